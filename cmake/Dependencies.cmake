@@ -1,0 +1,11 @@
+# Libraries from Debian packages; scripts/lib/packages.sh installs them.
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+if(KAVO_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Helpers shared by every test executable (temporary folders, log capture …).
+add_library(kavo_test_support INTERFACE)
+target_include_directories(kavo_test_support INTERFACE ${PROJECT_SOURCE_DIR}/testing)

@@ -1,0 +1,46 @@
+# The Debian packages the project needs to build, test and run.
+# Sourced by scripts/test and scripts/run.
+
+KAVO_PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build pkg-config clang-format git
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries
+  nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev libqrencode-dev
+  # window, drawing, text
+  libsdl2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  # window tests under a virtual X server
+  xvfb xauth xdotool
+)
+
+# Installs the packages of KAVO_PACKAGES that are missing; nothing when all are present.
+kavo_install_packages() {
+  local missing=()
+  local p
+  for p in "${KAVO_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Configures the build tree (once) with the project's default options.
+kavo_configure() {
+  local build_dir=$1
+  shift
+  if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S . -B "$build_dir" -G Ninja "$@"
+  fi
+}
