@@ -9,3 +9,5 @@ endif()
 # Helpers shared by every test executable (temporary folders, log capture …).
 add_library(kavo_test_support INTERFACE)
 target_include_directories(kavo_test_support INTERFACE ${PROJECT_SOURCE_DIR}/testing)
+
+find_package(nlohmann_json REQUIRED)
