@@ -11,3 +11,4 @@ add_library(kavo_test_support INTERFACE)
 target_include_directories(kavo_test_support INTERFACE ${PROJECT_SOURCE_DIR}/testing)
 
 find_package(nlohmann_json REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
