@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace settings::panes {
+
+// One listed account of the External Accounts pane.
+struct AccountRow {
+  std::string id;
+  std::string title;  // first line
+  std::string detail; // second line: where the account lives
+  bool enabled = true;
+  bool signs_in = false; // labels the test button "Verify sign-in" rather than "Check server"
+  std::uint8_t tint = 0; // the account's colour index; carried, not shown
+
+  bool operator==(const AccountRow&) const = default;
+};
+
+} // namespace settings::panes
