@@ -1,0 +1,89 @@
+#include <kavo_ui/text.hpp>
+
+#include <algorithm>
+#include <string>
+
+namespace kavo_ui {
+
+namespace {
+
+// Code points of UTF-8 text: every byte that does not continue a sequence.
+std::size_t code_points(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Lines of one paragraph and the widest one, in characters.
+struct ParagraphLines {
+  std::size_t lines = 1;
+  std::size_t widest = 0;
+};
+
+ParagraphLines wrap_paragraph(std::string_view paragraph, std::optional<double> max_chars) {
+  if (!max_chars) {
+    return ParagraphLines{1, code_points(paragraph)};
+  }
+  ParagraphLines out;
+  std::size_t current = 0;
+  bool line_empty = true;
+  std::size_t start = 0;
+  while (start <= paragraph.size()) {
+    std::size_t end = paragraph.find(' ', start);
+    if (end == std::string_view::npos) {
+      end = paragraph.size();
+    }
+    std::size_t word = code_points(paragraph.substr(start, end - start));
+    if (line_empty) {
+      current = word;
+      line_empty = false;
+    } else if (static_cast<double>(current + 1 + word) <= *max_chars + 1e-9) {
+      current += 1 + word;
+    } else {
+      out.widest = std::max(out.widest, current);
+      ++out.lines;
+      current = word;
+    }
+    start = end + 1;
+  }
+  out.widest = std::max(out.widest, current);
+  return out;
+}
+
+} // namespace
+
+TextMetrics FixedAdvanceTextMeasurer::measure(std::string_view text, const TextStyle& style) {
+  double advance = style.size * advance_factor;
+  std::optional<double> max_chars;
+  if (style.max_width && advance > 0.0) {
+    max_chars = std::max(*style.max_width, 0.0) / advance;
+  }
+  TextMetrics m;
+  std::size_t widest = 0;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find('\n', start);
+    auto para = wrap_paragraph(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start),
+                               max_chars);
+    m.lines += para.lines;
+    widest = std::max(widest, para.widest);
+    if (end == std::string_view::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  m.width = static_cast<double>(widest) * advance;
+  m.height = static_cast<double>(m.lines) * line_height(style.size);
+  return m;
+}
+
+void TextRenderer::draw_text(std::string_view text, double size, Color color, Point position) {
+  TextStyle style;
+  style.size = size;
+  draw_text(text, style, color, position);
+}
+
+void TextRenderer::draw_text(std::string_view text, const TextStyle& style, Color color, Point position) {
+  target->draw_text(current, std::string(text), style, color, position);
+}
+
+} // namespace kavo_ui
