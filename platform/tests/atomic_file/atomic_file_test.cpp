@@ -1,0 +1,168 @@
+#include <atomic_file/atomic_file.hpp>
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace {
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+std::vector<std::string> entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ScopedUmask {
+public:
+  explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(previous); }
+
+private:
+  mode_t previous;
+};
+
+} // namespace
+
+TEST(AtomicFile, TheModeIsTheOneAsked) {
+  ScopedUmask umask(022);
+  struct Case {
+    std::string name;
+    std::optional<mode_t> existing;
+    std::function<atomic_file::Result(const std::filesystem::path&)> write;
+    mode_t expected;
+  };
+  std::vector<Case> cases = {
+      {"exact mode on a new file, umask ignored",
+       std::nullopt,
+       [](auto& p) { return atomic_file::write_with_mode(p, "x", 0620); },
+       0620},
+      {"exact mode replaces a looser one",
+       0644,
+       [](auto& p) { return atomic_file::write_with_mode(p, "x", 0600); },
+       0600},
+      {"keeping: the existing mode stays",
+       0640,
+       [](auto& p) { return atomic_file::write_keeping_mode(p, "x", 0600); },
+       0640},
+      {"keeping: a new file gets the given mode",
+       std::nullopt,
+       [](auto& p) { return atomic_file::write_keeping_mode(p, "x", 0600); },
+       0600},
+      {"plain write keeps the existing mode", 0604, [](auto& p) { return atomic_file::write(p, "x"); }, 0604},
+      {"plain write of a new file follows the umask",
+       std::nullopt,
+       [](auto& p) { return atomic_file::write(p, "x"); },
+       0644},
+  };
+  for (const auto& c : cases) {
+    kavo_test::TempDir dir;
+    auto path = dir / "file";
+    if (c.existing) {
+      kavo_test::write_file(path, "old");
+      ::chmod(path.c_str(), *c.existing);
+    }
+    auto written = c.write(path);
+    ASSERT_TRUE(written) << c.name << ": " << written.error();
+    EXPECT_EQ(mode_of(path), c.expected) << c.name;
+    EXPECT_EQ(kavo_test::read_file(path), "x") << c.name;
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"file"}) << c.name << ": a temporary file was left";
+  }
+}
+
+TEST(AtomicFile, CreatesMissingParentsOnlyWhenAsked) {
+  kavo_test::TempDir dir;
+  auto path = dir / "a" / "b" / "file.json";
+  auto plain = atomic_file::write_with_mode(path, "{}", 0600);
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error(), "could not create a temporary file for " + path.string() + ": No such file or directory");
+
+  ASSERT_TRUE(atomic_file::write_creating_parent_with_mode(path, "{}", 0600));
+  EXPECT_EQ(kavo_test::read_file(path), "{}");
+  EXPECT_EQ(mode_of(path), 0600u);
+}
+
+TEST(AtomicFile, AFailedWriteLeavesTheOldFile) {
+  kavo_test::TempDir dir;
+  auto path = dir / "settings.json";
+  kavo_test::write_file(path, "old contents");
+
+  // The file system refuses the bytes half-way (a full disk behaves the same).
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  auto written = atomic_file::write(path, std::string(65536, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "could not write " + path.string() + ": File too large");
+  EXPECT_EQ(kavo_test::read_file(path), "old contents");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST(AtomicFile, ARenameOntoAFolderFailsAndLeavesIt) {
+  kavo_test::TempDir dir;
+  auto path = dir / "target";
+  std::filesystem::create_directory(path);
+  kavo_test::write_file(path / "inside", "kept");
+
+  auto written = atomic_file::write_with_mode(path, "bytes", 0644);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().rfind("could not replace " + path.string() + ": ", 0), 0u) << written.error();
+  EXPECT_EQ(kavo_test::read_file(path / "inside"), "kept");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"target"});
+}
+
+TEST(AtomicFile, AConcurrentReaderNeverSeesAPartialFile) {
+  kavo_test::TempDir dir;
+  auto path = dir / "shared.json";
+  const std::string first(256 * 1024, 'a');
+  const std::string second(256 * 1024, 'b');
+  ASSERT_TRUE(atomic_file::write(path, first));
+
+  std::atomic<bool> done = false;
+  std::thread writer([&] {
+    for (int i = 0; i < 200; ++i) {
+      auto written = atomic_file::write(path, i % 2 == 0 ? second : first);
+      if (!written) {
+        ADD_FAILURE() << written.error();
+        break;
+      }
+    }
+    done = true;
+  });
+  int reads = 0;
+  int torn = 0;
+  while (!done) {
+    auto seen = kavo_test::read_file(path);
+    ++reads;
+    if (seen != first && seen != second) {
+      ++torn;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_GT(reads, 0);
+}
