@@ -12,3 +12,6 @@ target_include_directories(kavo_test_support INTERFACE ${PROJECT_SOURCE_DIR}/tes
 
 find_package(nlohmann_json REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
+# Drawing and text of the toolkit's renderer.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)

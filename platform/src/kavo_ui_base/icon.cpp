@@ -110,8 +110,6 @@ Glyph keyboard() {
 Glyph key_combination() {
   return {outline(rounded(2.5, 5.5, 10.5, 13.5, 2), 1.8),
           outline(rounded(13.5, 5.5, 21.5, 13.5, 2), 1.8),
-          outline(line({12, 7.5}, {12, 11.5}), 1.6),
-          outline(line({10, 9.5}, {14, 9.5}), 1.6),
           outline(line({4, 18}, {20, 18}), 1.8)};
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// The program's text measurer: Pango with the toolkit's font, "DejaVu Sans",
+// laid out the way the Cairo renderer draws text runs.
+
+#include <kavo_ui/text.hpp>
+
+#include <memory>
+
+namespace kavo_ui {
+
+inline constexpr const char* toolkit_font_family = "DejaVu Sans";
+
+class PangoTextMeasurer final : public TextMeasurer {
+public:
+  PangoTextMeasurer();
+  ~PangoTextMeasurer() override;
+  PangoTextMeasurer(const PangoTextMeasurer&) = delete;
+  PangoTextMeasurer& operator=(const PangoTextMeasurer&) = delete;
+
+  TextMetrics measure(std::string_view text, const TextStyle& style) override;
+  double line_height(double size) override;
+
+private:
+  struct State;
+  std::unique_ptr<State> state;
+};
+
+} // namespace kavo_ui

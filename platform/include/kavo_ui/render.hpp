@@ -1,0 +1,69 @@
+#pragma once
+// Turns a recorded scene into pixels with Cairo, text with Pango ("DejaVu
+// Sans"), and writes PNG files. The pixel buffer is premultiplied ARGB32 in
+// native byte order, the layout of Cairo's image surfaces and of SDL's
+// ARGB8888, so a window can copy it as it is.
+
+#include <kavo_ui/color.hpp>
+#include <kavo_ui/scene.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kavo_ui {
+
+struct RenderOptions {
+  int width = 0;      // device pixels
+  int height = 0;     // device pixels
+  double scale = 1.0; // device pixels per logical pixel (HiDPI)
+  Color background = Color{0.0F, 0.0F, 0.0F, 0.0F};
+};
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  int stride = 0; // bytes per row
+  std::vector<std::uint8_t> pixels;
+
+  // The premultiplied 0xAARRGGBB value of a pixel; 0 outside the image.
+  std::uint32_t pixel(int x, int y) const;
+  // The pixel as a straight colour; transparent outside the image.
+  Color color_at(int x, int y) const;
+};
+
+class CairoRenderer {
+public:
+  CairoRenderer();
+  ~CairoRenderer();
+  CairoRenderer(const CairoRenderer&) = delete;
+  CairoRenderer& operator=(const CairoRenderer&) = delete;
+
+  // Draws the scene over the background into the renderer's surface, which
+  // is kept between frames of the same size. Commands that cannot be drawn
+  // (a transform that cannot be inverted, a coordinate that is not a
+  // number) are skipped; the rest of the frame still draws.
+  std::expected<void, std::string> render(const Scene& scene, const RenderOptions& options);
+
+  // The last frame: empty before the first render.
+  int width() const;
+  int height() const;
+  int stride() const;
+  std::span<const std::uint8_t> pixels() const;
+  Image image() const;
+
+private:
+  struct State;
+  std::unique_ptr<State> state;
+};
+
+// A one-off render into a fresh image.
+std::expected<Image, std::string> render_scene(const Scene& scene, const RenderOptions& options);
+
+std::expected<void, std::string> write_png(const Image& image, const std::filesystem::path& path);
+
+} // namespace kavo_ui

@@ -1,0 +1,56 @@
+#include "pango_layout.hpp"
+
+#include <kavo_ui/pango_text.hpp>
+
+#include <cmath>
+#include <string>
+
+namespace kavo_ui::pango_detail {
+
+PangoContext* create_context(PangoFontMap* font_map) {
+  PangoContext* context = pango_font_map_create_context(font_map);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  return context;
+}
+
+void set_text(PangoLayout* layout, std::string_view text, const TextStyle& style) {
+  // Pango wants valid UTF-8; invalid bytes would drop the whole run.
+  const char* end = nullptr;
+  std::string valid(text);
+  if (!g_utf8_validate(valid.data(), static_cast<gssize>(valid.size()), &end)) {
+    gchar* fixed = g_utf8_make_valid(valid.data(), static_cast<gssize>(valid.size()));
+    valid = fixed;
+    g_free(fixed);
+  }
+  pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
+
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family_static(font, toolkit_font_family);
+  double size = std::isfinite(style.size) && style.size > 0.0 ? style.size : 0.0;
+  pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+  pango_font_description_set_weight(font, static_cast<PangoWeight>(style.weight));
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+
+  if (style.max_width && std::isfinite(*style.max_width)) {
+    pango_layout_set_width(layout, static_cast<int>(std::max(*style.max_width, 0.0) * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+  } else {
+    pango_layout_set_width(layout, -1);
+  }
+}
+
+} // namespace kavo_ui::pango_detail
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its configuration and caches for the life of the process
+// and never frees them; leak checks of programs that draw text ignore them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif

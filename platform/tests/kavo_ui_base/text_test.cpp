@@ -1,0 +1,62 @@
+#include <kavo_ui/text.hpp>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace kavo_ui;
+
+TEST(FixedAdvanceTextMeasurer, MeasuresWithoutFontMetrics) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<double> max_width;
+    TextMetrics expected;
+  };
+  // Size 10: 5 px a character, 12 px a line.
+  const std::vector<Case> cases = {
+      {"one line", "abcd", std::nullopt, {20, 12, 1}},
+      {"code points, not bytes", "Größe “x”", std::nullopt, {45, 12, 1}},
+      {"empty text is one empty line", "", std::nullopt, {0, 12, 1}},
+      {"newlines break", "ab\nabcdef", std::nullopt, {30, 24, 2}},
+      {"fits exactly", "abc def", 35.0, {35, 12, 1}},
+      {"wraps between words", "abc def ghi", 40.0, {35, 24, 2}},
+      {"a long word stays whole", "abcdefghij xy", 20.0, {50, 24, 2}},
+      {"zero width puts every word on a line", "ab cde f", 0.0, {15, 36, 3}},
+  };
+  FixedAdvanceTextMeasurer m;
+  for (const auto& c : cases) {
+    TextStyle style;
+    style.size = 10;
+    style.max_width = c.max_width;
+    EXPECT_EQ(m.measure(c.text, style), c.expected) << c.name;
+  }
+  EXPECT_DOUBLE_EQ(m.line_height(20), 24);
+}
+
+TEST(TextRenderer, RecordsTextRunsUnderItsTransform) {
+  Scene scene;
+  FixedAdvanceTextMeasurer m;
+  TextRenderer text(scene, m);
+  text.draw_text("Network", 14, Color::hex(0xFFFFFF), Point{44, 11});
+  text.set_transform(Affine::translate(5, 6));
+  TextStyle wrapped;
+  wrapped.size = 11;
+  wrapped.max_width = 100;
+  text.draw_text("Map", wrapped, Color::hex(0x808080), Point{1, 2});
+
+  auto runs = scene.all<TextCommand>();
+  ASSERT_EQ(runs.size(), 2U);
+  EXPECT_EQ(runs[0]->text, "Network");
+  EXPECT_EQ(runs[0]->style.size, 14);
+  EXPECT_FALSE(runs[0]->style.max_width.has_value());
+  EXPECT_EQ(runs[0]->position, (Point{44, 11}));
+  EXPECT_EQ(runs[0]->transform, Affine::identity());
+  EXPECT_EQ(runs[1]->style, wrapped);
+  EXPECT_EQ(runs[1]->transform, Affine::translate(5, 6));
+  EXPECT_EQ(text.measure("abcd", wrapped).width, 22);
+}
+
+} // namespace
