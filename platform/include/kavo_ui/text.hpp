@@ -6,6 +6,7 @@
 
 #include <kavo_ui/color.hpp>
 #include <kavo_ui/geometry.hpp>
+#include <kavo_ui/layout.hpp>
 #include <kavo_ui/scene.hpp>
 
 #include <cstddef>
@@ -20,6 +21,7 @@ struct TextMetrics {
   friend bool operator==(const TextMetrics&, const TextMetrics&) = default;
 };
 
+// Measurers are used on the user-interface thread only.
 class TextMeasurer {
 public:
   virtual ~TextMeasurer() = default;
@@ -39,6 +41,11 @@ public:
   TextMetrics measure(std::string_view text, const TextStyle& style) override;
   double line_height(double size) override { return size * line_height_factor; }
 };
+
+// The content size of a text leaf, for its measure function: wrapped at the
+// width its parent fixed or, when none, at the width available (0 gives the
+// widest word); with `wrap` off, one line per paragraph at its natural width.
+Size measure_text(MeasureContext& context, std::string_view text, TextStyle style, bool wrap = true);
 
 // The text renderer a widget's draw receives: records text runs into the
 // frame's scene under the frame's transform.

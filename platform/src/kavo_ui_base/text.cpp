@@ -76,6 +76,12 @@ TextMetrics FixedAdvanceTextMeasurer::measure(std::string_view text, const TextS
   return m;
 }
 
+Size measure_text(MeasureContext& context, std::string_view text, TextStyle style, bool wrap) {
+  style.max_width = wrap ? (context.known_width ? context.known_width : context.available_width) : std::nullopt;
+  TextMetrics m = context.text().measure(text, style);
+  return Size{context.known_width.value_or(m.width), context.known_height.value_or(m.height)};
+}
+
 void TextRenderer::draw_text(std::string_view text, double size, Color color, Point position) {
   TextStyle style;
   style.size = size;

@@ -36,6 +36,30 @@ TEST(FixedAdvanceTextMeasurer, MeasuresWithoutFontMetrics) {
   EXPECT_DOUBLE_EQ(m.line_height(20), 24);
 }
 
+TEST(MeasureText, WrapsAtTheFixedWidthElseAtTheAvailableWidth) {
+  FixedAdvanceTextMeasurer m;
+  TextStyle style;
+  style.size = 10; // 5 px a character, 12 px a line
+  const char* text = "abc defg hi";
+
+  MeasureContext free(m, 1.0F);
+  EXPECT_EQ(measure_text(free, text, style), (Size{55, 12}));
+
+  MeasureContext narrow(m, 1.0F);
+  narrow.available_width = 40;
+  EXPECT_EQ(measure_text(narrow, text, style), (Size{40, 24}));
+  EXPECT_EQ(measure_text(narrow, text, style, false), (Size{55, 12}));
+
+  MeasureContext fixed(m, 1.0F);
+  fixed.known_width = 20;
+  fixed.available_width = 400;
+  EXPECT_EQ(measure_text(fixed, text, style), (Size{20, 36}));
+
+  MeasureContext smallest(m, 1.0F);
+  smallest.available_width = 0;
+  EXPECT_EQ(measure_text(smallest, text, style).width, 20);
+}
+
 TEST(TextRenderer, RecordsTextRunsUnderItsTransform) {
   Scene scene;
   FixedAdvanceTextMeasurer m;
