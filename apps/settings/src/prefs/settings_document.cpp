@@ -1,0 +1,334 @@
+#include "prefs/settings_document.hpp"
+
+#include "prefs/pretty_json.hpp"
+
+#include <atomic_file/atomic_file.hpp>
+#include <settings_store/config_root.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace settings {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr std::string_view version_key = "version";
+constexpr int document_version = 1;
+constexpr std::string_view audio_key = "audio";
+constexpr std::string_view display_key = "display";
+constexpr std::string_view input_key = "input";
+constexpr std::string_view power_key = "power";
+constexpr std::string_view updates_key = "updates";
+constexpr std::string_view appearance_key = "appearance";
+constexpr std::string_view notifications_key = "notifications";
+constexpr std::string_view accessibility_key = "accessibility";
+constexpr std::string_view locale_key = "locale";
+
+// Nesting deeper than this is not a settings document; refusing it keeps a
+// hostile file from exhausting the stack of the recursive writer.
+constexpr int max_nesting = 128;
+
+bool nests_too_deep(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_nesting) {
+        return true;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// The JSON value of a text; none when it is not one.
+std::optional<ordered_json> parse_json(std::string_view text) {
+  if (nests_too_deep(text)) {
+    return std::nullopt;
+  }
+  try {
+    auto value = ordered_json::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+      return std::nullopt;
+    }
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The object a writer starts from: the stored one, or an empty one when the
+// text is empty, invalid or another JSON value.
+ordered_json stored_object(std::string_view existing) {
+  auto value = parse_json(existing);
+  if (!value || !value->is_object()) {
+    return ordered_json::object();
+  }
+  return std::move(*value);
+}
+
+const ordered_json* find_member(const ordered_json& root, std::string_view key) {
+  if (!root.is_object()) {
+    return nullptr;
+  }
+  auto found = root.find(key);
+  return found == root.end() ? nullptr : &*found;
+}
+
+template <class R> R decode_section(const ordered_json& root, std::string_view key) {
+  const ordered_json* member = find_member(root, key);
+  if (member == nullptr) {
+    return R{};
+  }
+  return decode_record<R>(*member).value_or(R{});
+}
+
+std::optional<bool> boolean_member(const ordered_json& object, std::string_view key) {
+  const ordered_json* member = find_member(object, key);
+  if (member == nullptr || !member->is_boolean()) {
+    return std::nullopt;
+  }
+  return member->get<bool>();
+}
+
+// Files written before the touchpad and mouse had switches of their own carry
+// the one "natural_scroll" choice into both.
+void apply_scroll_choices(const ordered_json& stored, InputPrefs& input) {
+  const auto natural = boolean_member(stored, "natural_scroll");
+  input.natural_scroll = natural.value_or(false);
+  input.touchpad_natural_scroll =
+      boolean_member(stored, "touchpad_natural_scroll").or_else([&] { return natural; }).value_or(true);
+  input.mouse_natural_scroll =
+      boolean_member(stored, "mouse_natural_scroll").or_else([&] { return natural; }).value_or(false);
+}
+
+InputPrefs decode_input(const ordered_json& root) {
+  InputPrefs input;
+  const ordered_json* stored = find_member(root, input_key);
+  const bool is_object = stored != nullptr && stored->is_object();
+  if (is_object) {
+    if (auto decoded = decode_record<InputPrefs>(*stored)) {
+      input = std::move(*decoded);
+      apply_scroll_choices(*stored, input);
+    }
+  }
+  // Without a stored list the sources are rebuilt from the active layout
+  // alone. A legacy "layouts" member only keeps the list as it was.
+  if (!is_object || (!stored->contains("keyboard_layouts") && !stored->contains("layouts"))) {
+    input.keyboard_layouts.clear();
+  }
+  input.normalise_sources();
+  return input;
+}
+
+template <class R>
+std::optional<std::string> replace_member(ordered_json& root, std::string_view key, const R& record) {
+  auto encoded = encode_record(record);
+  if (!encoded) {
+    return std::string(key) + "." + encoded.error();
+  }
+  root[std::string(key)] = std::move(*encoded);
+  return std::nullopt;
+}
+
+// Members of the stored appearance object that the record does not know keep
+// their place; the record's members replace theirs or are appended.
+std::optional<std::string> merge_appearance(ordered_json& root, const AppearancePrefs& appearance) {
+  auto encoded = encode_record(appearance);
+  if (!encoded) {
+    return std::string(appearance_key) + "." + encoded.error();
+  }
+  auto& stored = root[std::string(appearance_key)];
+  if (!stored.is_object()) {
+    stored = ordered_json::object();
+  }
+  for (auto& [key, value] : encoded->items()) {
+    stored[key] = std::move(value);
+  }
+  return std::nullopt;
+}
+
+std::string os_error_text(int error) {
+  return std::error_code(error, std::system_category()).message();
+}
+
+struct ReadFailure {
+  bool missing = false;
+  std::string message;
+};
+
+std::expected<std::string, ReadFailure> read_text(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    return std::unexpected(
+        ReadFailure{error == ENOENT, "could not read " + path.string() + ": " + os_error_text(error)});
+  }
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(ReadFailure{false, "could not read " + path.string() + ": " + os_error_text(error)});
+    }
+    if (count == 0) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Rereads the document, lets `change` produce the new text and writes it
+// atomically, keeping the file's mode. A file that exists but cannot be read
+// is not overwritten: starting from an empty document would drop every
+// member that the writer does not own.
+std::expected<std::filesystem::path, std::string>
+rewrite_document(const std::function<std::expected<std::string, std::string>(std::string_view)>& change) {
+  auto path = settings_json_path();
+  if (!path) {
+    return std::unexpected(std::string(no_config_dir_error));
+  }
+  std::error_code error;
+  std::filesystem::create_directories(path->parent_path(), error);
+  if (error) {
+    return std::unexpected("could not create " + path->parent_path().string() + ": " + error.message());
+  }
+  std::string existing;
+  if (auto read = read_text(*path)) {
+    existing = std::move(*read);
+  } else if (!read.error().missing) {
+    return std::unexpected(read.error().message);
+  }
+  auto text = change(existing);
+  if (!text) {
+    return std::unexpected(text.error());
+  }
+  if (auto written = atomic_file::write(*path, *text); !written) {
+    return std::unexpected(written.error());
+  }
+  return *path;
+}
+
+std::optional<std::string> read_document() {
+  auto path = settings_json_path();
+  if (!path) {
+    return std::nullopt;
+  }
+  auto text = read_text(*path);
+  if (!text) {
+    return std::nullopt;
+  }
+  return std::move(*text);
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> settings_json_path() {
+  auto root = settings_store::config_root();
+  if (!root) {
+    return std::nullopt;
+  }
+  return *root / settings_json_file_name;
+}
+
+SettingsPrefs SettingsPrefs::load() {
+  auto text = read_document();
+  return text ? parse(*text) : SettingsPrefs{};
+}
+
+SettingsPrefs SettingsPrefs::parse(std::string_view text) {
+  const ordered_json root = parse_json(text).value_or(nullptr);
+  SettingsPrefs prefs;
+  prefs.audio = decode_section<AudioPrefs>(root, audio_key);
+  prefs.display = decode_section<DisplayPrefs>(root, display_key);
+  prefs.input = decode_input(root);
+  prefs.power = decode_section<PowerPrefs>(root, power_key);
+  prefs.updates = decode_section<UpdatePrefs>(root, updates_key);
+  prefs.appearance = decode_section<AppearancePrefs>(root, appearance_key);
+  prefs.notifications = decode_section<NotificationPrefs>(root, notifications_key);
+  prefs.accessibility = decode_section<AccessibilityPrefs>(root, accessibility_key);
+  return prefs;
+}
+
+std::expected<std::filesystem::path, std::string> SettingsPrefs::save() const {
+  return rewrite_document([this](std::string_view existing) { return to_json_text(existing); });
+}
+
+std::expected<std::string, std::string> SettingsPrefs::to_json_text(std::string_view existing) const {
+  ordered_json root = stored_object(existing);
+  root[std::string(version_key)] = document_version;
+  // In document order, so that members new to the file are appended in it.
+  const std::optional<std::string> failures[] = {
+      replace_member(root, audio_key, audio),
+      replace_member(root, display_key, display),
+      replace_member(root, input_key, input),
+      replace_member(root, power_key, power),
+      replace_member(root, updates_key, updates),
+      merge_appearance(root, appearance),
+      replace_member(root, notifications_key, notifications),
+      replace_member(root, accessibility_key, accessibility),
+  };
+  for (const auto& failure : failures) {
+    if (failure) {
+      return std::unexpected(*failure);
+    }
+  }
+  return pretty_json_text(root);
+}
+
+std::optional<Locale> load_locale() {
+  auto text = read_document();
+  return text ? parse_locale(*text) : std::nullopt;
+}
+
+std::optional<Locale> parse_locale(std::string_view text) {
+  auto root = parse_json(text);
+  if (!root) {
+    return std::nullopt;
+  }
+  const ordered_json* locale = find_member(*root, locale_key);
+  return locale ? decode_record<Locale>(*locale) : std::nullopt;
+}
+
+std::expected<std::filesystem::path, std::string> save_locale(const Locale& locale) {
+  return rewrite_document([&locale](std::string_view existing) { return merge_locale_into_json(existing, locale); });
+}
+
+std::expected<std::string, std::string> merge_locale_into_json(std::string_view existing, const Locale& locale) {
+  ordered_json root = stored_object(existing);
+  root[std::string(version_key)] = document_version;
+  if (auto failure = replace_member(root, locale_key, locale)) {
+    return std::unexpected(*failure);
+  }
+  return pretty_json_text(root);
+}
+
+} // namespace settings

@@ -1,0 +1,374 @@
+#include "prefs/settings_document.hpp"
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using namespace settings;
+namespace fs = std::filesystem;
+
+const fs::path golden_dir = fs::path(__FILE__).parent_path() / "golden";
+
+class SettingsDocument : public ::testing::Test {
+protected:
+  kavo_test::XdgSandbox sandbox;
+
+  fs::path path() const { return *settings_json_path(); }
+  void store(const std::string& text) const { kavo_test::write_file(path(), text); }
+  std::string stored() const { return kavo_test::read_file(path()); }
+};
+
+TEST_F(SettingsDocument, LivesUnderTheConfigurationRoot) {
+  ASSERT_TRUE(settings_json_path().has_value());
+  EXPECT_EQ(path().filename(), "settings.json");
+  EXPECT_EQ(path().parent_path().parent_path(), sandbox.config);
+}
+
+TEST_F(SettingsDocument, FirstSaveWritesTheDefaultDocument) {
+  EXPECT_EQ(SettingsPrefs::load(), SettingsPrefs{});
+  auto written = SettingsPrefs{}.save();
+  ASSERT_TRUE(written.has_value()) << written.error();
+  EXPECT_EQ(*written, path());
+  EXPECT_EQ(stored(), kavo_test::read_file(golden_dir / "default_settings.json"));
+  EXPECT_EQ(SettingsPrefs::load(), SettingsPrefs{});
+}
+
+TEST_F(SettingsDocument, ADocumentThatIsNoObjectIsReplacedByAFreshOne) {
+  for (const char* text : {"[]", "null", "{", "7"}) {
+    store(text);
+    ASSERT_TRUE(SettingsPrefs::load().save().has_value());
+    EXPECT_EQ(stored(), kavo_test::read_file(golden_dir / "default_settings.json")) << text;
+  }
+}
+
+// What loading a stored document gives. Each row is labelled with what it shows.
+struct LoadCase {
+  std::string kind;
+  std::string name;
+  std::string text;
+  std::function<bool(const SettingsPrefs&)> holds;
+};
+
+const std::string section_fallback = "section fallback";
+const std::string whole_document = "whole document";
+const std::string accepted_form = "accepted form";
+
+bool all_defaults(const SettingsPrefs& prefs) {
+  return prefs == SettingsPrefs{};
+}
+
+std::vector<LoadCase> load_cases() {
+  return {
+      {section_fallback,
+       "a missing required member resets only its section",
+       R"({"power": {"auto_suspend": false, "lock_minutes": 1},
+           "audio": {"event_sounds": false, "chat_join": true, "chat_leave": true, "balance": 0.25},
+           "updates": {"auto": false, "channel": "Beta", "last_checked": "today"}})",
+       [](const SettingsPrefs& p) {
+         return p.power == PowerPrefs{} && !p.audio.event_sounds && p.audio.balance == 0.25F && !p.updates.auto_;
+       }},
+      {section_fallback,
+       "audio without its switches loads balance 0.5",
+       R"({"audio": {"balance": 0.25}})",
+       [](const SettingsPrefs& p) { return p.audio == AudioPrefs{}; }},
+      {section_fallback,
+       "a member of the wrong type resets its section",
+       R"({"display": {"auto_brightness": "yes", "night_light": true}, "appearance": {"theme": "Light",
+           "high_contrast": true, "reduce_motion": false, "text_scale": 1.25}})",
+       [](const SettingsPrefs& p) {
+         return p.display == DisplayPrefs{} && p.appearance.theme == "Light" && p.appearance.text_scale == 1.25;
+       }},
+      {section_fallback,
+       "32.5 for an integer resets its section",
+       R"({"accessibility": {"cursor_size": 32.5, "large_cursor": true}, "notifications": {"do_not_disturb": true}})",
+       [](const SettingsPrefs& p) {
+         return p.accessibility == AccessibilityPrefs{} && p.notifications.do_not_disturb;
+       }},
+      {section_fallback,
+       "an enumeration name outside its list resets its section",
+       R"({"accessibility": {"color_filter": "sepia"}})",
+       [](const SettingsPrefs& p) { return p.accessibility == AccessibilityPrefs{}; }},
+      {section_fallback,
+       "null for a float that is not optional resets its section",
+       R"({"display": {"auto_brightness": true, "night_light": false, "scale": null}})",
+       [](const SettingsPrefs& p) { return p.display == DisplayPrefs{}; }},
+      {section_fallback,
+       "updates without last_checked resets to Stable, Never, automatic",
+       R"({"updates": {"auto": false, "channel": "Beta"}})",
+       [](const SettingsPrefs& p) { return p.updates == UpdatePrefs{}; }},
+      {section_fallback,
+       "input in the array form is not accepted",
+       R"({"input": [true, false, false, false]})",
+       [](const SettingsPrefs& p) { return p.input == InputPrefs{}; }},
+      {section_fallback,
+       "input with a wrong type keeps every input default",
+       R"({"input": {"natural_scroll": true, "tap_to_click": "no", "keyboard_layouts": ["de"]}})",
+       [](const SettingsPrefs& p) { return p.input == InputPrefs{}; }},
+      {whole_document, "an empty array gives all defaults", "[]", all_defaults},
+      {whole_document, "null gives all defaults", "null", all_defaults},
+      {whole_document, "an unfinished object gives all defaults", "{", all_defaults},
+      {whole_document, "an empty file gives all defaults", "", all_defaults},
+      {whole_document,
+       "trailing content gives all defaults",
+       R"({"display": {"auto_brightness": true, "night_light": true}} x)",
+       all_defaults},
+      {whole_document, "nesting past any settings document gives all defaults", std::string(100000, '['), all_defaults},
+      {accepted_form,
+       "a record in the array form",
+       R"({"audio": [false, true, true, null, "mic", 0.25], "display": [true, false, 5000]})",
+       [](const SettingsPrefs& p) {
+         return !p.audio.event_sounds && p.audio.input_device == "mic" && p.audio.balance == 0.25F &&
+                p.display.auto_brightness && p.display.night_light_temperature == 5000;
+       }},
+      {accepted_form,
+       "an enumeration as {\"lock\": null}",
+       R"({"power": {"auto_suspend": true, "blank_minutes": 3, "lid_close_action": {"lock": null}}})",
+       [](const SettingsPrefs& p) {
+         return p.power.lid_close_action == PowerAction::lock && p.power.blank_minutes == 3;
+       }},
+      {accepted_form,
+       "an integer for a float",
+       R"({"display": {"auto_brightness": true, "night_light": true, "scale": 2}})",
+       [](const SettingsPrefs& p) { return p.display.scale == 2.0 && p.display.night_light_temperature == 3700; }},
+      {accepted_form,
+       "the single natural_scroll switch of older files reaches touchpad and mouse",
+       R"({"input": {"natural_scroll": true}})",
+       [](const SettingsPrefs& p) {
+         return p.input.natural_scroll && p.input.touchpad_natural_scroll == true &&
+                p.input.mouse_natural_scroll == true;
+       }},
+      {accepted_form,
+       "own scroll switches win over natural_scroll, and null counts as missing",
+       R"({"input": {"natural_scroll": true, "touchpad_natural_scroll": false, "mouse_natural_scroll": null}})",
+       [](const SettingsPrefs& p) {
+         return p.input.touchpad_natural_scroll == false && p.input.mouse_natural_scroll == true;
+       }},
+      {accepted_form,
+       "input without natural_scroll gets touchpad on and mouse off",
+       R"({"input": {"touchpad_natural_scroll": null}})",
+       [](const SettingsPrefs& p) {
+         return !p.input.natural_scroll && p.input.touchpad_natural_scroll == true &&
+                p.input.mouse_natural_scroll == false;
+       }},
+      {accepted_form,
+       "input without a layout list keeps only its active layout",
+       R"({"input": {"keyboard_layout": "de"}})",
+       [](const SettingsPrefs& p) {
+         return p.input.keyboard_layout == "de" && p.input.keyboard_layouts == std::vector<std::string>{"de"};
+       }},
+      {accepted_form,
+       "a legacy layouts member keeps the default list",
+       R"({"input": {"keyboard_layout": "de", "layouts": ["fr"]}})",
+       [](const SettingsPrefs& p) {
+         return p.input.keyboard_layouts == std::vector<std::string>{"de", "us"};
+       }},
+      {accepted_form,
+       "a stored layout list is normalised",
+       R"({"input": {"keyboard_layout": "", "keyboard_layouts": ["fr", "", "fr", "de"]}})",
+       [](const SettingsPrefs& p) {
+         return p.input.keyboard_layout == "fr" && p.input.keyboard_layouts == std::vector<std::string>{"fr", "de"};
+       }},
+      {accepted_form,
+       "a section given twice keeps the later one",
+       R"({"updates": {"auto": true, "channel": "A", "last_checked": "x"},
+           "updates": {"auto": true, "channel": "B", "last_checked": "y"}})",
+       [](const SettingsPrefs& p) { return p.updates.channel == "B"; }},
+  };
+}
+
+TEST_F(SettingsDocument, LoadsSectionBySection) {
+  for (const auto& c : load_cases()) {
+    store(c.text);
+    EXPECT_TRUE(c.holds(SettingsPrefs::load())) << c.kind << ": " << c.name;
+    EXPECT_TRUE(c.holds(SettingsPrefs::parse(c.text))) << c.kind << ": " << c.name;
+  }
+}
+
+TEST_F(SettingsDocument, SaveKeepsWhatItDoesNotOwnInPlace) {
+  store(R"({
+  "zeta": [1, 2.5, {"deep": null}],
+  "appearance": {"accent": "blue", "theme": "Light", "wallpaper": "dunes.png"},
+  "locale": {"currency": "EUR"},
+  "power": "broken",
+  "version": 0
+})");
+  SettingsPrefs prefs = SettingsPrefs::load();
+  prefs.appearance.theme = "Dark";
+  prefs.appearance.ui_scale = 1.5;
+  ASSERT_TRUE(prefs.save().has_value());
+  auto root = nlohmann::ordered_json::parse(stored());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : root.items()) {
+    keys.push_back(key);
+  }
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"zeta",
+                                      "appearance",
+                                      "locale",
+                                      "power",
+                                      "version",
+                                      "audio",
+                                      "display",
+                                      "input",
+                                      "updates",
+                                      "notifications",
+                                      "accessibility"}));
+  EXPECT_EQ(root["zeta"].dump(), R"([1,2.5,{"deep":null}])");
+  EXPECT_EQ(root["appearance"].dump(),
+            R"({"accent":"blue","theme":"Dark","wallpaper":"dunes.png","high_contrast":false,)"
+            R"("reduce_motion":false,"text_scale":1.0,"ui_scale":1.5})");
+  EXPECT_EQ(root["locale"].dump(), R"({"currency":"EUR"})");
+  EXPECT_EQ(root["version"], 1);
+  EXPECT_EQ(root["power"]["blank_minutes"], 10);
+}
+
+TEST_F(SettingsDocument, AnAppearanceThatIsNoObjectBecomesTheRecord) {
+  store(R"({"appearance": "Dark"})");
+  ASSERT_TRUE(SettingsPrefs::load().save().has_value());
+  EXPECT_EQ(nlohmann::ordered_json::parse(stored())["appearance"].dump(),
+            R"({"theme":"Dark","high_contrast":false,"reduce_motion":false,"text_scale":1.0,"ui_scale":1.0})");
+}
+
+TEST_F(SettingsDocument, LocaleAndSectionsKeepEachOther) {
+  Locale locale;
+  locale.currency = Currency::GBP;
+  locale.time_format = HourCycle::H12;
+  EXPECT_EQ(load_locale(), std::nullopt);
+  ASSERT_TRUE(save_locale(locale).has_value());
+  EXPECT_EQ(load_locale(), locale);
+  EXPECT_EQ(SettingsPrefs::load(), SettingsPrefs{});
+
+  SettingsPrefs prefs;
+  prefs.power.blank_minutes = 3;
+  prefs.notifications.per_app["org.mail"].priority = true;
+  ASSERT_TRUE(prefs.save().has_value());
+  EXPECT_EQ(load_locale(), locale);
+
+  locale.first_day_of_week = FirstDayOfWeek::Sunday;
+  ASSERT_TRUE(save_locale(locale).has_value());
+  EXPECT_EQ(load_locale(), locale);
+  EXPECT_EQ(SettingsPrefs::load(), prefs);
+
+  auto text = stored();
+  EXPECT_TRUE(text.starts_with("{\n  \"version\": 1,\n  \"locale\": {\n    \"currency\": \"GBP\",")) << text;
+  EXPECT_NE(text.back(), '\n');
+}
+
+TEST_F(SettingsDocument, LocaleReadsNothingItCannotDecode) {
+  for (const char* text : {"{", "[]", R"({"locale": null})", R"({"locale": {"currency": "XXX"}})"}) {
+    store(text);
+    EXPECT_EQ(load_locale(), std::nullopt) << text;
+    EXPECT_EQ(parse_locale(text), std::nullopt) << text;
+  }
+  EXPECT_EQ(parse_locale(R"({"locale": {}})"), Locale{});
+  EXPECT_EQ(parse_locale(R"({"locale": ["EUR", "EU"]})")->date_format, DateFormat::EU);
+}
+
+TEST_F(SettingsDocument, ANonFiniteValueIsRefusedAndTheFileUnchanged) {
+  SettingsPrefs prefs;
+  prefs.display.scale = 2.0;
+  ASSERT_TRUE(prefs.save().has_value());
+  const std::string before = stored();
+
+  prefs.display.scale = std::nan("");
+  auto written = prefs.save();
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), "display.scale is not a finite number");
+
+  prefs.display.scale = 2.0;
+  prefs.input.touchpad_pointer_speed = -std::numeric_limits<double>::infinity();
+  EXPECT_EQ(prefs.save().error(), "input.touchpad_pointer_speed is not a finite number");
+
+  prefs.input.touchpad_pointer_speed.reset();
+  prefs.appearance.theme = "Dark\xff";
+  EXPECT_EQ(prefs.save().error(), "appearance.theme is not valid UTF-8 text");
+  EXPECT_EQ(stored(), before);
+}
+
+// Lowers the file-size limit for the length of a scope, so that a write stops
+// part way as on a full disk.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = previous;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+  }
+
+private:
+  rlimit previous{};
+  void (*previous_handler)(int) = nullptr;
+};
+
+TEST_F(SettingsDocument, AWriteThatFailsMidwayLeavesThePreviousFile) {
+  store(R"({"locale": {"currency": "JPY"}, "mine": true})");
+  const std::string before = stored();
+  SettingsPrefs prefs;
+  prefs.audio.balance = 0.7F;
+  std::expected<fs::path, std::string> written;
+  {
+    FileSizeLimit limit(256);
+    written = prefs.save();
+  }
+  ASSERT_FALSE(written.has_value());
+  EXPECT_NE(written.error().find("File too large"), std::string::npos) << written.error();
+  EXPECT_EQ(stored(), before);
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(path().parent_path())) {
+    left.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(left, std::vector<fs::path>{"settings.json"});
+}
+
+TEST_F(SettingsDocument, AFileThatCannotBeReadIsNotOverwritten) {
+  fs::create_directories(path());
+  auto written = SettingsPrefs{}.save();
+  ASSERT_FALSE(written.has_value());
+  EXPECT_NE(written.error().find("could not read"), std::string::npos) << written.error();
+  EXPECT_TRUE(fs::is_directory(path()));
+  EXPECT_FALSE(save_locale(Locale{}).has_value());
+}
+
+TEST_F(SettingsDocument, WithoutAConfigurationRootThereIsNoDocument) {
+  kavo_test::ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
+  kavo_test::ScopedEnv no_home("HOME", std::nullopt);
+  EXPECT_EQ(settings_json_path(), std::nullopt);
+  EXPECT_EQ(SettingsPrefs::load(), SettingsPrefs{});
+  EXPECT_EQ(SettingsPrefs{}.save().error(), "no config dir");
+  EXPECT_EQ(save_locale(Locale{}).error(), "no config dir");
+  EXPECT_EQ(load_locale(), std::nullopt);
+}
+
+TEST_F(SettingsDocument, SavingKeepsTheFilesMode) {
+  const mode_t old_mask = ::umask(022);
+  ASSERT_TRUE(SettingsPrefs{}.save().has_value());
+  EXPECT_EQ(fs::status(path()).permissions(), fs::perms(0644));
+  fs::permissions(path(), fs::perms(0600));
+  ASSERT_TRUE(SettingsPrefs{}.save().has_value());
+  ASSERT_TRUE(save_locale(Locale{}).has_value());
+  EXPECT_EQ(fs::status(path()).permissions(), fs::perms(0600));
+  ::umask(old_mask);
+}
+
+} // namespace
