@@ -185,8 +185,8 @@ public:
   std::optional<Rect> visible_rect(NodeId node) const;
 
   std::size_t node_count() const { return nodes.size(); }
-  // Drops every node; node ids handed out before must not be used again.
-  // The creation refusal below stays as it was.
+  // Drops every node. Ids start again from 1, so an id kept from before the
+  // clear names whatever node gets it next. The creation refusal below stays.
   void clear();
 
   // Test seam: let the next `allowed` node creations succeed, then refuse
