@@ -361,14 +361,16 @@ TEST_F(SettingsDocument, WithoutAConfigurationRootThereIsNoDocument) {
 }
 
 TEST_F(SettingsDocument, SavingKeepsTheFilesMode) {
-  const mode_t old_mask = ::umask(022);
+  struct ScopedUmask {
+    mode_t previous = ::umask(027);
+    ~ScopedUmask() { ::umask(previous); }
+  } umask;
   ASSERT_TRUE(SettingsPrefs{}.save().has_value());
-  EXPECT_EQ(fs::status(path()).permissions(), fs::perms(0644));
-  fs::permissions(path(), fs::perms(0600));
+  EXPECT_EQ(fs::status(path()).permissions(), fs::perms(0640));
+  fs::permissions(path(), fs::perms(0604));
   ASSERT_TRUE(SettingsPrefs{}.save().has_value());
   ASSERT_TRUE(save_locale(Locale{}).has_value());
-  EXPECT_EQ(fs::status(path()).permissions(), fs::perms(0600));
-  ::umask(old_mask);
+  EXPECT_EQ(fs::status(path()).permissions(), fs::perms(0604));
 }
 
 } // namespace
