@@ -1,0 +1,95 @@
+#pragma once
+// The simulated device: one JSON document, device.json, with a section per
+// service ("time", "input", "systemd" …) and the failures scripted for tests.
+// Platform modules read and change their section through the store; the
+// simulated-tools program changes the same file, so every update is a
+// read-modify-write under a file lock, saved atomically.
+//
+// Failure injection, in the same document:
+//   "<service>": {"available": false, …}       every operation of the service fails
+//   "faults": {"<service>.<operation>": "text"}  that operation fails with the text
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+using Json = nlohmann::ordered_json;
+using Result = std::expected<void, std::string>;
+
+// The top-level member holding the scripted failures.
+inline constexpr std::string_view faults_key = "faults";
+// The member of a section that marks the whole service unavailable when false.
+inline constexpr std::string_view available_key = "available";
+
+// $XDG_STATE_HOME/kavo/device.json, else $HOME/.local/state/kavo/device.json;
+// none when neither variable is set.
+std::optional<std::filesystem::path> device_path();
+
+// The folder that holds device.json and the system files the device owns; a
+// private folder under the temporary directory when there is no state folder.
+std::filesystem::path device_folder();
+
+// The built-in device: a plausible laptop, one section per service.
+Json default_document();
+
+// The error text of a service marked unavailable.
+std::string unavailable_text(std::string_view service);
+
+class DeviceStore {
+public:
+  // Called with the service's section ({} when the document has none yet); a
+  // returned error cancels the change and nothing is saved.
+  using Change = std::function<Result(Json& section)>;
+
+  // The document at `path`, created from the built-in device when absent. A
+  // malformed document is an error and is left exactly as it is.
+  static std::expected<std::shared_ptr<DeviceStore>, std::string> open(const std::filesystem::path& path);
+  // A device that lives in memory only.
+  static std::shared_ptr<DeviceStore> in_memory(Json document);
+
+  // A copy of the service's section ({} when the document has none), or the
+  // error text when the operation is scripted to fail or cannot read the device.
+  std::expected<Json, std::string> read(std::string_view service, std::string_view operation) const;
+
+  // Runs `change` on the section and saves the document when it succeeds.
+  // Scripted failures are checked first: a failing operation changes nothing.
+  Result update(std::string_view service, std::string_view operation, const Change& change);
+
+  // The text of the failure scripted for the operation, if any.
+  std::optional<std::string> fault(std::string_view service, std::string_view operation) const;
+
+  // The whole document.
+  std::expected<Json, std::string> document() const;
+
+  // The file behind the store; none for a store in memory.
+  const std::optional<std::filesystem::path>& path() const { return file; }
+
+private:
+  DeviceStore(std::optional<std::filesystem::path> file, Json memory);
+
+  std::expected<Json, std::string> load() const;
+  Result save(const Json& document) const;
+
+  std::optional<std::filesystem::path> file;
+  // One update at a time within the process; the file lock orders processes.
+  std::mutex update_mutex;
+  mutable std::mutex mutex;
+  // The document of a store in memory (unused when backed by a file).
+  Json memory;
+};
+
+// The device this process runs on: the store at `device_path()`, opened once
+// per path. When that document is malformed or cannot be created, the device
+// runs on the built-in document in memory and says so in one warning.
+DeviceStore& device();
+
+} // namespace sim

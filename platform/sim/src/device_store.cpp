@@ -1,0 +1,349 @@
+#include <sim/device_store.hpp>
+
+#include <atomic_file/atomic_file.hpp>
+#include <logging/log.hpp>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+#include <utility>
+
+namespace sim {
+namespace detail {
+const std::vector<std::pair<std::string_view, std::string_view>>& default_device_sections();
+} // namespace detail
+
+namespace {
+
+constexpr std::string_view log_target = "kavo::sim";
+constexpr std::string_view log_module = "sim::device_store";
+// Owner-only: later sections hold simulated secrets (Wi-Fi keys, PINs).
+constexpr mode_t document_mode = 0600;
+
+std::string errno_text(int error) {
+  return std::generic_category().message(error);
+}
+
+std::optional<std::filesystem::path> absolute_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value != nullptr && std::string_view(value).starts_with('/')) {
+    return std::filesystem::path(value);
+  }
+  return std::nullopt;
+}
+
+// nlohmann's messages start with "[json.exception.parse_error.101] ".
+std::string parse_message(const nlohmann::json::exception& e) {
+  std::string text = e.what();
+  if (text.starts_with("[json.exception.")) {
+    if (auto close = text.find("] "); close != std::string::npos) {
+      text.erase(0, close + 2);
+    }
+  }
+  return text;
+}
+
+std::expected<void, std::string> check_shape(const Json& document) {
+  if (!document.is_object()) {
+    return std::unexpected("the top level is not an object");
+  }
+  auto faults = document.find(faults_key);
+  if (faults == document.end()) {
+    return {};
+  }
+  if (!faults->is_object()) {
+    return std::unexpected("\"faults\" is not an object");
+  }
+  for (const auto& [name, text] : faults->items()) {
+    if (!text.is_string()) {
+      return std::unexpected("the fault \"" + name + "\" is not an error text");
+    }
+  }
+  return {};
+}
+
+std::expected<Json, std::string> parse_document(std::string_view text, const std::filesystem::path& path) {
+  auto malformed = [&](const std::string& why) {
+    return std::unexpected("the device document " + path.string() + " is malformed: " + why);
+  };
+  Json document;
+  try {
+    document = Json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return malformed(parse_message(e));
+  }
+  if (auto shape = check_shape(document); !shape) {
+    return malformed(shape.error());
+  }
+  return document;
+}
+
+std::optional<std::string> fault_in(const Json& document, std::string_view service, std::string_view operation) {
+  if (auto faults = document.find(faults_key); faults != document.end()) {
+    if (auto text = faults->find(std::string(service) + "." + std::string(operation)); text != faults->end()) {
+      return text->get<std::string>();
+    }
+  }
+  if (auto section = document.find(service); section != document.end() && section->is_object()) {
+    if (auto available = section->find(available_key);
+        available != section->end() && available->is_boolean() && !available->get<bool>()) {
+      return unavailable_text(service);
+    }
+  }
+  return std::nullopt;
+}
+
+std::expected<Json, std::string> section_of(const Json& document, std::string_view service) {
+  auto section = document.find(service);
+  if (section == document.end()) {
+    return Json::object();
+  }
+  if (!section->is_object()) {
+    return std::unexpected("the device section \"" + std::string(service) + "\" is not an object");
+  }
+  return *section;
+}
+
+// Serialises updates across processes (the simulated tools change the same
+// document as the program); held for one read-modify-write.
+class FileLock {
+public:
+  static std::expected<FileLock, std::string> take(const std::filesystem::path& document) {
+    auto path = document;
+    path += ".lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, document_mode);
+    if (fd < 0) {
+      return std::unexpected("could not lock the device document " + document.string() + ": " + errno_text(errno));
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        int error = errno;
+        ::close(fd);
+        return std::unexpected("could not lock the device document " + document.string() + ": " + errno_text(error));
+      }
+    }
+    return FileLock(fd);
+  }
+  FileLock(FileLock&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  FileLock(const FileLock&) = delete;
+  ~FileLock() {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+
+private:
+  explicit FileLock(int fd) : fd(fd) {}
+  int fd;
+};
+
+std::expected<std::string, int> read_whole(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::unexpected(errno);
+  }
+  std::string text;
+  char buffer[16384];
+  while (true) {
+    auto n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      int error = errno;
+      ::close(fd);
+      return std::unexpected(error);
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string serialise(const Json& document) {
+  return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> device_path() {
+  if (auto state = absolute_variable("XDG_STATE_HOME")) {
+    return *state / "kavo" / "device.json";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') {
+    return std::filesystem::path(home) / ".local" / "state" / "kavo" / "device.json";
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path device_folder() {
+  if (auto path = device_path()) {
+    return path->parent_path();
+  }
+  std::error_code ec;
+  auto temp = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    temp = "/tmp";
+  }
+  return temp / ("kavo-device-" + std::to_string(::getuid()));
+}
+
+Json default_document() {
+  Json document = Json::object();
+  for (const auto& [name, text] : detail::default_device_sections()) {
+    document[std::string(name)] = Json::parse(text, nullptr, false);
+  }
+  document[std::string(faults_key)] = Json::object();
+  return document;
+}
+
+std::string unavailable_text(std::string_view service) {
+  return "the " + std::string(service) + " service is not available";
+}
+
+DeviceStore::DeviceStore(std::optional<std::filesystem::path> file, Json memory)
+    : file(std::move(file)), memory(std::move(memory)) {
+}
+
+std::expected<std::shared_ptr<DeviceStore>, std::string> DeviceStore::open(const std::filesystem::path& path) {
+  std::shared_ptr<DeviceStore> store(new DeviceStore(path, Json()));
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) {
+    return std::unexpected("could not create the device folder " + path.parent_path().string() + ": " + ec.message());
+  }
+  auto lock = FileLock::take(path);
+  if (!lock) {
+    return std::unexpected(lock.error());
+  }
+  if (!std::filesystem::exists(path, ec)) {
+    if (auto saved = store->save(default_document()); !saved) {
+      return std::unexpected(saved.error());
+    }
+  }
+  if (auto loaded = store->load(); !loaded) {
+    return std::unexpected(loaded.error());
+  }
+  return store;
+}
+
+std::shared_ptr<DeviceStore> DeviceStore::in_memory(Json document) {
+  return std::shared_ptr<DeviceStore>(new DeviceStore(std::nullopt, std::move(document)));
+}
+
+std::expected<Json, std::string> DeviceStore::load() const {
+  if (!file) {
+    std::lock_guard lock(mutex);
+    return memory;
+  }
+  auto text = read_whole(*file);
+  if (!text) {
+    if (text.error() == ENOENT) {
+      // Removed while running: the device starts again from its default,
+      // and the next update writes it back.
+      return default_document();
+    }
+    return std::unexpected("could not read the device document " + file->string() + ": " + errno_text(text.error()));
+  }
+  return parse_document(*text, *file);
+}
+
+Result DeviceStore::save(const Json& document) const {
+  return atomic_file::write_with_mode(*file, serialise(document), document_mode);
+}
+
+std::expected<Json, std::string> DeviceStore::document() const {
+  return load();
+}
+
+std::optional<std::string> DeviceStore::fault(std::string_view service, std::string_view operation) const {
+  auto document = load();
+  if (!document) {
+    return std::nullopt;
+  }
+  return fault_in(*document, service, operation);
+}
+
+std::expected<Json, std::string> DeviceStore::read(std::string_view service, std::string_view operation) const {
+  auto document = load();
+  if (!document) {
+    return std::unexpected(document.error());
+  }
+  if (auto failure = fault_in(*document, service, operation)) {
+    return std::unexpected(*failure);
+  }
+  return section_of(*document, service);
+}
+
+Result DeviceStore::update(std::string_view service, std::string_view operation, const Change& change) {
+  std::lock_guard in_process(update_mutex);
+  std::optional<FileLock> lock;
+  if (file) {
+    auto taken = FileLock::take(*file);
+    if (!taken) {
+      return std::unexpected(taken.error());
+    }
+    lock.emplace(std::move(*taken));
+  }
+  auto document = load();
+  if (!document) {
+    return std::unexpected(document.error());
+  }
+  if (auto failure = fault_in(*document, service, operation)) {
+    return std::unexpected(*failure);
+  }
+  auto section = section_of(*document, service);
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  if (auto changed = change(*section); !changed) {
+    return changed;
+  }
+  (*document)[std::string(service)] = std::move(*section);
+  if (!file) {
+    std::lock_guard memory_lock(mutex);
+    memory = std::move(*document);
+    return {};
+  }
+  return save(*document);
+}
+
+DeviceStore& device() {
+  // The registry of devices by path: the only process-wide state of the
+  // simulated device, guarded by its mutex.
+  static std::mutex registry_mutex;
+  static std::map<std::string, std::shared_ptr<DeviceStore>> registry;
+
+  auto path = device_path();
+  std::string key = path ? path->string() : std::string();
+  std::lock_guard lock(registry_mutex);
+  if (auto found = registry.find(key); found != registry.end()) {
+    return *found->second;
+  }
+  std::shared_ptr<DeviceStore> store;
+  if (!path) {
+    logging::warn_target(log_target,
+                         log_module,
+                         "no state folder (neither XDG_STATE_HOME nor HOME is set); the device runs in memory",
+                         {{"op", "open_device"}});
+    store = DeviceStore::in_memory(default_document());
+  } else if (auto opened = DeviceStore::open(*path); opened) {
+    store = std::move(*opened);
+  } else {
+    logging::warn_target(log_target,
+                         log_module,
+                         "device document unusable; running on the built-in device in memory",
+                         {{"op", "open_device"}, {"error", opened.error()}});
+    store = DeviceStore::in_memory(default_document());
+  }
+  registry.emplace(key, store);
+  return *store;
+}
+
+} // namespace sim

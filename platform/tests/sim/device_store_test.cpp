@@ -1,0 +1,258 @@
+#include <sim/device_store.hpp>
+
+#include <logging/log.hpp>
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+using sim::Json;
+
+namespace {
+
+Json read_json(const std::filesystem::path& path) {
+  return Json::parse(kavo_test::read_file(path));
+}
+
+std::shared_ptr<sim::DeviceStore> open_fixture(const std::filesystem::path& path, const Json& fixture) {
+  kavo_test::write_file(path, fixture.dump(2));
+  auto store = sim::DeviceStore::open(path);
+  if (!store) {
+    ADD_FAILURE() << store.error();
+    return nullptr;
+  }
+  return *store;
+}
+
+sim::Result increment(sim::DeviceStore& store, const std::string& key) {
+  return store.update("counter", "increment", [&](Json& section) -> sim::Result {
+    section[key] = section.value(key, 0) + 1;
+    return {};
+  });
+}
+
+} // namespace
+
+TEST(DeviceStore, AMissingDocumentStartsAsTheBuiltInDevice) {
+  kavo_test::TempDir dir;
+  auto path = dir / "state" / "kavo" / "device.json";
+  auto store = sim::DeviceStore::open(path);
+  ASSERT_TRUE(store) << store.error();
+
+  EXPECT_EQ(read_json(path), sim::default_document());
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  auto time = (*store)->read("time", "get_ntp");
+  ASSERT_TRUE(time) << time.error();
+  EXPECT_EQ(time->at("timezone"), "Europe/Amsterdam");
+}
+
+TEST(DeviceStore, TheBuiltInDeviceHasAnObjectPerService) {
+  auto document = sim::default_document();
+  for (const auto* service : {"time", "input", "systemd"}) {
+    ASSERT_TRUE(document.contains(service)) << service;
+  }
+  for (const auto& [name, section] : document.items()) {
+    EXPECT_TRUE(section.is_object()) << name << " does not parse as an object";
+  }
+  EXPECT_EQ(document.at("faults"), Json::object());
+}
+
+TEST(DeviceStore, AFixtureChangedFromTwoThreadsKeepsEveryChange) {
+  kavo_test::TempDir dir;
+  auto path = dir / "device.json";
+  Json fixture = {{"counter", {{"hits", 0}}}, {"time", {{"timezone", "Asia/Tokyo"}}}};
+  auto store = open_fixture(path, fixture);
+  ASSERT_TRUE(store);
+  // A second store on the same file stands for the simulated-tools process:
+  // only the file lock orders its updates against the first store's.
+  auto other_process = sim::DeviceStore::open(path);
+  ASSERT_TRUE(other_process);
+
+  constexpr int rounds = 20;
+  auto worker = [&](sim::DeviceStore& target, std::string own) {
+    for (int i = 0; i < rounds; ++i) {
+      ASSERT_TRUE(increment(target, "hits"));
+      ASSERT_TRUE(increment(target, own));
+      ASSERT_TRUE(target.read("counter", "read"));
+    }
+  };
+  std::thread first(worker, std::ref(*store), "first");
+  std::thread second(worker, std::ref(**other_process), "second");
+  first.join();
+  second.join();
+
+  auto counter = store->read("counter", "read");
+  ASSERT_TRUE(counter) << counter.error();
+  EXPECT_EQ(counter->at("hits"), 2 * rounds);
+  auto on_disk = read_json(path);
+  EXPECT_EQ(on_disk["counter"]["hits"], 2 * rounds);
+  EXPECT_EQ(on_disk["counter"]["first"], rounds);
+  EXPECT_EQ(on_disk["counter"]["second"], rounds);
+  EXPECT_EQ(on_disk["time"], fixture["time"]) << "a section nobody changed was altered";
+}
+
+TEST(DeviceStore, AMalformedDocumentIsAnErrorAndStaysByteIdentical) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string why;
+  };
+  std::vector<Case> cases = {
+      {"cut short", "{\"time\": {\"ntp\": tr", "syntax error"},
+      {"not an object", "[1, 2]", "the top level is not an object"},
+      {"faults not an object", "{\"faults\": [\"time.set_ntp\"]}", "\"faults\" is not an object"},
+      {"fault without text", "{\"faults\": {\"time.set_ntp\": 5}}", "the fault \"time.set_ntp\" is not an error text"},
+  };
+  for (const auto& c : cases) {
+    kavo_test::TempDir dir;
+    auto path = dir / "device.json";
+    kavo_test::write_file(path, c.text);
+
+    auto store = sim::DeviceStore::open(path);
+    ASSERT_FALSE(store) << c.name;
+    EXPECT_EQ(store.error().rfind("the device document " + path.string() + " is malformed: ", 0), 0u) << c.name;
+    EXPECT_NE(store.error().find(c.why), std::string::npos) << c.name << ": " << store.error();
+    EXPECT_EQ(kavo_test::read_file(path), c.text) << c.name;
+  }
+}
+
+TEST(DeviceStore, TheDeviceRunsInMemoryOnAMalformedDocumentAndSaysSoOnce) {
+  kavo_test::XdgSandbox sandbox;
+  auto path = sandbox.state / "kavo" / "device.json";
+  const std::string broken = "{\"time\": {\"timezone\": \"Europe/Oslo\",}";
+  kavo_test::write_file(path, broken);
+
+  logging::Capture capture;
+  auto& device = sim::device();
+  auto changed = device.update("time", "set_ntp", [](Json& time) -> sim::Result {
+    time["ntp"] = false;
+    return {};
+  });
+  ASSERT_TRUE(changed) << changed.error();
+  auto time = sim::device().read("time", "get_ntp");
+  ASSERT_TRUE(time);
+  EXPECT_EQ(time->at("ntp"), false) << "changes live on in memory";
+  EXPECT_EQ(time->at("timezone"), "Europe/Amsterdam") << "the built-in device stands in";
+
+  EXPECT_EQ(kavo_test::read_file(path), broken);
+  auto warnings = capture.with_message("device document unusable; running on the built-in device in memory");
+  ASSERT_EQ(warnings.size(), 1u);
+  ASSERT_NE(warnings[0].field("error"), nullptr);
+  EXPECT_NE(warnings[0].field("error")->find("is malformed"), std::string::npos);
+}
+
+TEST(DeviceStore, ADocumentBrokenWhileRunningIsNeverOverwritten) {
+  kavo_test::TempDir dir;
+  auto path = dir / "device.json";
+  auto store = open_fixture(path, sim::default_document());
+  ASSERT_TRUE(store);
+  const std::string broken = "{\"time\": ";
+  kavo_test::write_file(path, broken);
+
+  auto changed = increment(*store, "hits");
+  ASSERT_FALSE(changed);
+  EXPECT_NE(changed.error().find("is malformed"), std::string::npos) << changed.error();
+  EXPECT_FALSE(store->read("time", "get_ntp"));
+  EXPECT_EQ(kavo_test::read_file(path), broken);
+}
+
+TEST(DeviceStore, ScriptedFailuresStopTheOperationAndChangeNothing) {
+  Json fixture = {
+      {"time", {{"timezone", "Asia/Tokyo"}}},
+      {"audio", {{"available", false}}},
+      {"faults", {{"time.set_timezone", "timedated refused the change"}}},
+  };
+  struct Case {
+    std::string service;
+    std::string operation;
+    std::optional<std::string> failure;
+  };
+  std::vector<Case> cases = {
+      {"time", "set_timezone", "timedated refused the change"},
+      {"time", "set_ntp", std::nullopt},
+      {"audio", "set_volume", "the audio service is not available"},
+      {"network", "set_wifi", std::nullopt},
+  };
+  kavo_test::TempDir dir;
+  auto path = dir / "device.json";
+  auto store = open_fixture(path, fixture);
+  ASSERT_TRUE(store);
+  for (const auto& c : cases) {
+    EXPECT_EQ(store->fault(c.service, c.operation), c.failure) << c.service << "." << c.operation;
+    auto read = store->read(c.service, c.operation);
+    EXPECT_EQ(read.has_value(), !c.failure) << c.service << "." << c.operation;
+
+    auto before = kavo_test::read_file(path);
+    bool ran = false;
+    auto changed = store->update(c.service, c.operation, [&](Json& section) -> sim::Result {
+      ran = true;
+      section["touched"] = true;
+      return {};
+    });
+    if (c.failure) {
+      ASSERT_FALSE(changed);
+      EXPECT_EQ(changed.error(), *c.failure);
+      EXPECT_FALSE(ran);
+      EXPECT_EQ(kavo_test::read_file(path), before);
+    } else {
+      EXPECT_TRUE(changed) << c.service << "." << c.operation;
+      EXPECT_EQ(read_json(path)[c.service]["touched"], true);
+    }
+  }
+}
+
+TEST(DeviceStore, AFailedChangeSavesNothing) {
+  kavo_test::TempDir dir;
+  auto path = dir / "device.json";
+  auto store = open_fixture(path, {{"time", {{"timezone", "Asia/Tokyo"}}}, {"clock", 5}});
+  ASSERT_TRUE(store);
+  auto before = kavo_test::read_file(path);
+
+  auto refused = store->update("time", "set_timezone", [](Json& time) -> sim::Result {
+    time["timezone"] = "Mars/Olympus";
+    return std::unexpected("invalid zone");
+  });
+  EXPECT_EQ(refused.error(), "invalid zone");
+  auto not_a_section = store->update("clock", "tick", [](Json&) -> sim::Result { return {}; });
+  EXPECT_EQ(not_a_section.error(), "the device section \"clock\" is not an object");
+  EXPECT_EQ(kavo_test::read_file(path), before);
+}
+
+TEST(DeviceStore, AStoreInMemoryKeepsItsChanges) {
+  auto store = sim::DeviceStore::in_memory({{"input", {{"active_layout", "us"}}}});
+  EXPECT_FALSE(store->path());
+  ASSERT_TRUE(store->update("input", "set_layout", [](Json& input) -> sim::Result {
+    input["active_layout"] = "de";
+    return {};
+  }));
+  EXPECT_EQ(store->read("input", "get_layout")->at("active_layout"), "de");
+}
+
+TEST(DeviceStore, TheDocumentLivesUnderTheStateFolder) {
+  struct Case {
+    std::optional<std::string> state;
+    std::optional<std::string> home;
+    std::optional<std::filesystem::path> expected;
+  };
+  std::vector<Case> cases = {
+      {"/s", "/home/ada", "/s/kavo/device.json"},
+      {std::nullopt, "/home/ada", "/home/ada/.local/state/kavo/device.json"},
+      {"relative", "/home/ada", "/home/ada/.local/state/kavo/device.json"},
+      {std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    kavo_test::ScopedEnv state("XDG_STATE_HOME", c.state);
+    kavo_test::ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(sim::device_path(), c.expected);
+    if (c.expected) {
+      EXPECT_EQ(sim::device_folder(), c.expected->parent_path());
+    }
+  }
+}

@@ -1,0 +1,151 @@
+// The simulated-tools program as the platform reaches it: through
+// bounded_command, with decoys of the system tools first on PATH. A decoy only
+// records that it ran; no host tool is ever given a chance to run.
+
+#include <bounded_command/bounded_command.hpp>
+#include <bounded_command/system_tools.hpp>
+#include <sim/device_store.hpp>
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <thread>
+
+using namespace std::chrono_literals;
+using sim::Json;
+
+namespace {
+
+constexpr std::size_t cap = bounded_command::default_output_cap;
+
+Json fixture() {
+  auto document = sim::default_document();
+  document["systemd"]["units"]["updates.timer"] = {{"unit_file_state", "enabled"}, {"active_state", "active"}};
+  document["faults"]["systemd.is-active"] = "Failed to connect to bus: No such file or directory";
+  return document;
+}
+
+class DecoyPath {
+public:
+  DecoyPath() : path_env("PATH", decoys().string() + ":" + host_path()), sim_env("KAVO_SIM_TOOLS", std::nullopt) {}
+
+  const std::filesystem::path& marker() const { return ran; }
+
+private:
+  static std::string host_path() {
+    const char* path = std::getenv("PATH");
+    return path != nullptr ? path : "/usr/bin:/bin";
+  }
+
+  std::filesystem::path decoys() {
+    auto folder = dir / "decoys";
+    for (const auto* name : {"systemctl", "pkexec", "bootc", "kavo-sim-tools", "kavo-home-peer-control"}) {
+      kavo_test::write_file(folder / name, "#!/bin/sh\necho \"$0 $*\" >> " + ran.string() + "\nexit 0\n");
+      ::chmod((folder / name).c_str(), 0755);
+    }
+    return folder;
+  }
+
+  kavo_test::TempDir dir;
+  std::filesystem::path ran = dir / "decoys-that-ran";
+  kavo_test::ScopedEnv path_env;
+  kavo_test::ScopedEnv sim_env;
+};
+
+class SimToolsProgram : public ::testing::Test {
+protected:
+  SimToolsProgram() { kavo_test::write_file(device_file(), fixture().dump(2)); }
+
+  ~SimToolsProgram() override {
+    EXPECT_FALSE(std::filesystem::exists(decoys.marker())) << "a decoy ran: " << kavo_test::read_file(decoys.marker());
+  }
+
+  std::filesystem::path device_file() const { return sandbox.state / "kavo" / "device.json"; }
+  Json device() const { return Json::parse(kavo_test::read_file(device_file())); }
+
+  kavo_test::XdgSandbox sandbox;
+  DecoyPath decoys;
+};
+
+} // namespace
+
+TEST_F(SimToolsProgram, ToolNamesReachTheSimulatedToolsNotThePath) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  std::vector<Case> cases = {
+      {"systemctl", {"is-enabled", "updates.timer"}, 0, "enabled\n", ""},
+      {"/usr/bin/systemctl", {"is-enabled", "updates.timer"}, 0, "enabled\n", ""},
+      {"systemctl", {"is-active", "updates.timer"}, 1, "", "Failed to connect to bus: No such file or directory\n"},
+      {"pkexec", {"systemctl", "is-enabled", "updates.timer"}, 0, "enabled\n", ""},
+      {"pkexec",
+       {"/usr/libexec/kavo-home-peer-control", "apply"},
+       127,
+       "",
+       "kavo-home-peer-control: this tool is not available on the simulated device\n"},
+      {"bootc", {"status", "--format", "json"}, 127, "", "bootc: this tool is not available on the simulated device\n"},
+  };
+  for (const auto& c : cases) {
+    auto output = bounded_command::run(c.program, c.args, "{\"request\": 1}", cap, 10s);
+    ASSERT_TRUE(output) << c.program << ": " << output.error().display();
+    EXPECT_EQ(output->status, c.status) << c.program << " " << c.args[0];
+    EXPECT_EQ(output->stdout_bytes, c.out) << c.program << " " << c.args[0];
+    EXPECT_EQ(output->stderr_bytes, c.err) << c.program << " " << c.args[0];
+  }
+}
+
+TEST_F(SimToolsProgram, AToolChangesTheSameDeviceDocument) {
+  auto output =
+      bounded_command::run("pkexec", {"systemctl", "disable", "--now", "updates.timer"}, std::nullopt, cap, 10s);
+  ASSERT_TRUE(output) << output.error().display();
+  EXPECT_EQ(output->status, 0) << output->stderr_bytes;
+  EXPECT_EQ(device()["systemd"]["units"]["updates.timer"],
+            (Json{{"unit_file_state", "disabled"}, {"active_state", "inactive"}}));
+
+  auto seen = sim::device().read("systemd", "is-enabled");
+  ASSERT_TRUE(seen) << seen.error();
+  EXPECT_EQ(seen->at("units").at("updates.timer").at("unit_file_state"), "disabled");
+}
+
+TEST_F(SimToolsProgram, StartedWithoutWaitingTheToolIsPolledToItsEnd) {
+  auto command = bounded_command::spawn_prepared(
+      "pkexec", {"/usr/libexec/kavo-home-peer-control", "apply"}, "{\"role\": \"server\"}", cap, 120s);
+  ASSERT_TRUE(command) << command.error().display();
+  std::expected<std::optional<bounded_command::Output>, bounded_command::Error> polled;
+  auto until = std::chrono::steady_clock::now() + 10s;
+  do {
+    polled = command->try_wait();
+    std::this_thread::sleep_for(5ms);
+  } while (polled && !*polled && std::chrono::steady_clock::now() < until);
+  ASSERT_TRUE(polled && *polled);
+  EXPECT_EQ((*polled)->status, 127);
+}
+
+TEST_F(SimToolsProgram, NamesTheDeviceDoesNotKnowFailWithoutRunning) {
+  for (const auto* program : {"kavo-sim-tools", "sh", "useradd"}) {
+    auto output = bounded_command::run(program, {"-c", "true"}, std::nullopt, cap, 10s);
+    ASSERT_FALSE(output) << program;
+    EXPECT_EQ(output.error().kind, bounded_command::ErrorKind::unknown_tool);
+    EXPECT_EQ(output.error().display(), "\"" + std::string(program) + "\" is not a tool of this device");
+  }
+}
+
+TEST_F(SimToolsProgram, ShowsTheDevice) {
+  auto program = bounded_command::sim_tools_path();
+  ASSERT_TRUE(program) << program.error().display();
+  auto path = bounded_command::run(program->string(), {"device", "path"}, std::nullopt, cap, 10s);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->stdout_bytes, device_file().string() + "\n");
+
+  auto time = bounded_command::run(program->string(), {"device", "show", "time"}, std::nullopt, cap, 10s);
+  ASSERT_TRUE(time);
+  EXPECT_EQ(Json::parse(time->stdout_bytes), fixture()["time"]);
+}
