@@ -1,0 +1,16 @@
+#pragma once
+// The fixed system files that the simulated device owns ("/etc/timezone",
+// "/var/lib/kavo/update-policy", "/run/kavo/fs-storage.sock" …) live beside
+// device.json, so nothing is ever written under the host's /etc, /var or /run.
+// Real read-only system files (/etc/os-release, /proc/meminfo …) are read by
+// functions that take their path, not through here.
+
+#include <filesystem>
+
+namespace os_actions {
+
+// Where the device keeps the system file `path`: <device folder>/system/<path>.
+// ".." cannot climb out of that folder.
+std::filesystem::path system_path(const std::filesystem::path& path);
+
+} // namespace os_actions

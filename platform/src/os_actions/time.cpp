@@ -1,0 +1,125 @@
+// The time service over the device's "time" section:
+//   {"timezone": "Europe/Amsterdam", "ntp": true, "synchronized": true,
+//    "source": "pool.ntp.org", "zoneinfo": "/usr/share/zoneinfo",
+//    "timezones": [...]}   (optional: the accepted zones; else tzdata.zi of "zoneinfo")
+
+#include <os_actions/time.hpp>
+
+#include <sim/device_store.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace os_actions::time {
+namespace {
+
+constexpr std::string_view service = "time";
+constexpr std::string_view default_zoneinfo = "/usr/share/zoneinfo";
+
+std::optional<std::string> text_of(const sim::Json& section, std::string_view key) {
+  auto found = section.find(key);
+  return found != section.end() && found->is_string() ? std::optional(found->get<std::string>()) : std::nullopt;
+}
+
+std::optional<bool> flag_of(const sim::Json& section, std::string_view key) {
+  auto found = section.find(key);
+  return found != section.end() && found->is_boolean() ? std::optional(found->get<bool>()) : std::nullopt;
+}
+
+std::expected<std::vector<std::string>, std::string> zones_of(const sim::Json& section) {
+  if (auto listed = section.find("timezones"); listed != section.end()) {
+    if (!listed->is_array()) {
+      return std::unexpected("the time service's zone list is malformed");
+    }
+    std::set<std::string> zones;
+    for (const auto& zone : *listed) {
+      if (zone.is_string()) {
+        zones.insert(zone.get<std::string>());
+      }
+    }
+    return std::vector<std::string>(zones.begin(), zones.end());
+  }
+  auto folder = text_of(section, "zoneinfo").value_or(std::string(default_zoneinfo));
+  return read_tzdata_zones(std::filesystem::path(folder) / "tzdata.zi");
+}
+
+} // namespace
+
+TimeSyncStatus get_time_sync_status() {
+  auto section = sim::device().read(service, "get_time_sync_status");
+  if (!section) {
+    return {};
+  }
+  return TimeSyncStatus{
+      text_of(*section, "timezone"),
+      text_of(*section, "source"),
+      flag_of(*section, "ntp"),
+      flag_of(*section, "synchronized"),
+  };
+}
+
+std::expected<bool, std::string> get_ntp() {
+  auto section = sim::device().read(service, "get_ntp");
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  if (auto ntp = flag_of(*section, "ntp")) {
+    return *ntp;
+  }
+  return std::unexpected("the time service does not report network time");
+}
+
+std::expected<void, std::string> set_ntp(bool enabled) {
+  return sim::device().update(service, "set_ntp", [&](sim::Json& section) -> sim::Result {
+    section["ntp"] = enabled;
+    return {};
+  });
+}
+
+std::expected<std::vector<std::string>, std::string> list_timezones() {
+  auto section = sim::device().read(service, "list_timezones");
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  return zones_of(*section);
+}
+
+std::expected<void, std::string> set_timezone(std::string_view timezone) {
+  return sim::device().update(service, "set_timezone", [&](sim::Json& section) -> sim::Result {
+    auto zones = zones_of(section);
+    if (!zones) {
+      return std::unexpected(zones.error());
+    }
+    if (!std::binary_search(zones->begin(), zones->end(), timezone)) {
+      return std::unexpected("invalid or not installed time zone \"" + std::string(timezone) + "\"");
+    }
+    section["timezone"] = std::string(timezone);
+    return {};
+  });
+}
+
+std::expected<std::vector<std::string>, std::string> read_tzdata_zones(const std::filesystem::path& tzdata_zi) {
+  std::ifstream in(tzdata_zi);
+  if (!in) {
+    return std::unexpected("the time zone list cannot be read from " + tzdata_zi.string());
+  }
+  std::set<std::string> zones;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind;
+    std::string first;
+    std::string second;
+    words >> kind >> first >> second;
+    if ((kind == "Z" || kind == "Zone") && !first.empty()) {
+      zones.insert(first);
+    } else if ((kind == "L" || kind == "Link") && !second.empty()) {
+      zones.insert(second);
+    }
+  }
+  return std::vector<std::string>(zones.begin(), zones.end());
+}
+
+} // namespace os_actions::time

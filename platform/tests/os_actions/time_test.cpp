@@ -1,0 +1,101 @@
+#include <os_actions/time.hpp>
+
+#include <sim/device_store.hpp>
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+using sim::Json;
+
+namespace {
+
+class TimeService : public ::testing::Test {
+protected:
+  void load(const Json& time, const Json& faults = Json::object()) {
+    kavo_test::write_file(device_file(), Json{{"time", time}, {"faults", faults}}.dump(2));
+  }
+  Json stored_time() const { return Json::parse(kavo_test::read_file(device_file()))["time"]; }
+  std::filesystem::path device_file() const { return sandbox.state / "kavo" / "device.json"; }
+
+  kavo_test::XdgSandbox sandbox;
+};
+
+const Json tokyo = {
+    {"timezone", "Asia/Tokyo"},
+    {"ntp", false},
+    {"synchronized", true},
+    {"source", "ntp.example"},
+    {"timezones", {"Europe/Berlin", "Asia/Tokyo", "UTC"}},
+};
+
+} // namespace
+
+TEST_F(TimeService, ReportsAndChangesTheDevicesClockSettings) {
+  load(tokyo);
+  auto status = os_actions::time::get_time_sync_status();
+  EXPECT_EQ(status.timezone, "Asia/Tokyo");
+  EXPECT_EQ(status.source, "ntp.example");
+  EXPECT_EQ(status.ntp, false);
+  EXPECT_EQ(status.synchronized, true);
+  EXPECT_EQ(os_actions::time::list_timezones().value(),
+            (std::vector<std::string>{"Asia/Tokyo", "Europe/Berlin", "UTC"}));
+
+  ASSERT_TRUE(os_actions::time::set_ntp(true));
+  ASSERT_TRUE(os_actions::time::set_timezone("Europe/Berlin"));
+  EXPECT_EQ(stored_time()["ntp"], true);
+  EXPECT_EQ(stored_time()["timezone"], "Europe/Berlin");
+  EXPECT_EQ(os_actions::time::get_ntp().value(), true);
+}
+
+TEST_F(TimeService, RefusesAZoneItDoesNotAccept) {
+  load(tokyo);
+  auto refused = os_actions::time::set_timezone("Mars/Olympus_Mons");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "invalid or not installed time zone \"Mars/Olympus_Mons\"");
+  EXPECT_EQ(stored_time()["timezone"], "Asia/Tokyo");
+}
+
+TEST_F(TimeService, InjectedFailuresAreTheErrorsOfTheCalls) {
+  load(tokyo,
+       {{"time.set_timezone", "Access denied: interactive authentication required"},
+        {"time.set_ntp", "NTP not supported"},
+        {"time.list_timezones", "Failed to read list of time zones"}});
+  EXPECT_EQ(os_actions::time::set_timezone("UTC").error(), "Access denied: interactive authentication required");
+  EXPECT_EQ(os_actions::time::set_ntp(true).error(), "NTP not supported");
+  EXPECT_EQ(os_actions::time::list_timezones().error(), "Failed to read list of time zones");
+  EXPECT_EQ(stored_time(), tokyo);
+}
+
+TEST_F(TimeService, AnUnavailableServiceFailsEveryCall) {
+  auto time = tokyo;
+  time["available"] = false;
+  load(time);
+  const std::string text = "the time service is not available";
+  EXPECT_EQ(os_actions::time::set_ntp(true).error(), text);
+  EXPECT_EQ(os_actions::time::get_ntp().error(), text);
+  EXPECT_EQ(os_actions::time::list_timezones().error(), text);
+  EXPECT_EQ(os_actions::time::set_timezone("UTC").error(), text);
+  auto status = os_actions::time::get_time_sync_status();
+  EXPECT_FALSE(status.timezone || status.source || status.ntp || status.synchronized);
+}
+
+TEST_F(TimeService, WithoutAListTheZonesComeFromTheTzdataOfTheDevice) {
+  kavo_test::write_file(sandbox.dir / "zoneinfo" / "tzdata.zi",
+                        "# version 2024a\n"
+                        "R E 1981 ma - Mar lastSu 1u 1 S\n"
+                        "Z Europe/Paris 0:9:21 - LMT 1891 Mar 16\n"
+                        "1 c CE%sT\n"
+                        "Z Asia/Tokyo 9:18:59 - LMT 1887 D 31 15u\n"
+                        "L Europe/Paris Europe/Monaco\n"
+                        "Zone Etc/UTC 0 - UTC\n"
+                        "Link Etc/UTC UTC\n"
+                        "L Asia/Tokyo Japan\n");
+  load({{"timezone", "Asia/Tokyo"}, {"zoneinfo", (sandbox.dir / "zoneinfo").string()}});
+  EXPECT_EQ(os_actions::time::list_timezones().value(),
+            (std::vector<std::string>{"Asia/Tokyo", "Etc/UTC", "Europe/Monaco", "Europe/Paris", "Japan", "UTC"}));
+
+  load({{"zoneinfo", (sandbox.dir / "missing").string()}});
+  EXPECT_EQ(os_actions::time::list_timezones().error(),
+            "the time zone list cannot be read from " + (sandbox.dir / "missing" / "tzdata.zi").string());
+}
