@@ -1,0 +1,474 @@
+#include "operations/operation_json.hpp"
+
+#include "operations/operations.hpp"
+#include "json/float_format.hpp"
+#include "json/writer.hpp"
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+
+namespace settings {
+namespace {
+
+using json::Read;
+using json::Reader;
+using json::ReadError;
+using settings_store::hardware::OutputMode;
+using settings_store::hardware::OutputTransform;
+
+template <typename T> constexpr bool is_optional = false;
+template <typename T> constexpr bool is_optional<std::optional<T>> = true;
+
+template <typename E> struct VariantNames;
+template <typename... Vs> struct VariantNames<std::variant<Vs...>> {
+  static constexpr std::array<std::string_view, sizeof...(Vs)> value{Vs::info.name...};
+  static constexpr std::array<VariantShape, sizeof...(Vs)> shapes{Vs::info.shape...};
+};
+
+std::optional<std::size_t> find_name(std::span<const std::string_view> names, std::string_view name) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+auto tie_mode(OutputMode& mode) {
+  return std::tie(mode.width, mode.height, mode.refresh_mhz);
+}
+auto tie_mode(const OutputMode& mode) {
+  return std::tie(mode.width, mode.height, mode.refresh_mhz);
+}
+
+// ---- writing ----
+
+template <OperationEnum E> void write_enum(std::string& out, const E& value);
+void write_value(std::string& out, const OutputMode& mode);
+
+void write_value(std::string& out, bool value) {
+  json::append_bool(out, value);
+}
+void write_value(std::string& out, std::uint32_t value) {
+  json::append_u64(out, value);
+}
+void write_value(std::string& out, std::uint64_t value) {
+  json::append_u64(out, value);
+}
+void write_value(std::string& out, std::int64_t value) {
+  json::append_i64(out, value);
+}
+void write_value(std::string& out, double value) {
+  json::append_f64(out, value);
+}
+void write_value(std::string& out, const std::string& value) {
+  json::append_string(out, value);
+}
+void write_value(std::string& out, OutputTransform value) {
+  json::append_string(out, settings_store::hardware::output_transform_name(value));
+}
+template <typename T> void write_value(std::string& out, const std::optional<T>& value) {
+  if (value) {
+    write_value(out, *value);
+  } else {
+    out.append("null");
+  }
+}
+template <OperationEnum E> void write_value(std::string& out, const E& value) {
+  write_enum(out, value);
+}
+
+template <typename Tuple, std::size_t N>
+void write_fields(std::string& out, const Tuple& fields, const std::array<std::string_view, N>& names) {
+  out.push_back('{');
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((out.append(I == 0 ? "" : ","),
+      json::append_string(out, names[I]),
+      out.push_back(':'),
+      write_value(out, std::get<I>(fields))),
+     ...);
+  }
+  (std::make_index_sequence<N>{});
+  out.push_back('}');
+}
+
+void write_value(std::string& out, const OutputMode& mode) {
+  write_fields(out, tie_mode(mode), settings_store::hardware::output_mode_member_names);
+}
+
+template <OperationEnum E> void write_enum(std::string& out, const E& value) {
+  std::visit(
+      [&out]<typename V>(const V& variant) {
+        if constexpr (V::info.shape == VariantShape::unit) {
+          json::append_string(out, V::info.name);
+          return;
+        } else {
+          out.push_back('{');
+          json::append_string(out, V::info.name);
+          out.push_back(':');
+          if constexpr (V::info.shape == VariantShape::newtype) {
+            write_value(out, std::get<0>(tie_fields(variant)));
+          } else {
+            write_fields(out, tie_fields(variant), V::info.fields);
+          }
+          out.push_back('}');
+        }
+      },
+      value);
+}
+
+// ---- reading ----
+
+template <typename T, typename Target> Read<void> store(Read<T> read, Target& target) {
+  if (!read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  target = std::move(*read);
+  return {};
+}
+
+template <OperationEnum E> Read<E> read_enum(Reader& reader);
+
+Read<void> read_value(Reader& reader, bool& value) {
+  return store(reader.read_bool(), value);
+}
+Read<void> read_value(Reader& reader, std::uint32_t& value) {
+  return store(reader.read_u32(), value);
+}
+Read<void> read_value(Reader& reader, std::uint64_t& value) {
+  return store(reader.read_u64(), value);
+}
+Read<void> read_value(Reader& reader, std::int64_t& value) {
+  return store(reader.read_i64(), value);
+}
+Read<void> read_value(Reader& reader, double& value) {
+  return store(reader.read_f64(), value);
+}
+Read<void> read_value(Reader& reader, std::string& value) {
+  return store(reader.read_string(), value);
+}
+Read<void> read_value(Reader& reader, OutputMode& value);
+Read<void> read_value(Reader& reader, OutputTransform& value);
+template <typename T> Read<void> read_value(Reader& reader, std::optional<T>& value) {
+  auto null = reader.take_null();
+  if (!null) {
+    return std::unexpected(std::move(null.error()));
+  }
+  if (*null) {
+    value.reset();
+    return {};
+  }
+  T inner{};
+  auto read = read_value(reader, inner);
+  if (read) {
+    value = std::move(inner);
+  }
+  return read;
+}
+template <OperationEnum E> Read<void> read_value(Reader& reader, E& value) {
+  return store(read_enum<E>(reader), value);
+}
+
+// Reads one field by its index among the tied fields.
+template <typename Tuple> Read<void> read_field(Reader& reader, Tuple& fields, std::size_t index) {
+  Read<void> result;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((index == I ? (void)(result = read_value(reader, std::get<I>(fields))) : (void)0), ...);
+  }
+  (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+  return result;
+}
+
+template <typename Tuple> constexpr bool field_is_optional(std::size_t index) {
+  bool optional = false;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((optional = optional || (index == I && is_optional<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>>)), ...);
+  }
+  (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+  return optional;
+}
+
+struct Expectation {
+  std::string_view kind;  // "struct variant" or "struct"
+  std::string_view owner; // the enum name, or empty for a plain struct
+  std::string_view name;
+  std::size_t field_count;
+
+  std::string plain() const {
+    std::string text(kind);
+    text += ' ';
+    if (!owner.empty()) {
+      text += owner;
+      text += "::";
+    }
+    text += name;
+    return text;
+  }
+  std::string counted() const {
+    return plain() + " with " + std::to_string(field_count) + (field_count == 1 ? " element" : " elements");
+  }
+};
+
+template <typename Tuple, std::size_t N>
+Read<void> visit_seq(Reader& reader, Tuple& fields, const Expectation& expectation) {
+  bool first = true;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto has_next = reader.has_next_element(first);
+    if (!has_next) {
+      return std::unexpected(std::move(has_next.error()));
+    }
+    if (!*has_next) {
+      return std::unexpected(json::invalid_length(i, expectation.counted()));
+    }
+    if (auto read = read_field(reader, fields, i); !read) {
+      return read;
+    }
+  }
+  return {};
+}
+
+template <typename Tuple, std::size_t N>
+Read<void> visit_map(Reader& reader, Tuple& fields, const std::array<std::string_view, N>& names) {
+  std::bitset<N> seen;
+  bool first = true;
+  while (true) {
+    auto key = reader.next_key(first);
+    if (!key) {
+      return std::unexpected(std::move(key.error()));
+    }
+    if (!*key) {
+      break;
+    }
+    const auto index = find_name(names, **key);
+    if (index && seen[*index]) {
+      return std::unexpected(json::duplicate_field(names[*index]));
+    }
+    if (auto colon = reader.parse_object_colon(); !colon) {
+      return colon;
+    }
+    auto read = index ? read_field(reader, fields, *index) : reader.ignore_value();
+    if (!read) {
+      return read;
+    }
+    if (index) {
+      seen.set(*index);
+    }
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!seen[i] && !field_is_optional<Tuple>(i)) {
+      return std::unexpected(json::missing_field(names[i]));
+    }
+  }
+  return {};
+}
+
+// A record's content: an object of its fields, or an array of them in order.
+template <typename Tuple, std::size_t N>
+Read<void> read_record(Reader& reader,
+                       Tuple fields,
+                       const std::array<std::string_view, N>& names,
+                       const Expectation& expectation) {
+  const auto next = reader.parse_whitespace();
+  if (!next) {
+    return std::unexpected(reader.peek_error(json::message::eof_value));
+  }
+  if (*next != '[' && *next != '{') {
+    return std::unexpected(reader.peek_invalid_type(expectation.plain()));
+  }
+  if (auto entered = reader.enter_nested(); !entered) {
+    return entered;
+  }
+  reader.eat_char();
+  const bool is_array = *next == '[';
+  auto content = is_array ? visit_seq<Tuple, N>(reader, fields, expectation) : visit_map(reader, fields, names);
+  reader.leave_nested();
+  // The closing bracket is looked for even after a failure, so that an
+  // unplaced failure is placed where reading stopped.
+  auto closed = is_array ? reader.end_seq() : reader.end_map();
+  if (!content) {
+    return std::unexpected(reader.fix_position(std::move(content.error())));
+  }
+  if (!closed) {
+    return std::unexpected(reader.fix_position(std::move(closed.error())));
+  }
+  return {};
+}
+
+Read<void> read_value(Reader& reader, OutputMode& value) {
+  constexpr Expectation expectation{"struct", "", "OutputMode", 3};
+  return read_record(reader, tie_mode(value), settings_store::hardware::output_mode_member_names, expectation);
+}
+
+// An externally tagged enum: a string naming a unit variant, or an object
+// with the variant name as its single key and the content as its value.
+// read_content(index) reads the content of the object form.
+template <typename ReadContent>
+Read<std::size_t> read_tagged(Reader& reader,
+                              std::span<const std::string_view> names,
+                              std::span<const VariantShape> shapes,
+                              ReadContent&& read_content) {
+  constexpr std::string_view identifier = "variant identifier";
+  const auto next = reader.parse_whitespace();
+  if (!next) {
+    return std::unexpected(reader.peek_error(json::message::eof_value));
+  }
+  if (*next == '"') {
+    auto name = reader.read_identifier(identifier);
+    if (!name) {
+      return std::unexpected(std::move(name.error()));
+    }
+    const auto index = find_name(names, *name);
+    if (!index) {
+      return std::unexpected(reader.fix_position(json::unknown_variant(*name, names)));
+    }
+    switch (shapes[*index]) {
+    case VariantShape::unit:
+      return *index;
+    case VariantShape::record:
+      return std::unexpected(json::invalid_type("unit variant", "struct variant"));
+    case VariantShape::newtype:
+      break;
+    }
+    return std::unexpected(json::invalid_type("unit variant", "newtype variant"));
+  }
+  if (*next != '{') {
+    return std::unexpected(reader.peek_error(json::message::expected_value));
+  }
+  if (auto entered = reader.enter_nested(); !entered) {
+    return std::unexpected(std::move(entered.error()));
+  }
+  reader.eat_char();
+  auto index = [&]() -> Read<std::size_t> {
+    auto name = reader.read_identifier(identifier);
+    if (!name) {
+      return std::unexpected(std::move(name.error()));
+    }
+    const auto found = find_name(names, *name);
+    if (!found) {
+      return std::unexpected(reader.fix_position(json::unknown_variant(*name, names)));
+    }
+    if (auto colon = reader.parse_object_colon(); !colon) {
+      return std::unexpected(std::move(colon.error()));
+    }
+    if (auto content = read_content(*found); !content) {
+      return std::unexpected(std::move(content.error()));
+    }
+    return *found;
+  }();
+  reader.leave_nested();
+  if (!index) {
+    return index;
+  }
+  const auto after = reader.parse_whitespace();
+  if (after == '}') {
+    reader.eat_char();
+    return index;
+  }
+  return std::unexpected(reader.error(after ? json::message::expected_value : json::message::eof_object));
+}
+
+Read<void> read_value(Reader& reader, OutputTransform& value) {
+  static constexpr std::array<VariantShape, 4> shapes{
+      VariantShape::unit, VariantShape::unit, VariantShape::unit, VariantShape::unit};
+  auto index = read_tagged(reader, settings_store::hardware::output_transform_names, shapes, [&](std::size_t) {
+    return reader.read_null();
+  });
+  if (!index) {
+    return std::unexpected(std::move(index.error()));
+  }
+  value = static_cast<OutputTransform>(*index);
+  return {};
+}
+
+template <typename E, std::size_t I> Read<void> read_content(Reader& reader, E& value) {
+  using V = std::variant_alternative_t<I, E>;
+  V variant{};
+  Read<void> read;
+  if constexpr (V::info.shape == VariantShape::unit) {
+    read = reader.read_null();
+  } else if constexpr (V::info.shape == VariantShape::newtype) {
+    read = read_value(reader, std::get<0>(tie_fields(variant)));
+  } else {
+    constexpr Expectation expectation{"struct variant", EnumInfo<E>::name, V::info.name, V::info.fields.size()};
+    read = read_record(reader, tie_fields(variant), V::info.fields, expectation);
+  }
+  if (read) {
+    value.template emplace<I>(std::move(variant));
+  }
+  return read;
+}
+
+template <OperationEnum E> Read<E> read_enum(Reader& reader) {
+  using Names = VariantNames<E>;
+  E value;
+  auto index = read_tagged(reader, Names::value, Names::shapes, [&](std::size_t found) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      Read<void> read;
+      ((found == I ? (void)(read = read_content<E, I>(reader, value)) : (void)0), ...);
+      return read;
+    }
+    (std::make_index_sequence<std::variant_size_v<E>>{});
+  });
+  if (!index) {
+    return std::unexpected(std::move(index.error()));
+  }
+  if (Names::shapes[*index] == VariantShape::unit && value.index() != *index) {
+    // The string form names a unit variant without content to read.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((*index == I ? (void)value.template emplace<I>() : (void)0), ...);
+    }
+    (std::make_index_sequence<std::variant_size_v<E>>{});
+  }
+  return value;
+}
+
+} // namespace
+
+template <OperationEnum E> std::string operation_json(const E& operation) {
+  std::string out;
+  write_enum(out, operation);
+  return out;
+}
+
+template <OperationEnum E> std::expected<E, ReadError> read_operation_detailed(std::string_view document) {
+  Reader reader(document);
+  auto value = read_enum<E>(reader);
+  if (!value) {
+    return std::unexpected(reader.fix_position(std::move(value.error())));
+  }
+  if (auto end = reader.end(); !end) {
+    return std::unexpected(std::move(end.error()));
+  }
+  return value;
+}
+
+#define SETTINGS_OPERATION_CODEC(E)                                                                                    \
+  template std::string operation_json<E>(const E&);                                                                    \
+  template std::expected<E, ReadError> read_operation_detailed<E>(std::string_view);
+
+SETTINGS_OPERATION_CODEC(AccountOperation)
+SETTINGS_OPERATION_CODEC(UpdateOperation)
+SETTINGS_OPERATION_CODEC(KeyboardSourceOperation)
+SETTINGS_OPERATION_CODEC(InputOperation)
+SETTINGS_OPERATION_CODEC(TimeDateOperation)
+SETTINGS_OPERATION_CODEC(PowerOperation)
+SETTINGS_OPERATION_CODEC(NetworkOperation)
+SETTINGS_OPERATION_CODEC(BluetoothOperation)
+SETTINGS_OPERATION_CODEC(StorageOperation)
+SETTINGS_OPERATION_CODEC(AudioOperation)
+SETTINGS_OPERATION_CODEC(DisplayOperation)
+SETTINGS_OPERATION_CODEC(PrinterOperation)
+SETTINGS_OPERATION_CODEC(UserOperation)
+SETTINGS_OPERATION_CODEC(AgentModelOperation)
+SETTINGS_OPERATION_CODEC(DeviceMeshOperation)
+SETTINGS_OPERATION_CODEC(AgentProviderOperation)
+SETTINGS_OPERATION_CODEC(SettingsAction)
+SETTINGS_OPERATION_CODEC(SettingValue)
+
+#undef SETTINGS_OPERATION_CODEC
+
+} // namespace settings

@@ -1,0 +1,20 @@
+#pragma once
+// Every operation enum and `SettingsAction`.
+
+#include "operations/account_operation.hpp"
+#include "operations/agent_model_operation.hpp"
+#include "operations/agent_provider_operation.hpp"
+#include "operations/audio_operation.hpp"
+#include "operations/bluetooth_operation.hpp"
+#include "operations/device_mesh_operation.hpp"
+#include "operations/display_operation.hpp"
+#include "operations/input_operation.hpp"
+#include "operations/keyboard_source_operation.hpp"
+#include "operations/network_operation.hpp"
+#include "operations/power_operation.hpp"
+#include "operations/printer_operation.hpp"
+#include "operations/settings_action.hpp"
+#include "operations/storage_operation.hpp"
+#include "operations/time_date_operation.hpp"
+#include "operations/update_operation.hpp"
+#include "operations/user_operation.hpp"
