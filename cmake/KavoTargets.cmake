@@ -6,6 +6,11 @@ include(GoogleTest)
 
 add_library(kavo_warnings INTERFACE)
 target_compile_options(kavo_warnings INTERFACE -Wall -Wextra -Werror)
+# g++ 12 reports false -Wrestrict overlaps inside libstdc++'s std::string at -O3
+# (GCC bug 105329); it is no finding of our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kavo_warnings INTERFACE -Wno-restrict)
+endif()
 
 # Tests never see the host's configuration: every test process gets its own
 # XDG roots under the build tree, and fixtures point them at temporary folders.
