@@ -2,9 +2,11 @@
 // Wake handles and the local-state record that wake cells share.
 //
 // A wake handle decides whether a publication into a cell may proceed and can
-// wake the user-interface thread. The frame loop supplies what it reaches (a
-// Waker); a handle that reaches nothing authorises every publication and wakes
-// nobody.
+// wake the user-interface thread. A handle made with a Waker reaches that
+// one; a default handle reaches the frame loop running in the process at the
+// time of the call (the loop installs its waker while it runs), and with no
+// loop running it authorises every publication and wakes nobody. Handles are
+// safe to use from any thread.
 
 #include <cstdint>
 #include <memory>
@@ -20,19 +22,31 @@ public:
   virtual void wake() {}
 };
 
+// The waker of the frame loop running in this process, or none.
+std::shared_ptr<Waker> running_loop_waker();
+// Installs the running loop's waker (none uninstalls) and returns the one it
+// replaced. The frame loop calls this; nothing else should.
+std::shared_ptr<Waker> install_running_loop_waker(std::shared_ptr<Waker> waker);
+
 class WakeHandle {
 public:
   WakeHandle() = default;
   explicit WakeHandle(std::shared_ptr<Waker> target) : target(std::move(target)) {}
 
-  bool authorize_publication() const { return target == nullptr || target->authorize_publication(); }
+  bool authorize_publication() const {
+    auto reached = resolve();
+    return reached == nullptr || reached->authorize_publication();
+  }
+  // Makes the user-interface thread run a frame soon.
   void wake() const {
-    if (target != nullptr) {
-      target->wake();
+    if (auto reached = resolve()) {
+      reached->wake();
     }
   }
 
 private:
+  std::shared_ptr<Waker> resolve() const { return target != nullptr ? target : running_loop_waker(); }
+
   std::shared_ptr<Waker> target;
 };
 

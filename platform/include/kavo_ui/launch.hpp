@@ -1,0 +1,88 @@
+#pragma once
+// The launcher: takes the program's launch description, builds the root
+// widget and the application object, and runs the frame loop; it owns the
+// process from then on.
+//
+// With KAVO_UI_HEADLESS=1, or with no display (neither DISPLAY nor
+// WAYLAND_DISPLAY), the loop runs without a window. KAVO_UI_SCREENSHOT=file.png
+// runs headless, writes the first settled frame to that PNG file and exits 0.
+
+#include <kavo_ui/app.hpp>
+#include <kavo_ui/persist.hpp>
+#include <kavo_ui/runtime.hpp>
+#include <kavo_ui/surface.hpp>
+#include <widget/widget.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavo_ui {
+
+struct WindowSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+struct LaunchDescription {
+  std::string app_id;
+  // Five lists that are accepted and not read by this runtime.
+  std::vector<std::string> list_a;
+  std::vector<std::string> list_b;
+  std::vector<std::string> list_c;
+  std::vector<std::string> list_d;
+  std::vector<std::string> list_e;
+  std::function<std::unique_ptr<Widget>()> app_factory;
+  // Receives the application object once the root exists.
+  std::function<void(App&)> register_actions;
+  std::function<WindowSize()> default_window_size;
+  persist::Opener persistence = nullptr;
+  // Accepted and not read by this runtime.
+  std::uint8_t flag_a = 0;
+  std::uint8_t flag_b = 0;
+  std::uint8_t flag_c = 0;
+};
+
+namespace launch {
+
+inline constexpr WindowSize fallback_window_size{1280, 800};
+
+struct BuiltApp {
+  std::unique_ptr<Widget> root;
+  std::unique_ptr<App> app;
+};
+
+// The root from the factory, then the registration callback on a new
+// application object. Fails when there is no factory or it gives no root.
+std::expected<BuiltApp, std::string> build_app(LaunchDescription& description);
+
+// The description's default window size; the fallback when it has none or
+// a side of it is 0.
+SurfaceSize initial_size(const LaunchDescription& description);
+
+struct LaunchEnvironment {
+  bool headless = false;
+  bool display_available = false;
+  std::optional<std::filesystem::path> screenshot;
+
+  static LaunchEnvironment from_process();
+};
+
+// Runs frames until the loop settles (at most a few dozen), then writes the
+// frame as a PNG of the surface's size.
+std::expected<void, std::string> write_screenshot(FrameLoop& loop, const std::filesystem::path& path);
+
+// Runs the application until its window closes and answers the exit status.
+int run(LaunchDescription description, const LaunchEnvironment& environment);
+
+// run() with the process's environment, then ends the process.
+[[noreturn]] void run_or_exit(LaunchDescription description);
+
+} // namespace launch
+} // namespace kavo_ui

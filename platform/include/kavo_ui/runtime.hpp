@@ -1,0 +1,173 @@
+#pragma once
+// The frame loop: drives the root widget through the widget contract, one
+// frame at a time, and sleeps in between.
+//
+// A frame: the queued input events (routed to the widget under the pointer,
+// the pointer's captor or the focused widget), the tasks posted from other
+// threads, `sync` with the application state document, the control
+// invocations the tree hands out, layout (build, compute for the surface's
+// logical size, apply), drawing into a fresh scene, and presenting it.
+//
+// Frames happen only when something asks for one: input, a wake (from any
+// thread), a widget's wake deadline, a follow-up the last frame asked for
+// (its structure changed, or it built widgets that have not synced yet), an
+// animation, or the slow periodic tick, which picks up values that workers
+// published into cells without waking. An idle window costs nothing between
+// ticks.
+
+#include <kavo_ui/app.hpp>
+#include <kavo_ui/event.hpp>
+#include <kavo_ui/invocation_road.hpp>
+#include <kavo_ui/layout.hpp>
+#include <kavo_ui/scene.hpp>
+#include <kavo_ui/state_document.hpp>
+#include <kavo_ui/surface.hpp>
+#include <kavo_ui/text.hpp>
+#include <kavo_ui/theme.hpp>
+#include <kavo_ui/wake.hpp>
+#include <widget/widget.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kavo_ui {
+
+class Clock {
+public:
+  virtual ~Clock() = default;
+  virtual Instant now() const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+  Instant now() const override { return Instant::now(); }
+};
+
+struct FrameLoopOptions {
+  // The look when no widget of the tree overrides it.
+  Theme theme = Theme::dark();
+  std::chrono::milliseconds tick{1000};
+  std::chrono::milliseconds animation_interval{16};
+  // Follow-up frames in a row before the loop waits for something else.
+  std::size_t follow_up_limit = 8;
+  // Control invocations taken from the tree in one frame at most.
+  std::size_t invocations_per_frame = 64;
+};
+
+struct FrameStats {
+  std::uint64_t frames = 0;
+  std::uint64_t events = 0;
+  std::uint64_t invocations = 0;
+  std::uint64_t layout_failures = 0;
+};
+
+class FrameLoop {
+public:
+  FrameLoop(std::unique_ptr<Widget> root,
+            std::unique_ptr<App> app,
+            Surface& surface,
+            TextMeasurer& measurer,
+            const Clock& clock,
+            FrameLoopOptions options = {});
+  ~FrameLoop();
+  FrameLoop(const FrameLoop&) = delete;
+  FrameLoop& operator=(const FrameLoop&) = delete;
+
+  // Input for the next frame (user-interface thread).
+  void queue_event(Event event);
+  // Runs the task on the user-interface thread at the start of the next
+  // frame, after the input; safe from any thread.
+  void post(std::function<void(FrameLoop&)> task);
+  // Safe from any thread.
+  void wake();
+  // Another frame as soon as possible (user-interface thread).
+  void request_frame();
+  // While set, wake handles that reach this loop refuse publications.
+  void refuse_publications(bool refuse);
+
+  bool frame_due() const;
+  // When a frame becomes due with no input and no wake.
+  Instant next_frame_time() const;
+  // Runs a frame when one is due; answers whether it did.
+  bool run_frame_if_due();
+  void run_frame();
+  // The last frame asked for no follow-up and no animation frame.
+  bool settled() const { return stats_.frames > 0 && !follow_up && !animating; }
+  // Runs frames and waits on the surface until it asks to close.
+  void run();
+
+  Widget& root() { return *root_; }
+  App& app() { return *app_; }
+  StateDocument& document() { return document_; }
+  const Scene& scene() const { return scene_; }
+  const LayoutTree& layout_tree() const { return tree; }
+  const WidgetRegistry& widget_registry() const { return registry; }
+  const FrameStats& stats() const { return stats_; }
+  const Theme& theme() const { return frame_theme; }
+  float ui_scale() const { return frame_ui_scale; }
+  Surface& surface() { return *surface_; }
+  const Clock& clock() const { return *clock_; }
+
+  void set_invocation_road(std::unique_ptr<InvocationRoad> road);
+  InvocationRoad& invocation_road() { return *road_; }
+
+private:
+  class LoopWaker;
+
+  void deliver(const Event& event);
+  void deliver_pointer(const Event& event, double scale);
+  void deliver_keyboard(const Event& event, double scale);
+  void finish_delivery(const EventContext& context);
+  void update_cursor(Point logical);
+  void run_posted_tasks();
+  void collect_invocations();
+  void resolve_theme();
+  void lay_out(Size logical);
+  void draw_frame();
+  void schedule(Instant frame_time, const std::vector<const Widget*>& before);
+  std::vector<const Widget*> widget_set() const;
+
+  std::shared_ptr<LoopWaker> waker;
+  std::shared_ptr<Waker> previous_waker;
+  Surface* surface_;
+  TextMeasurer* measurer;
+  const Clock* clock_;
+  FrameLoopOptions options;
+
+  StateDocument document_;
+  std::unique_ptr<App> app_;
+  std::unique_ptr<InvocationRoad> road_;
+  LayoutTree tree;
+  WidgetRegistry registry;
+  Scene scene_;
+  Theme frame_theme;
+  float frame_ui_scale = 1.0F;
+
+  std::vector<Event> queued;
+  std::mutex task_lock;
+  std::vector<std::function<void(FrameLoop&)>> tasks;
+
+  // Pointer state: the path of the last pointer move (told when the pointer
+  // leaves it) and the captured path, compared by address only.
+  std::vector<const Widget*> hover_route;
+  std::optional<std::vector<const Widget*>> captured_route;
+  std::optional<CursorIcon> shown_cursor;
+
+  FrameStats stats_;
+  bool follow_up = false;
+  bool animating = false;
+  std::size_t follow_ups_in_row = 0;
+  Instant next_deadline{};
+
+  // Declared last: destroyed first, while everything it may reach still lives.
+  std::unique_ptr<Widget> root_;
+};
+
+} // namespace kavo_ui

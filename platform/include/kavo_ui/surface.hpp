@@ -1,0 +1,84 @@
+#pragma once
+// Where the frame loop gets its input and shows its frames: a window, or
+// nothing at all (headless). The loop is written against this interface only;
+// a window plugs in by implementing it.
+
+#include <kavo_ui/color.hpp>
+#include <kavo_ui/event.hpp>
+#include <kavo_ui/instant.hpp>
+#include <kavo_ui/records.hpp>
+#include <kavo_ui/scene.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kavo_ui {
+
+struct SurfaceSize {
+  int width = 1280; // physical pixels
+  int height = 800;
+  double scale_factor = 1.0; // physical pixels per logical pixel
+  friend bool operator==(const SurfaceSize&, const SurfaceSize&) = default;
+};
+
+// What one wait brought.
+struct SurfaceInput {
+  std::vector<Event> events;
+  bool resized = false;
+  bool close_requested = false;
+};
+
+struct FrameInfo {
+  SurfaceSize size;
+  Color background;
+  std::uint64_t number = 0; // 1 for the first frame
+};
+
+class Surface {
+public:
+  virtual ~Surface() = default;
+
+  virtual SurfaceSize size() const = 0;
+  // Blocks until input arrives, wake() is called or the deadline passes
+  // (none: no deadline). A wake() that came before the call ends it at once.
+  virtual SurfaceInput wait(std::optional<Instant> deadline) = 0;
+  // Safe from any thread.
+  virtual void wake() = 0;
+  // Shows a frame drawn in logical pixels.
+  virtual void present(const Scene& scene, const FrameInfo& frame) = 0;
+  virtual void set_cursor(CursorIcon icon) = 0;
+};
+
+// No window: frames are drawn and dropped. Input can still be pushed in from
+// any thread (tests, the agent bridge).
+class HeadlessSurface final : public Surface {
+public:
+  explicit HeadlessSurface(SurfaceSize size = {}) : current(size) {}
+
+  SurfaceSize size() const override;
+  SurfaceInput wait(std::optional<Instant> deadline) override;
+  void wake() override;
+  void present(const Scene& scene, const FrameInfo& frame) override;
+  void set_cursor(CursorIcon icon) override;
+
+  void push_event(Event event);
+  void resize(SurfaceSize size);
+  void request_close();
+
+  std::uint64_t presented() const;
+  std::optional<CursorIcon> cursor() const;
+
+private:
+  mutable std::mutex lock;
+  std::condition_variable changed;
+  SurfaceSize current;
+  SurfaceInput pending;
+  bool woken = false;
+  std::uint64_t frames_presented = 0;
+  std::optional<CursorIcon> shown_cursor;
+};
+
+} // namespace kavo_ui

@@ -1,0 +1,385 @@
+#include <kavo_ui/runtime.hpp>
+
+#include "tree_walk.hpp"
+
+#include <logging/log.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kavo_ui {
+
+namespace {
+
+constexpr std::string_view log_target = "kavo_ui";
+constexpr std::string_view log_module = "kavo_ui::frame_loop";
+
+Instant later(Instant at, std::chrono::nanoseconds by) {
+  return Instant::from_steady(at.to_steady() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(by));
+}
+
+bool is_primary(const Event::PointerButtonChange& change) {
+  return change.button == PointerButton::Primary;
+}
+
+} // namespace
+
+// Reaches the loop from any thread. The loop detaches it before it goes, so
+// a worker that still holds it wakes nobody.
+class FrameLoop::LoopWaker final : public Waker {
+public:
+  explicit LoopWaker(Surface& surface) : surface(&surface) {}
+
+  bool authorize_publication() override { return !refusing.load(); }
+  void wake() override {
+    woken.store(true);
+    std::lock_guard guard(lock);
+    if (surface != nullptr) {
+      surface->wake();
+    }
+  }
+  void detach() {
+    std::lock_guard guard(lock);
+    surface = nullptr;
+  }
+
+  std::atomic<bool> woken{false};
+  std::atomic<bool> refusing{false};
+
+private:
+  std::mutex lock;
+  Surface* surface;
+};
+
+FrameLoop::FrameLoop(std::unique_ptr<Widget> root,
+                     std::unique_ptr<App> app,
+                     Surface& surface,
+                     TextMeasurer& measurer,
+                     const Clock& clock,
+                     FrameLoopOptions options)
+    : waker(std::make_shared<LoopWaker>(surface)), surface_(&surface), measurer(&measurer), clock_(&clock),
+      options(std::move(options)), app_(std::move(app)), road_(std::make_unique<RecordingInvocationRoad>()),
+      frame_theme(this->options.theme), root_(std::move(root)) {
+  previous_waker = install_running_loop_waker(waker);
+}
+
+FrameLoop::~FrameLoop() {
+  waker->detach();
+  if (running_loop_waker() == waker) {
+    install_running_loop_waker(previous_waker);
+  }
+}
+
+void FrameLoop::queue_event(Event event) {
+  queued.push_back(std::move(event));
+}
+
+void FrameLoop::post(std::function<void(FrameLoop&)> task) {
+  {
+    std::lock_guard guard(task_lock);
+    tasks.push_back(std::move(task));
+  }
+  waker->wake();
+}
+
+void FrameLoop::wake() {
+  waker->wake();
+}
+
+void FrameLoop::request_frame() {
+  follow_up = true;
+}
+
+void FrameLoop::refuse_publications(bool refuse) {
+  waker->refusing.store(refuse);
+}
+
+void FrameLoop::set_invocation_road(std::unique_ptr<InvocationRoad> road) {
+  if (road != nullptr) {
+    road_ = std::move(road);
+  }
+}
+
+bool FrameLoop::frame_due() const {
+  return stats_.frames == 0 || follow_up || waker->woken.load() || !queued.empty() || clock_->now() >= next_deadline;
+}
+
+Instant FrameLoop::next_frame_time() const {
+  return frame_due() ? clock_->now() : next_deadline;
+}
+
+bool FrameLoop::run_frame_if_due() {
+  if (!frame_due()) {
+    return false;
+  }
+  run_frame();
+  return true;
+}
+
+void FrameLoop::run() {
+  while (true) {
+    run_frame_if_due();
+    SurfaceInput input = surface_->wait(next_frame_time());
+    for (auto& event : input.events) {
+      queue_event(std::move(event));
+    }
+    if (input.resized) {
+      request_frame();
+    }
+    if (input.close_requested) {
+      return;
+    }
+  }
+}
+
+void FrameLoop::run_frame() {
+  Instant frame_time = clock_->now();
+  waker->woken.store(false);
+  follow_up = false;
+
+  std::vector<Event> events = std::exchange(queued, {});
+  for (const auto& event : events) {
+    deliver(event);
+  }
+  run_posted_tasks();
+
+  auto before = widget_set();
+  SyncContext sync_context(frame_time);
+  root_->sync(document_, sync_context);
+  collect_invocations();
+
+  SurfaceSize size = surface_->size();
+  double scale = size.scale_factor > 0.0 && std::isfinite(size.scale_factor) ? size.scale_factor : 1.0;
+  resolve_theme();
+  lay_out(Size{size.width / scale, size.height / scale});
+  draw_frame();
+
+  stats_.frames += 1;
+  surface_->present(scene_, FrameInfo{size, frame_theme.colors.background, stats_.frames});
+  road_->after_frame(*this);
+  schedule(frame_time, before);
+}
+
+void FrameLoop::run_posted_tasks() {
+  std::vector<std::function<void(FrameLoop&)>> ready;
+  {
+    std::lock_guard guard(task_lock);
+    ready.swap(tasks);
+  }
+  for (auto& task : ready) {
+    task(*this);
+  }
+}
+
+void FrameLoop::collect_invocations() {
+  for (std::size_t taken = 0; taken < options.invocations_per_frame; ++taken) {
+    auto invocation = root_->take_control_invocation();
+    if (!invocation) {
+      return;
+    }
+    stats_.invocations += 1;
+    road_->submit(std::move(*invocation), *this);
+  }
+  // More were queued than one frame takes: the rest go in the next frame.
+  follow_up = true;
+}
+
+// The first theme override of the tree (a preferences pane previewing its
+// look) decides the theme and the UI scale of the frame.
+void FrameLoop::resolve_theme() {
+  std::optional<ThemeOverride> found;
+  for (const Widget* w : tree::all_widgets(*root_)) {
+    found = w->theme_override();
+    if (found) {
+      break;
+    }
+  }
+  if (!found) {
+    frame_theme = options.theme;
+    frame_ui_scale = 1.0F;
+    return;
+  }
+  auto sane = [](float v) { return std::isfinite(v) && v > 0.0F ? v : 1.0F; };
+  frame_ui_scale = sane(found->ui_scale);
+  Theme base = found->theme != nullptr ? *found->theme : options.theme;
+  base.reduced_motion = base.reduced_motion || found->reduce_motion;
+  frame_theme = base.with_ui_scale(frame_ui_scale).with_text_scale(sane(found->text_scale));
+}
+
+void FrameLoop::lay_out(Size logical) {
+  tree.clear();
+  registry.clear();
+  LayoutContext context(frame_ui_scale, *measurer);
+  NodeId node = root_->build_layout(tree, context, registry);
+  auto computed = tree.compute_layout(node, logical, *measurer, frame_ui_scale);
+  if (!computed) {
+    stats_.layout_failures += 1;
+    logging::warn_target(log_target, log_module, "layout failed", {{"error", computed.error().display()}});
+  }
+  root_->apply_layout(tree, node, 0.0, 0.0);
+}
+
+void FrameLoop::draw_frame() {
+  scene_.clear();
+  TextRenderer text(scene_, *measurer);
+  PaintContext paint;
+  root_->draw_with_presence(scene_, Affine::identity(), text, frame_theme, paint);
+  root_->draw_overlay(scene_, Affine::identity(), text, frame_theme, paint);
+  root_->mark_drawn();
+}
+
+// Sorted, to compare as sets.
+std::vector<const Widget*> FrameLoop::widget_set() const {
+  auto widgets = tree::all_widgets(*root_);
+  std::sort(widgets.begin(), widgets.end());
+  return widgets;
+}
+
+void FrameLoop::schedule(Instant frame_time, const std::vector<const Widget*>& before) {
+  // Widgets that appeared during this frame may not have synced yet, and a
+  // tree whose structure changed wants laying out again: both get another
+  // frame, but never endlessly.
+  bool structure_changed = root_->take_structure_dirty();
+  auto after = widget_set();
+  bool new_widgets = !std::includes(before.begin(), before.end(), after.begin(), after.end());
+  if (follow_up || structure_changed || new_widgets) {
+    follow_ups_in_row += 1;
+    follow_up = follow_ups_in_row <= options.follow_up_limit;
+  } else {
+    follow_ups_in_row = 0;
+  }
+
+  animating = root_->needs_animation_frame();
+  Instant soonest = later(frame_time, options.animation_interval);
+  Instant deadline = later(frame_time, options.tick);
+  if (animating) {
+    deadline = std::min(deadline, soonest);
+  }
+  if (auto wanted = root_->next_wake_deadline()) {
+    // A deadline already past would make every check due: one frame per
+    // animation interval at most.
+    deadline = std::min(deadline, *wanted > frame_time ? *wanted : soonest);
+  }
+  next_deadline = deadline;
+}
+
+void FrameLoop::deliver(const Event& event) {
+  stats_.events += 1;
+  double scale = surface_->size().scale_factor;
+  if (!(scale > 0.0) || !std::isfinite(scale)) {
+    scale = 1.0;
+  }
+  if (event.position()) {
+    deliver_pointer(event, scale);
+  } else if (const auto* focus = std::get_if<Event::WindowFocus>(&event.value)) {
+    if (!focus->focused) {
+      // The button release may never come to a window without focus.
+      captured_route.reset();
+    }
+    EventContext context(scale);
+    root_->handle_event(event, context);
+    finish_delivery(context);
+  } else {
+    deliver_keyboard(event, scale);
+  }
+}
+
+void FrameLoop::deliver_pointer(const Event& event, double scale) {
+  Point position = *event.position();
+  Point logical{position.x / scale, position.y / scale};
+  bool is_move = std::holds_alternative<Event::PointerMove>(event.value);
+  EventContext context(scale);
+  tree::Path hit = tree::hit_path(*root_, logical);
+  std::vector<const Widget*> route;
+  bool by_capture = false;
+  if (captured_route) {
+    route = *captured_route;
+    by_capture = true;
+  } else if (auto wanting = tree::capture_wanting_path(*root_); !wanting.empty()) {
+    route = tree::as_route(wanting);
+    by_capture = true;
+  } else {
+    route = tree::as_route(hit);
+  }
+
+  const auto* button = std::get_if<Event::PointerButtonChange>(&event.value);
+  if (button != nullptr && button->pressed && is_primary(*button) && !by_capture) {
+    auto focusable =
+        std::find_if(hit.rbegin(), hit.rend(), [](Widget* w) { return w->is_focusable() && w->is_enabled(); });
+    tree::focus_widget(*root_, focusable == hit.rend() ? nullptr : *focusable);
+  }
+
+  std::vector<const Widget*> target = route;
+  if (is_move) {
+    // The widgets the pointer was over hear this move too, to end their hover.
+    for (const Widget* w : hover_route) {
+      if (std::find(route.begin(), route.end(), w) == route.end()) {
+        route.push_back(w);
+      }
+    }
+    hover_route = target;
+  }
+  context.set_route(std::move(route));
+  root_->handle_event(event, context);
+
+  if (button != nullptr && is_primary(*button)) {
+    if (button->pressed && context.pointer_capture_requested() && !captured_route) {
+      captured_route = std::move(target);
+    } else if (!button->pressed) {
+      captured_route.reset();
+    }
+  }
+  finish_delivery(context);
+  if (is_move) {
+    update_cursor(logical);
+  }
+}
+
+void FrameLoop::deliver_keyboard(const Event& event, double scale) {
+  EventContext context(scale);
+  tree::Path focused = tree::focused_path(*root_);
+  context.set_route(focused.empty() ? std::vector<const Widget*>{root_.get()} : tree::as_route(focused));
+  root_->handle_event(event, context);
+  const auto* key = std::get_if<Event::KeyPress>(&event.value);
+  if (key != nullptr && key->key == KeyCode::Tab && !context.is_handled()) {
+    tree::move_focus(*root_, key->modifiers.shift);
+  }
+  finish_delivery(context);
+}
+
+void FrameLoop::finish_delivery(const EventContext& context) {
+  auto node = context.focus_request();
+  if (!node) {
+    return;
+  }
+  Widget* target = registry.widget(*node);
+  // The registry is from the last layout; only a widget still in the tree
+  // may take the focus.
+  if (target != nullptr && !tree::path_to(*root_, target).empty()) {
+    tree::focus_widget(*root_, target);
+  }
+}
+
+void FrameLoop::update_cursor(Point logical) {
+  tree::Path path;
+  if (captured_route && !captured_route->empty()) {
+    path = tree::path_to(*root_, captured_route->back());
+  }
+  if (path.empty()) {
+    path = tree::hit_path(*root_, logical);
+  }
+  CursorIcon icon = CursorIcon::Default;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (auto wanted = (*it)->cursor_icon_at(logical)) {
+      icon = *wanted;
+      break;
+    }
+  }
+  if (shown_cursor != icon) {
+    shown_cursor = icon;
+    surface_->set_cursor(icon);
+  }
+}
+
+} // namespace kavo_ui

@@ -1,0 +1,130 @@
+#include <kavo_ui/launch.hpp>
+
+#include <kavo_ui/pango_text.hpp>
+#include <kavo_ui/render.hpp>
+#include <kavo_ui/window.hpp>
+#include <logging/log.hpp>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace kavo_ui::launch {
+
+namespace {
+
+constexpr std::string_view log_target = "kavo_ui";
+constexpr std::string_view log_module = "kavo_ui::launch";
+
+// Frames a screenshot run waits for the tree to settle.
+constexpr int screenshot_frame_limit = 32;
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+std::unique_ptr<Surface>
+open_surface(const LaunchDescription& description, const LaunchEnvironment& environment, SurfaceSize size) {
+  bool wants_window = !environment.headless && environment.display_available && !environment.screenshot;
+  if (wants_window) {
+    auto window = open_window(description.app_id, size);
+    if (window && *window != nullptr) {
+      return std::move(*window);
+    }
+    logging::warn_target(log_target,
+                         log_module,
+                         "could not open a window; running headless",
+                         {{"error", window ? "no window" : window.error()}});
+  }
+  return std::make_unique<HeadlessSurface>(size);
+}
+
+} // namespace
+
+std::expected<BuiltApp, std::string> build_app(LaunchDescription& description) {
+  if (!description.app_factory) {
+    return std::unexpected("the launch description has no application factory");
+  }
+  BuiltApp built;
+  built.root = description.app_factory();
+  if (built.root == nullptr) {
+    return std::unexpected("the application factory gave no root widget");
+  }
+  built.app = std::make_unique<App>(description.app_id);
+  if (description.register_actions) {
+    description.register_actions(*built.app);
+  }
+  return built;
+}
+
+SurfaceSize initial_size(const LaunchDescription& description) {
+  WindowSize wanted = description.default_window_size ? description.default_window_size() : fallback_window_size;
+  if (wanted.width == 0 || wanted.height == 0) {
+    wanted = fallback_window_size;
+  }
+  return SurfaceSize{static_cast<int>(wanted.width), static_cast<int>(wanted.height), 1.0};
+}
+
+LaunchEnvironment LaunchEnvironment::from_process() {
+  LaunchEnvironment environment;
+  const char* headless = std::getenv("KAVO_UI_HEADLESS");
+  environment.headless = headless != nullptr && std::string_view(headless) == "1";
+  environment.display_available = env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+  if (env_set("KAVO_UI_SCREENSHOT")) {
+    environment.screenshot = std::filesystem::path(std::getenv("KAVO_UI_SCREENSHOT"));
+  }
+  return environment;
+}
+
+std::expected<void, std::string> write_screenshot(FrameLoop& loop, const std::filesystem::path& path) {
+  for (int i = 0; i < screenshot_frame_limit; ++i) {
+    loop.run_frame();
+    if (loop.settled()) {
+      break;
+    }
+  }
+  SurfaceSize size = loop.surface().size();
+  RenderOptions options;
+  options.width = static_cast<int>(size.width);
+  options.height = static_cast<int>(size.height);
+  options.scale = size.scale_factor;
+  options.background = loop.theme().colors.background;
+  auto image = render_scene(loop.scene(), options);
+  if (!image) {
+    return std::unexpected(image.error());
+  }
+  return write_png(*image, path);
+}
+
+int run(LaunchDescription description, const LaunchEnvironment& environment) {
+  SurfaceSize size = initial_size(description);
+  auto built = build_app(description);
+  if (!built) {
+    logging::warn_target(log_target, log_module, "could not start the application", {{"error", built.error()}});
+    return 1;
+  }
+  PangoTextMeasurer measurer;
+  SystemClock clock;
+  std::unique_ptr<Surface> surface = open_surface(description, environment, size);
+  FrameLoop loop(std::move(built->root), std::move(built->app), *surface, measurer, clock);
+  if (environment.screenshot) {
+    auto written = write_screenshot(loop, *environment.screenshot);
+    if (!written) {
+      logging::warn_target(log_target,
+                           log_module,
+                           "could not write the screenshot",
+                           {{"path", environment.screenshot->string()}, {"error", written.error()}});
+      return 1;
+    }
+    return 0;
+  }
+  loop.run();
+  return 0;
+}
+
+void run_or_exit(LaunchDescription description) {
+  int status = run(std::move(description), LaunchEnvironment::from_process());
+  std::exit(status);
+}
+
+} // namespace kavo_ui::launch

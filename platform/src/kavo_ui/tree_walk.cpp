@@ -1,0 +1,133 @@
+#include "tree_walk.hpp"
+
+#include <algorithm>
+#include <functional>
+
+namespace kavo_ui::tree {
+
+namespace {
+
+// Depth-first, pre-order; the visitor answers true to stop. The path holds
+// the widget being visited last.
+bool walk(Path& path, const std::function<bool(const Path&)>& visit) {
+  if (visit(path)) {
+    return true;
+  }
+  for (Widget* child : path.back()->children_mut()) {
+    if (child == nullptr) {
+      continue;
+    }
+    path.push_back(child);
+    if (walk(path, visit)) {
+      return true;
+    }
+    path.pop_back();
+  }
+  return false;
+}
+
+Path find_path(Widget& root, const std::function<bool(Widget&)>& matches) {
+  Path path{&root};
+  if (walk(path, [&](const Path& p) { return matches(*p.back()); })) {
+    return path;
+  }
+  return {};
+}
+
+} // namespace
+
+Path hit_path(Widget& root, Point point) {
+  Path path{&root};
+  Widget* node = &root;
+  while (true) {
+    auto clip = node->child_clip_rect();
+    if (clip && !clip->contains(point)) {
+      break;
+    }
+    auto children = node->children_mut();
+    auto hit = std::find_if(children.rbegin(), children.rend(), [&](Widget* child) {
+      return child != nullptr && child->get_rect().contains(point);
+    });
+    if (hit == children.rend()) {
+      break;
+    }
+    node = *hit;
+    path.push_back(node);
+  }
+  return path;
+}
+
+Path path_to(Widget& root, const Widget* target) {
+  return find_path(root, [&](Widget& w) { return &w == target; });
+}
+
+Path focused_path(Widget& root) {
+  return find_path(root, [](Widget& w) { return w.is_focused(); });
+}
+
+Path capture_wanting_path(Widget& root) {
+  return find_path(root, [](Widget& w) { return w.wants_pointer_capture(); });
+}
+
+std::vector<Widget*> focus_chain(Widget& root) {
+  std::vector<Widget*> chain;
+  Path path{&root};
+  walk(path, [&](const Path& p) {
+    if (p.back()->is_focusable() && p.back()->is_enabled()) {
+      chain.push_back(p.back());
+    }
+    return false;
+  });
+  return chain;
+}
+
+std::vector<const Widget*> all_widgets(const Widget& root) {
+  std::vector<const Widget*> out;
+  std::function<void(const Widget&)> visit = [&](const Widget& w) {
+    out.push_back(&w);
+    for (const Widget* child : w.children()) {
+      if (child != nullptr) {
+        visit(*child);
+      }
+    }
+  };
+  visit(root);
+  return out;
+}
+
+void focus_widget(Widget& root, Widget* target) {
+  Path path{&root};
+  walk(path, [&](const Path& p) {
+    Widget* w = p.back();
+    if (w != target && w->is_focused()) {
+      w->set_focus(false);
+    }
+    return false;
+  });
+  if (target != nullptr && !target->is_focused()) {
+    target->set_focus(true);
+  }
+}
+
+void move_focus(Widget& root, bool backward) {
+  auto chain = focus_chain(root);
+  if (chain.empty()) {
+    return;
+  }
+  auto n = static_cast<std::ptrdiff_t>(chain.size());
+  auto current = std::find_if(chain.begin(), chain.end(), [](Widget* w) { return w->is_focused(); });
+  std::ptrdiff_t next = 0;
+  if (current == chain.end()) {
+    next = backward ? n - 1 : 0;
+  } else {
+    auto at = current - chain.begin();
+    next = ((backward ? at - 1 : at + 1) % n + n) % n;
+  }
+  focus_widget(root, chain[static_cast<std::size_t>(next)]);
+}
+
+std::vector<const Widget*> as_route(const Path& path) {
+  return {path.begin(), path.end()};
+}
+
+} // namespace kavo_ui::tree

@@ -1,0 +1,364 @@
+#include "test_widgets.hpp"
+
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/wake.hpp>
+#include <logging/log.hpp>
+#include <widget/wake_cell.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace kavo_ui;
+using namespace std::chrono_literals;
+using kavo_ui::test::Box;
+using kavo_ui::test::Journal;
+using kavo_ui::testing::Driver;
+
+// A root column of 400 × 300 with three 100 × 50 boxes stacked from the top.
+struct Fixture {
+  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+  Box* root = nullptr;
+  Box* a = nullptr;
+  Box* b = nullptr;
+  Box* c = nullptr;
+  std::unique_ptr<Driver> driver;
+
+  explicit Fixture(kavo_ui::testing::DriverOptions options = {}) {
+    auto box = std::make_unique<Box>("root", journal, test::fill_column());
+    root = box.get();
+    a = &root->add("a", test::fixed(100, 50));
+    b = &root->add("b", test::fixed(100, 50));
+    c = &root->add("c", test::fixed(100, 50));
+    driver = std::move(Driver::open(test::describe(std::move(box)), std::move(options)).value());
+  }
+
+  // The root's own steps in the journal, in order.
+  std::vector<std::string> root_steps() const {
+    std::vector<std::string> out;
+    for (const auto& e : *journal) {
+      if (e.starts_with("root:")) {
+        out.push_back(e.substr(5));
+      }
+    }
+    return out;
+  }
+};
+
+TEST(FrameLoop, EveryFrameSyncsThenLaysOutThenDraws) {
+  Fixture f;
+  f.driver->run_frame();
+  f.driver->run_frame();
+  f.driver->run_frame();
+
+  std::vector<std::string> one = {"sync", "build_layout", "apply_layout", "draw"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3; ++i) {
+    expected.insert(expected.end(), one.begin(), one.end());
+  }
+  EXPECT_EQ(f.root_steps(), expected);
+  EXPECT_EQ(f.driver->frames(), 3U);
+  EXPECT_EQ(f.driver->surface().presented(), 3U);
+  // Laid out for the surface's logical size, children in a column.
+  EXPECT_EQ(f.root->rect, (Rect{0, 0, 400, 300}));
+  EXPECT_EQ(f.b->rect, (Rect{0, 50, 100, 100}));
+  // The scene holds the last frame only: the root and its three children.
+  EXPECT_EQ(f.driver->scene().all<FillCommand>().size(), 4U);
+}
+
+TEST(FrameLoop, RunsNoFrameWhileNothingHappens) {
+  Fixture f;
+  EXPECT_EQ(f.driver->pump(), 1U); // the first frame
+  EXPECT_EQ(f.driver->pump(), 0U);
+  EXPECT_EQ(f.driver->advance(999ms), 0U);
+  EXPECT_EQ(f.driver->frames(), 1U);
+  // The slow tick.
+  EXPECT_EQ(f.driver->advance(1ms), 1U);
+  EXPECT_EQ(f.driver->pump(), 0U);
+}
+
+TEST(FrameLoop, HonoursAWidgetsWakeDeadline) {
+  Fixture f;
+  f.driver->pump();
+  f.b->deadline = Instant::from_steady(f.driver->clock().now().to_steady() + 300ms);
+  f.driver->run_frame(); // the loop learns the deadline at the end of a frame
+
+  EXPECT_EQ(f.driver->advance(299ms), 0U);
+  EXPECT_EQ(f.driver->advance(1ms), 1U);
+  // A deadline left in the past gives frames at the animation pace, not a spin.
+  EXPECT_EQ(f.driver->pump(), 0U);
+  EXPECT_EQ(f.driver->advance(16ms), 1U);
+}
+
+TEST(FrameLoop, AClickReachesTheWidgetUnderThePointer) {
+  Fixture f;
+  f.driver->pump();
+  f.driver->click(Point{50, 75}); // inside b
+
+  EXPECT_EQ(f.b->clicks, 1);
+  EXPECT_EQ(f.a->clicks, 0);
+  EXPECT_TRUE(f.a->received.empty());
+  EXPECT_TRUE(f.c->received.empty());
+  // The root saw the events on their way down.
+  EXPECT_EQ(f.root->received.size(), 3U);
+  // Input makes a frame.
+  EXPECT_EQ(f.driver->frames(), 2U);
+}
+
+TEST(FrameLoop, PositionsArePhysicalPixelsScaledByTheSurface) {
+  kavo_ui::testing::DriverOptions options;
+  options.size = SurfaceSize{800, 600, 2.0};
+  Fixture f(options);
+  f.driver->pump();
+  EXPECT_EQ(f.root->rect, (Rect{0, 0, 400, 300}));
+
+  f.driver->click(Point{50, 125}); // logical: inside c
+  EXPECT_EQ(f.c->clicks, 1);
+  EXPECT_EQ(f.c->last_scale_factor, 2.0);
+}
+
+TEST(FrameLoop, APointerCaptureKeepsEventsComingUntilRelease) {
+  Fixture f;
+  f.a->capture_on_press = true;
+  f.driver->pump();
+  f.driver->press(Point{10, 10});
+  f.driver->move_pointer(Point{50, 125}); // over c
+  f.driver->release(Point{50, 125});
+
+  EXPECT_EQ(f.a->received.size(), 3U);
+  EXPECT_FALSE(f.a->pressed);
+  EXPECT_EQ(f.a->clicks, 0); // released outside
+  EXPECT_TRUE(f.c->received.empty());
+
+  // Released: the next click goes where the pointer is.
+  f.driver->click(Point{50, 125});
+  EXPECT_EQ(f.c->clicks, 1);
+}
+
+TEST(FrameLoop, AWidgetThatWantsThePointerGetsItWherever) {
+  Fixture f;
+  f.a->wants_capture = true;
+  f.driver->pump();
+  f.driver->click(Point{50, 125});
+  EXPECT_TRUE(f.c->received.empty());
+  EXPECT_EQ(f.a->received.size(), 3U);
+}
+
+TEST(FrameLoop, AWidgetThePointerLeftHearsTheMove) {
+  Fixture f;
+  f.driver->pump();
+  f.driver->move_pointer(Point{10, 10}); // a
+  f.driver->move_pointer(Point{10, 60}); // b; a hears it too
+  f.driver->move_pointer(Point{10, 65}); // b only
+  EXPECT_EQ(f.a->count_moves(), 2U);
+  EXPECT_EQ(f.b->count_moves(), 2U);
+
+  f.driver->pointer_leaves();
+  ASSERT_EQ(f.b->count_moves(), 3U);
+  const auto& last = std::get<Event::PointerMove>(f.b->received.back().value);
+  EXPECT_FALSE(f.b->rect.contains(last.position));
+}
+
+TEST(FrameLoop, ReportsTheCursorOfTheWidgetUnderThePointer) {
+  Fixture f;
+  f.b->cursor = CursorIcon::Pointer;
+  f.driver->pump();
+  f.driver->move_pointer(Point{10, 60});
+  EXPECT_EQ(f.driver->cursor(), CursorIcon::Pointer);
+  f.driver->move_pointer(Point{10, 10});
+  EXPECT_EQ(f.driver->cursor(), CursorIcon::Default);
+}
+
+TEST(FrameLoop, KeysGoToTheFocusedWidgetAndTabMovesFocus) {
+  Fixture f;
+  f.a->focusable = true;
+  f.c->focusable = true;
+  f.driver->pump();
+
+  f.driver->key(KeyCode::Tab);
+  EXPECT_TRUE(f.a->focused);
+  f.driver->key(KeyCode::Enter);
+  // The first Tab found nobody focused and went to the root only.
+  ASSERT_EQ(f.a->keys().size(), 1U);
+  EXPECT_EQ(f.a->keys().back().key, KeyCode::Enter);
+  EXPECT_TRUE(f.b->keys().empty());
+
+  f.driver->key(KeyCode::Tab); // b is not focusable
+  EXPECT_FALSE(f.a->focused);
+  EXPECT_TRUE(f.c->focused);
+  f.driver->key(KeyCode::Tab); // wraps around
+  EXPECT_TRUE(f.a->focused);
+  f.driver->key(KeyCode::Tab, false, Modifiers{.shift = true});
+  EXPECT_TRUE(f.c->focused);
+  EXPECT_FALSE(f.a->focused);
+
+  f.driver->type_text("é");
+  ASSERT_FALSE(f.c->received.empty());
+  EXPECT_EQ(std::get<Event::TextInput>(f.c->received.back().value).text, "é");
+}
+
+TEST(FrameLoop, AClickFocusesAFocusableWidgetAndElsewhereBlurs) {
+  Fixture f;
+  f.b->focusable = true;
+  f.driver->pump();
+  f.driver->click(Point{10, 60});
+  EXPECT_TRUE(f.b->focused);
+  f.driver->click(Point{300, 250}); // on the root only
+  EXPECT_FALSE(f.b->focused);
+}
+
+TEST(FrameLoop, NewWidgetsGetAFrameToSyncAndSettle) {
+  // Like an application that builds its content on its first layout.
+  Fixture f;
+  bool built = false;
+  f.root->on_build = [&](Box& self) {
+    if (!built) {
+      built = true;
+      self.add("late", test::fixed(10, 10));
+    }
+  };
+  EXPECT_EQ(f.driver->pump(), 2U);
+  EXPECT_EQ(f.root->kids.back()->syncs, 1);
+  EXPECT_TRUE(f.driver->loop().settled());
+}
+
+TEST(FrameLoop, ATreeThatNeverSettlesStillStops) {
+  Fixture f;
+  f.root->on_build = [](Box& self) {
+    self.kids.pop_back();
+    self.add("again", test::fixed(10, 10));
+  };
+  std::size_t ran = f.driver->pump(100);
+  EXPECT_LE(ran, 10U);
+  EXPECT_EQ(f.driver->pump(), 0U);
+}
+
+TEST(FrameLoop, HandsControlInvocationsToTheRoad) {
+  Fixture f;
+  f.c->invocations.push_back({"settings.section:network", "wifi", {}});
+  f.c->invocations.push_back({"settings.section:sound", "mute", {}});
+  f.driver->pump();
+  ASSERT_EQ(f.driver->invocations().size(), 2U);
+  EXPECT_EQ(f.driver->invocations()[0].action_id, "wifi");
+  EXPECT_EQ(f.driver->invocations()[1].resource_id, "settings.section:sound");
+  EXPECT_EQ(f.driver->stats().invocations, 2U);
+}
+
+TEST(FrameLoop, ARoadCanBeReplaced) {
+  struct CountingRoad : InvocationRoad {
+    int* submitted;
+    int* frames;
+    CountingRoad(int* s, int* fr) : submitted(s), frames(fr) {}
+    void submit(kavo_actions::ControlInvocation, FrameLoop&) override { ++*submitted; }
+    void after_frame(FrameLoop&) override { ++*frames; }
+  };
+  Fixture f;
+  int submitted = 0;
+  int frames = 0;
+  f.driver->loop().set_invocation_road(std::make_unique<CountingRoad>(&submitted, &frames));
+  f.a->invocations.push_back({"r", "a", {}});
+  f.driver->run_frame();
+  f.driver->run_frame();
+  EXPECT_EQ(submitted, 1);
+  EXPECT_EQ(frames, 2);
+  EXPECT_TRUE(f.driver->invocations().empty());
+}
+
+TEST(FrameLoop, TheRootSyncsWithTheApplicationDocument) {
+  Fixture f;
+  f.root->on_sync = [](Box&, StateDocument& document) {
+    auto seen = document.get(ObjId::root(), "frames").value();
+    std::int64_t n = seen ? seen->scalar()->as_int64().value_or(0) : 0;
+    (void)document.put(ObjId::root(), "frames", ScalarValue::int64(n + 1));
+  };
+  f.driver->run_frame();
+  f.driver->run_frame();
+  auto value = f.driver->document().get(ObjId::root(), "frames").value();
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(value->scalar()->as_int64(), 2);
+}
+
+TEST(FrameLoop, AWakeFromAnotherThreadRunsAFrame) {
+  Fixture f;
+  f.driver->pump();
+  std::thread worker([] { WakeHandle().wake(); });
+  worker.join();
+  EXPECT_EQ(f.driver->pump(), 1U);
+  EXPECT_EQ(f.driver->pump(), 0U);
+}
+
+TEST(FrameLoop, APublicationIntoACellDoesNotWake) {
+  Fixture f;
+  f.driver->pump();
+  WakeCell<int> cell(0);
+  std::thread worker([&] { cell.publish(5); });
+  worker.join();
+  EXPECT_EQ(f.driver->pump(), 0U);
+  // The slow tick picks it up.
+  EXPECT_EQ(f.driver->advance(1s), 1U);
+  EXPECT_EQ(cell.snapshot(), 5);
+}
+
+TEST(FrameLoop, CanRefusePublications) {
+  Fixture f;
+  WakeCell<int> cell(1);
+  f.driver->loop().refuse_publications(true);
+  EXPECT_FALSE(cell.publish(2).has_value());
+  EXPECT_EQ(cell.snapshot(), 1);
+  f.driver->loop().refuse_publications(false);
+  EXPECT_EQ(cell.publish(3), 1U);
+}
+
+TEST(FrameLoop, WakeHandlesReachNoLoopOnceItIsGone) {
+  {
+    Fixture f;
+    EXPECT_NE(running_loop_waker(), nullptr);
+  }
+  EXPECT_EQ(running_loop_waker(), nullptr);
+  WakeCell<int> cell(0);
+  EXPECT_EQ(cell.publish(1), 1U);
+  WakeHandle().wake(); // nobody to wake; must not crash
+}
+
+TEST(FrameLoop, RunsPostedTasksOnItsOwnThread) {
+  Fixture f;
+  f.driver->pump();
+  std::thread::id ran_on;
+  std::thread poster([&] { f.driver->loop().post([&](FrameLoop&) { ran_on = std::this_thread::get_id(); }); });
+  poster.join();
+  EXPECT_EQ(f.driver->pump(), 1U);
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+TEST(FrameLoop, UsesTheThemeAndScaleATreeOverrides) {
+  Fixture f;
+  f.driver->run_frame();
+  EXPECT_EQ(f.driver->loop().ui_scale(), 1.0F);
+
+  ThemeOverride look;
+  look.ui_scale = 1.5F;
+  look.text_scale = 1.25F;
+  f.b->override_theme = look;
+  f.driver->run_frame();
+  EXPECT_EQ(f.driver->loop().ui_scale(), 1.5F);
+  EXPECT_EQ(f.driver->loop().theme().ui_scale, 1.5F);
+  EXPECT_EQ(f.driver->loop().theme().text_scale, 1.25F);
+
+  look.ui_scale = std::numeric_limits<float>::quiet_NaN();
+  f.b->override_theme = look;
+  f.driver->run_frame();
+  EXPECT_EQ(f.driver->loop().ui_scale(), 1.0F);
+}
+
+TEST(FrameLoop, ResizingTheSurfaceLaysOutAgain) {
+  Fixture f;
+  f.driver->pump();
+  f.driver->surface().resize(SurfaceSize{200, 100, 1.0});
+  EXPECT_EQ(f.driver->pump(), 1U);
+  EXPECT_EQ(f.root->rect, (Rect{0, 0, 200, 100}));
+}
+
+} // namespace
