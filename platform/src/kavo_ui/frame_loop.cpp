@@ -19,6 +19,12 @@ Instant later(Instant at, std::chrono::nanoseconds by) {
   return Instant::from_steady(at.to_steady() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(by));
 }
 
+// A surface reporting a scale factor that is not a positive number is taken
+// as unscaled rather than dividing by it.
+double usable_scale(double scale_factor) {
+  return scale_factor > 0.0 && std::isfinite(scale_factor) ? scale_factor : 1.0;
+}
+
 bool is_primary(const Event::PointerButtonChange& change) {
   return change.button == PointerButton::Primary;
 }
@@ -150,7 +156,7 @@ void FrameLoop::run_frame() {
   collect_invocations();
 
   SurfaceSize size = surface_->size();
-  double scale = size.scale_factor > 0.0 && std::isfinite(size.scale_factor) ? size.scale_factor : 1.0;
+  double scale = usable_scale(size.scale_factor);
   resolve_theme();
   lay_out(Size{size.width / scale, size.height / scale});
   draw_frame();
@@ -266,10 +272,7 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<const Widget*>& b
 
 void FrameLoop::deliver(const Event& event) {
   stats_.events += 1;
-  double scale = surface_->size().scale_factor;
-  if (!(scale > 0.0) || !std::isfinite(scale)) {
-    scale = 1.0;
-  }
+  double scale = usable_scale(surface_->size().scale_factor);
   if (event.position()) {
     deliver_pointer(event, scale);
   } else if (const auto* focus = std::get_if<Event::WindowFocus>(&event.value)) {

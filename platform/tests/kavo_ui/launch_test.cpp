@@ -1,0 +1,174 @@
+#include "test_widgets.hpp"
+
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/launch.hpp>
+#include <kavo_ui/text.hpp>
+#include <logging/log.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+
+namespace {
+
+using namespace kavo_ui;
+using kavo_test::ScopedEnv;
+using kavo_test::TempDir;
+
+// A card with a title and a button-like pill on a window-filling root.
+class Scenery : public test::Box {
+public:
+  Scenery() : Box("root", std::make_shared<test::Journal>(), test::fill_column()) {}
+
+  void draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext&) override {
+    scene.fill(transform, rect, Brush(theme.colors.background));
+    RoundedRect card{Rect{24, 24, rect.x1 - 24, 160}, theme.corner_radius};
+    scene.fill(transform, card, Brush(theme.colors.surface_raised));
+    text.set_transform(transform);
+    text.draw_text("Settings", 20, theme.colors.text_primary, Point{44, 44});
+    text.draw_text("A settled frame of the headless loop", 13, theme.colors.text_secondary, Point{44, 80});
+    scene.fill(transform, RoundedRect{Rect{44, 112, 164, 144}, 16}, Brush(theme.colors.accent));
+    text.draw_text("Apply", 14, theme.colors.on_accent(), Point{84, 119});
+  }
+};
+
+LaunchDescription scenery() {
+  LaunchDescription d = test::describe(std::make_unique<Scenery>());
+  d.default_window_size = [] { return WindowSize{480, 200}; };
+  return d;
+}
+
+struct PngSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+std::optional<PngSize> png_size(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<unsigned char, 24> head{};
+  if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) {
+    return std::nullopt;
+  }
+  const std::array<unsigned char, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!std::equal(signature.begin(), signature.end(), head.begin())) {
+    return std::nullopt;
+  }
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) | (std::uint32_t{head[at + 2]} << 8) |
+           std::uint32_t{head[at + 3]};
+  };
+  return PngSize{be32(16), be32(20)};
+}
+
+TEST(Launch, BuildsTheRootFirstThenRegistersActions) {
+  std::vector<std::string> order;
+  LaunchDescription d;
+  d.app_id = "so.kavo.settings";
+  d.app_factory = [&] {
+    order.push_back("factory");
+    return std::make_unique<test::Box>("root", std::make_shared<test::Journal>());
+  };
+  d.register_actions = [&](App& app) {
+    order.push_back("register " + app.app_id());
+    app.flag_a = 1;
+  };
+  auto built = launch::build_app(d);
+  ASSERT_TRUE(built.has_value());
+  EXPECT_EQ(order, (std::vector<std::string>{"factory", "register so.kavo.settings"}));
+  EXPECT_EQ(built->app->flag_a, 1);
+
+  LaunchDescription empty;
+  EXPECT_EQ(launch::build_app(empty).error(), "the launch description has no application factory");
+}
+
+TEST(Launch, StartsWithTheDescriptionsWindowSize) {
+  LaunchDescription d;
+  EXPECT_EQ(launch::initial_size(d), (SurfaceSize{1280, 800, 1.0}));
+  d.default_window_size = [] { return WindowSize{1024, 0}; };
+  EXPECT_EQ(launch::initial_size(d), (SurfaceSize{1280, 800, 1.0}));
+  d.default_window_size = [] { return WindowSize{1024, 768}; };
+  EXPECT_EQ(launch::initial_size(d), (SurfaceSize{1024, 768, 1.0}));
+}
+
+TEST(Launch, ReadsItsEnvironment) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> headless;
+    std::optional<std::string> display;
+    std::optional<std::string> wayland;
+    std::optional<std::string> screenshot;
+    bool want_headless;
+    bool want_display;
+    bool want_screenshot;
+  };
+  std::vector<Case> cases = {
+      {"nothing set", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false},
+      {"headless and an X display", "1", ":0", std::nullopt, std::nullopt, true, true, false},
+      {"headless other than 1 is off", "0", std::nullopt, "wayland-0", std::nullopt, false, true, false},
+      {"empty values are unset", "", "", "", "", false, false, false},
+      {"a screenshot", std::nullopt, std::nullopt, std::nullopt, "/tmp/x.png", false, false, true},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv headless("KAVO_UI_HEADLESS", c.headless);
+    ScopedEnv display("DISPLAY", c.display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+    ScopedEnv screenshot("KAVO_UI_SCREENSHOT", c.screenshot);
+    auto env = launch::LaunchEnvironment::from_process();
+    EXPECT_EQ(env.headless, c.want_headless) << c.name;
+    EXPECT_EQ(env.display_available, c.want_display) << c.name;
+    EXPECT_EQ(env.screenshot.has_value(), c.want_screenshot) << c.name;
+  }
+}
+
+TEST(Launch, AScreenshotRunWritesThePngAndSucceeds) {
+  TempDir dir;
+  launch::LaunchEnvironment env;
+  env.screenshot = dir / "frame.png";
+  EXPECT_EQ(launch::run(scenery(), env), 0);
+  auto size = png_size(dir / "frame.png");
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->width, 480U);
+  EXPECT_EQ(size->height, 200U);
+}
+
+TEST(Launch, AScreenshotThatCannotBeWrittenFails) {
+  TempDir dir;
+  launch::LaunchEnvironment env;
+  env.screenshot = dir / "missing" / "frame.png";
+  logging::Capture capture;
+  EXPECT_EQ(launch::run(scenery(), env), 1);
+  EXPECT_EQ(capture.with_message("could not write the screenshot").size(), 1U);
+}
+
+TEST(Launch, AnApplicationWithoutARootDoesNotStart) {
+  LaunchDescription d;
+  d.app_factory = [] { return std::unique_ptr<Widget>(); };
+  logging::Capture capture;
+  EXPECT_EQ(launch::run(std::move(d), launch::LaunchEnvironment{}), 1);
+  auto events = capture.with_message("could not start the application");
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(*events[0].field("error"), "the application factory gave no root widget");
+}
+
+TEST(LaunchDeathTest, RunOrExitEndsTheProcessAfterTheScreenshot) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The death test runs this body again in a new process, which must write
+  // where the first one looks: the path travels in the environment.
+  constexpr const char* inherited = "KAVO_UI_LAUNCH_TEST_PNG";
+  std::optional<TempDir> dir;
+  std::string path;
+  if (const char* given = std::getenv(inherited)) {
+    path = given;
+  } else {
+    dir.emplace();
+    path = (*dir / "exit.png").string();
+  }
+  ScopedEnv marker(inherited, path);
+  ScopedEnv screenshot("KAVO_UI_SCREENSHOT", path);
+  ScopedEnv headless("KAVO_UI_HEADLESS", "1");
+  EXPECT_EXIT(launch::run_or_exit(scenery()), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(png_size(path).has_value());
+}
+
+} // namespace
