@@ -15,3 +15,5 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 # Drawing and text of the toolkit's renderer.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+# QR codes of the toolkit's QR widget.
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
