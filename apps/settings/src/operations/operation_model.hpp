@@ -16,9 +16,11 @@
 // name, used in the reader's expectation texts.
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <variant>
 
 namespace settings {
