@@ -1,13 +1,12 @@
 #pragma once
 // A strict streaming JSON reader for typed documents.
 //
-// It reads one value at a time the way serde_json reads a typed document, and
-// fails the same way: the same checks in the same order, the same messages,
-// and the same position suffix (" at line L column C", both from 1, columns
-// in bytes). Callers build typed readers from its pieces: containers, keys,
-// numbers classified as unsigned, negative or floating, strings validated as
-// UTF-8, and a skip for values nobody asked for. Nesting deeper than 127
-// levels fails with "recursion limit exceeded", skipped values included.
+// It reads one value at a time, as the peers that exchange operation
+// documents with this program do, and fails as they do: the same checks in
+// the same order, the same messages and the same position suffix
+// (" at line L column C", both from 1, columns in bytes). Callers build typed readers from its pieces: containers,
+// keys, numbers classified as unsigned, negative or floating, strings validated as UTF-8, and a skip for values nobody
+// asked for. Nesting deeper than 127 levels fails with "recursion limit exceeded", skipped values included.
 
 #include <cstddef>
 #include <cstdint>

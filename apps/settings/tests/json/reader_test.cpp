@@ -13,7 +13,7 @@ template <typename T> std::string error_of(const Read<T>& read) {
   return read ? std::string("(value)") : read.error().display();
 }
 
-TEST(JsonReader, ClassifiesNumbersAsTheReferenceReaderDoes) {
+TEST(JsonReader, ClassifiesNumbersAsUnsignedNegativeOrFloat) {
   Reader unsigned_reader("18446744073709551615");
   EXPECT_EQ(*unsigned_reader.read_u64(), UINT64_MAX);
   Reader negative("-9223372036854775808");
