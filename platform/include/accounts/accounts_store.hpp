@@ -1,0 +1,68 @@
+#pragma once
+// The account store: the external accounts of the user (mail, calendar and
+// file accounts) and which account of each type is the active one. It lives
+// in one JSON file in the accounts folder under the configuration root.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace accounts {
+
+struct Account {
+  std::string id;
+  // The stored type id: "email", "caldav", "webdav" or "nextcloud".
+  std::string type_id;
+  std::string display_name;
+  // The settings of the account's kind; null when it has none.
+  nlohmann::ordered_json config;
+  bool enabled = true;
+  // An index into the desktop's colour set.
+  std::uint8_t tint = 0;
+  std::optional<std::string> owner;
+
+  friend bool operator==(const Account&, const Account&) = default;
+};
+
+// The folder of the account store, the account change journal and the
+// import marker under a configuration root.
+std::filesystem::path accounts_dir_in(const std::filesystem::path& root);
+
+// The store file under a configuration root.
+std::filesystem::path account_store_path_in(const std::filesystem::path& root);
+
+struct AccountStore {
+  // In store order.
+  std::vector<Account> accounts;
+  // Stored type id → the id of the active account of that type.
+  std::map<std::string, std::string, std::less<>> active;
+  // Set when a store file exists but could not be read. Such a store is
+  // empty, and must never be written over the file: that would delete every
+  // account the file still holds.
+  std::optional<std::string> load_error;
+
+  // The stored accounts: an empty store when there is no configuration root
+  // or no store file yet. A file that cannot be read or decoded gives an
+  // empty store with load_error set, and a warning is logged.
+  static AccountStore load();
+  static AccountStore load_from(const std::filesystem::path& path);
+
+  // The account with exactly this id, or none.
+  const Account* get(std::string_view id) const;
+
+  friend bool operator==(const AccountStore&, const AccountStore&) = default;
+};
+
+// Decodes the JSON form of a store: {"accounts": [...], "active": {...}};
+// both members may be missing. An account is an object or an array of its
+// members in order; "id" and "type_id" are required.
+std::expected<AccountStore, std::string> parse_account_store(std::string_view text);
+
+} // namespace accounts

@@ -1,0 +1,193 @@
+#include <accounts/accounts_store.hpp>
+
+#include <accounts/config_root.hpp>
+#include <logging/log.hpp>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+namespace accounts {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view log_module = "accounts::store";
+
+std::expected<std::string, std::string> text_member(const Json& value, std::string_view name) {
+  if (!value.is_string()) {
+    return std::unexpected("invalid type for \"" + std::string(name) + "\": expected a string");
+  }
+  return value.get<std::string>();
+}
+
+// Applies one member of an account; members the record does not name are ignored.
+std::expected<void, std::string> apply_member(Account& account, std::string_view name, const Json& value) {
+  if (name == "id" || name == "type_id" || name == "display_name") {
+    auto text = text_member(value, name);
+    if (!text) {
+      return std::unexpected(text.error());
+    }
+    (name == "id" ? account.id : name == "type_id" ? account.type_id : account.display_name) = std::move(*text);
+  } else if (name == "config") {
+    account.config = value;
+  } else if (name == "enabled") {
+    if (!value.is_boolean()) {
+      return std::unexpected("invalid type for \"enabled\": expected a boolean");
+    }
+    account.enabled = value.get<bool>();
+  } else if (name == "tint") {
+    if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > 255) {
+      return std::unexpected("invalid value for \"tint\": expected an integer from 0 to 255");
+    }
+    account.tint = static_cast<std::uint8_t>(value.get<std::int64_t>());
+  } else if (name == "owner") {
+    if (value.is_null()) {
+      account.owner.reset();
+    } else if (auto text = text_member(value, name)) {
+      account.owner = std::move(*text);
+    } else {
+      return std::unexpected(text.error());
+    }
+  }
+  return {};
+}
+
+constexpr std::array<std::string_view, 7> account_members = {
+    "id", "type_id", "display_name", "config", "enabled", "tint", "owner"};
+
+std::expected<Account, std::string> parse_account(const Json& value) {
+  Account account;
+  bool has_id = false;
+  bool has_type = false;
+  auto take = [&](std::string_view name, const Json& member) -> std::expected<void, std::string> {
+    has_id = has_id || name == "id";
+    has_type = has_type || name == "type_id";
+    return apply_member(account, name, member);
+  };
+  if (value.is_array()) {
+    if (value.size() > account_members.size()) {
+      return std::unexpected("invalid length " + std::to_string(value.size()) +
+                             ", expected struct Account with 7 elements");
+    }
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (auto applied = take(account_members[i], value[i]); !applied) {
+        return std::unexpected(applied.error());
+      }
+    }
+  } else if (value.is_object()) {
+    for (const auto& [name, member] : value.items()) {
+      if (auto applied = take(name, member); !applied) {
+        return std::unexpected(applied.error());
+      }
+    }
+  } else {
+    return std::unexpected(std::string("invalid type: expected struct Account"));
+  }
+  if (!has_id) {
+    return std::unexpected(std::string("missing field `id`"));
+  }
+  if (!has_type) {
+    return std::unexpected(std::string("missing field `type_id`"));
+  }
+  return account;
+}
+
+std::expected<AccountStore, std::string> parse_store_value(const Json& root) {
+  if (!root.is_object()) {
+    return std::unexpected(std::string("invalid type: expected struct AccountStore"));
+  }
+  AccountStore store;
+  if (auto list = root.find("accounts"); list != root.end()) {
+    if (!list->is_array()) {
+      return std::unexpected(std::string("invalid type for \"accounts\": expected a sequence"));
+    }
+    for (const auto& entry : *list) {
+      auto account = parse_account(entry);
+      if (!account) {
+        return std::unexpected(account.error());
+      }
+      store.accounts.push_back(std::move(*account));
+    }
+  }
+  if (auto active = root.find("active"); active != root.end()) {
+    if (!active->is_object()) {
+      return std::unexpected(std::string("invalid type for \"active\": expected a map"));
+    }
+    for (const auto& [type_id, id] : active->items()) {
+      if (!id.is_string()) {
+        return std::unexpected("invalid type for the active account of \"" + type_id + "\": expected a string");
+      }
+      store.active[type_id] = id.get<std::string>();
+    }
+  }
+  return store;
+}
+
+AccountStore failed_load(const std::filesystem::path& path, std::string error) {
+  logging::warn_target(
+      "kavo::accounts", log_module, "could not read the account store", {{"path", path.string()}, {"error", error}});
+  AccountStore store;
+  store.load_error = std::move(error);
+  return store;
+}
+
+} // namespace
+
+std::filesystem::path accounts_dir_in(const std::filesystem::path& root) {
+  return root / "accounts";
+}
+
+std::filesystem::path account_store_path_in(const std::filesystem::path& root) {
+  return accounts_dir_in(root) / "accounts.json";
+}
+
+std::expected<AccountStore, std::string> parse_account_store(std::string_view text) {
+  try {
+    return parse_store_value(Json::parse(text));
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+AccountStore AccountStore::load() {
+  auto root = config_root();
+  if (!root) {
+    return AccountStore{};
+  }
+  return load_from(account_store_path_in(*root));
+}
+
+AccountStore AccountStore::load_from(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    if (ec) {
+      return failed_load(path, ec.message());
+    }
+    return AccountStore{};
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    return failed_load(path, "the file could not be opened");
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto store = parse_account_store(text.str());
+  if (!store) {
+    return failed_load(path, store.error());
+  }
+  return std::move(*store);
+}
+
+const Account* AccountStore::get(std::string_view id) const {
+  for (const auto& account : accounts) {
+    if (account.id == id) {
+      return &account;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace accounts
