@@ -1,0 +1,39 @@
+#pragma once
+// The shared cells of the window. `SettingsApp` creates each one once and
+// hands copies (which share the value) to the panes that receive them.
+
+#include "cells/account_command.hpp"
+#include "cells/device_local_request.hpp"
+#include "cells/operation_status.hpp"
+#include "operations/device_mesh_operation.hpp"
+#include "sections/settings_section.hpp"
+
+#include <widget/wake_cell.hpp>
+
+#include <optional>
+#include <string>
+
+namespace settings {
+
+// A section a sidebar row asks to show; SettingsApp takes it at its next sync.
+using SectionRequestCell = kavo_ui::WakeCell<std::optional<SettingsSection>>;
+// The text of the sidebar's search field.
+using SearchTextCell = kavo_ui::WakeCell<std::string>;
+using AccountCommandCell = kavo_ui::WakeCell<std::optional<AccountCommand>>;
+using DeviceMeshRequestCell = kavo_ui::WakeCell<std::optional<DeviceMeshOperation>>;
+using OperationStatusCell = kavo_ui::WakeCell<OperationStatus>;
+using DeviceLocalRequestCell = kavo_ui::WakeCell<DeviceLocalRequest>;
+
+// A pane's read of the device-local request cell: when the cell holds a
+// request for Op's pane, the cell is emptied and the operation returned; a
+// request for another pane stays where it is.
+template <class Op> std::optional<Op> take_device_local_request(const DeviceLocalRequestCell& cell) {
+  DeviceLocalRequest request = cell.snapshot();
+  if (request.tag() != DeviceLocalRequest::tag_of<Op>()) {
+    return std::nullopt;
+  }
+  cell.publish(DeviceLocalRequest::none());
+  return std::get<Op>(std::move(*request.operation));
+}
+
+} // namespace settings
