@@ -1,0 +1,59 @@
+#include "state/local_state.hpp"
+
+#include "support/fatal.hpp"
+
+#include <optional>
+#include <string>
+
+namespace settings {
+namespace {
+
+constexpr std::string_view module_path = "settings::state::local_state";
+
+// The string at the key, or empty for anything else and for a lookup error.
+std::string string_seed(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
+  auto found = document.get(object, key);
+  if (!found || !found->has_value()) {
+    return {};
+  }
+  const kavo_ui::ScalarValue* scalar = (*found)->scalar();
+  const std::string* text = scalar == nullptr ? nullptr : scalar->as_str();
+  return text == nullptr ? std::string() : *text;
+}
+
+} // namespace
+
+kavo_ui::ObjId seed_text_field(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
+  if (auto found = document.get(object, key); found && found->has_value()) {
+    if (std::optional<kavo_ui::ObjId> existing = (*found)->text_object()) {
+      return *existing;
+    }
+  }
+  std::string seed = string_seed(document, object, key);
+  auto created = document.put_object(object, key, kavo_ui::ObjType::Text);
+  if (!created) {
+    fatal(module_path,
+          "seed a Text object for an editable field",
+          {{"key", std::string(key)}, {"error", created.error().display()}});
+  }
+  if (!seed.empty()) {
+    // A fresh Text object takes any insertion at position 0.
+    (void)document.splice_text(*created, 0, 0, seed);
+  }
+  return *created;
+}
+
+bool put_state_if_changed(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
+  auto found = document.get(object, key);
+  if (!found || !found->has_value()) {
+    return false;
+  }
+  const kavo_ui::ScalarValue* scalar = (*found)->scalar();
+  if (scalar == nullptr || scalar->as_bool() != std::optional<bool>(true)) {
+    return false;
+  }
+  (void)document.put(object, key, kavo_ui::ScalarValue(false));
+  return true;
+}
+
+} // namespace settings

@@ -1,0 +1,26 @@
+#pragma once
+// Two helpers every pane with a local state document uses: the Text object
+// behind an editable field, and the one-shot flags that buttons set.
+
+#include <kavo_ui/state_document.hpp>
+
+#include <string_view>
+
+namespace settings {
+
+// Makes sure the key of the map `object` holds a Text object and returns its
+// id. An existing Text object is kept as it is; anything else at the key is
+// replaced by a new Text object that starts with the key's earlier string
+// value, or empty when the key held no string. A document that refuses to
+// create the object (an id that names no map) is a fault of the caller and
+// stops the program.
+kavo_ui::ObjId seed_text_field(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key);
+
+// Consumes a button press: when the key holds the boolean true, writes false
+// there and answers true. Anything else at the key (false, the string
+// "true", a number, an object, nothing, a lookup error) answers false and
+// writes nothing. A click sets the key to true, so the next sync sees the
+// press exactly once.
+bool put_state_if_changed(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key);
+
+} // namespace settings
