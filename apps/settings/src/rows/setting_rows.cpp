@@ -1,0 +1,89 @@
+#include "rows/setting_rows.hpp"
+
+#include "rows/text_roles.hpp"
+
+#include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/card.hpp>
+#include <kavo_ui/widgets/container.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/section.hpp>
+#include <kavo_ui/widgets/spacer.hpp>
+
+namespace settings {
+
+using kavo_ui::boxed;
+
+WidgetBox setting_row(std::string_view label, WidgetBox control) {
+  kavo_ui::Row row;
+  row.push(boxed(role_text(label, TextRole::SettingLabel)));
+  row.push(boxed(kavo_ui::Spacer()));
+  row.push(std::move(control));
+  return boxed(std::move(row));
+}
+
+WidgetBox setting_row_fixed(std::string_view label, WidgetBox control) {
+  return setting_row(label, control_slot(std::move(control)));
+}
+
+WidgetBox value_row(std::string_view label, std::string_view value) {
+  return setting_row(label, boxed(role_text(value, TextRole::Value)));
+}
+
+WidgetBox described_setting_row(std::string_view label, std::string_view description, WidgetBox control) {
+  // Filling the width lets a long description wrap across the whole row
+  // rather than at its own natural width.
+  kavo_ui::Column column = kavo_ui::Column().with_fill_width(true).with_grow(true);
+  column.push(setting_row(label, std::move(control)));
+  column.push(caption_text(description));
+  return boxed(std::move(column));
+}
+
+WidgetBox described_setting_row_fixed(std::string_view label, std::string_view description, WidgetBox control) {
+  return described_setting_row(label, description, control_slot(std::move(control)));
+}
+
+WidgetBox control_slot(WidgetBox control) {
+  return fixed_width_container(std::move(control), control_slot_width);
+}
+
+WidgetBox fixed_width_container(WidgetBox child, double width) {
+  return boxed(kavo_ui::Container::with_child(std::move(child)).with_width(width));
+}
+
+WidgetBox horizontal_gap(double width) {
+  return boxed(kavo_ui::Container().with_width(width).with_height(horizontal_gap_height));
+}
+
+WidgetBox vertical_gap(double height) {
+  return boxed(kavo_ui::Container().with_height(height));
+}
+
+WidgetBox caption_text(std::string_view text) {
+  return boxed(role_text(text, TextRole::Caption));
+}
+
+WidgetBox section_box(std::vector<WidgetBox> children) {
+  return boxed(kavo_ui::Section::with_gap(std::move(children), section_gap));
+}
+
+WidgetBox section_box_wide(std::vector<WidgetBox> children) {
+  return boxed(kavo_ui::Section::with_gap(std::move(children), section_gap_wide));
+}
+
+WidgetBox card_box(std::string_view title, WidgetBox child) {
+  return boxed(kavo_ui::card_surface(title, std::move(child)));
+}
+
+WidgetBox card_box_with_description(std::string_view title, WidgetBox description, WidgetBox child) {
+  return boxed(kavo_ui::card_surface_with_description(title, std::move(description), std::move(child)));
+}
+
+WidgetBox tone_badge(std::string_view text, std::uint8_t tone) {
+  return boxed(kavo_ui::Badge::with_tone(text, tone));
+}
+
+WidgetBox color_badge(std::string_view text, kavo_ui::Color color) {
+  return boxed(kavo_ui::Badge::with_color(text, color));
+}
+
+} // namespace settings

@@ -1,0 +1,68 @@
+#pragma once
+// The builders every settings page is assembled from: labelled rows with the
+// control at the end, described rows, value rows, the fixed control slot,
+// captions, gaps, sections, cards and badges. Each call builds fresh widgets
+// and hands them over; texts are copied, controls and children taken over.
+// The rows never look at the control: a toggle, a dropdown, a button, a
+// badge or a row of several controls all fit.
+
+#include <kavo_ui/color.hpp>
+#include <widget/widget.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace settings {
+
+using WidgetBox = std::unique_ptr<kavo_ui::Widget>;
+
+// Logical pixels; the builders apply no UI scale.
+inline constexpr double control_slot_width = 220.0;
+// A horizontal gap is one pixel high, never zero, so it always takes part in
+// its row's layout.
+inline constexpr double horizontal_gap_height = 1.0;
+inline constexpr double section_gap = 12.0;
+inline constexpr double section_gap_wide = 20.0;
+
+// A Row of the label (setting-label role), a Spacer that takes the free
+// width, and the control, which therefore sits at the row's end.
+WidgetBox setting_row(std::string_view label, WidgetBox control);
+// setting_row with the control in control_slot, so the controls of
+// neighbouring rows line up under each other.
+WidgetBox setting_row_fixed(std::string_view label, WidgetBox control);
+// setting_row whose control is the value on one line (value role).
+WidgetBox value_row(std::string_view label, std::string_view value);
+// A Column of setting_row's row and the description (caption role) right
+// under it, no gap between them. The column fills its parent's width.
+WidgetBox described_setting_row(std::string_view label, std::string_view description, WidgetBox control);
+WidgetBox described_setting_row_fixed(std::string_view label, std::string_view description, WidgetBox control);
+
+// The control in a column control_slot_width wide, whatever its natural width.
+WidgetBox control_slot(WidgetBox control);
+// A Container holding the child at a fixed width; every other size follows
+// the content.
+WidgetBox fixed_width_container(WidgetBox child, double width);
+// Empty Containers: `width` wide and horizontal_gap_height high, or `height`
+// high with the width left to the parent.
+WidgetBox horizontal_gap(double width);
+WidgetBox vertical_gap(double height);
+// A wrapping, muted caption (caption role).
+WidgetBox caption_text(std::string_view text);
+
+// A Section stacking the children in order, section_gap (or
+// section_gap_wide) apart.
+WidgetBox section_box(std::vector<WidgetBox> children);
+WidgetBox section_box_wide(std::vector<WidgetBox> children);
+// A titled card around the child; with a description, that widget (a switch,
+// a button) stands at the end of the card's title line.
+WidgetBox card_box(std::string_view title, WidgetBox child);
+WidgetBox card_box_with_description(std::string_view title, WidgetBox description, WidgetBox child);
+
+// A badge in one of the theme's named tones (kavo_ui::tone), or in a colour
+// of its own.
+WidgetBox tone_badge(std::string_view text, std::uint8_t tone);
+WidgetBox color_badge(std::string_view text, kavo_ui::Color color);
+
+} // namespace settings
