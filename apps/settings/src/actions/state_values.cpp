@@ -1,0 +1,41 @@
+#include "actions/state_values.hpp"
+
+namespace settings {
+
+std::optional<bool> state_bool_at(const kavo_ui::StateDocument& document, std::string_view key) {
+  auto entry = document.get(kavo_ui::ObjId::root(), key);
+  if (!entry || !*entry) {
+    return std::nullopt;
+  }
+  const kavo_ui::ScalarValue* scalar = (*entry)->scalar();
+  return scalar == nullptr ? std::nullopt : scalar->as_bool();
+}
+
+std::optional<std::string> state_text_at(const kavo_ui::StateDocument& document, std::string_view key) {
+  auto entry = document.get(kavo_ui::ObjId::root(), key);
+  if (!entry || !*entry) {
+    return std::nullopt;
+  }
+  if (const kavo_ui::ScalarValue* scalar = (*entry)->scalar()) {
+    const std::string* text = scalar->as_str();
+    return text == nullptr ? std::nullopt : std::optional<std::string>(*text);
+  }
+  if (auto text_id = (*entry)->text_object()) {
+    auto text = document.text(*text_id);
+    return text ? std::optional<std::string>(std::move(*text)) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool current_bool_or(const kavo_ui::StateDocument& document, std::string_view key, bool fallback) {
+  return state_bool_at(document, key).value_or(fallback);
+}
+
+std::string current_text_or(const kavo_ui::StateDocument& document, std::string_view key, std::string_view fallback) {
+  if (auto text = state_text_at(document, key)) {
+    return std::move(*text);
+  }
+  return std::string(fallback);
+}
+
+} // namespace settings

@@ -1,0 +1,47 @@
+#include "actions/state_values.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace settings;
+using kavo_ui::ObjId;
+using kavo_ui::ObjType;
+using kavo_ui::ScalarValue;
+using kavo_ui::StateDocument;
+
+class StateValues : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(document.put(ObjId::root(), "appearance.high_contrast", true));
+    ASSERT_TRUE(document.put(ObjId::root(), "appearance.reduce_motion", "true"));
+    ASSERT_TRUE(document.put(ObjId::root(), "appearance.theme", "Dark"));
+    ASSERT_TRUE(document.put(ObjId::root(), "appearance.ui_scale", ScalarValue::f64(1.25)));
+    auto text = document.put_object(ObjId::root(), "a11y.reader_voice", ObjType::Text);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(document.splice_text(*text, 0, 0, "English (US)"));
+  }
+  StateDocument document;
+};
+
+TEST_F(StateValues, ReadOnlyTheMatchingKind) {
+  EXPECT_EQ(state_bool_at(document, "appearance.high_contrast"), true);
+  EXPECT_EQ(state_bool_at(document, "appearance.reduce_motion"), std::nullopt);
+  EXPECT_EQ(state_bool_at(document, "appearance.missing"), std::nullopt);
+
+  EXPECT_EQ(state_text_at(document, "appearance.theme"), "Dark");
+  EXPECT_EQ(state_text_at(document, "a11y.reader_voice"), "English (US)");
+  EXPECT_EQ(state_text_at(document, "appearance.ui_scale"), std::nullopt);
+  EXPECT_EQ(state_text_at(document, "appearance.high_contrast"), std::nullopt);
+  EXPECT_EQ(state_text_at(document, "appearance.missing"), std::nullopt);
+}
+
+TEST_F(StateValues, FallBackWhenAbsent) {
+  EXPECT_TRUE(current_bool_or(document, "appearance.high_contrast", false));
+  EXPECT_TRUE(current_bool_or(document, "appearance.reduce_motion", true));
+  EXPECT_FALSE(current_bool_or(document, "appearance.missing", false));
+  EXPECT_EQ(current_text_or(document, "a11y.reader_voice", "System voice"), "English (US)");
+  EXPECT_EQ(current_text_or(document, "appearance.text_size", "Default"), "Default");
+}
+
+} // namespace
