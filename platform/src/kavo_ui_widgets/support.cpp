@@ -1,5 +1,7 @@
 #include <kavo_ui/widgets/support.hpp>
 
+#include <kavo_ui/event_dispatch.hpp>
+
 #include <variant>
 
 namespace kavo_ui {
@@ -38,6 +40,18 @@ std::optional<Point> logical_pointer_position(const Event& event, const EventCon
   }
   double scale = context.scale_factor() > 0.0 ? context.scale_factor() : 1.0;
   return Point{position->x / scale, position->y / scale};
+}
+
+bool holds_pointer(const Widget& widget) {
+  if (widget.wants_pointer_capture()) {
+    return true;
+  }
+  for (const Widget* child : widget.children()) {
+    if (child != nullptr && holds_pointer(*child)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // ParentWidget
@@ -128,38 +142,25 @@ void ParentWidget::draw_children(
   }
 }
 
-// The frame loop routes an event to the children it is for; an event
-// without a route reaches every child, except that a child holding the
-// pointer then takes pointer events alone.
+// The frame loop routes an event to the children it is for (see
+// forward_event); an event without a route reaches every child, except that
+// a child holding the pointer then takes pointer events alone.
 void ParentWidget::handle_event(const Event& event, EventContext& context) {
   if (!context.is_routed() && event.position()) {
     for (auto& item : items) {
-      if (item->wants_pointer_capture()) {
+      if (holds_pointer(*item)) {
         item->handle_event(event, context);
         return;
       }
     }
   }
-  for (auto& item : items) {
-    if (context.reaches(item.get())) {
-      item->handle_event(event, context);
-    }
-  }
+  forward_event(child_list(), event, context);
 }
 
 void ParentWidget::on_commit() {
   for (auto& item : items) {
     item->on_commit();
   }
-}
-
-bool ParentWidget::wants_pointer_capture() const {
-  for (const auto& item : items) {
-    if (item->wants_pointer_capture()) {
-      return true;
-    }
-  }
-  return false;
 }
 
 bool ParentWidget::take_structure_dirty() {

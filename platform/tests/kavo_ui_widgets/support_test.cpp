@@ -58,7 +58,7 @@ TEST(ParentWidget, PointerEventsGoOnlyToTheChildHoldingThePointer) {
   EXPECT_EQ(f.second->events, 1);
 
   f.second->capture = true;
-  EXPECT_TRUE(f.column.wants_pointer_capture());
+  EXPECT_TRUE(holds_pointer(f.column));
   Harness::press(f.column, Point{1, 1});
   EXPECT_EQ(f.first->events, 1);
   EXPECT_EQ(f.second->events, 2);

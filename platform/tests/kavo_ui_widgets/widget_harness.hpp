@@ -6,9 +6,11 @@
 #include <widget/widget.hpp>
 
 #include <kavo_ui/event.hpp>
+#include <kavo_ui/launch.hpp>
 #include <kavo_ui/layout.hpp>
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/state_document.hpp>
+#include <kavo_ui/testing.hpp>
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/theme.hpp>
 
@@ -69,6 +71,28 @@ struct Harness {
     press(root, p);
     release(root, p);
   }
+};
+
+// A widget tree driven by the frame loop's test driver: frames, routed
+// events, focus on a press and Tab, the application state document.
+struct Driven {
+  std::unique_ptr<kavo_ui::testing::Driver> driver;
+
+  explicit Driven(std::unique_ptr<Widget> root, SurfaceSize size = SurfaceSize{640, 480, 1.0}) {
+    LaunchDescription description;
+    description.app_id = "so.kavo.widgets-test";
+    auto holder = std::make_shared<std::unique_ptr<Widget>>(std::move(root));
+    description.app_factory = [holder] { return std::move(*holder); };
+    kavo_ui::testing::DriverOptions options;
+    options.size = size;
+    auto opened = kavo_ui::testing::Driver::open(std::move(description), std::move(options));
+    EXPECT_TRUE(opened.has_value());
+    driver = std::move(*opened);
+    driver->run_frame();
+  }
+
+  StateDocument& document() { return driver->document(); }
+  void frame() { driver->run_frame(); }
 };
 
 inline Point center(const Rect& r) {

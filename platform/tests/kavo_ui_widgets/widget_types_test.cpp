@@ -1,16 +1,24 @@
 // The type name and id every toolkit widget type reports, with its defaults.
 
+#include <kavo_ui/widgets/app_shell.hpp>
 #include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
 #include <kavo_ui/widgets/container.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/icon_widget.hpp>
 #include <kavo_ui/widgets/progress_bar.hpp>
 #include <kavo_ui/widgets/qr_widget.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/scrollable.hpp>
 #include <kavo_ui/widgets/section.hpp>
+#include <kavo_ui/widgets/shortcut_recorder.hpp>
+#include <kavo_ui/widgets/slider.hpp>
 #include <kavo_ui/widgets/spacer.hpp>
 #include <kavo_ui/widgets/sparkline.hpp>
 #include <kavo_ui/widgets/text.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +58,21 @@ TEST(WidgetTypes, ReportTheirTypeNameAndId) {
        "Sparkline",
        std::nullopt},
       {[] { return boxed(QrWidget("WIFI:S:home;;")); }, "QrWidget", "qr_widget"},
+      {[] { return boxed(Button("settings.printers.refresh", "Refresh")); }, "Button", "settings.printers.refresh"},
+      {[] { return boxed(Toggle("settings.network.wifi", "network.wifi_enabled")); }, "Toggle", "toggle"},
+      {[] { return boxed(Toggle("settings.network.wifi", "k").with_id("network.wifi")); }, "Toggle", "network.wifi"},
+      {[] { return boxed(Slider("settings.audio.volume", "audio.volume")); }, "Slider", "slider"},
+      {[] { return boxed(Slider("s", "k").with_id("display.brightness")); }, "Slider", "display.brightness"},
+      {[] { return boxed(Dropdown({"Balanced"}, "power.profile")); }, "Dropdown", "dropdown"},
+      {[] { return boxed(Dropdown({"Balanced"}, "k").with_id("power.profile")); }, "Dropdown", "power.profile"},
+      {[] { return boxed(TextInput()); }, "TextInput", "text_input"},
+      {[] { return boxed(TextInput().with_id("settings.search")); }, "TextInput", "settings.search"},
+      {[] { return boxed(ShortcutRecorder("shortcuts.lock", "shortcuts.lock.edit", "Super+L", "Super+L")); },
+       "ShortcutRecorder",
+       "shortcuts.lock"},
+      {[] { return boxed(Scrollable(boxed(Column()))); }, "Scrollable", std::nullopt},
+      {[] { return boxed(AppShell(nullptr, nullptr)); }, "AppShell", std::nullopt},
+      {[] { return boxed(AppShell(nullptr, nullptr).with_id("settings.shell")); }, "AppShell", "settings.shell"},
   };
   for (const auto& c : cases) {
     auto widget = c.make();

@@ -33,6 +33,9 @@ NodeId leaf_node(LayoutTree& tree, WidgetRegistry& registry, Widget& widget, con
 NodeId measured_leaf_node(
     LayoutTree& tree, WidgetRegistry& registry, Widget& widget, const LayoutStyle& style, MeasureFunction measure);
 
+// Whether the widget or one inside it holds the pointer (a drag, an open list).
+bool holds_pointer(const Widget& widget);
+
 // The position of a pointer or scroll event in logical pixels.
 std::optional<Point> logical_pointer_position(const Event& event, const EventContext& context);
 
@@ -55,8 +58,9 @@ inline constexpr std::uint8_t list_item = 20;
 
 // The base of the toolkit types that own children: it keeps them, builds
 // their layout nodes, places them, draws them in order and passes frame,
-// event and commit calls on. While a child holds the pointer (a drag, an
-// open list) pointer events go to that child alone.
+// event and commit calls on along the route the frame loop gave the event;
+// without a route, while a child's subtree holds the pointer (a drag, an
+// open list), pointer events go to that child alone.
 class ParentWidget : public Widget {
 public:
   void sync(StateDocument& document, SyncContext& context) override;
@@ -67,7 +71,6 @@ public:
   void for_each_child(ChildVisitor visitor) const override;
   Rect get_rect() const override { return rect; }
   void on_commit() override;
-  bool wants_pointer_capture() const override;
   bool take_structure_dirty() override;
   bool needs_redraw() const override;
   void collect_damage(std::vector<Rect>& damage) const override;

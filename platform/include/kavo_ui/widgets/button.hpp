@@ -1,0 +1,103 @@
+#pragma once
+// A push button with a label. A press (a click released inside, Enter or
+// Space while focused, or the activation action) records true under its
+// state key and runs its click handler.
+
+#include <kavo_ui/widgets/control.hpp>
+
+#include <kavo_actions/resource.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavo_ui {
+
+class Button : public ControlWidget {
+public:
+  static constexpr double label_size = 13.0;
+  static constexpr double height = 32.0;
+
+  Button(std::string id, std::string label);
+  // A press records true under the key of the state document.
+  Button(std::string id, std::string label, std::optional<std::string> state_key);
+
+  Button& with_tooltip(std::string_view tooltip) &;
+  Button&& with_tooltip(std::string_view tooltip) && { return std::move(with_tooltip(tooltip)); }
+  // The name assistive technology reads; the label when unset.
+  Button& with_accessible_name(std::string_view name) &;
+  Button&& with_accessible_name(std::string_view name) && { return std::move(with_accessible_name(name)); }
+  Button& with_enabled(bool enabled) &;
+  Button&& with_enabled(bool enabled) && { return std::move(with_enabled(enabled)); }
+  // A fixed size instead of the label's.
+  Button& with_size(double width, double height) &;
+  Button&& with_size(double width, double height) && { return std::move(with_size(width, height)); }
+  // Runs on every press; replaces the earlier handler.
+  Button& with_click_handler(std::function<void()> handler) &;
+  Button&& with_click_handler(std::function<void()> handler) && {
+    return std::move(with_click_handler(std::move(handler)));
+  }
+  // Binds the button to a published parameterless action; replaces an
+  // earlier binding.
+  Button& on_action(kavo_actions::ActionBinding<void> binding) &;
+  Button&& on_action(kavo_actions::ActionBinding<void> binding) && { return std::move(on_action(std::move(binding))); }
+  // The resource that publishes the button as an invokable control;
+  // replaces the earlier one.
+  Button& with_control_resource(kavo_actions::Resource resource) &;
+  Button&& with_control_resource(kavo_actions::Resource resource) && {
+    return std::move(with_control_resource(std::move(resource)));
+  }
+
+  const std::string& label() const { return caption; }
+  const std::optional<std::string>& state_key() const { return key; }
+  const std::optional<kavo_actions::Resource>& control_resource() const { return resource; }
+  const std::optional<kavo_actions::ActionBinding<void>>& action() const { return action_binding; }
+  bool has_click_handler() const { return static_cast<bool>(click_handler); }
+  // Presses not yet recorded in the state document.
+  bool has_pending_press() const { return press_pending; }
+
+  // A press as the user makes it; nothing happens while disabled.
+  void press();
+
+  NodeId build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) override;
+  Size measure(MeasureContext& context) override;
+  void apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y) override;
+  void draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) override;
+  void handle_event(const Event& event, EventContext& context) override;
+  void sync(StateDocument& document, SyncContext& context) override;
+  void set_interaction_environment(const InteractionEnvironment& environment) override;
+  std::string_view type_name() const override { return "Button"; }
+  std::optional<std::string> id() const override { return button_id; }
+  std::optional<std::string> tooltip() const override { return tip; }
+  std::optional<CursorIcon> cursor_icon_at(Point point) const override;
+  std::optional<AccessibilityRecord> accessibility() const override;
+  bool perform_action(const WidgetAction& action, InvocationContext context) override;
+  std::vector<kavo_actions::Resource> resources(const StateDocument& document) const override;
+  // An invocation of the button's control ("kavo.ui.control.invoke" with the
+  // button's id as a JSON string) presses it.
+  OperationOutcome invoke_resource_operation_v2(OperationClass operation_class,
+                                                std::string_view kind,
+                                                std::string_view payload,
+                                                OperationExtra extra) override;
+  std::optional<std::string> presence_key() const override { return button_id; }
+  bool needs_redraw() const override { return redraw || label_changed; }
+  void mark_drawn() override;
+  bool is_layout_dirty() const override { return label_changed || rect == Rect{}; }
+
+private:
+  std::string button_id;
+  std::string caption;
+  std::optional<std::string> key;
+  std::optional<std::string> tip;
+  std::optional<std::string> accessible_name;
+  std::optional<Size> fixed_size;
+  std::function<void()> click_handler;
+  std::optional<kavo_actions::ActionBinding<void>> action_binding;
+  std::optional<kavo_actions::Resource> resource;
+  bool press_pending = false;
+  // The second redraw flag: the label or size changed.
+  bool label_changed = true;
+};
+
+} // namespace kavo_ui

@@ -1,0 +1,233 @@
+#include <kavo_ui/widgets/button.hpp>
+
+#include <kavo_ui/scene.hpp>
+#include <kavo_ui/text.hpp>
+#include <kavo_ui/theme.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavo_ui {
+namespace {
+
+constexpr double pad_x = 16.0;
+constexpr double min_width = 64.0;
+constexpr std::string_view control_invoke_kind = "kavo.ui.control.invoke";
+
+TextStyle label_style() {
+  TextStyle style;
+  style.size = Button::label_size;
+  style.weight = FontWeight::Medium;
+  return style;
+}
+
+// The payload names the button by its id as a JSON string.
+bool names_button(std::string_view payload, const std::string& id) {
+  auto parsed = nlohmann::json::parse(payload, nullptr, false);
+  return !parsed.is_discarded() && parsed.is_string() && parsed.get<std::string>() == id;
+}
+
+} // namespace
+
+Button::Button(std::string id, std::string label) : button_id(std::move(id)), caption(std::move(label)) {
+}
+
+Button::Button(std::string id, std::string label, std::optional<std::string> state_key)
+    : button_id(std::move(id)), caption(std::move(label)), key(std::move(state_key)) {
+}
+
+Button& Button::with_tooltip(std::string_view text) & {
+  tip = std::string(text);
+  return *this;
+}
+
+Button& Button::with_accessible_name(std::string_view name) & {
+  accessible_name = std::string(name);
+  return *this;
+}
+
+Button& Button::with_enabled(bool on) & {
+  set_enabled_flag(on);
+  return *this;
+}
+
+Button& Button::with_size(double width, double h) & {
+  if (std::isfinite(width) && std::isfinite(h) && width >= 0.0 && h >= 0.0) {
+    fixed_size = Size{width, h};
+    label_changed = true;
+  }
+  return *this;
+}
+
+Button& Button::with_click_handler(std::function<void()> handler) & {
+  click_handler = std::move(handler);
+  return *this;
+}
+
+Button& Button::on_action(kavo_actions::ActionBinding<void> binding) & {
+  bind(binding);
+  action_binding = std::move(binding);
+  return *this;
+}
+
+Button& Button::with_control_resource(kavo_actions::Resource control) & {
+  resource = std::move(control);
+  return *this;
+}
+
+void Button::press() {
+  if (!is_enabled()) {
+    return;
+  }
+  if (key) {
+    press_pending = true;
+  }
+  redraw = true;
+  if (click_handler) {
+    click_handler();
+  }
+}
+
+NodeId Button::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) {
+  Size size = fixed_size.value_or(Size{
+      std::max(context.text().measure(caption, label_style()).width + 2 * pad_x, min_width),
+      height,
+  });
+  LayoutStyle style;
+  style.width = Dimension::points(size.width);
+  style.height = Dimension::points(size.height);
+  style.flex_shrink = 0.0;
+  node = leaf_node(tree, registry, *this, style);
+  return node;
+}
+
+Size Button::measure(MeasureContext& context) {
+  if (fixed_size) {
+    return *fixed_size;
+  }
+  return Size{std::max(context.text().measure(caption, label_style()).width + 2 * pad_x, min_width), height};
+}
+
+void Button::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_x, double origin_y) {
+  place(tree, node_id, origin_x, origin_y);
+  label_changed = false;
+}
+
+void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext&) {
+  const Colors& c = theme.colors;
+  Color fill = c.hover_surface;
+  if (is_enabled() && pressed && hovered) {
+    fill = c.border;
+  } else if (is_enabled() && hovered) {
+    fill = c.pressed_surface;
+  }
+  RoundedRect shape{rect, theme.corner_radius};
+  scene.fill(transform, shape, faded(fill));
+  scene.stroke(StrokeStyle::with_width(1.0),
+               transform,
+               RoundedRect{rect.inset(0.5, 0.5), theme.corner_radius - 0.5},
+               faded(c.border));
+  draw_focus_ring(scene, transform, theme, shape);
+
+  TextStyle style = label_style();
+  TextMetrics metrics = text.measure(caption, style);
+  double x = rect.x0 + std::max((rect.width() - metrics.width) / 2, pad_x / 2);
+  double y = rect.y0 + (rect.height() - metrics.height) / 2;
+  style.max_width = std::max(rect.x1 - x - pad_x / 2, 0.0);
+  text.set_transform(transform);
+  text.draw_text(caption, style, faded(c.text_primary), Point{x, y});
+}
+
+void Button::handle_event(const Event& event, EventContext& context) {
+  track_hover(event, context);
+  if (const auto* button = std::get_if<Event::PointerButtonChange>(&event.value)) {
+    if (button->button != PointerButton::Primary) {
+      return;
+    }
+    auto at = logical_pointer_position(event, context);
+    bool inside = at && rect.contains(*at);
+    if (button->pressed && inside && is_enabled()) {
+      pressed = true;
+      redraw = true;
+      context.request_pointer_capture();
+      context.set_handled();
+    } else if (!button->pressed && pressed) {
+      pressed = false;
+      redraw = true;
+      context.set_handled();
+      if (inside) {
+        press();
+      }
+    }
+    return;
+  }
+  if (focused && is_activation_key(event)) {
+    press();
+    context.set_handled();
+  }
+}
+
+void Button::sync(StateDocument& document, SyncContext&) {
+  if (press_pending && key) {
+    (void)document.put(ObjId::root(), *key, ScalarValue(true));
+  }
+  press_pending = false;
+}
+
+void Button::set_interaction_environment(const InteractionEnvironment& value) {
+  store_environment(value, true);
+}
+
+std::optional<CursorIcon> Button::cursor_icon_at(Point point) const {
+  return rect.contains(point) ? std::optional<CursorIcon>(CursorIcon::Pointer) : std::nullopt;
+}
+
+std::optional<AccessibilityRecord> Button::accessibility() const {
+  AccessibilityRecord record = base_record(accessibility_role::button);
+  if (!bound) {
+    record.with_id(button_id);
+  }
+  record.with_name(accessible_name.value_or(caption));
+  if (tip) {
+    record.with_description(*tip);
+  }
+  return record;
+}
+
+bool Button::perform_action(const WidgetAction& action, InvocationContext) {
+  if (!action.is_activate() || !is_enabled()) {
+    return false;
+  }
+  press();
+  return true;
+}
+
+std::vector<kavo_actions::Resource> Button::resources(const StateDocument&) const {
+  if (!resource) {
+    return {};
+  }
+  return {*resource};
+}
+
+OperationOutcome Button::invoke_resource_operation_v2(OperationClass operation_class,
+                                                      std::string_view kind,
+                                                      std::string_view payload,
+                                                      OperationExtra extra) {
+  if (operation_class == OperationClass::None || kind != control_invoke_kind || !names_button(payload, button_id)) {
+    return Widget::invoke_resource_operation_v2(operation_class, kind, payload, extra);
+  }
+  if (!is_enabled()) {
+    return OperationOutcome::rejected("This control is not available right now.");
+  }
+  press();
+  return OperationOutcome::completed();
+}
+
+void Button::mark_drawn() {
+  redraw = false;
+  label_changed = false;
+}
+
+} // namespace kavo_ui

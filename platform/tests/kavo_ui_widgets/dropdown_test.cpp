@@ -1,0 +1,137 @@
+#include <kavo_ui/widgets/container.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+
+#include "widget_harness.hpp"
+
+#include <widget/wake_cell.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kavo_ui;
+using namespace kavo_ui_test;
+
+const std::vector<std::string> profiles{"Power Saver", "Balanced", "Performance"};
+
+// A dropdown above a toggle that its open list covers.
+struct Page {
+  Dropdown* dropdown = nullptr;
+  Toggle* toggle = nullptr;
+  std::unique_ptr<Driven> tree;
+
+  explicit Page(Dropdown made) {
+    auto owned = std::make_unique<Dropdown>(std::move(made));
+    dropdown = owned.get();
+    auto below = std::make_unique<Toggle>("settings.below", "below");
+    toggle = below.get();
+    Column column;
+    column.push(boxed(Container::with_child(std::move(owned)).with_width(220)));
+    column.push(boxed(Container().with_height(8)));
+    column.push(std::move(below));
+    tree = std::make_unique<Driven>(boxed(std::move(column)));
+  }
+};
+
+TEST(Dropdown, AClickedOptionIsRecordedAsItsText) {
+  Page p(Dropdown(profiles, "power.profile").with_placeholder("Balanced"));
+  EXPECT_FALSE(p.dropdown->selected());
+
+  p.tree->driver->click(center(p.dropdown->get_rect()));
+  ASSERT_TRUE(p.dropdown->is_open());
+  EXPECT_TRUE(p.dropdown->wants_pointer_capture());
+  EXPECT_EQ(p.dropdown->ime_cursor_rect(), p.dropdown->list_rect());
+
+  // The first option lies over the toggle: the list takes the click.
+  Rect option = p.dropdown->option_rect(0).value();
+  ASSERT_TRUE(option.intersect(p.toggle->get_rect()).area() > 0.0);
+  p.tree->driver->click(center(option));
+  EXPECT_FALSE(p.dropdown->is_open());
+  EXPECT_EQ(read_text(p.tree->document(), "power.profile"), "Power Saver");
+  EXPECT_FALSE(p.toggle->is_on());
+}
+
+TEST(Dropdown, TheKeyboardOpensMovesAndChooses) {
+  Page p(Dropdown(profiles, "power.profile"));
+  ASSERT_TRUE(p.tree->document().put(ObjId::root(), "power.profile", ScalarValue("Balanced")));
+  p.tree->frame();
+  EXPECT_EQ(p.dropdown->selected(), "Balanced");
+
+  p.tree->driver->key(KeyCode::Tab);
+  ASSERT_TRUE(p.dropdown->is_focused());
+  p.tree->driver->key(KeyCode::Enter);
+  ASSERT_TRUE(p.dropdown->is_open());
+  EXPECT_EQ(p.dropdown->highlighted(), 1U);
+  p.tree->driver->key(KeyCode::ArrowUp);
+  p.tree->driver->key(KeyCode::Enter);
+  EXPECT_EQ(read_text(p.tree->document(), "power.profile"), "Power Saver");
+
+  p.tree->driver->key(KeyCode::Space);
+  ASSERT_TRUE(p.dropdown->is_open());
+  p.tree->driver->key(KeyCode::Escape);
+  EXPECT_FALSE(p.dropdown->is_open());
+  EXPECT_EQ(read_text(p.tree->document(), "power.profile"), "Power Saver");
+}
+
+TEST(Dropdown, AClickOutsideOrLosingFocusClosesIt) {
+  Page p(Dropdown(profiles, "power.profile"));
+  p.tree->driver->click(center(p.dropdown->get_rect()));
+  ASSERT_TRUE(p.dropdown->is_open());
+  p.tree->driver->click(Point{600, 400});
+  EXPECT_FALSE(p.dropdown->is_open());
+  EXPECT_FALSE(read_text(p.tree->document(), "power.profile"));
+
+  p.dropdown->set_open(true);
+  p.dropdown->set_focus(false);
+  EXPECT_FALSE(p.dropdown->is_open());
+}
+
+TEST(Dropdown, ALongListScrollsAndTypingJumps) {
+  std::vector<std::string> zones;
+  for (const char* zone : {"Africa/Cairo",
+                           "America/Chicago",
+                           "Asia/Tokyo",
+                           "Atlantic/Azores",
+                           "Australia/Perth",
+                           "Europe/Berlin",
+                           "Europe/Paris",
+                           "Indian/Maldives",
+                           "Pacific/Auckland",
+                           "UTC"}) {
+    zones.emplace_back(zone);
+  }
+  WakeCell<std::string> cell(std::string("UTC"));
+  Page p(Dropdown::from_state(zones, cell.state()).with_id("time.timezone"));
+  p.tree->driver->click(center(p.dropdown->get_rect()));
+  ASSERT_TRUE(p.dropdown->is_open());
+  // The chosen zone is scrolled into view: the list shows its last eight.
+  EXPECT_FALSE(p.dropdown->option_rect(0));
+  EXPECT_TRUE(p.dropdown->option_rect(9));
+
+  p.tree->driver->type_text("e");
+  EXPECT_EQ(p.dropdown->highlighted(), 5U);
+  p.tree->driver->type_text("e");
+  EXPECT_EQ(p.dropdown->highlighted(), 6U);
+  p.tree->driver->key(KeyCode::Enter);
+  EXPECT_EQ(cell.snapshot(), "Europe/Paris");
+  EXPECT_EQ(p.dropdown->id(), "time.timezone");
+}
+
+TEST(Dropdown, DrawsThePlaceholderUntilChosenAndTheListAsAnOverlay) {
+  Harness h;
+  Dropdown dropdown = Dropdown(profiles, "power.profile").with_placeholder("Balanced");
+  h.layout(dropdown, Size{220, 32});
+  h.draw(dropdown);
+  EXPECT_EQ(h.drawn_texts(), std::vector<std::string>{"Balanced"});
+  EXPECT_EQ(h.scene.all<TextCommand>()[0]->color, h.theme.colors.text_muted);
+
+  dropdown.set_open(true);
+  h.draw(dropdown);
+  EXPECT_EQ(h.drawn_texts(), (std::vector<std::string>{"Balanced", "Power Saver", "Balanced", "Performance"}));
+  EXPECT_EQ(Dropdown(profiles, "k").id(), "dropdown");
+  EXPECT_EQ(dropdown.reserved_kind(), 0);
+}
+
+} // namespace

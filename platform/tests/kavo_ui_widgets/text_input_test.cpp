@@ -1,0 +1,177 @@
+#include <kavo_ui/widgets/container.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+
+#include "widget_harness.hpp"
+
+#include <widget/wake_cell.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kavo_ui;
+using namespace kavo_ui_test;
+
+struct OneInput {
+  TextInput* input = nullptr;
+  std::unique_ptr<Driven> tree;
+
+  explicit OneInput(TextInput made) {
+    auto owned = std::make_unique<TextInput>(std::move(made));
+    input = owned.get();
+    Column column;
+    column.push(boxed(Container::with_child(std::move(owned)).with_width(240)));
+    tree = std::make_unique<Driven>(boxed(std::move(column)));
+  }
+
+  void focus() { tree->driver->click(center(input->get_rect())); }
+  void keys(std::initializer_list<KeyCode> codes, Modifiers modifiers = {}) {
+    for (KeyCode code : codes) {
+      tree->driver->key(code, false, modifiers);
+    }
+  }
+  std::optional<std::string> recorded(std::string_view key) { return read_text(tree->document(), key); }
+};
+
+TEST(TextInput, TypingDeletingAndMovingTheCaretEditTheRecordedText) {
+  OneInput f(TextInput().with_id("network.hotspot.ssid").with_on_change_path("network.hotspot.ssid"));
+  f.focus();
+  f.tree->driver->type_text("hello world");
+  EXPECT_EQ(f.recorded("network.hotspot.ssid"), "hello world");
+
+  f.keys({KeyCode::ArrowLeft, KeyCode::ArrowLeft, KeyCode::Backspace});
+  EXPECT_EQ(f.recorded("network.hotspot.ssid"), "hello wold");
+  f.tree->driver->type_text("r");
+  EXPECT_EQ(f.recorded("network.hotspot.ssid"), "hello world");
+
+  f.keys({KeyCode::Home, KeyCode::Delete});
+  f.tree->driver->type_text("H");
+  EXPECT_EQ(f.recorded("network.hotspot.ssid"), "Hello world");
+
+  // Ctrl+Backspace at the end removes the last word.
+  f.keys({KeyCode::End});
+  f.keys({KeyCode::Backspace}, Modifiers{false, true, false, false});
+  EXPECT_EQ(f.recorded("network.hotspot.ssid"), "Hello ");
+}
+
+TEST(TextInput, ShiftSelectsAndTypingReplacesTheSelection) {
+  OneInput f(TextInput("network.example").with_on_change_path("k"));
+  f.focus();
+  f.keys({KeyCode::End});
+  f.keys({KeyCode::ArrowLeft}, Modifiers{true, true, false, false});
+  EXPECT_EQ(f.input->caret(), std::string("network.").size());
+  EXPECT_EQ(f.input->anchor(), std::string("network.example").size());
+  f.tree->driver->type_text("lan");
+  EXPECT_EQ(f.recorded("k"), "network.lan");
+
+  Event select_all{Event::KeyPress{KeyCode::Character, false, Modifiers{false, true, false, false}, "a"}};
+  f.tree->driver->inject(select_all);
+  f.keys({KeyCode::Delete});
+  EXPECT_EQ(f.recorded("k"), "");
+}
+
+TEST(TextInput, EditsMoveByCharactersNotBytes) {
+  OneInput f(TextInput().with_on_change_path("k"));
+  f.focus();
+  f.tree->driver->type_text("Café ☕");
+  f.keys({KeyCode::Backspace, KeyCode::ArrowLeft, KeyCode::Backspace});
+  EXPECT_EQ(f.recorded("k"), "Caf ");
+}
+
+TEST(TextInput, APasteBecomesOneLine) {
+  OneInput f(TextInput().with_on_change_path("k"));
+  f.focus();
+  f.tree->driver->type_text("line one\nline\ttwo\x07");
+  EXPECT_EQ(f.recorded("k"), "line one line two");
+}
+
+TEST(TextInput, SplicesATextObjectAndShowsWhatThePaneWrites) {
+  OneInput f(TextInput().with_on_change_path("users.form.name"));
+  auto text = f.tree->document().put_object(ObjId::root(), "users.form.name", ObjType::Text);
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(f.tree->document().splice_text(*text, 0, 0, "Ada"));
+  f.tree->frame();
+  EXPECT_EQ(f.input->text(), "Ada");
+
+  f.focus();
+  f.keys({KeyCode::End});
+  f.tree->driver->type_text(" L.");
+  EXPECT_EQ(f.tree->document().text(*text).value(), "Ada L.");
+}
+
+TEST(TextInput, ASecretIsMaskedAndNeverReported) {
+  auto buffer = std::make_shared<TextBuffer>();
+  OneInput f(TextInput::local()
+                 .with_id("network.hotspot.password")
+                 .with_external_buffer(buffer)
+                 .with_kind(9)
+                 .with_secret(true)
+                 .with_placeholder("Password · at least 8 characters"));
+  f.focus();
+  f.tree->driver->type_text("pässword");
+  EXPECT_EQ(buffer->get(), "pässword");
+  EXPECT_EQ(f.input->display_text(), "••••••••");
+  EXPECT_TRUE(f.tree->document().empty());
+  EXPECT_FALSE(f.input->accessibility()->value);
+  EXPECT_FALSE(f.input->get_state());
+  EXPECT_FALSE(f.input->text_review());
+  for (const auto* text : f.tree->driver->scene().all<TextCommand>()) {
+    EXPECT_EQ(text->text.find("ss"), std::string::npos);
+  }
+}
+
+TEST(TextInput, MadeFromStateWritesTheCell) {
+  WakeCell<std::string> search(std::string{});
+  OneInput f(TextInput::from_state(search.state())
+                 .with_kind(2)
+                 .with_id("settings.search")
+                 .with_placeholder("Search settings"));
+  f.focus();
+  f.tree->driver->type_text("wifi");
+  EXPECT_EQ(search.snapshot(), "wifi");
+  search.publish("");
+  f.tree->frame();
+  EXPECT_EQ(f.input->text(), "");
+  EXPECT_EQ(f.input->reserved_kind(), 2);
+}
+
+TEST(TextInput, ADisabledFieldTakesNoFocusAndShowsNoTextCursor) {
+  OneInput f(TextInput("fixed").with_on_change_path("k").with_disabled(true));
+  Point inside = center(f.input->get_rect());
+  EXPECT_FALSE(f.input->is_focusable());
+  EXPECT_FALSE(f.input->cursor_icon_at(inside));
+  f.focus();
+  EXPECT_FALSE(f.input->is_focused());
+  f.tree->driver->type_text("x");
+  EXPECT_EQ(f.input->text(), "fixed");
+
+  TextInput enabled("editable");
+  Harness h;
+  h.layout(enabled, Size{200, 34});
+  EXPECT_EQ(enabled.cursor_icon_at(Point{10, 10}), CursorIcon::Text);
+  EXPECT_FALSE(enabled.cursor_icon_at(Point{200, 10}));
+  EXPECT_EQ(enabled.id(), "text_input");
+}
+
+TEST(TextInput, FocusFromTheKeyboardSelectsAllAndLosingItCollapses) {
+  OneInput f(TextInput("existing").with_on_change_path("k"));
+  f.tree->driver->key(KeyCode::Tab);
+  ASSERT_TRUE(f.input->is_focused());
+  EXPECT_TRUE(f.input->has_selection());
+  f.input->set_focus(false);
+  EXPECT_FALSE(f.input->has_selection());
+}
+
+TEST(TextInput, NeedsMeasuringUntilLaidOutAndAfterAnEdit) {
+  TextInput input("x");
+  EXPECT_TRUE(input.layout_needs_measure());
+  Harness h;
+  h.layout(input, Size{200, 34});
+  EXPECT_FALSE(input.layout_needs_measure());
+  input.set_focus(true);
+  input.insert("y");
+  EXPECT_TRUE(input.layout_needs_measure());
+}
+
+} // namespace
