@@ -1,0 +1,34 @@
+#include "app/launch_description.hpp"
+
+#include "app/settings_app.hpp"
+
+#include <kavo_ui/persist.hpp>
+
+#include <memory>
+
+namespace settings {
+namespace {
+
+void register_settings_actions(kavo_ui::App& app) {
+  // The "settings.action" handler joins here with the set-setting actions.
+  (void)app.action_registry_mut();
+  app.flag_a = 1;
+  app.flag_b = 1;
+}
+
+} // namespace
+
+kavo_ui::LaunchDescription settings_launch_description() {
+  kavo_ui::LaunchDescription description;
+  description.app_id = std::string(settings_app_id);
+  description.app_factory = []() -> std::unique_ptr<kavo_ui::Widget> { return std::make_unique<SettingsApp>(); };
+  description.register_actions = register_settings_actions;
+  description.default_window_size = [] { return settings_window_size; };
+  description.persistence = kavo_ui::persist::open;
+  description.flag_a = 0;
+  description.flag_b = 1;
+  description.flag_c = 1;
+  return description;
+}
+
+} // namespace settings

@@ -1,0 +1,40 @@
+#include "app/pane_factory.hpp"
+
+#include <kavo_ui/widgets/row_column.hpp>
+
+namespace settings {
+
+std::unique_ptr<kavo_ui::Widget> placeholder_pane(SettingsSection) {
+  return kavo_ui::boxed(kavo_ui::Column());
+}
+
+std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneCells&) {
+  switch (section) {
+  case SettingsSection::network:
+  case SettingsSection::bluetooth:
+  case SettingsSection::devices_sync:
+  case SettingsSection::sound:
+  case SettingsSection::displays:
+  case SettingsSection::mouse_keyboard:
+  case SettingsSection::keyboard_shortcuts:
+  case SettingsSection::time_date:
+  case SettingsSection::users:
+  case SettingsSection::printers:
+  case SettingsSection::power:
+  case SettingsSection::appearance:
+  case SettingsSection::accessibility:
+  case SettingsSection::notifications:
+  case SettingsSection::default_apps:
+  case SettingsSection::storage:
+  case SettingsSection::external_accounts:
+  case SettingsSection::agent_models:
+  case SettingsSection::region_formats:
+  case SettingsSection::permissions:
+  case SettingsSection::updates:
+  case SettingsSection::about:
+    return placeholder_pane(section);
+  }
+  return placeholder_pane(section);
+}
+
+} // namespace settings

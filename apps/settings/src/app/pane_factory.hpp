@@ -1,0 +1,35 @@
+#pragma once
+// The pane factory: builds the current section's pane anew on every rebuild
+// and hands it the shared cells it receives.
+//
+// A pane plugs in by replacing its section's entry in build_pane (in
+// pane_factory.cpp) with its construction, for example
+//   boxed(NetworkPane().with_requests(cells.device_local_requests)
+//                      .with_status(cells.operation_status))
+// Until then the section gets placeholder_pane: an empty body under the page
+// header, which takes no requests.
+
+#include "cells/settings_cells.hpp"
+#include "sections/settings_section.hpp"
+
+#include <widget/widget.hpp>
+
+#include <memory>
+
+namespace settings {
+
+// Handles of the cells SettingsApp owns; each pane keeps its own copy of the
+// ones it receives.
+struct PaneCells {
+  DeviceLocalRequestCell device_local_requests;
+  OperationStatusCell operation_status;
+  DeviceMeshRequestCell device_mesh_requests;
+  AccountCommandCell account_commands;
+};
+
+std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneCells& cells);
+
+// The body of a section whose pane is not built yet.
+std::unique_ptr<kavo_ui::Widget> placeholder_pane(SettingsSection section);
+
+} // namespace settings

@@ -1,0 +1,237 @@
+#include "app/settings_app.hpp"
+
+#include "accounts/account_mutation_journal.hpp"
+#include "sidebar/navigation.hpp"
+#include "sidebar/page_frame.hpp"
+
+#include <accounts/config_root.hpp>
+#include <kavo_ui/event.hpp>
+#include <kavo_ui/layout.hpp>
+#include <kavo_ui/state_document.hpp>
+#include <kavo_ui/widgets/support.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+#include <logging/log.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace settings {
+namespace {
+
+using namespace kavo_ui;
+
+constexpr std::string_view log_module = "settings::settings_app";
+constexpr std::string_view app_name = "Settings";
+constexpr std::string_view app_accessibility_id = "settings.app";
+
+constexpr double base_sidebar_width = 264.0;
+constexpr double base_narrow_breakpoint = 720.0;
+// The search field's kind byte and text size.
+constexpr std::uint8_t search_field_kind = 2;
+constexpr double search_text_size = 13.0;
+
+void recover_interrupted_account_change() {
+  if (!accounts::config_root()) {
+    return;
+  }
+  if (auto recovered = recover_account_mutation(); !recovered) {
+    logging::warn(log_module, "could not recover interrupted account mutation", {{"error", recovered.error()}});
+  }
+}
+
+// The first text a widget of the subtree hands out: each child's own, else
+// one from the child's children, depth first.
+std::optional<std::string> take_pending_text_below(Widget& widget) {
+  for (Widget* child : widget.children_mut()) {
+    if (auto text = child->take_pending_text()) {
+      return text;
+    }
+    if (auto text = take_pending_text_below(*child)) {
+      return text;
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+double sidebar_width_for_scale(float ui_scale) {
+  return base_sidebar_width * std::clamp(static_cast<double>(ui_scale), 0.5, 4.0);
+}
+
+double narrow_breakpoint_for_scale(float ui_scale) {
+  return base_narrow_breakpoint + std::max(0.0, sidebar_width_for_scale(ui_scale) - base_sidebar_width);
+}
+
+SettingsApp::SettingsApp() {
+  recover_interrupted_account_change();
+  account_list = accounts::AccountStore::load().accounts;
+}
+
+SettingsApp::~SettingsApp() = default;
+
+PaneCells SettingsApp::pane_cells() const {
+  return PaneCells{device_local_requests, operation_status, device_mesh_requests, account_commands};
+}
+
+std::unique_ptr<Widget> SettingsApp::build_content() {
+  new_pane = true;
+  return build_page_frame(section, build_pane(section, pane_cells()));
+}
+
+void SettingsApp::rebuild() {
+  auto nav = build_navigation(section, search_text, section_request, ui_scale);
+  auto content = build_content();
+  if (app_shell) {
+    app_shell->set_nav(std::move(nav));
+    app_shell->set_content(std::move(content));
+  }
+}
+
+void SettingsApp::select_section(SettingsSection next) {
+  if (next == section) {
+    return;
+  }
+  section = next;
+  structure_changed = true;
+  rebuild();
+  if (app_shell) {
+    app_shell->notify_selection();
+  }
+}
+
+void SettingsApp::reload_accounts() {
+  account_list = accounts::AccountStore::load().accounts;
+}
+
+void SettingsApp::sync(StateDocument& document, SyncContext& context) {
+  if (auto requested = kavo_ui::take(section_request)) {
+    select_section(*requested);
+  }
+  std::string typed = search_text_state.snapshot();
+  if (typed != search_text) {
+    search_text = std::move(typed);
+    structure_changed = true;
+    rebuild();
+  }
+  if (!app_shell) {
+    return;
+  }
+  // A new pane starts from an empty document: keys and seeds of the pane it
+  // replaced would otherwise be taken as fresh edits.
+  if (std::exchange(new_pane, false)) {
+    document.clear_root();
+  }
+  app_shell->sync(document, context);
+}
+
+void SettingsApp::build_shell(float scale) {
+  ui_scale = scale;
+  auto nav = build_navigation(section, search_text, section_request, ui_scale);
+  auto content = build_content();
+  auto shell = std::make_unique<AppShell>(std::move(nav), std::move(content));
+  shell->with_search(TextInput::from_state(search_text_state.state())
+                         .with_kind(search_field_kind)
+                         .with_id(search_field_id)
+                         .with_placeholder(search_placeholder)
+                         .with_text_size(search_text_size));
+  shell->set_sidebar_width(sidebar_width_for_scale(ui_scale));
+  shell->set_narrow_breakpoint(narrow_breakpoint_for_scale(ui_scale));
+  shell->with_narrow_screen(true);
+  app_shell = std::move(shell);
+}
+
+NodeId SettingsApp::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) {
+  const float scale = context.scale();
+  if (!app_shell || std::fabs(scale - ui_scale) > std::numeric_limits<float>::epsilon()) {
+    build_shell(scale);
+  }
+  shell_node = app_shell->build_layout(tree, context, registry);
+  LayoutStyle style;
+  style.width = Dimension::percent(100.0);
+  style.height = Dimension::percent(100.0);
+  auto node = tree.new_with_children(style, {shell_node});
+  own_node = node ? *node : shell_node;
+  registry.register_widget(own_node, this);
+  return own_node;
+}
+
+void SettingsApp::apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y) {
+  rect = node_rect(tree, node, origin_x, origin_y);
+  if (!app_shell) {
+    return;
+  }
+  // The shell's node sits inside the app's own node; when it stands in for
+  // it, it is placed like the app.
+  if (node == shell_node) {
+    app_shell->apply_layout(tree, shell_node, origin_x, origin_y);
+  } else {
+    app_shell->apply_layout(tree, shell_node, rect.x0, rect.y0);
+  }
+}
+
+void SettingsApp::draw(
+    Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) {
+  if (app_shell) {
+    app_shell->draw(scene, transform, text, theme, paint);
+  }
+}
+
+void SettingsApp::draw_with_presence(
+    Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) {
+  if (app_shell) {
+    app_shell->draw_with_presence(scene, transform, text, theme, paint);
+  }
+}
+
+void SettingsApp::handle_event(const Event& event, EventContext& context) {
+  if (app_shell && context.reaches(app_shell.get())) {
+    app_shell->handle_event(event, context);
+  }
+}
+
+std::vector<Widget*> SettingsApp::child_list() const {
+  if (!app_shell) {
+    return {};
+  }
+  return {app_shell.get()};
+}
+
+std::vector<std::string_view> SettingsApp::operation_kinds() const {
+  return {settings_operation_kinds.begin(), settings_operation_kinds.end()};
+}
+
+std::optional<AccessibilityRecord> SettingsApp::accessibility() const {
+  AccessibilityRecord record;
+  record.with_name(app_name).with_id(app_accessibility_id);
+  record.role = accessibility_role::window;
+  return record;
+}
+
+bool SettingsApp::needs_idle_sync() const {
+  return app_shell && app_shell->needs_idle_sync();
+}
+
+bool SettingsApp::needs_animation_frame() const {
+  return app_shell && app_shell->needs_animation_frame();
+}
+
+bool SettingsApp::layout_needs_measure() const {
+  return app_shell && app_shell->layout_needs_measure();
+}
+
+bool SettingsApp::take_structure_dirty() {
+  const bool own = std::exchange(structure_changed, false);
+  const bool shell_changed = app_shell && app_shell->take_structure_dirty();
+  if (shell_changed && section == SettingsSection::external_accounts) {
+    reload_accounts();
+  }
+  return own || shell_changed;
+}
+
+std::optional<std::string> SettingsApp::take_pending_text() {
+  return take_pending_text_below(*this);
+}
+
+} // namespace settings

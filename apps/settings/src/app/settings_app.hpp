@@ -1,0 +1,154 @@
+#pragma once
+// SettingsApp: the root widget of the program. It owns what lives longer than
+// one pane: the application shell (sidebar, search field, content area), the
+// current section, the last applied search text, the external accounts, the
+// shared cells through which panes receive requests and report outcomes, and
+// the bookkeeping of the one device-local operation that may be running.
+// Most widget operations reach the shell, and through it the current pane.
+
+#include "app/pane_factory.hpp"
+#include "cells/settings_cells.hpp"
+#include "sections/settings_section.hpp"
+
+#include <accounts/accounts_store.hpp>
+#include <kavo_ui/operation.hpp>
+#include <kavo_ui/search_catalog.hpp>
+#include <kavo_ui/widgets/app_shell.hpp>
+#include <widget/widget.hpp>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings {
+
+inline constexpr std::string_view search_catalog_name = "Personal Settings";
+inline constexpr std::string_view search_field_id = "settings.search";
+inline constexpr std::string_view search_placeholder = "Search settings";
+
+// The operation kinds that reach SettingsApp through its resource-operation
+// entry points, in the order it reports them.
+inline constexpr std::array<std::string_view, 17> settings_operation_kinds = {
+    "settings.open-pane",
+    "settings.account-operation",
+    "settings.update-operation",
+    "settings.keyboard-source-operation",
+    "settings.input-operation",
+    "settings.time-date-operation",
+    "settings.power-operation",
+    "settings.network-operation",
+    "settings.bluetooth-operation",
+    "settings.storage-operation",
+    "settings.audio-operation",
+    "settings.display-operation",
+    "settings.printer-operation",
+    "settings.user-operation",
+    "settings.agent-model-operation",
+    "settings.device-mesh-operation",
+    "settings.agent-provider-operation",
+};
+
+// The shell's sidebar width and its narrow-screen breakpoint for a UI scale
+// (logical pixels): 264 and 720 at scale 1, growing with the sidebar.
+double sidebar_width_for_scale(float ui_scale);
+double narrow_breakpoint_for_scale(float ui_scale);
+
+class SettingsApp : public kavo_ui::Widget {
+public:
+  // Recovers an interrupted account change, creates the cells, loads the
+  // accounts; builds no shell and no pane.
+  SettingsApp();
+  ~SettingsApp() override;
+
+  // Shows the section: the navigation and a new pane are built. Selecting
+  // the current section does nothing.
+  void select_section(SettingsSection section);
+  // Builds the navigation and content columns from the current state and
+  // gives them to the shell (without a shell they are built and dropped).
+  void rebuild();
+  // Replaces the accounts by a fresh load of the account store.
+  void reload_accounts();
+  // The content column of the current section: its page frame and a new pane.
+  std::unique_ptr<kavo_ui::Widget> build_content();
+
+  SettingsSection current_section() const { return section; }
+  const std::string& applied_search_text() const { return search_text; }
+  const std::vector<accounts::Account>& accounts() const { return account_list; }
+  float shell_scale() const { return ui_scale; }
+  kavo_ui::AppShell* shell() const { return app_shell.get(); }
+  const kavo_ui::SearchCatalog& search_catalog() const { return catalog; }
+
+  // The shared cells; copies share the value.
+  const SectionRequestCell& section_request_cell() const { return section_request; }
+  const SearchTextCell& search_text_cell() const { return search_text_state; }
+  const AccountCommandCell& account_command_cell() const { return account_commands; }
+  const DeviceMeshRequestCell& device_mesh_request_cell() const { return device_mesh_requests; }
+  const OperationStatusCell& operation_status_cell() const { return operation_status; }
+  const DeviceLocalRequestCell& device_local_request_cell() const { return device_local_requests; }
+
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  kavo_ui::NodeId
+  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
+  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
+  void draw(kavo_ui::Scene& scene,
+            kavo_ui::Affine transform,
+            kavo_ui::TextRenderer& text,
+            const kavo_ui::Theme& theme,
+            const kavo_ui::PaintContext& paint) override;
+  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
+  std::vector<std::string_view> operation_kinds() const override;
+  std::string_view type_name() const override { return "SettingsApp"; }
+  kavo_ui::Rect get_rect() const override { return rect; }
+  std::optional<kavo_ui::AccessibilityRecord> accessibility() const override;
+  bool needs_idle_sync() const override;
+  bool needs_animation_frame() const override;
+  bool layout_needs_measure() const override;
+  void draw_with_presence(kavo_ui::Scene& scene,
+                          kavo_ui::Affine transform,
+                          kavo_ui::TextRenderer& text,
+                          const kavo_ui::Theme& theme,
+                          const kavo_ui::PaintContext& paint) override;
+  bool take_structure_dirty() override;
+  std::optional<std::string> take_pending_text() override;
+
+protected:
+  std::vector<kavo_ui::Widget*> child_list() const override;
+
+private:
+  PaneCells pane_cells() const;
+  void build_shell(float scale);
+
+  std::unique_ptr<kavo_ui::AppShell> app_shell;
+  SettingsSection section = SettingsSection::network;
+  std::string search_text;
+  std::vector<accounts::Account> account_list;
+  // The UI scale of the last shell build.
+  float ui_scale = 1.0F;
+  bool structure_changed = false;
+  // The one device-local operation that may be unfinished: set while an
+  // accepted operation has not been reported by a poll.
+  bool busy = false;
+  kavo_ui::OperationTicket busy_ticket;
+  std::optional<std::string> running_operation;
+  kavo_ui::Rect rect;
+  // The app's own layout node and the shell's, from the last build; equal
+  // when the app's node could not be created.
+  kavo_ui::NodeId own_node;
+  kavo_ui::NodeId shell_node;
+  // The factory built a pane that has not synced yet: the application state
+  // document still holds what the previous pane recorded.
+  bool new_pane = false;
+
+  SectionRequestCell section_request{std::nullopt};
+  SearchTextCell search_text_state{std::string()};
+  kavo_ui::SearchCatalog catalog{std::string(search_catalog_name)};
+  AccountCommandCell account_commands{std::nullopt};
+  DeviceMeshRequestCell device_mesh_requests{std::nullopt};
+  OperationStatusCell operation_status{OperationStatus::idle()};
+  DeviceLocalRequestCell device_local_requests{DeviceLocalRequest::none()};
+};
+
+} // namespace settings
