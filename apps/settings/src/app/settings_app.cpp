@@ -83,10 +83,16 @@ std::unique_ptr<Widget> SettingsApp::build_content() {
 void SettingsApp::rebuild() {
   auto nav = build_navigation(section, search_text, section_request, ui_scale);
   auto content = build_content();
-  if (app_shell) {
-    app_shell->set_nav(std::move(nav));
-    app_shell->set_content(std::move(content));
+  if (!app_shell) {
+    return;
   }
+  if (Widget* old_nav = app_shell->nav()) {
+    if (auto focused = focused_row_section(*old_nav)) {
+      focus_row(*nav, *focused);
+    }
+  }
+  app_shell->set_nav(std::move(nav));
+  app_shell->set_content(std::move(content));
 }
 
 void SettingsApp::select_section(SettingsSection next) {

@@ -14,6 +14,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace settings {
 namespace {
@@ -88,7 +89,32 @@ void push_groups(kavo_ui::Column& column,
   }
 }
 
+SidebarRow* find_row(kavo_ui::Widget& widget, const std::function<bool(const SidebarRow&)>& matches) {
+  if (auto* row = dynamic_cast<SidebarRow*>(&widget); row != nullptr && matches(*row)) {
+    return row;
+  }
+  for (kavo_ui::Widget* child : widget.children_mut()) {
+    if (auto* row = find_row(*child, matches)) {
+      return row;
+    }
+  }
+  return nullptr;
+}
+
 } // namespace
+
+std::optional<SettingsSection> focused_row_section(kavo_ui::Widget& navigation) {
+  if (const auto* row = find_row(navigation, [](const SidebarRow& r) { return r.is_focused(); })) {
+    return row->section();
+  }
+  return std::nullopt;
+}
+
+void focus_row(kavo_ui::Widget& navigation, SettingsSection section) {
+  if (auto* row = find_row(navigation, [section](const SidebarRow& r) { return r.section() == section; })) {
+    row->set_focus(true);
+  }
+}
 
 std::string no_match_caption(std::string_view trimmed_search) {
   std::string caption = "No settings match \u201c";

@@ -10,6 +10,7 @@
 #include <widget/widget.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,11 @@ std::unique_ptr<kavo_ui::Widget> build_navigation(SettingsSection current,
                                                   std::string_view search_text,
                                                   const SectionRequestCell& section_request,
                                                   double ui_scale);
+
+// The section of the row that holds the keyboard focus in a navigation
+// column, and giving that focus to a rebuilt column's row of a section, so a
+// keyboard user keeps their place when the column is rebuilt under them.
+std::optional<SettingsSection> focused_row_section(kavo_ui::Widget& navigation);
+void focus_row(kavo_ui::Widget& navigation, SettingsSection section);
 
 } // namespace settings

@@ -224,6 +224,26 @@ TEST(SettingsApp, AClickOnARowSwitchesThePage) {
   EXPECT_TRUE(drawn) << "the new page is drawn";
 }
 
+TEST(SettingsApp, KeyboardFocusStaysOnTheRowWhenTheColumnIsRebuilt) {
+  DrivenApp driven;
+  driven.driver->click(centre(driven.row(SettingsSection::bluetooth).get_rect()));
+  driven.driver->pump();
+  ASSERT_EQ(driven.app().current_section(), SettingsSection::bluetooth);
+  EXPECT_TRUE(driven.row(SettingsSection::bluetooth).is_focused()) << "the rebuilt column's row keeps the focus";
+
+  driven.driver->key(KeyCode::Tab);
+  EXPECT_TRUE(driven.row(SettingsSection::devices_sync).is_focused());
+  driven.driver->key(KeyCode::Enter);
+  driven.driver->pump();
+  EXPECT_EQ(driven.app().current_section(), SettingsSection::devices_sync);
+  EXPECT_EQ(page_title(driven.app()), "Devices & Sync");
+
+  driven.driver->key(KeyCode::Tab);
+  driven.driver->key(KeyCode::Enter, true);
+  driven.driver->pump();
+  EXPECT_EQ(driven.app().current_section(), SettingsSection::devices_sync) << "a key repeat selects nothing";
+}
+
 TEST(SettingsApp, SearchFiltersTheNavigationAndClearingRestoresIt) {
   DrivenApp driven;
   auto nav_texts = [&] {
