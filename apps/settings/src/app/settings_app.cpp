@@ -40,8 +40,8 @@ void recover_interrupted_account_change() {
   }
 }
 
-// The first text a widget of the subtree hands out: each child's own, else
-// one from the child's children, depth first.
+} // namespace
+
 std::optional<std::string> take_pending_text_below(Widget& widget) {
   for (Widget* child : widget.children_mut()) {
     if (auto text = child->take_pending_text()) {
@@ -53,8 +53,6 @@ std::optional<std::string> take_pending_text_below(Widget& widget) {
   }
   return std::nullopt;
 }
-
-} // namespace
 
 double sidebar_width_for_scale(float ui_scale) {
   return base_sidebar_width * std::clamp(static_cast<double>(ui_scale), 0.5, 4.0);

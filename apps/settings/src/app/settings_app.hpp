@@ -56,6 +56,10 @@ inline constexpr std::array<std::string_view, 17> settings_operation_kinds = {
 double sidebar_width_for_scale(float ui_scale);
 double narrow_breakpoint_for_scale(float ui_scale);
 
+// The first text a widget below `widget` hands out, depth first: each child's
+// own, else one from the child's own children, before the next child.
+std::optional<std::string> take_pending_text_below(kavo_ui::Widget& widget);
+
 class SettingsApp : public kavo_ui::Widget {
 public:
   // Recovers an interrupted account change, creates the cells, loads the

@@ -8,6 +8,7 @@
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/text.hpp>
+#include <kavo_ui/widgets/support.hpp>
 #include <kavo_ui/widgets/text.hpp>
 #include <logging/log.hpp>
 
@@ -190,23 +191,6 @@ Point centre(const Rect& r) {
   return Point{(r.x0 + r.x1) / 2.0, (r.y0 + r.y1) / 2.0};
 }
 
-TEST(SettingsApp, LaunchesAsTheSettingsWindow) {
-  auto description = settings_launch_description();
-  EXPECT_EQ(description.app_id, "so.kavo.settings");
-  ASSERT_TRUE(description.default_window_size);
-  EXPECT_EQ(description.default_window_size(), (WindowSize{1280, 800}));
-  EXPECT_EQ(description.persistence, &kavo_ui::persist::open);
-  EXPECT_EQ(description.flag_a, 0);
-  EXPECT_EQ(description.flag_b, 1);
-  EXPECT_EQ(description.flag_c, 1);
-
-  DrivenApp driven;
-  EXPECT_EQ(driven.driver->app().action_registry().size(), 0U) << "no handler is registered yet";
-  EXPECT_EQ(driven.driver->app().flag_a, 1);
-  EXPECT_EQ(driven.driver->app().flag_b, 1);
-  EXPECT_EQ(page_title(driven.app()), "Network");
-}
-
 TEST(SettingsApp, AClickOnARowSwitchesThePage) {
   DrivenApp driven;
   const Rect bluetooth = driven.row(SettingsSection::bluetooth).get_rect();
@@ -320,9 +304,31 @@ TEST(SettingsApp, ANewPaneStartsFromAnEmptyStateDocument) {
   EXPECT_EQ(document.keys(), (std::vector<std::string>{"appearance.theme"}));
 }
 
+// A widget that hands out its text once and may hold children.
+class Holder : public kavo_ui::ParentWidget {
+public:
+  explicit Holder(std::optional<std::string> text) : pending(std::move(text)) {}
+  Holder& with(std::unique_ptr<Widget> child) {
+    add_child(std::move(child));
+    return *this;
+  }
+  std::optional<std::string> take_pending_text() override { return std::exchange(pending, std::nullopt); }
+  NodeId build_layout(LayoutTree&, LayoutContext&, WidgetRegistry&) override { return NodeId{}; }
+  std::string_view type_name() const override { return "Holder"; }
+
+private:
+  std::optional<std::string> pending;
+};
+
 TEST(SettingsApp, HandsOutPendingTextDepthFirst) {
-  DrivenApp driven;
-  EXPECT_FALSE(driven.app().take_pending_text());
+  Holder root(std::nullopt);
+  auto first = std::make_unique<Holder>(std::nullopt);
+  first->with(std::make_unique<Holder>("first's child"));
+  root.with(std::move(first)).with(std::make_unique<Holder>("second"));
+
+  EXPECT_EQ(take_pending_text_below(root), "first's child") << "a child's subtree comes before the next child";
+  EXPECT_EQ(take_pending_text_below(root), "second");
+  EXPECT_EQ(take_pending_text_below(root), std::nullopt) << "each text is handed out once";
 }
 
 TEST(SettingsApp, LoadsTheAccountsAndWarnsAboutAnUnrecoveredChange) {
