@@ -68,7 +68,7 @@ Button& Button::with_click_handler(std::function<void()> handler) & {
 
 Button& Button::on_action(kavo_actions::ActionBinding<void> binding) & {
   bind(binding);
-  action_binding = std::move(binding);
+  emitter.emplace(std::move(binding));
   return *this;
 }
 
@@ -81,6 +81,22 @@ void Button::press() {
   if (!is_enabled()) {
     return;
   }
+  if (emitter) {
+    // A refused invocation is dropped; the button has no place to show it.
+    (void)emitter->emit();
+    if (bound_to_own_control()) {
+      // The handler runs when the queued invocation is carried out.
+      if (key) {
+        press_pending = true;
+      }
+      redraw = true;
+      return;
+    }
+  }
+  activate();
+}
+
+void Button::activate() {
   if (key) {
     press_pending = true;
   }
@@ -88,6 +104,11 @@ void Button::press() {
   if (click_handler) {
     click_handler();
   }
+}
+
+bool Button::bound_to_own_control() const {
+  return emitter && resource && emitter->binding().resource_id == resource->id &&
+         resource->find_action(emitter->binding().action_id) != nullptr;
 }
 
 NodeId Button::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) {
@@ -204,6 +225,10 @@ bool Button::perform_action(const WidgetAction& action, InvocationContext) {
   return true;
 }
 
+std::optional<kavo_actions::ControlInvocation> Button::take_control_invocation() {
+  return emitter ? emitter->take() : std::nullopt;
+}
+
 std::vector<kavo_actions::Resource> Button::resources(const StateDocument&) const {
   if (!resource) {
     return {};
@@ -215,13 +240,14 @@ OperationOutcome Button::invoke_resource_operation_v2(OperationClass operation_c
                                                       std::string_view kind,
                                                       std::string_view payload,
                                                       OperationExtra extra) {
-  if (operation_class == OperationClass::None || kind != control_invoke_kind || !names_button(payload, button_id)) {
+  if (operation_class == OperationClass::None || kind != control_invoke_kind || !resource ||
+      !names_button(payload, button_id)) {
     return Widget::invoke_resource_operation_v2(operation_class, kind, payload, extra);
   }
   if (!is_enabled()) {
     return OperationOutcome::rejected("This control is not available right now.");
   }
-  press();
+  activate();
   return OperationOutcome::completed();
 }
 

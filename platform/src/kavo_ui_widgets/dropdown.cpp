@@ -102,7 +102,7 @@ Dropdown& Dropdown::with_enabled(bool on) & {
 
 Dropdown& Dropdown::on_action(kavo_actions::ActionBinding<std::string> binding) & {
   bind(binding);
-  action_binding = std::move(binding);
+  emitter.emplace(std::move(binding));
   return *this;
 }
 
@@ -132,8 +132,12 @@ void Dropdown::choose(std::size_t index) {
   if (!is_enabled() || index >= choices.size()) {
     return;
   }
+  const bool changed = chosen != choices[index];
   chosen = choices[index];
   redraw = true;
+  if (changed && emitter) {
+    (void)emitter->emit(*chosen);
+  }
   if (state) {
     if (auto generation = LocalState<std::string>::write(*state, *chosen)) {
       seen_generation = *generation;
@@ -478,6 +482,10 @@ std::optional<AccessibilityRecord> Dropdown::accessibility() const {
     record.with_value(*chosen);
   }
   return record;
+}
+
+std::optional<kavo_actions::ControlInvocation> Dropdown::take_control_invocation() {
+  return emitter ? emitter->take() : std::nullopt;
 }
 
 bool Dropdown::perform_action(const WidgetAction& action, InvocationContext) {

@@ -47,7 +47,7 @@ Slider& Slider::with_enabled(bool on) & {
 
 Slider& Slider::on_action(kavo_actions::ActionBinding<double> binding) & {
   bind(binding);
-  action_binding = std::move(binding);
+  emitter.emplace(std::move(binding));
   return *this;
 }
 
@@ -82,6 +82,11 @@ void Slider::set_by_user(double value) {
   }
   current = next;
   redraw = true;
+  if (capturing) {
+    drag_moved = true;
+  } else if (emitter) {
+    (void)emitter->emit(next);
+  }
   if (state) {
     if (auto generation = LocalState<double>::write(*state, next)) {
       seen_generation = *generation;
@@ -139,6 +144,7 @@ void Slider::handle_event(const Event& event, EventContext& context) {
     }
     if (button->pressed && at && rect.contains(*at) && is_enabled()) {
       capturing = true;
+      drag_moved = false;
       pressed = true;
       set_by_user(value_at(at->x));
       context.request_pointer_capture();
@@ -146,6 +152,11 @@ void Slider::handle_event(const Event& event, EventContext& context) {
     } else if (!button->pressed && capturing) {
       capturing = false;
       pressed = false;
+      // One invocation per drag: where the user let go.
+      if (drag_moved && emitter) {
+        (void)emitter->emit(current);
+      }
+      drag_moved = false;
       redraw = true;
       context.set_handled();
     }
@@ -219,6 +230,10 @@ void Slider::sync(StateDocument& document, SyncContext&) {
 
 void Slider::set_interaction_environment(const InteractionEnvironment& value) {
   store_environment(value, true);
+}
+
+std::optional<kavo_actions::ControlInvocation> Slider::take_control_invocation() {
+  return emitter ? emitter->take() : std::nullopt;
 }
 
 std::optional<AccessibilityRecord> Slider::accessibility() const {

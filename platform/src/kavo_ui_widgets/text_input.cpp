@@ -266,7 +266,7 @@ TextInput& TextInput::with_text_size(double size) & {
 
 TextInput& TextInput::on_action(kavo_actions::ActionBinding<std::string> binding) & {
   bind(binding);
-  action_binding = std::move(binding);
+  emitter.emplace(std::move(binding));
   return *this;
 }
 
@@ -515,6 +515,7 @@ void TextInput::sync(StateDocument& document, SyncContext& context) {
     pending_deadline = later(context.now, commit_pause);
   } else if (pending_deadline && context.now >= *pending_deadline) {
     pending_deadline.reset();
+    emit_settled();
   }
   if (state) {
     auto [text, generation] = LocalState<std::string>::read(*state);
@@ -534,6 +535,23 @@ void TextInput::sync(StateDocument& document, SyncContext& context) {
   if (auto stored = read_text(document, *key); stored && *stored != value) {
     set_text(*stored, false);
   }
+}
+
+void TextInput::on_commit() {
+  if (pending_deadline) {
+    pending_deadline.reset();
+    emit_settled();
+  }
+}
+
+void TextInput::emit_settled() {
+  if (emitter && !secret) {
+    (void)emitter->emit(value);
+  }
+}
+
+std::optional<kavo_actions::ControlInvocation> TextInput::take_control_invocation() {
+  return emitter ? emitter->take() : std::nullopt;
 }
 
 void TextInput::set_interaction_environment(const InteractionEnvironment& value_environment) {

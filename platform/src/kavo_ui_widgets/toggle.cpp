@@ -37,7 +37,7 @@ Toggle& Toggle::with_enabled(bool on_flag) & {
 
 Toggle& Toggle::on_action(kavo_actions::ActionBinding<bool> binding) & {
   bind(binding);
-  action_binding = std::move(binding);
+  emitter.emplace(std::move(binding));
   return *this;
 }
 
@@ -48,8 +48,13 @@ void Toggle::flip() {
 }
 
 void Toggle::set_value(bool value) {
+  const bool changed = value != on;
   on = value;
   redraw = true;
+  if (changed && emitter) {
+    // A refused invocation is dropped; the pane's gate keeps the live value.
+    (void)emitter->emit(value);
+  }
   if (state) {
     if (auto generation = LocalState<bool>::write(*state, value)) {
       seen_generation = *generation;
@@ -159,6 +164,10 @@ std::optional<AccessibilityRecord> Toggle::accessibility() const {
   record.with_value(on ? "on" : "off");
   record.selected = on;
   return record;
+}
+
+std::optional<kavo_actions::ControlInvocation> Toggle::take_control_invocation() {
+  return emitter ? emitter->take() : std::nullopt;
 }
 
 bool Toggle::perform_action(const WidgetAction& action, InvocationContext) {

@@ -65,14 +65,24 @@ TEST(Button, ShowsThePointerInsideItsHalfOpenRectangle) {
   EXPECT_EQ(button.id(), "save");
 }
 
-TEST(Button, AnInvocationOfItsControlPressesIt) {
+TEST(Button, AnInvocationOfItsControlRunsTheHandlerOfAPublishedButton) {
   int clicks = 0;
-  Button button =
+  Button unpublished =
       Button("open-workspace-privacy", "Open current workspace access").with_click_handler([&] { ++clicks; });
+  auto ignored = unpublished.invoke_resource_operation_v2(
+      OperationClass::Effect, "kavo.ui.control.invoke", "\"open-workspace-privacy\"", {});
+  EXPECT_TRUE(std::holds_alternative<OperationNotHandled>(ignored.value));
+  EXPECT_EQ(clicks, 0);
+
+  kavo_actions::Resource control;
+  control.id = "kavo.control:open-workspace-privacy";
+  Button button = std::move(unpublished).with_control_resource(control);
   auto done = button.invoke_resource_operation_v2(
       OperationClass::Effect, "kavo.ui.control.invoke", "\"open-workspace-privacy\"", {});
   EXPECT_TRUE(std::holds_alternative<OperationCompleted>(done.value));
   EXPECT_EQ(clicks, 1);
+  // Carrying out the invocation queues no new one.
+  EXPECT_FALSE(button.take_control_invocation());
 
   auto other = button.invoke_resource_operation_v2(OperationClass::Effect, "kavo.ui.control.invoke", "\"other\"", {});
   EXPECT_TRUE(std::holds_alternative<OperationNotHandled>(other.value));

@@ -3,14 +3,20 @@
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/slider.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+
+#include "widget_harness.hpp"
 
 #include <kavo_actions/action_address.hpp>
 #include <widget/wake_cell.hpp>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -118,6 +124,146 @@ TEST(BoundControl, ReportsItsBoundActionAsItsAccessibilityNode) {
   EXPECT_EQ(unbound->id, "toggle");
   EXPECT_FALSE(unbound->action_address);
   EXPECT_TRUE(Toggle("a", "b").control_action_bindings().empty());
+}
+
+// A binding whose encoder writes the value under `name`, as the program's
+// value encoders do.
+template <class T> kavo_actions::ActionBinding<T> encoding_binding(std::string resource, std::string action) {
+  auto binding = binding_of<T>(std::move(resource), std::move(action));
+  binding.encoder = std::make_shared<const typename kavo_actions::ActionBinding<T>::ValueEncoder>([](T value) {
+    kavo_actions::ActionArgs args;
+    args.set("value", value);
+    return args;
+  });
+  return binding;
+}
+
+TEST(BoundControl, AUserChangeQueuesOneInvocationOfTheBoundAction) {
+  using kavo_ui_test::center;
+  using kavo_ui_test::Driven;
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<Widget>(Widget*& control)> make;
+    std::function<void(Driven&, Widget& control)> change;
+    std::string resource;
+    std::string action;
+    std::string args;
+  };
+  const std::vector<Case> cases = {
+      {"toggle clicked",
+       [](Widget*& control) {
+         auto t = std::make_unique<Toggle>(Toggle("settings.network.wifi", "network.wifi_enabled")
+                                               .on_action(encoding_binding<bool>("settings.section:network", "wifi")));
+         control = t.get();
+         return t;
+       },
+       [](Driven& d, Widget& control) { d.driver->click(center(control.get_rect())); },
+       "settings.section:network",
+       "wifi",
+       R"({"value":true})"},
+      {"slider dragged, once at the end",
+       [](Widget*& control) {
+         auto s =
+             std::make_unique<Slider>(Slider("settings.audio.volume", "audio.volume")
+                                          .on_action(encoding_binding<double>("settings.section:sound", "volume")));
+         control = s.get();
+         return s;
+       },
+       [](Driven& d, Widget& control) {
+         auto& slider = static_cast<Slider&>(control);
+         Rect track = slider.track_rect();
+         double y = (track.y0 + track.y1) / 2;
+         d.driver->press(Point{track.x0 + track.width() * 0.25, y});
+         d.driver->move_pointer(Point{track.x0 + track.width() * 0.5, y});
+         d.driver->move_pointer(Point{track.x0 + track.width() * 0.75, y});
+         d.driver->release(Point{track.x0 + track.width() * 0.75, y});
+       },
+       "settings.section:sound",
+       "volume",
+       R"({"value":0.75})"},
+      {"drop-down choosing another option",
+       [](Widget*& control) {
+         auto p = std::make_unique<Dropdown>(
+             Dropdown({"Balanced", "Power Saver"}, "power.profile")
+                 .on_action(encoding_binding<std::string>("settings.section:power", "profile")));
+         control = p.get();
+         return p;
+       },
+       [](Driven& d, Widget& control) {
+         auto& dropdown = static_cast<Dropdown&>(control);
+         d.driver->click(center(dropdown.get_rect()));
+         d.driver->click(center(dropdown.option_rect(1).value()));
+         // Choosing the option already chosen changes nothing.
+         d.driver->click(center(dropdown.get_rect()));
+         d.driver->click(center(dropdown.option_rect(1).value()));
+       },
+       "settings.section:power",
+       "profile",
+       R"({"value":"Power Saver"})"},
+      {"text input, once the typing pauses",
+       [](Widget*& control) {
+         auto f = std::make_unique<TextInput>(
+             TextInput()
+                 .with_id("time.timezone")
+                 .on_action(encoding_binding<std::string>("settings.section:time_date", "timezone")));
+         control = f.get();
+         return f;
+       },
+       [](Driven& d, Widget& control) {
+         d.driver->click(center(control.get_rect()));
+         d.driver->type_text("Europe/");
+         d.driver->advance(std::chrono::milliseconds(100));
+         d.driver->type_text("Paris");
+         d.driver->advance(std::chrono::seconds(2));
+       },
+       "settings.section:time_date",
+       "timezone",
+       R"({"value":"Europe/Paris"})"},
+      {"button clicked",
+       [](Widget*& control) {
+         auto b = std::make_unique<Button>(
+             Button("refresh", "Refresh").on_action(binding_of<void>("settings.section:printers", "refresh")));
+         control = b.get();
+         return b;
+       },
+       [](Driven& d, Widget& control) { d.driver->click(center(control.get_rect())); },
+       "settings.section:printers",
+       "refresh",
+       R"({})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Widget* control = nullptr;
+    Column column;
+    column.push(c.make(control));
+    Driven driven(boxed(std::move(column)));
+    c.change(driven, *control);
+    driven.frame();
+    const auto& invocations = driven.driver->invocations();
+    ASSERT_EQ(invocations.size(), 1U);
+    EXPECT_EQ(invocations[0].resource_id, c.resource);
+    EXPECT_EQ(invocations[0].action_id, c.action);
+    EXPECT_EQ(invocations[0].args.values.dump(), c.args);
+  }
+}
+
+TEST(BoundControl, AnUnboundControlOrASecretFieldQueuesNothing) {
+  using kavo_ui_test::center;
+  using kavo_ui_test::Driven;
+  auto toggle = std::make_unique<Toggle>("settings.network.wired", "network.wired_enabled");
+  auto secret = std::make_unique<TextInput>(
+      TextInput().with_secret(true).on_action(encoding_binding<std::string>("settings.agent-provider:p", "key")));
+  Widget* toggle_widget = toggle.get();
+  Widget* secret_widget = secret.get();
+  Column column;
+  column.push(std::move(toggle));
+  column.push(std::move(secret));
+  Driven driven(boxed(std::move(column)));
+  driven.driver->click(center(toggle_widget->get_rect()));
+  driven.driver->click(center(secret_widget->get_rect()));
+  driven.driver->type_text("sk-secret");
+  driven.driver->advance(std::chrono::seconds(2));
+  EXPECT_TRUE(driven.driver->invocations().empty());
 }
 
 TEST(ControlValues, TextIsReadFromAStringOrATextObjectAndSplicedIntoOne) {

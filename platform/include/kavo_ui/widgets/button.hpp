@@ -2,8 +2,15 @@
 // A push button with a label. A press (a click released inside, Enter or
 // Space while focused, or the activation action) records true under its
 // state key and runs its click handler.
+//
+// A button bound to a published action queues an invocation of it on every
+// press. A button published as its own control (its control resource holds
+// the bound action) runs its handler when that invocation is carried out,
+// whether it came from a click or from an agent, so the press itself only
+// queues it.
 
 #include <kavo_ui/widgets/control.hpp>
+#include <widget/action_emitter.hpp>
 
 #include <kavo_actions/resource.hpp>
 
@@ -39,7 +46,7 @@ public:
     return std::move(with_click_handler(std::move(handler)));
   }
   // Binds the button to a published parameterless action; replaces an
-  // earlier binding.
+  // earlier binding and drops the invocations it still held.
   Button& on_action(kavo_actions::ActionBinding<void> binding) &;
   Button&& on_action(kavo_actions::ActionBinding<void> binding) && { return std::move(on_action(std::move(binding))); }
   // The resource that publishes the button as an invokable control;
@@ -52,7 +59,8 @@ public:
   const std::string& label() const { return caption; }
   const std::optional<std::string>& state_key() const { return key; }
   const std::optional<kavo_actions::Resource>& control_resource() const { return resource; }
-  const std::optional<kavo_actions::ActionBinding<void>>& action() const { return action_binding; }
+  // The bound action; none while unbound.
+  const kavo_actions::ActionBinding<void>* action() const { return emitter ? &emitter->binding() : nullptr; }
   bool has_click_handler() const { return static_cast<bool>(click_handler); }
   // Presses not yet recorded in the state document.
   bool has_pending_press() const { return press_pending; }
@@ -73,9 +81,11 @@ public:
   std::optional<CursorIcon> cursor_icon_at(Point point) const override;
   std::optional<AccessibilityRecord> accessibility() const override;
   bool perform_action(const WidgetAction& action, InvocationContext context) override;
+  std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
   std::vector<kavo_actions::Resource> resources(const StateDocument& document) const override;
   // An invocation of the button's control ("kavo.ui.control.invoke" with the
-  // button's id as a JSON string) presses it.
+  // button's id as a JSON string) runs its click handler, on a button
+  // published as a control.
   OperationOutcome invoke_resource_operation_v2(OperationClass operation_class,
                                                 std::string_view kind,
                                                 std::string_view payload,
@@ -86,6 +96,12 @@ public:
   bool is_layout_dirty() const override { return label_changed || rect == Rect{}; }
 
 private:
+  // Whether the bound action is the "invoke" of the button's own control
+  // resource.
+  bool bound_to_own_control() const;
+  // Records the press and runs the handler.
+  void activate();
+
   std::string button_id;
   std::string caption;
   std::optional<std::string> key;
@@ -93,7 +109,7 @@ private:
   std::optional<std::string> accessible_name;
   std::optional<Size> fixed_size;
   std::function<void()> click_handler;
-  std::optional<kavo_actions::ActionBinding<void>> action_binding;
+  std::optional<ActionEmitter<void>> emitter;
   std::optional<kavo_actions::Resource> resource;
   bool press_pending = false;
   // The second redraw flag: the label or size changed.

@@ -8,8 +8,12 @@
 // The chosen option's text lives under a state key of the document or in a
 // local state record, as for the toggle; the placeholder shows while none
 // is chosen.
+//
+// A drop-down bound to a published action queues an invocation of it when
+// the user chooses another option.
 
 #include <kavo_ui/widgets/control.hpp>
+#include <widget/action_emitter.hpp>
 
 #include <memory>
 #include <optional>
@@ -35,7 +39,8 @@ public:
   Dropdown&& with_placeholder(std::string_view placeholder) && { return std::move(with_placeholder(placeholder)); }
   Dropdown& with_enabled(bool enabled) &;
   Dropdown&& with_enabled(bool enabled) && { return std::move(with_enabled(enabled)); }
-  // Binds the control to a published action; replaces an earlier binding.
+  // Binds the control to a published action; replaces an earlier binding
+  // and drops the invocations it still held.
   Dropdown& on_action(kavo_actions::ActionBinding<std::string> binding) &;
   Dropdown&& on_action(kavo_actions::ActionBinding<std::string> binding) && {
     return std::move(on_action(std::move(binding)));
@@ -46,7 +51,8 @@ public:
   const std::optional<std::string>& selected() const { return chosen; }
   const std::optional<std::string>& placeholder() const { return placeholder_text; }
   const std::optional<std::string>& state_key() const { return key; }
-  const std::optional<kavo_actions::ActionBinding<std::string>>& action() const { return action_binding; }
+  // The bound action; none while unbound.
+  const kavo_actions::ActionBinding<std::string>* action() const { return emitter ? &emitter->binding() : nullptr; }
   bool is_open() const { return open; }
   std::optional<std::size_t> highlighted() const { return highlight; }
   // Where the open list is drawn, and one option's row in it (while open
@@ -70,6 +76,7 @@ public:
   std::optional<std::string> id() const override { return widget_id.value_or(default_id); }
   std::optional<AccessibilityRecord> accessibility() const override;
   bool perform_action(const WidgetAction& action, InvocationContext context) override;
+  std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
   bool wants_pointer_capture() const override { return open; }
   std::optional<Rect> ime_cursor_rect() const override { return open ? list_area : std::nullopt; }
   std::optional<std::uint8_t> reserved_kind() const override { return 0; }
@@ -89,7 +96,7 @@ private:
   std::shared_ptr<LocalStateInner<std::string>> state;
   std::uint64_t seen_generation = 0;
   std::optional<std::string> widget_id;
-  std::optional<kavo_actions::ActionBinding<std::string>> action_binding;
+  std::optional<ActionEmitter<std::string>> emitter;
   std::optional<std::string> placeholder_text;
   std::optional<std::string> chosen;
   std::optional<std::string> pending;

@@ -5,8 +5,12 @@
 //
 // Its value lives under a state key of the document or in a local state
 // record, as for the toggle.
+//
+// A slider bound to a published action queues an invocation of it for each
+// step of the keys and once per drag, with the value where the drag ended.
 
 #include <kavo_ui/widgets/control.hpp>
+#include <widget/action_emitter.hpp>
 
 #include <memory>
 #include <optional>
@@ -30,7 +34,8 @@ public:
   Slider&& with_id(std::string_view id) && { return std::move(with_id(id)); }
   Slider& with_enabled(bool enabled) &;
   Slider&& with_enabled(bool enabled) && { return std::move(with_enabled(enabled)); }
-  // Binds the control to a published action; replaces an earlier binding.
+  // Binds the control to a published action; replaces an earlier binding
+  // and drops the invocations it still held.
   Slider& on_action(kavo_actions::ActionBinding<double> binding) &;
   Slider&& on_action(kavo_actions::ActionBinding<double> binding) && {
     return std::move(on_action(std::move(binding)));
@@ -38,7 +43,8 @@ public:
 
   double value() const { return current; }
   const std::optional<std::string>& state_key() const { return key; }
-  const std::optional<kavo_actions::ActionBinding<double>>& action() const { return action_binding; }
+  // The bound action; none while unbound.
+  const kavo_actions::ActionBinding<double>* action() const { return emitter ? &emitter->binding() : nullptr; }
   bool is_dragging() const { return capturing; }
   // Where the track runs and where the knob sits, in window coordinates.
   Rect track_rect() const;
@@ -56,6 +62,7 @@ public:
   std::optional<std::string> id() const override { return widget_id.value_or(default_id); }
   std::optional<AccessibilityRecord> accessibility() const override;
   bool perform_action(const WidgetAction& action, InvocationContext context) override;
+  std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
   std::optional<std::string> presence_key() const override { return name; }
   bool wants_pointer_capture() const override { return capturing; }
 
@@ -69,11 +76,13 @@ private:
   std::shared_ptr<LocalStateInner<double>> state;
   std::uint64_t seen_generation = 0;
   std::optional<std::string> widget_id;
-  std::optional<kavo_actions::ActionBinding<double>> action_binding;
+  std::optional<ActionEmitter<double>> emitter;
   double current = 0.0;
   std::optional<double> pending;
   // Held from a press on the slider until the button comes up.
   bool capturing = false;
+  // The value moved during the drag in progress.
+  bool drag_moved = false;
 };
 
 } // namespace kavo_ui

@@ -11,6 +11,7 @@
 // text is wiped from memory when replaced or dropped.
 
 #include <kavo_ui/widgets/control.hpp>
+#include <widget/action_emitter.hpp>
 
 #include <kavo_ui/instant.hpp>
 
@@ -83,7 +84,11 @@ public:
   TextInput&& with_disabled(bool disabled) && { return std::move(with_disabled(disabled)); }
   TextInput& with_text_size(double size) &;
   TextInput&& with_text_size(double size) && { return std::move(with_text_size(size)); }
-  // Binds the control to a published action; replaces an earlier binding.
+  // Binds the control to a published action; replaces an earlier binding
+  // and drops the invocations it still held. A bound field queues an
+  // invocation of the action with its text once an edit settles: when the
+  // user pauses, or when the edit is committed. A secret field queues none:
+  // its text stays in its own wiped buffer.
   TextInput& on_action(kavo_actions::ActionBinding<std::string> binding) &;
   TextInput&& on_action(kavo_actions::ActionBinding<std::string> binding) && {
     return std::move(on_action(std::move(binding)));
@@ -96,7 +101,8 @@ public:
   const std::string& text() const { return value; }
   const std::optional<std::string>& placeholder() const { return placeholder_text; }
   const std::optional<std::string>& on_change_path() const { return key; }
-  const std::optional<kavo_actions::ActionBinding<std::string>>& action() const { return action_binding; }
+  // The bound action; none while unbound.
+  const kavo_actions::ActionBinding<std::string>* action() const { return emitter ? &emitter->binding() : nullptr; }
   std::optional<std::uint8_t> kind() const { return purpose; }
   bool is_secret() const { return secret; }
   bool is_disabled() const { return disabled; }
@@ -134,7 +140,8 @@ public:
   bool perform_action(const WidgetAction& action, InvocationContext context) override;
   std::optional<std::uint8_t> reserved_kind() const override { return purpose; }
   bool needs_commit() const override { return pending_deadline.has_value(); }
-  void on_commit() override { pending_deadline.reset(); }
+  void on_commit() override;
+  std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
   std::optional<std::string> get_state() const override;
   void set_state(std::string_view state) override;
   std::optional<TextReview> text_review() const override;
@@ -152,13 +159,15 @@ private:
   std::size_t caret_for_x(double x) const;
   bool can_edit() const { return is_focusable(); }
   void wipe_value();
+  // Queues the settled text on the bound action.
+  void emit_settled();
 
   std::string value;
   std::size_t caret_at = 0;
   std::size_t anchor_at = 0;
   std::optional<std::string> placeholder_text;
   std::optional<std::string> widget_id;
-  std::optional<kavo_actions::ActionBinding<std::string>> action_binding;
+  std::optional<ActionEmitter<std::string>> emitter;
   std::optional<std::string> key;
   std::shared_ptr<LocalStateInner<std::string>> state;
   std::uint64_t seen_generation = 0;

@@ -6,8 +6,12 @@
 // under that key of the state document it syncs with and records the user's
 // change there; a toggle made from a local state record reads and writes
 // that record.
+//
+// A toggle bound to a published action also queues an invocation of it with
+// each value the user gives it.
 
 #include <kavo_ui/widgets/control.hpp>
+#include <widget/action_emitter.hpp>
 
 #include <memory>
 #include <optional>
@@ -31,13 +35,15 @@ public:
   Toggle&& with_id(std::string_view id) && { return std::move(with_id(id)); }
   Toggle& with_enabled(bool enabled) &;
   Toggle&& with_enabled(bool enabled) && { return std::move(with_enabled(enabled)); }
-  // Binds the control to a published action; replaces an earlier binding.
+  // Binds the control to a published action; replaces an earlier binding
+  // and drops the invocations it still held.
   Toggle& on_action(kavo_actions::ActionBinding<bool> binding) &;
   Toggle&& on_action(kavo_actions::ActionBinding<bool> binding) && { return std::move(on_action(std::move(binding))); }
 
   bool is_on() const { return on; }
   const std::optional<std::string>& state_key() const { return key; }
-  const std::optional<kavo_actions::ActionBinding<bool>>& action() const { return action_binding; }
+  // The bound action; none while unbound.
+  const kavo_actions::ActionBinding<bool>* action() const { return emitter ? &emitter->binding() : nullptr; }
   // Flips the switch as the user does; nothing happens while disabled.
   void flip();
 
@@ -51,6 +57,7 @@ public:
   std::optional<std::string> id() const override { return widget_id.value_or(default_id); }
   std::optional<AccessibilityRecord> accessibility() const override;
   bool perform_action(const WidgetAction& action, InvocationContext context) override;
+  std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
   std::optional<std::string> presence_key() const override { return name; }
 
 private:
@@ -62,7 +69,7 @@ private:
   std::shared_ptr<LocalStateInner<bool>> state;
   std::uint64_t seen_generation = 0;
   std::optional<std::string> widget_id;
-  std::optional<kavo_actions::ActionBinding<bool>> action_binding;
+  std::optional<ActionEmitter<bool>> emitter;
   bool on = false;
   // A change the user made that the state document has not received yet.
   std::optional<bool> pending;
