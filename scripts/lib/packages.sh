@@ -9,7 +9,7 @@ KAVO_PACKAGES=(
   # libraries
   nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev libqrencode-dev
   # window, drawing, text
-  libsdl2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   # window tests under a virtual X server
   xvfb xauth xdotool
 )

@@ -6,6 +6,8 @@
 // With KAVO_UI_HEADLESS=1, or with no display (neither DISPLAY nor
 // WAYLAND_DISPLAY), the loop runs without a window. KAVO_UI_SCREENSHOT=file.png
 // runs headless, writes the first settled frame to that PNG file and exits 0.
+// Otherwise the frames show in a window (window.hpp: its size, UI scale and
+// KAVO_UI_SCALE); closing it ends the run with 0.
 
 #include <kavo_ui/app.hpp>
 #include <kavo_ui/persist.hpp>

@@ -49,8 +49,10 @@ void set_text(PangoLayout* layout, std::string_view text, const TextStyle& style
 
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig keeps its configuration and caches for the life of the process
-// and never frees them; leak checks of programs that draw text ignore them.
+// and never frees them, nor does libdbus (which SDL's window loads for input
+// methods) free what a bus it cannot reach left behind; leak checks of
+// programs that draw text or open a window ignore them.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif

@@ -1,0 +1,529 @@
+#include <kavo_ui/render.hpp>
+#include <kavo_ui/window.hpp>
+#include <logging/log.hpp>
+
+#include "sdl_input.hpp"
+#include "sdl_x11.hpp"
+
+#include <SDL.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <type_traits>
+
+namespace kavo_ui {
+
+namespace {
+
+constexpr std::string_view log_target = "kavo_ui";
+constexpr std::string_view log_module = "kavo_ui::window";
+
+// The smallest window, in logical pixels: below it no page lays out sensibly.
+constexpr int minimum_width = 360;
+constexpr int minimum_height = 240;
+// SDL refuses larger windows.
+constexpr long largest_side = 16384;
+
+// SDL keeps one event queue per process: a second window would take the
+// first one's input.
+std::atomic<bool> window_open{false};
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+std::optional<std::string_view> env_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::nullopt : std::optional<std::string_view>(value);
+}
+
+void set_hints(const std::string& app_id) {
+  // The software framebuffer (XShm on X11): SDL would otherwise open a
+  // hidden OpenGL context just to decide between the two.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A settings window is no game: no screensaver blocking, no compositor bypass.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, app_id.c_str());
+  if (env_set("DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+}
+
+// SDL reads the window class from an environment variable only, when the
+// window is made. The variable is set for that long and no longer, so that
+// no program started later inherits it; a class the user set is kept.
+class ScopedClass {
+public:
+  ScopedClass(const char* name, const std::string& app_id) : name(name), owned(!env_set(name)) {
+    if (owned) {
+      setenv(name, app_id.c_str(), 1);
+    }
+  }
+  ~ScopedClass() {
+    if (owned) {
+      unsetenv(name);
+    }
+  }
+  ScopedClass(const ScopedClass&) = delete;
+  ScopedClass& operator=(const ScopedClass&) = delete;
+
+private:
+  const char* name;
+  bool owned;
+};
+
+double usable_scale(double scale) {
+  return scale > 0.0 && std::isfinite(scale) ? scale : 1.0;
+}
+
+SDL_SystemCursor system_cursor(CursorIcon icon) {
+  switch (icon) {
+  case CursorIcon::Pointer:
+    return SDL_SYSTEM_CURSOR_HAND;
+  case CursorIcon::Progress:
+    return SDL_SYSTEM_CURSOR_WAITARROW;
+  case CursorIcon::Wait:
+    return SDL_SYSTEM_CURSOR_WAIT;
+  case CursorIcon::Cell:
+  case CursorIcon::Crosshair:
+    return SDL_SYSTEM_CURSOR_CROSSHAIR;
+  case CursorIcon::Text:
+    return SDL_SYSTEM_CURSOR_IBEAM;
+  default:
+    return SDL_SYSTEM_CURSOR_ARROW;
+  }
+}
+
+bool same_command(const SceneCommand& a, const SceneCommand& b) {
+  if (a.index() != b.index()) {
+    return false;
+  }
+  return std::visit(
+      [&](const auto& first) {
+        using Command = std::decay_t<decltype(first)>;
+        const auto& second = std::get<Command>(b);
+        if constexpr (std::is_same_v<Command, FillCommand>) {
+          return first.transform == second.transform && first.shape == second.shape && first.brush == second.brush;
+        } else if constexpr (std::is_same_v<Command, StrokeCommand>) {
+          return first.transform == second.transform && first.shape == second.shape && first.style == second.style &&
+                 first.brush == second.brush;
+        } else if constexpr (std::is_same_v<Command, TextCommand>) {
+          return first.transform == second.transform && first.text == second.text && first.style == second.style &&
+                 first.color == second.color && first.position == second.position;
+        } else if constexpr (std::is_same_v<Command, IconCommand>) {
+          return first.transform == second.transform && first.code == second.code && first.color == second.color &&
+                 first.square == second.square;
+        } else if constexpr (std::is_same_v<Command, PushClipCommand>) {
+          return first.transform == second.transform && first.shape == second.shape;
+        } else {
+          return true;
+        }
+      },
+      a);
+}
+
+bool same_scene(const Scene& a, const Scene& b) {
+  return std::equal(a.commands().begin(), a.commands().end(), b.commands().begin(), b.commands().end(), same_command);
+}
+
+class SdlWindow final : public Window {
+public:
+  static std::expected<std::unique_ptr<Window>, std::string> open(std::string_view app_id, SurfaceSize size);
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  SurfaceSize size() const override { return current; }
+  SurfaceInput wait(std::optional<Instant> deadline) override;
+  void wake() override;
+  void present(const Scene& scene, const FrameInfo& frame) override;
+  void set_cursor(CursorIcon icon) override;
+  WindowStats stats() const override { return counters; }
+
+private:
+  SdlWindow() = default;
+  std::expected<void, std::string> create(const std::string& app_id, SurfaceSize size);
+  void fit_to_scale(double logical_width, double logical_height);
+  void update_size();
+  // Sleeps until something arrives or the time is up (-1: no limit) and
+  // takes it; answers whether any of it is for the loop.
+  bool block(int timeout_ms, SurfaceInput& input);
+  bool block_on_x11(int timeout_ms, SurfaceInput& input);
+  // Takes the events SDL has queued; answers whether any is for the loop.
+  bool drain(SurfaceInput& input);
+  bool take(const SDL_Event& event, SurfaceInput& input);
+  bool unchanged(const Scene& scene, const FrameInfo& frame, const SDL_Surface& target) const;
+  bool show(SDL_Surface& target);
+  void warn_once(std::string_view message, std::string error);
+
+  SDL_Window* window = nullptr;
+  bool video_started = false;
+  Uint32 wake_type = 0;
+  // On X11 the window sleeps in poll() on the server connection and an
+  // eventfd of its own (see block_on_x11); elsewhere in SDL's wait.
+  int x_connection = -1;
+  int wake_fd = -1;
+  SurfaceSize current;
+  sdl::InputScale input_scale;
+  CairoRenderer renderer;
+  std::array<SDL_Cursor*, 9> cursors{};
+
+  // What the window shows; a tick that draws the same scene again does not
+  // render it again.
+  Scene shown_scene;
+  FrameInfo shown_frame;
+  int shown_width = 0;
+  int shown_height = 0;
+  bool mapped = false;
+  bool shown_valid = false;
+  bool warned = false;
+
+  WindowStats counters;
+
+  std::mutex wake_lock;
+  bool alive = true;
+  std::atomic<bool> wake_pending{false};
+};
+
+std::expected<std::unique_ptr<Window>, std::string> SdlWindow::open(std::string_view app_id, SurfaceSize size) {
+  if (window_open.exchange(true)) {
+    return std::unexpected("a window is already open in this process");
+  }
+  std::unique_ptr<SdlWindow> opened(new SdlWindow());
+  auto created = opened->create(std::string(app_id), size);
+  if (!created) {
+    return std::unexpected(created.error());
+  }
+  return opened;
+}
+
+std::expected<void, std::string> SdlWindow::create(const std::string& app_id, SurfaceSize size) {
+  set_hints(app_id);
+  ScopedClass x11_class("SDL_VIDEO_X11_WMCLASS", app_id);
+  ScopedClass wayland_class("SDL_VIDEO_WAYLAND_WMCLASS", app_id);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return std::unexpected(std::string("could not start SDL video: ") + SDL_GetError());
+  }
+  video_started = true;
+  wake_type = SDL_RegisterEvents(1);
+  if (wake_type == static_cast<Uint32>(-1)) {
+    return std::unexpected("SDL has no user event left for waking the window");
+  }
+  // Hidden until its first frame is drawn, so it never shows an empty frame;
+  // sized once the scale is known.
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window = SDL_CreateWindow(
+      app_id.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, minimum_width, minimum_height, flags);
+  if (window == nullptr) {
+    return std::unexpected(std::string("could not create the window: ") + SDL_GetError());
+  }
+  if (auto connection = sdl::x_connection(window)) {
+    wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    x_connection = wake_fd >= 0 ? *connection : -1;
+  }
+  double requested_scale = usable_scale(size.scale_factor);
+  fit_to_scale(size.width / requested_scale, size.height / requested_scale);
+  SDL_StartTextInput();
+  // Creating and sizing the hidden window queued window events the loop
+  // need not hear of: the size is read directly.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_WINDOWEVENT);
+  return {};
+}
+
+// The logical size at the UI scale, inside the display's usable area.
+void SdlWindow::fit_to_scale(double logical_width, double logical_height) {
+  auto resources = sdl::x_resources(window);
+  double scale = window_ui_scale(env_value("KAVO_UI_SCALE"), resources);
+  int width = static_cast<int>(std::clamp(std::lround(logical_width * scale), 1L, largest_side));
+  int height = static_cast<int>(std::clamp(std::lround(logical_height * scale), 1L, largest_side));
+  int min_width = static_cast<int>(std::lround(minimum_width * scale));
+  int min_height = static_cast<int>(std::lround(minimum_height * scale));
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable) == 0 && usable.w > 0 &&
+      usable.h > 0) {
+    width = std::min(width, usable.w);
+    height = std::min(height, usable.h);
+    min_width = std::min(min_width, usable.w);
+    min_height = std::min(min_height, usable.h);
+  }
+  SDL_SetWindowMinimumSize(window, min_width, min_height);
+  SDL_SetWindowSize(window, std::max(width, min_width), std::max(height, min_height));
+  input_scale.ui_scale = scale;
+  update_size();
+}
+
+void SdlWindow::update_size() {
+  int window_width = 0;
+  int window_height = 0;
+  int pixel_width = 0;
+  int pixel_height = 0;
+  SDL_GetWindowSize(window, &window_width, &window_height);
+  SDL_GetWindowSizeInPixels(window, &pixel_width, &pixel_height);
+  input_scale.pixel_ratio = window_width > 0 && pixel_width > 0 ? double(pixel_width) / window_width : 1.0;
+  current = SurfaceSize{pixel_width, pixel_height, input_scale.ui_scale};
+}
+
+SdlWindow::~SdlWindow() {
+  {
+    std::lock_guard guard(wake_lock);
+    alive = false;
+    if (wake_fd >= 0) {
+      close(wake_fd);
+    }
+  }
+  for (SDL_Cursor* cursor : cursors) {
+    if (cursor != nullptr) {
+      SDL_FreeCursor(cursor);
+    }
+  }
+  if (window != nullptr) {
+    SDL_DestroyWindow(window);
+  }
+  if (video_started) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+      SDL_Quit();
+    }
+  }
+  window_open.store(false);
+}
+
+SurfaceInput SdlWindow::wait(std::optional<Instant> deadline) {
+  SurfaceInput input;
+  bool ready = drain(input);
+  while (!ready) {
+    int timeout_ms = -1;
+    if (deadline) {
+      auto left = deadline->to_steady() - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) {
+        break;
+      }
+      // Rounded up: waking a little early would only mean waiting again.
+      auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      timeout_ms = static_cast<int>(std::clamp<decltype(ms)>(ms, 1, INT_MAX));
+    }
+    ready = block(timeout_ms, input);
+    if (!ready && !deadline) {
+      break; // an error: better a spurious wake-up than a spin
+    }
+  }
+  counters.wakeups += 1;
+  return input;
+}
+
+bool SdlWindow::block(int timeout_ms, SurfaceInput& input) {
+  if (x_connection >= 0) {
+    return block_on_x11(timeout_ms, input);
+  }
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, timeout_ms) == 0) {
+    return false;
+  }
+  bool ready = take(event, input);
+  return drain(input) || ready;
+}
+
+// SDL's own wait would wake itself with a message sent to the window over a
+// second server connection; one still travelling when the window is
+// destroyed comes back as an X error that ends the process. Polling the
+// connection directly needs no such message: draining SDL's queue just
+// before has read everything Xlib had buffered and flushed the requests.
+bool SdlWindow::block_on_x11(int timeout_ms, SurfaceInput& input) {
+  std::array<pollfd, 2> watched{pollfd{x_connection, POLLIN, 0}, pollfd{wake_fd, POLLIN, 0}};
+  int polled = poll(watched.data(), watched.size(), timeout_ms);
+  if (polled < 0 && errno != EINTR) {
+    return false;
+  }
+  bool ready = false;
+  if (polled > 0 && (watched[1].revents & POLLIN) != 0) {
+    std::uint64_t count = 0;
+    ready = read(wake_fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+  }
+  // A signal (SIGINT, SIGTERM) comes out of SDL's queue as a quit.
+  return drain(input) || ready;
+}
+
+bool SdlWindow::drain(SurfaceInput& input) {
+  bool any = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    any = take(event, input) || any;
+  }
+  return any;
+}
+
+bool SdlWindow::take(const SDL_Event& event, SurfaceInput& input) {
+  if (event.type == wake_type) {
+    wake_pending.store(false);
+    return true;
+  }
+  if (event.type == SDL_QUIT) {
+    input.close_requested = true;
+    return true;
+  }
+  if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      update_size();
+      shown_valid = false; // SDL makes the window a new surface
+      input.resized = true;
+      return true;
+    case SDL_WINDOWEVENT_CLOSE:
+      input.close_requested = true;
+      return true;
+    case SDL_WINDOWEVENT_EXPOSED:
+      // The surface still holds the frame: show it again, no new frame.
+      if (shown_valid) {
+        SDL_UpdateWindowSurface(window);
+      }
+      return false;
+    default:
+      break;
+    }
+  }
+  auto translated = sdl::translate(event, input_scale);
+  if (!translated) {
+    return false;
+  }
+  input.events.push_back(std::move(*translated));
+  return true;
+}
+
+void SdlWindow::wake() {
+  std::lock_guard guard(wake_lock);
+  if (!alive) {
+    return;
+  }
+  if (wake_fd >= 0) {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = write(wake_fd, &one, sizeof one); // a full counter is awake anyway
+    return;
+  }
+  // One wake event in the queue is enough however many threads call.
+  if (wake_pending.exchange(true)) {
+    return;
+  }
+  SDL_Event event{};
+  event.type = wake_type;
+  if (SDL_PushEvent(&event) != 1) {
+    wake_pending.store(false);
+  }
+}
+
+bool SdlWindow::unchanged(const Scene& scene, const FrameInfo& frame, const SDL_Surface& target) const {
+  return shown_valid && target.w == shown_width && target.h == shown_height &&
+         frame.size.scale_factor == shown_frame.size.scale_factor && frame.background == shown_frame.background &&
+         same_scene(scene, shown_scene);
+}
+
+void SdlWindow::present(const Scene& scene, const FrameInfo& frame) {
+  SDL_Surface* target = SDL_GetWindowSurface(window);
+  if (target == nullptr) {
+    warn_once("the window has no surface to draw into", SDL_GetError());
+    return;
+  }
+  if (unchanged(scene, frame, *target)) {
+    counters.frames_unchanged += 1;
+    return;
+  }
+  RenderOptions options;
+  options.width = target->w;
+  options.height = target->h;
+  options.scale = usable_scale(frame.size.scale_factor);
+  options.background = frame.background;
+  auto rendered = renderer.render(scene, options);
+  if (!rendered) {
+    warn_once("could not render the frame", rendered.error());
+    return;
+  }
+  if (!show(*target)) {
+    return;
+  }
+  shown_scene = scene;
+  shown_frame = frame;
+  shown_width = target->w;
+  shown_height = target->h;
+  shown_valid = true;
+  counters.frames_drawn += 1;
+}
+
+// Copies the rendered frame into the window's surface and puts it on screen.
+bool SdlWindow::show(SDL_Surface& target) {
+  if (renderer.width() != target.w || renderer.height() != target.h) {
+    return false;
+  }
+  SDL_Surface* surface = &target;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    warn_once("could not lock the window surface", SDL_GetError());
+    return false;
+  }
+  int converted = SDL_ConvertPixels(target.w,
+                                    target.h,
+                                    SDL_PIXELFORMAT_ARGB8888,
+                                    renderer.pixels().data(),
+                                    renderer.stride(),
+                                    target.format->format,
+                                    target.pixels,
+                                    target.pitch);
+  if (SDL_MUSTLOCK(surface)) {
+    SDL_UnlockSurface(surface);
+  }
+  if (converted != 0) {
+    warn_once("could not copy the frame into the window", SDL_GetError());
+    return false;
+  }
+  if (!mapped) {
+    SDL_ShowWindow(window);
+    mapped = true;
+  }
+  if (SDL_UpdateWindowSurface(window) != 0) {
+    warn_once("could not show the frame", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+void SdlWindow::set_cursor(CursorIcon icon) {
+  auto index = static_cast<std::size_t>(icon);
+  if (index >= cursors.size()) {
+    index = 0;
+  }
+  if (cursors[index] == nullptr) {
+    cursors[index] = SDL_CreateSystemCursor(system_cursor(icon));
+  }
+  if (cursors[index] != nullptr) {
+    SDL_SetCursor(cursors[index]);
+  }
+}
+
+// A failing frame fails again on the next tick: said once, not every second.
+void SdlWindow::warn_once(std::string_view message, std::string error) {
+  if (warned) {
+    return;
+  }
+  warned = true;
+  logging::warn_target(log_target, log_module, message, {{"error", std::move(error)}});
+}
+
+} // namespace
+
+std::expected<std::unique_ptr<Window>, std::string> open_window(std::string_view app_id, SurfaceSize size) {
+  return SdlWindow::open(app_id, size);
+}
+
+} // namespace kavo_ui

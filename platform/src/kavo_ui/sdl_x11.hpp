@@ -1,0 +1,20 @@
+#pragma once
+// What the window asks of the X server directly. Kept apart: Xlib's macros
+// (None, Bool, Status …) must not meet the toolkit's headers.
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+
+namespace kavo_ui::sdl {
+
+// The X server's resource string (the RESOURCE_MANAGER property, where
+// Xft.dpi lives); none when the window is not on X11 or the server has none.
+std::optional<std::string> x_resources(SDL_Window* window);
+
+// The descriptor of the window's connection to the X server; none when the
+// window is not on X11.
+std::optional<int> x_connection(SDL_Window* window);
+
+} // namespace kavo_ui::sdl
