@@ -56,7 +56,7 @@ public:
 
 // A window for the size (physical pixels at `size.scale_factor`, so the
 // logical size is width / scale_factor), with the application id as its class
-// and title; or why there is none, and the launcher runs headless. One window
+// and title; or why there is none, which ends the launch with that error. One window
 // per process.
 std::expected<std::unique_ptr<Window>, std::string> open_window(std::string_view app_id, SurfaceSize size);
 

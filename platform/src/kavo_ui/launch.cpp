@@ -23,20 +23,23 @@ bool env_set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-std::unique_ptr<Surface>
+// A window where there is a display, else the headless surface. A display that
+// is there but refuses the window is an error: running on unseen would leave
+// the person with nothing on screen and a process that never ends.
+std::expected<std::unique_ptr<Surface>, std::string>
 open_surface(const LaunchDescription& description, const LaunchEnvironment& environment, SurfaceSize size) {
   bool wants_window = !environment.headless && environment.display_available && !environment.screenshot;
-  if (wants_window) {
-    auto window = open_window(description.app_id, size);
-    if (window && *window != nullptr) {
-      return std::move(*window);
-    }
-    logging::warn_target(log_target,
-                         log_module,
-                         "could not open a window; running headless",
-                         {{"error", window ? "no window" : window.error()}});
+  if (!wants_window) {
+    return std::make_unique<HeadlessSurface>(size);
   }
-  return std::make_unique<HeadlessSurface>(size);
+  auto window = open_window(description.app_id, size);
+  if (!window) {
+    return std::unexpected(window.error());
+  }
+  if (*window == nullptr) {
+    return std::unexpected("no window");
+  }
+  return std::move(*window);
 }
 
 } // namespace
@@ -105,8 +108,12 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   }
   PangoTextMeasurer measurer;
   SystemClock clock;
-  std::unique_ptr<Surface> surface = open_surface(description, environment, size);
-  FrameLoop loop(std::move(built->root), std::move(built->app), *surface, measurer, clock);
+  auto surface = open_surface(description, environment, size);
+  if (!surface) {
+    logging::warn_target(log_target, log_module, "could not open a window", {{"error", surface.error()}});
+    return 1;
+  }
+  FrameLoop loop(std::move(built->root), std::move(built->app), **surface, measurer, clock);
   if (environment.screenshot) {
     auto written = write_screenshot(loop, *environment.screenshot);
     if (!written) {

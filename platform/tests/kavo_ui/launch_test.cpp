@@ -141,6 +141,19 @@ TEST(Launch, AScreenshotThatCannotBeWrittenFails) {
   EXPECT_EQ(capture.with_message("could not write the screenshot").size(), 1U);
 }
 
+TEST(Launch, ADisplayThatRefusesTheWindowEndsTheRunWithAnError) {
+  // Nothing listens on this display, so the window cannot open; the run must
+  // not carry on unseen.
+  ScopedEnv display("DISPLAY", ":64999");
+  ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+  ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  launch::LaunchEnvironment env;
+  env.display_available = true;
+  logging::Capture capture;
+  EXPECT_EQ(launch::run(scenery(), env), 1);
+  EXPECT_EQ(capture.with_message("could not open a window").size(), 1U);
+}
+
 TEST(Launch, AnApplicationWithoutARootDoesNotStart) {
   LaunchDescription d;
   d.app_factory = [] { return std::unique_ptr<Widget>(); };
