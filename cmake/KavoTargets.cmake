@@ -6,10 +6,12 @@ include(GoogleTest)
 
 add_library(kavo_warnings INTERFACE)
 target_compile_options(kavo_warnings INTERFACE -Wall -Wextra -Werror)
-# g++ 12 reports false -Wrestrict overlaps inside libstdc++'s std::string at -O3
-# (GCC bug 105329); it is no finding of our code.
+# g++ 12 at -O3 reports false -Wrestrict overlaps inside libstdc++'s
+# std::string (GCC bug 105329) and false uninitialised reads through
+# std::optional and std::string members; neither is a finding of our code, so
+# they stay warnings there instead of stopping optimised builds.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(kavo_warnings INTERFACE -Wno-restrict)
+  target_compile_options(kavo_warnings INTERFACE -Wno-restrict -Wno-error=maybe-uninitialized)
 endif()
 
 # Tests never see the host's configuration: every test process gets its own
