@@ -36,11 +36,10 @@ kavo_install_packages() {
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Configures the build tree (once) with the project's default options.
+# Configures the build tree with the project's test-build options; a tree
+# configured before keeps its cache and only takes these options anew.
 kavo_configure() {
   local build_dir=$1
   shift
-  if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S . -B "$build_dir" -G Ninja "$@"
-  fi
+  cmake -S . -B "$build_dir" -G Ninja -DKAVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Check "$@"
 }
