@@ -15,6 +15,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 # Drawing and text of the toolkit's renderer.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # QR codes of the toolkit's QR widget.
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 # The window: SDL2's software framebuffer on X11, and Xlib for the X server's Xft.dpi.

@@ -22,9 +22,9 @@
 // - window focus in and out; a close request (the window manager's close, or
 //   SIGINT/SIGTERM) ends the loop.
 //
-// The application id is the window's class (X11 WM_CLASS, Wayland app id)
-// unless SDL_VIDEO_X11_WMCLASS is already set. On X11 the screensaver keeps
-// running while the window is open.
+// The application id is the window's X11 class (WM_CLASS). The window never
+// changes the process environment for it: other threads may be reading it.
+// On X11 the screensaver keeps running while the window is open.
 
 #include <kavo_ui/surface.hpp>
 

@@ -63,29 +63,6 @@ void set_hints(const std::string& app_id) {
   }
 }
 
-// SDL reads the window class from an environment variable only, when the
-// window is made. The variable is set for that long and no longer, so that
-// no program started later inherits it; a class the user set is kept.
-class ScopedClass {
-public:
-  ScopedClass(const char* name, const std::string& app_id) : name(name), owned(!env_set(name)) {
-    if (owned) {
-      setenv(name, app_id.c_str(), 1);
-    }
-  }
-  ~ScopedClass() {
-    if (owned) {
-      unsetenv(name);
-    }
-  }
-  ScopedClass(const ScopedClass&) = delete;
-  ScopedClass& operator=(const ScopedClass&) = delete;
-
-private:
-  const char* name;
-  bool owned;
-};
-
 double usable_scale(double scale) {
   return scale > 0.0 && std::isfinite(scale) ? scale : 1.0;
 }
@@ -213,8 +190,6 @@ std::expected<std::unique_ptr<Window>, std::string> SdlWindow::open(std::string_
 
 std::expected<void, std::string> SdlWindow::create(const std::string& app_id, SurfaceSize size) {
   set_hints(app_id);
-  ScopedClass x11_class("SDL_VIDEO_X11_WMCLASS", app_id);
-  ScopedClass wayland_class("SDL_VIDEO_WAYLAND_WMCLASS", app_id);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return std::unexpected(std::string("could not start SDL video: ") + SDL_GetError());
   }
@@ -231,6 +206,10 @@ std::expected<void, std::string> SdlWindow::create(const std::string& app_id, Su
   if (window == nullptr) {
     return std::unexpected(std::string("could not create the window: ") + SDL_GetError());
   }
+  // The class is set on the X window itself, before it is first shown. SDL
+  // would read it from an environment variable, and changing the environment
+  // while other threads run (Pango starts fontconfig on one) can crash them.
+  sdl::set_x_class(window, app_id);
   if (auto connection = sdl::x_connection(window)) {
     wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     x_connection = wake_fd >= 0 ? *connection : -1;

@@ -13,6 +13,10 @@ namespace kavo_ui::sdl {
 // Xft.dpi lives); none when the window is not on X11 or the server has none.
 std::optional<std::string> x_resources(SDL_Window* window);
 
+// Sets the window's class (WM_CLASS) to the application id; false when the
+// window is not on X11.
+bool set_x_class(SDL_Window* window, const std::string& app_id);
+
 // The descriptor of the window's connection to the X server; none when the
 // window is not on X11.
 std::optional<int> x_connection(SDL_Window* window);

@@ -254,7 +254,7 @@ struct CairoRenderer::State {
   cairo_matrix_t base;
 
   State() {
-    font_map = pango_cairo_font_map_new();
+    font_map = pango_detail::new_font_map();
     context = pango_detail::create_context(font_map);
     layout = pango_layout_new(context);
   }

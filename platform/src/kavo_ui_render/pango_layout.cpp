@@ -1,11 +1,21 @@
 #include "pango_layout.hpp"
 
+#include <fontconfig/fontconfig.h>
+
+#include <mutex>
+
 #include <kavo_ui/pango_text.hpp>
 
 #include <cmath>
 #include <string>
 
 namespace kavo_ui::pango_detail {
+
+PangoFontMap* new_font_map() {
+  static std::once_flag fontconfig_loaded;
+  std::call_once(fontconfig_loaded, [] { FcInit(); });
+  return pango_cairo_font_map_new();
+}
 
 PangoContext* create_context(PangoFontMap* font_map) {
   PangoContext* context = pango_font_map_create_context(font_map);

@@ -10,6 +10,11 @@
 
 namespace kavo_ui::pango_detail {
 
+// A new Cairo font map. Fontconfig is loaded first, on the calling thread:
+// left to Pango it loads on a thread of its own, reading the environment
+// while the rest of the program may be changing it.
+PangoFontMap* new_font_map();
+
 // A context of `font_map` with the font options used everywhere: metrics
 // not hinted, so widths do not change with the device scale.
 PangoContext* create_context(PangoFontMap* font_map);

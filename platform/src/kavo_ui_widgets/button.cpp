@@ -163,24 +163,9 @@ void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Them
 
 void Button::handle_event(const Event& event, EventContext& context) {
   track_hover(event, context);
-  if (const auto* button = std::get_if<Event::PointerButtonChange>(&event.value)) {
-    if (button->button != PointerButton::Primary) {
-      return;
-    }
-    auto at = logical_pointer_position(event, context);
-    bool inside = at && rect.contains(*at);
-    if (button->pressed && inside && is_enabled()) {
-      pressed = true;
-      redraw = true;
-      context.request_pointer_capture();
-      context.set_handled();
-    } else if (!button->pressed && pressed) {
-      pressed = false;
-      redraw = true;
-      context.set_handled();
-      if (inside) {
-        press();
-      }
+  if (auto step = follow_press(event, context, is_enabled()); step != PressStep::not_a_button) {
+    if (step == PressStep::clicked) {
+      press();
     }
     return;
   }

@@ -66,6 +66,32 @@ bool ControlWidget::track_hover(const Event& event, EventContext& context) {
   return true;
 }
 
+ControlWidget::PressStep ControlWidget::follow_press(const Event& event, EventContext& context, bool accepts) {
+  const auto* button = std::get_if<Event::PointerButtonChange>(&event.value);
+  if (button == nullptr) {
+    return PressStep::not_a_button;
+  }
+  if (button->button != PointerButton::Primary) {
+    return PressStep::ignored;
+  }
+  auto at = logical_pointer_position(event, context);
+  bool inside = at && rect.contains(*at);
+  if (button->pressed && inside && accepts) {
+    pressed = true;
+    redraw = true;
+    context.request_pointer_capture();
+    context.set_handled();
+    return PressStep::pressed;
+  }
+  if (!button->pressed && pressed) {
+    pressed = false;
+    redraw = true;
+    context.set_handled();
+    return inside ? PressStep::clicked : PressStep::released;
+  }
+  return PressStep::ignored;
+}
+
 AccessibilityRecord ControlWidget::base_record(std::uint8_t role) const {
   AccessibilityRecord record;
   if (bound) {

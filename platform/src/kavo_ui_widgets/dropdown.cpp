@@ -355,22 +355,9 @@ void Dropdown::handle_event(const Event& event, EventContext& context) {
       context.set_handled();
       return;
     }
-  } else if (const auto* button = std::get_if<Event::PointerButtonChange>(&event.value)) {
-    if (button->button != PointerButton::Primary) {
-      return;
-    }
-    auto at = logical_pointer_position(event, context);
-    bool inside = at && rect.contains(*at);
-    if (button->pressed && inside && is_enabled()) {
-      pressed = true;
-      context.request_pointer_capture();
-      context.set_handled();
-    } else if (!button->pressed && pressed) {
-      pressed = false;
-      context.set_handled();
-      if (inside) {
-        set_open(true);
-      }
+  } else if (auto step = follow_press(event, context, is_enabled()); step != PressStep::not_a_button) {
+    if (step == PressStep::clicked) {
+      set_open(true);
     }
     return;
   }

@@ -187,22 +187,9 @@ bool ShortcutRecorder::record_key(const Event::KeyPress& key_press) {
 
 void ShortcutRecorder::handle_event(const Event& event, EventContext& context) {
   track_hover(event, context);
-  if (const auto* button = std::get_if<Event::PointerButtonChange>(&event.value)) {
-    if (button->button != PointerButton::Primary) {
-      return;
-    }
-    auto at = logical_pointer_position(event, context);
-    bool inside = at && rect.contains(*at);
-    if (button->pressed && inside) {
-      pressed = true;
-      context.request_pointer_capture();
-      context.set_handled();
-    } else if (!button->pressed && pressed) {
-      pressed = false;
-      context.set_handled();
-      if (inside) {
-        start_recording();
-      }
+  if (auto step = follow_press(event, context, true); step != PressStep::not_a_button) {
+    if (step == PressStep::clicked) {
+      start_recording();
     }
     return;
   }

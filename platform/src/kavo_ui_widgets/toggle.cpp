@@ -100,22 +100,9 @@ void Toggle::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& th
 
 void Toggle::handle_event(const Event& event, EventContext& context) {
   track_hover(event, context);
-  if (const auto* button = std::get_if<Event::PointerButtonChange>(&event.value)) {
-    if (button->button != PointerButton::Primary) {
-      return;
-    }
-    auto at = logical_pointer_position(event, context);
-    bool inside = at && rect.contains(*at);
-    if (button->pressed && inside && is_enabled()) {
-      pressed = true;
-      context.request_pointer_capture();
-      context.set_handled();
-    } else if (!button->pressed && pressed) {
-      pressed = false;
-      context.set_handled();
-      if (inside) {
-        flip();
-      }
+  if (auto step = follow_press(event, context, is_enabled()); step != PressStep::not_a_button) {
+    if (step == PressStep::clicked) {
+      flip();
     }
     return;
   }

@@ -125,21 +125,6 @@ TEST_F(DummyVideo, OneWindowPerProcess) {
   EXPECT_NE(open(), nullptr);
 }
 
-// The class travels to SDL in an environment variable: programs started
-// later must not inherit it, and a class the user chose stays.
-TEST_F(DummyVideo, LeavesTheClassVariableAsItFoundIt) {
-  {
-    ScopedEnv unset("SDL_VIDEO_X11_WMCLASS", std::nullopt);
-    auto window = open();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(std::getenv("SDL_VIDEO_X11_WMCLASS"), nullptr);
-  }
-  ScopedEnv chosen("SDL_VIDEO_X11_WMCLASS", "chosen");
-  auto window = open();
-  ASSERT_NE(window, nullptr);
-  EXPECT_STREQ(std::getenv("SDL_VIDEO_X11_WMCLASS"), "chosen");
-}
-
 TEST_F(DummyVideo, AWaitEndsAtTheDeadlineOrAWake) {
   auto window = open();
   ASSERT_NE(window, nullptr);

@@ -97,6 +97,12 @@ protected:
   void place(const LayoutTree& tree, NodeId node_id, double origin_x, double origin_y);
   // Hover from a pointer move, in logical pixels; answers whether it changed.
   bool track_hover(const Event& event, EventContext& context);
+  // What a pointer button change did to the control's press.
+  enum class PressStep { not_a_button, ignored, pressed, released, clicked };
+  // Follows a primary press that starts inside the control (when it
+  // `accepts` one) to its release, with the pointer captured in between; a
+  // release inside the control is a click.
+  PressStep follow_press(const Event& event, EventContext& context, bool accepts);
   // The accessibility record every control starts from: role, focus, and
   // the bound action's address.
   AccessibilityRecord base_record(std::uint8_t role) const;
