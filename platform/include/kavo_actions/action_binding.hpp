@@ -25,7 +25,7 @@ template <typename T> struct ActionBinding {
   ActionSpec spec;
   std::shared_ptr<const ValueEncoder> encoder;
 
-  // Encodes the value and checks the arguments against the spec; refused
+  // Encodes the value and checks the arguments against the action spec; refused
   // arguments give build_json's error and no invocation.
   std::expected<ControlInvocation, ActionError> invocation(T value) const {
     ActionArgs args = encoder ? (*encoder)(std::move(value)) : ActionArgs{};

@@ -51,7 +51,7 @@ struct ActionSpec {
   bool is_privileged = false;
   bool is_destructive = false;
 
-  // Each returns the spec changed only in the named part.
+  // Each returns the action spec changed only in the named part.
   static ActionSpec with_contract(ActionSpec spec, ActionContract contract);
   static ActionSpec privileged(ActionSpec spec);
   static ActionSpec destructive(ActionSpec spec);

@@ -1,5 +1,5 @@
 #pragma once
-// Building resources and action specifications.
+// Building resources and the ActionSpecs of their actions.
 //
 // Parameterless actions carry a fixed encoded action, made once when the
 // spec is built: its encoder ignores the arguments and returns a copy.
@@ -43,7 +43,7 @@ kavo_actions::ActionSpec parameterless_spec(std::string_view id,
                                             std::optional<std::string> operation_kind,
                                             kavo_actions::EncodedAction fixed);
 
-// The operation encoded under the kind, which the spec also stores; flag 0.
+// The operation encoded under the kind, which the action spec also stores; flag 0.
 template <OperationEnum E>
 std::expected<kavo_actions::ActionSpec, kavo_actions::ActionError> fixed_operation_spec(
     std::string_view id, std::string label, std::uint8_t mode, std::string_view operation_kind, const E& operation) {
@@ -54,7 +54,7 @@ std::expected<kavo_actions::ActionSpec, kavo_actions::ActionError> fixed_operati
   return parameterless_spec(id, std::move(label), mode, 0, std::string(operation_kind), std::move(*encoded));
 }
 
-// The payload text written as a JSON string under the kind, which the spec
+// The payload text written as a JSON string under the kind, which the action spec
 // also stores; flag 0.
 std::expected<kavo_actions::ActionSpec, kavo_actions::ActionError> unit_action_spec(std::string_view id,
                                                                                     std::string label,

@@ -4,7 +4,7 @@
 //
 // A binding holds the resource id, the action id, a copy of the action's
 // spec and a shared encoder. ActionBinding::invocation encodes a value,
-// checks the arguments against the spec and gives the invocation a bound
+// checks the arguments against the action spec and gives the invocation a bound
 // control queues.
 
 #include <kavo_actions/action_args.hpp>
