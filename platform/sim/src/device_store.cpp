@@ -2,6 +2,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
+#include <xdg/xdg.hpp>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,14 +28,6 @@ constexpr mode_t document_mode = 0600;
 
 std::string errno_text(int error) {
   return std::generic_category().message(error);
-}
-
-std::optional<std::filesystem::path> absolute_variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value != nullptr && std::string_view(value).starts_with('/')) {
-    return std::filesystem::path(value);
-  }
-  return std::nullopt;
 }
 
 // nlohmann's messages start with "[json.exception.parse_error.101] ".
@@ -172,12 +165,8 @@ std::string serialise(const Json& document) {
 } // namespace
 
 std::optional<std::filesystem::path> device_path() {
-  if (auto state = absolute_variable("XDG_STATE_HOME")) {
+  if (auto state = xdg::state_home()) {
     return *state / "kavo" / "device.json";
-  }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') {
-    return std::filesystem::path(home) / ".local" / "state" / "kavo" / "device.json";
   }
   return std::nullopt;
 }

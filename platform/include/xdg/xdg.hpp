@@ -1,0 +1,17 @@
+#pragma once
+// The user's base folders by the XDG rules: the variable when it holds an
+// absolute path (a relative one is ignored), else the folder under $HOME;
+// none when neither is set.
+
+#include <filesystem>
+#include <optional>
+
+namespace xdg {
+
+// $XDG_CONFIG_HOME, else $HOME/.config.
+std::optional<std::filesystem::path> config_home();
+
+// $XDG_STATE_HOME, else $HOME/.local/state.
+std::optional<std::filesystem::path> state_home();
+
+} // namespace xdg

@@ -1,0 +1,31 @@
+#include <xdg/xdg.hpp>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace xdg {
+namespace {
+
+std::optional<std::filesystem::path> base_folder(const char* variable, const std::filesystem::path& under_home) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && std::string_view(value).starts_with('/')) {
+    return std::filesystem::path(value);
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') {
+    return std::filesystem::path(home) / under_home;
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> config_home() {
+  return base_folder("XDG_CONFIG_HOME", ".config");
+}
+
+std::optional<std::filesystem::path> state_home() {
+  return base_folder("XDG_STATE_HOME", std::filesystem::path(".local") / "state");
+}
+
+} // namespace xdg
