@@ -184,6 +184,8 @@ private:
   std::expected<MapObject*, DocumentError> writable_map(ObjId id);
   std::expected<const TextObject*, DocumentError> text_object(ObjId id) const;
   void drop_entry(const Entry& entry);
+  // Puts the entry at the key, dropping what stood there.
+  void set_entry(MapObject& map, std::string_view key, Entry entry);
   void drop_object(ObjId id);
   DocValue value_of(const Entry& entry) const;
   void record_change() { changes += 1; }

@@ -142,19 +142,22 @@ std::expected<std::optional<DocValue>, DocumentError> StateDocument::get(ObjId o
   return std::optional<DocValue>{value_of(it->second)};
 }
 
+void StateDocument::set_entry(MapObject& map, std::string_view key, Entry entry) {
+  auto it = map.entries.find(key);
+  if (it == map.entries.end()) {
+    map.entries.emplace(std::string(key), std::move(entry));
+    return;
+  }
+  Entry old = std::exchange(it->second, std::move(entry));
+  drop_entry(old);
+}
+
 std::expected<void, DocumentError> StateDocument::put(ObjId object, std::string_view key, ScalarValue value) {
   auto map = writable_map(object);
   if (!map) {
     return std::unexpected(map.error());
   }
-  auto& entries = (*map)->entries;
-  auto it = entries.find(key);
-  if (it == entries.end()) {
-    entries.emplace(std::string(key), std::move(value));
-  } else {
-    Entry old = std::exchange(it->second, std::move(value));
-    drop_entry(old);
-  }
+  set_entry(**map, key, std::move(value));
   record_change();
   return {};
 }
@@ -165,14 +168,7 @@ std::expected<ObjId, DocumentError> StateDocument::put_object(ObjId object, std:
     return std::unexpected(map.error());
   }
   ObjId id{next_object++};
-  auto& entries = (*map)->entries;
-  auto it = entries.find(key);
-  if (it == entries.end()) {
-    entries.emplace(std::string(key), id);
-  } else {
-    Entry old = std::exchange(it->second, id);
-    drop_entry(old);
-  }
+  set_entry(**map, key, id);
   if (type == ObjType::Text) {
     objects.emplace(id.value, TextObject{});
   } else {

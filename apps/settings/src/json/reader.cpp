@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace settings::json {
@@ -912,58 +913,45 @@ Read<bool> Reader::read_bool() {
   return std::unexpected(peek_invalid_type(expecting::boolean));
 }
 
-Read<std::uint64_t> Reader::read_u64() {
-  auto number = read_number(expecting::u64);
+namespace {
+
+// An integer of T: a float is the wrong type, an integer outside T's range
+// the wrong value.
+template <class T> Read<T> integer_of(const Reader& reader, Read<Number> number, std::string_view expected) {
   if (!number) {
     return std::unexpected(std::move(number.error()));
   }
   switch (number->kind) {
   case Number::Kind::unsigned_integer:
-    return number->unsigned_value;
-  case Number::Kind::negative_integer:
-    return std::unexpected(fix_position(invalid_value(number->unexpected(), expecting::u64)));
-  case Number::Kind::floating:
+    if (number->unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+      return static_cast<T>(number->unsigned_value);
+    }
     break;
+  case Number::Kind::negative_integer:
+    if constexpr (std::is_signed_v<T>) {
+      if (number->negative_value >= static_cast<std::int64_t>(std::numeric_limits<T>::min())) {
+        return static_cast<T>(number->negative_value);
+      }
+    }
+    break;
+  case Number::Kind::floating:
+    return std::unexpected(reader.fix_position(invalid_type(number->unexpected(), expected)));
   }
-  return std::unexpected(fix_position(invalid_type(number->unexpected(), expecting::u64)));
+  return std::unexpected(reader.fix_position(invalid_value(number->unexpected(), expected)));
+}
+
+} // namespace
+
+Read<std::uint64_t> Reader::read_u64() {
+  return integer_of<std::uint64_t>(*this, read_number(expecting::u64), expecting::u64);
 }
 
 Read<std::uint32_t> Reader::read_u32() {
-  auto number = read_number(expecting::u32);
-  if (!number) {
-    return std::unexpected(std::move(number.error()));
-  }
-  switch (number->kind) {
-  case Number::Kind::unsigned_integer:
-    if (number->unsigned_value <= std::numeric_limits<std::uint32_t>::max()) {
-      return static_cast<std::uint32_t>(number->unsigned_value);
-    }
-    [[fallthrough]];
-  case Number::Kind::negative_integer:
-    return std::unexpected(fix_position(invalid_value(number->unexpected(), expecting::u32)));
-  case Number::Kind::floating:
-    break;
-  }
-  return std::unexpected(fix_position(invalid_type(number->unexpected(), expecting::u32)));
+  return integer_of<std::uint32_t>(*this, read_number(expecting::u32), expecting::u32);
 }
 
 Read<std::int64_t> Reader::read_i64() {
-  auto number = read_number(expecting::i64);
-  if (!number) {
-    return std::unexpected(std::move(number.error()));
-  }
-  switch (number->kind) {
-  case Number::Kind::unsigned_integer:
-    if (number->unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return static_cast<std::int64_t>(number->unsigned_value);
-    }
-    return std::unexpected(fix_position(invalid_value(number->unexpected(), expecting::i64)));
-  case Number::Kind::negative_integer:
-    return number->negative_value;
-  case Number::Kind::floating:
-    break;
-  }
-  return std::unexpected(fix_position(invalid_type(number->unexpected(), expecting::i64)));
+  return integer_of<std::int64_t>(*this, read_number(expecting::i64), expecting::i64);
 }
 
 Read<double> Reader::read_f64() {
