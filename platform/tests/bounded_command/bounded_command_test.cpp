@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -23,14 +25,21 @@ constexpr std::size_t mib = 1'048'576;
 
 // A process is over when its /proc entry is gone; a zombie that only init
 // still has to collect counts as over for a grandchild we do not own.
+// The entry can vanish between opening and reading (ESRCH): that is over too.
 bool process_over(pid_t pid, bool allow_zombie) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) {
+  int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     return true;
   }
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  return allow_zombie && close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+  char buffer[512];
+  ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (got <= 0) {
+    return true;
+  }
+  std::string text(buffer, static_cast<std::size_t>(got));
+  auto paren = text.rfind(')');
+  return allow_zombie && paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'Z';
 }
 
 bool over_within(pid_t pid, bool allow_zombie, std::chrono::milliseconds patience) {
