@@ -69,12 +69,16 @@ Path capture_wanting_path(Widget& root) {
   return find_path(root, [](Widget& w) { return w.wants_pointer_capture(); });
 }
 
+// A widget laid out to nothing is hidden (a part the arrangement left out):
+// Tab must not land where the user cannot see.
 std::vector<Widget*> focus_chain(Widget& root) {
   std::vector<Widget*> chain;
   Path path{&root};
   walk(path, [&](const Path& p) {
-    if (p.back()->is_focusable() && p.back()->is_enabled()) {
-      chain.push_back(p.back());
+    Widget* w = p.back();
+    Rect r = w->get_rect();
+    if (w->is_focusable() && w->is_enabled() && r.width() > 0.0 && r.height() > 0.0) {
+      chain.push_back(w);
     }
     return false;
   });

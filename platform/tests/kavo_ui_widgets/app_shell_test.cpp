@@ -173,6 +173,13 @@ TEST(AppShell, BelowTheBreakpointItShowsOnePartUnderATopBar) {
   EXPECT_EQ(s->nav()->get_rect(), (Rect{0, AppShell::top_bar_height, 600, 500}));
   EXPECT_EQ(s->content()->get_rect(), Rect{});
 
+  // Tab stays among what shows: the bar's menu button and search field, never
+  // a control of the hidden content.
+  for (int i = 0; i < 4; ++i) {
+    tree.driver->key(KeyCode::Tab);
+    EXPECT_TRUE(s->menu_button()->is_focused() || s->search()->is_focused()) << "Tab " << i;
+  }
+
   s->notify_selection();
   tree.driver->run_frame();
   EXPECT_FALSE(s->is_nav_open());
