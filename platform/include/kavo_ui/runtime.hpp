@@ -157,6 +157,9 @@ private:
   // Pointer state: the path of the last pointer move (told when the pointer
   // leaves it) and the captured path, compared by address only.
   std::vector<const Widget*> hover_route;
+  // The last pointer position in the window (physical pixels), to tell
+  // widgets that appear under a still pointer that they are hovered.
+  std::optional<Point> pointer_at;
   std::optional<std::vector<const Widget*>> captured_route;
   std::optional<CursorIcon> shown_cursor;
 

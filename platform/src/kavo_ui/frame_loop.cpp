@@ -255,6 +255,11 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<const Widget*>& b
   } else {
     follow_ups_in_row = 0;
   }
+  if (new_widgets && follow_up && pointer_at && !captured_route && queued.empty()) {
+    // Nothing moved, but what is under the pointer may be new; within the
+    // follow-up limit, so a tree that never settles still stops.
+    queued.push_back(Event{Event::PointerMove{*pointer_at}});
+  }
 
   animating = root_->needs_animation_frame();
   Instant soonest = later(frame_time, options.animation_interval);
@@ -291,6 +296,7 @@ void FrameLoop::deliver(const Event& event) {
 void FrameLoop::deliver_pointer(const Event& event, double scale) {
   Point position = *event.position();
   Point logical{position.x / scale, position.y / scale};
+  pointer_at = std::isfinite(position.x) && std::isfinite(position.y) ? std::optional(position) : std::nullopt;
   bool is_move = std::holds_alternative<Event::PointerMove>(event.value);
   EventContext context(scale);
   tree::Path hit = tree::hit_path(*root_, logical);

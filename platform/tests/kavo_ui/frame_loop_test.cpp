@@ -162,6 +162,23 @@ TEST(FrameLoop, AWidgetThePointerLeftHearsTheMove) {
   EXPECT_FALSE(f.b->rect.contains(last.position));
 }
 
+TEST(FrameLoop, AWidgetBuiltUnderAStillPointerHearsAMove) {
+  Fixture f;
+  f.driver->pump();
+  f.driver->move_pointer(Point{10, 110}); // c
+  bool rebuilt = false;
+  f.root->on_build = [&](Box& self) {
+    if (!rebuilt) {
+      rebuilt = true;
+      self.kids.pop_back();
+      self.add("c again", test::fixed(100, 50));
+    }
+  };
+  f.driver->loop().request_frame();
+  f.driver->pump();
+  EXPECT_EQ(f.root->kids.back()->count_moves(), 1U);
+}
+
 TEST(FrameLoop, ReportsTheCursorOfTheWidgetUnderThePointer) {
   Fixture f;
   f.b->cursor = CursorIcon::Pointer;
