@@ -408,27 +408,23 @@ ReadError Reader::peek_invalid_type(std::string_view expected) {
   if (!next) {
     return peek_error(message::expected_value);
   }
+  // A literal read whole, then reported as what it is.
+  auto literal = [&](std::string_view rest, std::string_view what) {
+    eat_char();
+    if (auto ok = parse_ident(rest); !ok) {
+      return ok.error();
+    }
+    return invalid_type(what, expected);
+  };
   switch (*next) {
   case 'n':
-    eat_char();
-    if (auto ok = parse_ident("ull"); !ok) {
-      return ok.error();
-    }
-    found = invalid_type("null", expected);
+    found = literal("ull", "null");
     break;
   case 't':
-    eat_char();
-    if (auto ok = parse_ident("rue"); !ok) {
-      return ok.error();
-    }
-    found = invalid_type("boolean `true`", expected);
+    found = literal("rue", "boolean `true`");
     break;
   case 'f':
-    eat_char();
-    if (auto ok = parse_ident("alse"); !ok) {
-      return ok.error();
-    }
-    found = invalid_type("boolean `false`", expected);
+    found = literal("alse", "boolean `false`");
     break;
   case '"': {
     eat_char();
