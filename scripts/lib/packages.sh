@@ -3,7 +3,7 @@
 
 KAVO_PACKAGES=(
   # toolchain
-  g++ cmake ninja-build pkg-config clang-format git
+  g++ cmake ninja-build pkg-config clang-format git ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
