@@ -24,6 +24,7 @@ set(KAVO_TEST_ENV
     "XDG_DATA_HOME=${KAVO_TEST_HOME}/data"
     "XDG_RUNTIME_DIR=${KAVO_TEST_HOME}/runtime"
     "KAVO_UI_HEADLESS=1"
+    "KAVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
@@ -58,7 +59,12 @@ function(kavo_tests target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${KAVO_TEST_ENV}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
+  # The discovery writes list-valued properties out word by word, which would
+  # keep only the first variable; the environment is set after it instead.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_env.cmake)
+  file(WRITE ${env_file} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${KAVO_TEST_ENV}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # A module of the platform stand-in: platform/src/<name>, tests in platform/tests/<name>.

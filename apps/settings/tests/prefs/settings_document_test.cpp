@@ -1,5 +1,6 @@
 #include "prefs/settings_document.hpp"
 
+#include <kavo_test/source_dir.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace {
 using namespace settings;
 namespace fs = std::filesystem;
 
-const fs::path golden_dir = fs::path(__FILE__).parent_path() / "golden";
+const fs::path golden_dir = kavo_test::source_path("apps/settings/tests/prefs/golden");
 
 class SettingsDocument : public ::testing::Test {
 protected:
