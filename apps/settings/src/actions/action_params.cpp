@@ -14,10 +14,10 @@ kavo_actions::ActionParam boolean_param(std::string_view description) {
   return param;
 }
 
-kavo_actions::ActionParam number_param() {
+kavo_actions::ActionParam number_param(std::string_view description) {
   kavo_actions::ActionParam param;
   param.name = param_value;
-  param.description = number_description;
+  param.description = description;
   param.kind = kavo_actions::ParamKind::number;
   nlohmann::ordered_json schema = nlohmann::ordered_json::object();
   schema["minimum"] = 0.0;

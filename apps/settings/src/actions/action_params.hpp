@@ -27,8 +27,9 @@ inline constexpr std::string_view new_setting_value_description = "New setting v
 // "value", boolean, required, with the description ("Enabled", or "Whether
 // this setting is on" for set-setting switches).
 kavo_actions::ActionParam boolean_param(std::string_view description);
-// "value", "Value", number, required, schema {"minimum":0.0,"maximum":1.0}.
-kavo_actions::ActionParam number_param();
+// "value", number, required, schema {"minimum":0.0,"maximum":1.0}; the
+// description is "Value" unless a section names its own.
+kavo_actions::ActionParam number_param(std::string_view description = number_description);
 // A required text parameter without options.
 kavo_actions::ActionParam text_param(std::string_view name, std::string_view description);
 

@@ -1,0 +1,66 @@
+#pragma once
+// Decoders that fill the single field of one fixed operation variant.
+//
+// The variant is a template argument, and the concepts admit only variants
+// of the right enum whose one field has the argument's type, so a switch can
+// never be built over a speed or a text: there is no wrong template to meet
+// at run time.
+
+#include "actions/action_params.hpp"
+#include "operations/operation_model.hpp"
+#include "operations/operation_text.hpp"
+#include "operations/operations.hpp"
+
+#include <kavo_actions/action_args.hpp>
+#include <kavo_actions/encoded_action.hpp>
+
+#include <algorithm>
+#include <concepts>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace settings {
+
+template <class T, class Enum> struct is_variant_of : std::false_type {};
+template <class T, class... Variants>
+struct is_variant_of<T, std::variant<Variants...>> : std::bool_constant<(std::same_as<T, Variants> || ...)> {};
+
+// A variant of the enum with exactly one field, of type Field.
+template <class T, class Enum, class Field>
+concept OneFieldVariant =
+    DescribedVariant<T> && is_variant_of<T, Enum>::value && T::info.fields.size() == 1 &&
+    std::same_as<std::remove_cvref_t<decltype(std::get<0>(tie_fields(std::declval<T&>())))>, Field>;
+
+// The variant with its field set.
+template <class T, class Field> T with_field(Field value) {
+  T operation{};
+  std::get<0>(tie_fields(operation)) = std::move(value);
+  return operation;
+}
+
+// The eight pointer and touchpad switches: the boolean "value" (absent:
+// false) into the variant's `enabled`.
+template <OneFieldVariant<InputOperation, bool> T> struct InputSwitchDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return input_encoded_action(with_field<T>(args.boolean(param_value).value_or(false)));
+  }
+};
+
+// The speeds and the key-repeat rate: the number "value" (absent: 0.0),
+// clamped into [0.0, 1.0].
+template <OneFieldVariant<InputOperation, double> T> struct InputSpeedDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return input_encoded_action(with_field<T>(std::clamp(args.number(param_value).value_or(0.0), 0.0, 1.0)));
+  }
+};
+
+// Automatic time and the 24-hour clock: the boolean "value" (absent: false).
+template <OneFieldVariant<TimeDateOperation, bool> T> struct TimeSwitchDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return time_date_encoded_action(with_field<T>(args.boolean(param_value).value_or(false)));
+  }
+};
+
+} // namespace settings
