@@ -64,6 +64,8 @@ public:
   void present(const Scene& scene, const FrameInfo& frame) override;
   void set_cursor(CursorIcon icon) override;
 
+  // What has arrived so far, without waiting; clears a pending wake.
+  SurfaceInput take_input();
   void push_event(Event event);
   void resize(SurfaceSize size);
   void request_close();

@@ -20,18 +20,24 @@
 
 namespace kavo_ui::testing {
 
-// Starts at an arbitrary fixed instant and moves only when told.
+// Starts at a fixed instant and moves only when told; it bears no relation to
+// the real monotonic clock, which may be ahead of it or behind.
 class ManualClock final : public Clock {
 public:
+  static constexpr Instant default_start{1000, 0};
+
+  explicit ManualClock(Instant start = default_start) : current(start) {}
   Instant now() const override { return current; }
   void advance(std::chrono::nanoseconds by);
   void set(Instant at) { current = at; }
 
 private:
-  Instant current{1000, 0};
+  Instant current;
 };
 
 struct DriverOptions {
+  // Where the manual clock starts.
+  Instant clock_start = ManualClock::default_start;
   // Physical size and scale factor; none: the description's default size.
   std::optional<SurfaceSize> size;
   FrameLoopOptions loop;
@@ -62,7 +68,8 @@ public:
   // A frame now, due or not.
   void run_frame() { frame_loop->run_frame(); }
   // Runs frames while one is due at the clock's time (at most `limit`) and
-  // answers how many ran. Input pushed into the surface is taken first.
+  // answers how many ran. Input pushed into the surface is taken first; it
+  // never waits, so a pump with nothing to do returns at once.
   std::size_t pump(std::size_t limit = 64);
   // Moves the clock, then pumps.
   std::size_t advance(std::chrono::nanoseconds by);

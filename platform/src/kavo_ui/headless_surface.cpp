@@ -21,6 +21,12 @@ SurfaceInput HeadlessSurface::wait(std::optional<Instant> deadline) {
   return std::exchange(pending, {});
 }
 
+SurfaceInput HeadlessSurface::take_input() {
+  std::lock_guard guard(lock);
+  woken = false;
+  return std::exchange(pending, {});
+}
+
 void HeadlessSurface::wake() {
   {
     std::lock_guard guard(lock);

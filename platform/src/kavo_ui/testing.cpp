@@ -11,7 +11,7 @@ void ManualClock::advance(std::chrono::nanoseconds by) {
 }
 
 Driver::Driver(const LaunchDescription& description, const DriverOptions& options)
-    : headless(options.size.value_or(launch::initial_size(description))) {
+    : manual_clock(options.clock_start), headless(options.size.value_or(launch::initial_size(description))) {
 }
 
 std::expected<std::unique_ptr<Driver>, std::string> Driver::open(LaunchDescription description, DriverOptions options) {
@@ -39,7 +39,8 @@ const std::vector<kavo_actions::ControlInvocation>& Driver::invocations() const 
 
 std::size_t Driver::pump(std::size_t limit) {
   // Whatever was pushed into the surface arrives as a window's input would.
-  SurfaceInput input = headless.wait(manual_clock.now());
+  // Never wait: the manual clock has no relation to the real monotonic one.
+  SurfaceInput input = headless.take_input();
   for (auto& event : input.events) {
     frame_loop->queue_event(std::move(event));
   }

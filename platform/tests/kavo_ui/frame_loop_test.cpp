@@ -48,8 +48,30 @@ struct Fixture {
   }
 };
 
-TEST(FrameLoop, EveryFrameSyncsThenLaysOutThenDraws) {
-  Fixture f;
+// Every case runs with the manual clock at its usual start, hours ahead of the
+// real monotonic clock and far behind it: the loop follows the manual clock
+// alone and never waits on real time.
+class FrameLoopAtClock : public ::testing::TestWithParam<Instant> {
+protected:
+  kavo_ui::testing::DriverOptions at_clock_start() const {
+    kavo_ui::testing::DriverOptions options;
+    options.clock_start = GetParam();
+    return options;
+  }
+};
+
+Instant hours_ahead_of_real_time() {
+  return Instant::from_steady(std::chrono::steady_clock::now() + 10h);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClockStarts,
+                         FrameLoopAtClock,
+                         ::testing::Values(kavo_ui::testing::ManualClock::default_start,
+                                           hours_ahead_of_real_time(),
+                                           Instant{0, 1}));
+
+TEST_P(FrameLoopAtClock, EveryFrameSyncsThenLaysOutThenDraws) {
+  Fixture f(at_clock_start());
   f.driver->run_frame();
   f.driver->run_frame();
   f.driver->run_frame();
@@ -69,8 +91,8 @@ TEST(FrameLoop, EveryFrameSyncsThenLaysOutThenDraws) {
   EXPECT_EQ(f.driver->scene().all<FillCommand>().size(), 4U);
 }
 
-TEST(FrameLoop, RunsNoFrameWhileNothingHappens) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, RunsNoFrameWhileNothingHappens) {
+  Fixture f(at_clock_start());
   EXPECT_EQ(f.driver->pump(), 1U); // the first frame
   EXPECT_EQ(f.driver->pump(), 0U);
   EXPECT_EQ(f.driver->advance(999ms), 0U);
@@ -80,8 +102,8 @@ TEST(FrameLoop, RunsNoFrameWhileNothingHappens) {
   EXPECT_EQ(f.driver->pump(), 0U);
 }
 
-TEST(FrameLoop, HonoursAWidgetsWakeDeadline) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, HonoursAWidgetsWakeDeadline) {
+  Fixture f(at_clock_start());
   f.driver->pump();
   f.b->deadline = Instant::from_steady(f.driver->clock().now().to_steady() + 300ms);
   f.driver->run_frame(); // the loop learns the deadline at the end of a frame
@@ -93,8 +115,8 @@ TEST(FrameLoop, HonoursAWidgetsWakeDeadline) {
   EXPECT_EQ(f.driver->advance(16ms), 1U);
 }
 
-TEST(FrameLoop, AClickReachesTheWidgetUnderThePointer) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, AClickReachesTheWidgetUnderThePointer) {
+  Fixture f(at_clock_start());
   f.driver->pump();
   f.driver->click(Point{50, 75}); // inside b
 
@@ -108,8 +130,8 @@ TEST(FrameLoop, AClickReachesTheWidgetUnderThePointer) {
   EXPECT_EQ(f.driver->frames(), 2U);
 }
 
-TEST(FrameLoop, PositionsArePhysicalPixelsScaledByTheSurface) {
-  kavo_ui::testing::DriverOptions options;
+TEST_P(FrameLoopAtClock, PositionsArePhysicalPixelsScaledByTheSurface) {
+  kavo_ui::testing::DriverOptions options = at_clock_start();
   options.size = SurfaceSize{800, 600, 2.0};
   Fixture f(options);
   f.driver->pump();
@@ -120,8 +142,8 @@ TEST(FrameLoop, PositionsArePhysicalPixelsScaledByTheSurface) {
   EXPECT_EQ(f.c->last_scale_factor, 2.0);
 }
 
-TEST(FrameLoop, APointerCaptureKeepsEventsComingUntilRelease) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, APointerCaptureKeepsEventsComingUntilRelease) {
+  Fixture f(at_clock_start());
   f.a->capture_on_press = true;
   f.driver->pump();
   f.driver->press(Point{10, 10});
@@ -138,8 +160,8 @@ TEST(FrameLoop, APointerCaptureKeepsEventsComingUntilRelease) {
   EXPECT_EQ(f.c->clicks, 1);
 }
 
-TEST(FrameLoop, AWidgetThatWantsThePointerGetsItWherever) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, AWidgetThatWantsThePointerGetsItWherever) {
+  Fixture f(at_clock_start());
   f.a->wants_capture = true;
   f.driver->pump();
   f.driver->click(Point{50, 125});
@@ -147,8 +169,8 @@ TEST(FrameLoop, AWidgetThatWantsThePointerGetsItWherever) {
   EXPECT_EQ(f.a->received.size(), 3U);
 }
 
-TEST(FrameLoop, AWidgetThePointerLeftHearsTheMove) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, AWidgetThePointerLeftHearsTheMove) {
+  Fixture f(at_clock_start());
   f.driver->pump();
   f.driver->move_pointer(Point{10, 10}); // a
   f.driver->move_pointer(Point{10, 60}); // b; a hears it too
@@ -162,8 +184,8 @@ TEST(FrameLoop, AWidgetThePointerLeftHearsTheMove) {
   EXPECT_FALSE(f.b->rect.contains(last.position));
 }
 
-TEST(FrameLoop, AWidgetBuiltUnderAStillPointerHearsAMove) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, AWidgetBuiltUnderAStillPointerHearsAMove) {
+  Fixture f(at_clock_start());
   f.driver->pump();
   f.driver->move_pointer(Point{10, 110}); // c
   bool rebuilt = false;
@@ -179,8 +201,8 @@ TEST(FrameLoop, AWidgetBuiltUnderAStillPointerHearsAMove) {
   EXPECT_EQ(f.root->kids.back()->count_moves(), 1U);
 }
 
-TEST(FrameLoop, ReportsTheCursorOfTheWidgetUnderThePointer) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, ReportsTheCursorOfTheWidgetUnderThePointer) {
+  Fixture f(at_clock_start());
   f.b->cursor = CursorIcon::Pointer;
   f.driver->pump();
   f.driver->move_pointer(Point{10, 60});
@@ -189,8 +211,8 @@ TEST(FrameLoop, ReportsTheCursorOfTheWidgetUnderThePointer) {
   EXPECT_EQ(f.driver->cursor(), CursorIcon::Default);
 }
 
-TEST(FrameLoop, KeysGoToTheFocusedWidgetAndTabMovesFocus) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, KeysGoToTheFocusedWidgetAndTabMovesFocus) {
+  Fixture f(at_clock_start());
   f.a->focusable = true;
   f.c->focusable = true;
   f.driver->pump();
@@ -217,8 +239,8 @@ TEST(FrameLoop, KeysGoToTheFocusedWidgetAndTabMovesFocus) {
   EXPECT_EQ(std::get<Event::TextInput>(f.c->received.back().value).text, "é");
 }
 
-TEST(FrameLoop, AClickFocusesAFocusableWidgetAndElsewhereBlurs) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, AClickFocusesAFocusableWidgetAndElsewhereBlurs) {
+  Fixture f(at_clock_start());
   f.b->focusable = true;
   f.driver->pump();
   f.driver->click(Point{10, 60});
@@ -227,9 +249,9 @@ TEST(FrameLoop, AClickFocusesAFocusableWidgetAndElsewhereBlurs) {
   EXPECT_FALSE(f.b->focused);
 }
 
-TEST(FrameLoop, NewWidgetsGetAFrameToSyncAndSettle) {
+TEST_P(FrameLoopAtClock, NewWidgetsGetAFrameToSyncAndSettle) {
   // Like an application that builds its content on its first layout.
-  Fixture f;
+  Fixture f(at_clock_start());
   bool built = false;
   f.root->on_build = [&](Box& self) {
     if (!built) {
@@ -242,8 +264,8 @@ TEST(FrameLoop, NewWidgetsGetAFrameToSyncAndSettle) {
   EXPECT_TRUE(f.driver->loop().settled());
 }
 
-TEST(FrameLoop, ATreeThatNeverSettlesStillStops) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, ATreeThatNeverSettlesStillStops) {
+  Fixture f(at_clock_start());
   f.root->on_build = [](Box& self) {
     self.kids.pop_back();
     self.add("again", test::fixed(10, 10));
@@ -253,8 +275,8 @@ TEST(FrameLoop, ATreeThatNeverSettlesStillStops) {
   EXPECT_EQ(f.driver->pump(), 0U);
 }
 
-TEST(FrameLoop, HandsControlInvocationsToTheRoad) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, HandsControlInvocationsToTheRoad) {
+  Fixture f(at_clock_start());
   f.c->invocations.push_back({"settings.section:network", "wifi", {}});
   f.c->invocations.push_back({"settings.section:sound", "mute", {}});
   f.driver->pump();
@@ -264,7 +286,7 @@ TEST(FrameLoop, HandsControlInvocationsToTheRoad) {
   EXPECT_EQ(f.driver->stats().invocations, 2U);
 }
 
-TEST(FrameLoop, ARoadCanBeReplaced) {
+TEST_P(FrameLoopAtClock, ARoadCanBeReplaced) {
   struct CountingRoad : InvocationRoad {
     int* submitted;
     int* frames;
@@ -272,7 +294,7 @@ TEST(FrameLoop, ARoadCanBeReplaced) {
     void submit(kavo_actions::ControlInvocation, FrameLoop&) override { ++*submitted; }
     void after_frame(FrameLoop&) override { ++*frames; }
   };
-  Fixture f;
+  Fixture f(at_clock_start());
   int submitted = 0;
   int frames = 0;
   f.driver->loop().set_invocation_road(std::make_unique<CountingRoad>(&submitted, &frames));
@@ -284,8 +306,8 @@ TEST(FrameLoop, ARoadCanBeReplaced) {
   EXPECT_TRUE(f.driver->invocations().empty());
 }
 
-TEST(FrameLoop, TheRootSyncsWithTheApplicationDocument) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, TheRootSyncsWithTheApplicationDocument) {
+  Fixture f(at_clock_start());
   f.root->on_sync = [](Box&, StateDocument& document) {
     auto seen = document.get(ObjId::root(), "frames").value();
     std::int64_t n = seen ? seen->scalar()->as_int64().value_or(0) : 0;
@@ -298,8 +320,8 @@ TEST(FrameLoop, TheRootSyncsWithTheApplicationDocument) {
   EXPECT_EQ(value->scalar()->as_int64(), 2);
 }
 
-TEST(FrameLoop, AWakeFromAnotherThreadRunsAFrame) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, AWakeFromAnotherThreadRunsAFrame) {
+  Fixture f(at_clock_start());
   f.driver->pump();
   std::thread worker([] { WakeHandle().wake(); });
   worker.join();
@@ -307,8 +329,8 @@ TEST(FrameLoop, AWakeFromAnotherThreadRunsAFrame) {
   EXPECT_EQ(f.driver->pump(), 0U);
 }
 
-TEST(FrameLoop, APublicationIntoACellDoesNotWake) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, APublicationIntoACellDoesNotWake) {
+  Fixture f(at_clock_start());
   f.driver->pump();
   WakeCell<int> cell(0);
   std::thread worker([&] { cell.publish(5); });
@@ -319,8 +341,8 @@ TEST(FrameLoop, APublicationIntoACellDoesNotWake) {
   EXPECT_EQ(cell.snapshot(), 5);
 }
 
-TEST(FrameLoop, CanRefusePublications) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, CanRefusePublications) {
+  Fixture f(at_clock_start());
   WakeCell<int> cell(1);
   f.driver->loop().refuse_publications(true);
   EXPECT_FALSE(cell.publish(2).has_value());
@@ -329,9 +351,9 @@ TEST(FrameLoop, CanRefusePublications) {
   EXPECT_EQ(cell.publish(3), 1U);
 }
 
-TEST(FrameLoop, WakeHandlesReachNoLoopOnceItIsGone) {
+TEST_P(FrameLoopAtClock, WakeHandlesReachNoLoopOnceItIsGone) {
   {
-    Fixture f;
+    Fixture f(at_clock_start());
     EXPECT_NE(running_loop_waker(), nullptr);
   }
   EXPECT_EQ(running_loop_waker(), nullptr);
@@ -340,8 +362,8 @@ TEST(FrameLoop, WakeHandlesReachNoLoopOnceItIsGone) {
   WakeHandle().wake(); // nobody to wake; must not crash
 }
 
-TEST(FrameLoop, RunsPostedTasksOnItsOwnThread) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, RunsPostedTasksOnItsOwnThread) {
+  Fixture f(at_clock_start());
   f.driver->pump();
   std::thread::id ran_on;
   std::thread poster([&] { f.driver->loop().post([&](FrameLoop&) { ran_on = std::this_thread::get_id(); }); });
@@ -350,8 +372,8 @@ TEST(FrameLoop, RunsPostedTasksOnItsOwnThread) {
   EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
 
-TEST(FrameLoop, UsesTheThemeAndScaleATreeOverrides) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, UsesTheThemeAndScaleATreeOverrides) {
+  Fixture f(at_clock_start());
   f.driver->run_frame();
   EXPECT_EQ(f.driver->loop().ui_scale(), 1.0F);
 
@@ -370,8 +392,8 @@ TEST(FrameLoop, UsesTheThemeAndScaleATreeOverrides) {
   EXPECT_EQ(f.driver->loop().ui_scale(), 1.0F);
 }
 
-TEST(FrameLoop, ResizingTheSurfaceLaysOutAgain) {
-  Fixture f;
+TEST_P(FrameLoopAtClock, ResizingTheSurfaceLaysOutAgain) {
+  Fixture f(at_clock_start());
   f.driver->pump();
   f.driver->surface().resize(SurfaceSize{200, 100, 1.0});
   EXPECT_EQ(f.driver->pump(), 1U);

@@ -60,10 +60,10 @@ struct Fixture {
   OperationRoot* root = nullptr;
   std::unique_ptr<Driver> driver;
 
-  Fixture() {
+  explicit Fixture(kavo_ui::testing::DriverOptions options = {}) {
     auto box = std::make_unique<OperationRoot>(journal);
     root = box.get();
-    driver = std::move(Driver::open(test::describe(std::move(box))).value());
+    driver = std::move(Driver::open(test::describe(std::move(box)), std::move(options)).value());
   }
 };
 
@@ -107,6 +107,33 @@ TEST(Driver, TakesInputPushedIntoTheSurface) {
   f.driver->surface().push_event(Event{Event::TextInput{"x"}});
   EXPECT_EQ(f.driver->pump(), 1U);
   EXPECT_EQ(f.root->received.size(), 1U);
+}
+
+// The manual clock alone drives the loop, wherever it stands against the
+// real monotonic clock: a pump never waits, with or without work.
+class DriverClock : public ::testing::TestWithParam<Instant> {};
+
+INSTANTIATE_TEST_SUITE_P(ClockStarts,
+                         DriverClock,
+                         ::testing::Values(kavo_ui::testing::ManualClock::default_start,
+                                           Instant::from_steady(std::chrono::steady_clock::now() +
+                                                                std::chrono::hours(10)),
+                                           Instant{0, 1}));
+
+TEST_P(DriverClock, APumpNeverWaitsOnRealTime) {
+  kavo_ui::testing::DriverOptions options;
+  options.clock_start = GetParam();
+  Fixture f(options);
+  EXPECT_EQ(f.driver->clock().now(), GetParam());
+  EXPECT_EQ(f.driver->pump(), 1U); // the first frame
+  EXPECT_EQ(f.driver->pump(), 0U); // nothing to do
+  f.driver->surface().push_event(Event{Event::TextInput{"x"}});
+  EXPECT_EQ(f.driver->pump(), 1U);
+  EXPECT_EQ(f.root->received.size(), 1U);
+  f.driver->surface().wake();
+  EXPECT_EQ(f.driver->pump(), 0U);
+  EXPECT_EQ(f.driver->advance(std::chrono::seconds(1)), 1U); // the slow tick, on the manual clock
+  EXPECT_EQ(f.driver->clock().now().secs, GetParam().secs + 1);
 }
 
 } // namespace
