@@ -6,6 +6,7 @@
 #include <os_actions/time.hpp>
 
 #include <sim/device_store.hpp>
+#include <sim/members.hpp>
 
 #include <algorithm>
 #include <fstream>
@@ -17,16 +18,6 @@ namespace {
 
 constexpr std::string_view service = "time";
 constexpr std::string_view default_zoneinfo = "/usr/share/zoneinfo";
-
-std::optional<std::string> text_of(const sim::Json& section, std::string_view key) {
-  auto found = section.find(key);
-  return found != section.end() && found->is_string() ? std::optional(found->get<std::string>()) : std::nullopt;
-}
-
-std::optional<bool> flag_of(const sim::Json& section, std::string_view key) {
-  auto found = section.find(key);
-  return found != section.end() && found->is_boolean() ? std::optional(found->get<bool>()) : std::nullopt;
-}
 
 std::expected<std::vector<std::string>, std::string> zones_of(const sim::Json& section) {
   if (auto listed = section.find("timezones"); listed != section.end()) {
@@ -41,7 +32,7 @@ std::expected<std::vector<std::string>, std::string> zones_of(const sim::Json& s
     }
     return std::vector<std::string>(zones.begin(), zones.end());
   }
-  auto folder = text_of(section, "zoneinfo").value_or(std::string(default_zoneinfo));
+  auto folder = sim::text_member(section, "zoneinfo").value_or(std::string(default_zoneinfo));
   return read_tzdata_zones(std::filesystem::path(folder) / "tzdata.zi");
 }
 
@@ -53,10 +44,10 @@ TimeSyncStatus get_time_sync_status() {
     return {};
   }
   return TimeSyncStatus{
-      text_of(*section, "timezone"),
-      text_of(*section, "source"),
-      flag_of(*section, "ntp"),
-      flag_of(*section, "synchronized"),
+      sim::text_member(*section, "timezone"),
+      sim::text_member(*section, "source"),
+      sim::flag_member(*section, "ntp"),
+      sim::flag_member(*section, "synchronized"),
   };
 }
 
@@ -65,7 +56,7 @@ std::expected<bool, std::string> get_ntp() {
   if (!section) {
     return std::unexpected(section.error());
   }
-  if (auto ntp = flag_of(*section, "ntp")) {
+  if (auto ntp = sim::flag_member(*section, "ntp")) {
     return *ntp;
   }
   return std::unexpected("the time service does not report network time");

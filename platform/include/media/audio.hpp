@@ -1,0 +1,82 @@
+#pragma once
+// The audio graph of the sound server: output and input devices, the streams
+// of applications and the sound cards with their profiles.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace media::audio {
+
+// An output (sink) or input (source) device.
+struct AudioNode {
+  // The server's node name.
+  std::string name;
+  // The name people see.
+  std::string description;
+  std::optional<std::string> codec;
+  // 2 for stereo.
+  std::uint32_t channels = 2;
+  std::uint32_t id = 0;
+  // The number with which stream routing names this node.
+  std::uint32_t route_target = 0;
+  bool is_default = false;
+
+  friend bool operator==(const AudioNode&, const AudioNode&) = default;
+};
+
+// The playback or recording stream of an application.
+struct AudioStream {
+  std::string name;
+  std::optional<std::string> detail;
+  // The node id of an explicit route; none follows the default device.
+  std::optional<std::uint32_t> target;
+  std::optional<float> volume;
+  std::uint32_t id = 0;
+  bool playback = true;
+  bool muted = false;
+
+  friend bool operator==(const AudioStream&, const AudioStream&) = default;
+};
+
+struct AudioProfile {
+  std::string name;
+  // The text shown for the profile.
+  std::string label;
+  std::uint32_t index = 0;
+  bool available = true;
+
+  friend bool operator==(const AudioProfile&, const AudioProfile&) = default;
+};
+
+struct AudioCard {
+  std::string name;
+  std::vector<AudioProfile> profiles;
+  // The index of the active profile.
+  std::optional<std::uint32_t> active_profile;
+  std::uint32_t id = 0;
+
+  friend bool operator==(const AudioCard&, const AudioCard&) = default;
+};
+
+struct AudioGraph {
+  std::vector<AudioNode> sinks;
+  std::vector<AudioNode> sources;
+  std::vector<AudioStream> playback_streams;
+  std::vector<AudioStream> recording_streams;
+  std::vector<AudioCard> cards;
+
+  const AudioNode* default_sink() const;
+  const AudioNode* default_source() const;
+  const AudioNode* sink_by_id(std::uint32_t id) const;
+  const AudioNode* source_by_id(std::uint32_t id) const;
+
+  friend bool operator==(const AudioGraph&, const AudioGraph&) = default;
+};
+
+// A snapshot of the graph; an empty graph when the sound server cannot be
+// asked.
+AudioGraph enumerate();
+
+} // namespace media::audio

@@ -1,0 +1,62 @@
+#pragma once
+// The printing service: print queues and their jobs.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace os_actions::printing {
+
+// A queue's state, in this order; `paused` (2) is a stopped queue that must be
+// enabled again before it prints.
+enum class QueueState : std::uint8_t { ready = 0, printing = 1, paused = 2, offline = 3 };
+
+struct PrinterSupply {
+  std::string name;
+  // Percentage, when the printer reports one.
+  std::optional<std::uint8_t> level;
+
+  friend bool operator==(const PrinterSupply&, const PrinterSupply&) = default;
+};
+
+struct PrintQueue {
+  std::string name;
+  // The printer's state reasons ("media-empty" …).
+  std::vector<std::string> reasons;
+  // Absent when the supply levels were not read.
+  std::optional<std::vector<PrinterSupply>> supplies;
+  // The printer's live attributes were read.
+  bool live_details = false;
+  std::optional<std::string> message;
+  bool is_default = false;
+  bool accepting_jobs = true;
+  QueueState state = QueueState::ready;
+
+  friend bool operator==(const PrintQueue&, const PrintQueue&) = default;
+};
+
+enum class JobState : std::uint8_t { waiting, held, printing, stopped, canceled, failed, completed, unrecognised };
+
+struct PrintJob {
+  std::string id;
+  std::string name;
+  std::string user;
+  // The queue that holds the job.
+  std::string printer;
+  std::vector<std::string> reasons;
+  std::optional<std::uint32_t> impressions_completed;
+  std::optional<std::uint32_t> impressions_total;
+  std::uint64_t size_bytes = 0;
+  std::optional<JobState> state;
+
+  friend bool operator==(const PrintJob&, const PrintJob&) = default;
+};
+
+// The configured queues in the service's order, or the service's error text.
+std::expected<std::vector<PrintQueue>, std::string> queues();
+// The jobs that are not yet finished with, or the service's error text.
+std::expected<std::vector<PrintJob>, std::string> jobs();
+
+} // namespace os_actions::printing

@@ -1,0 +1,123 @@
+// The display hardware snapshot over the device's "displays" section:
+//   {"outputs": [{"connector": "eDP-1", "name": "…", "card": "card0", "built_in": true,
+//                 "modes": [{"width": 2560, "height": 1600, "refresh_mhz": 60000}, …],
+//                 "current_mode": {…},
+//                 "color_profiles": [{"id": "…", "name": "…"}, …],
+//                 "hdr": {"available": false, "detected": false, "detail": "…"},
+//                 "vrr": {"available": true, "detected": true}}, …]}
+// A section without "outputs" is a device whose probe has written no
+// snapshot. An output needs its "connector"; a malformed output or mode makes
+// the snapshot unreadable.
+
+#include <settings_store/display_snapshot.hpp>
+
+#include <logging/log.hpp>
+#include <sim/device_store.hpp>
+#include <sim/members.hpp>
+
+#include <nlohmann/json.hpp>
+
+namespace settings_store::hardware {
+namespace {
+
+constexpr std::string_view service = "displays";
+
+std::optional<OutputMode> mode_of(const sim::Json& value) {
+  try {
+    return value.get<OutputMode>();
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+struct Capability {
+  bool available = false;
+  bool detected = false;
+  std::optional<std::string> detail;
+};
+
+Capability capability_of(const sim::Json& entry, std::string_view key) {
+  auto found = entry.find(key);
+  if (found == entry.end() || !found->is_object()) {
+    return {};
+  }
+  return {sim::flag_member(*found, "available").value_or(false),
+          sim::flag_member(*found, "detected").value_or(false),
+          sim::text_member(*found, "detail")};
+}
+
+bool read_profiles(const sim::Json& entry, OutputDescriptor& output) {
+  auto profiles = sim::list_member(entry, "color_profiles", service, "profile list", [](const sim::Json& profile) {
+    auto id = sim::text_member(profile, "id");
+    auto name = sim::text_member(profile, "name");
+    return id && name ? std::optional(std::pair(*id, *name)) : std::nullopt;
+  });
+  if (!profiles) {
+    return false;
+  }
+  for (auto& [id, name] : *profiles) {
+    if (output.color_profiles.emplace(id, name).second) {
+      output.color_profile_ids.push_back(id);
+    }
+  }
+  return true;
+}
+
+std::optional<OutputDescriptor> output_of(const sim::Json& entry) {
+  auto connector = sim::text_member(entry, "connector");
+  if (!connector || connector->empty()) {
+    return std::nullopt;
+  }
+  OutputDescriptor output;
+  output.connector = std::move(*connector);
+  output.name = sim::text_member(entry, "name").value_or("");
+  output.card = sim::text_member(entry, "card");
+  output.built_in = sim::flag_member(entry, "built_in").value_or(false);
+  auto modes = sim::list_member(entry, "modes", service, "mode list", mode_of);
+  if (!modes || !read_profiles(entry, output)) {
+    return std::nullopt;
+  }
+  output.modes = std::move(*modes);
+  if (auto current = entry.find("current_mode"); current != entry.end() && !current->is_null()) {
+    output.current_mode = mode_of(*current);
+    if (!output.current_mode) {
+      return std::nullopt;
+    }
+  }
+  auto hdr = capability_of(entry, "hdr");
+  auto vrr = capability_of(entry, "vrr");
+  output.hdr_available = hdr.available;
+  output.hdr_detected = hdr.detected;
+  output.hdr_detail = std::move(hdr.detail);
+  output.vrr_available = vrr.available;
+  output.vrr_detected = vrr.detected;
+  output.vrr_detail = std::move(vrr.detail);
+  return output;
+}
+
+} // namespace
+
+std::optional<std::string> OutputDescriptor::card_qualifier() const {
+  return card && !card->empty() ? card : std::nullopt;
+}
+
+std::optional<DisplayHardwareSnapshot> DisplayHardwareSnapshot::load() {
+  auto section = sim::device().read(service, "load_snapshot");
+  if (!section) {
+    return std::nullopt;
+  }
+  if (!section->contains("outputs")) {
+    return std::nullopt;
+  }
+  auto outputs = sim::list_member(*section, "outputs", service, "snapshot", output_of);
+  if (!outputs) {
+    logging::warn_target("kavo::settings_store",
+                         "settings_store::hardware",
+                         "the display snapshot cannot be read",
+                         {{"op", "load_snapshot"}, {"error", outputs.error()}});
+    return std::nullopt;
+  }
+  return DisplayHardwareSnapshot{std::move(*outputs)};
+}
+
+} // namespace settings_store::hardware

@@ -1,0 +1,21 @@
+#pragma once
+// A test's own simulated device: device.json under the sandbox's state folder,
+// where the platform's services read it.
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <filesystem>
+#include <string>
+
+namespace kavo_test {
+
+inline std::filesystem::path device_file(const XdgSandbox& sandbox) {
+  return sandbox.state / "kavo" / "device.json";
+}
+
+// Writes the whole document: the sections the test needs and its "faults".
+inline void write_device(const XdgSandbox& sandbox, const std::string& document) {
+  write_file(device_file(sandbox), document);
+}
+
+} // namespace kavo_test
