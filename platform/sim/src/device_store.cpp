@@ -2,6 +2,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
+#include <text_forms/errno_text.hpp>
 #include <xdg/xdg.hpp>
 
 #include <fcntl.h>
@@ -26,9 +27,7 @@ constexpr std::string_view log_module = "sim::device_store";
 // Owner-only: later sections hold simulated secrets (Wi-Fi keys, PINs).
 constexpr mode_t document_mode = 0600;
 
-std::string errno_text(int error) {
-  return std::generic_category().message(error);
-}
+using text_forms::errno_text;
 
 // nlohmann's messages start with "[json.exception.parse_error.101] ".
 std::string parse_message(const nlohmann::json::exception& e) {

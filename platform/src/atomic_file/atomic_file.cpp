@@ -1,5 +1,7 @@
 #include <atomic_file/atomic_file.hpp>
 
+#include <text_forms/errno_text.hpp>
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -21,9 +23,7 @@ struct ModeChoice {
   bool keep_existing = false;
 };
 
-std::string errno_text(int error) {
-  return std::generic_category().message(error);
-}
+using text_forms::errno_text;
 
 std::unexpected<std::string> failure(std::string_view what, const std::filesystem::path& path, int error) {
   return std::unexpected(std::string(what) + " " + path.string() + ": " + errno_text(error));

@@ -1,6 +1,8 @@
 #include <bounded_command/bounded_command.hpp>
 #include <bounded_command/system_tools.hpp>
 
+#include <text_forms/errno_text.hpp>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -64,9 +66,7 @@ private:
   int fd = -1;
 };
 
-std::string errno_text(int error) {
-  return std::generic_category().message(error);
-}
+using text_forms::errno_text;
 
 std::string limit_text(std::chrono::milliseconds limit) {
   auto ms = limit.count();

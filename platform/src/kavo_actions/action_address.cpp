@@ -1,5 +1,7 @@
 #include <kavo_actions/action_address.hpp>
 
+#include <text_forms/debug_quote.hpp>
+
 namespace kavo_actions {
 namespace {
 
@@ -58,18 +60,6 @@ std::optional<std::string> unescape(std::string_view part) {
   return out;
 }
 
-std::string debug_quote(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-    }
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
-}
-
 } // namespace
 
 std::string ActionAddress::encode() const {
@@ -95,7 +85,8 @@ std::optional<ActionAddress> ActionAddress::decode(std::string_view text) {
 }
 
 std::string ActionAddress::debug_text() const {
-  return "ActionAddress { resource: " + debug_quote(resource) + ", action: " + debug_quote(action) + " }";
+  return "ActionAddress { resource: " + text_forms::debug_quote(resource) +
+         ", action: " + text_forms::debug_quote(action) + " }";
 }
 
 } // namespace kavo_actions

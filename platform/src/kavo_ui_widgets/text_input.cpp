@@ -3,6 +3,7 @@
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/theme.hpp>
+#include <text_forms/utf8.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -92,21 +93,6 @@ std::size_t word_right(const std::string& s, std::size_t i) {
   return i;
 }
 
-// The length of the well-formed UTF-8 sequence starting at s[i], or 0.
-std::size_t sequence_length(std::string_view s, std::size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > s.size()) {
-    return 0;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (!is_continuation(s[i + k])) {
-      return 0;
-    }
-  }
-  return length;
-}
-
 // One line of well-formed text: line breaks and tabs become spaces, other
 // control characters and broken sequences are dropped.
 std::string single_line(std::string_view typed) {
@@ -125,7 +111,7 @@ std::string single_line(std::string_view typed) {
       ++i;
       continue;
     }
-    std::size_t length = sequence_length(typed, i);
+    std::size_t length = text_forms::utf8_sequence_length(typed.substr(i));
     if (length == 0) {
       ++i;
       continue;

@@ -6,6 +6,9 @@
 
 #include <widget/wake_cell.hpp>
 
+#include <kavo_test/utf8_cases.hpp>
+#include <text_forms/utf8.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +87,38 @@ TEST(TextInput, APasteBecomesOneLine) {
   f.focus();
   f.tree->driver->type_text("line one\nline\ttwo\x07");
   EXPECT_EQ(f.recorded("k"), "line one line two");
+}
+
+// Whatever way the bytes come in, a broken sequence is dropped and a
+// well-formed one kept, as the JSON writers judge them, so a field never holds
+// text that the settings document would refuse.
+TEST(TextInput, TextThatIsNotUtf8NeverReachesTheField) {
+  using Arrival = std::function<void(OneInput&, const std::string&)>;
+  const std::vector<std::pair<std::string, Arrival>> arrivals = {
+      {"typed piece by piece",
+       [](OneInput& f, const std::string& bytes) {
+         f.tree->driver->type_text("a");
+         f.tree->driver->type_text(bytes);
+         f.tree->driver->type_text("b");
+       }},
+      {"pasted", [](OneInput& f, const std::string& bytes) { f.tree->driver->type_text("a" + bytes + "b"); }},
+      {"set by assistive technology",
+       [](OneInput& f, const std::string& bytes) {
+         f.input->perform_action(WidgetAction{WidgetAction::SetValue{"a" + bytes + "b"}}, InvocationContext{});
+       }},
+  };
+  for (const auto& c : kavo_test::utf8_cases()) {
+    for (const auto& [how, arrive] : arrivals) {
+      OneInput f(TextInput().with_on_change_path("k"));
+      f.focus();
+      arrive(f, c.bytes);
+      f.tree->frame();
+      const std::string expected = c.valid ? "a" + c.bytes + "b" : "ab";
+      EXPECT_EQ(f.input->text(), expected) << c.name << ", " << how;
+      EXPECT_EQ(f.recorded("k"), expected) << c.name << ", " << how;
+      EXPECT_TRUE(text_forms::is_valid_utf8(f.input->text())) << c.name << ", " << how;
+    }
+  }
 }
 
 TEST(TextInput, SplicesATextObjectAndShowsWhatThePaneWrites) {

@@ -1,7 +1,8 @@
 #include "json/reader.hpp"
 
 #include "json/float_format.hpp"
-#include "json/writer.hpp"
+
+#include <text_forms/utf8.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -154,47 +155,6 @@ ReadError missing_field(std::string_view name) {
 
 std::string unexpected_string(std::string_view text) {
   return "string " + debug_quote(text);
-}
-
-std::string debug_quote(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-    case '\t':
-      out += "\\t";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '"':
-      out += "\\\"";
-      break;
-    case '\0':
-      out += "\\0";
-      break;
-    default:
-      if (c < 0x20 || c == 0x7F) {
-        out += "\\u{";
-        if (c >= 0x10) {
-          out.push_back(hex[c >> 4]);
-        }
-        out.push_back(hex[c & 0xF]);
-        out += "}";
-      } else {
-        out.push_back(ch);
-      }
-    }
-  }
-  out += "\"";
-  return out;
 }
 
 std::string Number::unexpected() const {
@@ -696,7 +656,7 @@ Read<std::string> Reader::parse_string_body() {
     }
     plain_from = index;
   }
-  if (!is_valid_utf8(out)) {
+  if (!text_forms::is_valid_utf8(out)) {
     return std::unexpected(error(message::invalid_unicode));
   }
   return out;

@@ -8,6 +8,8 @@
 // keys, numbers classified as unsigned, negative or floating, strings validated as UTF-8, and a skip for values nobody
 // asked for. Nesting deeper than 127 levels fails with "recursion limit exceeded", skipped values included.
 
+#include <text_forms/debug_quote.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -75,9 +77,9 @@ ReadError unknown_variant(std::string_view name, std::span<const std::string_vie
 ReadError duplicate_field(std::string_view name);
 ReadError missing_field(std::string_view name);
 
-// A text in double quotes with debug escapes (\t \r \n \\ \" \0, other
-// control characters as \u{1b}), as diagnostics and messages quote texts.
-std::string debug_quote(std::string_view text);
+// A text in double quotes with debug escapes, as diagnostics and messages
+// quote texts.
+using text_forms::debug_quote;
 // How a found string is named in an invalid-type message: string "x".
 std::string unexpected_string(std::string_view text);
 

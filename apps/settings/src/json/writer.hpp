@@ -19,8 +19,4 @@ void append_u64(std::string& out, std::uint64_t value);
 void append_i64(std::string& out, std::int64_t value);
 void append_bool(std::string& out, bool value);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing past U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 } // namespace settings::json

@@ -3,6 +3,8 @@
 #include "prefs/pretty_json.hpp"
 #include "json/float_format.hpp"
 
+#include <text_forms/utf8.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <concepts>
@@ -387,7 +389,7 @@ WriteResult write_value(float value, ordered_json& out) {
 }
 
 WriteResult write_value(const std::string& value, ordered_json& out) {
-  if (!is_valid_utf8(value)) {
+  if (!text_forms::is_valid_utf8(value)) {
     return WriteFailure{{}, not_utf8};
   }
   out = value;
@@ -435,7 +437,7 @@ template <class T> WriteResult write_value(const std::vector<T>& values, ordered
 template <class T> WriteResult write_value(const std::map<std::string, T>& values, ordered_json& out) {
   out = ordered_json::object();
   for (const auto& [key, value] : values) {
-    if (!is_valid_utf8(key)) {
+    if (!text_forms::is_valid_utf8(key)) {
       return WriteFailure{{}, key_not_utf8};
     }
     ordered_json element;

@@ -2,9 +2,10 @@
 
 #include "json/float_format.hpp"
 
+#include <text_forms/utf8.hpp>
+
 #include <charconv>
 #include <cstdint>
-#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,7 @@ template <class Integer> void append_integer(std::string& out, Integer value) {
 }
 
 bool append_string(std::string& out, const std::string& text) {
-  if (!is_valid_utf8(text)) {
+  if (!text_forms::is_valid_utf8(text)) {
     return false;
   }
   static constexpr char hex[] = "0123456789abcdef";
@@ -71,27 +72,6 @@ bool append_string(std::string& out, const std::string& text) {
 }
 
 bool append_value(std::string& out, const ordered_json& value, int depth);
-
-// A multi-byte UTF-8 sequence: its length, the bits its lead byte carries,
-// and the smallest code point it may encode (anything less is overlong).
-struct SequenceForm {
-  std::size_t length;
-  std::uint32_t lead_bits;
-  std::uint32_t minimum;
-};
-
-std::optional<SequenceForm> sequence_form(unsigned char lead) {
-  if ((lead & 0xe0) == 0xc0) {
-    return SequenceForm{2, 0x1f, 0x80};
-  }
-  if ((lead & 0xf0) == 0xe0) {
-    return SequenceForm{3, 0x0f, 0x800};
-  }
-  if ((lead & 0xf8) == 0xf0) {
-    return SequenceForm{4, 0x07, 0x10000};
-  }
-  return std::nullopt;
-}
 
 bool append_object(std::string& out, const ordered_json& value, int depth) {
   if (value.empty()) {
@@ -176,34 +156,6 @@ std::expected<std::string, std::string> pretty_json_text(const ordered_json& val
     return std::unexpected(std::string(invalid_text_error));
   }
   return out;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const auto form = sequence_form(lead);
-    if (!form || text.size() - i < form->length) {
-      return false;
-    }
-    std::uint32_t code = lead & form->lead_bits;
-    for (std::size_t k = 1; k < form->length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) {
-        return false;
-      }
-      code = (code << 6) | (next & 0x3f);
-    }
-    if (code < form->minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-      return false;
-    }
-    i += form->length;
-  }
-  return true;
 }
 
 } // namespace settings

@@ -15,8 +15,4 @@ namespace settings {
 // form could not be read back).
 std::expected<std::string, std::string> pretty_json_text(const nlohmann::ordered_json& value);
 
-// True for well-formed UTF-8: no overlong forms, surrogates or code points
-// past U+10FFFF.
-bool is_valid_utf8(std::string_view text);
-
 } // namespace settings

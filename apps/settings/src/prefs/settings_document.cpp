@@ -4,6 +4,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <settings_store/config_root.hpp>
+#include <text_forms/errno_text.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -169,10 +170,6 @@ std::optional<std::string> merge_appearance(ordered_json& root, const Appearance
   return std::nullopt;
 }
 
-std::string os_error_text(int error) {
-  return std::error_code(error, std::system_category()).message();
-}
-
 struct ReadFailure {
   bool missing = false;
   std::string message;
@@ -183,7 +180,7 @@ std::expected<std::string, ReadFailure> read_text(const std::filesystem::path& p
   if (fd < 0) {
     const int error = errno;
     return std::unexpected(
-        ReadFailure{error == ENOENT, "could not read " + path.string() + ": " + os_error_text(error)});
+        ReadFailure{error == ENOENT, "could not read " + path.string() + ": " + text_forms::errno_text(error)});
   }
   std::string text;
   char buffer[16384];
@@ -195,7 +192,8 @@ std::expected<std::string, ReadFailure> read_text(const std::filesystem::path& p
     if (count < 0) {
       const int error = errno;
       ::close(fd);
-      return std::unexpected(ReadFailure{false, "could not read " + path.string() + ": " + os_error_text(error)});
+      return std::unexpected(
+          ReadFailure{false, "could not read " + path.string() + ": " + text_forms::errno_text(error)});
     }
     if (count == 0) {
       break;

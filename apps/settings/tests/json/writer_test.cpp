@@ -1,5 +1,7 @@
 #include "json/writer.hpp"
 
+#include <kavo_test/utf8_cases.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +30,16 @@ TEST(JsonWriter, ReplacesMalformedUtf8) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(quote(c.input), c.written);
-    EXPECT_EQ(is_valid_utf8(c.input), c.input == c.written.substr(1, c.written.size() - 2));
+  }
+}
+
+// The printer of settings.json and the text field judge the same table.
+TEST(JsonWriter, WritesTextAsIsExactlyWhenItIsUtf8) {
+  for (const auto& c : kavo_test::utf8_cases()) {
+    const std::string text = "a" + c.bytes + "b";
+    const std::string written = quote(text);
+    EXPECT_EQ(written == "\"" + text + "\"", c.valid) << c.name;
+    EXPECT_EQ(written.find("\xEF\xBF\xBD") != std::string::npos, !c.valid) << c.name;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "prefs/pretty_json.hpp"
 
+#include <kavo_test/utf8_cases.hpp>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,14 +53,20 @@ TEST(PrettyJson, EscapesOnlyWhatJsonNeeds) {
             "\x7f é ☃\"");
 }
 
+// The JSON writer and the text field judge the same table.
 TEST(PrettyJson, RefusesTextThatIsNotUtf8) {
-  for (std::string bad : {"\xff", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"}) {
-    EXPECT_FALSE(settings::is_valid_utf8(bad)) << bad;
+  for (const auto& c : kavo_test::utf8_cases()) {
+    const std::string text = "a" + c.bytes + "b";
     ordered_json value = ordered_json::object();
-    value["k"] = bad;
-    EXPECT_FALSE(pretty_json_text(value).has_value());
+    value["k"] = text;
+    EXPECT_EQ(pretty_json_text(value).has_value(), c.valid) << c.name;
+    ordered_json keyed = ordered_json::object();
+    keyed[text] = 1;
+    EXPECT_EQ(pretty_json_text(keyed).has_value(), c.valid) << c.name << " in a key";
+    if (c.valid) {
+      EXPECT_EQ(*pretty_json_text(ordered_json(text)), "\"" + text + "\"") << c.name;
+    }
   }
-  EXPECT_TRUE(settings::is_valid_utf8("\xf4\x8f\xbf\xbf \xe2\x82\xac \xc2\x80"));
 }
 
 } // namespace
