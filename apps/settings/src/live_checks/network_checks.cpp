@@ -1,0 +1,32 @@
+#include "live_checks/check_steps.hpp"
+
+#include <os_actions/network.hpp>
+
+namespace settings {
+namespace {
+
+using namespace network_operation;
+using live_checks::reject;
+
+constexpr std::string_view no_wired_adapter = "wired networking is unavailable on this device";
+
+// Only the wired switch depends on the hardware.
+template <typename Variant> CheckOutcome check(const Variant&) {
+  return {};
+}
+
+CheckOutcome check(const SetWiredEnabled&) {
+  auto wired = os_actions::network::get_wired();
+  if (!wired) {
+    return reject(wired.error());
+  }
+  return wired->interface ? CheckOutcome() : reject(no_wired_adapter);
+}
+
+} // namespace
+
+CheckOutcome check_network_operation(const NetworkOperation& operation) {
+  return std::visit([](const auto& variant) { return check(variant); }, operation);
+}
+
+} // namespace settings

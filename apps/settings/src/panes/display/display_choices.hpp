@@ -1,0 +1,43 @@
+#pragma once
+// The choices of the Displays section: desktop and output scales, Night Light
+// warmth, rotations and the colour-profile default.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace settings::panes {
+
+struct ScaleChoice {
+  std::string_view label;
+  double factor = 1.0;
+};
+
+// The desktop scale and every output's scale.
+inline constexpr std::array<ScaleChoice, 5> scale_choices = {{
+    {"100%", 1.0},
+    {"125%", 1.25},
+    {"150%", 1.5},
+    {"175%", 1.75},
+    {"200%", 2.0},
+}};
+
+struct WarmthChoice {
+  std::string_view label;
+  std::uint32_t kelvin = 0;
+};
+
+inline constexpr std::array<WarmthChoice, 3> night_light_warmth_choices = {{
+    {"Subtle · 4500 K", 4500},
+    {"Warm · 3700 K", 3700},
+    {"Very warm · 2800 K", 2800},
+}};
+
+// Indexed by `OutputTransform`: normal, rotate90, rotate180, rotate270.
+inline constexpr std::array<std::string_view, 4> transform_labels = {
+    "Landscape", "Portrait right", "Upside down", "Portrait left"};
+
+// The colour-profile choice that leaves the output on the system's profile.
+inline constexpr std::string_view system_default_color_profile = "System default";
+
+} // namespace settings::panes
