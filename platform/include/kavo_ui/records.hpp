@@ -173,4 +173,14 @@ struct TextReview {
   friend bool operator==(const TextReview&, const TextReview&) = default;
 };
 
+// Where a published resource is shown: the id of the section whose page
+// holds it (none when no section can), and whether a page built since the
+// last sync has not synced yet, so the application document still holds what
+// the page before it recorded.
+struct ResourcePlacement {
+  std::optional<std::string> section_id;
+  bool pane_pending_sync = false;
+  friend bool operator==(const ResourcePlacement&, const ResourcePlacement&) = default;
+};
+
 } // namespace kavo_ui

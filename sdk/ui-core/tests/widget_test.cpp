@@ -230,6 +230,7 @@ TEST(LeafDefaults, BareLeafAnswersTheContractDefaults) {
       {"perform_action false", [](Leaf& w) { return !w.perform_action(WidgetAction{}, {}); }},
       {"resources empty", [&](Leaf& w) { return w.resources(document).empty(); }},
       {"resolve_resource none", [&](Leaf& w) { return !w.resolve_resource(document, "settings.root"); }},
+      {"resource_placement none", [](Leaf& w) { return !w.resource_placement("settings.section:about"); }},
       {"search_providers empty", [](Leaf& w) { return w.search_providers().empty(); }},
       {"take_pending_text none", [](Leaf& w) { return !w.take_pending_text(); }},
       {"offer_code false", [](Leaf& w) { return !w.offer_code(3); }},

@@ -1,6 +1,8 @@
 #include "app/settings_app.hpp"
 
 #include "accounts/account_mutation_journal.hpp"
+#include "resources/resource_resolution.hpp"
+#include "resources/resource_tree.hpp"
 #include "sidebar/navigation.hpp"
 #include "sidebar/page_frame.hpp"
 
@@ -236,6 +238,24 @@ bool SettingsApp::take_structure_dirty() {
 
 std::optional<std::string> SettingsApp::take_pending_text() {
   return take_pending_text_below(*this);
+}
+
+std::vector<kavo_actions::Resource> SettingsApp::resources(const StateDocument& document) const {
+  return settings_root_resources(document, account_list);
+}
+
+std::optional<kavo_actions::Resource> SettingsApp::resolve_resource(const StateDocument& document,
+                                                                    std::string_view resource_id) const {
+  return resolve_settings_resource(document, resource_id, account_list);
+}
+
+std::optional<ResourcePlacement> SettingsApp::resource_placement(std::string_view resource_id) const {
+  ResourcePlacement placement;
+  if (auto holder = section_holding_resource(resource_id)) {
+    placement.section_id = std::string(holder->id());
+  }
+  placement.pane_pending_sync = new_pane;
+  return placement;
 }
 
 } // namespace settings

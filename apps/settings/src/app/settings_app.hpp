@@ -117,6 +117,16 @@ public:
                           const kavo_ui::PaintContext& paint) override;
   bool take_structure_dirty() override;
   std::optional<std::string> take_pending_text() override;
+  // The published tree, built afresh for every call.
+  std::vector<kavo_actions::Resource> resources(const kavo_ui::StateDocument& document) const override;
+  std::optional<kavo_actions::Resource> resolve_resource(const kavo_ui::StateDocument& document,
+                                                         std::string_view resource_id) const override;
+  // The section holding the resource (a section node id, else the child-id
+  // prefixes), and whether the pane built since the last sync has not synced.
+  std::optional<kavo_ui::ResourcePlacement> resource_placement(std::string_view resource_id) const override;
+  // A pane was built since the last sync and has not synced yet: the next
+  // sync clears the application document before the pane sees it.
+  bool pane_pending_sync() const { return new_pane; }
 
 protected:
   std::vector<kavo_ui::Widget*> child_list() const override;

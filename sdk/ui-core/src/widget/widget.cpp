@@ -288,6 +288,10 @@ std::optional<kavo_actions::Resource> Widget::resolve_resource(const StateDocume
   return std::nullopt;
 }
 
+std::optional<ResourcePlacement> Widget::resource_placement(std::string_view) const {
+  return std::nullopt;
+}
+
 std::vector<std::unique_ptr<SearchProvider>> Widget::search_providers() const {
   return {};
 }

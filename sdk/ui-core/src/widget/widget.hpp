@@ -189,7 +189,9 @@ public:
   virtual std::optional<std::uint64_t> reserved_value_k() const { return std::nullopt; }
   virtual std::optional<kavo_actions::Resource> resolve_resource(const StateDocument& document,
                                                                  std::string_view resource_id) const;
-  virtual std::optional<std::uint64_t> reserved_value_l() const { return std::nullopt; }
+  // Where the resource with the id is shown (96). A root that shows sections
+  // answers for every id; the default knows none.
+  virtual std::optional<ResourcePlacement> resource_placement(std::string_view resource_id) const;
   virtual std::vector<std::unique_ptr<SearchProvider>> search_providers() const;
   virtual void reserved_notice_e() {}
   // Handed out once; no forwarding by default.

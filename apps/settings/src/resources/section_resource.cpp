@@ -1,0 +1,94 @@
+#include "resources/section_resource.hpp"
+
+#include "actions/section_open.hpp"
+#include "resources/section_nodes.hpp"
+
+#include <utility>
+
+namespace settings {
+namespace {
+
+// The dispatch to the section builders: each case hands its builder the
+// sources it reads. A section whose builder has not joined yet publishes its
+// plain node; Device Privacy & Security and About never have more than "open".
+kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] const SectionSources& sources) {
+  switch (section) {
+  case SettingsSection::network:
+    return section_node(section);
+
+  case SettingsSection::bluetooth:
+    return section_node(section);
+
+  case SettingsSection::devices_sync:
+    return section_node(section);
+
+  case SettingsSection::sound:
+    return section_node(section);
+
+  case SettingsSection::displays:
+    return section_node(section);
+
+  case SettingsSection::mouse_keyboard:
+    return section_node(section);
+
+  case SettingsSection::keyboard_shortcuts:
+    return section_node(section);
+
+  case SettingsSection::printers:
+    return section_node(section);
+
+  case SettingsSection::appearance:
+    return section_node(section);
+
+  case SettingsSection::accessibility:
+    return section_node(section);
+
+  case SettingsSection::notifications:
+    return section_node(section);
+
+  case SettingsSection::default_apps:
+    return section_node(section);
+
+  case SettingsSection::storage:
+    return section_node(section);
+
+  case SettingsSection::power:
+    return section_node(section);
+
+  case SettingsSection::time_date:
+    return section_node(section);
+
+  case SettingsSection::users:
+    return section_node(section);
+
+  case SettingsSection::region_formats:
+    return section_node(section);
+
+  case SettingsSection::external_accounts:
+    return section_node(section);
+
+  case SettingsSection::agent_models:
+    return section_node(section);
+
+  case SettingsSection::updates:
+    return section_node(section);
+
+  case SettingsSection::permissions:
+  case SettingsSection::about:
+    return section_node(section);
+  }
+  return section_node(section);
+}
+
+} // namespace
+
+kavo_actions::Resource section_resource(SettingsSection section, const SectionSources& sources) {
+  kavo_actions::Resource node = built_section(section, sources);
+  kavo_actions::Resource open = section_open_resource(section);
+  if (!open.actions.empty()) {
+    node.actions.insert(node.actions.begin(), std::move(open.actions.front()));
+  }
+  return node;
+}
+
+} // namespace settings
