@@ -80,16 +80,20 @@ function(platform_module name)
     DEPS ${name} ${ARG_TEST_DEPS})
 endfunction()
 
-# A module of the program: apps/settings/src/<name>, tests in apps/settings/tests/<name>.
+# A module of the program: apps/settings/src/<name>, tests in apps/settings/tests/<name>;
+# a module in a deeper folder (a pane: panes/<name>) names it with FOLDER.
 function(settings_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER ${name})
+  endif()
   kavo_library(settings_${name}
     SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR}
     INCLUDE_DIRS ${PROJECT_SOURCE_DIR}/apps/settings/src
     DEPS ${ARG_DEPS}
     EXCLUDE ${ARG_EXCLUDE})
   kavo_tests(settings_${name}_tests
-    TESTS_DIR ${PROJECT_SOURCE_DIR}/apps/settings/tests/${name}
+    TESTS_DIR ${PROJECT_SOURCE_DIR}/apps/settings/tests/${ARG_FOLDER}
     DEPS settings_${name} ${ARG_TEST_DEPS})
 endfunction()
 

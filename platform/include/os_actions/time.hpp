@@ -1,6 +1,7 @@
 #pragma once
-// The time service of the device: the time zone, network time and the zones
-// it accepts. Every call may fail with the service's error text.
+// The time service of the device: the time zone, network time, the zones it
+// accepts and the current date and time. Every call may fail with the
+// service's error text.
 
 #include <expected>
 #include <filesystem>
@@ -33,6 +34,13 @@ std::expected<std::vector<std::string>, std::string> list_timezones();
 
 // Sets the zone; the service refuses a zone it does not accept.
 std::expected<void, std::string> set_timezone(std::string_view timezone);
+
+// Today's date in the device's time zone, as "Saturday 12 December 2026".
+std::expected<std::string, std::string> now_date();
+
+// The time of day in the device's time zone: "14:05" with a 24-hour clock,
+// else "2:05 PM".
+std::expected<std::string, std::string> now_clock(bool h24);
 
 // The zone and link names of a compiled tzdata source ("tzdata.zi"), sorted
 // and without repeats.

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     return device_command(args);
   }
   auto input = read_input();
+  sim::tools::record_run(sim::device(), tool, args);
   auto outcome = sim::tools::run(tool, std::move(args), input, sim::device());
   std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
   std::fwrite(outcome.err.data(), 1, outcome.err.size(), stderr);

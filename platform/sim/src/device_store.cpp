@@ -182,6 +182,16 @@ std::filesystem::path device_folder() {
   return temp / ("kavo-device-" + std::to_string(::getuid()));
 }
 
+std::filesystem::path system_file(const std::filesystem::path& path) {
+  auto rooted = device_folder() / "system";
+  for (const auto& part : path.lexically_normal().relative_path()) {
+    if (part != ".." && part != "." && !part.empty()) {
+      rooted /= part;
+    }
+  }
+  return rooted;
+}
+
 Json default_document() {
   Json document = Json::object();
   for (const auto& [name, text] : detail::default_device_sections()) {

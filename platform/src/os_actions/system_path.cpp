@@ -5,13 +5,7 @@
 namespace os_actions {
 
 std::filesystem::path system_path(const std::filesystem::path& path) {
-  auto rooted = sim::device_folder() / "system";
-  for (const auto& part : path.lexically_normal().relative_path()) {
-    if (part != ".." && part != "." && !part.empty()) {
-      rooted /= part;
-    }
-  }
-  return rooted;
+  return sim::system_file(path);
 }
 
 } // namespace os_actions

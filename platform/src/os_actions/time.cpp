@@ -1,15 +1,23 @@
 // The time service over the device's "time" section:
 //   {"timezone": "Europe/Amsterdam", "ntp": true, "synchronized": true,
 //    "source": "pool.ntp.org", "zoneinfo": "/usr/share/zoneinfo",
-//    "timezones": [...]}   (optional: the accepted zones; else tzdata.zi of "zoneinfo")
+//    "timezones": [...],   (optional: the accepted zones; else tzdata.zi of "zoneinfo")
+//    "now": 1796998500}    (optional: the clock stands at these seconds since the epoch)
 
 #include <os_actions/time.hpp>
 
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
 
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -36,7 +44,48 @@ std::expected<std::vector<std::string>, std::string> zones_of(const sim::Json& s
   return read_tzdata_zones(std::filesystem::path(folder) / "tzdata.zi");
 }
 
+// The instant the device's clock shows, in ICU's milliseconds since the epoch.
+UDate device_now(const sim::Json& section) {
+  if (auto now = sim::number_member(section, "now")) {
+    return *now * 1000.0;
+  }
+  auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+}
+
+// The device's clock formatted by an ICU pattern in its zone, with English names.
+std::expected<std::string, std::string> format_now(std::string_view operation, std::string_view pattern) {
+  auto section = sim::device().read(service, operation);
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  auto zone = sim::text_member(*section, "timezone").value_or("Etc/UTC");
+  UErrorCode status = U_ZERO_ERROR;
+  icu::SimpleDateFormat format(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
+      icu::Locale::getEnglish(),
+      status);
+  if (U_FAILURE(status)) {
+    return std::unexpected(std::string("the clock cannot be formatted: ") + u_errorName(status));
+  }
+  // An unknown zone reads as UTC ("Etc/Unknown" in ICU's terms).
+  format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+  icu::UnicodeString text;
+  format.format(device_now(*section), text);
+  std::string utf8;
+  text.toUTF8String(utf8);
+  return utf8;
+}
+
 } // namespace
+
+std::expected<std::string, std::string> now_date() {
+  return format_now("now_date", "EEEE d MMMM y");
+}
+
+std::expected<std::string, std::string> now_clock(bool h24) {
+  return format_now("now_clock", h24 ? "HH:mm" : "h:mm a");
+}
 
 TimeSyncStatus get_time_sync_status() {
   auto section = sim::device().read(service, "get_time_sync_status");

@@ -99,3 +99,32 @@ TEST_F(TimeService, WithoutAListTheZonesComeFromTheTzdataOfTheDevice) {
   EXPECT_EQ(os_actions::time::list_timezones().error(),
             "the time zone list cannot be read from " + (sandbox.dir / "missing" / "tzdata.zi").string());
 }
+
+TEST_F(TimeService, TheClockReadsInTheDevicesZone) {
+  // 2026-12-12 13:05:00 UTC.
+  const double instant = 1797080700;
+  struct Case {
+    std::string zone;
+    std::string date;
+    std::string h24;
+    std::string h12;
+  };
+  const std::vector<Case> cases = {
+      {"Europe/Amsterdam", "Saturday 12 December 2026", "14:05", "2:05 PM"},
+      {"Asia/Tokyo", "Saturday 12 December 2026", "22:05", "10:05 PM"},
+      {"Pacific/Pago_Pago", "Saturday 12 December 2026", "02:05", "2:05 AM"},
+      {"Pacific/Kiritimati", "Sunday 13 December 2026", "03:05", "3:05 AM"},
+  };
+  for (const auto& c : cases) {
+    load({{"timezone", c.zone}, {"now", instant}});
+    EXPECT_EQ(os_actions::time::now_date().value(), c.date) << c.zone;
+    EXPECT_EQ(os_actions::time::now_clock(true).value(), c.h24) << c.zone;
+    EXPECT_EQ(os_actions::time::now_clock(false).value(), c.h12) << c.zone;
+  }
+}
+
+TEST_F(TimeService, TheClockFailsWithTheService) {
+  load({{"timezone", "UTC"}, {"available", false}});
+  EXPECT_EQ(os_actions::time::now_date().error(), "the time service is not available");
+  EXPECT_EQ(os_actions::time::now_clock(true).error(), "the time service is not available");
+}

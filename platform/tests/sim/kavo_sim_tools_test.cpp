@@ -6,13 +6,11 @@
 #include <bounded_command/system_tools.hpp>
 #include <sim/device_store.hpp>
 
+#include <kavo_test/decoy_tools.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -29,33 +27,6 @@ Json fixture() {
   return document;
 }
 
-class DecoyPath {
-public:
-  DecoyPath() : path_env("PATH", decoys().string() + ":" + host_path()), sim_env("KAVO_SIM_TOOLS", std::nullopt) {}
-
-  const std::filesystem::path& marker() const { return ran; }
-
-private:
-  static std::string host_path() {
-    const char* path = std::getenv("PATH");
-    return path != nullptr ? path : "/usr/bin:/bin";
-  }
-
-  std::filesystem::path decoys() {
-    auto folder = dir / "decoys";
-    for (const auto* name : {"systemctl", "pkexec", "bootc", "kavo-sim-tools", "kavo-home-peer-control"}) {
-      kavo_test::write_file(folder / name, "#!/bin/sh\necho \"$0 $*\" >> " + ran.string() + "\nexit 0\n");
-      ::chmod((folder / name).c_str(), 0755);
-    }
-    return folder;
-  }
-
-  kavo_test::TempDir dir;
-  std::filesystem::path ran = dir / "decoys-that-ran";
-  kavo_test::ScopedEnv path_env;
-  kavo_test::ScopedEnv sim_env;
-};
-
 class SimToolsProgram : public ::testing::Test {
 protected:
   SimToolsProgram() { kavo_test::write_file(device_file(), fixture().dump(2)); }
@@ -68,7 +39,7 @@ protected:
   Json device() const { return Json::parse(kavo_test::read_file(device_file())); }
 
   kavo_test::XdgSandbox sandbox;
-  DecoyPath decoys;
+  kavo_test::DecoyTools decoys{"systemctl", "pkexec", "bootc", "kavo-sim-tools", "kavo-home-peer-control"};
 };
 
 } // namespace
@@ -91,7 +62,7 @@ TEST_F(SimToolsProgram, ToolNamesReachTheSimulatedToolsNotThePath) {
        127,
        "",
        "kavo-home-peer-control: this tool is not available on the simulated device\n"},
-      {"bootc", {"status", "--format", "json"}, 127, "", "bootc: this tool is not available on the simulated device\n"},
+      {"bootc", {"upgrade"}, 127, "", "bootc: the simulated device does not answer \"upgrade\"\n"},
   };
   for (const auto& c : cases) {
     auto output = bounded_command::run(c.program, c.args, "{\"request\": 1}", cap, 10s);

@@ -59,6 +59,54 @@ std::string to_lower_full(std::string_view text) {
   return lowered;
 }
 
+std::string decode_utf8_lossy(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  std::string text;
+  text.reserve(bytes.size());
+  std::int32_t offset = 0;
+  while (offset < length) {
+    std::int32_t start = offset;
+    UChar32 c = 0;
+    // ICU steps over a maximal subpart of an ill-formed sequence at once.
+    U8_NEXT(data, offset, length, c);
+    if (c < 0) {
+      text += "\uFFFD";
+    } else {
+      text.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+    }
+  }
+  return text;
+}
+
+bool is_control_character(char32_t c) {
+  return c <= 0x1f || (c >= 0x7f && c <= 0x9f);
+}
+
+std::string without_control_characters(std::string_view text, std::size_t limit, std::u32string_view kept) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::string result;
+  std::size_t count = 0;
+  std::int32_t offset = 0;
+  while (offset < length && count < limit) {
+    std::int32_t start = offset;
+    UChar32 c = 0;
+    U8_NEXT(data, offset, length, c);
+    auto scalar = static_cast<char32_t>(c < 0 ? 0xfffd : c);
+    if (is_control_character(scalar) && kept.find(scalar) == std::u32string_view::npos) {
+      continue;
+    }
+    if (c < 0) {
+      result += "\uFFFD";
+    } else {
+      result.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+    }
+    ++count;
+  }
+  return result;
+}
+
 std::string to_lower_ascii(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) {

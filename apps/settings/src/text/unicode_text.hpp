@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,16 @@ std::string to_lower_full(std::string_view text);
 
 // Lower-cases the ASCII letters only; every other byte stays as it is.
 std::string to_lower_ascii(std::string_view text);
+
+// The bytes read as UTF-8, each maximal invalid subsequence replaced by one U+FFFD, so the result
+// is always valid UTF-8 and a broken byte never swallows the valid text after it.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// The control characters (general category Cc): U+0000 to U+001F and U+007F to U+009F.
+bool is_control_character(char32_t c);
+
+// The characters of valid UTF-8 `text` that are not control characters, except those listed in
+// `kept`, stopping after `limit` kept characters (counted in Unicode scalar values).
+std::string without_control_characters(std::string_view text, std::size_t limit, std::u32string_view kept = {});
 
 } // namespace settings

@@ -51,5 +51,62 @@ TEST(ToLowerAscii, LeavesEveryOtherCharacterAlone) {
   EXPECT_EQ(to_lower_ascii("WiFi ÄÖ Č 5G"), "wifi ÄÖ Č 5g");
 }
 
+TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubsequenceOnce) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"valid text stays", "grüße ✓", "grüße ✓"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       "a\uFFFDb"},
+      {"a truncated three-byte sequence is one subsequence",
+       "a\xe2\x82"
+       "b",
+       "a\uFFFDb"},
+      {"an overlong slash gives one per byte", "\xc0\xaf", "\uFFFD\uFFFD"},
+      {"a surrogate gives one per byte", "\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"lead byte F5 and its continuation", "\xf5\x80", "\uFFFD\uFFFD"},
+      {"the valid text after a broken sequence survives", "\xf0\x9f\x98ok", "\uFFFDok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text) << c.name;
+  }
+}
+
+TEST(WithoutControlCharacters, DropsCcKeepsListedAndCountsScalars) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t limit;
+    std::u32string kept;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"escape, carriage return, DEL and C1 go",
+       "a\x1b[1mb\r\x7f"
+       "\u0085c",
+       100,
+       U"",
+       "a[1mbc"},
+      {"tab and line feed kept when listed", "a\tb\nc\r", 100, U"\t\n", "a\tb\nc"},
+      {"tab dropped when not listed", "a\tb", 100, U"", "ab"},
+      {"the limit counts characters, not bytes", "ééééé", 3, U"", "ééé"},
+      {"dropped characters do not count",
+       "\x01\x02"
+       "abc",
+       2,
+       U"",
+       "ab"},
+      {"non-breaking space is not a control", "a\u00a0b", 100, U"", "a\u00a0b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(without_control_characters(c.text, c.limit, c.kept), c.result) << c.name;
+  }
+}
+
 } // namespace
 } // namespace settings

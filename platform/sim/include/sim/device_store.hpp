@@ -38,6 +38,11 @@ std::optional<std::filesystem::path> device_path();
 // private folder under the temporary directory when there is no state folder.
 std::filesystem::path device_folder();
 
+// Where the device keeps the system file `path` ("/etc/timezone",
+// "/var/lib/kavo/update-policy" …): <device folder>/system/<path>. ".." cannot
+// climb out of that folder.
+std::filesystem::path system_file(const std::filesystem::path& path);
+
 // The built-in device: a plausible laptop, one section per service.
 Json default_document();
 

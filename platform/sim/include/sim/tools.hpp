@@ -32,6 +32,10 @@ inline constexpr int not_answered_status = 127;
 // Runs the named tool as the device's own.
 Outcome run(std::string_view tool, std::vector<std::string> args, std::string_view input, DeviceStore& device);
 
+// Appends the run (program and arguments) to the "command_log" of the device's
+// "updates" section, which tests read; the latest 500 runs are kept.
+void record_run(DeviceStore& device, std::string_view tool, const std::vector<std::string>& args);
+
 // True when the simulated device has a handler for the tool.
 bool answers(std::string_view tool);
 

@@ -1,5 +1,6 @@
 // systemctl over the "systemd" section: {"units": {"<unit>": {"unit_file_state":
-// "enabled", "active_state": "active"}}}.
+// "enabled", "active_state": "active"}}}. "start --wait" of the update
+// system's units and "reboot" are answered by update_units.cpp.
 
 #include "tools/tool_support.hpp"
 
@@ -136,6 +137,9 @@ Outcome change_units(const Invocation& invocation, std::span<const std::string> 
       if (unit == units.end() || !unit->is_object()) {
         return std::unexpected("Failed to " + std::string(verb) + " unit: Unit file " + name + " does not exist.");
       }
+      if (timer_change_ignored(invocation, name)) {
+        continue;
+      }
       if (text_member(*unit, "unit_file_state", "disabled") != "static") {
         (*unit)["unit_file_state"] = enable ? "enabled" : "disabled";
       }
@@ -159,11 +163,30 @@ Outcome disable_units(const Invocation& invocation, std::span<const std::string>
   return change_units(invocation, args, false);
 }
 
-constexpr std::array<Verb, 4> verbs = {{
+// Only "start --wait <unit>" of a unit the device runs.
+Outcome start_unit(const Invocation& invocation, std::span<const std::string> args) {
+  if (args.size() == 2 && args[0] == "--wait") {
+    if (auto outcome = start_update_unit(invocation, args[1])) {
+      return *outcome;
+    }
+  }
+  return not_answered(invocation);
+}
+
+Outcome reboot(const Invocation& invocation, std::span<const std::string> args) {
+  if (!args.empty()) {
+    return not_answered(invocation);
+  }
+  return request_reboot(invocation);
+}
+
+constexpr std::array<Verb, 6> verbs = {{
     {"is-enabled", is_enabled},
     {"is-active", is_active},
     {"enable", enable_units},
     {"disable", disable_units},
+    {"start", start_unit},
+    {"reboot", reboot},
 }};
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <sim/tools.hpp>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,11 +20,25 @@ struct Verb {
 Outcome dispatch(const Invocation& invocation, std::span<const Verb> verbs);
 
 Outcome success(std::string out = {});
-// A failure with the text on standard error (a newline is added).
+// A failure with the text on standard error (a newline is added); an empty
+// text leaves standard error blank.
 Outcome failure(int status, std::string_view text);
+
+// A refusal of an argument list the device does not answer, naming it.
+Outcome not_answered(const Invocation& invocation);
 
 // The handlers of each tool, one source file per tool.
 Outcome run_systemctl(const Invocation& invocation);
 Outcome run_pkexec(const Invocation& invocation);
+Outcome run_bootc(const Invocation& invocation);
+Outcome run_journalctl(const Invocation& invocation);
+
+// The units of the update system (update_units.cpp): "systemctl start --wait"
+// of a unit they answer, none for another unit; and "systemctl reboot".
+std::optional<Outcome> start_update_unit(const Invocation& invocation, const std::string& unit);
+Outcome request_reboot(const Invocation& invocation);
+// True when the device scripts the automatic-update timer to accept a change
+// (exit 0) and stay as it was.
+bool timer_change_ignored(const Invocation& invocation, const std::string& unit);
 
 } // namespace sim::tools

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace sim::tools {
 namespace {
@@ -13,10 +14,15 @@ struct Tool {
 
 // Every tool the simulated device answers. A name that bounded_command sends
 // here but that has no entry yet is answered with a clear refusal.
-constexpr std::array<Tool, 2> tools = {{
+constexpr std::array<Tool, 4> tools = {{
     {"systemctl", run_systemctl},
     {"pkexec", run_pkexec},
+    {"bootc", run_bootc},
+    {"journalctl", run_journalctl},
 }};
+
+// The log keeps the latest runs only, so a long session does not grow the document without end.
+constexpr std::size_t command_log_limit = 500;
 
 const Tool* find(std::string_view name) {
   auto found = std::find_if(tools.begin(), tools.end(), [&](const Tool& t) { return t.name == name; });
@@ -30,7 +36,16 @@ Outcome success(std::string out) {
 }
 
 Outcome failure(int status, std::string_view text) {
-  return Outcome{status, {}, std::string(text) + "\n"};
+  return Outcome{status, {}, text.empty() ? std::string() : std::string(text) + "\n"};
+}
+
+Outcome not_answered(const Invocation& invocation) {
+  std::string command(invocation.tool);
+  for (const auto& arg : invocation.args) {
+    command += " " + arg;
+  }
+  return failure(not_answered_status,
+                 std::string(invocation.tool) + ": the simulated device does not answer \"" + command + "\"");
 }
 
 Outcome dispatch(const Invocation& invocation, std::span<const Verb> verbs) {
@@ -44,6 +59,21 @@ Outcome dispatch(const Invocation& invocation, std::span<const Verb> verbs) {
                    std::string(invocation.tool) + ": the simulated device does not answer \"" + verb + "\"");
   }
   return found->run(invocation, std::span<const std::string>(invocation.args).subspan(1));
+}
+
+void record_run(DeviceStore& device, std::string_view tool, const std::vector<std::string>& args) {
+  // A device that cannot record still answers the command.
+  (void)device.update("updates", "log_command", [&](Json& section) -> Result {
+    auto& log = section["command_log"];
+    if (!log.is_array()) {
+      log = Json::array();
+    }
+    log.push_back(Json{{"program", std::string(tool)}, {"args", args}});
+    if (log.size() > command_log_limit) {
+      log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - command_log_limit));
+    }
+    return {};
+  });
 }
 
 bool answers(std::string_view tool) {

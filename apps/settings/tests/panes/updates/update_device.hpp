@@ -1,0 +1,54 @@
+#pragma once
+// A simulated device in a temporary state folder, for tests that run the
+// update system's commands: its document read and changed as JSON.
+
+#include <os_actions/time.hpp>
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+namespace settings::panes::testing {
+
+using Json = nlohmann::ordered_json;
+
+class UpdateDevice {
+public:
+  // The device starts as the built-in one, which any platform call creates.
+  UpdateDevice() { (void)os_actions::time::get_ntp(); }
+
+  std::filesystem::path file() const { return sandbox.state / "kavo" / "device.json"; }
+  Json document() const { return Json::parse(kavo_test::read_file(file())); }
+  void edit(const std::function<void(Json&)>& change) {
+    auto changed = document();
+    change(changed);
+    kavo_test::write_file(file(), changed.dump(2));
+  }
+  Json updates() const { return document()["updates"]; }
+
+  // Each logged run as one line: the program and its arguments.
+  std::vector<std::string> command_log() const {
+    std::vector<std::string> runs;
+    auto section = updates();
+    for (const auto& run : section["command_log"]) {
+      std::string line = run["program"].get<std::string>();
+      for (const auto& arg : run["args"]) {
+        line += " " + arg.get<std::string>();
+      }
+      runs.push_back(line);
+    }
+    return runs;
+  }
+  void clear_command_log() {
+    edit([](Json& d) { d["updates"]["command_log"] = Json::array(); });
+  }
+  void fault(const std::string& name, const std::string& text) {
+    edit([&](Json& d) { d["faults"][name] = text; });
+  }
+
+  kavo_test::XdgSandbox sandbox;
+};
+
+} // namespace settings::panes::testing

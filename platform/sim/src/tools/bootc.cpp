@@ -1,0 +1,43 @@
+// bootc: "status --format json" prints the "status" member of the "updates"
+// section verbatim (a document, or a text printed as it stands). A fault on
+// "bootc.status" fails it.
+
+#include "tools/tool_support.hpp"
+
+#include <array>
+
+namespace sim::tools {
+namespace {
+
+Outcome status(const Invocation& invocation, std::span<const std::string> args) {
+  if (args.size() != 2 || args[0] != "--format" || args[1] != "json") {
+    return not_answered(invocation);
+  }
+  if (auto failed = invocation.device.fault("bootc", "status")) {
+    return failure(1, *failed);
+  }
+  auto section = invocation.device.read("updates", "bootc_status");
+  if (!section) {
+    return failure(1, section.error());
+  }
+  auto document = section->find("status");
+  if (document == section->end()) {
+    return failure(1, "error: Status: the system is not booted from a bootc image");
+  }
+  if (document->is_string()) {
+    return success(document->get<std::string>());
+  }
+  return success(document->dump(2) + "\n");
+}
+
+constexpr std::array<Verb, 1> verbs = {{
+    {"status", status},
+}};
+
+} // namespace
+
+Outcome run_bootc(const Invocation& invocation) {
+  return dispatch(invocation, verbs);
+}
+
+} // namespace sim::tools
