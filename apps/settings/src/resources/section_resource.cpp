@@ -2,6 +2,7 @@
 
 #include "actions/section_open.hpp"
 #include "resources/section_nodes.hpp"
+#include "section_resources/updates_resource.hpp"
 
 #include <utility>
 
@@ -71,7 +72,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return section_node(section);
 
   case SettingsSection::updates:
-    return section_node(section);
+    return updates_section();
 
   case SettingsSection::permissions:
   case SettingsSection::about:

@@ -18,4 +18,9 @@ kavo_actions::EncodedAction TimezoneDecoder::operator()(const kavo_actions::Acti
   return time_date_encoded_action(operation);
 }
 
+kavo_actions::EncodedAction UpdateScheduleDecoder::operator()(const kavo_actions::ActionArgs& args) const {
+  const UpdateOperation operation = update_operation::SetSchedule{args.text(param_choice).value_or(std::string())};
+  return update_encoded_action(operation);
+}
+
 } // namespace settings

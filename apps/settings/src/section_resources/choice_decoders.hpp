@@ -1,5 +1,5 @@
 #pragma once
-// Decoders of the text choices of Mouse & Keyboard and Time & Date.
+// Decoders of the text choices of Mouse & Keyboard, Time & Date and Updates.
 
 #include "section_resources/field_decoders.hpp"
 
@@ -37,6 +37,12 @@ inline constexpr std::string_view default_timezone = "UTC";
 // The time zone: SetTimezone of "choice" as given (free text), "UTC" when
 // it is absent.
 struct TimezoneDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const;
+};
+
+// The download schedule: SetSchedule of "choice" as given, the empty text
+// when it is absent.
+struct UpdateScheduleDecoder {
   kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const;
 };
 

@@ -63,4 +63,12 @@ template <OneFieldVariant<TimeDateOperation, bool> T> struct TimeSwitchDecoder {
   }
 };
 
+// Automatic updates and metered downloads: the boolean "value" (absent:
+// false) into the variant's one field.
+template <OneFieldVariant<UpdateOperation, bool> T> struct UpdateSwitchDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return update_encoded_action(with_field<T>(args.boolean(param_value).value_or(false)));
+  }
+};
+
 } // namespace settings
