@@ -8,6 +8,9 @@ template <typename Operation> CheckOutcome check_kind(const Operation&) {
   return {};
 }
 
+CheckOutcome check_kind(const UpdateOperation& operation) {
+  return check_update_operation(operation);
+}
 CheckOutcome check_kind(const PowerOperation& operation) {
   return check_power_operation(operation);
 }

@@ -14,6 +14,7 @@ namespace settings {
 
 using CheckOutcome = std::expected<void, std::string>;
 
+CheckOutcome check_update_operation(const UpdateOperation& operation);
 CheckOutcome check_power_operation(const PowerOperation& operation);
 CheckOutcome check_network_operation(const NetworkOperation& operation);
 CheckOutcome check_bluetooth_operation(const BluetoothOperation& operation);

@@ -122,6 +122,18 @@ inline std::vector<HandOffCase> hand_off_cases() {
       {"faults", {{"printers.queues", "cups: server-error-busy"}, {"printers.jobs", "cups: server-error-busy"}}}};
 
   std::vector<HandOffCase> cases = {
+      // Updates
+      {"a daily schedule", UpdateOperation(update_operation::SetSchedule{"Daily"})},
+      {"the system schedule", UpdateOperation(update_operation::SetSchedule{"System schedule"})},
+      {"an unknown schedule",
+       UpdateOperation(update_operation::SetSchedule{"Hourly"}),
+       {},
+       "unsupported update schedule"},
+      {"a schedule in the wrong case",
+       UpdateOperation(update_operation::SetSchedule{"weekly"}),
+       {},
+       "unsupported update schedule"},
+      {"an update check", UpdateOperation(update_operation::Check{})},
       // Power
       {"a listed charge cap", PowerOperation(pw::SetChargeLimit{80})},
       {"a charge cap the hardware does not list", PowerOperation(pw::SetChargeLimit{70}), {}, cap},

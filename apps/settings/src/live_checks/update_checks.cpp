@@ -1,0 +1,27 @@
+#include "live_checks/check_steps.hpp"
+#include "panes/updates/update_backend.hpp"
+
+namespace settings {
+namespace {
+
+using namespace update_operation;
+using live_checks::require_choice;
+
+constexpr std::string_view unsupported_schedule = "unsupported update schedule";
+
+// Only the schedule carries a choice; the update system answers the rest.
+template <typename Variant> CheckOutcome check(const Variant&) {
+  return {};
+}
+
+CheckOutcome check(const SetSchedule& operation) {
+  return require_choice(panes::schedule_labels, operation.schedule, unsupported_schedule);
+}
+
+} // namespace
+
+CheckOutcome check_update_operation(const UpdateOperation& operation) {
+  return std::visit([](const auto& variant) { return check(variant); }, operation);
+}
+
+} // namespace settings
