@@ -5,6 +5,7 @@
 #include <kavo_ui/persist.hpp>
 
 #include <memory>
+#include <utility>
 
 namespace settings {
 namespace {
@@ -18,10 +19,12 @@ void register_settings_actions(kavo_ui::App& app) {
 
 } // namespace
 
-kavo_ui::LaunchDescription settings_launch_description() {
+kavo_ui::LaunchDescription settings_launch_description(PaneFactory panes) {
   kavo_ui::LaunchDescription description;
   description.app_id = std::string(settings_app_id);
-  description.app_factory = []() -> std::unique_ptr<kavo_ui::Widget> { return std::make_unique<SettingsApp>(); };
+  description.app_factory = [panes = std::move(panes)]() -> std::unique_ptr<kavo_ui::Widget> {
+    return std::make_unique<SettingsApp>(panes);
+  };
   description.register_actions = register_settings_actions;
   description.default_window_size = [] { return settings_window_size; };
   description.persistence = kavo_ui::persist::open;

@@ -2,6 +2,8 @@
 // What the entry hands to the runtime: the application id, the factory of
 // the root widget, the action registration and the default window size.
 
+#include "app/pane_factory.hpp"
+
 #include <kavo_ui/launch.hpp>
 
 #include <string_view>
@@ -11,6 +13,7 @@ namespace settings {
 inline constexpr std::string_view settings_app_id = "so.kavo.settings";
 inline constexpr kavo_ui::WindowSize settings_window_size{1280, 800};
 
-kavo_ui::LaunchDescription settings_launch_description();
+// The factory builds the panes of the window's SettingsApp.
+kavo_ui::LaunchDescription settings_launch_description(PaneFactory panes = build_pane);
 
 } // namespace settings

@@ -2,6 +2,8 @@
 
 #include <kavo_ui/widgets/row_column.hpp>
 
+#include <utility>
+
 namespace settings {
 
 std::unique_ptr<kavo_ui::Widget> placeholder_pane(SettingsSection) {
@@ -35,6 +37,12 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
     return placeholder_pane(section);
   }
   return placeholder_pane(section);
+}
+
+PaneFactory replacing_pane(SettingsSection section, PaneFactory pane, PaneFactory others) {
+  return [section, pane = std::move(pane), others = std::move(others)](SettingsSection wanted, const PaneCells& cells) {
+    return wanted == section ? pane(wanted, cells) : others(wanted, cells);
+  };
 }
 
 } // namespace settings

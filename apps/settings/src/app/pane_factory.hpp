@@ -14,6 +14,7 @@
 
 #include <widget/widget.hpp>
 
+#include <functional>
 #include <memory>
 
 namespace settings {
@@ -28,6 +29,14 @@ struct PaneCells {
 };
 
 std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneCells& cells);
+
+// What SettingsApp builds a section's pane with: build_pane, unless a test
+// hands it a factory of its own.
+using PaneFactory = std::function<std::unique_ptr<kavo_ui::Widget>(SettingsSection, const PaneCells&)>;
+
+// A factory that builds `section`'s pane with `pane` and every other section's
+// with `others`; tests put their own pane into one section's entry with it.
+PaneFactory replacing_pane(SettingsSection section, PaneFactory pane, PaneFactory others = build_pane);
 
 // The body of a section whose pane is not built yet.
 std::unique_ptr<kavo_ui::Widget> placeholder_pane(SettingsSection section);

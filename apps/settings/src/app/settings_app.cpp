@@ -64,7 +64,7 @@ double narrow_breakpoint_for_scale(float ui_scale) {
   return base_narrow_breakpoint + std::max(0.0, sidebar_width_for_scale(ui_scale) - base_sidebar_width);
 }
 
-SettingsApp::SettingsApp() {
+SettingsApp::SettingsApp(PaneFactory panes) : pane_factory(std::move(panes)) {
   recover_interrupted_account_change();
   account_list = accounts::AccountStore::load().accounts;
 }
@@ -76,8 +76,9 @@ PaneCells SettingsApp::pane_cells() const {
 }
 
 std::unique_ptr<Widget> SettingsApp::build_content() {
+  end_hand_off_of_dropped_pane();
   new_pane = true;
-  return build_page_frame(section, build_pane(section, pane_cells()));
+  return build_page_frame(section, pane_factory(section, pane_cells()));
 }
 
 void SettingsApp::rebuild() {

@@ -17,6 +17,7 @@
 #include <widget/widget.hpp>
 
 #include <array>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,18 @@ inline constexpr std::array<std::string_view, 17> settings_operation_kinds = {
     "settings.agent-provider-operation",
 };
 
+inline constexpr std::string_view operation_still_running_message =
+    "another device-local Settings operation is still running";
+inline constexpr std::string_view operation_cancelled_message = "The operation was cancelled.";
+inline constexpr std::string_view pane_closed_message = "The Settings pane was closed before the operation finished.";
+inline constexpr std::string_view device_local_failure_code = "device_local_operation_failed";
+
+// The runner's answer: accepted, or rejected with a message.
+using RunnerResult = std::expected<void, std::string>;
+// An operation the runner applied itself: the success message, or the
+// failure message.
+using AppliedOutcome = std::expected<std::string, std::string>;
+
 // The shell's sidebar width and its narrow-screen breakpoint for a UI scale
 // (logical pixels): 264 and 720 at scale 1, growing with the sidebar.
 double sidebar_width_for_scale(float ui_scale);
@@ -63,8 +76,8 @@ std::optional<std::string> take_pending_text_below(kavo_ui::Widget& widget);
 class SettingsApp : public kavo_ui::Widget {
 public:
   // Recovers an interrupted account change, creates the cells, loads the
-  // accounts; builds no shell and no pane.
-  SettingsApp();
+  // accounts; builds no shell and no pane. Panes come from `panes`.
+  explicit SettingsApp(PaneFactory panes = build_pane);
   ~SettingsApp() override;
 
   // Shows the section: the navigation and a new pane are built. Selecting
@@ -92,6 +105,19 @@ public:
   const DeviceMeshRequestCell& device_mesh_request_cell() const { return device_mesh_requests; }
   const OperationStatusCell& operation_status_cell() const { return operation_status; }
   const DeviceLocalRequestCell& device_local_request_cell() const { return device_local_requests; }
+
+  // Whether a device-local operation is unfinished (accepted and not yet
+  // reported by a poll).
+  bool is_busy() const { return busy; }
+
+  // The device-local runner: one operation at a time; it switches to the
+  // operation's section, then applies the operation itself or hands it to the
+  // section's pane through a request cell. Only effect operations reach it.
+  RunnerResult
+  run_device_local_operation(kavo_ui::OperationClass operation_class, std::string_view kind, std::string_view document);
+  // Publishes the outcome of an operation the runner applied itself under
+  // its canonical text, then rebuilds so the pane shows the new state.
+  RunnerResult finish_device_local_operation(std::string_view operation_text, const AppliedOutcome& outcome);
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   kavo_ui::NodeId
@@ -127,6 +153,13 @@ public:
   // A pane was built since the last sync and has not synced yet: the next
   // sync clears the application document before the pane sees it.
   bool pane_pending_sync() const { return new_pane; }
+  kavo_ui::StartOutcome start_resource_operation_with_document(kavo_ui::OperationTicket ticket,
+                                                               kavo_ui::OperationClass operation_class,
+                                                               std::string_view kind,
+                                                               std::string_view payload,
+                                                               kavo_ui::OperationExtra extra) override;
+  std::optional<kavo_ui::CompletionRecord>
+  poll_resource_operation(kavo_ui::OperationTicket ticket, bool cancel, kavo_ui::OperationExtra extra) override;
 
 protected:
   std::vector<kavo_ui::Widget*> child_list() const override;
@@ -134,6 +167,18 @@ protected:
 private:
   PaneCells pane_cells() const;
   void build_shell(float scale);
+
+  template <class Op> RunnerResult hand_off(std::string_view kind, std::string_view document, SettingsSection target);
+  // Takes the request of the pending hand-off out of its cell; false when
+  // the pane already took it.
+  bool withdraw_request();
+  // Ends the pending hand-off as failed when the pane that holds its request,
+  // or the section that would take it, is about to be dropped.
+  void end_hand_off_of_dropped_pane();
+  std::optional<kavo_ui::CompletionRecord> report_outcome(kavo_ui::OperationTicket ticket, bool cancel);
+  void clear_busy();
+
+  PaneFactory pane_factory;
 
   std::unique_ptr<kavo_ui::AppShell> app_shell;
   SettingsSection section = SettingsSection::network;
@@ -147,6 +192,8 @@ private:
   bool busy = false;
   kavo_ui::OperationTicket busy_ticket;
   std::optional<std::string> running_operation;
+  // The section of a handed-off operation whose outcome is not published yet.
+  std::optional<SettingsSection> hand_off_section;
   kavo_ui::Rect rect;
   // The app's own layout node and the shell's, from the last build; equal
   // when the app's node could not be created.

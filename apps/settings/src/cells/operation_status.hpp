@@ -15,6 +15,9 @@ struct Idle {
 };
 struct Running {
   std::string operation;
+  // Set by a pane that took the request and now only waits for the person at
+  // the device to confirm it; the runner may still cancel such an operation.
+  bool awaiting_confirmation = false;
   friend bool operator==(const Running&, const Running&) = default;
 };
 struct Succeeded {
@@ -42,6 +45,10 @@ struct OperationStatus {
   static OperationStatus running(std::string operation) {
     return OperationStatus{operation_status::Running{std::move(operation)}};
   }
+  // Still running, but only waiting for a person's confirmation.
+  static OperationStatus awaiting_confirmation(std::string operation) {
+    return OperationStatus{operation_status::Running{std::move(operation), true}};
+  }
   static OperationStatus succeeded(std::string operation, std::string message) {
     return OperationStatus{operation_status::Succeeded{std::move(operation), std::move(message)}};
   }
@@ -56,6 +63,8 @@ struct OperationStatus {
   const std::string* message() const;
   // The gate of the panes: running, with exactly this operation's text.
   bool is_running(std::string_view operation_text) const;
+  // Running with this text and marked as waiting for a confirmation.
+  bool awaits_confirmation(std::string_view operation_text) const;
 
   friend bool operator==(const OperationStatus&, const OperationStatus&) = default;
 };

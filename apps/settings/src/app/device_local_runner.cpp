@@ -1,0 +1,130 @@
+// The device-local runner of SettingsApp: one operation at a time, decided
+// before anything is published, then handed to its pane or applied at once.
+
+#include "app/settings_app.hpp"
+
+#include "live_checks/live_checks.hpp"
+#include "operations/operation_json.hpp"
+#include "operations/operation_text.hpp"
+
+#include <array>
+#include <utility>
+
+namespace settings {
+namespace {
+
+// A decoded operation with its canonical text, worked out before anything is
+// published or changed, so a rejected operation is never carried out.
+template <class Op> struct Decided {
+  Op operation;
+  std::string text;
+};
+
+template <class Op> std::expected<Decided<Op>, std::string> decide(std::string_view kind, std::string_view document) {
+  auto operation = read_operation<Op>(document);
+  if (!operation) {
+    return std::unexpected(operation.error());
+  }
+  auto text = normalize_device_local_operation(kind, document);
+  if (!text) {
+    return std::unexpected(text.error());
+  }
+  return Decided<Op>{std::move(*operation), std::move(*text)};
+}
+
+} // namespace
+
+template <class Op>
+RunnerResult SettingsApp::hand_off(std::string_view kind, std::string_view document, SettingsSection target) {
+  auto decided = decide<Op>(kind, document);
+  if (!decided) {
+    return std::unexpected(decided.error());
+  }
+  select_section(target);
+  if constexpr (std::is_same_v<Op, DeviceMeshOperation>) {
+    device_mesh_requests.publish(std::move(decided->operation));
+  } else {
+    DeviceLocalRequest request = DeviceLocalRequest::of(std::move(decided->operation));
+    if (auto checked = check_before_hand_off(*request.operation); !checked) {
+      return std::unexpected(std::move(checked.error()));
+    }
+    device_local_requests.publish(std::move(request));
+  }
+  operation_status.publish(OperationStatus::running(decided->text));
+  running_operation = std::move(decided->text);
+  hand_off_section = target;
+  return {};
+}
+
+RunnerResult
+SettingsApp::run_device_local_operation(kavo_ui::OperationClass, std::string_view kind, std::string_view document) {
+  using Step = RunnerResult (SettingsApp::*)(std::string_view, std::string_view, SettingsSection);
+  struct Row {
+    std::string_view kind;
+    SettingsSection section;
+    Step step;
+  };
+  static const std::array<Row, 11> rows{{
+      {update_operation::kind, SettingsSection::updates, &SettingsApp::hand_off<UpdateOperation>},
+      {power_operation::kind, SettingsSection::power, &SettingsApp::hand_off<PowerOperation>},
+      {network_operation::kind, SettingsSection::network, &SettingsApp::hand_off<NetworkOperation>},
+      {bluetooth_operation::kind, SettingsSection::bluetooth, &SettingsApp::hand_off<BluetoothOperation>},
+      {storage_operation::kind, SettingsSection::storage, &SettingsApp::hand_off<StorageOperation>},
+      {audio_operation::kind, SettingsSection::sound, &SettingsApp::hand_off<AudioOperation>},
+      {display_operation::kind, SettingsSection::displays, &SettingsApp::hand_off<DisplayOperation>},
+      {printer_operation::kind, SettingsSection::printers, &SettingsApp::hand_off<PrinterOperation>},
+      {user_operation::kind, SettingsSection::users, &SettingsApp::hand_off<UserOperation>},
+      {agent_model_operation::kind, SettingsSection::agent_models, &SettingsApp::hand_off<AgentModelOperation>},
+      {device_mesh_operation::kind, SettingsSection::devices_sync, &SettingsApp::hand_off<DeviceMeshOperation>},
+  }};
+  if (busy) {
+    return std::unexpected(std::string(operation_still_running_message));
+  }
+  for (const Row& row : rows) {
+    if (row.kind == kind) {
+      return (this->*row.step)(kind, document, row.section);
+    }
+  }
+  return std::unexpected(std::string(unknown_device_local_kind_message));
+}
+
+RunnerResult SettingsApp::finish_device_local_operation(std::string_view operation_text,
+                                                        const AppliedOutcome& outcome) {
+  std::string text(operation_text);
+  operation_status.publish(OperationStatus::running(text));
+  operation_status.publish(outcome ? OperationStatus::succeeded(text, *outcome)
+                                   : OperationStatus::failed(text, outcome.error()));
+  running_operation = std::move(text);
+  structure_changed = true;
+  rebuild();
+  return {};
+}
+
+bool SettingsApp::withdraw_request() {
+  if (hand_off_section == SettingsSection::devices_sync) {
+    return kavo_ui::take(device_mesh_requests).has_value();
+  }
+  if (device_local_requests.snapshot().tag() == DeviceLocalRequest::Tag::none) {
+    return false;
+  }
+  device_local_requests.publish(DeviceLocalRequest::none());
+  return true;
+}
+
+void SettingsApp::end_hand_off_of_dropped_pane() {
+  if (!hand_off_section || !running_operation) {
+    return;
+  }
+  // The first build replaces no pane; the pane of the hand-off's own section
+  // is only dropped by a rebuild of a shell that exists.
+  if (!app_shell && section == *hand_off_section) {
+    return;
+  }
+  if (operation_status.snapshot().is_running(*running_operation)) {
+    withdraw_request();
+    operation_status.publish(OperationStatus::failed(*running_operation, std::string(pane_closed_message)));
+  }
+  hand_off_section.reset();
+}
+
+} // namespace settings

@@ -1,0 +1,81 @@
+// The resource-operation entry points of SettingsApp: starting an operation,
+// and polling how a started one ended.
+
+#include "app/settings_app.hpp"
+
+#include "operations/operation_text.hpp"
+
+#include <algorithm>
+
+namespace settings {
+namespace {
+
+using namespace kavo_ui;
+
+bool is_device_local_kind(std::string_view kind) {
+  return std::ranges::find(device_local_kinds, kind) != device_local_kinds.end();
+}
+
+} // namespace
+
+StartOutcome SettingsApp::start_resource_operation_with_document(OperationTicket ticket,
+                                                                 OperationClass operation_class,
+                                                                 std::string_view kind,
+                                                                 std::string_view payload,
+                                                                 OperationExtra extra) {
+  if (operation_class == OperationClass::Effect && is_device_local_kind(kind)) {
+    auto accepted = run_device_local_operation(operation_class, kind, payload);
+    if (!accepted) {
+      return StartOutcome::rejected(std::move(accepted.error()));
+    }
+    busy = true;
+    busy_ticket = ticket;
+    return StartOutcome::accepted();
+  }
+  // Children first, then invoke_resource_operation.
+  return Widget::start_resource_operation(ticket, operation_class, kind, payload, extra);
+}
+
+void SettingsApp::clear_busy() {
+  busy = false;
+  running_operation.reset();
+  hand_off_section.reset();
+  operation_status.publish(OperationStatus::idle());
+}
+
+std::optional<CompletionRecord> SettingsApp::report_outcome(OperationTicket ticket, bool cancel) {
+  const OperationStatus status = operation_status.snapshot();
+  const std::string& text = *running_operation;
+  if (const auto* done = std::get_if<operation_status::Succeeded>(&status.value); done && done->operation == text) {
+    clear_busy();
+    return CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, done->message}};
+  }
+  if (const auto* failed = std::get_if<operation_status::Failed>(&status.value); failed && failed->operation == text) {
+    clear_busy();
+    return CompletionRecord{
+        ticket, CompletionRecord::Failed{std::string(device_local_failure_code), failed->message, std::nullopt, 0}};
+  }
+  // A cancel ends only what has not really started: a request still in its
+  // cell, or one that waits for a person's confirmation.
+  if (cancel && hand_off_section && status.is_running(text)) {
+    const bool untaken = withdraw_request();
+    if (untaken || status.awaits_confirmation(text)) {
+      clear_busy();
+      return CompletionRecord{ticket, CompletionRecord::Cancelled{std::string(operation_cancelled_message)}};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<CompletionRecord>
+SettingsApp::poll_resource_operation(OperationTicket ticket, bool cancel, OperationExtra extra) {
+  if (busy && ticket == busy_ticket && running_operation) {
+    return report_outcome(ticket, cancel);
+  }
+  if (!app_shell) {
+    return std::nullopt;
+  }
+  return Widget::poll_resource_operation(ticket, cancel, extra);
+}
+
+} // namespace settings
