@@ -1,7 +1,8 @@
 #include "resources/section_resource.hpp"
 
 #include "actions/section_open.hpp"
-#include "resources/section_nodes.hpp"
+#include "section_resources/section_nodes.hpp"
+#include "section_resources/time_date_resource.hpp"
 #include "section_resources/updates_resource.hpp"
 
 #include <utility>
@@ -57,7 +58,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return section_node(section);
 
   case SettingsSection::time_date:
-    return section_node(section);
+    return time_date_section();
 
   case SettingsSection::users:
     return section_node(section);

@@ -2,12 +2,12 @@
 
 #include "actions/action_params.hpp"
 #include "actions/action_specs.hpp"
-#include "actions/section_open.hpp"
 #include "actions/setting_actions.hpp"
 #include "actions/state_values.hpp"
 #include "input_sources/input_choices.hpp"
 #include "section_resources/device_local_action.hpp"
 #include "section_resources/field_decoders.hpp"
+#include "section_resources/section_nodes.hpp"
 
 #include <settings_store/input_sources.hpp>
 
@@ -30,9 +30,6 @@ constexpr std::string_view choice_param_description = "Device-local input value"
 constexpr std::string_view choice_input_description = "Choose an input preference";
 constexpr std::string_view layout_param_description = "Installed layout";
 constexpr std::string_view layout_input_description = "Choose an installed keyboard layout";
-
-// A live list of sources is cut here, whatever the preferences hold.
-constexpr std::size_t max_source_nodes = 256;
 
 template <ActionDecoder Decoder>
 ActionSpec input_action(std::string_view id,
@@ -169,8 +166,7 @@ ActionSpec input_choice_action(std::string_view id,
 Resource mouse_keyboard_section(const kavo_ui::StateDocument& document,
                                 const SettingsPrefs& prefs,
                                 std::span<const KeyboardLayoutOption> layouts) {
-  const SettingsSection section = SettingsSection::mouse_keyboard;
-  auto node = new_resource_owned_id(section_resource_id(section), section_resource_type, section.title());
+  auto node = section_node(SettingsSection::mouse_keyboard);
   for (const auto& action : switches_and_speeds) {
     node = Resource::with_action(std::move(node), action.build(action.id, action.label));
   }
@@ -200,9 +196,9 @@ Resource mouse_keyboard_section(const kavo_ui::StateDocument& document,
   node = with_optional_action(std::move(node), add_source_action(prefs.input, layouts));
 
   const auto sources = configured_sources(prefs.input);
-  const std::size_t shown = std::min(sources.size(), max_source_nodes);
-  for (std::size_t index = 0; index < shown; ++index) {
-    node = Resource::with_child(std::move(node), input_source_node(sources[index], index, sources.size(), layouts));
+  const auto shown = first_entries(sources);
+  for (std::size_t index = 0; index < shown.size(); ++index) {
+    node = Resource::with_child(std::move(node), input_source_node(shown[index], index, sources.size(), layouts));
   }
   return node;
 }

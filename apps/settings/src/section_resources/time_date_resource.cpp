@@ -1,12 +1,11 @@
 #include "section_resources/time_date_resource.hpp"
 
 #include "actions/action_params.hpp"
-#include "actions/action_specs.hpp"
-#include "actions/section_open.hpp"
 #include "section_resources/binding_lookup.hpp"
 #include "section_resources/choice_decoders.hpp"
 #include "section_resources/device_local_action.hpp"
 #include "section_resources/field_decoders.hpp"
+#include "section_resources/section_nodes.hpp"
 
 #include <utility>
 #include <vector>
@@ -45,8 +44,7 @@ template <class T> ActionSpec time_switch_action(std::string_view id, std::strin
 } // namespace
 
 Resource time_date_section() {
-  const SettingsSection section = SettingsSection::time_date;
-  auto node = new_resource_owned_id(section_resource_id(section), section_resource_type, section.title());
+  auto node = section_node(SettingsSection::time_date);
   node = Resource::with_action(
       std::move(node),
       time_switch_action<time_date_operation::SetAutomaticTime>("automatic-time", "Set automatic time"));

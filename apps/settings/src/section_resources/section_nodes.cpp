@@ -1,4 +1,4 @@
-#include "resources/section_nodes.hpp"
+#include "section_resources/section_nodes.hpp"
 
 #include "actions/action_specs.hpp"
 #include "actions/section_open.hpp"
