@@ -1,5 +1,7 @@
 #include "app/pane_factory.hpp"
 
+#include "panes/updates/updates_pane.hpp"
+
 #include <kavo_ui/widgets/row_column.hpp>
 
 #include <utility>
@@ -10,8 +12,11 @@ std::unique_ptr<kavo_ui::Widget> placeholder_pane(SettingsSection) {
   return kavo_ui::boxed(kavo_ui::Column());
 }
 
-std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneCells&) {
+std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneCells& cells) {
   switch (section) {
+  case SettingsSection::updates:
+    return kavo_ui::boxed(
+        panes::UpdatesPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::network:
   case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
@@ -32,7 +37,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::agent_models:
   case SettingsSection::region_formats:
   case SettingsSection::permissions:
-  case SettingsSection::updates:
   case SettingsSection::about:
     return placeholder_pane(section);
   }

@@ -1,0 +1,251 @@
+// The eight handlers: each reads its own key of the working document, acts
+// through the back end, the firmware service or the restart command, and
+// reports the outcome for the running operation.
+
+#include "panes/updates/updates_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "state/local_state.hpp"
+
+#include <logging/log.hpp>
+
+#include <algorithm>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::ObjId;
+using kavo_ui::StateDocument;
+
+constexpr std::string_view log_module = "settings::panes::updates";
+
+constexpr std::string_view rollback_done_notice =
+    "Done. The previous image is what this machine will boot next. Restart when you are ready — nothing has been "
+    "removed, so this is reversible.";
+
+bool pressed(StateDocument& document, std::string_view key) {
+  return put_state_if_changed(document, ObjId::root(), key);
+}
+
+void warn(std::string_view message, std::string_view op, const std::string& error) {
+  logging::warn(log_module, message, {{"op", std::string(op)}, {"error", error}});
+}
+
+bool firmware_busy(const UpdatesPane& pane) {
+  return pane.refreshing_firmware || pane.install_events.has_value();
+}
+
+} // namespace
+
+void UpdatesPane::handle_check(StateDocument& document) {
+  if (!pressed(document, check_key)) {
+    return;
+  }
+  const UpdateOperation check = update_operation::Check{};
+  structure_dirty = true;
+  if (checking) {
+    publish_update_failure(check, "an update check is already running");
+    return;
+  }
+  if (start_update_check()) {
+    checking = true;
+    return;
+  }
+  notice = "Updates could not be checked: worker could not start";
+  publish_update_failure(check, "update check worker could not start");
+}
+
+void UpdatesPane::handle_firmware_refresh(StateDocument& document) {
+  if (!pressed(document, firmware_refresh_key)) {
+    return;
+  }
+  const UpdateOperation refresh = update_operation::RefreshFirmware{};
+  structure_dirty = true;
+  if (firmware_busy(*this)) {
+    publish_update_failure(refresh, "firmware work is already in progress");
+    return;
+  }
+  if (start_firmware_refresh()) {
+    refreshing_firmware = true;
+    return;
+  }
+  notice = "Firmware metadata could not be refreshed: worker could not start";
+  publish_update_failure(refresh, "firmware refresh worker could not start");
+}
+
+void UpdatesPane::handle_firmware_install(StateDocument& document) {
+  if (!pressed(document, firmware_install_key)) {
+    return;
+  }
+  const UpdateOperation install = update_operation::InstallFirmware{};
+  structure_dirty = true;
+  if (firmware_busy(*this)) {
+    notice = "Firmware work is already in progress";
+    publish_update_failure(install, "firmware work is already in progress");
+    return;
+  }
+  auto started = firmware_updates
+                     ? os_actions::firmware::start_firmware_install(*firmware_updates)
+                     : std::expected<channel::Receiver<os_actions::firmware::FirmwareInstallEvent>, std::string>(
+                           std::unexpected(firmware_updates.error()));
+  if (!started) {
+    notice = "Firmware upgrades could not be installed: " + started.error();
+    publish_update_failure(install, *notice);
+    return;
+  }
+  install_events.emplace(std::move(*started));
+  install_state = install_state::Running{"Preparing firmware transaction…", 0};
+  notice.reset();
+}
+
+void UpdatesPane::handle_restart(StateDocument& document) {
+  if (!pressed(document, restart_key)) {
+    return;
+  }
+  const UpdateOperation restart = update_operation::Restart{};
+  if (restart_requested) {
+    structure_dirty = true;
+    publish_update_failure(restart, "A restart has already been requested.");
+    return;
+  }
+  restart_requested = true;
+  auto restarted = services.restart_command();
+  if (restarted) {
+    publish_update_success(restart, "restart command accepted by the system");
+    return;
+  }
+  warn("restart & update failed", "reboot", restarted.error());
+  notice = "Restarting into the staged update failed: " + restarted.error();
+  structure_dirty = true;
+  publish_update_failure(restart, *notice);
+}
+
+void UpdatesPane::handle_automatic(StateDocument& document) {
+  auto requested = state_bool_at(document, automatic_key);
+  if (!requested) {
+    return;
+  }
+  const UpdateOperation operation = update_operation::SetAutomatic{*requested};
+  if (*requested == applied_prefs.auto_) {
+    publish_update_success(operation, "automatic-update timer was already selected");
+    return;
+  }
+  structure_dirty = true;
+  applied_prefs.auto_ = *requested;
+  auto changed = services.backend->set_automatic_updates(*requested);
+  if (!changed) {
+    warn("automatic updates could not be changed", "set_update_timer", changed.error());
+    notice = "Automatic updates could not be changed: " + changed.error();
+    auto_timer = services.backend->automatic_updates_enabled();
+    bool effective = auto_timer.value_or(prefs.auto_);
+    prefs.auto_ = effective;
+    applied_prefs.auto_ = effective;
+    (void)document.put(ObjId::root(), automatic_key, effective);
+    publish_update_failure(operation, *notice);
+    return;
+  }
+  auto_timer = services.backend->automatic_updates_enabled();
+  bool effective = auto_timer.value_or(*requested);
+  prefs.auto_ = effective;
+  if (effective != *requested) {
+    // The system kept the timer as it was: that state is the new baseline,
+    // so the same request again runs the change again.
+    applied_prefs.auto_ = effective;
+    (void)document.put(ObjId::root(), automatic_key, effective);
+    notice = std::string("Automatic updates are still ") + (effective ? "on" : "off") +
+             ". The system did not accept the change.";
+  } else {
+    notice.reset();
+  }
+  persist_prefs();
+  if (effective != *requested) {
+    publish_update_failure(operation, "the system did not accept the automatic-update timer change");
+  } else {
+    publish_update_success(operation, "automatic-update timer changed");
+  }
+}
+
+void UpdatesPane::handle_schedule(StateDocument& document) {
+  auto requested = state_text_at(document, schedule_key);
+  if (!requested) {
+    return;
+  }
+  const UpdateOperation operation = update_operation::SetSchedule{*requested};
+  if (!schedule) {
+    publish_update_failure(operation, "The update schedule is unavailable on this machine.");
+    return;
+  }
+  if (*requested == *schedule) {
+    publish_update_success(operation, "update schedule was already selected");
+    return;
+  }
+  structure_dirty = true;
+  if (std::find(schedule_labels.begin(), schedule_labels.end(), *requested) == schedule_labels.end()) {
+    publish_update_failure(operation, "unsupported update schedule");
+    return;
+  }
+  auto changed = services.backend->set_download_schedule(*requested);
+  if (!changed) {
+    notice = "Download schedule could not be changed: " + changed.error();
+    publish_update_failure(operation, *notice);
+    (void)document.put(ObjId::root(), schedule_key, *schedule);
+    return;
+  }
+  schedule = services.backend->download_schedule().value_or(*requested);
+  notice.reset();
+  publish_update_success(operation, "update schedule changed");
+}
+
+void UpdatesPane::handle_metered(StateDocument& document) {
+  auto requested = state_bool_at(document, metered_key);
+  if (!requested) {
+    return;
+  }
+  const UpdateOperation operation = update_operation::SetMetered{*requested};
+  if (!metered) {
+    publish_update_failure(operation, "The metered-network policy is unavailable on this machine.");
+    return;
+  }
+  if (*requested == *metered) {
+    publish_update_success(operation, "metered-network policy was already selected");
+    return;
+  }
+  structure_dirty = true;
+  auto changed = services.backend->set_metered_allowed(*requested);
+  if (!changed) {
+    notice = "Metered-network policy could not be changed: " + changed.error();
+    publish_update_failure(operation, *notice);
+    (void)document.put(ObjId::root(), metered_key, *metered);
+    return;
+  }
+  metered = services.backend->metered_allowed().value_or(*requested);
+  notice.reset();
+  publish_update_success(operation, "metered-network policy changed");
+}
+
+void UpdatesPane::handle_rollback(StateDocument& document) {
+  if (pressed(document, review_rollback_key)) {
+    rollback_review_open = true;
+    notice.reset();
+    structure_dirty = true;
+    publish_update_success(update_operation::ReviewRollback{}, "rollback details opened");
+  }
+  if (!pressed(document, rollback_key)) {
+    return;
+  }
+  const UpdateOperation rollback = update_operation::Rollback{};
+  structure_dirty = true;
+  auto rolled = services.backend->roll_back();
+  if (!rolled) {
+    warn("rollback failed", "rollback", rolled.error());
+    notice = "Rolling back failed: " + rolled.error();
+    publish_update_failure(rollback, *notice);
+    return;
+  }
+  rollback_review_open = false;
+  notice = std::string(rollback_done_notice);
+  rollback_target = services.backend->rollback_target();
+  publish_update_success(rollback, "previous system image selected for next boot");
+}
+
+} // namespace settings::panes

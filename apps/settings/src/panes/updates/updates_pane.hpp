@@ -1,0 +1,185 @@
+#pragma once
+// The Updates pane: the installed image, the staged update, device firmware,
+// the update policy and the rollback state. Its controls are bound to the
+// published Updates actions, so a click and an agent's request both arrive as
+// an UpdateOperation through the request cell; the pane carries it out in its
+// sync and publishes the outcome for the running operation only.
+
+#include "cells/settings_cells.hpp"
+#include "operations/update_operation.hpp"
+#include "panes/updates/image_status.hpp"
+#include "panes/updates/update_backend.hpp"
+#include "prefs/preference_records.hpp"
+
+#include <channel/channel.hpp>
+#include <kavo_ui/state_document.hpp>
+#include <kavo_ui/wake.hpp>
+#include <os_actions/firmware.hpp>
+#include <widget/widget.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace settings::panes {
+
+// State keys at the root of the pane's document, one per operation.
+inline constexpr std::string_view check_key = "updates.check";
+inline constexpr std::string_view restart_key = "updates.restart";
+inline constexpr std::string_view review_rollback_key = "updates.rollback";
+inline constexpr std::string_view rollback_key = "updates.rollback.confirm";
+inline constexpr std::string_view firmware_refresh_key = "updates.firmware.refresh";
+inline constexpr std::string_view firmware_install_key = "updates.firmware.install";
+inline constexpr std::string_view automatic_key = "updates.auto";
+inline constexpr std::string_view schedule_key = "updates.schedule";
+inline constexpr std::string_view metered_key = "updates.metered";
+
+// The keys of the pane's buttons: pressed while they hold true.
+inline constexpr std::array<std::string_view, 6> button_keys = {
+    check_key, restart_key, review_rollback_key, rollback_key, firmware_refresh_key, firmware_install_key};
+
+// What an update check reports back.
+struct UpdateCheckResult {
+  OsReleaseInfo release;
+  std::optional<std::string> rollback_target;
+  ImageStatus image;
+};
+
+namespace install_state {
+struct Idle {
+  bool operator==(const Idle&) const = default;
+};
+struct Running {
+  std::string text;
+  std::uint8_t percent = 0;
+  bool operator==(const Running&) const = default;
+};
+struct Finished {
+  bool restart_required = false;
+  bool operator==(const Finished&) const = default;
+};
+} // namespace install_state
+
+using FirmwareInstallState = std::variant<install_state::Idle, install_state::Running, install_state::Finished>;
+
+// The callables and back end the pane and its workers share; stateless, so
+// any thread may call them.
+struct UpdateServices {
+  std::shared_ptr<const UpdateBackend> backend;
+  std::function<OsReleaseInfo()> read_release;
+  std::function<ImageStatus(const std::optional<std::string>&)> read_image;
+  std::function<std::string()> clock;
+  std::function<std::expected<void, std::string>()> restart_command;
+};
+
+// The production services: the system back end, "/etc/os-release", the
+// device's clock and the system's reboot.
+UpdateServices system_update_services();
+
+// The canonical text of an update operation.
+std::string update_operation_text(const UpdateOperation& operation);
+
+class UpdatesPane final : public kavo_ui::Widget {
+public:
+  using CheckMessage = std::expected<UpdateCheckResult, std::string>;
+  using RefreshMessage = std::expected<FirmwareLists, std::string>;
+
+  UpdatesPane();
+  explicit UpdatesPane(UpdateServices services);
+
+  UpdatesPane&& with_requests(DeviceLocalRequestCell cell) &&;
+  UpdatesPane&& with_status(OperationStatusCell cell) &&;
+
+  // Widget operations.
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  kavo_ui::NodeId
+  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
+  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
+  void draw(kavo_ui::Scene& scene,
+            kavo_ui::Affine transform,
+            kavo_ui::TextRenderer& text,
+            const kavo_ui::Theme& theme,
+            const kavo_ui::PaintContext& paint) override;
+  std::string_view type_name() const override { return "UpdatesPane"; }
+  kavo_ui::Rect get_rect() const override { return rect; }
+  bool take_structure_dirty() override;
+  bool needs_redraw() const override;
+  kavo_ui::InvokeOutcome invoke_resource_operation(kavo_ui::OperationClass operation_class,
+                                                   std::string_view kind,
+                                                   std::string_view payload,
+                                                   kavo_ui::OperationExtra extra) override;
+
+  // The whole page, built from the fields.
+  std::unique_ptr<kavo_ui::Widget> view() const;
+
+  // Writes the operation into the document as its control would.
+  void write_request(kavo_ui::StateDocument& document, const UpdateOperation& operation) const;
+
+  // Outcomes, recorded only for the operation that is running.
+  void publish_update_success(const UpdateOperation& operation, std::string message) const;
+  void publish_update_failure(const UpdateOperation& operation, std::string message) const;
+  void persist_prefs() const;
+
+  // The eight handlers, run in this order.
+  void handle_check(kavo_ui::StateDocument& document);
+  void handle_firmware_refresh(kavo_ui::StateDocument& document);
+  void handle_firmware_install(kavo_ui::StateDocument& document);
+  void handle_restart(kavo_ui::StateDocument& document);
+  void handle_automatic(kavo_ui::StateDocument& document);
+  void handle_schedule(kavo_ui::StateDocument& document);
+  void handle_metered(kavo_ui::StateDocument& document);
+  void handle_rollback(kavo_ui::StateDocument& document);
+
+  std::expected<std::vector<os_actions::firmware::FirmwareUpdate>, std::string> firmware_updates;
+  std::expected<std::vector<os_actions::firmware::FirmwareHistoryEntry>, std::string> firmware_history;
+  std::optional<channel::Receiver<os_actions::firmware::FirmwareInstallEvent>> install_events;
+  std::optional<channel::Receiver<CheckMessage>> check_results;
+  std::optional<channel::Receiver<RefreshMessage>> refresh_results;
+  OsReleaseInfo release;
+  ImageStatus image;
+  UpdatePrefs prefs;
+  UpdatePrefs applied_prefs;
+  kavo_ui::StateDocument state_doc;
+  std::optional<std::string> schedule;
+  std::optional<std::string> rollback_target;
+  std::optional<std::string> notice;
+  FirmwareInstallState install_state = install_state::Idle{};
+  UpdateServices services;
+  OperationStatusCell status_cell;
+  DeviceLocalRequestCell request_cell;
+  kavo_ui::WakeHandle wake;
+  std::unique_ptr<kavo_ui::Widget> content;
+  kavo_ui::Rect rect;
+  bool checking = false;
+  bool refreshing_firmware = false;
+  bool rollback_review_open = false;
+  bool restart_requested = false;
+  bool requests_shared = false;
+  bool status_shared = false;
+  bool seed_pending = true;
+  bool structure_dirty = false;
+  std::optional<bool> auto_timer;
+  std::optional<bool> metered;
+
+protected:
+  std::vector<kavo_ui::Widget*> child_list() const override;
+
+private:
+  void drain_check_results();
+  void drain_refresh_results();
+  void write_controls(kavo_ui::StateDocument& document) const;
+  void seed(kavo_ui::StateDocument& document);
+  void take_request(kavo_ui::StateDocument& document);
+  void write_running_operation(kavo_ui::StateDocument& document);
+  void run_handlers(kavo_ui::StateDocument& document);
+  bool start_update_check();
+  bool start_firmware_refresh();
+};
+
+} // namespace settings::panes

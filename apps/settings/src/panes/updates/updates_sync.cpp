@@ -1,0 +1,209 @@
+// The pane's sync: worker results, the first seed, the request from the cell,
+// the running operation, and the handlers.
+
+#include "panes/updates/updates_pane.hpp"
+
+#include "operations/operation_json.hpp"
+
+#include <variant>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::ObjId;
+using kavo_ui::ScalarValue;
+using kavo_ui::StateDocument;
+
+// Writes to a document that refuses them change nothing the pane relies on.
+void put(StateDocument& document, std::string_view key, ScalarValue value) {
+  (void)document.put(ObjId::root(), key, std::move(value));
+}
+
+// The key an operation sets and the value it writes there.
+std::pair<std::string_view, ScalarValue> request_entry(const UpdateOperation& operation) {
+  return std::visit(
+      [](const auto& variant) -> std::pair<std::string_view, ScalarValue> {
+        using T = std::decay_t<decltype(variant)>;
+        if constexpr (std::is_same_v<T, update_operation::Check>) {
+          return {check_key, true};
+        } else if constexpr (std::is_same_v<T, update_operation::Restart>) {
+          return {restart_key, true};
+        } else if constexpr (std::is_same_v<T, update_operation::ReviewRollback>) {
+          return {review_rollback_key, true};
+        } else if constexpr (std::is_same_v<T, update_operation::Rollback>) {
+          return {rollback_key, true};
+        } else if constexpr (std::is_same_v<T, update_operation::RefreshFirmware>) {
+          return {firmware_refresh_key, true};
+        } else if constexpr (std::is_same_v<T, update_operation::InstallFirmware>) {
+          return {firmware_install_key, true};
+        } else if constexpr (std::is_same_v<T, update_operation::SetAutomatic>) {
+          return {automatic_key, variant.enabled};
+        } else if constexpr (std::is_same_v<T, update_operation::SetSchedule>) {
+          return {schedule_key, variant.schedule};
+        } else {
+          return {metered_key, variant.allowed};
+        }
+      },
+      operation);
+}
+
+// The update operation of a running status, when it is one.
+std::optional<UpdateOperation> running_update_operation(const OperationStatus& status) {
+  const std::string* text = status.tag() == OperationStatus::Tag::running ? status.operation() : nullptr;
+  if (text == nullptr) {
+    return std::nullopt;
+  }
+  std::string prefix = std::string(update_operation::kind) + ":";
+  if (!text->starts_with(prefix)) {
+    return std::nullopt;
+  }
+  auto operation = read_operation<UpdateOperation>(std::string_view(*text).substr(prefix.size()));
+  return operation ? std::optional(std::move(*operation)) : std::nullopt;
+}
+
+} // namespace
+
+// No button pressed, and the controls showing the pane's values.
+void UpdatesPane::write_controls(StateDocument& document) const {
+  for (auto key : button_keys) {
+    put(document, key, false);
+  }
+  put(document, automatic_key, prefs.auto_);
+  if (schedule) {
+    put(document, schedule_key, *schedule);
+  }
+  if (metered) {
+    put(document, metered_key, *metered);
+  }
+}
+
+void UpdatesPane::write_request(StateDocument& document, const UpdateOperation& operation) const {
+  write_controls(document);
+  auto [key, value] = request_entry(operation);
+  put(document, key, std::move(value));
+}
+
+void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
+  StateDocument& working = requests_shared ? state_doc : document;
+  drain_check_results();
+  drain_refresh_results();
+  if (seed_pending) {
+    seed(working);
+  }
+  take_request(working);
+  if (status_shared) {
+    write_running_operation(working);
+  } else {
+    // A pane used on its own acts on what its controls write, every sync.
+    run_handlers(working);
+  }
+  if (content) {
+    content->sync(working, context);
+  }
+}
+
+void UpdatesPane::seed(StateDocument& document) {
+  write_controls(document);
+  applied_prefs = prefs;
+  seed_pending = false;
+}
+
+void UpdatesPane::take_request(StateDocument& document) {
+  DeviceLocalRequest request = request_cell.snapshot();
+  if (request.tag() != DeviceLocalRequest::Tag::updates) {
+    return;
+  }
+  // A refused take leaves the request in the cell for the next sync, so it
+  // is carried out once.
+  if (!request_cell.publish(DeviceLocalRequest::none())) {
+    return;
+  }
+  write_request(document, std::get<UpdateOperation>(*request.operation));
+  run_handlers(document);
+}
+
+void UpdatesPane::write_running_operation(StateDocument& document) {
+  // The running operation is shown in the controls; its handlers ran when it
+  // was taken, and a check or firmware refresh reports from its worker.
+  if (auto running = running_update_operation(status_cell.snapshot())) {
+    write_request(document, *running);
+  } else {
+    write_request(document, update_operation::SetAutomatic{prefs.auto_});
+  }
+}
+
+void UpdatesPane::run_handlers(StateDocument& document) {
+  handle_check(document);
+  handle_firmware_refresh(document);
+  handle_firmware_install(document);
+  handle_restart(document);
+  handle_automatic(document);
+  handle_schedule(document);
+  handle_metered(document);
+  handle_rollback(document);
+}
+
+void UpdatesPane::drain_check_results() {
+  if (!check_results) {
+    return;
+  }
+  auto received = check_results->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  check_results.reset();
+  checking = false;
+  structure_dirty = true;
+  const UpdateOperation check = update_operation::Check{};
+  if (!received) {
+    notice = "Updates could not be checked: worker stopped";
+    publish_update_failure(check, "update check worker stopped");
+    return;
+  }
+  if (!*received) {
+    notice = "Updates could not be checked: " + received->error();
+    publish_update_failure(check, *notice);
+    return;
+  }
+  release = std::move((*received)->release);
+  rollback_target = std::move((*received)->rollback_target);
+  image = std::move((*received)->image);
+  auto checked_at = services.clock();
+  prefs.last_checked = checked_at;
+  applied_prefs.last_checked = checked_at;
+  notice.reset();
+  persist_prefs();
+  publish_update_success(check, "update check finished");
+}
+
+void UpdatesPane::drain_refresh_results() {
+  if (!refresh_results) {
+    return;
+  }
+  auto received = refresh_results->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  refresh_results.reset();
+  refreshing_firmware = false;
+  structure_dirty = true;
+  const UpdateOperation refresh = update_operation::RefreshFirmware{};
+  std::string error;
+  if (!received) {
+    error = "firmware refresh worker stopped";
+  } else if (!*received) {
+    error = received->error();
+  } else {
+    firmware_updates = std::move((*received)->updates);
+    firmware_history = std::move((*received)->history);
+    notice.reset();
+    publish_update_success(refresh, "firmware metadata refreshed");
+    return;
+  }
+  firmware_updates = std::unexpected(error);
+  firmware_history = std::unexpected(error);
+  notice = "Firmware metadata could not be refreshed: " + error;
+  publish_update_failure(refresh, *notice);
+}
+
+} // namespace settings::panes

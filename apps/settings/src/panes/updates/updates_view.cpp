@@ -1,0 +1,222 @@
+// The page of the Updates pane, rebuilt whole from the pane's fields on every
+// layout. Every control is bound to its published Updates action.
+
+#include "panes/updates/updates_pane.hpp"
+
+#include "rows/setting_rows.hpp"
+#include "section_resources/updates_resource.hpp"
+#include "support/fatal.hpp"
+
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/spacer.hpp>
+#include <kavo_ui/widgets/text.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+
+#include <array>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::boxed;
+
+constexpr std::string_view log_module = "settings::panes::updates";
+constexpr double body_text_size = 13.0;
+constexpr double small_text_size = 11.0;
+
+constexpr std::string_view failure_title = "That did not work";
+constexpr std::string_view status_title = "Update status";
+// The notices that tell of a success, titled as such.
+constexpr std::array<std::string_view, 3> success_notices = {
+    "Done. The previous image is what this machine will boot next. Restart when you are ready — nothing has been "
+    "removed, so this is reversible.",
+    "Firmware installation finished. Restart to activate the update.",
+    "Firmware installation finished successfully.",
+};
+
+template <class... Boxes> std::vector<WidgetBox> widgets(Boxes... items) {
+  std::vector<WidgetBox> list;
+  (list.push_back(std::move(items)), ...);
+  return list;
+}
+
+WidgetBox text(std::string_view value, double size = body_text_size) {
+  return boxed(kavo_ui::Text(std::string(value)).with_size(size).with_wrap(true));
+}
+
+WidgetBox button_row(WidgetBox button) {
+  return boxed(kavo_ui::Row().push(std::move(button)).push(boxed(kavo_ui::Spacer())));
+}
+
+WidgetBox updates_action_button(std::string_view name, std::string_view label, std::string_view action) {
+  auto binding = updates_action_binding(action);
+  if (!binding) {
+    fatal(log_module, "Updates action " + std::string(action) + " must be published");
+  }
+  return boxed(kavo_ui::Button(std::string(name), std::string(label)).on_action(std::move(*binding)));
+}
+
+WidgetBox
+updates_toggle(std::string_view name, std::string_view key, std::string_view action, std::string_view missing) {
+  auto binding = updates_toggle_binding(action);
+  if (!binding) {
+    fatal(log_module, missing);
+  }
+  return boxed(kavo_ui::Toggle(std::string(name), std::string(key)).with_id(key).on_action(std::move(*binding)));
+}
+
+WidgetBox schedule_dropdown(std::string_view current) {
+  auto binding = updates_schedule_binding();
+  if (!binding) {
+    fatal(log_module, "update schedule is part of the static resource contract");
+  }
+  std::vector<std::string> options(schedule_labels.begin(), schedule_labels.end());
+  return boxed(kavo_ui::Dropdown(std::move(options), std::string(schedule_key))
+                   .with_placeholder(current)
+                   .on_action(std::move(*binding)));
+}
+
+WidgetBox notice_card(const std::string& notice) {
+  bool success = std::find(success_notices.begin(), success_notices.end(), notice) != success_notices.end();
+  return card_box(success ? status_title : failure_title, section_box(widgets(text(notice))));
+}
+
+WidgetBox overview_card(const UpdatesPane& pane) {
+  std::vector<WidgetBox> rows;
+  rows.push_back(
+      value_row("Operating system", pane.release.staged ? "Update staged · restart required" : "No staged update"));
+  if (pane.firmware_updates) {
+    rows.push_back(value_row("Device firmware", pane.firmware_updates->empty() ? "Up to date" : "Updates available"));
+  }
+  return card_box("Update overview", section_box(std::move(rows)));
+}
+
+WidgetBox software_card(const UpdatesPane& pane) {
+  if (!pane.release.staged) {
+    return card_box("Software updates", text("Your system is up to date."));
+  }
+  return card_box(
+      "Software updates",
+      boxed(kavo_ui::Column()
+                .push(text("Update ready: " + *pane.release.staged))
+                .push(text("Restart to apply the staged image.", small_text_size))
+                .push(button_row(updates_action_button("settings.updates.restart", "Restart & update", "restart")))));
+}
+
+std::optional<WidgetBox> firmware_card(const UpdatesPane& pane) {
+  if (pane.firmware_updates) {
+    return std::nullopt;
+  }
+  std::vector<WidgetBox> rows;
+  rows.push_back(value_row("Status", "Firmware inventory could not be queried"));
+  rows.push_back(caption_text("fwupd reported: " + pane.firmware_updates.error()));
+  rows.push_back(button_row(updates_action_button("settings.updates.firmware.refresh",
+                                                  pane.refreshing_firmware ? "Refreshing…" : "Try again",
+                                                  "refresh-firmware")));
+  return card_box("Device firmware", section_box(std::move(rows)));
+}
+
+WidgetBox details_card(const UpdatesPane& pane) {
+  std::vector<WidgetBox> rows;
+  rows.push_back(value_row("Current version", pane.release.name));
+  rows.push_back(value_row("Last checked", pane.prefs.last_checked));
+  rows.push_back(value_row("Release channel", "Managed by the installed bootc image reference"));
+  if (!pane.auto_timer) {
+    rows.push_back(value_row("Automatic updates", "unavailable on this machine"));
+  } else {
+    rows.push_back(setting_row("Automatic updates",
+                               updates_toggle("settings.updates.auto",
+                                              automatic_key,
+                                              "automatic",
+                                              "automatic updates are part of the static resource contract")));
+  }
+  if (!pane.schedule) {
+    rows.push_back(value_row("Download schedule", "unavailable on this machine"));
+  } else {
+    rows.push_back(setting_row_fixed("Download schedule", schedule_dropdown(*pane.schedule)));
+  }
+  if (!pane.metered) {
+    rows.push_back(value_row("Metered connections", "policy service is unavailable"));
+  } else {
+    rows.push_back(setting_row("Download on metered connections",
+                               updates_toggle("settings.updates.metered",
+                                              metered_key,
+                                              "metered",
+                                              "metered update policy is part of the static resource contract")));
+  }
+  rows.push_back(button_row(updates_action_button(
+      "settings.updates.check", pane.checking ? "Checking for updates…" : "Check for updates", "check")));
+  return card_box("Details", section_box(std::move(rows)));
+}
+
+WidgetBox health_card(const UpdatesPane& pane) {
+  std::vector<WidgetBox> rows;
+  rows.push_back(value_row("Rollback health", pane.image.rollback_health.value_or("Not reported")));
+  rows.push_back(
+      value_row("Release notes", pane.image.release_notes.value_or("The image does not publish a documentation URL")));
+  if (pane.image.journal.empty()) {
+    rows.push_back(caption_text("No bootc update-service history is available in the system journal."));
+  }
+  for (const auto& line : pane.image.journal) {
+    rows.push_back(caption_text(line));
+  }
+  return card_box("History & recovery health", section_box(std::move(rows)));
+}
+
+WidgetBox rollback_card(const UpdatesPane& pane) {
+  kavo_ui::Column column;
+  if (!pane.rollback_target) {
+    column.push(text("There is no previous image on this machine yet."));
+    column.push(caption_text("One appears after the first update. Until then the only way back is a reinstall, which "
+                             "is why this says so instead of showing a control that would fail."));
+  } else if (!pane.rollback_review_open) {
+    column.push(text("Previous image: " + *pane.rollback_target));
+    column.push(caption_text("Rolling back makes the previous image the one this machine boots. Nothing is deleted — "
+                             "the image you are on now stays on the disk and in the boot menu."));
+    column.push(button_row(updates_action_button("settings.updates.rollback", "Roll back…", "review-rollback")));
+  } else {
+    column.push(text("Roll back to " + *pane.rollback_target));
+    column.push(caption_text("The system image reverts — its programs, the compositor, the apps that ship with it."));
+    column.push(
+        caption_text("Your files and app data do NOT revert. Workspaces, documents, keys and downloads are "
+                     "shared by every image on this disk, so a rollback neither restores them nor loses them."));
+    column.push(caption_text("Apps you installed yourself do NOT revert either, and one built for a newer system can "
+                             "stop launching until you reinstall it or roll forward again."));
+    column.push(button_row(
+        updates_action_button("settings.updates.rollback.confirm", "Roll back and restart later", "rollback")));
+  }
+  return card_box("Go back to the previous image", boxed(std::move(column)));
+}
+
+WidgetBox explainer_card() {
+  return card_box(
+      "How updates work",
+      section_box(widgets(
+          caption_text("Kavo updates are atomic: a new image is staged and applied on restart, so an update never "
+                       "half-installs."),
+          caption_text("If a new image fails to reach a login screen three times in a row, this machine goes back to "
+                       "the previous one by itself. If there is nothing to go back to, it starts in Repair Mode "
+                       "instead of leaving you at a black screen — choose it from the boot menu at any time."))));
+}
+
+} // namespace
+
+std::unique_ptr<kavo_ui::Widget> UpdatesPane::view() const {
+  std::vector<WidgetBox> cards;
+  if (notice) {
+    cards.push_back(notice_card(*notice));
+  }
+  cards.push_back(overview_card(*this));
+  cards.push_back(software_card(*this));
+  if (auto firmware = firmware_card(*this)) {
+    cards.push_back(std::move(*firmware));
+  }
+  cards.push_back(details_card(*this));
+  cards.push_back(health_card(*this));
+  cards.push_back(rollback_card(*this));
+  cards.push_back(explainer_card());
+  return section_box_wide(std::move(cards));
+}
+
+} // namespace settings::panes

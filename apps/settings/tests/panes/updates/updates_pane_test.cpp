@@ -1,0 +1,339 @@
+// The Updates pane driven as the runner and its own controls drive it: a
+// request in the shared cell with its running status, or a value its
+// controls wrote into the document; the back end is a fake that counts calls.
+
+#include "panes/updates/updates_pane.hpp"
+
+#include "prefs/settings_document.hpp"
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <semaphore>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::ObjId;
+using kavo_ui::StateDocument;
+
+struct FakeSystem {
+  std::optional<bool> timer = true;
+  bool timer_ignores_changes = false;
+  std::optional<std::string> schedule = "System schedule";
+  std::optional<bool> metered = false;
+  std::optional<std::string> rollback = "ghcr.io/kavo/kavo:41";
+  std::optional<std::string> staged;
+  std::expected<void, std::string> restart_result;
+  std::expected<void, std::string> rollback_result;
+  int timer_changes = 0;
+  int schedule_changes = 0;
+  int restarts = 0;
+  int rollbacks = 0;
+  int checks = 0;
+};
+
+class FakeBackend final : public UpdateBackend {
+public:
+  explicit FakeBackend(std::shared_ptr<FakeSystem> system) : system(std::move(system)) {}
+  std::optional<bool> automatic_updates_enabled() const override { return system->timer; }
+  std::expected<void, std::string> set_automatic_updates(bool enabled) const override {
+    ++system->timer_changes;
+    if (!system->timer_ignores_changes) {
+      system->timer = enabled;
+    }
+    return {};
+  }
+  std::optional<std::string> rollback_target() const override { return system->rollback; }
+  std::expected<void, std::string> roll_back() const override {
+    ++system->rollbacks;
+    return system->rollback_result;
+  }
+  std::optional<std::string> download_schedule() const override { return system->schedule; }
+  std::expected<void, std::string> set_download_schedule(std::string_view label) const override {
+    ++system->schedule_changes;
+    system->schedule = std::string(label);
+    return {};
+  }
+  std::optional<bool> metered_allowed() const override { return system->metered; }
+  std::expected<void, std::string> set_metered_allowed(bool allowed) const override {
+    system->metered = allowed;
+    return {};
+  }
+  std::expected<void, std::string> apply_update() const override {
+    ++system->checks;
+    system->staged = "42.20261210.0";
+    return {};
+  }
+  std::expected<FirmwareLists, std::string> refresh_firmware() const override {
+    return std::unexpected("the firmware service is not available");
+  }
+
+private:
+  std::shared_ptr<FakeSystem> system;
+};
+
+// Stands for the frame loop: a worker wakes it once it has sent its result.
+class SignalWaker final : public kavo_ui::Waker {
+public:
+  void wake() override { woken.release(); }
+  void wait() { woken.acquire(); }
+
+private:
+  std::binary_semaphore woken{0};
+};
+
+UpdateServices fake_services(const std::shared_ptr<FakeSystem>& system) {
+  auto backend = std::make_shared<const FakeBackend>(system);
+  return UpdateServices{
+      backend,
+      [system] {
+        return OsReleaseInfo{"Kavo 42", system->staged};
+      },
+      [](const std::optional<std::string>&) {
+        return ImageStatus{{"journal line"}, std::nullopt, "Protected"};
+      },
+      [] { return std::string("Saturday 12 December 2026 14:05"); },
+      [system]() -> std::expected<void, std::string> {
+        ++system->restarts;
+        return system->restart_result;
+      },
+  };
+}
+
+class UpdatesPaneTest : public ::testing::Test {
+protected:
+  UpdatesPaneTest()
+      : system(std::make_shared<FakeSystem>()), requests(DeviceLocalRequest::none()), status(OperationStatus::idle()) {}
+
+  UpdatesPane shared_pane() { return UpdatesPane(fake_services(system)).with_requests(requests).with_status(status); }
+
+  // What the runner does: the request for the pane and its running status.
+  void request(UpdatesPane& pane, const UpdateOperation& operation) {
+    status.publish(OperationStatus::running(update_operation_text(operation)));
+    requests.publish(DeviceLocalRequest::of(operation));
+    sync(pane);
+  }
+  void sync(UpdatesPane& pane) {
+    kavo_ui::SyncContext context;
+    pane.sync(toolkit_document, context);
+  }
+  // The outcome's kind and message, or "running"/"idle".
+  std::string outcome() const {
+    auto current = status.snapshot();
+    switch (current.tag()) {
+    case OperationStatus::Tag::succeeded:
+      return "succeeded: " + *current.message();
+    case OperationStatus::Tag::failed:
+      return "failed: " + *current.message();
+    case OperationStatus::Tag::running:
+      return "running";
+    case OperationStatus::Tag::idle:
+      return "idle";
+    }
+    return "";
+  }
+  nlohmann::json stored_updates() const {
+    return nlohmann::json::parse(kavo_test::read_file(sandbox.config / "kavo" / "settings.json"))["updates"];
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  std::shared_ptr<FakeSystem> system;
+  DeviceLocalRequestCell requests;
+  OperationStatusCell status;
+  StateDocument toolkit_document;
+};
+
+TEST_F(UpdatesPaneTest, TheTimerWinsOverTheStoredPreferenceAndNothingIsSaved) {
+  kavo_test::write_file(sandbox.config / "kavo" / "settings.json",
+                        R"({"version": 1, "updates": {"auto": true, "channel": "Beta", "last_checked": "Never"}})");
+  system->timer = false;
+  UpdatesPane pane(fake_services(system));
+  EXPECT_FALSE(pane.prefs.auto_);
+  EXPECT_EQ(pane.prefs.channel, "Beta");
+  EXPECT_EQ(stored_updates()["auto"], true);
+}
+
+TEST_F(UpdatesPaneTest, APaneOnItsOwnSeedsTheButtonKeysFalse) {
+  UpdatesPane pane(fake_services(system));
+  for (auto key : button_keys) {
+    ASSERT_TRUE(toolkit_document.put(ObjId::root(), key, true));
+  }
+  sync(pane);
+  for (auto key : button_keys) {
+    EXPECT_EQ(toolkit_document.get(ObjId::root(), key)->value().scalar()->as_bool(), false) << key;
+  }
+  EXPECT_EQ(system->restarts, 0) << "a seeded press is no press";
+  EXPECT_FALSE(pane.checking);
+}
+
+TEST_F(UpdatesPaneTest, ARequestForAnotherPaneStaysInTheCell) {
+  auto pane = shared_pane();
+  sync(pane);
+  const NetworkOperation other = network_operation::SetWifiEnabled{true};
+  requests.publish(DeviceLocalRequest::of(other));
+  sync(pane);
+  EXPECT_EQ(requests.snapshot(), DeviceLocalRequest::of(other));
+  EXPECT_EQ(system->timer_changes + system->schedule_changes + system->restarts + system->rollbacks, 0);
+}
+
+TEST_F(UpdatesPaneTest, ScheduleRequestsChangeAnswerOrRefuse) {
+  auto pane = shared_pane();
+  sync(pane);
+  struct Step {
+    std::string schedule;
+    std::string outcome;
+    int changes;
+  };
+  const std::vector<Step> steps = {
+      {"Daily", "succeeded: update schedule changed", 1},
+      {"Daily", "succeeded: update schedule was already selected", 1},
+      {"Hourly", "failed: unsupported update schedule", 1},
+  };
+  for (const auto& step : steps) {
+    request(pane, update_operation::SetSchedule{step.schedule});
+    EXPECT_EQ(outcome(), step.outcome) << step.schedule;
+    EXPECT_EQ(system->schedule_changes, step.changes) << step.schedule;
+  }
+  EXPECT_EQ(pane.schedule, "Daily");
+}
+
+TEST_F(UpdatesPaneTest, ARefusedTimerChangeIsNotRememberedAsApplied) {
+  kavo_test::write_file(sandbox.config / "kavo" / "settings.json",
+                        R"({"version": 1, "updates": {"auto": true, "channel": "Beta", "last_checked": "Never"}})");
+  system->timer_ignores_changes = true;
+  auto pane = shared_pane();
+  sync(pane);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    request(pane, update_operation::SetAutomatic{false});
+    EXPECT_EQ(outcome(), "failed: the system did not accept the automatic-update timer change");
+    EXPECT_EQ(pane.notice, "Automatic updates are still on. The system did not accept the change.");
+    EXPECT_EQ(system->timer_changes, attempt) << "the same request runs the change again";
+  }
+  EXPECT_EQ(stored_updates()["auto"], true);
+  EXPECT_EQ(stored_updates()["channel"], "Beta");
+}
+
+TEST_F(UpdatesPaneTest, AutomaticChangesAndTheAlreadySelectedAnswer) {
+  auto pane = shared_pane();
+  sync(pane);
+  request(pane, update_operation::SetAutomatic{true});
+  EXPECT_EQ(outcome(), "succeeded: automatic-update timer was already selected");
+  request(pane, update_operation::SetAutomatic{false});
+  EXPECT_EQ(outcome(), "succeeded: automatic-update timer changed");
+  EXPECT_EQ(system->timer, false);
+  EXPECT_EQ(stored_updates()["auto"], false);
+  EXPECT_EQ(pane.notice, std::nullopt);
+}
+
+TEST_F(UpdatesPaneTest, ASecondRestartRunsNothing) {
+  auto pane = shared_pane();
+  sync(pane);
+  request(pane, update_operation::Restart{});
+  EXPECT_EQ(outcome(), "succeeded: restart command accepted by the system");
+  request(pane, update_operation::Restart{});
+  EXPECT_EQ(outcome(), "failed: A restart has already been requested.");
+  EXPECT_EQ(system->restarts, 1);
+}
+
+TEST_F(UpdatesPaneTest, AFailedRestartSetsTheNotice) {
+  system->restart_result = std::unexpected("Access denied");
+  auto pane = shared_pane();
+  sync(pane);
+  request(pane, update_operation::Restart{});
+  EXPECT_EQ(outcome(), "failed: Restarting into the staged update failed: Access denied");
+  EXPECT_EQ(pane.notice, "Restarting into the staged update failed: Access denied");
+}
+
+TEST_F(UpdatesPaneTest, RollingBackWithoutAReviewRunsAtOnce) {
+  auto pane = shared_pane();
+  sync(pane);
+  request(pane, update_operation::Rollback{});
+  EXPECT_EQ(outcome(), "succeeded: previous system image selected for next boot");
+  EXPECT_EQ(pane.notice,
+            "Done. The previous image is what this machine will boot next. Restart when you are ready — nothing has "
+            "been removed, so this is reversible.");
+  EXPECT_EQ(system->rollbacks, 1);
+
+  system->rollback_result = std::unexpected("kavo-deployment-rollback.service failed");
+  request(pane, update_operation::Rollback{});
+  EXPECT_EQ(outcome(), "failed: Rolling back failed: kavo-deployment-rollback.service failed");
+}
+
+TEST_F(UpdatesPaneTest, TheReviewOpensOnTheUpdateClassInvocation) {
+  auto pane = shared_pane();
+  sync(pane);
+  auto handled = pane.invoke_resource_operation(
+      kavo_ui::OperationClass::Update, update_operation::kind, R"("ReviewRollback")", {});
+  EXPECT_TRUE(handled.is_handled());
+  EXPECT_TRUE(pane.rollback_review_open);
+  EXPECT_EQ(outcome(), "idle") << "nothing runs on the runner";
+  EXPECT_FALSE(
+      pane.invoke_resource_operation(kavo_ui::OperationClass::Effect, update_operation::kind, R"("ReviewRollback")", {})
+          .is_handled());
+  EXPECT_FALSE(pane.invoke_resource_operation(kavo_ui::OperationClass::Update, update_operation::kind, R"("Check")", {})
+                   .is_handled());
+}
+
+TEST_F(UpdatesPaneTest, PolicyRequestsWithoutAPolicyEndFailed) {
+  system->schedule.reset();
+  system->metered.reset();
+  auto pane = shared_pane();
+  sync(pane);
+  request(pane, update_operation::SetSchedule{"Daily"});
+  EXPECT_EQ(outcome(), "failed: The update schedule is unavailable on this machine.");
+  request(pane, update_operation::SetMetered{true});
+  EXPECT_EQ(outcome(), "failed: The metered-network policy is unavailable on this machine.");
+}
+
+TEST_F(UpdatesPaneTest, ACheckReportsFromItsWorker) {
+  kavo_test::write_file(sandbox.config / "kavo" / "settings.json",
+                        R"({"version": 1, "updates": {"auto": true, "channel": "Beta", "last_checked": "Never"}})");
+  auto pane = shared_pane();
+  auto waker = std::make_shared<SignalWaker>();
+  pane.wake = kavo_ui::WakeHandle(waker);
+  sync(pane);
+  request(pane, update_operation::Check{});
+  EXPECT_TRUE(pane.checking);
+  EXPECT_TRUE(pane.needs_redraw());
+  waker->wait();
+  sync(pane);
+  ASSERT_FALSE(pane.checking);
+  EXPECT_EQ(outcome(), "succeeded: update check finished");
+  EXPECT_EQ(pane.release.staged, "42.20261210.0");
+  EXPECT_EQ(pane.prefs.last_checked, "Saturday 12 December 2026 14:05");
+  EXPECT_EQ(stored_updates()["last_checked"], "Saturday 12 December 2026 14:05");
+  EXPECT_EQ(stored_updates()["channel"], "Beta");
+  EXPECT_TRUE(pane.take_structure_dirty());
+}
+
+TEST_F(UpdatesPaneTest, ACheckWhileOneRunsIsRefused) {
+  auto pane = shared_pane();
+  sync(pane);
+  pane.checking = true;
+  request(pane, update_operation::Check{});
+  EXPECT_EQ(outcome(), "failed: an update check is already running");
+  EXPECT_EQ(system->checks, 0);
+}
+
+TEST_F(UpdatesPaneTest, FirmwareWorkFailsAgainstTheUnavailableService) {
+  auto pane = shared_pane();
+  auto waker = std::make_shared<SignalWaker>();
+  pane.wake = kavo_ui::WakeHandle(waker);
+  sync(pane);
+  EXPECT_EQ(pane.firmware_updates.error(), "the firmware service is not available");
+  request(pane, update_operation::InstallFirmware{});
+  EXPECT_EQ(outcome(), "failed: Firmware upgrades could not be installed: the firmware service is not available");
+  request(pane, update_operation::RefreshFirmware{});
+  EXPECT_TRUE(pane.refreshing_firmware);
+  waker->wait();
+  sync(pane);
+  EXPECT_FALSE(pane.refreshing_firmware);
+  EXPECT_EQ(outcome(), "failed: Firmware metadata could not be refreshed: the firmware service is not available");
+}
+
+} // namespace
+} // namespace settings::panes
