@@ -1,0 +1,115 @@
+// Update operations through the root's start and poll entry points, carried
+// out by the Updates pane on a simulated device, as an agent's request or a
+// click travels.
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "panes/updates/update_backend.hpp"
+#include "update_device.hpp"
+
+#include <kavo_ui/testing.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::CompletionRecord;
+using kavo_ui::OperationClass;
+using kavo_ui::StartOutcome;
+using kavo_ui::testing::Driver;
+using testing::Json;
+using testing::UpdateDevice;
+
+class UpdateOperations : public ::testing::Test {
+protected:
+  UpdateOperations() : driver(std::move(Driver::open(settings_launch_description()).value())) {}
+
+  // Starts the operation, lets the pane carry it out, and reports how it ended.
+  std::string run(std::string_view payload) {
+    auto ticket = Driver::ticket(++tickets);
+    auto started = driver->start(ticket, OperationClass::Effect, "settings.update-operation", payload);
+    if (started != StartOutcome::accepted()) {
+      const auto* rejected = std::get_if<kavo_ui::OperationRejected>(&started.value);
+      return rejected != nullptr ? "rejected: " + rejected->message : "not accepted";
+    }
+    for (int frame = 0; frame < 8; ++frame) {
+      driver->run_frame();
+      if (auto record = driver->poll(ticket)) {
+        if (const auto* done = std::get_if<CompletionRecord::Succeeded>(&record->outcome)) {
+          return "succeeded: " + done->output;
+        }
+        if (const auto* failed = std::get_if<CompletionRecord::Failed>(&record->outcome)) {
+          return "failed: " + failed->message;
+        }
+        return "ended otherwise";
+      }
+    }
+    return "still running";
+  }
+  long log_count(std::string_view command) const {
+    auto log = device.command_log();
+    return std::count(log.begin(), log.end(), std::string(command));
+  }
+
+  UpdateDevice device;
+  std::unique_ptr<Driver> driver;
+  std::uint64_t tickets = 0;
+};
+
+TEST_F(UpdateOperations, ScheduleChangesOnceAndRefusesWhatIsNotOffered) {
+  EXPECT_EQ(run(R"({"SetSchedule":{"schedule":"Daily"}})"), "succeeded: update schedule changed");
+  EXPECT_EQ(kavo_test::read_file(update_policy_path()), "schedule=daily\n");
+  auto runs = device.command_log().size();
+  EXPECT_EQ(run(R"({"SetSchedule":{"schedule":"Daily"}})"), "succeeded: update schedule was already selected");
+  EXPECT_EQ(device.command_log().size(), runs) << "an answered request runs no command";
+  EXPECT_EQ(run(R"({"SetSchedule":{"schedule":"Hourly"}})"), "rejected: unsupported update schedule");
+}
+
+TEST_F(UpdateOperations, ARestartIsRequestedOnce) {
+  EXPECT_EQ(run(R"("Restart")"), "succeeded: restart command accepted by the system");
+  EXPECT_EQ(device.updates()["reboot_requests"].size(), 1u);
+  EXPECT_EQ(run(R"("Restart")"), "failed: A restart has already been requested.");
+  EXPECT_EQ(log_count("systemctl reboot"), 1);
+}
+
+TEST_F(UpdateOperations, ATimerThatIgnoresTheChangeIsReportedAndTriedAgain) {
+  device.edit([](Json& d) { d["updates"]["timer_change_ignored"] = true; });
+  const std::string disable = "systemctl disable --now bootc-fetch-apply-updates.timer";
+  EXPECT_EQ(run(R"({"SetAutomatic":{"enabled":false}})"),
+            "failed: the system did not accept the automatic-update timer change");
+  EXPECT_EQ(Json::parse(kavo_test::read_file(device.sandbox.config / "kavo" / "settings.json"))["updates"]["auto"],
+            true);
+  EXPECT_EQ(run(R"({"SetAutomatic":{"enabled":false}})"),
+            "failed: the system did not accept the automatic-update timer change");
+  EXPECT_EQ(log_count(disable), 2);
+}
+
+TEST_F(UpdateOperations, ARollbackWithoutReviewRunsAtOnce) {
+  EXPECT_EQ(run(R"("Rollback")"), "succeeded: previous system image selected for next boot");
+  EXPECT_EQ(log_count("systemctl start --wait kavo-deployment-rollback.service"), 1);
+}
+
+TEST_F(UpdateOperations, LeavingTheSectionDuringACheckEndsIt) {
+  device.edit([](Json& d) { d["updates"]["update_delay_ms"] = 2000; });
+  auto ticket = Driver::ticket(1);
+  ASSERT_EQ(driver->start(ticket, OperationClass::Effect, "settings.update-operation", R"("Check")"),
+            StartOutcome::accepted());
+  driver->run_frame();
+  EXPECT_EQ(driver->poll(ticket), std::nullopt) << "the check is still running";
+  dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::about);
+  driver->run_frame();
+  auto record = driver->poll(ticket);
+  ASSERT_TRUE(record);
+  const auto* failed = std::get_if<CompletionRecord::Failed>(&record->outcome);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->message, "The Settings pane was closed before the operation finished.");
+  EXPECT_EQ(run(R"({"SetSchedule":{"schedule":"Weekly"}})"), "succeeded: update schedule changed")
+      << "the runner takes the next operation";
+}
+
+} // namespace
+} // namespace settings::panes
