@@ -8,6 +8,8 @@ KAVO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev libqrencode-dev
+  # the XKB rules file of the keyboard layout list
+  libexpat1-dev
   # window, drawing, text
   libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   # window tests under a virtual X server

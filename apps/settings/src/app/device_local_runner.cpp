@@ -3,6 +3,7 @@
 
 #include "app/settings_app.hpp"
 
+#include "input_sources/xkb_layouts.hpp"
 #include "live_checks/live_checks.hpp"
 #include "operations/operation_json.hpp"
 #include "operations/operation_text.hpp"
@@ -32,7 +33,33 @@ template <class Op> std::expected<Decided<Op>, std::string> decide(std::string_v
   return Decided<Op>{std::move(*operation), std::move(*text)};
 }
 
+std::vector<KeyboardLayoutOption> installed_layouts() {
+  return load_xkb_layouts();
+}
+
+AppliedOutcome apply_now(const InputOperation& operation) {
+  return apply_input_operation(operation, installed_layouts);
+}
+
+AppliedOutcome apply_now(const KeyboardSourceOperation& operation) {
+  return apply_keyboard_source_operation(operation, installed_layouts);
+}
+
+AppliedOutcome apply_now(const TimeDateOperation& operation) {
+  return apply_time_date_operation(operation);
+}
+
 } // namespace
+
+template <class Op>
+RunnerResult SettingsApp::apply_at_once(std::string_view kind, std::string_view document, SettingsSection target) {
+  auto decided = decide<Op>(kind, document);
+  if (!decided) {
+    return std::unexpected(decided.error());
+  }
+  select_section(target);
+  return finish_device_local_operation(decided->text, apply_now(decided->operation));
+}
 
 template <class Op>
 RunnerResult SettingsApp::hand_off(std::string_view kind, std::string_view document, SettingsSection target) {
@@ -64,7 +91,12 @@ SettingsApp::run_device_local_operation(kavo_ui::OperationClass, std::string_vie
     SettingsSection section;
     Step step;
   };
-  static const std::array<Row, 11> rows{{
+  static const std::array<Row, 14> rows{{
+      {input_operation::kind, SettingsSection::mouse_keyboard, &SettingsApp::apply_at_once<InputOperation>},
+      {keyboard_source_operation::kind,
+       SettingsSection::mouse_keyboard,
+       &SettingsApp::apply_at_once<KeyboardSourceOperation>},
+      {time_date_operation::kind, SettingsSection::time_date, &SettingsApp::apply_at_once<TimeDateOperation>},
       {update_operation::kind, SettingsSection::updates, &SettingsApp::hand_off<UpdateOperation>},
       {power_operation::kind, SettingsSection::power, &SettingsApp::hand_off<PowerOperation>},
       {network_operation::kind, SettingsSection::network, &SettingsApp::hand_off<NetworkOperation>},

@@ -8,6 +8,7 @@
 
 #include "app/pane_factory.hpp"
 #include "cells/settings_cells.hpp"
+#include "runner/applied_operations.hpp"
 #include "sections/settings_section.hpp"
 
 #include <accounts/accounts_store.hpp>
@@ -60,9 +61,6 @@ inline constexpr std::string_view device_local_failure_code = "device_local_oper
 
 // The runner's answer: accepted, or rejected with a message.
 using RunnerResult = std::expected<void, std::string>;
-// An operation the runner applied itself: the success message, or the
-// failure message.
-using AppliedOutcome = std::expected<std::string, std::string>;
 
 // The shell's sidebar width and its narrow-screen breakpoint for a UI scale
 // (logical pixels): 264 and 720 at scale 1, growing with the sidebar.
@@ -169,6 +167,8 @@ private:
   void build_shell(float scale);
 
   template <class Op> RunnerResult hand_off(std::string_view kind, std::string_view document, SettingsSection target);
+  template <class Op>
+  RunnerResult apply_at_once(std::string_view kind, std::string_view document, SettingsSection target);
   // Takes the request of the pending hand-off out of its cell; false when
   // the pane already took it.
   bool withdraw_request();

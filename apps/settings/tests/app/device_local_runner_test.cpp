@@ -1,10 +1,13 @@
 #include "stand_in_pane.hpp"
 
+#include "prefs/settings_document.hpp"
+
 #include <kavo_ui/layout.hpp>
 #include <kavo_ui/text.hpp>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace settings {
@@ -185,6 +188,33 @@ TEST(DeviceLocalRunner, EndsAnUnfinishedHandOff) {
     EXPECT_FALSE(w.app().is_busy()) << c.name;
     EXPECT_EQ(start_wifi(w, 2), StartOutcome::accepted()) << c.name;
   }
+}
+
+TEST(DeviceLocalRunner, AppliesInputPreferencesAtOnceAndReportsThemOnThePoll) {
+  StandInWindow w(SettingsSection::network, DeviceLocalRequest::Tag::network);
+  const auto settings_file = w.sandbox.config / "kavo" / "settings.json";
+  const auto start_speed = [&](std::uint64_t ticket, std::string_view value) {
+    return w.driver->start(Driver::ticket(ticket),
+                           OperationClass::Effect,
+                           "settings.input-operation",
+                           R"({"SetTouchpadPointerSpeed":{"value":)" + std::string(value) + "}}");
+  };
+
+  ASSERT_EQ(start_speed(1, "1.5"), StartOutcome::accepted());
+  EXPECT_EQ(w.app().current_section(), SettingsSection::mouse_keyboard);
+  EXPECT_EQ(w.driver->poll(Driver::ticket(1)), failed_record(1, "input value must be between 0.0 and 1.0"));
+  EXPECT_FALSE(std::filesystem::exists(settings_file));
+
+  ASSERT_EQ(start_speed(2, "1"), StartOutcome::accepted());
+  EXPECT_EQ(start_speed(3, "0.5"), StartOutcome::rejected("another device-local Settings operation is still running"));
+  EXPECT_EQ(w.app().operation_status_cell().snapshot(),
+            OperationStatus::succeeded(R"(settings.input-operation:{"SetTouchpadPointerSpeed":{"value":1.0}})",
+                                       "touchpad speed updated"));
+  EXPECT_EQ(
+      w.driver->poll(Driver::ticket(2)),
+      (CompletionRecord{Driver::ticket(2), CompletionRecord::Succeeded{{}, std::nullopt, "touchpad speed updated"}}));
+  EXPECT_EQ(SettingsPrefs::load().input.touchpad_pointer_speed, 1.0);
+  EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle());
 }
 
 TEST(DeviceLocalRunner, AStartWithAnotherClassOrKindTakesTheDefaultPath) {

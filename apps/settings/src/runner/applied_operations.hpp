@@ -1,0 +1,33 @@
+#pragma once
+// The device-local operations the runner applies itself, at once and on the
+// user-interface thread: each gives the message of its success or of its
+// failure. Nothing is stored when a check fails.
+
+#include "input_sources/keyboard_layouts.hpp"
+#include "operations/operations.hpp"
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings {
+
+// The success message, or the failure message.
+using AppliedOutcome = std::expected<std::string, std::string>;
+
+// The installed keyboard layouts, asked only by the operations that need them.
+using InstalledLayouts = std::function<std::vector<KeyboardLayoutOption>()>;
+
+inline constexpr std::string_view unit_interval_message = "input value must be between 0.0 and 1.0";
+
+// The value when it is finite and from 0.0 to 1.0 inclusive.
+std::expected<double, std::string> check_unit_interval(double value);
+
+AppliedOutcome apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed);
+AppliedOutcome apply_keyboard_source_operation(const KeyboardSourceOperation& operation,
+                                               const InstalledLayouts& installed);
+AppliedOutcome apply_time_date_operation(const TimeDateOperation& operation);
+
+} // namespace settings

@@ -1,0 +1,85 @@
+#include "prefs/settings_document.hpp"
+#include "runner/applied_operations.hpp"
+
+#include <settings_store/input_sources.hpp>
+
+#include <algorithm>
+#include <utility>
+
+namespace settings {
+namespace {
+
+namespace op = keyboard_source_operation;
+
+std::unexpected<std::string> failure(std::string_view message) {
+  return std::unexpected(std::string(message));
+}
+
+// The change to the active sources, with its success message.
+struct SourceChange {
+  InputPrefs& input;
+  const InstalledLayouts& installed;
+
+  std::vector<std::string>& list() { return input.keyboard_layouts; }
+
+  AppliedOutcome operator()(const op::Add& o) {
+    const auto layouts = installed();
+    const auto layout = std::ranges::find(layouts, o.label, &KeyboardLayoutOption::label);
+    if (layout == layouts.end()) {
+      return failure("keyboard input source is no longer installed");
+    }
+    if (std::ranges::find(list(), layout->code) != list().end()) {
+      return failure("keyboard input source is already active");
+    }
+    if (list().size() >= settings_store::max_keyboard_sources) {
+      return failure("the maximum number of keyboard input sources is already active");
+    }
+    input.keyboard_layout = layout->code;
+    list().push_back(layout->code);
+    return "keyboard input source added";
+  }
+  AppliedOutcome operator()(const op::MoveUp& o) {
+    if (o.index < 1 || o.index >= list().size()) {
+      return failure("keyboard input source can no longer move up");
+    }
+    std::swap(list()[o.index - 1], list()[o.index]);
+    return "keyboard input source moved up";
+  }
+  AppliedOutcome operator()(const op::MoveDown& o) {
+    if (o.index >= list().size() || o.index + 1 >= list().size()) {
+      return failure("keyboard input source can no longer move down");
+    }
+    std::swap(list()[o.index], list()[o.index + 1]);
+    return "keyboard input source moved down";
+  }
+  AppliedOutcome operator()(const op::Remove& o) {
+    if (list().size() < 2 || o.index >= list().size()) {
+      return failure("keyboard input source can no longer be removed");
+    }
+    const bool was_active = list()[o.index] == input.keyboard_layout;
+    list().erase(list().begin() + static_cast<std::ptrdiff_t>(o.index));
+    if (was_active) {
+      input.keyboard_layout = list()[std::min<std::size_t>(o.index, list().size() - 1)];
+    }
+    return "keyboard input source removed";
+  }
+};
+
+} // namespace
+
+AppliedOutcome apply_keyboard_source_operation(const KeyboardSourceOperation& operation,
+                                               const InstalledLayouts& installed) {
+  SettingsPrefs prefs = SettingsPrefs::load();
+  prefs.input.normalise_sources();
+  AppliedOutcome outcome = std::visit(SourceChange{prefs.input, installed}, operation);
+  if (!outcome) {
+    return outcome;
+  }
+  prefs.input.normalise_sources();
+  if (auto saved = prefs.save(); !saved) {
+    return std::unexpected("could not persist keyboard input sources: " + saved.error());
+  }
+  return outcome;
+}
+
+} // namespace settings
