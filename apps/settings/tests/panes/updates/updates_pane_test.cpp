@@ -7,6 +7,7 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/widgets/card.hpp>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,30 @@ TEST_F(UpdatesPaneTest, FirmwareWorkFailsAgainstTheUnavailableService) {
   sync(pane);
   EXPECT_FALSE(pane.refreshing_firmware);
   EXPECT_EQ(outcome(), "failed: Firmware metadata could not be refreshed: the firmware service is not available");
+}
+
+std::vector<std::string> card_titles(const kavo_ui::Widget& widget) {
+  std::vector<std::string> titles;
+  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card != nullptr && card->title()) {
+    titles.push_back(*card->title());
+  }
+  for (const auto* child : widget.children()) {
+    auto inner = card_titles(*child);
+    titles.insert(titles.end(), inner.begin(), inner.end());
+  }
+  return titles;
+}
+
+TEST_F(UpdatesPaneTest, TheNoticeCardComesFirstTitledByItsKind) {
+  auto pane = shared_pane();
+  sync(pane);
+  request(pane, update_operation::Rollback{});
+  EXPECT_EQ(card_titles(*pane.view()).front(), "Update status");
+  system->restart_result = std::unexpected("Access denied");
+  request(pane, update_operation::Restart{});
+  auto titles = card_titles(*pane.view());
+  EXPECT_EQ(titles.front(), "That did not work");
+  EXPECT_EQ(titles.at(1), "Update overview");
 }
 
 } // namespace
