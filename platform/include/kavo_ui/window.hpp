@@ -5,8 +5,10 @@
 //
 // Sizes and scale:
 // - The window opens at the requested logical size times the UI scale, kept
-//   inside the display's usable area, and is resizable; a resize reaches the
-//   frame loop as `SurfaceInput::resized`, and the next frame lays out again.
+//   inside the display's usable area, centred in that area (so that it is
+//   whole on screen even without a window manager), and is resizable; a
+//   resize reaches the frame loop as `SurfaceInput::resized`, and the next
+//   frame lays out again.
 // - The UI scale (physical pixels per logical pixel) is KAVO_UI_SCALE when it
 //   holds a number (kept within 0.5 … 4), else the X server's Xft.dpi / 96
 //   rounded to a quarter, else 1.
@@ -59,6 +61,33 @@ public:
 // and title; or why there is none, which ends the launch with that error. One window
 // per process.
 std::expected<std::unique_ptr<Window>, std::string> open_window(std::string_view app_id, SurfaceSize size);
+
+// The usable area of a display (without panels), in pixels.
+struct DisplayArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Where a window opens, in pixels: its size and smallest size, and its top
+// left corner.
+struct WindowPlacement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+
+  friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
+// The placement rule above for a window of the logical size at the UI scale
+// (never below 360 × 240 logical pixels), on a display with this usable area
+// (none: unknown, the window is placed at its origin).
+WindowPlacement
+place_window(double logical_width, double logical_height, double scale, std::optional<DisplayArea> area);
 
 // The UI scale rule above: the value of KAVO_UI_SCALE (none: unset) and the X
 // server's resource string (the RESOURCE_MANAGER property; none: not X11).

@@ -29,12 +29,6 @@ namespace {
 constexpr std::string_view log_target = "kavo_ui";
 constexpr std::string_view log_module = "kavo_ui::window";
 
-// The smallest window, in logical pixels: below it no page lays out sensibly.
-constexpr int minimum_width = 360;
-constexpr int minimum_height = 240;
-// SDL refuses larger windows.
-constexpr long largest_side = 16384;
-
 // SDL keeps one event queue per process: a second window would take the
 // first one's input.
 std::atomic<bool> window_open{false};
@@ -65,6 +59,15 @@ void set_hints(const std::string& app_id) {
 
 double usable_scale(double scale) {
   return scale > 0.0 && std::isfinite(scale) ? scale : 1.0;
+}
+
+// The usable area of the first display, where a new window opens.
+std::optional<DisplayArea> usable_area() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    return std::nullopt;
+  }
+  return DisplayArea{usable.x, usable.y, usable.w, usable.h};
 }
 
 SDL_SystemCursor system_cursor(CursorIcon icon) {
@@ -134,7 +137,6 @@ public:
 private:
   SdlWindow() = default;
   std::expected<void, std::string> create(const std::string& app_id, SurfaceSize size);
-  void fit_to_scale(double logical_width, double logical_height);
   void update_size();
   // Sleeps until something arrives or the time is up (-1: no limit) and
   // takes it; answers whether any of it is for the loop.
@@ -198,14 +200,19 @@ std::expected<void, std::string> SdlWindow::create(const std::string& app_id, Su
   if (wake_type == static_cast<Uint32>(-1)) {
     return std::unexpected("SDL has no user event left for waking the window");
   }
-  // Hidden until its first frame is drawn, so it never shows an empty frame;
-  // sized once the scale is known.
+  // Created at its final size and place, hidden until its first frame is
+  // drawn (so it never shows an empty frame): a window moved or grown after
+  // it was placed would hang off the screen where no window manager moves it.
+  double scale = window_ui_scale(env_value("KAVO_UI_SCALE"), sdl::x_resources());
+  double requested_scale = usable_scale(size.scale_factor);
+  WindowPlacement placement =
+      place_window(size.width / requested_scale, size.height / requested_scale, scale, usable_area());
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  window = SDL_CreateWindow(
-      app_id.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, minimum_width, minimum_height, flags);
+  window = SDL_CreateWindow(app_id.c_str(), placement.x, placement.y, placement.width, placement.height, flags);
   if (window == nullptr) {
     return std::unexpected(std::string("could not create the window: ") + SDL_GetError());
   }
+  SDL_SetWindowMinimumSize(window, placement.min_width, placement.min_height);
   // The class is set on the X window itself, before it is first shown. SDL
   // would read it from an environment variable, and changing the environment
   // while other threads run (Pango starts fontconfig on one) can crash them.
@@ -214,36 +221,14 @@ std::expected<void, std::string> SdlWindow::create(const std::string& app_id, Su
     wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     x_connection = wake_fd >= 0 ? *connection : -1;
   }
-  double requested_scale = usable_scale(size.scale_factor);
-  fit_to_scale(size.width / requested_scale, size.height / requested_scale);
+  input_scale.ui_scale = scale;
+  update_size();
   SDL_StartTextInput();
-  // Creating and sizing the hidden window queued window events the loop
-  // need not hear of: the size is read directly.
+  // Creating the hidden window queued window events the loop need not hear
+  // of: the size is read directly.
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_WINDOWEVENT);
   return {};
-}
-
-// The logical size at the UI scale, inside the display's usable area.
-void SdlWindow::fit_to_scale(double logical_width, double logical_height) {
-  auto resources = sdl::x_resources(window);
-  double scale = window_ui_scale(env_value("KAVO_UI_SCALE"), resources);
-  int width = static_cast<int>(std::clamp(std::lround(logical_width * scale), 1L, largest_side));
-  int height = static_cast<int>(std::clamp(std::lround(logical_height * scale), 1L, largest_side));
-  int min_width = static_cast<int>(std::lround(minimum_width * scale));
-  int min_height = static_cast<int>(std::lround(minimum_height * scale));
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable) == 0 && usable.w > 0 &&
-      usable.h > 0) {
-    width = std::min(width, usable.w);
-    height = std::min(height, usable.h);
-    min_width = std::min(min_width, usable.w);
-    min_height = std::min(min_height, usable.h);
-  }
-  SDL_SetWindowMinimumSize(window, min_width, min_height);
-  SDL_SetWindowSize(window, std::max(width, min_width), std::max(height, min_height));
-  input_scale.ui_scale = scale;
-  update_size();
 }
 
 void SdlWindow::update_size() {

@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
+#include <string_view>
+
 namespace kavo_ui::sdl {
 
 namespace {
@@ -23,13 +25,23 @@ Display* x_display(SDL_Window* window) {
 
 } // namespace
 
-std::optional<std::string> x_resources(SDL_Window* window) {
-  Display* display = x_display(window);
-  const char* resources = display != nullptr ? XResourceManagerString(display) : nullptr;
-  if (resources == nullptr) {
+std::optional<std::string> x_resources() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) != "x11") {
     return std::nullopt;
   }
-  return std::string(resources);
+  // SDL keeps its connection to itself until a window exists: a short one of
+  // our own to the same display reads the property.
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<std::string> text;
+  if (const char* resources = XResourceManagerString(display)) {
+    text = resources;
+  }
+  XCloseDisplay(display);
+  return text;
 }
 
 bool set_x_class(SDL_Window* window, const std::string& app_id) {

@@ -59,6 +59,30 @@ TEST(WindowScale, FollowsTheVariableThenXftDpi) {
   }
 }
 
+TEST(WindowPlacement, CentredInTheUsableAreaAndKeptInsideIt) {
+  struct Case {
+    std::string name;
+    double width;
+    double height;
+    double scale;
+    std::optional<DisplayArea> area;
+    WindowPlacement placement;
+  };
+  std::vector<Case> cases = {
+      {"centred on a larger screen", 1280, 800, 1.0, DisplayArea{0, 0, 1600, 1000}, {160, 100, 1280, 800, 360, 240}},
+      {"fills a smaller screen", 1280, 800, 1.0, DisplayArea{0, 0, 1024, 768}, {0, 0, 1024, 768, 360, 240}},
+      {"below a top panel", 1280, 800, 1.0, DisplayArea{0, 32, 1600, 968}, {160, 116, 1280, 800, 360, 240}},
+      {"on a second display", 1280, 800, 1.0, DisplayArea{1920, 0, 2560, 1440}, {2560, 320, 1280, 800, 360, 240}},
+      {"sized for the scale", 1280, 800, 1.5, DisplayArea{0, 0, 2560, 1440}, {320, 120, 1920, 1200, 540, 360}},
+      {"never below 360 × 240", 100, 100, 1.0, DisplayArea{0, 0, 1600, 1000}, {620, 380, 360, 240, 360, 240}},
+      {"a screen below 360 × 240", 1280, 800, 1.0, DisplayArea{0, 0, 320, 200}, {0, 0, 320, 200, 320, 200}},
+      {"no display known", 1280, 800, 1.0, std::nullopt, {0, 0, 1280, 800, 360, 240}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(place_window(c.width, c.height, c.scale, c.area), c.placement) << c.name;
+  }
+}
+
 // SDL's dummy video driver: a window with a framebuffer and an event queue,
 // and no display.
 class DummyVideo : public ::testing::Test {

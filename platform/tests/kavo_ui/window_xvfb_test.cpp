@@ -322,6 +322,9 @@ TEST(WindowUnderX, OpensDrawsTakesInputResizesAndClosesOnRequest) {
   ASSERT_TRUE(geometry.has_value());
   EXPECT_EQ(shell_value(*geometry, "WIDTH"), 640);
   EXPECT_EQ(shell_value(*geometry, "HEIGHT"), 400);
+  // Centred on the 1600 × 1000 screen with no window manager to place it.
+  EXPECT_EQ(shell_value(*geometry, "X"), 480);
+  EXPECT_EQ(shell_value(*geometry, "Y"), 300);
 
   EXPECT_TRUE(probe->expect_line("layout 640 400", Clock::now() + 5s)) << read_file(probe_log);
 
