@@ -3,6 +3,11 @@
 // temporary file in the same folder, which is flushed to disk and renamed over
 // the target. On any failure the old file stays as it was and the temporary
 // file is removed.
+//
+// The temporary file is owner-only (0600) while it is written and gets its
+// final mode just before the rename, so nobody else can open it and read what
+// is written after. A path that is a symbolic link is written through: the
+// link's target is replaced (the temporary file beside it) and the link stays.
 
 #include <sys/types.h>
 
@@ -15,6 +20,9 @@ namespace atomic_file {
 
 using Result = std::expected<void, std::string>;
 
+// The mode of folders made for a file, unless the caller asks for another.
+inline constexpr mode_t default_folder_mode = 0700;
+
 // Keeps the mode of the file it replaces; a new file gets 0666 less the umask.
 Result write(const std::filesystem::path& path, std::string_view bytes);
 
@@ -24,7 +32,29 @@ Result write_with_mode(const std::filesystem::path& path, std::string_view bytes
 // Keeps the mode of the file it replaces; a new file gets exactly `new_file_mode`.
 Result write_keeping_mode(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode);
 
-// As `write_with_mode`, creating the missing parent folders first.
-Result write_creating_parent_with_mode(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
+// As `write_with_mode`, creating the missing parent folders first with
+// `folder_mode` (before the umask).
+Result write_creating_parent_with_mode(const std::filesystem::path& path,
+                                       std::string_view bytes,
+                                       mode_t mode,
+                                       mode_t folder_mode = default_folder_mode);
+
+// Creates the folder and its missing ancestors with `mode` (before the umask);
+// folders that exist are left as they are.
+Result create_folders(const std::filesystem::path& folder, mode_t mode = default_folder_mode);
+
+// A folder only this user can use, for places others can reach (the temporary
+// directory): created 0700 when missing. An existing one must be a real folder
+// (not a link) of this user that nobody else can write to; its group and other
+// bits are then cleared.
+Result ensure_private_folder(const std::filesystem::path& folder);
+
+// Before a document that does not parse is replaced: its bytes are kept
+// beside it as "<name>.invalid-<unix seconds>" with the file's mode, and the
+// path of the copy is returned. A copy of that name holding other bytes is
+// never overwritten: this one is then kept as "<name>.invalid-<seconds>-2"
+// (-3 …).
+std::expected<std::filesystem::path, std::string> keep_unparsable(const std::filesystem::path& path,
+                                                                  std::string_view bytes);
 
 } // namespace atomic_file

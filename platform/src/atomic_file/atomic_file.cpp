@@ -10,23 +10,47 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <fstream>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 namespace atomic_file {
 namespace {
 
-// The mode of a new file: exactly this, or what the umask leaves of 0666.
+using text_forms::errno_text;
+
+// Only the owner can open the temporary file while the bytes go in.
+constexpr mode_t temporary_mode = 0600;
+// As the kernel counts symbolic links in one path before giving up (ELOOP).
+constexpr int max_link_hops = 40;
+constexpr mode_t assumed_umask = 022;
+
+// The mode of the written file: the one it replaces, an exact one, or what
+// the umask leaves of 0666.
 struct ModeChoice {
   std::optional<mode_t> exact;
   bool keep_existing = false;
 };
 
-using text_forms::errno_text;
-
 std::unexpected<std::string> failure(std::string_view what, const std::filesystem::path& path, int error) {
   return std::unexpected(std::string(what) + " " + path.string() + ": " + errno_text(error));
+}
+
+// The umask as /proc tells it; setting the umask to learn it would race with
+// other threads creating files.
+mode_t process_umask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Umask:")) {
+      try {
+        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8)) & 0777;
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+  }
+  return assumed_umask;
 }
 
 std::string random_suffix() {
@@ -44,24 +68,47 @@ std::string random_suffix() {
   return suffix;
 }
 
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
+
+// The file a write replaces: the path itself, or the end of its chain of
+// symbolic links, which need not exist yet. Resolved once, so the mode, the
+// temporary file and the rename all concern the same file.
+std::expected<std::filesystem::path, std::string> written_file(const std::filesystem::path& requested) {
+  auto current = requested;
+  for (int hop = 0; hop < max_link_hops; ++hop) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec)) || ec) {
+      return current;
+    }
+    auto target = std::filesystem::read_symlink(current, ec);
+    if (ec) {
+      return std::unexpected("could not follow the link " + current.string() + ": " + ec.message());
+    }
+    current = target.is_absolute() ? target : folder_of(current) / target;
+  }
+  return failure("could not write", requested, ELOOP);
+}
+
 struct TempFile {
   int fd = -1;
   std::filesystem::path path;
 };
 
-std::expected<TempFile, std::string> create_temp(const std::filesystem::path& target) {
-  auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+std::expected<TempFile, std::string> create_temp(const std::filesystem::path& target,
+                                                 const std::filesystem::path& requested) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    auto path = dir / ("." + target.filename().string() + ".tmp-" + random_suffix());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    auto path = folder_of(target) / ("." + target.filename().string() + ".tmp-" + random_suffix());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, temporary_mode);
     if (fd >= 0) {
       return TempFile{fd, path};
     }
     if (errno != EEXIST) {
-      return failure("could not create a temporary file for", target, errno);
+      return failure("could not create a temporary file for", requested, errno);
     }
   }
-  return failure("could not create a temporary file for", target, EEXIST);
+  return failure("could not create a temporary file for", requested, EEXIST);
 }
 
 Result write_all(int fd, std::string_view bytes) {
@@ -80,27 +127,30 @@ Result write_all(int fd, std::string_view bytes) {
 
 // The rename is durable only once the folder's entry is on disk too.
 void sync_folder(const std::filesystem::path& target) {
-  auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
   }
 }
 
-std::optional<mode_t> chosen_mode(const std::filesystem::path& path, const ModeChoice& choice) {
+mode_t final_mode(const std::filesystem::path& target, const ModeChoice& choice) {
   if (choice.keep_existing) {
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
       return existing.st_mode & 07777;
     }
   }
-  return choice.exact;
+  return choice.exact.value_or(0666 & ~process_umask());
 }
 
-Result replace(const std::filesystem::path& path, std::string_view bytes, const ModeChoice& choice) {
-  auto mode = chosen_mode(path, choice);
-  auto temp = create_temp(path);
+Result replace(const std::filesystem::path& requested, std::string_view bytes, const ModeChoice& choice) {
+  auto target = written_file(requested);
+  if (!target) {
+    return std::unexpected(target.error());
+  }
+  const mode_t mode = final_mode(*target, choice);
+  auto temp = create_temp(*target, requested);
   if (!temp) {
     return std::unexpected(temp.error());
   }
@@ -111,23 +161,24 @@ Result replace(const std::filesystem::path& path, std::string_view bytes, const 
     ::unlink(temp->path.c_str());
     return std::unexpected(std::move(message));
   };
-  if (mode && ::fchmod(temp->fd, *mode) != 0) {
-    return abandon("could not set the mode of " + path.string() + ": " + errno_text(errno));
-  }
   if (auto written = write_all(temp->fd, bytes); !written) {
-    return abandon("could not write " + path.string() + ": " + written.error());
+    return abandon("could not write " + requested.string() + ": " + written.error());
+  }
+  // Every byte is in: only now may the file get a mode that lets others in.
+  if (::fchmod(temp->fd, mode) != 0) {
+    return abandon("could not set the mode of " + requested.string() + ": " + errno_text(errno));
   }
   if (::fsync(temp->fd) != 0) {
-    return abandon("could not flush " + path.string() + ": " + errno_text(errno));
+    return abandon("could not flush " + requested.string() + ": " + errno_text(errno));
   }
   int fd = std::exchange(temp->fd, -1);
   if (::close(fd) != 0) {
-    return abandon("could not write " + path.string() + ": " + errno_text(errno));
+    return abandon("could not write " + requested.string() + ": " + errno_text(errno));
   }
-  if (::rename(temp->path.c_str(), path.c_str()) != 0) {
-    return abandon("could not replace " + path.string() + ": " + errno_text(errno));
+  if (::rename(temp->path.c_str(), target->c_str()) != 0) {
+    return abandon("could not replace " + requested.string() + ": " + errno_text(errno));
   }
-  sync_folder(path);
+  sync_folder(*target);
   return {};
 }
 
@@ -145,13 +196,12 @@ Result write_keeping_mode(const std::filesystem::path& path, std::string_view by
   return replace(path, bytes, ModeChoice{new_file_mode, true});
 }
 
-Result write_creating_parent_with_mode(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
-  if (auto parent = path.parent_path(); !parent.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
-    if (ec) {
-      return std::unexpected("could not create the folder " + parent.string() + ": " + ec.message());
-    }
+Result write_creating_parent_with_mode(const std::filesystem::path& path,
+                                       std::string_view bytes,
+                                       mode_t mode,
+                                       mode_t folder_mode) {
+  if (auto made = create_folders(path.parent_path(), folder_mode); !made) {
+    return made;
   }
   return write_with_mode(path, bytes, mode);
 }

@@ -3,17 +3,14 @@
 
 #include "pango_layout.hpp"
 
+#include <atomic_file/atomic_file.hpp>
+
 #include <cairo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <random>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kavo_ui {
 
@@ -194,53 +191,6 @@ bool usable_dash(const std::vector<double>& dash) {
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
-}
-
-// Opens a new temporary file beside `path`; the kernel applies the umask to
-// the mode, as for any file the user's programs create.
-int open_temporary(const std::filesystem::path& path, std::string& name) {
-  std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    name = (dir / ("." + path.filename().string() + ".tmp-" + std::to_string(random()))).string();
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) {
-      return fd;
-    }
-  }
-  return -1;
-}
-
-// A temporary file beside the target, flushed to disk and renamed over it,
-// so a reader never sees half an image.
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
-  std::string temporary;
-  int fd = open_temporary(path, temporary);
-  if (fd < 0) {
-    return std::unexpected("could not write " + path.string() + ": " + std::strerror(errno));
-  }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      std::string error = n == 0 ? "short write" : std::strerror(errno);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return std::unexpected("could not write " + path.string() + ": " + error);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  bool synced = ::fsync(fd) == 0;
-  bool closed = ::close(fd) == 0;
-  if (!synced || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::string error = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return std::unexpected("could not write " + path.string() + ": " + error);
-  }
-  return {};
 }
 
 } // namespace
@@ -505,7 +455,8 @@ std::expected<void, std::string> write_png(const Image& image, const std::filesy
   if (status != CAIRO_STATUS_SUCCESS) {
     return std::unexpected("could not encode " + path.string() + ": " + cairo_status_to_string(status));
   }
-  return write_file_atomically(path, png);
+  // A reader (a test, a person looking at the screenshot) never sees half an image.
+  return atomic_file::write(path, png);
 }
 
 } // namespace kavo_ui

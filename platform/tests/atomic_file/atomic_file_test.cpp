@@ -166,3 +166,77 @@ TEST(AtomicFile, AConcurrentReaderNeverSeesAPartialFile) {
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
   EXPECT_GT(reads, 0);
 }
+
+TEST(AtomicFile, WritesThroughASymbolicLinkAndKeepsIt) {
+  ScopedUmask umask(022);
+  struct Case {
+    std::string name;
+    // Where the link points, relative to the folder that holds the link
+    // ("@" names the folder of dotfiles by its absolute path).
+    std::vector<std::string> chain;
+    bool target_exists;
+  };
+  std::vector<Case> cases = {
+      {"absolute link", {"@/settings.json"}, true},
+      {"relative link", {"../dotfiles/settings.json"}, true},
+      {"link to a link", {"@/middle.json", "settings.json"}, true},
+      {"link to a file not made yet", {"@/settings.json"}, false},
+  };
+  for (const auto& c : cases) {
+    kavo_test::TempDir dir;
+    auto config = dir / "config";
+    auto dotfiles = dir / "dotfiles";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(dotfiles);
+    auto target = dotfiles / "settings.json";
+    if (c.target_exists) {
+      kavo_test::write_file(target, "old");
+      ::chmod(target.c_str(), 0640);
+    }
+    auto resolve = [&](const std::string& to) {
+      return to.starts_with("@") ? std::filesystem::path(dotfiles.string() + to.substr(1)) : std::filesystem::path(to);
+    };
+    auto link = config / "settings.json";
+    std::filesystem::create_symlink(resolve(c.chain[0]), link);
+    if (c.chain.size() == 2) {
+      std::filesystem::create_symlink(resolve(c.chain[1]), dotfiles / "middle.json");
+    }
+
+    auto written = atomic_file::write(link, "new");
+    ASSERT_TRUE(written) << c.name << ": " << written.error();
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name << ": the link was replaced";
+    EXPECT_EQ(std::filesystem::read_symlink(link), resolve(c.chain[0])) << c.name;
+    EXPECT_EQ(kavo_test::read_file(target), "new") << c.name;
+    EXPECT_EQ(mode_of(target), c.target_exists ? 0640u : 0644u) << c.name;
+    EXPECT_EQ(entries(config), std::vector<std::string>{"settings.json"}) << c.name;
+    auto expected_dotfiles = c.chain.size() == 2 ? std::vector<std::string>{"middle.json", "settings.json"}
+                                                 : std::vector<std::string>{"settings.json"};
+    EXPECT_EQ(entries(dotfiles), expected_dotfiles) << c.name << ": a temporary file was left";
+  }
+}
+
+TEST(AtomicFile, ALoopOfLinksIsAnError) {
+  kavo_test::TempDir dir;
+  std::filesystem::create_symlink(dir / "b", dir / "a");
+  std::filesystem::create_symlink(dir / "a", dir / "b");
+  auto written = atomic_file::write(dir / "a", "x");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "could not write " + (dir / "a").string() + ": Too many levels of symbolic links");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "a"));
+}
+
+TEST(AtomicFile, FoldersMadeForAFileAreOwnerOnlyUnlessAskedOtherwise) {
+  ScopedUmask umask(022);
+  kavo_test::TempDir dir;
+  auto vault = dir / "kavo" / "accounts" / "vault.json";
+  ASSERT_TRUE(atomic_file::write_creating_parent_with_mode(vault, "{}", 0600));
+  EXPECT_EQ(mode_of(dir / "kavo"), 0700u);
+  EXPECT_EQ(mode_of(dir / "kavo" / "accounts"), 0700u);
+  EXPECT_EQ(mode_of(vault), 0600u);
+
+  auto shared = dir / "kavo" / "shared" / "public" / "list.json";
+  ASSERT_TRUE(atomic_file::write_creating_parent_with_mode(shared, "[]", 0644, 0755));
+  EXPECT_EQ(mode_of(dir / "kavo" / "shared"), 0755u);
+  EXPECT_EQ(mode_of(dir / "kavo" / "shared" / "public"), 0755u);
+  EXPECT_EQ(mode_of(dir / "kavo"), 0700u) << "a folder that exists is left as it is";
+}
