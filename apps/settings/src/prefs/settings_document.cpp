@@ -3,6 +3,7 @@
 #include "prefs/pretty_json.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <logging/log.hpp>
 #include <settings_store/config_root.hpp>
 #include <text_forms/errno_text.hpp>
 
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +32,11 @@ constexpr std::string_view appearance_key = "appearance";
 constexpr std::string_view notifications_key = "notifications";
 constexpr std::string_view accessibility_key = "accessibility";
 constexpr std::string_view locale_key = "locale";
+
+constexpr std::string_view log_module = "settings::prefs::settings_document";
+// The folder is made as any program makes its configuration folder; the
+// document itself holds no secret.
+constexpr mode_t document_folder_mode = 0777;
 
 // Nesting deeper than this is not a settings document; refusing it keeps a
 // hostile file from exhausting the stack of the recursive writer.
@@ -204,6 +209,24 @@ std::expected<std::string, ReadFailure> read_text(const std::filesystem::path& p
   return text;
 }
 
+// A writer starts from an empty object when the stored text is not one; a
+// single typo would then wipe the locale, every foreign member and every
+// other section, so such a file is kept beside the document first.
+std::expected<void, std::string> keep_unless_object(const std::filesystem::path& path, std::string_view existing) {
+  if (existing.empty()) {
+    return {};
+  }
+  if (auto value = parse_json(existing); value && value->is_object()) {
+    return {};
+  }
+  auto kept = atomic_file::keep_unparsable(path, existing);
+  if (!kept) {
+    return std::unexpected(kept.error());
+  }
+  logging::warn(log_module, unparsable_kept_warning, {{"path", path.string()}, {"kept", kept->string()}});
+  return {};
+}
+
 // Rereads the document, lets `change` produce the new text and writes it
 // atomically, keeping the file's mode. A file that exists but cannot be read
 // is not overwritten: starting from an empty document would drop every
@@ -214,10 +237,8 @@ rewrite_document(const std::function<std::expected<std::string, std::string>(std
   if (!path) {
     return std::unexpected(std::string(no_config_dir_error));
   }
-  std::error_code error;
-  std::filesystem::create_directories(path->parent_path(), error);
-  if (error) {
-    return std::unexpected("could not create " + path->parent_path().string() + ": " + error.message());
+  if (auto made = atomic_file::create_folders(path->parent_path(), document_folder_mode); !made) {
+    return std::unexpected(made.error());
   }
   std::string existing;
   if (auto read = read_text(*path)) {
@@ -228,6 +249,9 @@ rewrite_document(const std::function<std::expected<std::string, std::string>(std
   auto text = change(existing);
   if (!text) {
     return std::unexpected(text.error());
+  }
+  if (auto kept = keep_unless_object(*path, existing); !kept) {
+    return std::unexpected(kept.error());
   }
   if (auto written = atomic_file::write(*path, *text); !written) {
     return std::unexpected(written.error());

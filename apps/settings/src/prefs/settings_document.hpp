@@ -21,6 +21,12 @@ namespace settings {
 
 inline constexpr std::string_view settings_json_file_name = "settings.json";
 
+// The warning of a writer that found a document that does not parse as an
+// object and kept it beside the document (fields "path" and "kept") before
+// replacing it.
+inline constexpr std::string_view unparsable_kept_warning =
+    "settings document does not parse as a JSON object; kept a copy before replacing it";
+
 // The error of every writer when the runtime reports no configuration root.
 inline constexpr std::string_view no_config_dir_error = "no config dir";
 

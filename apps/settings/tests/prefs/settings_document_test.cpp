@@ -2,6 +2,7 @@
 
 #include <kavo_test/source_dir.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <logging/log.hpp>
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,11 @@
 
 #include <cmath>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -375,3 +378,122 @@ TEST_F(SettingsDocument, SavingKeepsTheFilesMode) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<fs::path> kept_copies(const fs::path& folder) {
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("settings.json.invalid-")) {
+      kept.push_back(entry.path());
+    }
+  }
+  return kept;
+}
+
+} // namespace
+
+TEST_F(SettingsDocument, ADocumentThatDoesNotParseIsKeptBeforeASaveReplacesIt) {
+  const std::string typo = "{\n"
+                           "  \"locale\": {\"currency\": \"JPY\"},\n"
+                           "  \"appearance\": {\"theme\": \"Light\", \"high_contrast\": true,},\n"
+                           "  \"dotfiles\": {\"synced\": true}\n"
+                           "}";
+  store(typo);
+  ::chmod(path().c_str(), 0640);
+  logging::Capture capture;
+  SettingsPrefs prefs;
+  prefs.power.blank_minutes = 3;
+
+  auto written = prefs.save();
+  ASSERT_TRUE(written.has_value()) << written.error();
+
+  auto kept = kept_copies(path().parent_path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kavo_test::read_file(kept[0]), typo) << "the old bytes are kept byte for byte";
+  struct stat kept_stat {};
+  ::stat(kept[0].c_str(), &kept_stat);
+  EXPECT_EQ(kept_stat.st_mode & 07777, 0640u);
+  auto saved = nlohmann::ordered_json::parse(stored());
+  EXPECT_EQ(saved["power"]["blank_minutes"], 3);
+  EXPECT_EQ(SettingsPrefs::load(), prefs);
+
+  auto warnings = capture.with_message(unparsable_kept_warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  ASSERT_NE(warnings[0].field("path"), nullptr);
+  ASSERT_NE(warnings[0].field("kept"), nullptr);
+  EXPECT_EQ(*warnings[0].field("path"), path().string());
+  EXPECT_EQ(*warnings[0].field("kept"), kept[0].string());
+
+  // The document parses now: the next save keeps nothing more.
+  ASSERT_TRUE(save_locale(Locale{}).has_value());
+  EXPECT_EQ(kept_copies(path().parent_path()).size(), 1u);
+  EXPECT_EQ(capture.with_message(unparsable_kept_warning).size(), 1u);
+}
+
+TEST_F(SettingsDocument, WhichStoredTextsAreKeptBeforeTheyAreReplaced) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> text;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"no file", std::nullopt, false},
+      {"an empty file", "", false},
+      {"an object", R"({"mine": 1})", false},
+      {"cut short", "{", true},
+      {"an array", "[]", true},
+      {"null", "null", true},
+      {"a number", "7", true},
+      {"not UTF-8", "{\"theme\": \"\xff\"}", true},
+  };
+  for (bool locale : {false, true}) {
+    for (const auto& c : cases) {
+      std::error_code ec;
+      fs::remove_all(path().parent_path(), ec);
+      if (c.text) {
+        store(*c.text);
+      }
+      auto written = locale ? save_locale(Locale{}) : SettingsPrefs{}.save();
+      ASSERT_TRUE(written.has_value()) << c.name << ": " << written.error();
+      auto kept = kept_copies(path().parent_path());
+      ASSERT_EQ(kept.size(), c.kept ? 1u : 0u) << c.name << (locale ? " (locale)" : "");
+      if (c.kept) {
+        EXPECT_EQ(kavo_test::read_file(kept[0]), *c.text) << c.name;
+      }
+    }
+  }
+}
+
+TEST_F(SettingsDocument, WhenNoCopyCanBeKeptTheDocumentIsNotReplaced) {
+  // Larger than the file system lets a file grow: the copy cannot be made.
+  const std::string typo = R"({"locale": {"currency": "JPY"}, "notes": ")" + std::string(8192, 'n') + "\",}";
+  store(typo);
+  std::expected<fs::path, std::string> written;
+  {
+    FileSizeLimit limit(4096);
+    written = SettingsPrefs{}.save();
+  }
+  ASSERT_FALSE(written.has_value());
+  EXPECT_TRUE(written.error().starts_with("could not keep a copy of " + path().string())) << written.error();
+  EXPECT_EQ(stored(), typo);
+}
+
+TEST_F(SettingsDocument, ASymlinkedDocumentIsSavedThroughTheLink) {
+  auto dotfiles = sandbox.config / "dotfiles" / "settings.json";
+  kavo_test::write_file(dotfiles, R"({"locale": {"currency": "CHF"}, "dotfiles": "mine"})");
+  fs::create_directories(path().parent_path());
+  fs::create_symlink(dotfiles, path());
+
+  SettingsPrefs prefs;
+  prefs.updates.channel = "Beta";
+  ASSERT_TRUE(prefs.save().has_value());
+  ASSERT_TRUE(save_locale(Locale{Currency::EUR}).has_value());
+
+  EXPECT_TRUE(fs::is_symlink(path()));
+  EXPECT_EQ(fs::read_symlink(path()), dotfiles);
+  auto target = nlohmann::ordered_json::parse(kavo_test::read_file(dotfiles));
+  EXPECT_EQ(target["updates"]["channel"], "Beta");
+  EXPECT_EQ(target["locale"]["currency"], "EUR");
+  EXPECT_EQ(target["dotfiles"], "mine");
+}
