@@ -26,8 +26,7 @@ std::string read_input() {
 
 int device_command(const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "path") {
-    auto path = sim::device_path();
-    std::cout << (path ? path->string() : std::string("(in memory)")) << "\n";
+    std::cout << sim::device_path().string() << "\n";
     return 0;
   }
   if (!args.empty() && args[0] == "show" && args.size() <= 2) {

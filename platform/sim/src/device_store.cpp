@@ -26,6 +26,8 @@ constexpr std::string_view log_target = "kavo::sim";
 constexpr std::string_view log_module = "sim::device_store";
 // Owner-only: later sections hold simulated secrets (Wi-Fi keys, PINs).
 constexpr mode_t document_mode = 0600;
+constexpr std::string_view document_name = "device.json";
+constexpr std::string_view fallback_temp_folder = "/tmp";
 
 using text_forms::errno_text;
 
@@ -163,23 +165,20 @@ std::string serialise(const Json& document) {
 
 } // namespace
 
-std::optional<std::filesystem::path> device_path() {
+std::filesystem::path device_path() {
   if (auto state = xdg::state_home()) {
-    return *state / "kavo" / "device.json";
-  }
-  return std::nullopt;
-}
-
-std::filesystem::path device_folder() {
-  if (auto path = device_path()) {
-    return path->parent_path();
+    return *state / "kavo" / document_name;
   }
   std::error_code ec;
   auto temp = std::filesystem::temp_directory_path(ec);
   if (ec) {
-    temp = "/tmp";
+    temp = fallback_temp_folder;
   }
-  return temp / ("kavo-device-" + std::to_string(::getuid()));
+  return temp / ("kavo-device-" + std::to_string(::getuid())) / document_name;
+}
+
+std::filesystem::path device_folder() {
+  return device_path().parent_path();
 }
 
 std::filesystem::path system_file(const std::filesystem::path& path) {
@@ -211,11 +210,10 @@ DeviceStore::DeviceStore(std::optional<std::filesystem::path> file, Json memory)
 
 std::expected<std::shared_ptr<DeviceStore>, std::string> DeviceStore::open(const std::filesystem::path& path) {
   std::shared_ptr<DeviceStore> store(new DeviceStore(path, Json()));
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) {
-    return std::unexpected("could not create the device folder " + path.parent_path().string() + ": " + ec.message());
+  if (auto made = atomic_file::create_folders(path.parent_path()); !made) {
+    return std::unexpected("could not create the device folder: " + made.error());
   }
+  std::error_code ec;
   auto lock = FileLock::take(path);
   if (!lock) {
     return std::unexpected(lock.error());
@@ -233,6 +231,43 @@ std::expected<std::shared_ptr<DeviceStore>, std::string> DeviceStore::open(const
 
 std::shared_ptr<DeviceStore> DeviceStore::in_memory(Json document) {
   return std::shared_ptr<DeviceStore>(new DeviceStore(std::nullopt, std::move(document)));
+}
+
+std::shared_ptr<DeviceStore> DeviceStore::open_for_process(const std::filesystem::path& path, bool private_folder) {
+  std::shared_ptr<DeviceStore> store(new DeviceStore(path, Json()));
+  store->reads_fall_back = true;
+  if (private_folder) {
+    if (auto made = atomic_file::ensure_private_folder(path.parent_path()); !made) {
+      store->refusal = "the device document " + path.string() + " cannot be used: " + made.error();
+      store->warn_once(*store->refusal);
+      return store;
+    }
+  }
+  // The opened store only creates a missing document; this one is kept so
+  // that reads go on when the document is unusable.
+  if (auto opened = open(path); !opened) {
+    store->warn_once(opened.error());
+  }
+  return store;
+}
+
+void DeviceStore::warn_once(const std::string& error) const {
+  std::call_once(warned, [&] {
+    logging::warn_target(log_target, log_module, unusable_document_warning, {{"op", "open_device"}, {"error", error}});
+  });
+}
+
+std::expected<Json, std::string> DeviceStore::load_for_read() const {
+  if (refusal) {
+    warn_once(*refusal);
+    return default_document();
+  }
+  auto document = load();
+  if (!document && reads_fall_back) {
+    warn_once(document.error());
+    return default_document();
+  }
+  return document;
 }
 
 std::expected<Json, std::string> DeviceStore::load() const {
@@ -257,11 +292,14 @@ Result DeviceStore::save(const Json& document) const {
 }
 
 std::expected<Json, std::string> DeviceStore::document() const {
+  if (refusal) {
+    return std::unexpected(*refusal);
+  }
   return load();
 }
 
 std::optional<std::string> DeviceStore::fault(std::string_view service, std::string_view operation) const {
-  auto document = load();
+  auto document = load_for_read();
   if (!document) {
     return std::nullopt;
   }
@@ -269,7 +307,7 @@ std::optional<std::string> DeviceStore::fault(std::string_view service, std::str
 }
 
 std::expected<Json, std::string> DeviceStore::read(std::string_view service, std::string_view operation) const {
-  auto document = load();
+  auto document = load_for_read();
   if (!document) {
     return std::unexpected(document.error());
   }
@@ -280,6 +318,9 @@ std::expected<Json, std::string> DeviceStore::read(std::string_view service, std
 }
 
 Result DeviceStore::update(std::string_view service, std::string_view operation, const Change& change) {
+  if (refusal) {
+    return std::unexpected(*refusal);
+  }
   std::lock_guard in_process(update_mutex);
   std::optional<FileLock> lock;
   if (file) {
@@ -319,27 +360,14 @@ DeviceStore& device() {
   static std::map<std::string, std::shared_ptr<DeviceStore>> registry;
 
   auto path = device_path();
-  std::string key = path ? path->string() : std::string();
+  std::string key = path.string();
   std::lock_guard lock(registry_mutex);
   if (auto found = registry.find(key); found != registry.end()) {
     return *found->second;
   }
-  std::shared_ptr<DeviceStore> store;
-  if (!path) {
-    logging::warn_target(log_target,
-                         log_module,
-                         "no state folder (neither XDG_STATE_HOME nor HOME is set); the device runs in memory",
-                         {{"op", "open_device"}});
-    store = DeviceStore::in_memory(default_document());
-  } else if (auto opened = DeviceStore::open(*path); opened) {
-    store = std::move(*opened);
-  } else {
-    logging::warn_target(log_target,
-                         log_module,
-                         "device document unusable; running on the built-in device in memory",
-                         {{"op", "open_device"}, {"error", opened.error()}});
-    store = DeviceStore::in_memory(default_document());
-  }
+  // Without a state folder the document sits in the temporary directory,
+  // where another user could have made the folder first.
+  auto store = DeviceStore::open_for_process(path, !xdg::state_home().has_value());
   registry.emplace(key, store);
   return *store;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -123,7 +124,7 @@ TEST(DeviceStore, AMalformedDocumentIsAnErrorAndStaysByteIdentical) {
   }
 }
 
-TEST(DeviceStore, TheDeviceRunsInMemoryOnAMalformedDocumentAndSaysSoOnce) {
+TEST(DeviceStore, OnAMalformedDocumentReadsSeeTheBuiltInDeviceAndChangesFail) {
   kavo_test::XdgSandbox sandbox;
   auto path = sandbox.state / "kavo" / "device.json";
   const std::string broken = "{\"time\": {\"timezone\": \"Europe/Oslo\",}";
@@ -135,17 +136,72 @@ TEST(DeviceStore, TheDeviceRunsInMemoryOnAMalformedDocumentAndSaysSoOnce) {
     time["ntp"] = false;
     return {};
   });
-  ASSERT_TRUE(changed) << changed.error();
+  ASSERT_FALSE(changed) << "a change that cannot be stored is not reported as done";
+  EXPECT_EQ(changed.error().rfind("the device document " + path.string() + " is malformed: ", 0), 0u)
+      << changed.error();
   auto time = sim::device().read("time", "get_ntp");
-  ASSERT_TRUE(time);
-  EXPECT_EQ(time->at("ntp"), false) << "changes live on in memory";
-  EXPECT_EQ(time->at("timezone"), "Europe/Amsterdam") << "the built-in device stands in";
+  ASSERT_TRUE(time) << time.error();
+  EXPECT_EQ(time->at("timezone"), "Europe/Amsterdam") << "the built-in device stands in for reads";
+  EXPECT_EQ(time->at("ntp"), true);
 
   EXPECT_EQ(kavo_test::read_file(path), broken);
-  auto warnings = capture.with_message("device document unusable; running on the built-in device in memory");
+  auto warnings = capture.with_message(sim::unusable_document_warning);
   ASSERT_EQ(warnings.size(), 1u);
   ASSERT_NE(warnings[0].field("error"), nullptr);
   EXPECT_NE(warnings[0].field("error")->find("is malformed"), std::string::npos);
+
+  // Mended while running: the document is used again.
+  kavo_test::write_file(path, sim::default_document().dump());
+  ASSERT_TRUE(device.update("time", "set_ntp", [](Json& time) -> sim::Result {
+    time["ntp"] = false;
+    return {};
+  }));
+  EXPECT_EQ(read_json(path)["time"]["ntp"], false);
+}
+
+// Without a state folder (neither XDG_STATE_HOME nor HOME) the document lives
+// in a folder of the temporary directory, which must be the user's alone.
+class NoStateFolder : public ::testing::Test {
+protected:
+  kavo_test::TempDir temp;
+  kavo_test::ScopedEnv tmpdir{"TMPDIR", temp.path().string()};
+  kavo_test::ScopedEnv state{"XDG_STATE_HOME", std::nullopt};
+  kavo_test::ScopedEnv home{"HOME", std::nullopt};
+  std::filesystem::path folder = temp / ("kavo-device-" + std::to_string(::getuid()));
+};
+
+TEST_F(NoStateFolder, TheDeviceLivesInAPrivateFolderOfTheTemporaryDirectory) {
+  EXPECT_EQ(sim::device_path(), folder / "device.json");
+  ASSERT_TRUE(sim::device().update("time", "set_ntp", [](Json& time) -> sim::Result {
+    time["ntp"] = false;
+    return {};
+  }));
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(read_json(folder / "device.json")["time"]["ntp"], false);
+}
+
+TEST_F(NoStateFolder, AFolderOthersCanWriteToIsNeverUsed) {
+  std::filesystem::create_directory(folder);
+  ::chmod(folder.c_str(), 0777);
+  const std::string planted = sim::default_document().dump();
+  kavo_test::write_file(folder / "device.json", planted);
+
+  logging::Capture capture;
+  auto changed = sim::device().update("time", "set_ntp", [](Json& time) -> sim::Result {
+    time["ntp"] = false;
+    return {};
+  });
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error(),
+            "the device document " + (folder / "device.json").string() + " cannot be used: the folder " +
+                folder.string() + " is not private: other users can write to it");
+  EXPECT_TRUE(sim::device().read("time", "get_ntp")) << "reads see the built-in device";
+  EXPECT_EQ(kavo_test::read_file(folder / "device.json"), planted);
+  EXPECT_FALSE(std::filesystem::exists(folder / "device.json.lock"));
+  EXPECT_EQ(capture.with_message(sim::unusable_document_warning).size(), 1u);
 }
 
 TEST(DeviceStore, ADocumentBrokenWhileRunningIsNeverOverwritten) {
@@ -236,23 +292,23 @@ TEST(DeviceStore, AStoreInMemoryKeepsItsChanges) {
 }
 
 TEST(DeviceStore, TheDocumentLivesUnderTheStateFolder) {
+  kavo_test::TempDir scratch;
   struct Case {
     std::optional<std::string> state;
     std::optional<std::string> home;
-    std::optional<std::filesystem::path> expected;
+    std::filesystem::path expected;
   };
   std::vector<Case> cases = {
       {"/s", "/home/ada", "/s/kavo/device.json"},
       {std::nullopt, "/home/ada", "/home/ada/.local/state/kavo/device.json"},
       {"relative", "/home/ada", "/home/ada/.local/state/kavo/device.json"},
-      {std::nullopt, std::nullopt, std::nullopt},
+      {std::nullopt, std::nullopt, scratch / ("kavo-device-" + std::to_string(::getuid())) / "device.json"},
   };
+  kavo_test::ScopedEnv tmpdir("TMPDIR", scratch.path().string());
   for (const auto& c : cases) {
     kavo_test::ScopedEnv state("XDG_STATE_HOME", c.state);
     kavo_test::ScopedEnv home("HOME", c.home);
     EXPECT_EQ(sim::device_path(), c.expected);
-    if (c.expected) {
-      EXPECT_EQ(sim::device_folder(), c.expected->parent_path());
-    }
+    EXPECT_EQ(sim::device_folder(), c.expected.parent_path());
   }
 }

@@ -120,3 +120,37 @@ TEST_F(SimToolsProgram, ShowsTheDevice) {
   ASSERT_TRUE(time);
   EXPECT_EQ(Json::parse(time->stdout_bytes), fixture()["time"]);
 }
+
+TEST_F(SimToolsProgram, AChangeToAMalformedDeviceFailsAndLeavesTheDocument) {
+  const std::string broken = R"({"systemd": {"units": {}},)";
+  kavo_test::write_file(device_file(), broken);
+  auto output =
+      bounded_command::run("systemctl", {"disable", "bootc-fetch-apply-updates.timer"}, std::nullopt, cap, 10s);
+  ASSERT_TRUE(output) << output.error().display();
+  EXPECT_NE(output->status, 0);
+  EXPECT_NE(output->stderr_bytes.find(device_file().string()), std::string::npos) << output->stderr_bytes;
+  EXPECT_EQ(kavo_test::read_file(device_file()), broken);
+}
+
+TEST_F(SimToolsProgram, WithoutAStateFolderEveryRunSharesOneDevice) {
+  kavo_test::TempDir temp;
+  kavo_test::ScopedEnv tmpdir("TMPDIR", temp.path().string());
+  kavo_test::ScopedEnv state("XDG_STATE_HOME", std::nullopt);
+  kavo_test::ScopedEnv home("HOME", std::nullopt);
+  kavo_test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+
+  auto disabled =
+      bounded_command::run("systemctl", {"disable", "bootc-fetch-apply-updates.timer"}, std::nullopt, cap, 10s);
+  ASSERT_TRUE(disabled) << disabled.error().display();
+  EXPECT_EQ(disabled->status, 0) << disabled->stderr_bytes;
+  auto seen =
+      bounded_command::run("systemctl", {"is-enabled", "bootc-fetch-apply-updates.timer"}, std::nullopt, cap, 10s);
+  ASSERT_TRUE(seen) << seen.error().display();
+  EXPECT_EQ(seen->stdout_bytes, "disabled\n");
+
+  // The program finds the same document.
+  auto in_program = sim::device().read("systemd", "is-enabled");
+  ASSERT_TRUE(in_program) << in_program.error();
+  EXPECT_EQ(in_program->at("units").at("bootc-fetch-apply-updates.timer").at("unit_file_state"), "disabled");
+  EXPECT_EQ(sim::device_path(), temp / ("kavo-device-" + std::to_string(::getuid())) / "device.json");
+}

@@ -29,13 +29,17 @@ using Result = std::expected<void, std::string>;
 inline constexpr std::string_view faults_key = "faults";
 // The member of a section that marks the whole service unavailable when false.
 inline constexpr std::string_view available_key = "available";
+// The one warning of a process whose device document is unusable (field "error").
+inline constexpr std::string_view unusable_document_warning =
+    "device document unusable; reads see the built-in device and changes are refused";
 
-// $XDG_STATE_HOME/kavo/device.json, else $HOME/.local/state/kavo/device.json;
-// none when neither variable is set.
-std::optional<std::filesystem::path> device_path();
+// $XDG_STATE_HOME/kavo/device.json, else $HOME/.local/state/kavo/device.json,
+// else device.json in a private folder of the temporary directory named after
+// the user id ("kavo-device-<uid>"). Every process of the user, the program
+// and each run of the simulated tools, finds the same document this way.
+std::filesystem::path device_path();
 
-// The folder that holds device.json and the system files the device owns; a
-// private folder under the temporary directory when there is no state folder.
+// The folder that holds device.json and the system files the device owns.
 std::filesystem::path device_folder();
 
 // Where the device keeps the system file `path` ("/etc/timezone",
@@ -60,6 +64,11 @@ public:
   static std::expected<std::shared_ptr<DeviceStore>, std::string> open(const std::filesystem::path& path);
   // A device that lives in memory only.
   static std::shared_ptr<DeviceStore> in_memory(Json document);
+  // The device of a process: the document at `path`, as `open` gives it. While
+  // that document is unusable (malformed, or in a folder others can reach),
+  // reads see the built-in device and say so in one warning, and every change
+  // fails with an error that names the document, which stays as it is.
+  static std::shared_ptr<DeviceStore> open_for_process(const std::filesystem::path& path, bool private_folder);
 
   // A copy of the service's section ({} when the document has none), or the
   // error text when the operation is scripted to fail or cannot read the device.
@@ -82,6 +91,10 @@ private:
   DeviceStore(std::optional<std::filesystem::path> file, Json memory);
 
   std::expected<Json, std::string> load() const;
+  // The document for a read: the stored one, or the built-in device when the
+  // store stands in for an unusable document.
+  std::expected<Json, std::string> load_for_read() const;
+  void warn_once(const std::string& error) const;
   Result save(const Json& document) const;
 
   std::optional<std::filesystem::path> file;
@@ -90,11 +103,16 @@ private:
   mutable std::mutex mutex;
   // The document of a store in memory (unused when backed by a file).
   Json memory;
+  // Set for the device of a process: an unusable document reads as the
+  // built-in device instead of failing.
+  bool reads_fall_back = false;
+  // Why the file must not be touched at all (its folder is not private).
+  std::optional<std::string> refusal;
+  mutable std::once_flag warned;
 };
 
-// The device this process runs on: the store at `device_path()`, opened once
-// per path. When that document is malformed or cannot be created, the device
-// runs on the built-in document in memory and says so in one warning.
+// The device this process runs on: `DeviceStore::open_for_process` of
+// `device_path()`, opened once per path.
 DeviceStore& device();
 
 } // namespace sim
