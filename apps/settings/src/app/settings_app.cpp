@@ -3,6 +3,7 @@
 #include "accounts/account_mutation_journal.hpp"
 #include "resources/resource_resolution.hpp"
 #include "resources/resource_tree.hpp"
+#include "search/settings_search_provider.hpp"
 #include "sidebar/navigation.hpp"
 #include "sidebar/page_frame.hpp"
 
@@ -239,6 +240,12 @@ bool SettingsApp::take_structure_dirty() {
 
 std::optional<std::string> SettingsApp::take_pending_text() {
   return take_pending_text_below(*this);
+}
+
+std::vector<std::unique_ptr<SearchProvider>> SettingsApp::search_providers() const {
+  std::vector<std::unique_ptr<SearchProvider>> providers;
+  providers.push_back(std::make_unique<SettingsSearchProvider>(catalog));
+  return providers;
 }
 
 std::vector<kavo_actions::Resource> SettingsApp::resources(const StateDocument& document) const {

@@ -9,6 +9,7 @@
 #include "app/pane_factory.hpp"
 #include "cells/settings_cells.hpp"
 #include "runner/applied_operations.hpp"
+#include "search/search_documents.hpp"
 #include "sections/settings_section.hpp"
 
 #include <accounts/accounts_store.hpp>
@@ -27,7 +28,6 @@
 
 namespace settings {
 
-inline constexpr std::string_view search_catalog_name = "Personal Settings";
 inline constexpr std::string_view search_field_id = "settings.search";
 inline constexpr std::string_view search_placeholder = "Search settings";
 
@@ -141,6 +141,8 @@ public:
                           const kavo_ui::PaintContext& paint) override;
   bool take_structure_dirty() override;
   std::optional<std::string> take_pending_text() override;
+  // One "Personal Settings" provider over a copy of the section catalog.
+  std::vector<std::unique_ptr<kavo_ui::SearchProvider>> search_providers() const override;
   // The published tree, built afresh for every call.
   std::vector<kavo_actions::Resource> resources(const kavo_ui::StateDocument& document) const override;
   std::optional<kavo_actions::Resource> resolve_resource(const kavo_ui::StateDocument& document,
@@ -205,7 +207,7 @@ private:
 
   SectionRequestCell section_request{std::nullopt};
   SearchTextCell search_text_state{std::string()};
-  kavo_ui::SearchCatalog catalog{std::string(search_catalog_name)};
+  kavo_ui::SearchCatalog catalog = build_search_catalog();
   AccountCommandCell account_commands{std::nullopt};
   DeviceMeshRequestCell device_mesh_requests{std::nullopt};
   OperationStatusCell operation_status{OperationStatus::idle()};

@@ -102,6 +102,19 @@ TEST(PublishedTree, TheRootResolvesSingleIds) {
   EXPECT_FALSE(root.resolve_resource((*driver)->document(), "settings.section:nowhere"));
 }
 
+TEST(PublishedTree, TheRootOffersOneSearchProviderOverTheSections) {
+  kavo_test::XdgSandbox sandbox;
+  auto driver = kavo_ui::testing::Driver::open(settings_launch_description());
+  ASSERT_TRUE(driver) << driver.error();
+  auto providers = (*driver)->root().search_providers();
+  ASSERT_EQ(providers.size(), 1U);
+  EXPECT_EQ(providers.front()->provider_name(), "Personal Settings");
+  auto found = providers.front()->provider_query("bluetooth");
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front().title, "Bluetooth");
+  EXPECT_EQ((*driver)->root().search_providers().front()->provider_stats(), 22U) << "every call, a new provider";
+}
+
 TEST(PublishedTree, ThePlacementNamesTheSectionAndAPaneThatHasNotSynced) {
   kavo_test::XdgSandbox sandbox;
   auto driver = kavo_ui::testing::Driver::open(settings_launch_description());

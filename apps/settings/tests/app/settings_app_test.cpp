@@ -69,7 +69,7 @@ TEST(SettingsApp, StartsWithoutShellOrPane) {
   EXPECT_EQ(app.shell_scale(), 1.0F);
   EXPECT_TRUE(app.accounts().empty());
   EXPECT_EQ(app.search_catalog().name(), "Personal Settings");
-  EXPECT_EQ(app.search_catalog().size(), 0U);
+  EXPECT_EQ(app.search_catalog().size(), 22U) << "one document per section from construction on";
   EXPECT_EQ(app.operation_status_cell().snapshot(), OperationStatus::idle());
   EXPECT_EQ(app.device_local_request_cell().snapshot().tag(), DeviceLocalRequest::Tag::none);
   EXPECT_FALSE(app.section_request_cell().snapshot());
