@@ -2,8 +2,9 @@
 
 namespace settings {
 
-std::optional<bool> state_bool_at(const kavo_ui::StateDocument& document, std::string_view key) {
-  auto entry = document.get(kavo_ui::ObjId::root(), key);
+std::optional<bool>
+read_state_bool(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
+  auto entry = document.get(object, key);
   if (!entry || !*entry) {
     return std::nullopt;
   }
@@ -11,8 +12,9 @@ std::optional<bool> state_bool_at(const kavo_ui::StateDocument& document, std::s
   return scalar == nullptr ? std::nullopt : scalar->as_bool();
 }
 
-std::optional<std::string> state_text_at(const kavo_ui::StateDocument& document, std::string_view key) {
-  auto entry = document.get(kavo_ui::ObjId::root(), key);
+std::optional<std::string>
+read_state_text(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
+  auto entry = document.get(object, key);
   if (!entry || !*entry) {
     return std::nullopt;
   }
@@ -25,6 +27,20 @@ std::optional<std::string> state_text_at(const kavo_ui::StateDocument& document,
     return text ? std::optional<std::string>(std::move(*text)) : std::nullopt;
   }
   return std::nullopt;
+}
+
+std::string edit_control_id(std::string_view id) {
+  std::string key(id);
+  key += ".edit";
+  return key;
+}
+
+std::optional<bool> state_bool_at(const kavo_ui::StateDocument& document, std::string_view key) {
+  return read_state_bool(document, kavo_ui::ObjId::root(), key);
+}
+
+std::optional<std::string> state_text_at(const kavo_ui::StateDocument& document, std::string_view key) {
+  return read_state_text(document, kavo_ui::ObjId::root(), key);
 }
 
 bool current_bool_or(const kavo_ui::StateDocument& document, std::string_view key, bool fallback) {

@@ -1,7 +1,8 @@
 #pragma once
-// Current setting values read from the state document the resource builders
-// are given. An absent value is never taken as false or empty here: each
-// action names its own fallback.
+// Reading values back from a state document: what the panes' controls
+// recorded, and the current setting values the resource builders publish.
+// An unreadable entry reads as absent; an absent value is never taken as
+// false or empty here: each caller names its own fallback.
 
 #include <kavo_ui/state_document.hpp>
 
@@ -11,11 +12,20 @@
 
 namespace settings {
 
-// The boolean scalar at the key of the root map; none for no entry, another
-// type or a failed read.
-std::optional<bool> state_bool_at(const kavo_ui::StateDocument& document, std::string_view key);
+// The boolean scalar at the key of the map `object`; none for no entry,
+// another type or a failed read.
+std::optional<bool>
+read_state_bool(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key);
 // The string scalar at the key, or the whole text of a Text object there;
 // none for anything else.
+std::optional<std::string>
+read_state_text(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key);
+
+// The key under which a control's edited value is kept: the id and ".edit".
+std::string edit_control_id(std::string_view id);
+
+// The same readers on the root map.
+std::optional<bool> state_bool_at(const kavo_ui::StateDocument& document, std::string_view key);
 std::optional<std::string> state_text_at(const kavo_ui::StateDocument& document, std::string_view key);
 
 bool current_bool_or(const kavo_ui::StateDocument& document, std::string_view key, bool fallback);

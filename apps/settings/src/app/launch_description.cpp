@@ -1,5 +1,6 @@
 #include "app/launch_description.hpp"
 
+#include "actions/set_setting.hpp"
 #include "app/settings_app.hpp"
 
 #include <kavo_ui/persist.hpp>
@@ -11,8 +12,7 @@ namespace settings {
 namespace {
 
 void register_settings_actions(kavo_ui::App& app) {
-  // The "settings.action" handler joins here with the set-setting actions.
-  (void)app.action_registry_mut();
+  register_settings_action(app.action_registry_mut());
   app.flag_a = 1;
   app.flag_b = 1;
 }

@@ -45,3 +45,24 @@ TEST_F(StateValues, FallBackWhenAbsent) {
 }
 
 } // namespace
+
+TEST_F(StateValues, ReadersTakeAnyMapObject) {
+  auto pane = document.put_object(ObjId::root(), "pane", ObjType::Map);
+  ASSERT_TRUE(pane);
+  ASSERT_TRUE(document.put(*pane, "region.currency", "EUR"));
+  ASSERT_TRUE(document.put(*pane, "flag", false));
+  auto note = document.put_object(*pane, "note", ObjType::Text);
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(document.splice_text(*note, 0, 0, "Typed text"));
+
+  EXPECT_EQ(read_state_text(document, *pane, "region.currency"), "EUR");
+  EXPECT_EQ(read_state_text(document, *pane, "note"), "Typed text");
+  EXPECT_EQ(read_state_text(document, *pane, "flag"), std::nullopt);
+  EXPECT_EQ(read_state_bool(document, *pane, "flag"), false);
+  EXPECT_EQ(read_state_bool(document, *pane, "region.currency"), std::nullopt);
+  EXPECT_EQ(read_state_text(document, ObjId::root(), "region.currency"), std::nullopt) << "only the given object";
+  EXPECT_EQ(read_state_text(document, ObjId{999}, "note"), std::nullopt) << "a failed read is absent";
+  EXPECT_EQ(read_state_text(document, ObjId::root(), "a11y.reader_voice"), "English (US)");
+
+  EXPECT_EQ(edit_control_id("region.currency"), "region.currency.edit");
+}

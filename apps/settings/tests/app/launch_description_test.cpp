@@ -1,11 +1,13 @@
 #include "app/launch_description.hpp"
 
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/testing.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace settings {
 namespace {
@@ -35,9 +37,27 @@ TEST(LaunchDescription, DescribesTheSettingsWindow) {
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(built->root->type_name(), "SettingsApp");
   EXPECT_EQ(built->app->app_id(), "so.kavo.settings");
-  EXPECT_EQ(built->app->action_registry().size(), 0U) << "no handler is registered yet";
+  EXPECT_EQ(built->app->action_registry().namespaces(), (std::vector<std::string>{"settings.action"}));
   EXPECT_EQ(built->app->flag_a, 1);
   EXPECT_EQ(built->app->flag_b, 1);
+}
+
+TEST(LaunchDescription, TheRegisteredHandlerWritesSettingsIntoTheApplicationDocument) {
+  kavo_test::XdgSandbox sandbox;
+  auto driver = kavo_ui::testing::Driver::open(settings_launch_description());
+  ASSERT_TRUE(driver) << driver.error();
+  kavo_ui::StateDocument& document = (*driver)->document();
+  auto done = (*driver)->app().action_registry().execute(
+      "settings.action", R"({"SetSetting":{"key":"text.check_spelling","value":{"Bool":false}}})", document);
+  ASSERT_TRUE(done) << done.error();
+  auto stored = document.get(kavo_ui::ObjId::root(), "text.check_spelling");
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ((*stored)->scalar()->as_bool(), false);
+
+  auto refused = (*driver)->app().action_registry().execute(
+      "settings.action", R"({"SetSetting":{"key":"text.check_spelling","value":{"Int":0}}})", document);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "settings target is stale, unknown, or has an invalid value: text.check_spelling");
 }
 
 TEST(LaunchDescription, AHeadlessScreenshotIsAPictureOfTheWholeWindow) {
