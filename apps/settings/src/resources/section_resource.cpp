@@ -1,6 +1,7 @@
 #include "resources/section_resource.hpp"
 
 #include "actions/section_open.hpp"
+#include "section_resources/mouse_keyboard_resource.hpp"
 #include "section_resources/section_nodes.hpp"
 #include "section_resources/time_date_resource.hpp"
 #include "section_resources/updates_resource.hpp"
@@ -31,7 +32,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return section_node(section);
 
   case SettingsSection::mouse_keyboard:
-    return section_node(section);
+    return mouse_keyboard_section(sources.document, sources.prefs);
 
   case SettingsSection::keyboard_shortcuts:
     return section_node(section);

@@ -5,6 +5,7 @@
 #include "actions/setting_actions.hpp"
 #include "actions/state_values.hpp"
 #include "input_sources/input_choices.hpp"
+#include "input_sources/xkb_layouts.hpp"
 #include "section_resources/device_local_action.hpp"
 #include "section_resources/field_decoders.hpp"
 #include "section_resources/section_nodes.hpp"
@@ -201,6 +202,10 @@ Resource mouse_keyboard_section(const kavo_ui::StateDocument& document,
     node = Resource::with_child(std::move(node), input_source_node(shown[index], index, sources.size(), layouts));
   }
   return node;
+}
+
+Resource mouse_keyboard_section(const kavo_ui::StateDocument& document, const SettingsPrefs& prefs) {
+  return mouse_keyboard_section(document, prefs, load_xkb_layouts());
 }
 
 std::optional<Resource> find_input_source_resource(std::vector<Resource> resources, std::string_view code) {

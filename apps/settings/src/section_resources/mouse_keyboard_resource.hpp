@@ -40,6 +40,8 @@ kavo_actions::ActionSpec input_choice_action(std::string_view id,
 kavo_actions::Resource mouse_keyboard_section(const kavo_ui::StateDocument& document,
                                               const SettingsPrefs& prefs,
                                               std::span<const KeyboardLayoutOption> layouts);
+// The same over the layouts installed on the system.
+kavo_actions::Resource mouse_keyboard_section(const kavo_ui::StateDocument& document, const SettingsPrefs& prefs);
 
 // The first resource whose id is the input-source id of the code; the others
 // are dropped.

@@ -40,5 +40,26 @@ TEST(PublishedSections, TimeAndDateCarriesItsThreeActionsAfterOpen) {
   EXPECT_EQ(action_ids(*resolved), action_ids(*time_date));
 }
 
+// With no value in the application's document, the text-assistance switches
+// count as on and offer to turn off.
+TEST(PublishedSections, MouseAndKeyboardOffersToTurnOffSpellChecking) {
+  kavo_test::XdgSandbox sandbox;
+  auto driver = kavo_ui::testing::Driver::open(settings_launch_description());
+  ASSERT_TRUE(driver) << driver.error();
+
+  const auto node = (*driver)->root().resolve_resource((*driver)->document(), "settings.section:mouse_keyboard");
+  ASSERT_TRUE(node);
+  ASSERT_FALSE(node->actions.empty());
+  EXPECT_EQ(node->actions.front().id, "open");
+  const auto* spelling = node->find_action("spell-checking");
+  ASSERT_NE(spelling, nullptr);
+  EXPECT_EQ(spelling->label, "Turn off spell checking while typing");
+  EXPECT_EQ(spelling->encode({}),
+            (kavo_actions::EncodedAction{"settings.action",
+                                         R"({"SetSetting":{"key":"text.check_spelling","value":{"Bool":false}}})"}));
+  ASSERT_EQ(node->children.size(), 1U);
+  EXPECT_EQ(node->children.front().id, "settings.input-source:us");
+}
+
 } // namespace
 } // namespace settings

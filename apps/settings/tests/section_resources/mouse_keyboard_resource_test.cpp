@@ -1,5 +1,9 @@
 #include "section_resources/mouse_keyboard_resource.hpp"
 
+#include "input_sources/xkb_layouts.hpp"
+
+#include <kavo_test/source_dir.hpp>
+
 #include <kavo_actions/action_spec.hpp>
 
 #include <gtest/gtest.h>
@@ -19,13 +23,10 @@ using kavo_actions::EncodedAction;
 using kavo_actions::Resource;
 using Ids = std::vector<std::string>;
 
-const std::vector<KeyboardLayoutOption> installed = {
-    {"us", "English (US)"},
-    {"de", "German"},
-    {"fr", "French"},
-    {"gb", "English (UK)"},
-    {"es", "Spanish"},
-};
+// The layouts a small rules file installs: English (UK), English (US),
+// French, German and Spanish.
+const std::vector<KeyboardLayoutOption> installed =
+    load_xkb_layouts({kavo_test::source_path("apps/settings/tests/section_resources/fixtures/evdev.xml")});
 
 SettingsPrefs with_sources(std::vector<std::string> sources) {
   SettingsPrefs prefs;
@@ -66,6 +67,7 @@ ActionArgs args(const char* json) {
 }
 
 TEST(MouseKeyboardSection, PublishesItsActionsInOrder) {
+  ASSERT_EQ(installed.size(), 5u) << "the rules fixture is read";
   const auto node = build(with_sources({"us"}));
   EXPECT_EQ(node.id, "settings.section:mouse_keyboard");
   EXPECT_EQ(node.type, "settings.section");

@@ -1,0 +1,62 @@
+#include "section_resources/mouse_keyboard_bindings.hpp"
+
+#include "actions/action_params.hpp"
+#include "prefs/settings_document.hpp"
+#include "section_resources/binding_lookup.hpp"
+#include "section_resources/mouse_keyboard_resource.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace settings {
+namespace {
+
+// Built with an empty document, so that every current value comes from the
+// preferences.
+kavo_actions::Resource built_section() {
+  const kavo_ui::StateDocument document;
+  return mouse_keyboard_section(document, SettingsPrefs::load());
+}
+
+std::string_view text_argument_name(const kavo_actions::ActionSpec& spec) {
+  const auto has_param = [&spec](std::string_view name) {
+    return std::ranges::any_of(spec.params, [name](const auto& param) { return param.name == name; });
+  };
+  if (has_param(param_choice)) {
+    return param_choice;
+  }
+  if (has_param(param_label)) {
+    return param_label;
+  }
+  return param_value;
+}
+
+} // namespace
+
+std::optional<kavo_actions::ActionBinding<bool>> mouse_keyboard_toggle_binding(std::string_view action_id) {
+  return optional_binding<bool>(built_section(), action_id, encode_bool_value);
+}
+
+std::optional<kavo_actions::ActionBinding<std::string>> mouse_keyboard_binding(std::string_view action_id) {
+  const auto section = built_section();
+  const auto* spec = section.find_action(action_id);
+  if (spec == nullptr) {
+    return std::nullopt;
+  }
+  return optional_binding<std::string>(section, action_id, encode_named_text(text_argument_name(*spec)));
+}
+
+std::optional<kavo_actions::ActionBinding<double>> pointer_speed_binding(std::string_view action_id) {
+  return optional_binding<double>(built_section(), action_id, encode_number_value);
+}
+
+std::optional<kavo_actions::ActionBinding<void>> input_source_action_binding(std::string_view source,
+                                                                             std::string_view action_id) {
+  auto node = find_input_source_resource(std::move(built_section().children), source);
+  if (!node) {
+    return std::nullopt;
+  }
+  return kavo_actions::ActionBinding<void>::unit_for(*node, action_id);
+}
+
+} // namespace settings

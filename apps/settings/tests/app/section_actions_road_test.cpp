@@ -1,0 +1,97 @@
+// Published Time & Date and Mouse & Keyboard actions carried out through the
+// root's start entry point, each invoked through its own encoder.
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "prefs/settings_document.hpp"
+#include "section_resources/mouse_keyboard_bindings.hpp"
+#include "section_resources/time_date_resource.hpp"
+
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/testing.hpp>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace settings {
+namespace {
+
+using kavo_ui::CompletionRecord;
+using kavo_ui::OperationClass;
+using kavo_ui::StartOutcome;
+using kavo_ui::testing::Driver;
+
+class SectionActionsRoad : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto opened = Driver::open(settings_launch_description());
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+
+  // Starts the encoded action as an effect operation and answers its status
+  // before the poll, and the poll's record.
+  std::pair<OperationStatus, std::optional<CompletionRecord>> run(std::uint64_t ticket,
+                                                                  const kavo_actions::EncodedAction& encoded) {
+    EXPECT_EQ(driver->start(Driver::ticket(ticket), OperationClass::Effect, encoded.operation_type, encoded.payload),
+              StartOutcome::accepted());
+    OperationStatus status = app().operation_status_cell().snapshot();
+    return {std::move(status), driver->poll(Driver::ticket(ticket))};
+  }
+
+  nlohmann::ordered_json stored(std::string_view section) {
+    return nlohmann::ordered_json::parse(kavo_test::read_file(*settings_json_path())).at(std::string(section));
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  std::unique_ptr<Driver> driver;
+};
+
+CompletionRecord succeeded(std::uint64_t ticket, std::string message) {
+  return CompletionRecord{Driver::ticket(ticket), CompletionRecord::Succeeded{{}, std::nullopt, std::move(message)}};
+}
+
+TEST_F(SectionActionsRoad, TheClockFormatSwitchStoresTheHourCycle) {
+  const auto binding = time_date_toggle_binding("24-hour");
+  ASSERT_TRUE(binding);
+  const struct {
+    bool h24;
+    std::string text;
+    std::string stored;
+  } steps[] = {
+      {false, R"(settings.time-date-operation:{"SetHourCycle":{"h24":false}})", "H12"},
+      {true, R"(settings.time-date-operation:{"SetHourCycle":{"h24":true}})", "H24"},
+  };
+  std::uint64_t ticket = 1;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.text);
+    const auto invocation = binding->invocation(step.h24);
+    ASSERT_TRUE(invocation);
+    const auto [status, record] = run(ticket, binding->spec.encode(invocation->args));
+    EXPECT_EQ(status, OperationStatus::succeeded(step.text, "clock format updated"));
+    EXPECT_EQ(record, succeeded(ticket, "clock format updated"));
+    EXPECT_EQ(stored("locale").at("time_format"), step.stored);
+    EXPECT_FALSE(app().is_busy());
+    ++ticket;
+  }
+}
+
+TEST_F(SectionActionsRoad, TheTouchpadSpeedIsStoredInTheInputSection) {
+  const auto binding = pointer_speed_binding("touchpad-speed");
+  ASSERT_TRUE(binding);
+  const auto invocation = binding->invocation(0.25);
+  ASSERT_TRUE(invocation);
+  const auto [status, record] = run(1, binding->spec.encode(invocation->args));
+  EXPECT_EQ(status,
+            OperationStatus::succeeded(R"(settings.input-operation:{"SetTouchpadPointerSpeed":{"value":0.25}})",
+                                       "touchpad speed updated"));
+  EXPECT_EQ(record, succeeded(1, "touchpad speed updated"));
+  EXPECT_EQ(stored("input").at("touchpad_pointer_speed"), 0.25);
+}
+
+} // namespace
+} // namespace settings
