@@ -1,15 +1,23 @@
 #pragma once
 // Where the frame loop hands the control invocations it collects from the
-// widget tree. The road that resolves and runs them plugs in here; until then
-// a recording road keeps them for inspection.
+// widget tree. The action road (action_road.hpp) resolves and runs them; the
+// recording road keeps them for inspection.
 
 #include <kavo_actions/control_invocation.hpp>
+#include <kavo_ui/geometry.hpp>
+#include <kavo_ui/instant.hpp>
+#include <kavo_ui/records.hpp>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kavo_ui {
 
 class FrameLoop;
+class Scene;
+class TextRenderer;
+struct Theme;
 
 class InvocationRoad {
 public:
@@ -19,6 +27,24 @@ public:
   // At the end of every frame: a road with operations in flight polls them
   // here and asks for another frame through the loop when it needs one.
   virtual void after_frame(FrameLoop& loop) { (void)loop; }
+  // Drawn over the tree in every frame, in logical pixels.
+  virtual void draw_overlay(Scene& scene, TextRenderer& text, const Theme& theme, Size logical) {
+    (void)scene;
+    (void)text;
+    (void)theme;
+    (void)logical;
+  }
+  // When the road wants a frame without anything else asking for one.
+  virtual std::optional<Instant> next_wake_deadline() const { return std::nullopt; }
+  // What the bound controls ask whether their action can be invoked now;
+  // none leaves every control available.
+  virtual std::unique_ptr<AvailabilityContext> availability(FrameLoop& loop) {
+    (void)loop;
+    return nullptr;
+  }
+  // Whether an operation ended since the last ask, so that what resolves
+  // may have changed.
+  virtual bool take_operation_ended() { return false; }
 };
 
 class RecordingInvocationRoad final : public InvocationRoad {

@@ -7,7 +7,10 @@
 // WAYLAND_DISPLAY), the loop runs without a window. KAVO_UI_SCREENSHOT=file.png
 // runs headless, writes the first settled frame to that PNG file and exits 0.
 // Otherwise the frames show in a window (window.hpp: its size, UI scale and
-// KAVO_UI_SCALE); closing it ends the run with 0.
+// KAVO_UI_SCALE); closing it ends the run with 0. Bound controls and agents
+// invoke actions through the action road; agents reach it over the agent
+// bridge's socket (agent_server.hpp), unless it cannot be opened, when the
+// window runs without it.
 
 #include <kavo_ui/app.hpp>
 #include <kavo_ui/persist.hpp>
@@ -75,6 +78,10 @@ struct LaunchEnvironment {
 
   static LaunchEnvironment from_process();
 };
+
+// The loop's last drawn frame as a PNG of the surface's size, written
+// atomically.
+std::expected<void, std::string> write_frame_png(FrameLoop& loop, const std::filesystem::path& path);
 
 // Runs frames until the loop settles (at most a few dozen), then writes the
 // frame as a PNG of the surface's size.

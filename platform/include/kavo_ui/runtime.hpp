@@ -8,6 +8,11 @@
 // invocations the tree hands out, layout (build, compute for the surface's
 // logical size, apply), drawing into a fresh scene, and presenting it.
 //
+// After a frame whose structure changed, or in which an operation of the road
+// ended, the bound controls refresh whether their action is available. When
+// the window loses focus, transient interaction states end and a pending edit
+// is committed; a pending edit is committed when the window closes too.
+//
 // Frames happen only when something asks for one: input, a wake (from any
 // thread), a widget's wake deadline, a follow-up the last frame asked for
 // (its structure changed, or it built widgets that have not synced yet), an
@@ -130,8 +135,14 @@ private:
   void collect_invocations();
   void resolve_theme();
   void lay_out(Size logical);
-  void draw_frame();
+  void draw_frame(Size logical);
   void schedule(Instant frame_time, const std::vector<const Widget*>& before);
+  // The bound controls ask the road whether their actions resolve.
+  void refresh_availability();
+  // The window lost focus: transient interaction states end and a pending
+  // edit is committed.
+  void end_interaction();
+  void commit_pending();
   std::vector<const Widget*> widget_set() const;
 
   std::shared_ptr<LoopWaker> waker;

@@ -134,6 +134,7 @@ void FrameLoop::run() {
       request_frame();
     }
     if (input.close_requested) {
+      commit_pending();
       return;
     }
   }
@@ -150,6 +151,9 @@ void FrameLoop::run_frame() {
   }
   run_posted_tasks();
 
+  if (stats_.frames == 0) {
+    root_->set_interaction_environment(InteractionEnvironment{});
+  }
   auto before = widget_set();
   SyncContext sync_context(frame_time);
   root_->sync(document_, sync_context);
@@ -157,14 +161,35 @@ void FrameLoop::run_frame() {
 
   SurfaceSize size = surface_->size();
   double scale = usable_scale(size.scale_factor);
+  Size logical{size.width / scale, size.height / scale};
   resolve_theme();
-  lay_out(Size{size.width / scale, size.height / scale});
-  draw_frame();
+  lay_out(logical);
+  draw_frame(logical);
 
   stats_.frames += 1;
   surface_->present(scene_, FrameInfo{size, frame_theme.colors.background, stats_.frames});
   road_->after_frame(*this);
   schedule(frame_time, before);
+}
+
+// Not every frame: an answer may build a whole section.
+void FrameLoop::refresh_availability() {
+  if (auto context = road_->availability(*this)) {
+    root_->refresh_control_action_availability(*context);
+  }
+}
+
+void FrameLoop::end_interaction() {
+  InteractionEnvironment environment;
+  environment.bytes[0] = 0x01;
+  root_->set_interaction_environment(environment);
+  commit_pending();
+}
+
+void FrameLoop::commit_pending() {
+  if (root_->needs_commit()) {
+    root_->on_commit();
+  }
 }
 
 void FrameLoop::run_posted_tasks() {
@@ -226,12 +251,13 @@ void FrameLoop::lay_out(Size logical) {
   root_->apply_layout(tree, node, 0.0, 0.0);
 }
 
-void FrameLoop::draw_frame() {
+void FrameLoop::draw_frame(Size logical) {
   scene_.clear();
   TextRenderer text(scene_, *measurer);
   PaintContext paint;
   root_->draw_with_presence(scene_, Affine::identity(), text, frame_theme, paint);
   root_->draw_overlay(scene_, Affine::identity(), text, frame_theme, paint);
+  road_->draw_overlay(scene_, text, frame_theme, logical);
   root_->mark_drawn();
 }
 
@@ -249,6 +275,9 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<const Widget*>& b
   bool structure_changed = root_->take_structure_dirty();
   auto after = widget_set();
   bool new_widgets = !std::includes(before.begin(), before.end(), after.begin(), after.end());
+  if (road_->take_operation_ended() || structure_changed || new_widgets) {
+    refresh_availability();
+  }
   if (follow_up || structure_changed || new_widgets) {
     follow_ups_in_row += 1;
     follow_up = follow_ups_in_row <= options.follow_up_limit;
@@ -267,10 +296,12 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<const Widget*>& b
   if (animating) {
     deadline = std::min(deadline, soonest);
   }
-  if (auto wanted = root_->next_wake_deadline()) {
-    // A deadline already past would make every check due: one frame per
-    // animation interval at most.
-    deadline = std::min(deadline, *wanted > frame_time ? *wanted : soonest);
+  for (auto wanted : {root_->next_wake_deadline(), road_->next_wake_deadline()}) {
+    if (wanted) {
+      // A deadline already past would make every check due: one frame per
+      // animation interval at most.
+      deadline = std::min(deadline, *wanted > frame_time ? *wanted : soonest);
+    }
   }
   next_deadline = deadline;
 }
@@ -288,6 +319,9 @@ void FrameLoop::deliver(const Event& event) {
     EventContext context(scale);
     root_->handle_event(event, context);
     finish_delivery(context);
+    if (!focus->focused) {
+      end_interaction();
+    }
   } else {
     deliver_keyboard(event, scale);
   }

@@ -1,5 +1,6 @@
 #include <kavo_ui/launch.hpp>
 
+#include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/pango_text.hpp>
 #include <kavo_ui/render.hpp>
 #include <kavo_ui/window.hpp>
@@ -86,6 +87,10 @@ std::expected<void, std::string> write_screenshot(FrameLoop& loop, const std::fi
       break;
     }
   }
+  return write_frame_png(loop, path);
+}
+
+std::expected<void, std::string> write_frame_png(FrameLoop& loop, const std::filesystem::path& path) {
   SurfaceSize size = loop.surface().size();
   RenderOptions options;
   options.width = static_cast<int>(size.width);
@@ -114,6 +119,9 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
     return 1;
   }
   FrameLoop loop(std::move(built->root), std::move(built->app), **surface, measurer, clock);
+  auto road = std::make_unique<ActionRoad>();
+  ActionRoad& action_road = *road;
+  loop.set_invocation_road(std::move(road));
   if (environment.screenshot) {
     auto written = write_screenshot(loop, *environment.screenshot);
     if (!written) {
@@ -124,6 +132,10 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
       return 1;
     }
     return 0;
+  }
+  auto server = AgentServer::start(loop, action_road, agent_bridge::socket_path());
+  if (!server) {
+    logging::warn_target(log_target, log_module, "could not open the agent socket", {{"error", server.error()}});
   }
   loop.run();
   return 0;

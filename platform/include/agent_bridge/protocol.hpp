@@ -1,0 +1,97 @@
+#pragma once
+// The agent bridge's wire format: one JSON object per line each way.
+//
+// Requests:
+//   {"op":"tree"}
+//   {"op":"resolve","id":…}
+//   {"op":"invoke","resource":…,"action":…,"args":{…}}     "args" may be left out
+//   {"op":"poll","ticket":…,"cancel":bool}                  "cancel" may be left out
+//   {"op":"search","query":…,"limit":N}                     "limit" may be left out
+//   {"op":"screenshot","path":…}
+//   {"op":"state"}
+// Every answer is a JSON object; a refused request gets {"error": text}.
+// A member an op does not name is refused, so a typing mistake is not
+// silently ignored.
+
+#include <kavo_actions/action_args.hpp>
+#include <kavo_actions/resource.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace agent_bridge {
+
+inline constexpr std::size_t max_line_bytes = std::size_t{1} << 20;
+inline constexpr std::size_t default_search_limit = 20;
+
+struct TreeRequest {};
+struct ResolveRequest {
+  std::string id;
+};
+struct InvokeRequest {
+  std::string resource;
+  std::string action;
+  kavo_actions::ActionArgs args;
+};
+struct PollRequest {
+  std::string ticket;
+  bool cancel = false;
+};
+struct SearchRequest {
+  std::string query;
+  std::size_t limit = default_search_limit;
+};
+struct ScreenshotRequest {
+  std::filesystem::path path;
+};
+struct StateRequest {};
+
+using Request = std::
+    variant<TreeRequest, ResolveRequest, InvokeRequest, PollRequest, SearchRequest, ScreenshotRequest, StateRequest>;
+
+// Reads one request line; the error is the text of the error answer.
+std::expected<Request, std::string> read_request(std::string_view line);
+
+// Splits a byte stream into lines. A line longer than max_line_bytes is not
+// kept: it comes out once as too long, and the rest of it up to its newline
+// is dropped.
+class LineReader {
+public:
+  struct Line {
+    std::string text;
+    bool too_long = false;
+  };
+
+  // Appends the lines that the bytes complete.
+  void feed(std::string_view bytes, std::vector<Line>& lines);
+  // Bytes of an unfinished line held back.
+  std::size_t pending() const { return partial.size(); }
+
+private:
+  std::string partial;
+  bool dropping = false;
+};
+
+// The error answer, as one line without its newline.
+std::string error_answer(std::string_view message);
+// An answer object as one line without its newline; text that is not UTF-8
+// is written with replacement characters rather than refused.
+std::string answer_line(const nlohmann::ordered_json& answer);
+
+// A published node as agents see it: id, type, title, actions (with their
+// parameters) and children.
+nlohmann::ordered_json resource_json(const kavo_actions::Resource& resource);
+
+// $KAVO_SETTINGS_SOCKET, else $XDG_RUNTIME_DIR/kavo-settings/agent.sock
+// (an absolute $XDG_RUNTIME_DIR only), else /tmp/kavo-settings-<uid>/agent.sock.
+std::filesystem::path socket_path();
+
+} // namespace agent_bridge

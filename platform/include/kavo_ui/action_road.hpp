@@ -1,0 +1,182 @@
+#pragma once
+// The action road: the one way an invocation of a published action is
+// carried out, whether a bound control queued it or an agent asked for it.
+//
+// Its steps: resolve the resource and take its first action with the id,
+// check the arguments against the action's parameters, encode, enforce the
+// operation type, then route by mode. Mode 1 starts an effect operation and
+// mode 2 an update operation on the root (a fresh random ticket, the
+// application state document), polled after every frame until it ends;
+// mode 0 runs the action registry's handler for the encoded type on the
+// application state document.
+//
+// A control's invocation is resolved against the resources the widget tree's
+// own widgets publish first (a bound button's control resource, a form's
+// nodes that the published tree does not carry), then against the published
+// tree; an agent's the other way round. An id the root's resolve_resource
+// does not find is looked up in the whole published tree when it starts with
+// "settings.". Privileged actions run only for the person's own click.
+//
+// Before an agent's set-setting runs, the section that holds the resource is
+// selected through the root's "settings.open-pane"; when that built a pane
+// (or a pane built earlier has not synced yet), the action waits one frame,
+// so the pane's first sync seeds its keys before the agent's value lands.
+//
+// A control-started invocation that fails or is refused, or succeeds with a
+// message nothing on screen shows, becomes a notice at the bottom of the
+// window for a few seconds of the loop's clock.
+//
+// The root tells the road what the program knows through get_state(): a JSON
+// object with "section" (the selected section id), "status" (the status
+// line) and "pane_unsynced" (a pane was built and has not synced yet); other
+// keys are ignored. A root that answers nothing still works: the road then
+// waits a frame before every agent set-setting.
+
+#include <kavo_actions/action_args.hpp>
+#include <kavo_actions/action_error.hpp>
+#include <kavo_actions/resource.hpp>
+#include <kavo_ui/invocation_road.hpp>
+#include <kavo_ui/operation.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavo_ui {
+
+class Widget;
+class StateDocument;
+
+// How an invocation ended.
+struct RoadOutcome {
+  enum class Kind : std::uint8_t { succeeded, completed, failed, rejected, cancelled, not_handled };
+
+  Kind kind = Kind::completed;
+  std::string message;
+  std::optional<std::string> code;
+  // The canonical operation text: the operation type, a colon and the payload.
+  std::optional<std::string> operation;
+
+  friend bool operator==(const RoadOutcome&, const RoadOutcome&) = default;
+};
+
+// "succeeded", "completed", "failed", "rejected", "cancelled", "not_handled".
+std::string_view outcome_kind_name(RoadOutcome::Kind kind);
+
+enum class InvocationOrigin : std::uint8_t { control, agent };
+
+// What the root reports about the program through get_state().
+struct RootState {
+  std::optional<std::string> section;
+  std::optional<std::string> status;
+  std::optional<bool> pane_unsynced;
+};
+RootState read_root_state(const Widget& root);
+
+// The section id ("network") that holds a resource id: the id of a section
+// node itself, else the top-level section of the published tree that carries
+// the node. None when the tree has no such node.
+std::optional<std::string> section_holding(const kavo_actions::Resource& tree, std::string_view resource_id);
+
+inline constexpr std::string_view open_pane_kind = "settings.open-pane";
+inline constexpr std::string_view set_setting_type = "settings.action";
+inline constexpr std::string_view section_id_prefix = "settings.section:";
+inline constexpr std::string_view cancelled_message = "The operation was cancelled.";
+
+class ActionRoad final : public InvocationRoad {
+public:
+  static constexpr std::chrono::seconds notice_duration{4};
+  // Finished agent invocations kept until polled; the oldest go first.
+  static constexpr std::size_t kept_results = 256;
+  // Frames an agent's set-setting waits for a new pane's first sync.
+  static constexpr int pane_sync_frames = 8;
+
+  struct Notice {
+    RoadOutcome outcome;
+    Instant until;
+  };
+
+  void submit(kavo_actions::ControlInvocation invocation, FrameLoop& loop) override;
+  void after_frame(FrameLoop& loop) override;
+  void draw_overlay(Scene& scene, TextRenderer& text, const Theme& theme, Size logical) override;
+  std::optional<Instant> next_wake_deadline() const override;
+  std::unique_ptr<AvailabilityContext> availability(FrameLoop& loop) override;
+  bool take_operation_ended() override;
+
+  // An agent's invocation. Refusals before anything runs (unknown resource or
+  // action, arguments that do not fit, a privileged action) are errors;
+  // otherwise the answer is a ticket to poll.
+  std::expected<std::string, kavo_actions::ActionError>
+  invoke(FrameLoop& loop, std::string_view resource_id, std::string_view action_id, kavo_actions::ActionArgs args);
+  // The outcome once ended (handed out once), none while it runs; an error
+  // for a ticket the road does not know. Cancel asks a running operation to
+  // stop and withdraws one that waits for a frame.
+  std::expected<std::optional<RoadOutcome>, std::string> poll(FrameLoop& loop, std::string_view ticket, bool cancel);
+
+  // The published node with the id: resolve_resource, then the whole tree.
+  std::optional<kavo_actions::Resource> resolve(FrameLoop& loop, std::string_view resource_id) const;
+  // The node an invocation of this origin would use: the published one or
+  // one a widget below the root publishes, in the origin's order.
+  std::optional<kavo_actions::Resource>
+  lookup(FrameLoop& loop, InvocationOrigin origin, std::string_view resource_id) const;
+  // Runs the task after the next frame is drawn, and asks for that frame.
+  void after_next_frame(FrameLoop& loop, std::function<void(FrameLoop&)> task);
+  // The action an invocation of this origin would run, as the road finds it.
+  std::expected<kavo_actions::ActionSpec, kavo_actions::ActionError>
+  find_action(FrameLoop& loop, InvocationOrigin origin, std::string_view resource_id, std::string_view action_id) const;
+
+  // The last control-started outcome shown as a notice, and the notice while
+  // it shows.
+  const std::optional<RoadOutcome>& last_notice() const { return last_notice_outcome; }
+  std::optional<Notice> shown_notice() const { return notice; }
+  std::size_t in_flight() const { return running.size(); }
+
+private:
+  struct Prepared {
+    kavo_actions::EncodedAction encoded;
+    std::uint8_t mode = 0;
+  };
+  struct Running {
+    std::string ticket;
+    std::string resource_id;
+    InvocationOrigin origin = InvocationOrigin::control;
+    Prepared prepared;
+    // Started on the root; otherwise it waits for a pane's first sync.
+    std::optional<OperationTicket> operation;
+    int frames_waited = 0;
+    bool cancel = false;
+  };
+
+  std::expected<Prepared, kavo_actions::ActionError>
+  prepare(FrameLoop& loop, InvocationOrigin origin, const kavo_actions::ControlInvocation& invocation) const;
+  // Routes a prepared invocation; an outcome when it ended at once.
+  std::optional<RoadOutcome> route(FrameLoop& loop, Running& entry);
+  std::optional<RoadOutcome> start_on_root(FrameLoop& loop, Running& entry);
+  RoadOutcome execute_setting(FrameLoop& loop, const Prepared& prepared);
+  // Selects the section of an agent's set-setting; whether to wait a frame,
+  // or the refusal of the selection.
+  std::expected<bool, RoadOutcome> select_owning_section(FrameLoop& loop, std::string_view resource_id);
+  void finish(FrameLoop& loop, const Running& entry, RoadOutcome outcome);
+  void show_notice(FrameLoop& loop, RoadOutcome outcome);
+
+  std::vector<Running> running;
+  std::map<std::string, RoadOutcome> finished;
+  std::deque<std::string> finished_order;
+  // Control-started successes whose message is shown unless a pane shows it
+  // in the next frame.
+  std::vector<RoadOutcome> unconfirmed;
+  std::optional<RoadOutcome> last_notice_outcome;
+  std::optional<Notice> notice;
+  bool operation_ended = false;
+  std::vector<std::function<void(FrameLoop&)>> frame_tasks;
+};
+
+} // namespace kavo_ui

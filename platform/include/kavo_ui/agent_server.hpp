@@ -1,0 +1,54 @@
+#pragma once
+// The agent bridge: serves the action road to other processes of the user
+// over a Unix socket, one JSON request and one JSON answer per line
+// (agent_bridge/protocol.hpp).
+//
+// A thread of its own accepts connections and reads lines; every request is
+// answered on the user-interface thread, posted to the frame loop. Requests
+// of one connection are answered one at a time, in order. Peers of another
+// user are refused. The socket's folder is made 0700 (a folder named by
+// $KAVO_SETTINGS_SOCKET must already be the user's) and the socket 0600.
+
+#include <agent_bridge/protocol.hpp>
+#include <kavo_ui/action_road.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kavo_ui {
+
+class FrameLoop;
+
+// Answers one request on the user-interface thread, at once or (a
+// screenshot) after the next frame, through `answer`.
+void answer_request(FrameLoop& loop,
+                    ActionRoad& road,
+                    const agent_bridge::Request& request,
+                    std::function<void(nlohmann::ordered_json)> answer);
+
+class AgentServer {
+public:
+  // Binds the socket and starts serving; an error when the path cannot be
+  // used (another instance serves it, a folder of another user).
+  static std::expected<std::unique_ptr<AgentServer>, std::string>
+  start(FrameLoop& loop, ActionRoad& road, const std::filesystem::path& path);
+  // Stops serving and removes the socket.
+  ~AgentServer();
+  AgentServer(const AgentServer&) = delete;
+  AgentServer& operator=(const AgentServer&) = delete;
+
+  const std::filesystem::path& path() const;
+
+  struct State;
+
+private:
+  explicit AgentServer(std::shared_ptr<State> state);
+  std::shared_ptr<State> state;
+};
+
+} // namespace kavo_ui

@@ -1,0 +1,536 @@
+#include <kavo_ui/action_road.hpp>
+
+#include "tree_walk.hpp"
+
+#include <kavo_ui/runtime.hpp>
+#include <kavo_ui/scene.hpp>
+#include <kavo_ui/text.hpp>
+#include <kavo_ui/theme.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <random>
+#include <utility>
+
+namespace kavo_ui {
+namespace {
+
+using kavo_actions::ActionError;
+using kavo_actions::ActionSpec;
+using kavo_actions::Resource;
+
+std::string hex(const std::array<std::uint8_t, 16>& bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::uint8_t b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 0x0f];
+  }
+  return text;
+}
+
+OperationTicket fresh_ticket() {
+  std::random_device device;
+  OperationTicket ticket;
+  for (std::size_t i = 0; i < ticket.bytes.size(); i += 4) {
+    auto word = device();
+    for (std::size_t j = 0; j < 4; ++j) {
+      ticket.bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
+    }
+  }
+  return ticket;
+}
+
+const Resource* find_node(const Resource& node, std::string_view id) {
+  if (node.id == id) {
+    return &node;
+  }
+  for (const auto& child : node.children) {
+    if (const auto* found = find_node(child, id)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<Resource> find_in(const std::vector<Resource>& nodes, std::string_view id) {
+  for (const auto& node : nodes) {
+    if (const auto* found = find_node(node, id)) {
+      return *found;
+    }
+  }
+  return std::nullopt;
+}
+
+// Nodes that the widgets below the root publish themselves (the root's own
+// resources are the published tree).
+std::optional<Resource> widget_tree_node(FrameLoop& loop, std::string_view id) {
+  for (const Widget* widget : tree::all_widgets(loop.root())) {
+    if (widget == &loop.root()) {
+      continue;
+    }
+    if (auto found = find_in(widget->resources(loop.document()), id)) {
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string canonical_text(const kavo_actions::EncodedAction& encoded) {
+  return encoded.operation_type + ":" + encoded.payload;
+}
+
+RoadOutcome ended(RoadOutcome::Kind kind, std::string message, const kavo_actions::EncodedAction& encoded) {
+  return RoadOutcome{kind, std::move(message), std::nullopt, canonical_text(encoded)};
+}
+
+std::string detail_text(const std::optional<OperationDetail>& detail) {
+  return detail ? detail->text : std::string();
+}
+
+RoadOutcome from_record(const CompletionRecord& record, const kavo_actions::EncodedAction& encoded) {
+  if (const auto* ok = std::get_if<CompletionRecord::Succeeded>(&record.outcome)) {
+    return ended(RoadOutcome::Kind::succeeded, ok->output.empty() ? detail_text(ok->detail) : ok->output, encoded);
+  }
+  if (const auto* failed = std::get_if<CompletionRecord::Failed>(&record.outcome)) {
+    RoadOutcome outcome = ended(RoadOutcome::Kind::failed, failed->message, encoded);
+    outcome.code = failed->code;
+    return outcome;
+  }
+  const auto& cancelled = std::get<CompletionRecord::Cancelled>(record.outcome);
+  return ended(RoadOutcome::Kind::cancelled, cancelled.message, encoded);
+}
+
+bool scene_shows(const Scene& scene, std::string_view message) {
+  auto texts = scene.all<TextCommand>();
+  return std::any_of(
+      texts.begin(), texts.end(), [&](const TextCommand* t) { return t->text.find(message) != std::string::npos; });
+}
+
+Instant later(Instant at, std::chrono::nanoseconds by) {
+  return Instant::from_steady(at.to_steady() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(by));
+}
+
+// Asks the road once per action while one refresh runs: an answer may build
+// a section.
+class RoadAvailability final : public AvailabilityContext {
+public:
+  RoadAvailability(const ActionRoad& road, FrameLoop& loop) : road(&road), loop(&loop) {}
+
+  bool is_available(std::string_view resource_id, std::string_view action_id) const override {
+    std::string key = std::string(resource_id) + '#' + std::string(action_id);
+    if (auto known = answers.find(key); known != answers.end()) {
+      return known->second;
+    }
+    bool found = road->find_action(*loop, InvocationOrigin::control, resource_id, action_id).has_value();
+    answers.emplace(std::move(key), found);
+    return found;
+  }
+
+private:
+  const ActionRoad* road;
+  FrameLoop* loop;
+  mutable std::map<std::string, bool> answers;
+};
+
+} // namespace
+
+std::string_view outcome_kind_name(RoadOutcome::Kind kind) {
+  switch (kind) {
+  case RoadOutcome::Kind::succeeded:
+    return "succeeded";
+  case RoadOutcome::Kind::completed:
+    return "completed";
+  case RoadOutcome::Kind::failed:
+    return "failed";
+  case RoadOutcome::Kind::rejected:
+    return "rejected";
+  case RoadOutcome::Kind::cancelled:
+    return "cancelled";
+  case RoadOutcome::Kind::not_handled:
+    break;
+  }
+  return "not_handled";
+}
+
+RootState read_root_state(const Widget& root) {
+  RootState state;
+  auto text = root.get_state();
+  if (!text) {
+    return state;
+  }
+  auto json = nlohmann::json::parse(*text, nullptr, false);
+  if (!json.is_object()) {
+    return state;
+  }
+  if (auto it = json.find("section"); it != json.end() && it->is_string()) {
+    state.section = it->get<std::string>();
+  }
+  if (auto it = json.find("status"); it != json.end() && it->is_string()) {
+    state.status = it->get<std::string>();
+  }
+  if (auto it = json.find("pane_unsynced"); it != json.end() && it->is_boolean()) {
+    state.pane_unsynced = it->get<bool>();
+  }
+  return state;
+}
+
+std::optional<std::string> section_holding(const Resource& tree, std::string_view resource_id) {
+  if (resource_id.starts_with(section_id_prefix)) {
+    return std::string(resource_id.substr(section_id_prefix.size()));
+  }
+  // The root's children are the sections.
+  for (const auto& section : tree.children) {
+    if (find_node(section, resource_id) != nullptr && section.id.starts_with(section_id_prefix)) {
+      return section.id.substr(section_id_prefix.size());
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Resource> ActionRoad::resolve(FrameLoop& loop, std::string_view resource_id) const {
+  if (auto found = loop.root().resolve_resource(loop.document(), resource_id)) {
+    return found;
+  }
+  if (!resource_id.starts_with("settings.")) {
+    return std::nullopt;
+  }
+  return find_in(loop.root().resources(loop.document()), resource_id);
+}
+
+std::optional<Resource>
+ActionRoad::lookup(FrameLoop& loop, InvocationOrigin origin, std::string_view resource_id) const {
+  bool widget_tree_first = origin == InvocationOrigin::control;
+  auto first = widget_tree_first ? widget_tree_node(loop, resource_id) : resolve(loop, resource_id);
+  if (first) {
+    return first;
+  }
+  return widget_tree_first ? resolve(loop, resource_id) : widget_tree_node(loop, resource_id);
+}
+
+std::expected<ActionSpec, ActionError> ActionRoad::find_action(FrameLoop& loop,
+                                                               InvocationOrigin origin,
+                                                               std::string_view resource_id,
+                                                               std::string_view action_id) const {
+  auto published = [&] { return resolve(loop, resource_id); };
+  auto own = [&] { return widget_tree_node(loop, resource_id); };
+  bool widget_tree_first = origin == InvocationOrigin::control;
+  for (int step = 0; step < 2; ++step) {
+    auto node = (step == 0) == widget_tree_first ? own() : published();
+    if (!node) {
+      continue;
+    }
+    if (const auto* spec = node->find_action(action_id)) {
+      return *spec;
+    }
+  }
+  return std::unexpected(ActionError::not_found(std::string(resource_id), std::string(action_id)));
+}
+
+void ActionRoad::after_next_frame(FrameLoop& loop, std::function<void(FrameLoop&)> task) {
+  frame_tasks.push_back(std::move(task));
+  loop.request_frame();
+}
+
+std::expected<ActionRoad::Prepared, ActionError>
+ActionRoad::prepare(FrameLoop& loop, InvocationOrigin origin, const kavo_actions::ControlInvocation& invocation) const {
+  auto spec = find_action(loop, origin, invocation.resource_id, invocation.action_id);
+  if (!spec) {
+    return std::unexpected(std::move(spec.error()));
+  }
+  if (auto checked = ActionSpec::build_json(*spec, invocation.args); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  if (spec->is_privileged && origin == InvocationOrigin::agent) {
+    return std::unexpected(ActionError::needs_confirmation(spec->id));
+  }
+  Prepared prepared{spec->encode(invocation.args), spec->mode};
+  std::optional<std::string> declared = spec->operation_kind;
+  if (!declared && spec->mode == kavo_actions::mode_set_setting) {
+    declared = std::string(set_setting_type);
+  }
+  if (declared) {
+    auto enforced = kavo_actions::enforce_operation_type(std::move(prepared.encoded), *declared);
+    if (!enforced) {
+      return std::unexpected(std::move(enforced.error()));
+    }
+    prepared.encoded = std::move(*enforced);
+  }
+  return prepared;
+}
+
+void ActionRoad::submit(kavo_actions::ControlInvocation invocation, FrameLoop& loop) {
+  Running entry;
+  entry.origin = InvocationOrigin::control;
+  entry.resource_id = invocation.resource_id;
+  auto prepared = prepare(loop, InvocationOrigin::control, invocation);
+  if (!prepared) {
+    finish(loop, entry, RoadOutcome{RoadOutcome::Kind::rejected, prepared.error().display(), std::nullopt, {}});
+    return;
+  }
+  entry.prepared = std::move(*prepared);
+  if (auto outcome = route(loop, entry)) {
+    finish(loop, entry, std::move(*outcome));
+    return;
+  }
+  running.push_back(std::move(entry));
+}
+
+std::expected<std::string, ActionError> ActionRoad::invoke(FrameLoop& loop,
+                                                           std::string_view resource_id,
+                                                           std::string_view action_id,
+                                                           kavo_actions::ActionArgs args) {
+  kavo_actions::ControlInvocation invocation{std::string(resource_id), std::string(action_id), std::move(args)};
+  auto prepared = prepare(loop, InvocationOrigin::agent, invocation);
+  if (!prepared) {
+    return std::unexpected(std::move(prepared.error()));
+  }
+  Running entry;
+  entry.ticket = hex(fresh_ticket().bytes);
+  entry.origin = InvocationOrigin::agent;
+  entry.resource_id = invocation.resource_id;
+  entry.prepared = std::move(*prepared);
+  std::string ticket = entry.ticket;
+  if (auto outcome = route(loop, entry)) {
+    finish(loop, entry, std::move(*outcome));
+  } else {
+    running.push_back(std::move(entry));
+  }
+  return ticket;
+}
+
+std::expected<std::optional<RoadOutcome>, std::string>
+ActionRoad::poll(FrameLoop& loop, std::string_view ticket, bool cancel) {
+  if (auto done = finished.find(std::string(ticket)); done != finished.end()) {
+    RoadOutcome outcome = std::move(done->second);
+    finished.erase(done);
+    std::erase(finished_order, std::string(ticket));
+    return outcome;
+  }
+  auto entry = std::find_if(running.begin(), running.end(), [&](const Running& r) {
+    return r.origin == InvocationOrigin::agent && r.ticket == ticket;
+  });
+  if (entry == running.end()) {
+    return std::unexpected("no invocation has the ticket " + std::string(ticket));
+  }
+  if (cancel && !entry->operation) {
+    // Still waiting for its pane: nothing has run yet.
+    RoadOutcome outcome = ended(RoadOutcome::Kind::cancelled, std::string(cancelled_message), entry->prepared.encoded);
+    running.erase(entry);
+    operation_ended = true;
+    return outcome;
+  }
+  if (cancel) {
+    entry->cancel = true;
+    auto record = loop.root().poll_resource_operation(*entry->operation, true, OperationExtra{&loop.document()});
+    if (record) {
+      RoadOutcome outcome = from_record(*record, entry->prepared.encoded);
+      running.erase(entry);
+      operation_ended = true;
+      return outcome;
+    }
+    loop.request_frame();
+  }
+  return std::optional<RoadOutcome>{};
+}
+
+std::optional<RoadOutcome> ActionRoad::route(FrameLoop& loop, Running& entry) {
+  const Prepared& prepared = entry.prepared;
+  switch (prepared.mode) {
+  case kavo_actions::mode_set_setting:
+    if (entry.origin == InvocationOrigin::agent) {
+      auto wait = select_owning_section(loop, entry.resource_id);
+      if (!wait) {
+        return wait.error();
+      }
+      if (*wait) {
+        loop.request_frame();
+        return std::nullopt;
+      }
+    }
+    return execute_setting(loop, prepared);
+  case kavo_actions::mode_effect:
+  case kavo_actions::mode_no_effect:
+    return start_on_root(loop, entry);
+  default:
+    return ended(RoadOutcome::Kind::rejected,
+                 "the action has an unknown mode " + std::to_string(prepared.mode),
+                 prepared.encoded);
+  }
+}
+
+std::optional<RoadOutcome> ActionRoad::start_on_root(FrameLoop& loop, Running& entry) {
+  const auto& encoded = entry.prepared.encoded;
+  OperationTicket ticket = fresh_ticket();
+  StartOutcome started = loop.root().start_resource_operation_with_document(ticket,
+                                                                            OperationClass{entry.prepared.mode},
+                                                                            encoded.operation_type,
+                                                                            encoded.payload,
+                                                                            OperationExtra{&loop.document()});
+  if (std::holds_alternative<OperationAccepted>(started.value)) {
+    entry.operation = ticket;
+    loop.request_frame();
+    return std::nullopt;
+  }
+  if (const auto* rejected = std::get_if<OperationRejected>(&started.value)) {
+    return ended(RoadOutcome::Kind::rejected, rejected->message, encoded);
+  }
+  if (const auto* completed = std::get_if<OperationCompleted>(&started.value)) {
+    return ended(RoadOutcome::Kind::completed, detail_text(completed->detail), encoded);
+  }
+  return ended(RoadOutcome::Kind::not_handled, "no part of the window takes this operation", encoded);
+}
+
+RoadOutcome ActionRoad::execute_setting(FrameLoop& loop, const Prepared& prepared) {
+  const auto& encoded = prepared.encoded;
+  auto done = loop.app().action_registry().execute(encoded.operation_type, encoded.payload, loop.document());
+  // The owning pane takes the value at its next sync.
+  loop.request_frame();
+  if (!done) {
+    return ended(RoadOutcome::Kind::rejected, done.error(), encoded);
+  }
+  return ended(RoadOutcome::Kind::completed, "", encoded);
+}
+
+std::expected<bool, RoadOutcome> ActionRoad::select_owning_section(FrameLoop& loop, std::string_view resource_id) {
+  std::optional<std::string> section;
+  if (resource_id.starts_with(section_id_prefix)) {
+    section = std::string(resource_id.substr(section_id_prefix.size()));
+  } else {
+    for (const auto& tree : loop.root().resources(loop.document())) {
+      if ((section = section_holding(tree, resource_id))) {
+        break;
+      }
+    }
+  }
+  if (!section) {
+    // Not a section's setting: nothing to select.
+    return false;
+  }
+  std::string payload = nlohmann::json(*section).dump();
+  StartOutcome opened = loop.root().start_resource_operation_with_document(
+      fresh_ticket(), OperationClass::Update, open_pane_kind, payload, OperationExtra{&loop.document()});
+  if (const auto* rejected = std::get_if<OperationRejected>(&opened.value)) {
+    return std::unexpected(RoadOutcome{
+        RoadOutcome::Kind::rejected, rejected->message, std::nullopt, std::string(open_pane_kind) + ":" + payload});
+  }
+  // A root that does not say whether its pane has synced gets a frame anyway.
+  return read_root_state(loop.root()).pane_unsynced.value_or(true);
+}
+
+void ActionRoad::after_frame(FrameLoop& loop) {
+  for (auto& task : std::exchange(frame_tasks, {})) {
+    task(loop);
+  }
+  for (auto& outcome : std::exchange(unconfirmed, {})) {
+    if (!scene_shows(loop.scene(), outcome.message)) {
+      show_notice(loop, std::move(outcome));
+    }
+  }
+  std::vector<Running> still;
+  for (auto& entry : std::exchange(running, {})) {
+    if (entry.operation) {
+      auto record =
+          loop.root().poll_resource_operation(*entry.operation, entry.cancel, OperationExtra{&loop.document()});
+      if (record) {
+        finish(loop, entry, from_record(*record, entry.prepared.encoded));
+        continue;
+      }
+    } else {
+      entry.frames_waited += 1;
+      bool unsynced = read_root_state(loop.root()).pane_unsynced.value_or(false);
+      if (!unsynced || entry.frames_waited >= pane_sync_frames) {
+        finish(loop, entry, execute_setting(loop, entry.prepared));
+        continue;
+      }
+    }
+    loop.request_frame();
+    still.push_back(std::move(entry));
+  }
+  // Invocations that began while the old list was walked stay too.
+  for (auto& entry : running) {
+    still.push_back(std::move(entry));
+  }
+  running = std::move(still);
+  if (notice && loop.clock().now() >= notice->until) {
+    notice.reset();
+    loop.request_frame();
+  }
+}
+
+void ActionRoad::finish(FrameLoop& loop, const Running& entry, RoadOutcome outcome) {
+  operation_ended = true;
+  if (entry.origin == InvocationOrigin::agent) {
+    finished[entry.ticket] = std::move(outcome);
+    finished_order.push_back(entry.ticket);
+    while (finished_order.size() > kept_results) {
+      finished.erase(finished_order.front());
+      finished_order.pop_front();
+    }
+    return;
+  }
+  switch (outcome.kind) {
+  case RoadOutcome::Kind::failed:
+  case RoadOutcome::Kind::rejected:
+    show_notice(loop, std::move(outcome));
+    return;
+  case RoadOutcome::Kind::succeeded:
+  case RoadOutcome::Kind::completed:
+    if (!outcome.message.empty()) {
+      unconfirmed.push_back(std::move(outcome));
+      loop.request_frame();
+    }
+    return;
+  default:
+    return;
+  }
+}
+
+void ActionRoad::show_notice(FrameLoop& loop, RoadOutcome outcome) {
+  last_notice_outcome = outcome;
+  notice = Notice{std::move(outcome), later(loop.clock().now(), notice_duration)};
+  loop.request_frame();
+}
+
+void ActionRoad::draw_overlay(Scene& scene, TextRenderer& text, const Theme& theme, Size logical) {
+  if (!notice) {
+    return;
+  }
+  constexpr double text_size = 13.0;
+  constexpr double padding = 12.0;
+  constexpr double margin = 16.0;
+  TextStyle style{text_size, FontWeight::Medium, std::max(0.0, logical.width - 2 * (margin + padding))};
+  TextMetrics metrics = text.measure(notice->outcome.message, style);
+  double width = metrics.width + 2 * padding;
+  double height = metrics.height + 2 * padding;
+  double x = std::max(margin, (logical.width - width) / 2);
+  double y = std::max(0.0, logical.height - margin - height);
+  bool failure =
+      notice->outcome.kind == RoadOutcome::Kind::failed || notice->outcome.kind == RoadOutcome::Kind::rejected;
+  Rect box{x, y, x + width, y + height};
+  scene.fill(Affine::identity(), RoundedRect{box, theme.corner_radius}, Brush(theme.colors.surface_raised));
+  scene.stroke(StrokeStyle::with_width(1.0),
+               Affine::identity(),
+               RoundedRect{box, theme.corner_radius},
+               Brush(failure ? theme.colors.danger : theme.colors.border));
+  text.set_transform(Affine::identity());
+  text.draw_text(notice->outcome.message, style, theme.colors.text_primary, Point{x + padding, y + padding});
+}
+
+std::optional<Instant> ActionRoad::next_wake_deadline() const {
+  if (!notice) {
+    return std::nullopt;
+  }
+  return notice->until;
+}
+
+std::unique_ptr<AvailabilityContext> ActionRoad::availability(FrameLoop& loop) {
+  return std::make_unique<RoadAvailability>(*this, loop);
+}
+
+bool ActionRoad::take_operation_ended() {
+  return std::exchange(operation_ended, false);
+}
+
+} // namespace kavo_ui

@@ -1,0 +1,449 @@
+#include <kavo_ui/agent_server.hpp>
+
+#include <kavo_ui/launch.hpp>
+#include <kavo_ui/runtime.hpp>
+#include <logging/log.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace kavo_ui {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view log_target = "kavo_ui";
+constexpr std::string_view log_module = "kavo_ui::agent_server";
+
+constexpr std::size_t max_connections = 32;
+// Lines read ahead of the one being answered, per connection.
+constexpr std::size_t max_queued_lines = 64;
+constexpr std::size_t read_chunk = 64 * 1024;
+
+Json outcome_json(const RoadOutcome& outcome) {
+  Json out = Json::object();
+  out["outcome"] = std::string(outcome_kind_name(outcome.kind));
+  out["message"] = outcome.message;
+  out["code"] = outcome.code ? Json(*outcome.code) : Json(nullptr);
+  out["operation"] = outcome.operation ? Json(*outcome.operation) : Json(nullptr);
+  return out;
+}
+
+Json error_json(std::string message) {
+  Json out = Json::object();
+  out["error"] = std::move(message);
+  return out;
+}
+
+Json poll_json(const std::string& ticket, const std::optional<RoadOutcome>& outcome) {
+  Json out = Json::object();
+  out["ticket"] = ticket;
+  out["done"] = outcome.has_value();
+  if (outcome) {
+    for (auto& [key, value] : outcome_json(*outcome).items()) {
+      out[key] = value;
+    }
+  }
+  return out;
+}
+
+Json node_answer(const std::optional<kavo_actions::Resource>& node, std::string_view id) {
+  if (!node) {
+    return error_json("no resource has the id \"" + std::string(id) + "\"");
+  }
+  Json out = Json::object();
+  out["node"] = agent_bridge::resource_json(*node);
+  return out;
+}
+
+Json state_json(FrameLoop& loop, const ActionRoad& road) {
+  RootState state = read_root_state(loop.root());
+  Json out = Json::object();
+  out["section"] = state.section ? Json(*state.section) : Json(nullptr);
+  out["status"] = state.status ? Json(*state.status) : Json(nullptr);
+  out["last_outcome"] = road.last_notice() ? outcome_json(*road.last_notice()) : Json(nullptr);
+  return out;
+}
+
+Json invoke_answer(FrameLoop& loop, ActionRoad& road, const agent_bridge::InvokeRequest& request) {
+  auto ticket = road.invoke(loop, request.resource, request.action, request.args);
+  if (!ticket) {
+    return error_json(ticket.error().display());
+  }
+  auto now = road.poll(loop, *ticket, false);
+  return poll_json(*ticket, now ? *now : std::nullopt);
+}
+
+Json poll_answer(FrameLoop& loop, ActionRoad& road, const agent_bridge::PollRequest& request) {
+  auto outcome = road.poll(loop, request.ticket, request.cancel);
+  if (!outcome) {
+    return error_json(outcome.error());
+  }
+  return poll_json(request.ticket, *outcome);
+}
+
+Json search_answer(FrameLoop& loop, const agent_bridge::SearchRequest& request) {
+  (void)loop;
+  (void)request;
+  return error_json("this window offers no search");
+}
+
+} // namespace
+
+void answer_request(FrameLoop& loop,
+                    ActionRoad& road,
+                    const agent_bridge::Request& request,
+                    std::function<void(nlohmann::ordered_json)> answer) {
+  if (std::holds_alternative<agent_bridge::TreeRequest>(request)) {
+    auto nodes = loop.root().resources(loop.document());
+    answer(nodes.empty() ? error_json("the window publishes no resources") : node_answer(std::move(nodes.front()), ""));
+  } else if (const auto* resolve = std::get_if<agent_bridge::ResolveRequest>(&request)) {
+    answer(node_answer(road.lookup(loop, InvocationOrigin::agent, resolve->id), resolve->id));
+  } else if (const auto* invoke = std::get_if<agent_bridge::InvokeRequest>(&request)) {
+    answer(invoke_answer(loop, road, *invoke));
+  } else if (const auto* poll = std::get_if<agent_bridge::PollRequest>(&request)) {
+    answer(poll_answer(loop, road, *poll));
+  } else if (const auto* search = std::get_if<agent_bridge::SearchRequest>(&request)) {
+    answer(search_answer(loop, *search));
+  } else if (const auto* shot = std::get_if<agent_bridge::ScreenshotRequest>(&request)) {
+    road.after_next_frame(loop, [path = shot->path, answer = std::move(answer)](FrameLoop& drawn) {
+      auto written = launch::write_frame_png(drawn, path);
+      Json out = Json::object();
+      out["path"] = path.string();
+      answer(written ? out : error_json(written.error()));
+    });
+  } else {
+    answer(state_json(loop, road));
+  }
+}
+
+struct AgentServer::State {
+  struct Connection {
+    int fd = -1;
+    agent_bridge::LineReader reader;
+    std::deque<agent_bridge::LineReader::Line> lines;
+    std::string out;
+    bool in_flight = false;
+    bool read_closed = false;
+  };
+
+  std::filesystem::path path;
+  FrameLoop* loop = nullptr;
+  ActionRoad* road = nullptr;
+  int listen_fd = -1;
+  int wake_read = -1;
+  int wake_write = -1;
+  std::atomic<bool> stopping{false};
+  std::thread thread;
+
+  // Answers handed back from the user-interface thread, by connection id.
+  std::mutex lock;
+  std::vector<std::pair<std::uint64_t, std::string>> answers;
+
+  std::map<std::uint64_t, Connection> connections;
+  std::uint64_t next_id = 1;
+
+  ~State() {
+    for (int fd : {listen_fd, wake_read, wake_write}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+    for (auto& [id, connection] : connections) {
+      ::close(connection.fd);
+    }
+  }
+
+  void nudge() const {
+    char byte = 1;
+    [[maybe_unused]] auto n = ::write(wake_write, &byte, 1);
+  }
+
+  void hand_back(std::uint64_t id, std::string line) {
+    {
+      std::lock_guard guard(lock);
+      answers.emplace_back(id, std::move(line));
+    }
+    nudge();
+  }
+
+  void serve(const std::shared_ptr<State>& self);
+  void take_answers();
+  void accept_peer();
+  void read_from(Connection& connection);
+  void dispatch(const std::shared_ptr<State>& self, std::uint64_t id, Connection& connection);
+};
+
+namespace {
+
+std::expected<void, std::string> own_folder(const std::filesystem::path& folder, bool make_private) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT) {
+      return std::unexpected("cannot inspect " + folder.string() + ": " + std::strerror(errno));
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder.parent_path(), error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      return std::unexpected("cannot create " + folder.string() + ": " + std::strerror(errno));
+    }
+    if (::lstat(folder.c_str(), &info) != 0) {
+      return std::unexpected("cannot inspect " + folder.string() + ": " + std::strerror(errno));
+    }
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return std::unexpected(folder.string() + " is not a folder");
+  }
+  if (info.st_uid != ::getuid()) {
+    return std::unexpected(folder.string() + " belongs to another user");
+  }
+  if (make_private && (info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+    return std::unexpected("cannot make " + folder.string() + " private: " + std::strerror(errno));
+  }
+  return {};
+}
+
+std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string& text = path.native();
+  if (text.size() >= sizeof(address.sun_path)) {
+    return std::unexpected("the socket path is too long: " + text);
+  }
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+// A socket left by an instance that ended is removed; a live one is not taken over.
+std::expected<void, std::string> clear_stale(const std::filesystem::path& path, const sockaddr_un& address) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return {};
+  }
+  if (!S_ISSOCK(info.st_mode)) {
+    return std::unexpected(path.string() + " exists and is not a socket");
+  }
+  int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) {
+    return std::unexpected(std::string("cannot create a socket: ") + std::strerror(errno));
+  }
+  bool live = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(probe);
+  if (live) {
+    return std::unexpected("another Settings window serves " + path.string());
+  }
+  ::unlink(path.c_str());
+  return {};
+}
+
+} // namespace
+
+std::expected<std::unique_ptr<AgentServer>, std::string>
+AgentServer::start(FrameLoop& loop, ActionRoad& road, const std::filesystem::path& path) {
+  bool chosen = std::getenv("KAVO_SETTINGS_SOCKET") != nullptr && path == agent_bridge::socket_path();
+  if (auto folder = own_folder(path.parent_path().empty() ? "." : path.parent_path(), !chosen); !folder) {
+    return std::unexpected(folder.error());
+  }
+  auto address = socket_address(path);
+  if (!address) {
+    return std::unexpected(address.error());
+  }
+  if (auto cleared = clear_stale(path, *address); !cleared) {
+    return std::unexpected(cleared.error());
+  }
+  auto state = std::make_shared<State>();
+  state->path = path;
+  state->loop = &loop;
+  state->road = &road;
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return std::unexpected(std::string("cannot create a pipe: ") + std::strerror(errno));
+  }
+  state->wake_read = pipe_fds[0];
+  state->wake_write = pipe_fds[1];
+  state->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (state->listen_fd < 0 ||
+      ::bind(state->listen_fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+    return std::unexpected("cannot bind " + path.string() + ": " + std::strerror(errno));
+  }
+  if (::chmod(path.c_str(), 0600) != 0 || ::listen(state->listen_fd, 16) != 0) {
+    std::string error = std::strerror(errno);
+    ::unlink(path.c_str());
+    return std::unexpected("cannot listen on " + path.string() + ": " + error);
+  }
+  state->thread = std::thread([state] { state->serve(state); });
+  return std::unique_ptr<AgentServer>(new AgentServer(std::move(state)));
+}
+
+AgentServer::AgentServer(std::shared_ptr<State> state) : state(std::move(state)) {
+}
+
+AgentServer::~AgentServer() {
+  state->stopping.store(true);
+  state->nudge();
+  if (state->thread.joinable()) {
+    state->thread.join();
+  }
+  ::unlink(state->path.c_str());
+}
+
+const std::filesystem::path& AgentServer::path() const {
+  return state->path;
+}
+
+void AgentServer::State::serve(const std::shared_ptr<State>& self) {
+  while (!stopping.load()) {
+    std::vector<pollfd> fds{{wake_read, POLLIN, 0}};
+    if (connections.size() < max_connections) {
+      fds.push_back({listen_fd, POLLIN, 0});
+    }
+    std::vector<std::uint64_t> order;
+    for (auto& [id, connection] : connections) {
+      short events = 0;
+      if (!connection.read_closed && connection.lines.size() < max_queued_lines &&
+          connection.out.size() < agent_bridge::max_line_bytes) {
+        events |= POLLIN;
+      }
+      if (!connection.out.empty()) {
+        events |= POLLOUT;
+      }
+      fds.push_back({connection.fd, events, 0});
+      order.push_back(id);
+    }
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      logging::warn_target(log_target, log_module, "agent bridge stopped", {{"error", std::strerror(errno)}});
+      return;
+    }
+    take_answers();
+    std::size_t first_connection = fds.size() - order.size();
+    if (first_connection == 2 && (fds[1].revents & POLLIN) != 0) {
+      accept_peer();
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      auto found = connections.find(order[i]);
+      if (found == connections.end()) {
+        continue;
+      }
+      Connection& connection = found->second;
+      short revents = fds[first_connection + i].revents;
+      if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !connection.read_closed) {
+        read_from(connection);
+      }
+      if ((revents & POLLOUT) != 0 && !connection.out.empty()) {
+        ssize_t n = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+          connection.out.erase(0, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+          connection.read_closed = true;
+          connection.lines.clear();
+          connection.out.clear();
+        }
+      }
+    }
+    for (auto it = connections.begin(); it != connections.end();) {
+      dispatch(self, it->first, it->second);
+      const Connection& c = it->second;
+      if (c.read_closed && !c.in_flight && c.lines.empty() && c.out.empty()) {
+        ::close(c.fd);
+        it = connections.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+void AgentServer::State::take_answers() {
+  char drain[256];
+  while (::read(wake_read, drain, sizeof(drain)) > 0) {
+  }
+  std::vector<std::pair<std::uint64_t, std::string>> ready;
+  {
+    std::lock_guard guard(lock);
+    ready.swap(answers);
+  }
+  for (auto& [id, line] : ready) {
+    auto found = connections.find(id);
+    if (found == connections.end()) {
+      continue;
+    }
+    found->second.out += line;
+    found->second.out += '\n';
+    found->second.in_flight = false;
+  }
+}
+
+void AgentServer::State::accept_peer() {
+  int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) {
+    return;
+  }
+  ucred peer{};
+  socklen_t size = sizeof(peer);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+    logging::warn_target(log_target, log_module, "refused an agent of another user", {});
+    ::close(fd);
+    return;
+  }
+  connections.emplace(next_id++, Connection{fd, {}, {}, {}, false, false});
+}
+
+void AgentServer::State::read_from(Connection& connection) {
+  char buffer[read_chunk];
+  ssize_t n = ::recv(connection.fd, buffer, sizeof(buffer), 0);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+    connection.read_closed = true;
+    return;
+  }
+  if (n > 0) {
+    std::vector<agent_bridge::LineReader::Line> lines;
+    connection.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)), lines);
+    for (auto& line : lines) {
+      connection.lines.push_back(std::move(line));
+    }
+  }
+}
+
+void AgentServer::State::dispatch(const std::shared_ptr<State>& self, std::uint64_t id, Connection& connection) {
+  while (!connection.in_flight && !connection.lines.empty()) {
+    auto line = std::move(connection.lines.front());
+    connection.lines.pop_front();
+    if (line.too_long) {
+      connection.out += agent_bridge::error_answer("the request line is longer than 1 MiB") + '\n';
+      continue;
+    }
+    auto request = agent_bridge::read_request(line.text);
+    if (!request) {
+      connection.out += agent_bridge::error_answer(request.error()) + '\n';
+      continue;
+    }
+    connection.in_flight = true;
+    loop->post([self, id, request = std::move(*request)](FrameLoop& ui) {
+      if (self->stopping.load()) {
+        return;
+      }
+      answer_request(ui, *self->road, request, [self, id](Json answer) {
+        self->hand_back(id, agent_bridge::answer_line(answer));
+      });
+    });
+  }
+}
+
+} // namespace kavo_ui

@@ -1,0 +1,85 @@
+#include "client.hpp"
+
+#include <agent_bridge/protocol.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <utility>
+
+namespace settings_ctl {
+
+std::expected<Client, std::string> Client::connect(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof(address.sun_path)) {
+    return std::unexpected("the socket path is too long: " + path.string());
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return std::unexpected(std::string("cannot create a socket: ") + std::strerror(errno));
+  }
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    std::string error = std::strerror(errno);
+    ::close(fd);
+    return std::unexpected("cannot reach Settings at " + path.string() + ": " + error);
+  }
+  return Client(fd);
+}
+
+Client::Client(Client&& other) noexcept : fd(std::exchange(other.fd, -1)), buffered(std::move(other.buffered)) {
+}
+
+Client::~Client() {
+  if (fd >= 0) {
+    ::close(fd);
+  }
+}
+
+std::expected<nlohmann::ordered_json, std::string> Client::ask(const nlohmann::ordered_json& request,
+                                                               std::chrono::milliseconds wait) {
+  std::string line = agent_bridge::answer_line(request) + '\n';
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return std::unexpected(std::string("cannot send the request: ") + std::strerror(errno));
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  while (buffered.find('\n') == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0) {
+      return std::unexpected("Settings did not answer in time");
+    }
+    char chunk[65536];
+    ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+    if (n <= 0) {
+      return std::unexpected("Settings closed the connection");
+    }
+    buffered.append(chunk, static_cast<std::size_t>(n));
+  }
+  auto newline = buffered.find('\n');
+  std::string answer = buffered.substr(0, newline);
+  buffered.erase(0, newline + 1);
+  auto parsed = nlohmann::ordered_json::parse(answer, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    return std::unexpected("Settings answered something that is not a JSON object");
+  }
+  return parsed;
+}
+
+} // namespace settings_ctl

@@ -1,0 +1,31 @@
+#pragma once
+// One connection to the agent bridge: a request line out, an answer line in.
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace settings_ctl {
+
+class Client {
+public:
+  static std::expected<Client, std::string> connect(const std::filesystem::path& path);
+  Client(Client&& other) noexcept;
+  Client& operator=(Client&&) = delete;
+  Client(const Client&) = delete;
+  ~Client();
+
+  // Sends the request and waits for its answer, at most `wait`.
+  std::expected<nlohmann::ordered_json, std::string> ask(const nlohmann::ordered_json& request,
+                                                         std::chrono::milliseconds wait);
+
+private:
+  explicit Client(int fd) : fd(fd) {}
+  int fd = -1;
+  std::string buffered;
+};
+
+} // namespace settings_ctl

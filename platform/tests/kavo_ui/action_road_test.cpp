@@ -1,0 +1,554 @@
+#include "test_widgets.hpp"
+
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace kavo_ui;
+using namespace std::chrono_literals;
+using kavo_actions::ActionArgs;
+using kavo_actions::ActionError;
+using kavo_actions::ActionParam;
+using kavo_actions::ActionSpec;
+using kavo_actions::EncodedAction;
+using kavo_actions::ParamKind;
+using kavo_actions::Resource;
+using kavo_ui::testing::Driver;
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view effect_kind = "test.effect-operation";
+
+// An action "set" with one required boolean "value", encoded as
+// {"Set":{"on":…}} of the kind.
+ActionSpec value_action(std::string id, std::uint8_t mode, std::optional<std::string> kind) {
+  ActionSpec spec;
+  spec.id = std::move(id);
+  spec.label = "Set";
+  spec.mode = mode;
+  spec.operation_kind = kind;
+  ActionParam param;
+  param.name = "value";
+  param.kind = ParamKind::boolean;
+  spec.params = {param};
+  std::string type = kind.value_or("settings.action");
+  spec.encoder = std::make_shared<const kavo_actions::ActionEncoder>([type](const ActionArgs& args) {
+    Json payload;
+    payload["Set"]["on"] = args.boolean("value").value_or(false);
+    return EncodedAction{type, payload.dump()};
+  });
+  return spec;
+}
+
+Resource node(std::string id, std::vector<ActionSpec> actions, std::vector<Resource> children = {}) {
+  return Resource{std::move(id), "test.node", "Node", std::move(children), std::move(actions)};
+}
+
+// The published tree of the fixture: a root with two sections; the child
+// "settings.item:one" is not found by resolve_resource, only in the whole tree.
+std::vector<Resource> published_tree() {
+  Resource network = node("settings.section:network", {value_action("wifi", 1, std::string(effect_kind))});
+  Resource sound = node(
+      "settings.section:sound",
+      {value_action("mono", 0, std::nullopt), ActionSpec::privileged(value_action("cap", 1, std::string(effect_kind)))},
+      {node("settings.item:one", {value_action("mute", 1, std::string(effect_kind))})});
+  return {node("settings.root", {}, {network, sound})};
+}
+
+// A widget below the root that publishes a node of its own.
+class FormPane final : public test::Box {
+public:
+  explicit FormPane(std::shared_ptr<test::Journal> journal) : Box("form", std::move(journal), test::fixed(10, 10)) {}
+  std::vector<Resource> resources(const StateDocument&) const override {
+    return {node("test.form:account", {value_action("save-form", 1, std::string(effect_kind))})};
+  }
+};
+
+// The root: publishes the tree, answers starts of the effect kind (accepted,
+// ending at the next poll with the scripted record) and open-pane, and
+// passes other starts on to its children.
+class RoadRoot final : public Widget {
+public:
+  std::vector<Resource> tree = published_tree();
+  std::vector<std::unique_ptr<Widget>> kids;
+  Rect rect;
+
+  struct Started {
+    OperationClass operation_class;
+    std::string kind;
+    std::string payload;
+  };
+  std::vector<Started> started;
+  std::optional<OperationTicket> running;
+  std::function<CompletionRecord::Succeeded()> success = [] { return CompletionRecord::Succeeded{{}, {}, "done"}; };
+  std::optional<CompletionRecord::Failed> failure;
+  std::string section = "network";
+  bool pane_unsynced = false;
+  std::vector<std::string> seen_at_sync;
+  std::string watched_key = "sound.mono";
+
+  std::vector<Resource> resources(const StateDocument&) const override { return tree; }
+  std::optional<Resource> resolve_resource(const StateDocument&, std::string_view id) const override {
+    if (id.starts_with("settings.section:") || id == "settings.root") {
+      for (const auto& top : tree) {
+        if (top.id == id) {
+          return top;
+        }
+        for (const auto& child : top.children) {
+          if (child.id == id) {
+            return child;
+          }
+        }
+      }
+    }
+    return std::nullopt;
+  }
+  StartOutcome start_resource_operation_with_document(OperationTicket ticket,
+                                                      OperationClass operation_class,
+                                                      std::string_view kind,
+                                                      std::string_view payload,
+                                                      OperationExtra extra) override {
+    started.push_back(Started{operation_class, std::string(kind), std::string(payload)});
+    if (kind == effect_kind) {
+      running = ticket;
+      return StartOutcome::accepted();
+    }
+    if (kind == open_pane_kind) {
+      std::string wanted = Json::parse(payload).get<std::string>();
+      if (wanted != section) {
+        section = wanted;
+        pane_unsynced = true;
+      }
+      return StartOutcome::completed();
+    }
+    return Widget::start_resource_operation_with_document(ticket, operation_class, kind, payload, extra);
+  }
+  std::optional<CompletionRecord> poll_resource_operation(OperationTicket ticket, bool, OperationExtra) override {
+    if (!running || !(*running == ticket)) {
+      return std::nullopt;
+    }
+    running.reset();
+    if (failure) {
+      return CompletionRecord{ticket, *failure};
+    }
+    return CompletionRecord{ticket, success()};
+  }
+  std::optional<std::string> get_state() const override {
+    Json state;
+    state["section"] = section;
+    state["status"] = "idle";
+    state["pane_unsynced"] = pane_unsynced;
+    return state.dump();
+  }
+  void sync(StateDocument& document, SyncContext& context) override {
+    if (pane_unsynced) {
+      // A new pane seeds its keys at its first sync.
+      document.put(ObjId::root(), watched_key, ScalarValue(true)).value();
+      pane_unsynced = false;
+    }
+    auto value = read_bool(document, watched_key);
+    seen_at_sync.push_back(value ? (*value ? "true" : "false") : "none");
+    for (auto& kid : kids) {
+      kid->sync(document, context);
+    }
+  }
+  NodeId build_layout(LayoutTree& layout, LayoutContext& context, WidgetRegistry& registry) override {
+    std::vector<NodeId> nodes;
+    for (auto& kid : kids) {
+      nodes.push_back(kid->build_layout(layout, context, registry));
+    }
+    NodeId id = layout.new_with_children(test::fill_column(), nodes).value_or(NodeId{});
+    registry.register_widget(id, this);
+    return id;
+  }
+  void apply_layout(const LayoutTree& layout, NodeId id, double x, double y) override {
+    auto placed = layout.layout(id);
+    rect =
+        placed ? Rect::from_origin_size(Point{x + placed->location.x, y + placed->location.y}, placed->size) : Rect{};
+    auto children = layout.children(id);
+    for (std::size_t i = 0; i < kids.size() && i < children.size(); ++i) {
+      kids[i]->apply_layout(layout, children[i], rect.x0, rect.y0);
+    }
+  }
+  void
+  draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) override {
+    for (auto& kid : kids) {
+      kid->draw_with_presence(scene, transform, text, theme, paint);
+    }
+  }
+  void handle_event(const Event& event, EventContext& context) override {
+    std::vector<Widget*> children;
+    for (auto& kid : kids) {
+      children.push_back(kid.get());
+    }
+    forward_event(children, event, context);
+  }
+  std::vector<Widget*> child_list() const override {
+    std::vector<Widget*> out;
+    for (const auto& kid : kids) {
+      out.push_back(kid.get());
+    }
+    return out;
+  }
+  bool structure_dirty = false;
+  bool take_structure_dirty() override { return std::exchange(structure_dirty, false); }
+  std::string_view type_name() const override { return "RoadRoot"; }
+  Rect get_rect() const override { return rect; }
+};
+
+// The "settings.action" handler of the fixture: {"Set":{"on":b}} writes b
+// at "sound.mono"; any other payload is refused.
+class SetMono final : public ExecutableAction {
+public:
+  explicit SetMono(bool on) : on(on) {}
+  std::string debug_text() const override { return "SetMono"; }
+  std::expected<void, ActionError> execute(StateDocument& document) override {
+    auto written = document.put(ObjId::root(), "sound.mono", ScalarValue(on));
+    if (!written) {
+      return std::unexpected(ActionError::document("write failed"));
+    }
+    return {};
+  }
+
+private:
+  bool on;
+};
+
+struct Fixture {
+  RoadRoot* root = nullptr;
+  ActionRoad* road = nullptr;
+  std::unique_ptr<Driver> driver;
+  std::shared_ptr<test::Journal> journal = std::make_shared<test::Journal>();
+
+  explicit Fixture(std::function<void(RoadRoot&)> populate = {}) {
+    auto made = std::make_unique<RoadRoot>();
+    root = made.get();
+    if (populate) {
+      populate(*root);
+    }
+    LaunchDescription description = test::describe(std::move(made));
+    description.register_actions = [](App& app) {
+      app.action_registry_mut().register_handler(
+          "settings.action",
+          [](std::string_view payload) -> std::expected<std::unique_ptr<ExecutableAction>, ActionError> {
+            auto json = Json::parse(payload, nullptr, false);
+            if (!json.is_object() || !json.contains("Set")) {
+              return std::unexpected(ActionError::undecodable_payload("settings.action", "not a Set"));
+            }
+            return std::make_unique<SetMono>(json["Set"]["on"].get<bool>());
+          });
+    };
+    driver = std::move(Driver::open(std::move(description)).value());
+    auto installed = std::make_unique<ActionRoad>();
+    road = installed.get();
+    driver->loop().set_invocation_road(std::move(installed));
+    driver->pump();
+  }
+
+  FrameLoop& loop() { return driver->loop(); }
+
+  // Invokes as an agent and runs frames until the outcome is there.
+  std::expected<RoadOutcome, std::string> agent(std::string_view resource, std::string_view action, ActionArgs args) {
+    auto ticket = road->invoke(loop(), resource, action, std::move(args));
+    if (!ticket) {
+      return std::unexpected(ticket.error().display());
+    }
+    for (int frame = 0; frame < 16; ++frame) {
+      auto outcome = road->poll(loop(), *ticket, false);
+      if (!outcome) {
+        return std::unexpected(outcome.error());
+      }
+      if (*outcome) {
+        return **outcome;
+      }
+      driver->run_frame();
+    }
+    return std::unexpected("no outcome");
+  }
+
+  bool scene_has(std::string_view text) const {
+    for (const auto* t : driver->scene().all<TextCommand>()) {
+      if (t->text == text) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+ActionArgs value(bool on) {
+  return ActionArgs().set("value", on);
+}
+
+TEST(ActionRoad, AgentInvocationsAreResolvedCheckedAndRoutedByMode) {
+  struct Case {
+    const char* name;
+    const char* resource;
+    const char* action;
+    ActionArgs args;
+    // The error text, or the outcome kind and the canonical text.
+    std::string error;
+    RoadOutcome::Kind kind;
+    std::string operation;
+  };
+  const std::string refused_value = "invalid arguments for action \"wifi\": the required argument \"value\" is missing";
+  std::vector<Case> cases = {
+      {"starts mode 1 as an effect operation and reports the poll's outcome",
+       "settings.section:network",
+       "wifi",
+       value(true),
+       "",
+       RoadOutcome::Kind::succeeded,
+       std::string(effect_kind) + ":{\"Set\":{\"on\":true}}"},
+      {"finds a child node resolve_resource does not give in the whole tree",
+       "settings.item:one",
+       "mute",
+       value(false),
+       "",
+       RoadOutcome::Kind::succeeded,
+       std::string(effect_kind) + ":{\"Set\":{\"on\":false}}"},
+      {"refuses a missing required argument before anything runs",
+       "settings.section:network",
+       "wifi",
+       ActionArgs(),
+       refused_value,
+       {},
+       ""},
+      {"refuses a privileged action on the agent road",
+       "settings.section:sound",
+       "cap",
+       value(true),
+       kavo_actions::needs_confirmation_message,
+       {},
+       ""},
+      {"refuses an unknown action", "settings.section:network", "nope", value(true), "not found", {}, ""},
+      {"refuses an unknown resource", "settings.section:nowhere", "wifi", value(true), "not found", {}, ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    auto outcome = f.agent(c.resource, c.action, c.args);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(outcome.has_value());
+      EXPECT_NE(outcome.error().find(c.error == "not found" ? "" : c.error), std::string::npos) << outcome.error();
+      EXPECT_TRUE(f.root->started.empty());
+      continue;
+    }
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_EQ(outcome->kind, c.kind);
+    EXPECT_EQ(outcome->operation, c.operation);
+    EXPECT_EQ(outcome->message, "done");
+    ASSERT_EQ(f.root->started.size(), 1U);
+    EXPECT_EQ(f.root->started[0].operation_class, OperationClass::Effect);
+  }
+}
+
+TEST(ActionRoad, ReportsAFailureWithItsCode) {
+  Fixture f;
+  f.root->failure = CompletionRecord::Failed{"device_local_operation_failed", "not on this device", {}, 0};
+  auto outcome = f.agent("settings.section:network", "wifi", value(true));
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(outcome->code, "device_local_operation_failed");
+  EXPECT_EQ(outcome->message, "not on this device");
+}
+
+TEST(ActionRoad, AnAgentSetSettingWaitsForTheNewPanesFirstSync) {
+  Fixture f;
+  ASSERT_EQ(f.root->section, "network");
+  f.root->seen_at_sync.clear();
+  auto outcome = f.agent("settings.section:sound", "mono", value(false));
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed);
+  EXPECT_EQ(f.root->section, "sound");
+  // The pane seeded true at its first sync; the agent's false came after it
+  // and is what the pane reads next.
+  f.driver->run_frame();
+  ASSERT_GE(f.root->seen_at_sync.size(), 2U);
+  EXPECT_EQ(f.root->seen_at_sync.front(), "true");
+  EXPECT_EQ(f.root->seen_at_sync.back(), "false");
+  EXPECT_EQ(read_bool(f.driver->document(), "sound.mono"), false);
+}
+
+TEST(ActionRoad, AnAgentSetSettingOnTheShowingSyncedSectionRunsAtOnce) {
+  Fixture f;
+  f.root->section = "sound";
+  auto ticket = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(true));
+  ASSERT_TRUE(ticket.has_value());
+  // No frame ran.
+  auto outcome = f.road->poll(f.loop(), *ticket, false);
+  ASSERT_TRUE(outcome.has_value() && outcome->has_value());
+  EXPECT_EQ((*outcome)->kind, RoadOutcome::Kind::completed);
+  EXPECT_EQ(read_bool(f.driver->document(), "sound.mono"), true);
+}
+
+TEST(ActionRoad, AWaitingSetSettingCanBeCancelledBeforeItRuns) {
+  Fixture f;
+  auto ticket = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(false));
+  ASSERT_TRUE(ticket.has_value());
+  auto cancelled = f.road->poll(f.loop(), *ticket, true);
+  ASSERT_TRUE(cancelled.has_value() && cancelled->has_value());
+  EXPECT_EQ((*cancelled)->kind, RoadOutcome::Kind::cancelled);
+  f.driver->pump();
+  EXPECT_EQ(read_bool(f.driver->document(), "sound.mono"), true) << "only the pane's seed is there";
+  EXPECT_FALSE(f.road->poll(f.loop(), *ticket, false).has_value()) << "the ticket is spent";
+}
+
+// A button published as its own control, bound to its "invoke" action.
+Button control_button(std::string id, std::function<void()> handler) {
+  ActionSpec spec;
+  spec.id = "invoke";
+  spec.label = "Press";
+  spec.mode = kavo_actions::mode_effect;
+  spec.operation_kind = "kavo.ui.control.invoke";
+  spec.input = EncodedAction{"kavo.ui.control.invoke", Json(id).dump()};
+  Resource resource{"kavo.control:" + id, "kavo.control", "Press", {}, {spec}};
+  auto binding = kavo_actions::ActionBinding<void>::unit_for(resource, "invoke").value();
+  return Button(std::move(id), "Press")
+      .with_size(80, 30)
+      .with_click_handler(std::move(handler))
+      .on_action(std::move(binding))
+      .with_control_resource(std::move(resource));
+}
+
+kavo_actions::ActionBinding<bool> toggle_binding(std::string resource_id, ActionSpec spec) {
+  kavo_actions::ActionBinding<bool> binding;
+  binding.resource_id = std::move(resource_id);
+  binding.action_id = spec.id;
+  binding.spec = std::move(spec);
+  binding.encoder = std::make_shared<const std::function<ActionArgs(bool)>>([](bool on) { return value(on); });
+  return binding;
+}
+
+TEST(ActionRoad, AClickOnAControlButtonRunsItsHandlerOncePerClick) {
+  int runs = 0;
+  Fixture f([&](RoadRoot& root) {
+    root.kids.push_back(std::make_unique<Button>(control_button("open-tool", [&] { ++runs; })));
+  });
+  f.driver->click(Point{20, 10});
+  f.driver->pump();
+  EXPECT_EQ(runs, 1);
+  f.driver->click(Point{20, 10});
+  f.driver->pump();
+  EXPECT_EQ(runs, 2);
+  // An agent presses it by its id through the same action.
+  auto outcome = f.agent("kavo.control:open-tool", "invoke", ActionArgs());
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed);
+  EXPECT_EQ(runs, 3);
+}
+
+TEST(ActionRoad, AControlGivesTheSameOperationAsTheAgentAndRunsPrivilegedActions) {
+  Fixture f([](RoadRoot& root) {
+    auto tree = published_tree();
+    const auto& sound = tree[0].children[1];
+    root.kids.push_back(std::make_unique<Toggle>(
+        Toggle("cap", "sound.cap").on_action(toggle_binding("settings.section:sound", *sound.find_action("cap")))));
+  });
+  f.driver->click(Point{20, 10});
+  f.driver->pump();
+  ASSERT_EQ(f.root->started.size(), 1U) << "the privileged action runs for the person's click";
+  EXPECT_EQ(f.root->started[0].payload, "{\"Set\":{\"on\":true}}");
+  EXPECT_FALSE(f.agent("settings.section:sound", "cap", value(true)).has_value());
+}
+
+TEST(ActionRoad, AControlBoundToANodeOnlyItsPanePublishesRuns) {
+  Fixture f([](RoadRoot& root) {
+    auto journal = std::make_shared<test::Journal>();
+    root.kids.push_back(std::make_unique<FormPane>(journal));
+    root.kids.push_back(std::make_unique<Toggle>(
+        Toggle("save", "form.save")
+            .on_action(toggle_binding("test.form:account", value_action("save-form", 1, std::string(effect_kind))))));
+  });
+  f.driver->click(Point{20, 20});
+  f.driver->pump();
+  ASSERT_EQ(f.root->started.size(), 1U);
+  EXPECT_EQ(f.root->started[0].kind, effect_kind);
+}
+
+TEST(ActionRoad, AFailedControlInvocationShowsANoticeForAFewSeconds) {
+  Fixture f([](RoadRoot& root) {
+    auto tree = published_tree();
+    root.kids.push_back(std::make_unique<Toggle>(
+        Toggle("wifi", "network.wifi")
+            .on_action(toggle_binding("settings.section:network", *tree[0].children[0].find_action("wifi")))));
+    root.failure = CompletionRecord::Failed{"device_local_operation_failed", "Wi-Fi is not available", {}, 0};
+  });
+  f.driver->click(Point{20, 10});
+  f.driver->pump();
+  EXPECT_TRUE(f.scene_has("Wi-Fi is not available"));
+  ASSERT_TRUE(f.road->last_notice().has_value());
+  EXPECT_EQ(f.road->last_notice()->kind, RoadOutcome::Kind::failed);
+  f.driver->advance(2s);
+  EXPECT_TRUE(f.scene_has("Wi-Fi is not available"));
+  f.driver->advance(ActionRoad::notice_duration);
+  EXPECT_FALSE(f.scene_has("Wi-Fi is not available"));
+  EXPECT_EQ(f.road->last_notice()->message, "Wi-Fi is not available") << "state still reports it";
+}
+
+TEST(ActionRoad, ASuccessMessageNoPaneShowsBecomesANotice) {
+  Fixture f([](RoadRoot& root) {
+    auto tree = published_tree();
+    root.kids.push_back(std::make_unique<Toggle>(
+        Toggle("wifi", "network.wifi")
+            .on_action(toggle_binding("settings.section:network", *tree[0].children[0].find_action("wifi")))));
+  });
+  f.driver->click(Point{20, 10});
+  f.driver->pump();
+  EXPECT_TRUE(f.scene_has("done"));
+  EXPECT_EQ(f.road->last_notice()->kind, RoadOutcome::Kind::succeeded);
+}
+
+TEST(ActionRoad, ABoundButtonFollowsWhetherItsActionResolves) {
+  Fixture f([](RoadRoot& root) {
+    auto tree = published_tree();
+    auto spec = *tree[0].children[1].children[0].find_action("mute");
+    spec.params.clear();
+    Resource item = node("settings.item:one", {spec});
+    auto binding = kavo_actions::ActionBinding<void>::unit_for(item, "mute").value();
+    root.kids.push_back(std::make_unique<Button>(Button("mute", "Mute").with_size(80, 30).on_action(binding)));
+  });
+  auto* button = dynamic_cast<Button*>(f.root->kids[0].get());
+  ASSERT_TRUE(button->is_enabled());
+  auto removed = f.root->tree;
+  f.root->tree[0].children[1].children.clear();
+  // A frame whose structure changed makes the loop ask again.
+  f.root->structure_dirty = true;
+  f.driver->loop().request_frame();
+  f.driver->pump();
+  EXPECT_FALSE(button->is_enabled());
+  f.root->tree = removed;
+  f.root->structure_dirty = true;
+  f.driver->loop().request_frame();
+  f.driver->pump();
+  EXPECT_TRUE(button->is_enabled());
+}
+
+TEST(ActionRoad, LosingFocusCommitsAPendingEditAndEndsInteraction) {
+  Fixture f([](RoadRoot& root) {
+    auto tree = published_tree();
+    ActionSpec spec = value_action("name", 0, std::nullopt);
+    spec.params[0].kind = ParamKind::text;
+    kavo_actions::ActionBinding<std::string> binding{"settings.section:sound", "name", spec, nullptr};
+    binding.encoder = std::make_shared<const std::function<ActionArgs(std::string)>>(
+        [](std::string text) { return ActionArgs().set("value", text); });
+    root.kids.push_back(
+        std::make_unique<TextInput>(TextInput().with_id("name").with_on_change_path("sound.name").on_action(binding)));
+  });
+  auto* input = dynamic_cast<TextInput*>(f.root->kids[0].get());
+  f.driver->click(Point{20, 10});
+  f.driver->type_text("abc");
+  ASSERT_TRUE(input->needs_commit());
+  f.driver->inject(Event{Event::WindowFocus{false}});
+  f.driver->pump();
+  EXPECT_FALSE(input->needs_commit());
+}
+
+} // namespace
