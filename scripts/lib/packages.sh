@@ -14,6 +14,8 @@ KAVO_PACKAGES=(
   libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   # window tests under a virtual X server
   xvfb xauth xdotool
+  # the fuzz targets (fuzz/), built with clang apart from the project
+  clang-14 libclang-rt-14-dev
 )
 
 # Installs the packages of KAVO_PACKAGES that are missing; nothing when all are present.
@@ -44,4 +46,19 @@ kavo_configure() {
   local build_dir=$1
   shift
   cmake -S . -B "$build_dir" -G Ninja -DKAVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Check "$@"
+}
+
+# Builds the fuzz targets with clang 14 and runs each from its seed corpus for
+# a bounded number of runs; what they find on the way stays in a temporary folder.
+kavo_fuzz() {
+  local build_dir=$1
+  local runs=${2:-20000}
+  cmake -S fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14
+  cmake --build "$build_dir"
+  local target scratch
+  for target in request_reader operation_codec; do
+    scratch=$(mktemp -d)
+    "$build_dir/bin/${target}_fuzz" -runs="$runs" -max_len=4096 -timeout=10 "$scratch" "fuzz/corpus/$target"
+    rm -rf "$scratch"
+  done
 }

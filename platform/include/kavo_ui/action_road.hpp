@@ -26,11 +26,12 @@
 // message nothing on screen shows, becomes a notice at the bottom of the
 // window for a few seconds of the loop's clock.
 //
-// The root tells the road what the program knows through get_state(): a JSON
-// object with "section" (the selected section id), "status" (the status
-// line) and "pane_unsynced" (a pane was built and has not synced yet); other
-// keys are ignored. A root that answers nothing still works: the road then
-// waits a frame before every agent set-setting.
+// The root tells the road where a resource is shown through
+// resource_placement (the section, and whether its pane was built and has not
+// synced); a root that does not answer gets the section from the id or the
+// published tree, and a frame before every agent set-setting. The state the
+// agent bridge reports comes from the root's get_state(): a JSON object with
+// "section" (the selected section id) and "status" (the status line).
 
 #include <kavo_actions/action_args.hpp>
 #include <kavo_actions/action_error.hpp>
@@ -77,7 +78,6 @@ enum class InvocationOrigin : std::uint8_t { control, agent };
 struct RootState {
   std::optional<std::string> section;
   std::optional<std::string> status;
-  std::optional<bool> pane_unsynced;
 };
 RootState read_root_state(const Widget& root);
 
@@ -96,7 +96,7 @@ public:
   static constexpr std::chrono::seconds notice_duration{4};
   // Finished agent invocations kept until polled; the oldest go first.
   static constexpr std::size_t kept_results = 256;
-  // Frames an agent's set-setting waits for a new pane's first sync.
+  // Frames an agent's set-setting waits at most for a new pane's first sync.
   static constexpr int pane_sync_frames = 8;
 
   struct Notice {
@@ -164,6 +164,8 @@ private:
   // Selects the section of an agent's set-setting; whether to wait a frame,
   // or the refusal of the selection.
   std::expected<bool, RoadOutcome> select_owning_section(FrameLoop& loop, std::string_view resource_id);
+  // Whether the pane that shows the resource was built and has not synced.
+  bool pane_pending(FrameLoop& loop, std::string_view resource_id) const;
   void finish(FrameLoop& loop, const Running& entry, RoadOutcome outcome);
   void show_notice(FrameLoop& loop, RoadOutcome outcome);
 

@@ -170,9 +170,6 @@ RootState read_root_state(const Widget& root) {
   if (auto it = json.find("status"); it != json.end() && it->is_string()) {
     state.status = it->get<std::string>();
   }
-  if (auto it = json.find("pane_unsynced"); it != json.end() && it->is_boolean()) {
-    state.pane_unsynced = it->get<bool>();
-  }
   return state;
 }
 
@@ -395,7 +392,9 @@ RoadOutcome ActionRoad::execute_setting(FrameLoop& loop, const Prepared& prepare
 
 std::expected<bool, RoadOutcome> ActionRoad::select_owning_section(FrameLoop& loop, std::string_view resource_id) {
   std::optional<std::string> section;
-  if (resource_id.starts_with(section_id_prefix)) {
+  if (auto placement = loop.root().resource_placement(resource_id)) {
+    section = placement->section_id;
+  } else if (resource_id.starts_with(section_id_prefix)) {
     section = std::string(resource_id.substr(section_id_prefix.size()));
   } else {
     for (const auto& tree : loop.root().resources(loop.document())) {
@@ -415,8 +414,15 @@ std::expected<bool, RoadOutcome> ActionRoad::select_owning_section(FrameLoop& lo
     return std::unexpected(RoadOutcome{
         RoadOutcome::Kind::rejected, rejected->message, std::nullopt, std::string(open_pane_kind) + ":" + payload});
   }
+  return pane_pending(loop, resource_id);
+}
+
+bool ActionRoad::pane_pending(FrameLoop& loop, std::string_view resource_id) const {
+  if (auto placement = loop.root().resource_placement(resource_id)) {
+    return placement->pane_pending_sync;
+  }
   // A root that does not say whether its pane has synced gets a frame anyway.
-  return read_root_state(loop.root()).pane_unsynced.value_or(true);
+  return true;
 }
 
 void ActionRoad::after_frame(FrameLoop& loop) {
@@ -439,7 +445,7 @@ void ActionRoad::after_frame(FrameLoop& loop) {
       }
     } else {
       entry.frames_waited += 1;
-      bool unsynced = read_root_state(loop.root()).pane_unsynced.value_or(false);
+      bool unsynced = loop.root().resource_placement(entry.resource_id).value_or(ResourcePlacement{}).pane_pending_sync;
       if (!unsynced || entry.frames_waited >= pane_sync_frames) {
         finish(loop, entry, execute_setting(loop, entry.prepared));
         continue;

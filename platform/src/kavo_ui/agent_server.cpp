@@ -54,7 +54,8 @@ Json poll_json(const std::string& ticket, const std::optional<RoadOutcome>& outc
   out["ticket"] = ticket;
   out["done"] = outcome.has_value();
   if (outcome) {
-    for (auto& [key, value] : outcome_json(*outcome).items()) {
+    Json fields = outcome_json(*outcome);
+    for (auto& [key, value] : fields.items()) {
       out[key] = value;
     }
   }

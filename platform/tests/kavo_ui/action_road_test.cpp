@@ -140,11 +140,17 @@ public:
     }
     return CompletionRecord{ticket, success()};
   }
+  std::optional<ResourcePlacement> resource_placement(std::string_view id) const override {
+    std::string_view prefix = "settings.section:";
+    if (id.starts_with(prefix)) {
+      return ResourcePlacement{std::string(id.substr(prefix.size())), pane_unsynced};
+    }
+    return ResourcePlacement{std::nullopt, pane_unsynced};
+  }
   std::optional<std::string> get_state() const override {
     Json state;
     state["section"] = section;
     state["status"] = "idle";
-    state["pane_unsynced"] = pane_unsynced;
     return state.dump();
   }
   void sync(StateDocument& document, SyncContext& context) override {

@@ -143,6 +143,10 @@ public:
   std::optional<std::string> take_pending_text() override;
   // One "Personal Settings" provider over a copy of the section catalog.
   std::vector<std::unique_ptr<kavo_ui::SearchProvider>> search_providers() const override;
+  // What the runtime reports about the window: {"section": the selected
+  // section id, "status": the operation status line (the running operation's
+  // text, the outcome's message, empty when idle)}.
+  std::optional<std::string> get_state() const override;
   // The published tree, built afresh for every call.
   std::vector<kavo_actions::Resource> resources(const kavo_ui::StateDocument& document) const override;
   std::optional<kavo_actions::Resource> resolve_resource(const kavo_ui::StateDocument& document,
