@@ -163,6 +163,38 @@ TEST(AgentBridgeEndToEnd, AMalformedLineGetsAnErrorAndTheNextRequestIsServed) {
   EXPECT_EQ(Json::parse(lines[1])["section"], "network") << lines[1];
 }
 
+TEST(AgentBridgeEndToEnd, TheClockFormatAndTimeZoneTravelTheAgentRoad) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+
+  for (bool h24 : {false, true}) {
+    SCOPED_TRACE(h24);
+    Json args;
+    args["value"] = h24;
+    auto set = settings.ctl({"invoke", "settings.section:time_date", "24-hour", args.dump()});
+    EXPECT_EQ(set.status, 0) << set.out;
+    EXPECT_EQ(set.json()["outcome"], "succeeded");
+    EXPECT_EQ(set.json()["message"], "clock format updated");
+    EXPECT_EQ(set.json()["operation"],
+              std::string("settings.time-date-operation:{\"SetHourCycle\":{\"h24\":") + (h24 ? "true" : "false") +
+                  "}}");
+    auto stored = Json::parse(settings.settings_json(), nullptr, false);
+    EXPECT_EQ(stored["locale"]["time_format"], h24 ? "H24" : "H12") << settings.settings_json();
+  }
+
+  std::string before = settings.settings_json();
+  auto refused = settings.ctl({"invoke", "settings.section:time_date", "24-hour"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.json()["error"].get<std::string>().find("\"value\""), std::string::npos) << refused.out;
+  EXPECT_EQ(settings.settings_json(), before) << "nothing changed";
+
+  auto zone = settings.ctl({"invoke", "settings.section:time_date", "timezone", R"({"choice":"Mars/Olympus"})"});
+  EXPECT_EQ(zone.status, 1);
+  EXPECT_EQ(zone.json()["outcome"], "failed");
+  EXPECT_EQ(zone.json()["code"], "device_local_operation_failed");
+  EXPECT_EQ(zone.json()["message"], "time zone is not available on this device");
+}
+
 TEST(AgentBridgeEndToEnd, UsageAndConnectionErrorsExitWithTwo) {
   RunningSettings settings;
   ASSERT_TRUE(settings.serving());
