@@ -162,6 +162,12 @@ public:
                                                                std::string_view kind,
                                                                std::string_view payload,
                                                                kavo_ui::OperationExtra extra) override;
+  // Opening a section and the update review (update class); every other
+  // kind or class is not handled.
+  kavo_ui::InvokeOutcome invoke_resource_operation(kavo_ui::OperationClass operation_class,
+                                                   std::string_view kind,
+                                                   std::string_view payload,
+                                                   kavo_ui::OperationExtra extra) override;
   std::optional<kavo_ui::CompletionRecord>
   poll_resource_operation(kavo_ui::OperationTicket ticket, bool cancel, kavo_ui::OperationExtra extra) override;
 
@@ -183,6 +189,9 @@ private:
   void end_hand_off_of_dropped_pane();
   std::optional<kavo_ui::CompletionRecord> report_outcome(kavo_ui::OperationTicket ticket, bool cancel);
   void clear_busy();
+
+  kavo_ui::InvokeOutcome open_pane(std::string_view payload);
+  kavo_ui::InvokeOutcome review_rollback(std::string_view payload, kavo_ui::OperationExtra extra);
 
   PaneFactory pane_factory;
 

@@ -154,6 +154,17 @@ TEST(AgentBridgeEndToEnd, PublishesTheTreeAndRefusesAnUnknownId) {
   EXPECT_TRUE(missing.json().contains("error"));
 }
 
+TEST(AgentBridgeEndToEnd, OpenSwitchesTheWindowToTheSection) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+  auto open = settings.ctl({"invoke", "settings.section:bluetooth", "open"});
+  EXPECT_EQ(open.status, 0) << open.out;
+  EXPECT_EQ(open.json()["outcome"], "completed");
+  EXPECT_EQ(open.json()["operation"], "settings.open-pane:\"bluetooth\"");
+  auto state = settings.ctl({"state"});
+  EXPECT_EQ(state.json()["section"], "bluetooth") << state.out;
+}
+
 TEST(AgentBridgeEndToEnd, AMalformedLineGetsAnErrorAndTheNextRequestIsServed) {
   RunningSettings settings;
   ASSERT_TRUE(settings.serving());

@@ -26,6 +26,14 @@ inline void PrintTo(const StartOutcome& outcome, std::ostream* out) {
   }
 }
 
+inline void PrintTo(const OperationOutcome& outcome, std::ostream* out) {
+  const char* names[] = {"not handled", "rejected", "completed"};
+  *out << names[outcome.value.index()];
+  if (const auto* rejected = std::get_if<OperationRejected>(&outcome.value)) {
+    *out << ": " << rejected->message;
+  }
+}
+
 inline void PrintTo(const CompletionRecord& record, std::ostream* out) {
   if (const auto* done = std::get_if<CompletionRecord::Succeeded>(&record.outcome)) {
     *out << "succeeded: " << done->output;
