@@ -1,0 +1,37 @@
+#pragma once
+// Named sections of the settings store: small JSON objects that the program
+// keeps beside "settings.json", all in one file under the configuration root
+// ("settings-store.json", an object with one member per section).
+//
+// Every write rereads the file and replaces it atomically. A file that does
+// not parse is kept beside it before it is replaced; a file that exists but
+// cannot be read is never overwritten.
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings_store {
+
+inline constexpr std::string_view sections_file_name = "settings-store.json";
+
+// The store's file under the configuration root; none without one.
+std::optional<std::filesystem::path> settings_path();
+
+// The section's object; an empty object when the store or the section is
+// missing, unreadable or not an object.
+nlohmann::ordered_json load_section(std::string_view name);
+
+// Sets the patch's top-level members in the section and keeps its other
+// members; a missing section is created. The patch must be an object without
+// non-finite numbers.
+std::expected<void, std::string> update_section(std::string_view name, const nlohmann::ordered_json& patch);
+// The same on the store at `path`.
+std::expected<void, std::string>
+update_section_at(const std::filesystem::path& path, std::string_view name, const nlohmann::ordered_json& patch);
+
+} // namespace settings_store

@@ -1,0 +1,177 @@
+#include <settings_store/sections.hpp>
+
+#include <settings_store/config_root.hpp>
+
+#include <atomic_file/atomic_file.hpp>
+#include <logging/log.hpp>
+#include <text_forms/errno_text.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace settings_store {
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr std::string_view log_target = "kavo::settings_store";
+constexpr std::string_view log_module = "settings_store::sections";
+constexpr std::string_view unparsable_kept = "settings store did not parse; kept a copy before replacing it";
+constexpr std::string_view no_config_root = "no configuration folder: neither XDG_CONFIG_HOME nor HOME is set";
+// The store holds a few flat records; anything nested deeper is not ours,
+// and refusing it keeps the recursive writer off a hostile file.
+constexpr int max_depth = 32;
+// As any program makes its configuration folder.
+constexpr mode_t folder_mode = 0777;
+
+struct ReadFailure {
+  bool missing = false;
+  std::string message;
+};
+
+std::expected<std::string, ReadFailure> read_store(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int error = errno;
+    return std::unexpected(ReadFailure{error == ENOENT,
+                                       "could not read " + path.string() + ": " + text_forms::errno_text(error)});
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) {
+    return std::unexpected(ReadFailure{false, "could not read " + path.string()});
+  }
+  return bytes.str();
+}
+
+// The store's object; none when the text is not a JSON object.
+std::optional<ordered_json> parse_store(std::string_view text) {
+  bool too_deep = false;
+  const auto depth_check = [&too_deep](int depth, ordered_json::parse_event_t, ordered_json&) {
+    too_deep = too_deep || depth > max_depth;
+    return !too_deep;
+  };
+  auto root = ordered_json::parse(text, depth_check, false);
+  if (too_deep || !root.is_object()) {
+    return std::nullopt;
+  }
+  return root;
+}
+
+bool holds_non_finite(const ordered_json& value) {
+  if (value.is_number_float()) {
+    return !std::isfinite(value.get<double>());
+  }
+  if (value.is_structured()) {
+    for (const auto& member : value) {
+      if (holds_non_finite(member)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::expected<void, std::string> check_patch(const ordered_json& patch) {
+  if (!patch.is_object()) {
+    return std::unexpected("a settings section patch must be a JSON object");
+  }
+  if (holds_non_finite(patch)) {
+    return std::unexpected("a settings section cannot store a number that is not finite");
+  }
+  return {};
+}
+
+// The stored object, or an empty one for a missing or empty file; a file
+// that does not parse is kept beside it first, as it is about to be replaced.
+std::expected<ordered_json, std::string> stored_for_update(const std::filesystem::path& path) {
+  auto text = read_store(path);
+  if (!text) {
+    if (text.error().missing) {
+      return ordered_json::object();
+    }
+    return std::unexpected(text.error().message);
+  }
+  if (text->empty()) {
+    return ordered_json::object();
+  }
+  if (auto root = parse_store(*text)) {
+    return std::move(*root);
+  }
+  auto kept = atomic_file::keep_unparsable(path, *text);
+  if (!kept) {
+    return std::unexpected(kept.error());
+  }
+  logging::warn_target(log_target, log_module, unparsable_kept, {{"path", path.string()}, {"kept", kept->string()}});
+  return ordered_json::object();
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> settings_path() {
+  auto root = config_root();
+  if (!root) {
+    return std::nullopt;
+  }
+  return *root / sections_file_name;
+}
+
+ordered_json load_section(std::string_view name) {
+  auto path = settings_path();
+  if (!path) {
+    return ordered_json::object();
+  }
+  auto text = read_store(*path);
+  if (!text) {
+    return ordered_json::object();
+  }
+  auto root = parse_store(*text);
+  if (!root) {
+    return ordered_json::object();
+  }
+  auto found = root->find(std::string(name));
+  if (found == root->end() || !found->is_object()) {
+    return ordered_json::object();
+  }
+  return std::move(*found);
+}
+
+std::expected<void, std::string> update_section(std::string_view name, const ordered_json& patch) {
+  auto path = settings_path();
+  if (!path) {
+    return std::unexpected(std::string(no_config_root));
+  }
+  return update_section_at(*path, name, patch);
+}
+
+std::expected<void, std::string>
+update_section_at(const std::filesystem::path& path, std::string_view name, const ordered_json& patch) {
+  if (auto checked = check_patch(patch); !checked) {
+    return checked;
+  }
+  if (auto made = atomic_file::create_folders(path.parent_path(), folder_mode); !made) {
+    return std::unexpected(made.error());
+  }
+  auto root = stored_for_update(path);
+  if (!root) {
+    return std::unexpected(root.error());
+  }
+  auto& section = (*root)[std::string(name)];
+  if (!section.is_object()) {
+    section = ordered_json::object();
+  }
+  for (const auto& [key, value] : patch.items()) {
+    section[key] = value;
+  }
+  std::string text;
+  try {
+    text = root->dump(2) + "\n";
+  } catch (const nlohmann::json::exception&) {
+    return std::unexpected("a settings section can only store text that is valid UTF-8");
+  }
+  return atomic_file::write(path, text);
+}
+
+} // namespace settings_store

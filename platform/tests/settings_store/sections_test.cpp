@@ -1,0 +1,99 @@
+#include <settings_store/sections.hpp>
+
+#include <kavo_test/temp_dir.hpp>
+#include <logging/log.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+namespace {
+
+using nlohmann::ordered_json;
+using settings_store::load_section;
+using settings_store::update_section;
+
+class Sections : public ::testing::Test {
+protected:
+  std::filesystem::path store() const { return sandbox.config / "kavo" / "settings-store.json"; }
+  ordered_json stored() const { return ordered_json::parse(kavo_test::read_file(store())); }
+
+  kavo_test::XdgSandbox sandbox;
+};
+
+TEST_F(Sections, AMissingStoreReadsAsEmptySections) {
+  EXPECT_EQ(settings_store::settings_path(), store());
+  EXPECT_EQ(load_section("text_assistance"), ordered_json::object());
+}
+
+TEST_F(Sections, AnUpdateSetsThePatchedMembersAndKeepsTheRest) {
+  kavo_test::write_file(
+      store(),
+      R"({"continuity": {"enabled": true}, "text_assistance": {"check_spelling": true, "auto_correct": false}})");
+  ASSERT_TRUE(update_section("text_assistance", {{"check_spelling", false}}));
+  EXPECT_EQ(load_section("text_assistance"), (ordered_json{{"check_spelling", false}, {"auto_correct", false}}));
+  EXPECT_EQ(load_section("continuity"), (ordered_json{{"enabled", true}}));
+
+  ASSERT_TRUE(update_section("fresh", {{"a", 1}, {"b", "x"}}));
+  EXPECT_EQ(stored().at("fresh"), (ordered_json{{"a", 1}, {"b", "x"}}));
+  EXPECT_EQ(stored().size(), 3U);
+}
+
+TEST_F(Sections, ASectionThatIsNotAnObjectReadsEmptyAndIsReplaced) {
+  kavo_test::write_file(store(), R"({"text_assistance": [true]})");
+  EXPECT_EQ(load_section("text_assistance"), ordered_json::object());
+  ASSERT_TRUE(update_section("text_assistance", {{"auto_correct", true}}));
+  EXPECT_EQ(load_section("text_assistance"), (ordered_json{{"auto_correct", true}}));
+}
+
+TEST_F(Sections, AStoreThatDoesNotParseIsKeptBeforeItIsReplaced) {
+  kavo_test::write_file(store(), R"({"text_assistance": {"check_spelling": fal)");
+  EXPECT_EQ(load_section("text_assistance"), ordered_json::object());
+  logging::Capture capture;
+  ASSERT_TRUE(update_section("text_assistance", {{"check_spelling", false}}));
+  EXPECT_EQ(stored(), (ordered_json{{"text_assistance", {{"check_spelling", false}}}}));
+  const auto events = capture.events();
+  ASSERT_EQ(events.size(), 1U);
+  const std::string* kept = events.front().field("kept");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kavo_test::read_file(*kept), R"({"text_assistance": {"check_spelling": fal)");
+}
+
+TEST_F(Sections, RefusedWritesLeaveTheStoreAsItWas) {
+  const std::string before = R"({"text_assistance": {"check_spelling": true}})";
+  kavo_test::write_file(store(), before);
+  const struct {
+    std::string name;
+    ordered_json patch;
+  } cases[] = {
+      {"not an object", ordered_json::array({true})},
+      {"not finite", {{"speed", std::numeric_limits<double>::quiet_NaN()}}},
+      {"infinite inside", {{"speeds", {1.0, std::numeric_limits<double>::infinity()}}}},
+      {"invalid UTF-8", {{"name", "\xff"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(update_section("text_assistance", c.patch));
+    EXPECT_EQ(kavo_test::read_file(store()), before);
+  }
+}
+
+TEST(SectionsWithoutAFolder, AWriteThatCannotReachItsFolderFails) {
+  kavo_test::TempDir dir;
+  kavo_test::write_file(dir / "file", "not a folder");
+  kavo_test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "file").string());
+  auto written = update_section("text_assistance", {{"check_spelling", false}});
+  ASSERT_FALSE(written);
+  EXPECT_FALSE(written.error().empty());
+  EXPECT_EQ(load_section("text_assistance"), ordered_json::object());
+
+  kavo_test::ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
+  kavo_test::ScopedEnv no_home("HOME", std::nullopt);
+  EXPECT_FALSE(settings_store::settings_path());
+  EXPECT_FALSE(update_section("text_assistance", {{"check_spelling", false}}));
+}
+
+} // namespace
