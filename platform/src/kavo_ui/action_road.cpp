@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <utility>
 
 namespace kavo_ui {
@@ -112,26 +113,38 @@ Instant later(Instant at, std::chrono::nanoseconds by) {
   return Instant::from_steady(at.to_steady() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(by));
 }
 
-// Asks the road once per action while one refresh runs: an answer may build
-// a section.
+// Looks each resource up once while one refresh runs: a lookup may build a
+// whole section, and a page binds many controls to one section's actions.
 class RoadAvailability final : public AvailabilityContext {
 public:
   RoadAvailability(const ActionRoad& road, FrameLoop& loop) : road(&road), loop(&loop) {}
 
   bool is_available(std::string_view resource_id, std::string_view action_id) const override {
-    std::string key = std::string(resource_id) + '#' + std::string(action_id);
-    if (auto known = answers.find(key); known != answers.end()) {
-      return known->second;
+    auto known = actions.find(resource_id);
+    if (known == actions.end()) {
+      known = actions.emplace(std::string(resource_id), action_ids(resource_id)).first;
     }
-    bool found = road->find_action(*loop, InvocationOrigin::control, resource_id, action_id).has_value();
-    answers.emplace(std::move(key), found);
-    return found;
+    return known->second.contains(action_id);
   }
 
 private:
+  // The actions a control's invocation finds: those of the node a widget
+  // publishes and those of the published node.
+  std::set<std::string, std::less<>> action_ids(std::string_view resource_id) const {
+    std::set<std::string, std::less<>> ids;
+    for (const auto& node : {widget_tree_node(*loop, resource_id), road->resolve(*loop, resource_id)}) {
+      if (node) {
+        for (const auto& spec : node->actions) {
+          ids.insert(spec.id);
+        }
+      }
+    }
+    return ids;
+  }
+
   const ActionRoad* road;
   FrameLoop* loop;
-  mutable std::map<std::string, bool> answers;
+  mutable std::map<std::string, std::set<std::string, std::less<>>, std::less<>> actions;
 };
 
 } // namespace

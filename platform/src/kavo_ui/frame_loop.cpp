@@ -77,7 +77,11 @@ FrameLoop::~FrameLoop() {
   }
 }
 
+// Input from outside starts a new run of follow-up frames: the limit stops a
+// tree that keeps changing by itself, not the frames that carry out a click
+// (a pane that rebuilds its content on every layout never settles).
 void FrameLoop::queue_event(Event event) {
+  follow_ups_in_row = 0;
   queued.push_back(std::move(event));
 }
 
@@ -197,6 +201,9 @@ void FrameLoop::run_posted_tasks() {
   {
     std::lock_guard guard(task_lock);
     ready.swap(tasks);
+  }
+  if (!ready.empty()) {
+    follow_ups_in_row = 0;
   }
   for (auto& task : ready) {
     task(*this);

@@ -35,8 +35,8 @@ std::expected<std::string, ReadFailure> read_store(const std::filesystem::path& 
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int error = errno;
-    return std::unexpected(ReadFailure{error == ENOENT,
-                                       "could not read " + path.string() + ": " + text_forms::errno_text(error)});
+    return std::unexpected(
+        ReadFailure{error == ENOENT, "could not read " + path.string() + ": " + text_forms::errno_text(error)});
   }
   std::ostringstream bytes;
   bytes << in.rdbuf();

@@ -275,6 +275,28 @@ TEST_P(FrameLoopAtClock, ATreeThatNeverSettlesStillStops) {
   EXPECT_EQ(f.driver->pump(), 0U);
 }
 
+TEST_P(FrameLoopAtClock, InputStartsANewRunOfFollowUpFramesInATreeThatNeverSettles) {
+  Fixture f(at_clock_start());
+  f.root->on_build = [](Box& self) {
+    self.kids.pop_back();
+    self.add("again", test::fixed(10, 10));
+  };
+  f.driver->pump(100);
+  ASSERT_EQ(f.driver->pump(), 0U);
+  // A click's frame and the frames that follow it still run, and stop again.
+  const auto before = f.driver->frames();
+  f.driver->click(Point{300, 250});
+  EXPECT_GE(f.driver->frames() - before, 2U);
+  EXPECT_LE(f.driver->frames() - before, 10U);
+  EXPECT_EQ(f.driver->pump(), 0U);
+  // So does a task posted from another thread, such as an agent's request.
+  const auto posted = f.driver->frames();
+  f.driver->loop().post([](FrameLoop& loop) { loop.request_frame(); });
+  f.driver->pump(100);
+  EXPECT_GE(f.driver->frames() - posted, 2U);
+  EXPECT_EQ(f.driver->pump(), 0U);
+}
+
 TEST_P(FrameLoopAtClock, HandsControlInvocationsToTheRoad) {
   Fixture f(at_clock_start());
   f.c->invocations.push_back({"settings.section:network", "wifi", {}});

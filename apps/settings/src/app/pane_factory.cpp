@@ -1,5 +1,6 @@
 #include "app/pane_factory.hpp"
 
+#include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/updates/updates_pane.hpp"
 
 #include <kavo_ui/widgets/row_column.hpp>
@@ -17,12 +18,13 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::updates:
     return kavo_ui::boxed(
         panes::UpdatesPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  case SettingsSection::mouse_keyboard:
+    return kavo_ui::boxed(panes::MouseKeyboardPane().with_status(cells.operation_status));
   case SettingsSection::network:
   case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
   case SettingsSection::sound:
   case SettingsSection::displays:
-  case SettingsSection::mouse_keyboard:
   case SettingsSection::keyboard_shortcuts:
   case SettingsSection::time_date:
   case SettingsSection::users:

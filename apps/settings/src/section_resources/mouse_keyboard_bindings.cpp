@@ -34,11 +34,20 @@ std::string_view text_argument_name(const kavo_actions::ActionSpec& spec) {
 } // namespace
 
 std::optional<kavo_actions::ActionBinding<bool>> mouse_keyboard_toggle_binding(std::string_view action_id) {
-  return optional_binding<bool>(built_section(), action_id, encode_bool_value);
+  return mouse_keyboard_toggle_binding(built_section(), action_id);
+}
+
+std::optional<kavo_actions::ActionBinding<bool>> mouse_keyboard_toggle_binding(const kavo_actions::Resource& section,
+                                                                               std::string_view action_id) {
+  return optional_binding<bool>(section, action_id, encode_bool_value);
 }
 
 std::optional<kavo_actions::ActionBinding<std::string>> mouse_keyboard_binding(std::string_view action_id) {
-  const auto section = built_section();
+  return mouse_keyboard_binding(built_section(), action_id);
+}
+
+std::optional<kavo_actions::ActionBinding<std::string>> mouse_keyboard_binding(const kavo_actions::Resource& section,
+                                                                               std::string_view action_id) {
   const auto* spec = section.find_action(action_id);
   if (spec == nullptr) {
     return std::nullopt;
@@ -47,12 +56,23 @@ std::optional<kavo_actions::ActionBinding<std::string>> mouse_keyboard_binding(s
 }
 
 std::optional<kavo_actions::ActionBinding<double>> pointer_speed_binding(std::string_view action_id) {
-  return optional_binding<double>(built_section(), action_id, encode_number_value);
+  return pointer_speed_binding(built_section(), action_id);
+}
+
+std::optional<kavo_actions::ActionBinding<double>> pointer_speed_binding(const kavo_actions::Resource& section,
+                                                                         std::string_view action_id) {
+  return optional_binding<double>(section, action_id, encode_number_value);
 }
 
 std::optional<kavo_actions::ActionBinding<void>> input_source_action_binding(std::string_view source,
                                                                              std::string_view action_id) {
-  auto node = find_input_source_resource(std::move(built_section().children), source);
+  return input_source_action_binding(built_section(), source, action_id);
+}
+
+std::optional<kavo_actions::ActionBinding<void>> input_source_action_binding(const kavo_actions::Resource& section,
+                                                                             std::string_view source,
+                                                                             std::string_view action_id) {
+  auto node = find_input_source_resource(section.children, source);
   if (!node) {
     return std::nullopt;
   }

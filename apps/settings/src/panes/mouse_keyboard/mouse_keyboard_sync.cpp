@@ -1,0 +1,52 @@
+// The pane's sync: the text-assistance switches are seeded once, then every
+// value found in the document that differs from the last one seen is stored.
+
+#include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
+
+#include "actions/state_values.hpp"
+
+#include <logging/log.hpp>
+#include <settings_store/sections.hpp>
+
+namespace settings::panes {
+namespace {
+
+constexpr std::string_view log_module = "settings::panes::mouse_keyboard";
+constexpr std::string_view persist_failed = "failed to persist text-assistance prefs";
+
+void persist_switch(std::string_view member, bool value) {
+  const nlohmann::ordered_json patch = {{std::string(member), value}};
+  if (auto saved = settings_store::update_section(text_assistance_section, patch); !saved) {
+    logging::warn(log_module, persist_failed, {{"op", "text_assistance_save"}, {"error", saved.error()}});
+  }
+}
+
+// Stores a switch whose value in the document differs from the last one seen.
+// A failed write is only logged: the switch keeps its new position, and the
+// store still holds the truth for the next pane.
+void follow_switch(kavo_ui::StateDocument& document, std::string_view key, std::string_view member, bool& seen) {
+  const auto value = read_state_bool(document, kavo_ui::ObjId::root(), key);
+  if (!value || *value == seen) {
+    return;
+  }
+  seen = *value;
+  persist_switch(member, *value);
+}
+
+} // namespace
+
+void MouseKeyboardPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  const auto root = kavo_ui::ObjId::root();
+  if (seed_pending) {
+    (void)document.put(root, check_spelling_key, check_spelling_loaded);
+    (void)document.put(root, auto_correct_key, auto_correct_loaded);
+    seed_pending = false;
+  }
+  follow_switch(document, check_spelling_key, check_spelling_member, check_spelling_seen);
+  follow_switch(document, auto_correct_key, auto_correct_member, auto_correct_seen);
+  if (content) {
+    content->sync(document, context);
+  }
+}
+
+} // namespace settings::panes
