@@ -77,11 +77,14 @@ FrameLoop::~FrameLoop() {
   }
 }
 
-// Input from outside starts a new run of follow-up frames: the limit stops a
-// tree that keeps changing by itself, not the frames that carry out a click
-// (a pane that rebuilds its content on every layout never settles).
+// A press, a key or typed text starts a new run of follow-up frames: the
+// limit stops a tree that keeps changing by itself, not the frames that carry
+// out a click (a pane that rebuilds its content on every layout never
+// settles). Pointer moves and scrolling come too often to do so.
 void FrameLoop::queue_event(Event event) {
-  follow_ups_in_row = 0;
+  if (!std::holds_alternative<Event::PointerMove>(event.value) && !std::holds_alternative<Event::Scroll>(event.value)) {
+    follow_ups_in_row = 0;
+  }
   queued.push_back(std::move(event));
 }
 

@@ -289,7 +289,12 @@ TEST_P(FrameLoopAtClock, InputStartsANewRunOfFollowUpFramesInATreeThatNeverSettl
   EXPECT_GE(f.driver->frames() - before, 2U);
   EXPECT_LE(f.driver->frames() - before, 10U);
   EXPECT_EQ(f.driver->pump(), 0U);
-  // So does a task posted from another thread, such as an agent's request.
+  // A pointer move gets its own frame only.
+  const auto moved = f.driver->frames();
+  f.driver->move_pointer(Point{310, 250});
+  EXPECT_EQ(f.driver->frames() - moved, 1U);
+  // A task posted from another thread, such as an agent's request, starts a
+  // new run as a click does.
   const auto posted = f.driver->frames();
   f.driver->loop().post([](FrameLoop& loop) { loop.request_frame(); });
   f.driver->pump(100);
