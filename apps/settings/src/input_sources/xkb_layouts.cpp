@@ -115,9 +115,16 @@ void XMLCALL on_text(void* data, const XML_Char* text, int length) {
 void finish(std::vector<KeyboardLayoutOption>& list) {
   std::set<std::string> seen;
   std::erase_if(list, [&](const KeyboardLayoutOption& option) { return !seen.insert(option.code).second; });
-  std::stable_sort(list.begin(), list.end(), [](const auto& first, const auto& second) {
-    return keyboard_layout_order({first.code, first.label}, {second.code, second.label});
-  });
+  std::vector<std::pair<std::string, KeyboardLayoutOption>> keyed;
+  keyed.reserve(list.size());
+  for (auto& option : list) {
+    keyed.emplace_back(keyboard_layout_sort_key(option.label), std::move(option));
+  }
+  std::ranges::stable_sort(keyed, {}, &std::pair<std::string, KeyboardLayoutOption>::first);
+  list.clear();
+  for (auto& [key, option] : keyed) {
+    list.push_back(std::move(option));
+  }
   std::map<std::string, int> uses;
   for (const auto& option : list) {
     uses[option.label] += 1;

@@ -17,7 +17,11 @@ bool AppCandidateOrder::operator()(const AppCandidate* first, const AppCandidate
 }
 
 bool keyboard_layout_order(const KeyboardLayoutPair& first, const KeyboardLayoutPair& second) {
-  return to_lower_full(first.second) < to_lower_full(second.second);
+  return keyboard_layout_sort_key(first.second) < keyboard_layout_sort_key(second.second);
+}
+
+std::string keyboard_layout_sort_key(const std::string& label) {
+  return to_lower_full(label);
 }
 
 bool workspace_entry_order(const WorkspaceEntry& first, const WorkspaceEntry& second) {
