@@ -1,6 +1,7 @@
 #include "app/pane_factory.hpp"
 
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
+#include "panes/region/region_pane.hpp"
 #include "panes/updates/updates_pane.hpp"
 
 #include <kavo_ui/widgets/row_column.hpp>
@@ -20,6 +21,8 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
         panes::UpdatesPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::mouse_keyboard:
     return kavo_ui::boxed(panes::MouseKeyboardPane().with_status(cells.operation_status));
+  case SettingsSection::region_formats:
+    return kavo_ui::boxed(panes::RegionPane());
   case SettingsSection::network:
   case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
@@ -37,7 +40,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::storage:
   case SettingsSection::external_accounts:
   case SettingsSection::agent_models:
-  case SettingsSection::region_formats:
   case SettingsSection::permissions:
   case SettingsSection::about:
     return placeholder_pane(section);

@@ -2,6 +2,7 @@
 
 #include "actions/section_open.hpp"
 #include "section_resources/mouse_keyboard_resource.hpp"
+#include "section_resources/region_resource.hpp"
 #include "section_resources/section_nodes.hpp"
 #include "section_resources/time_date_resource.hpp"
 #include "section_resources/updates_resource.hpp"
@@ -65,7 +66,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return section_node(section);
 
   case SettingsSection::region_formats:
-    return section_node(section);
+    return region_formats_section(sources.document);
 
   case SettingsSection::external_accounts:
     return section_node(section);

@@ -1,0 +1,95 @@
+#pragma once
+// The Region & Formats pane: the shared region formats (currency, date and
+// clock formats, measurement units, number style, first day of the week)
+// that other applications read from "settings.json". A choice in a dropdown
+// is dispatched as a set-setting action, which records it in the state
+// document; the pane takes what is recorded there, from its own controls or
+// from an agent, and stores the record.
+
+#include "operations/settings_action.hpp"
+#include "prefs/locale_fields.hpp"
+#include "prefs/preference_records.hpp"
+
+#include <kavo_ui/action_host.hpp>
+#include <kavo_ui/state_document.hpp>
+#include <widget/widget.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings::panes {
+
+class RegionPane final : public kavo_ui::Widget {
+public:
+  // Reads the stored record once; defaults where it is missing or invalid.
+  RegionPane();
+
+  // What reconcile_region_setting makes of one row.
+  struct Reconciled {
+    std::string text;
+    bool changed = false;
+  };
+
+  // Widget operations.
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  kavo_ui::NodeId
+  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
+  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
+  void draw(kavo_ui::Scene& scene,
+            kavo_ui::Affine transform,
+            kavo_ui::TextRenderer& text,
+            const kavo_ui::Theme& theme,
+            const kavo_ui::PaintContext& paint) override;
+  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
+  std::optional<kavo_actions::ActionContext> commit_context() override;
+  bool take_structure_dirty() override;
+  std::string_view type_name() const override { return "RegionPane"; }
+  kavo_ui::Rect get_rect() const override { return rect; }
+
+  // The whole page, built from the record.
+  std::unique_ptr<kavo_ui::Widget> view() const;
+
+  // The text to take for the setting key and whether the row changed: a
+  // value recorded from outside the pane (copied to the pending-edit key so
+  // the dropdown shows it), else a pending choice (dispatched), else the
+  // current label.
+  Reconciled reconcile_region_setting(kavo_ui::StateDocument& document, std::string_view key, std::string_view current);
+
+  Locale locale;
+  bool seed_pending = true;
+  bool interacted = false;
+  std::unique_ptr<kavo_ui::Widget> content;
+  kavo_ui::Rect rect;
+  kavo_ui::ActionHost action_host;
+  // The record as last loaded or saved: only a record that differs from it
+  // is written.
+  Locale stored;
+  // The record the content was built from; none before the first build.
+  std::optional<Locale> shown;
+  // A dropdown recorded a choice during this sync; the pane takes it in the
+  // next one, which it asks for.
+  bool choice_recorded = false;
+
+protected:
+  std::vector<kavo_ui::Widget*> child_list() const override;
+
+private:
+  void seed(kavo_ui::StateDocument& document);
+  // Takes one row's text into the record; whether the record is dirty.
+  bool take_row(kavo_ui::StateDocument& document, LocaleField field);
+  void save();
+  // The pending choices of the six rows.
+  std::vector<std::optional<std::string>> pending_choices(const kavo_ui::StateDocument& document) const;
+};
+
+namespace region {
+
+// SetSetting under "settings.action" through the pane's action host, on the
+// document of this frame.
+void dispatch_setting_action(RegionPane& pane, kavo_ui::StateDocument& document, const SettingsAction& action);
+
+} // namespace region
+
+} // namespace settings::panes

@@ -1,0 +1,100 @@
+#include "panes/region/region_pane.hpp"
+
+#include "actions/settings_action_encoding.hpp"
+#include "actions/state_values.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <logging/log.hpp>
+
+namespace settings::panes {
+namespace {
+
+constexpr std::string_view log_module = "settings::panes::region";
+
+void put_text(kavo_ui::StateDocument& document, std::string_view key, std::string_view text) {
+  // The document only refuses a write to an object it does not hold; the
+  // root always exists.
+  (void)document.put(kavo_ui::ObjId::root(), key, kavo_ui::ScalarValue(std::string(text)));
+}
+
+} // namespace
+
+void RegionPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  if (seed_pending) {
+    seed(document);
+  }
+  bool dirty = false;
+  for (auto field : locale_fields) {
+    dirty = take_row(document, field) || dirty;
+  }
+  if (dirty) {
+    save();
+  }
+  if (content) {
+    const auto before = pending_choices(document);
+    content->sync(document, context);
+    choice_recorded = choice_recorded || pending_choices(document) != before;
+  }
+}
+
+std::vector<std::optional<std::string>> RegionPane::pending_choices(const kavo_ui::StateDocument& document) const {
+  std::vector<std::optional<std::string>> choices;
+  for (auto field : locale_fields) {
+    choices.push_back(read_state_text(document, kavo_ui::ObjId::root(), edit_control_id(locale_setting_key(field))));
+  }
+  return choices;
+}
+
+void RegionPane::seed(kavo_ui::StateDocument& document) {
+  for (auto field : locale_fields) {
+    region::dispatch_setting_action(
+        *this, document, settings_action::set_text(locale_setting_key(field), locale_label(locale, field)));
+  }
+  seed_pending = false;
+}
+
+bool RegionPane::take_row(kavo_ui::StateDocument& document, LocaleField field) {
+  const auto key = locale_setting_key(field);
+  auto [text, changed] = reconcile_region_setting(document, key, locale_label(locale, field));
+  const bool set = adopt_locale_label(locale, field, text);
+  if (changed && text != locale_label(locale, field)) {
+    // A text from outside that is not the label of what the row now holds
+    // ("gbp" taken as GBP, or one that names no value) would otherwise count
+    // as new at every sync and overwrite the person's next choice in the
+    // dropdown: the row's own label replaces it.
+    put_text(document, key, locale_label(locale, field));
+    put_text(document, edit_control_id(key), locale_label(locale, field));
+  }
+  return changed || set;
+}
+
+RegionPane::Reconciled
+RegionPane::reconcile_region_setting(kavo_ui::StateDocument& document, std::string_view key, std::string_view current) {
+  const auto root = kavo_ui::ObjId::root();
+  const std::string edit_key = edit_control_id(key);
+  std::string recorded = read_state_text(document, root, key).value_or(std::string(current));
+  std::string pending = read_state_text(document, root, edit_key).value_or(recorded);
+  if (recorded != current) {
+    put_text(document, edit_key, recorded);
+    return {std::move(recorded), true};
+  }
+  if (pending != recorded) {
+    region::dispatch_setting_action(*this, document, settings_action::set_string(key, pending));
+    return {std::move(pending), true};
+  }
+  return {std::string(current), false};
+}
+
+void RegionPane::save() {
+  if (locale == stored) {
+    // Nothing new: a text that names no value, or one already taken.
+    return;
+  }
+  if (auto saved = save_locale(locale); !saved) {
+    logging::warn(log_module, "failed to persist region settings", {{"op", "region_save"}, {"error", saved.error()}});
+    return;
+  }
+  stored = locale;
+}
+
+} // namespace settings::panes

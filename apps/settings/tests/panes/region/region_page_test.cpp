@@ -1,0 +1,104 @@
+// The Region & Formats page in the window of the default device: a person's
+// choice in a dropdown, the commit it leaves, and the clock format that the
+// Time & Date switch stores in the same record.
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "page_texts.hpp"
+#include "prefs/settings_document.hpp"
+#include "section_resources/time_date_resource.hpp"
+
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/launch.hpp>
+#include <kavo_ui/testing.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace settings {
+namespace {
+
+using kavo_ui::testing::Driver;
+using Texts = std::vector<std::string>;
+
+kavo_ui::Point centre(const kavo_ui::Rect& rect) {
+  return {(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
+}
+
+bool shows(const Texts& texts, std::string_view text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+class RegionPage : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto opened = Driver::open(settings_launch_description());
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+  void open_region() {
+    app().select_section(SettingsSection::region_formats);
+    driver->pump();
+  }
+  Texts texts() { return panes::testing::page_texts(driver->root()); }
+
+  kavo_test::XdgSandbox sandbox;
+  std::unique_ptr<Driver> driver;
+};
+
+TEST_F(RegionPage, ChoosingImperialInTheWindowStoresItAndPreviewsIt) {
+  open_region();
+  EXPECT_EQ(panes::testing::shown_choices(driver->root()),
+            (Texts{"USD", "ISO (2023-03-15)", "24-hour (14:05)", "Metric (°C, km, kg)", "1,234,567.89", "Monday"}));
+  for (std::string_view text : {"Formats", "Preview", "Shared with your apps", "$1,234,567.89", "21 °C"}) {
+    EXPECT_TRUE(shows(texts(), text)) << text;
+  }
+  if (const char* shot = std::getenv("KAVO_REGION_PAGE_PNG")) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  }
+
+  auto* measurement = panes::testing::dropdown_with_id(driver->root(), "region.measurement");
+  ASSERT_NE(measurement, nullptr);
+  driver->click(centre(measurement->get_rect()));
+  measurement = panes::testing::dropdown_with_id(driver->root(), "region.measurement");
+  ASSERT_TRUE(measurement->is_open()) << "the open list outlives the frame";
+  const auto option = measurement->option_rect(1);
+  ASSERT_TRUE(option);
+  driver->click(centre(*option));
+  driver->pump();
+
+  EXPECT_EQ(load_locale().value_or(Locale{}).measurement, Measurement::Imperial);
+  EXPECT_TRUE(shows(texts(), "70 °F"));
+  EXPECT_TRUE(shows(texts(), "Imperial (°F, mi, lb)"));
+  const auto context = driver->root().commit_context();
+  ASSERT_TRUE(context);
+  ASSERT_TRUE(context->resource);
+  EXPECT_EQ(context->resource->id, "settings.preference:region");
+  EXPECT_EQ(context->resource->title, "Region & formats");
+  EXPECT_EQ(context->label, "Change region preferences");
+  EXPECT_FALSE(driver->root().commit_context()) << "the query clears the interaction";
+}
+
+TEST_F(RegionPage, ItShowsTheClockFormatTheTimeAndDateSwitchStored) {
+  const auto binding = time_date_toggle_binding("24-hour");
+  ASSERT_TRUE(binding);
+  const auto invocation = binding->invocation(false);
+  ASSERT_TRUE(invocation);
+  const auto encoded = binding->spec.encode(invocation->args);
+  ASSERT_EQ(driver->start(Driver::ticket(1), kavo_ui::OperationClass::Effect, encoded.operation_type, encoded.payload),
+            kavo_ui::StartOutcome::accepted());
+  ASSERT_TRUE(driver->poll(Driver::ticket(1)));
+
+  open_region();
+  EXPECT_TRUE(shows(panes::testing::shown_choices(driver->root()), "12-hour (2:05 PM)"));
+  EXPECT_TRUE(shows(texts(), "2:05 PM"));
+}
+
+} // namespace
+} // namespace settings
