@@ -387,6 +387,9 @@ std::optional<RoadOutcome> ActionRoad::start_on_root(FrameLoop& loop, Running& e
     return ended(RoadOutcome::Kind::rejected, rejected->message, encoded);
   }
   if (const auto* completed = std::get_if<OperationCompleted>(&started.value)) {
+    // What it changed (a section opened) shows in the next frame, not at the
+    // next tick.
+    loop.request_frame();
     return ended(RoadOutcome::Kind::completed, detail_text(completed->detail), encoded);
   }
   return ended(RoadOutcome::Kind::not_handled, "no part of the window takes this operation", encoded);

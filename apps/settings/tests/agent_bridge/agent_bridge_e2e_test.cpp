@@ -206,6 +206,27 @@ TEST(AgentBridgeEndToEnd, TheClockFormatAndTimeZoneTravelTheAgentRoad) {
   EXPECT_EQ(zone.json()["message"], "time zone is not available on this device");
 }
 
+TEST(AgentBridgeEndToEnd, ARegionChoiceOpensItsPageAndIsStored) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+  ASSERT_EQ(settings.ctl({"state"}).json()["section"], "network");
+
+  auto set = settings.ctl({"invoke", "settings.section:region_formats", "currency", R"({"choice":"EUR"})"});
+  EXPECT_EQ(set.status, 0) << set.out;
+  EXPECT_EQ(set.json()["outcome"], "completed");
+  EXPECT_EQ(settings.ctl({"state"}).json()["section"], "region_formats");
+  auto stored = Json::parse(settings.settings_json(), nullptr, false);
+  EXPECT_EQ(stored["locale"]["currency"], "EUR") << settings.settings_json();
+
+  auto clock = settings.ctl({"invoke", "settings.section:time_date", "24-hour", R"({"value":false})"});
+  EXPECT_EQ(clock.status, 0) << clock.out;
+  auto open = settings.ctl({"invoke", "settings.section:region_formats", "open"});
+  EXPECT_EQ(open.status, 0) << open.out;
+  stored = Json::parse(settings.settings_json(), nullptr, false);
+  EXPECT_EQ(stored["locale"]["currency"], "EUR");
+  EXPECT_EQ(stored["locale"]["time_format"], "H12");
+}
+
 TEST(AgentBridgeEndToEnd, UsageAndConnectionErrorsExitWithTwo) {
   RunningSettings settings;
   ASSERT_TRUE(settings.serving());

@@ -9,10 +9,13 @@
 #include "section_resources/time_date_resource.hpp"
 
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,6 +101,39 @@ TEST_F(RegionPage, ItShowsTheClockFormatTheTimeAndDateSwitchStored) {
   open_region();
   EXPECT_TRUE(shows(panes::testing::shown_choices(driver->root()), "12-hour (2:05 PM)"));
   EXPECT_TRUE(shows(texts(), "2:05 PM"));
+}
+
+// An agent's invocations travel the road the agent bridge serves.
+TEST_F(RegionPage, AnAgentsChoiceWhileNetworkShowsOpensThePageWithIt) {
+  auto owned = std::make_unique<kavo_ui::ActionRoad>();
+  auto& road = *owned;
+  driver->loop().set_invocation_road(std::move(owned));
+  driver->pump();
+  auto invoke = [&](std::string_view resource, std::string_view action, const char* args) {
+    auto ticket =
+        road.invoke(driver->loop(), resource, action, kavo_actions::ActionArgs{nlohmann::ordered_json::parse(args)});
+    EXPECT_TRUE(ticket) << action;
+    driver->pump();
+    auto outcome = ticket ? road.poll(driver->loop(), *ticket, false) : std::nullopt;
+    EXPECT_TRUE(outcome && *outcome) << action;
+    driver->pump();
+    return outcome && *outcome ? (*outcome)->kind : kavo_ui::RoadOutcome::Kind::not_handled;
+  };
+  ASSERT_EQ(app().current_section(), SettingsSection::network);
+
+  EXPECT_EQ(invoke("settings.section:region_formats", "currency", R"({"choice": "EUR"})"),
+            kavo_ui::RoadOutcome::Kind::completed);
+  EXPECT_EQ(app().current_section(), SettingsSection::region_formats);
+  EXPECT_EQ(load_locale().value_or(Locale{}).currency, Currency::EUR);
+  EXPECT_TRUE(shows(panes::testing::shown_choices(driver->root()), "EUR"));
+  EXPECT_TRUE(shows(texts(), "€1,234,567.89"));
+
+  EXPECT_EQ(invoke("settings.section:time_date", "24-hour", R"({"value": false})"),
+            kavo_ui::RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(invoke("settings.section:region_formats", "open", "{}"), kavo_ui::RoadOutcome::Kind::completed);
+  EXPECT_EQ(app().current_section(), SettingsSection::region_formats);
+  EXPECT_TRUE(shows(panes::testing::shown_choices(driver->root()), "12-hour (2:05 PM)"));
+  EXPECT_TRUE(shows(panes::testing::shown_choices(driver->root()), "EUR"));
 }
 
 } // namespace
