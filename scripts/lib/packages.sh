@@ -3,7 +3,7 @@
 
 KAVO_PACKAGES=(
   # toolchain
-  g++ cmake ninja-build pkg-config clang-format git ccache
+  g++ cmake ninja-build pkg-config clang-format git ccache lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
