@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -331,9 +332,38 @@ std::optional<Locale> load_locale() {
   return text ? parse_locale(*text) : std::nullopt;
 }
 
+namespace {
+
+// Whether the "locale" member of the root object names one of its members
+// twice; the reader keeps only one of them, so it cannot tell afterwards.
+bool locale_repeats_a_member(std::string_view text) {
+  std::string root_key;
+  std::set<std::string> seen;
+  bool repeated = false;
+  auto watch = [&](int depth, ordered_json::parse_event_t event, ordered_json& parsed) {
+    if (event == ordered_json::parse_event_t::key && parsed.is_string()) {
+      if (depth == 1) {
+        root_key = parsed.get<std::string>();
+        seen.clear();
+      } else if (depth == 2 && root_key == locale_key) {
+        repeated = !seen.insert(parsed.get<std::string>()).second || repeated;
+      }
+    }
+    return true;
+  };
+  try {
+    const ordered_json ignored = ordered_json::parse(text, watch, false);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return repeated;
+}
+
+} // namespace
+
 std::optional<Locale> parse_locale(std::string_view text) {
   auto root = parse_json(text);
-  if (!root) {
+  if (!root || locale_repeats_a_member(text)) {
     return std::nullopt;
   }
   const ordered_json* locale = find_member(*root, locale_key);

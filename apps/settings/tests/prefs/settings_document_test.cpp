@@ -274,13 +274,21 @@ TEST_F(SettingsDocument, LocaleAndSectionsKeepEachOther) {
 }
 
 TEST_F(SettingsDocument, LocaleReadsNothingItCannotDecode) {
-  for (const char* text : {"{", "[]", R"({"locale": null})", R"({"locale": {"currency": "XXX"}})"}) {
+  for (const char* text : {"{",
+                           "[]",
+                           R"({"locale": null})",
+                           R"({"locale": {"currency": "XXX"}})",
+                           R"({"locale": {"currency": "EUR", "currency": "EUR"}})"}) {
     store(text);
     EXPECT_EQ(load_locale(), std::nullopt) << text;
     EXPECT_EQ(parse_locale(text), std::nullopt) << text;
   }
   EXPECT_EQ(parse_locale(R"({"locale": {}})"), Locale{});
   EXPECT_EQ(parse_locale(R"({"locale": ["EUR", "EU"]})")->date_format, DateFormat::EU);
+  const auto elsewhere =
+      parse_locale(R"({"audio": {"mono": true, "mono": false}, "locale": {"first_day_of_week": {"Sunday": null}}})");
+  ASSERT_TRUE(elsewhere) << "only the locale's own members count";
+  EXPECT_EQ(elsewhere->first_day_of_week, FirstDayOfWeek::Sunday);
 }
 
 TEST_F(SettingsDocument, ANonFiniteValueIsRefusedAndTheFileUnchanged) {
