@@ -69,9 +69,11 @@ InvokeOutcome SettingsApp::review_rollback(std::string_view payload, OperationEx
   // The Updates pane opens its review when the invocation reaches it; while
   // Updates shows, the start path reaches the pane before this handler.
   select_section(SettingsSection::updates);
-  if (auto* error = Widget::invoke_resource_operation(OperationClass::Update, update_operation::kind, payload, extra)
-                        .error_message()) {
-    return InvokeOutcome::error(std::move(*error));
+  // The outcome is kept whole: its message lives in it.
+  InvokeOutcome reached =
+      Widget::invoke_resource_operation(OperationClass::Update, update_operation::kind, payload, extra);
+  if (const auto* error = reached.error_message()) {
+    return InvokeOutcome::error(*error);
   }
   return InvokeOutcome::handled(true);
 }
