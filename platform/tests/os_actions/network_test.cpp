@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using os_actions::network::WiredState;
 using sim::Json;
 
@@ -43,4 +46,124 @@ TEST(WiredState, TheBuiltInLaptopHasAWiredAdapter) {
   auto wired = os_actions::network::get_wired();
   ASSERT_TRUE(wired) << wired.error();
   EXPECT_TRUE(wired->interface);
+}
+
+namespace {
+
+Json read_device(const kavo_test::XdgSandbox& sandbox) {
+  return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)));
+}
+
+} // namespace
+
+TEST(NetworkService, TheBuiltInDeviceOffersRealLookingState) {
+  kavo_test::XdgSandbox sandbox;
+  namespace net = os_actions::network;
+  auto networks = net::list_wifi_networks();
+  ASSERT_TRUE(networks) << networks.error();
+  ASSERT_GE(networks->size(), 2u);
+  EXPECT_EQ(std::count_if(networks->begin(), networks->end(), [](const auto& n) { return n.active; }), 1);
+  EXPECT_EQ(net::get_wifi(), true);
+  EXPECT_EQ(net::get_radio_state(), net::RadioState{});
+  EXPECT_EQ(net::get_connectivity(), net::Connectivity{4});
+  auto profiles = net::list_saved_network_profiles();
+  ASSERT_TRUE(profiles);
+  ASSERT_EQ(profiles->size(), 2u);
+  EXPECT_EQ((*profiles)[0].kind, "802-11-wireless");
+  EXPECT_EQ((*profiles)[1].kind, "802-3-ethernet");
+  auto settings = net::connection_profile_settings((*profiles)[0].uuid);
+  ASSERT_TRUE(settings) << settings.error();
+  EXPECT_TRUE(settings->ipv4);
+  EXPECT_EQ(settings->proxy, "");
+  auto vpns = net::list_vpn_connections();
+  ASSERT_TRUE(vpns);
+  EXPECT_EQ(vpns->size(), 1u);
+  EXPECT_EQ(net::list_hotspot_clients(), std::vector<net::HotspotClient>{});
+  EXPECT_EQ(net::captive_portal_uri(), std::unexpected(std::string("no captive portal was detected")));
+  EXPECT_TRUE(net::connection_diagnostics());
+}
+
+TEST(NetworkService, ChangesPersistAndFaultsChangeNothing) {
+  namespace net = os_actions::network;
+  struct Case {
+    std::string name;
+    std::string fault;
+    std::function<net::Result()> change;
+    std::function<Json(const Json&)> observed;
+    Json changed;
+  };
+  const std::vector<Case> cases = {
+      {"wifi",
+       "network.set_wifi",
+       [] { return net::set_wifi(false); },
+       [](const Json& d) { return d["network"]["wifi_enabled"]; },
+       false},
+      {"wired",
+       "network.set_wired",
+       [] { return net::set_wired(false); },
+       [](const Json& d) { return d["network"]["wired"]["enabled"]; },
+       false},
+      {"airplane",
+       "network.set_airplane_mode",
+       [] { return net::set_airplane_mode(true); },
+       [](const Json& d) { return d["network"]["radio"]["airplane_mode"]; },
+       true},
+      {"hotspot",
+       "network.set_hotspot",
+       [] { return net::set_hotspot(true); },
+       [](const Json& d) { return d["network"]["radio"]["hotspot"]; },
+       true},
+      {"vpn",
+       "network.set_vpn_connection",
+       [] { return net::set_vpn_connection("Office VPN", true); },
+       [](const Json& d) { return d["network"]["vpn_connections"][0]["active"]; },
+       true},
+      {"join",
+       "network.connect_wifi",
+       [] { return net::connect_wifi("Cafe Vela Guest", std::nullopt); },
+       [](const Json& d) { return d["network"]["wifi_networks"][2]["active"]; },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      kavo_test::XdgSandbox sandbox;
+      ASSERT_TRUE(c.change());
+      EXPECT_EQ(c.observed(read_device(sandbox)), c.changed);
+    }
+    kavo_test::XdgSandbox sandbox;
+    Json document = sim::default_document();
+    document["faults"][c.fault] = "Operation not permitted";
+    kavo_test::write_device(sandbox, document.dump());
+    EXPECT_EQ(c.change(), std::unexpected(std::string("Operation not permitted")));
+    EXPECT_NE(c.observed(read_device(sandbox)), c.changed);
+  }
+}
+
+TEST(NetworkService, RefusesWhatTheDeviceCannotDo) {
+  namespace net = os_actions::network;
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(
+      sandbox,
+      Json{{"network",
+            {{"wifi_networks", {{{"ssid", "Locked"}, {"secured", true}, {"password", "sesame-42"}}}},
+             {"vpn_connections", Json::array()}}}}
+          .dump());
+  EXPECT_EQ(net::set_wired(true), std::unexpected(std::string("wired networking is unavailable on this device")));
+  EXPECT_EQ(net::set_mobile_broadband(true), std::unexpected(std::string("no mobile broadband hardware is present")));
+  EXPECT_EQ(net::set_vpn_connection("Home", true), std::unexpected(std::string("no VPN connection is named Home")));
+  EXPECT_EQ(net::connect_wifi("Locked", std::nullopt),
+            std::unexpected(std::string("a password is required for Locked")));
+  EXPECT_EQ(net::connect_wifi("Locked", "wrong"),
+            std::unexpected(std::string("the password for Locked was not accepted")));
+  EXPECT_TRUE(net::connect_wifi("Locked", "sesame-42"));
+}
+
+TEST(NetworkService, AWifiListWithARepeatedOrEmptySsidIsMalformed) {
+  for (const Json& networks : {Json{{{"ssid", "A"}}, {{"ssid", "A"}}}, Json{{{"ssid", ""}}}}) {
+    kavo_test::XdgSandbox sandbox;
+    kavo_test::write_device(sandbox, Json{{"network", {{"wifi_networks", networks}}}}.dump());
+    EXPECT_EQ(os_actions::network::list_wifi_networks(),
+              std::unexpected(std::string("the network service's Wi-Fi network list is malformed")));
+  }
 }

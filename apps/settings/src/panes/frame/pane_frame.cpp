@@ -1,0 +1,118 @@
+#include "panes/frame/pane_frame.hpp"
+
+#include "support/fatal.hpp"
+
+#include <kavo_ui/event_dispatch.hpp>
+#include <kavo_ui/widgets/support.hpp>
+
+#include <array>
+#include <utility>
+
+namespace settings::panes {
+
+bool state_doc_bool(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
+  auto value = document.get(object, key);
+  if (!value || !*value || (*value)->scalar() == nullptr) {
+    return false;
+  }
+  return (*value)->scalar()->as_bool() == true;
+}
+
+kavo_ui::NodeId
+PaneFrame::build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) {
+  auto fresh = view();
+  if (requests_attached) {
+    // The new controls show the pane's own document before they are drawn.
+    kavo_ui::SyncContext sync_context;
+    fresh->sync(state, sync_context);
+  }
+  content_node = fresh->build_layout(tree, context, registry);
+  content = std::move(fresh);
+  kavo_ui::LayoutStyle style = kavo_ui::LayoutStyle::column();
+  style.width = kavo_ui::Dimension::percent(100.0);
+  const std::array<kavo_ui::NodeId, 1> children = {content_node};
+  auto node = tree.new_with_children(style, children);
+  if (!node) {
+    fatal("settings::panes", "create the pane's layout node", {{"error", node.error().display()}});
+  }
+  registry.register_widget(*node, this);
+  return *node;
+}
+
+void PaneFrame::apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) {
+  if (tree.layout(node)) {
+    rect = kavo_ui::node_rect(tree, node, origin_x, origin_y);
+  }
+  if (content && tree.layout(content_node)) {
+    content->apply_layout(tree, content_node, rect.x0, rect.y0);
+  }
+}
+
+void PaneFrame::draw(kavo_ui::Scene& scene,
+                     kavo_ui::Affine transform,
+                     kavo_ui::TextRenderer& text,
+                     const kavo_ui::Theme& theme,
+                     const kavo_ui::PaintContext& paint) {
+  if (content) {
+    content->draw_with_presence(scene, transform, text, theme, paint);
+  }
+}
+
+void PaneFrame::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {
+  if (content) {
+    kavo_ui::forward_event(child_list(), event, context);
+  }
+}
+
+bool PaneFrame::take_structure_dirty() {
+  bool dirty = std::exchange(structure_dirty, false);
+  if (content) {
+    dirty = content->take_structure_dirty() || dirty;
+  }
+  return dirty;
+}
+
+bool PaneFrame::is_current_operation(std::string_view operation_text) const {
+  if (!status_attached) {
+    return true;
+  }
+  return status_cell.snapshot().is_running(operation_text);
+}
+
+void PaneFrame::finish_operation(std::string_view operation_text, OperationResult outcome) const {
+  if (!status_cell.snapshot().is_running(operation_text)) {
+    return;
+  }
+  std::string text(operation_text);
+  status_cell.publish(outcome ? OperationStatus::succeeded(std::move(text), std::move(*outcome))
+                              : OperationStatus::failed(std::move(text), std::move(outcome.error())));
+}
+
+void PaneFrame::attach_requests(DeviceLocalRequestCell cell) {
+  request_cell = std::move(cell);
+  requests_attached = true;
+}
+
+void PaneFrame::attach_status(OperationStatusCell cell) {
+  status_cell = std::move(cell);
+  status_attached = true;
+}
+
+kavo_ui::StateDocument& PaneFrame::working_document(kavo_ui::StateDocument& passed) {
+  return requests_attached ? state : passed;
+}
+
+void PaneFrame::sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  if (content) {
+    content->sync(document, context);
+  }
+}
+
+std::vector<kavo_ui::Widget*> PaneFrame::child_list() const {
+  if (!content) {
+    return {};
+  }
+  return {content.get()};
+}
+
+} // namespace settings::panes

@@ -1,0 +1,94 @@
+#pragma once
+// The frame of a device pane. The pane keeps its controls' values in a
+// control-state document under dotted keys, rebuilds its content on every
+// layout, and does its work in `sync`. The application core hands it the
+// device-local request cell and the operation status cell: a request for the
+// pane is written into the document as the edit its own control would make,
+// so a click and an agent's request take one road; gated handlers act only
+// while the status runs with exactly their operation's canonical text, and
+// outcomes are published only for that text.
+
+#include "cells/settings_cells.hpp"
+
+#include <kavo_ui/state_document.hpp>
+#include <widget/widget.hpp>
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings::panes {
+
+// The outcome of an operation: success with its message, or failure with its
+// message.
+using OperationResult = std::expected<std::string, std::string>;
+
+// True only when the key holds the boolean true; a missing key, any other
+// value or a read error is false. Buttons are read with it.
+bool state_doc_bool(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key);
+
+class PaneFrame : public kavo_ui::Widget {
+public:
+  // Builds the content anew from `view` and wraps its node in the pane's own.
+  kavo_ui::NodeId
+  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
+  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
+  void draw(kavo_ui::Scene& scene,
+            kavo_ui::Affine transform,
+            kavo_ui::TextRenderer& text,
+            const kavo_ui::Theme& theme,
+            const kavo_ui::PaintContext& paint) override;
+  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
+  kavo_ui::Rect get_rect() const override { return rect; }
+  // The pane's own flag, cleared, or the content's.
+  bool take_structure_dirty() override;
+
+  // The gate: true for a pane without a status cell; otherwise only while
+  // the status runs with exactly this canonical text.
+  bool is_current_operation(std::string_view operation_text) const;
+  // Publishes the outcome when the status runs with exactly this text;
+  // otherwise drops it, so a person's own edit never touches the status.
+  void finish_operation(std::string_view operation_text, OperationResult outcome) const;
+
+  // Frame members.
+  kavo_ui::StateDocument state;
+  DeviceLocalRequestCell request_cell{DeviceLocalRequest::none()};
+  OperationStatusCell status_cell{OperationStatus::idle()};
+  bool requests_attached = false;
+  bool status_attached = false;
+  bool seed_pending = true;
+  std::unique_ptr<kavo_ui::Widget> content;
+  kavo_ui::Rect rect;
+  bool structure_dirty = false;
+  std::optional<std::string> status_line;
+
+protected:
+  PaneFrame() = default;
+
+  // The builder steps' work: the given cell replaces the placeholder.
+  void attach_requests(DeviceLocalRequestCell cell);
+  void attach_status(OperationStatusCell cell);
+
+  // The document `sync` works on: the pane's own once requests are attached,
+  // else the one the frame passes.
+  kavo_ui::StateDocument& working_document(kavo_ui::StateDocument& passed);
+
+  // The request for Op's pane, taken out of the cell; a request for another
+  // pane stays there.
+  template <class Op> std::optional<Op> take_request() const { return take_device_local_request<Op>(request_cell); }
+
+  // Passes `sync` on to the content.
+  void sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
+
+  // The whole page, built from the pane's fields.
+  virtual std::unique_ptr<kavo_ui::Widget> view() const = 0;
+
+  std::vector<kavo_ui::Widget*> child_list() const override;
+
+  // Content node of the last layout.
+  kavo_ui::NodeId content_node{};
+};
+
+} // namespace settings::panes

@@ -1,0 +1,144 @@
+// The frame's gate, outcome, request intake, structure flag and layout node,
+// on a pane with one gated switch.
+
+#include "operations/operation_text.hpp"
+#include "panes/frame/pane_frame.hpp"
+
+#include <kavo_ui/layout.hpp>
+#include <kavo_ui/text.hpp>
+#include <kavo_ui/widgets/text.hpp>
+
+#include <gtest/gtest.h>
+
+namespace settings::panes {
+namespace {
+
+using network_operation::SetWifiEnabled;
+
+std::string text_of(const NetworkOperation& operation) {
+  return encode_network_operation(network_operation::kind, operation);
+}
+
+class SwitchPane final : public PaneFrame {
+public:
+  SwitchPane&& with_requests(DeviceLocalRequestCell cell) && {
+    attach_requests(std::move(cell));
+    return std::move(*this);
+  }
+  SwitchPane&& with_status(OperationStatusCell cell) && {
+    attach_status(std::move(cell));
+    return std::move(*this);
+  }
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override {
+    auto& working = working_document(document);
+    if (auto request = take_request<NetworkOperation>()) {
+      taken = *request;
+    }
+    sync_content(working, context);
+  }
+  std::string_view type_name() const override { return "SwitchPane"; }
+  using PaneFrame::take_request;
+
+  std::optional<NetworkOperation> taken;
+
+protected:
+  std::unique_ptr<kavo_ui::Widget> view() const override { return std::make_unique<kavo_ui::Text>("switch"); }
+};
+
+TEST(PaneFrame, TheGateHoldsOnlyForTheExactRunningText) {
+  const std::string on = text_of(SetWifiEnabled{true});
+  const struct {
+    std::string name;
+    std::optional<OperationStatus> status; // none: no status cell attached
+    bool permitted;
+  } cases[] = {
+      {"a pane without a status cell acts on every edit", std::nullopt, true},
+      {"idle", OperationStatus::idle(), false},
+      {"running this operation", OperationStatus::running(on), true},
+      {"running the opposite value", OperationStatus::running(text_of(SetWifiEnabled{false})), false},
+      {"running it with other spacing",
+       OperationStatus::running(R"(settings.network-operation:{"SetWifiEnabled": {"enabled":true}})"),
+       false},
+      {"already succeeded", OperationStatus::succeeded(on, "Wi-Fi enabled."), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwitchPane pane;
+    if (c.status) {
+      OperationStatusCell cell(*c.status);
+      pane = std::move(pane).with_status(cell);
+    }
+    EXPECT_EQ(pane.is_current_operation(on), c.permitted);
+  }
+}
+
+TEST(PaneFrame, AnOutcomeIsPublishedOnlyForTheRunningOperation) {
+  const std::string on = text_of(SetWifiEnabled{true});
+  OperationStatusCell cell(OperationStatus::running(on));
+  auto pane = SwitchPane().with_status(cell);
+  pane.finish_operation(text_of(SetWifiEnabled{false}), "Wi-Fi disabled.");
+  EXPECT_EQ(cell.snapshot(), OperationStatus::running(on));
+  pane.finish_operation(on, std::unexpected("Could not change Wi-Fi power: busy"));
+  EXPECT_EQ(cell.snapshot(), OperationStatus::failed(on, "Could not change Wi-Fi power: busy"));
+  pane.finish_operation(on, "Wi-Fi enabled.");
+  EXPECT_EQ(cell.snapshot(), OperationStatus::failed(on, "Could not change Wi-Fi power: busy"))
+      << "an ended operation is not reported twice";
+
+  SwitchPane detached;
+  detached.finish_operation(on, "Wi-Fi enabled.");
+  EXPECT_EQ(detached.status_cell.snapshot(), OperationStatus::idle());
+}
+
+TEST(PaneFrame, TakesOnlyItsOwnRequestAndEmptiesTheCell) {
+  DeviceLocalRequestCell cell(DeviceLocalRequest::of(BluetoothOperation{bluetooth_operation::StartScan{}}));
+  auto pane = SwitchPane().with_requests(cell);
+  kavo_ui::StateDocument frame_document;
+  kavo_ui::SyncContext context;
+  pane.sync(frame_document, context);
+  EXPECT_FALSE(pane.taken);
+  EXPECT_EQ(cell.snapshot().tag(), DeviceLocalRequest::Tag::bluetooth) << "another pane's request stays";
+
+  cell.publish(DeviceLocalRequest::of(NetworkOperation{SetWifiEnabled{true}}));
+  pane.sync(frame_document, context);
+  EXPECT_EQ(pane.taken, NetworkOperation{SetWifiEnabled{true}});
+  EXPECT_EQ(cell.snapshot(), DeviceLocalRequest::none());
+}
+
+TEST(PaneFrame, WrapsTheContentInItsOwnNodeAndReportsAChangeOnce) {
+  SwitchPane pane;
+  kavo_ui::FixedAdvanceTextMeasurer measurer;
+  kavo_ui::LayoutTree tree;
+  kavo_ui::WidgetRegistry registry;
+  kavo_ui::LayoutContext context(1.0F, measurer);
+  auto node = pane.build_layout(tree, context, registry);
+  ASSERT_NE(pane.content, nullptr);
+  ASSERT_EQ(tree.children(node).size(), 1u);
+  EXPECT_EQ(registry.widget(node), &pane);
+  ASSERT_TRUE(tree.compute_layout(node, kavo_ui::Size{400.0, 300.0}, measurer));
+  pane.apply_layout(tree, node, 10.0, 20.0);
+  EXPECT_EQ(pane.get_rect().x0, 10.0);
+  EXPECT_EQ(pane.get_rect().y0, 20.0);
+  EXPECT_EQ(pane.get_rect().width(), 400.0);
+  EXPECT_EQ(pane.children().size(), 1u);
+
+  pane.take_structure_dirty();
+  pane.structure_dirty = true;
+  EXPECT_TRUE(pane.take_structure_dirty());
+  EXPECT_FALSE(pane.take_structure_dirty());
+}
+
+TEST(StateDocBool, OnlyTheBooleanTrueCounts) {
+  kavo_ui::StateDocument document;
+  const auto root = kavo_ui::ObjId::root();
+  ASSERT_TRUE(document.put(root, "on", true));
+  ASSERT_TRUE(document.put(root, "off", false));
+  ASSERT_TRUE(document.put(root, "word", "true"));
+  ASSERT_TRUE(document.put(root, "one", kavo_ui::ScalarValue::int64(1)));
+  EXPECT_TRUE(state_doc_bool(document, root, "on"));
+  for (auto key : {"off", "word", "one", "missing"}) {
+    EXPECT_FALSE(state_doc_bool(document, root, key)) << key;
+  }
+}
+
+} // namespace
+} // namespace settings::panes

@@ -1,0 +1,32 @@
+#pragma once
+// Opening a separate system tool (the VPN app, Disks, Backups, the workspace
+// access view, the identity backup tool) for a purpose.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace os_actions::tool_intent {
+
+// The tools, by the number of their intent.
+namespace kind {
+inline constexpr std::uint8_t vpn_wendo = 1;
+inline constexpr std::uint8_t workspace_access = 3;
+inline constexpr std::uint8_t identity_backup = 4;
+} // namespace kind
+
+struct ToolIntent {
+  std::uint8_t kind = 0;
+  // A one-byte argument some tools take (the view to open).
+  std::optional<std::uint8_t> argument;
+  // The connection the VPN app opens on.
+  std::optional<std::string> connection;
+
+  friend bool operator==(const ToolIntent&, const ToolIntent&) = default;
+};
+
+// Asks the desktop to open the tool; fails with the error text.
+std::expected<void, std::string> open_tool(const ToolIntent& intent);
+
+} // namespace os_actions::tool_intent
