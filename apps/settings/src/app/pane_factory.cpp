@@ -1,6 +1,7 @@
 #include "app/pane_factory.hpp"
 
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
+#include "panes/network/network_pane.hpp"
 #include "panes/region/region_pane.hpp"
 #include "panes/updates/updates_pane.hpp"
 
@@ -24,6 +25,8 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::region_formats:
     return kavo_ui::boxed(panes::RegionPane());
   case SettingsSection::network:
+    return kavo_ui::boxed(
+        panes::NetworkPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
   case SettingsSection::sound:

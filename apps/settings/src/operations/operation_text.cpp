@@ -73,6 +73,9 @@ EncodedAction input_encoded_action(const InputOperation& operation) {
 EncodedAction power_encoded_action(const PowerOperation& operation) {
   return encoded_action_or_empty(power_operation::kind, operation);
 }
+EncodedAction network_encoded_action(const NetworkOperation& operation) {
+  return encoded_action_or_empty(network_operation::kind, operation);
+}
 EncodedAction update_encoded_action(const UpdateOperation& operation) {
   return encoded_action_or_empty(update_operation::kind, operation);
 }

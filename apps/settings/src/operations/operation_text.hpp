@@ -62,6 +62,7 @@ kavo_actions::EncodedAction update_encoded_action(const UpdateOperation& operati
 kavo_actions::EncodedAction display_encoded_action(const DisplayOperation& operation);
 kavo_actions::EncodedAction time_date_encoded_action(const TimeDateOperation& operation);
 kavo_actions::EncodedAction device_mesh_encoded_action(const DeviceMeshOperation& operation);
+kavo_actions::EncodedAction network_encoded_action(const NetworkOperation& operation);
 
 // Canonical text encoders: the kind given, ":" and the operation's JSON. The
 // kind is joined as given, whichever enum it belongs to.

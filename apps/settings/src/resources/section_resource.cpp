@@ -2,6 +2,7 @@
 
 #include "actions/section_open.hpp"
 #include "section_resources/mouse_keyboard_resource.hpp"
+#include "section_resources/network_resource.hpp"
 #include "section_resources/region_resource.hpp"
 #include "section_resources/section_nodes.hpp"
 #include "section_resources/time_date_resource.hpp"
@@ -18,7 +19,7 @@ namespace {
 kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] const SectionSources& sources) {
   switch (section) {
   case SettingsSection::network:
-    return section_node(section);
+    return network_section();
 
   case SettingsSection::bluetooth:
     return section_node(section);

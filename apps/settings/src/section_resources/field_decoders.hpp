@@ -71,4 +71,11 @@ template <OneFieldVariant<UpdateOperation, bool> T> struct UpdateSwitchDecoder {
   }
 };
 
+// The Wi-Fi switch: the boolean "value" (absent: false) into `enabled`.
+template <OneFieldVariant<NetworkOperation, bool> T> struct NetworkSwitchDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return network_encoded_action(with_field<T>(args.boolean(param_value).value_or(false)));
+  }
+};
+
 } // namespace settings

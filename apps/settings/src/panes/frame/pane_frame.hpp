@@ -77,7 +77,7 @@ protected:
 
   // The request for Op's pane, taken out of the cell; a request for another
   // pane stays there.
-  template <class Op> std::optional<Op> take_request() const { return take_device_local_request<Op>(request_cell); }
+  template <class Op> std::optional<Op> take_request_of() const { return take_device_local_request<Op>(request_cell); }
 
   // Passes `sync` on to the content.
   void sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);

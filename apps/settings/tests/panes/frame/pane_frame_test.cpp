@@ -31,13 +31,12 @@ public:
   }
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override {
     auto& working = working_document(document);
-    if (auto request = take_request<NetworkOperation>()) {
+    if (auto request = take_request_of<NetworkOperation>()) {
       taken = *request;
     }
     sync_content(working, context);
   }
   std::string_view type_name() const override { return "SwitchPane"; }
-  using PaneFrame::take_request;
 
   std::optional<NetworkOperation> taken;
 

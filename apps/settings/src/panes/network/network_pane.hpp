@@ -1,0 +1,177 @@
+#pragma once
+// The Network pane: Wi-Fi, the wired adapter, connection profiles, VPN,
+// airplane mode, the hotspot and mobile broadband. Live state is read from
+// the device's network services when the pane is built and on Refresh; the
+// controls record into the pane's document and the handlers in `sync` carry
+// the changes out. The Wi-Fi and wired switches act only for the operation
+// the runner is running; airplane mode, the hotspot, mobile broadband, VPN,
+// refresh and diagnostics act on any recorded change.
+
+#include "operations/network_operation.hpp"
+#include "panes/frame/pane_frame.hpp"
+
+#include <channel/channel.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+#include <os_actions/dispatcher.hpp>
+#include <os_actions/modem.hpp>
+#include <os_actions/network.hpp>
+#include <os_actions/tool_intent.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace settings::panes {
+
+namespace network_job {
+struct Failed {
+  std::string error;
+};
+struct Connected {
+  std::optional<std::string> detail;
+};
+struct PasswordNeeded {
+  std::optional<std::string> reason;
+};
+struct Sealed {
+  std::string name;
+};
+struct Message {
+  std::string text;
+};
+} // namespace network_job
+
+// What every network worker sends back: the SSID it joined, or one of the
+// fixed kinds below, with its outcome.
+struct NetworkJobResult {
+  std::string label;
+  std::variant<network_job::Failed,
+               network_job::Connected,
+               network_job::PasswordNeeded,
+               network_job::Sealed,
+               network_job::Message>
+      outcome;
+};
+
+// Job labels that are not SSIDs.
+namespace job_label {
+inline constexpr std::string_view saved_wifi_profile = "saved Wi-Fi profile";
+inline constexpr std::string_view mobile_profile = "mobile profile";
+inline constexpr std::string_view sim = "SIM";
+inline constexpr std::string_view enterprise_wifi = "enterprise Wi-Fi";
+} // namespace job_label
+
+// The answer of the CA certificate chooser: a path, cancelled, or an error.
+namespace ca_choice {
+struct Chosen {
+  std::string path;
+};
+struct Cancelled {};
+struct Error {
+  std::string text;
+};
+} // namespace ca_choice
+using CaChooserMessage = std::variant<ca_choice::Chosen, ca_choice::Cancelled, ca_choice::Error>;
+
+struct VpnRow {
+  std::string name;
+  bool active = false;
+};
+
+using SecretBuffer = std::shared_ptr<kavo_ui::TextBuffer>;
+
+class NetworkPane final : public PaneFrame {
+public:
+  NetworkPane();
+  NetworkPane(NetworkPane&&) = default;
+  NetworkPane& operator=(NetworkPane&&) = default;
+  // Wipes every password buffer.
+  ~NetworkPane() override;
+
+  NetworkPane&& with_requests(DeviceLocalRequestCell cell) &&;
+  NetworkPane&& with_status(OperationStatusCell cell) &&;
+
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  std::string_view type_name() const override { return "NetworkPane"; }
+
+  std::unique_ptr<kavo_ui::Widget> view() const override;
+
+  bool is_current_operation(const NetworkOperation& operation) const;
+  void finish_operation(const NetworkOperation& operation, OperationResult outcome) const;
+
+  // Handlers, each on the document's root map.
+  void dispatch_request(kavo_ui::StateDocument& document);
+  void set_radio(kavo_ui::StateDocument& document);
+  void refresh(kavo_ui::StateDocument& document);
+  void run_diagnostics(kavo_ui::StateDocument& document);
+  void set_expanded(kavo_ui::StateDocument& document, std::optional<std::string> ssid);
+  void handle_job_result(kavo_ui::StateDocument& document, NetworkJobResult result);
+
+  channel::Sender<NetworkJobResult> job_results_tx;
+  channel::Receiver<NetworkJobResult> job_results_rx;
+  std::optional<channel::Receiver<CaChooserMessage>> ca_chooser_rx;
+  std::vector<os_actions::network::WifiNetwork> wifi_networks;
+  bool wifi_enabled = true;
+  bool wifi_applied = true;
+  os_actions::network::WiredState wired;
+  os_actions::network::RadioState radio;
+  os_actions::network::Connectivity connectivity = 0;
+  std::vector<os_actions::network::SavedProfile> saved_profiles;
+  std::map<std::string, os_actions::network::ProfileSettings> profile_settings;
+  std::optional<std::string> wifi_profile;
+  std::optional<std::string> wired_profile;
+  std::vector<VpnRow> vpn_connections;
+  std::vector<os_actions::modem::MobileSim> mobile_sims;
+  std::vector<os_actions::network::HotspotClient> hotspot_clients;
+  std::string hotspot_name;
+  std::string hotspot_band;
+  SecretBuffer hotspot_password;
+  std::map<std::string, SecretBuffer> secret_buffers;
+  std::vector<std::string> pending_joins;
+  std::optional<std::string> expanded_network;
+  std::optional<os_actions::network::ConnectionDiagnostics> diagnostics;
+  bool advanced_open = false;
+  bool enterprise_open = false;
+  bool hotspot_qr_shown = false;
+  std::shared_ptr<const os_actions::Dispatcher> dispatcher;
+  std::shared_ptr<const std::function<std::expected<std::vector<os_actions::network::WifiNetwork>, std::string>()>>
+      list_wifi_networks;
+  std::shared_ptr<const std::function<std::vector<VpnRow>()>> list_vpn_connections;
+  std::shared_ptr<const std::function<std::expected<void, std::string>(const os_actions::tool_intent::ToolIntent&)>>
+      open_tool;
+
+private:
+  // The request taken in this sync: a switch already in its state answers it.
+  std::optional<NetworkOperation> taken_request;
+  void finish_if_taken(const NetworkOperation& operation, OperationResult outcome) const;
+
+  NetworkPane(std::pair<channel::Sender<NetworkJobResult>, channel::Receiver<NetworkJobResult>> channel);
+
+  void drain_ca_chooser(kavo_ui::StateDocument& document);
+  void drain_job_results(kavo_ui::StateDocument& document);
+  void seed(kavo_ui::StateDocument& document);
+  void take_request(kavo_ui::StateDocument& document);
+  void read_profiles();
+  void rebuild_profile_settings();
+  void write_autoconnect_keys(kavo_ui::StateDocument& document) const;
+  void vpn_rows(kavo_ui::StateDocument& document);
+  void open_vpn_app(kavo_ui::StateDocument& document);
+  void open_captive_portal(kavo_ui::StateDocument& document);
+  void follow_open_row(kavo_ui::StateDocument& document);
+};
+
+// The connectivity value's words.
+std::string_view connectivity_label(os_actions::network::Connectivity connectivity);
+
+// "{name} · {first 8 characters of the uuid}".
+std::string profile_label(const os_actions::network::SavedProfile& profile);
+
+// The Wired card's rows.
+std::vector<std::unique_ptr<kavo_ui::Widget>> wired_rows(const NetworkPane& pane);
+
+} // namespace settings::panes

@@ -1,0 +1,308 @@
+// The Network pane's sync: worker results, the first seed, the request from
+// the cell, and the handlers in their order.
+
+#include "panes/network/network_keys.hpp"
+#include "panes/network/network_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "state/local_state.hpp"
+
+#include <logging/log.hpp>
+
+#include <algorithm>
+#include <array>
+
+namespace settings::panes {
+namespace {
+
+namespace net = os_actions::network;
+namespace keys = network_keys;
+using kavo_ui::ObjId;
+using kavo_ui::StateDocument;
+
+constexpr std::string_view log_module = "settings::panes::network";
+
+void put(StateDocument& document, std::string_view key, kavo_ui::ScalarValue value) {
+  (void)document.put(ObjId::root(), key, std::move(value));
+}
+
+bool present(const StateDocument& document, std::string_view key) {
+  auto value = document.get(ObjId::root(), key);
+  return value && value->has_value();
+}
+
+void put_if_absent(StateDocument& document, std::string_view key, kavo_ui::ScalarValue value) {
+  if (!present(document, key)) {
+    put(document, key, std::move(value));
+  }
+}
+
+// A Text object under the key holding exactly `text`.
+void put_text(StateDocument& document, std::string_view key, std::string_view text) {
+  auto id = seed_text_field(document, ObjId::root(), key);
+  auto length = document.length(id).value_or(0);
+  (void)document.splice_text(id, 0, length, text);
+}
+
+std::string_view metered_label(net::Metered metered) {
+  switch (metered) {
+  case net::Metered::metered:
+    return "Metered";
+  case net::Metered::unmetered:
+    return "Unmetered";
+  case net::Metered::automatic:
+    break;
+  }
+  return "Automatic";
+}
+
+std::string_view mac_label(net::MacPolicy policy) {
+  switch (policy) {
+  case net::MacPolicy::permanent:
+    return "Permanent hardware address";
+  case net::MacPolicy::random:
+    return "Random each connection";
+  case net::MacPolicy::stable:
+    break;
+  }
+  return "Stable per network";
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts) {
+    text += (text.empty() ? "" : ", ") + part;
+  }
+  return text;
+}
+
+bool is_ssid_label(std::string_view label) {
+  constexpr std::array<std::string_view, 4> kinds = {
+      job_label::saved_wifi_profile, job_label::mobile_profile, job_label::sim, job_label::enterprise_wifi};
+  return std::find(kinds.begin(), kinds.end(), label) == kinds.end();
+}
+
+// The key an operation's control records, and the value it records there.
+std::pair<std::string_view, bool> request_entry(const NetworkOperation& operation) {
+  using namespace network_operation;
+  return std::visit(
+      [](const auto& variant) -> std::pair<std::string_view, bool> {
+        using T = std::decay_t<decltype(variant)>;
+        if constexpr (std::is_same_v<T, Refresh>) {
+          return {keys::refresh, true};
+        } else if constexpr (std::is_same_v<T, SetWifiEnabled>) {
+          return {keys::wifi_enabled, variant.enabled};
+        } else if constexpr (std::is_same_v<T, SetWiredEnabled>) {
+          return {keys::wired_enabled, variant.enabled};
+        } else if constexpr (std::is_same_v<T, SetAirplaneMode>) {
+          return {keys::airplane_mode, variant.enabled};
+        } else if constexpr (std::is_same_v<T, SetHotspot>) {
+          return {keys::hotspot, variant.enabled};
+        } else if constexpr (std::is_same_v<T, SetMobileBroadband>) {
+          return {keys::mobile_broadband, variant.enabled};
+        } else {
+          return {keys::diagnostics_run, true};
+        }
+      },
+      operation);
+}
+
+} // namespace
+
+void NetworkPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& context) {
+  StateDocument& document = working_document(frame_document);
+  drain_ca_chooser(document);
+  drain_job_results(document);
+  if (seed_pending) {
+    seed(document);
+    seed_pending = false;
+  }
+  take_request(document);
+  dispatch_request(document);
+  set_radio(document);
+  vpn_rows(document);
+  // Saved profiles (autoconnect, forget, share), the hotspot form, the
+  // profile choices, IPv4, mobile profiles and the policy editor and
+  // enterprise toggles come here, in that order.
+  run_diagnostics(document);
+  // The connection policy apply, the SIM unlock, the enterprise connect and
+  // the CA chooser come here, before the captive portal.
+  open_captive_portal(document);
+  open_vpn_app(document);
+  refresh(document);
+  follow_open_row(document);
+  // The Wi-Fi connect and join buttons come here.
+  sync_content(document, context);
+}
+
+void NetworkPane::drain_ca_chooser(StateDocument& document) {
+  if (!ca_chooser_rx) {
+    return;
+  }
+  auto received = ca_chooser_rx->try_recv();
+  if (!received) {
+    // Nothing yet, or the chooser is gone: keep waiting.
+    return;
+  }
+  if (const auto* chosen = std::get_if<ca_choice::Chosen>(&*received)) {
+    put_text(document, keys::enterprise_ca, chosen->path);
+    status_line = "CA certificate selected.";
+  } else if (const auto* error = std::get_if<ca_choice::Error>(&*received)) {
+    status_line = "Could not choose certificate: " + error->text;
+  }
+  ca_chooser_rx.reset();
+  structure_dirty = true;
+}
+
+void NetworkPane::drain_job_results(StateDocument& document) {
+  while (auto received = job_results_rx.try_recv()) {
+    handle_job_result(document, std::move(*received));
+  }
+}
+
+void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult result) {
+  const bool ssid = is_ssid_label(result.label);
+  if (ssid) {
+    std::erase(pending_joins, result.label);
+  }
+  std::visit(
+      [&](auto& outcome) {
+        using T = std::decay_t<decltype(outcome)>;
+        if constexpr (std::is_same_v<T, network_job::Failed>) {
+          status_line = "Could not configure " + result.label + ": " + outcome.error;
+          logging::warn(log_module,
+                        "network pane operation failed",
+                        {{"op", "network_job"}, {"subject", result.label}, {"error", outcome.error}});
+        } else if constexpr (std::is_same_v<T, network_job::Connected>) {
+          status_line = "Connected to " + result.label + "." + (outcome.detail ? " " + *outcome.detail : "");
+          if (auto networks = (*list_wifi_networks)()) {
+            wifi_networks = std::move(*networks);
+          }
+          if (auto profiles = net::list_saved_network_profiles()) {
+            saved_profiles = std::move(*profiles);
+          }
+          rebuild_profile_settings();
+          write_autoconnect_keys(document);
+          if (ssid) {
+            set_expanded(document, std::nullopt);
+          }
+        } else if constexpr (std::is_same_v<T, network_job::PasswordNeeded>) {
+          if (ssid) {
+            set_expanded(document, result.label);
+            status_line = "Enter the password for " + result.label + "." +
+                          (outcome.reason ? " Shared password unavailable: " + *outcome.reason : "");
+          }
+        } else if constexpr (std::is_same_v<T, network_job::Sealed>) {
+          status_line =
+              outcome.name + " is sealed for your certified devices. Device-specific profile settings were not shared.";
+        } else {
+          status_line = outcome.text;
+        }
+      },
+      result.outcome);
+  structure_dirty = true;
+}
+
+void NetworkPane::seed(StateDocument& document) {
+  put_if_absent(document, keys::wifi_enabled, wifi_enabled);
+  put_if_absent(document, keys::wired_enabled, wired.enabled);
+  put_if_absent(document, keys::airplane_mode, radio.airplane_mode);
+  put_if_absent(document, keys::hotspot, radio.hotspot);
+  put_if_absent(document, keys::mobile_broadband, radio.mobile_broadband);
+  for (const auto& row : vpn_connections) {
+    put_if_absent(document, keys::vpn(row.name), row.active);
+    put(document, keys::vpn_wendo(row.name), false);
+  }
+  put(document, keys::vpn_wendo_open, false);
+  put(document, keys::hotspot_apply, false);
+  put(document, keys::hotspot_qr, false);
+  put_text(document, keys::hotspot_ssid, hotspot_name);
+  put(document, keys::hotspot_band, hotspot_band);
+  for (auto [key, chosen] : {std::pair{keys::advanced_profile, &wifi_profile}, {keys::ipv4_profile, &wired_profile}}) {
+    auto profile = std::find_if(
+        saved_profiles.begin(), saved_profiles.end(), [&](const auto& p) { return *chosen && p.uuid == **chosen; });
+    if (profile != saved_profiles.end()) {
+      put_if_absent(document, key, profile_label(*profile));
+    }
+  }
+  for (auto key : {keys::mobile_profile,
+                   keys::mobile_apn,
+                   keys::enterprise_profile,
+                   keys::enterprise_ssid,
+                   keys::enterprise_identity,
+                   keys::enterprise_anonymous,
+                   keys::enterprise_ca,
+                   keys::enterprise_client_cert,
+                   keys::enterprise_private_key}) {
+    put_text(document, key, "");
+  }
+  for (auto key : {keys::mobile_create,
+                   keys::mobile_unlock,
+                   keys::enterprise_connect,
+                   keys::enterprise_editor,
+                   keys::enterprise_ca_choose,
+                   keys::captive_portal_open,
+                   keys::diagnostics_run,
+                   keys::advanced}) {
+    put(document, key, false);
+  }
+  put(document, keys::enterprise_method, "PEAP");
+  put(document, keys::enterprise_phase2, "MSCHAPv2");
+  if (!mobile_sims.empty()) {
+    put(document, keys::mobile_sim, mobile_sims.front().label);
+  }
+  for (const auto& profile : saved_profiles) {
+    const auto& uuid = profile.uuid;
+    put(document, keys::profile("autoconnect", uuid), profile.autoconnect);
+    put(document, keys::profile("forget", uuid), false);
+    put(document, keys::profile("share", uuid), false);
+    auto settings = profile_settings.find(uuid);
+    if (settings == profile_settings.end()) {
+      continue;
+    }
+    if (settings->second.metered) {
+      put_if_absent(document, keys::profile("metered", uuid), metered_label(*settings->second.metered));
+    }
+    if (settings->second.mac) {
+      put_if_absent(document, keys::profile("mac", uuid), mac_label(*settings->second.mac));
+    }
+    if (settings->second.proxy) {
+      put_text(document, keys::profile("proxy", uuid), *settings->second.proxy);
+    }
+    if (const auto& ipv4 = settings->second.ipv4) {
+      put_if_absent(document, keys::ipv4(uuid, "automatic"), ipv4->automatic);
+      put_text(document, keys::ipv4(uuid, "address"), joined(ipv4->addresses));
+      put_text(document, keys::ipv4(uuid, "gateway"), ipv4->gateway.value_or(""));
+      put_text(document, keys::ipv4(uuid, "dns"), joined(ipv4->dns));
+    }
+    put(document, keys::ipv4(uuid, "apply"), false);
+  }
+  put(document, keys::refresh, false);
+  put_if_absent(document, keys::expanded, expanded_network.value_or(""));
+}
+
+void NetworkPane::take_request(StateDocument& document) {
+  auto request = take_request_of<NetworkOperation>();
+  if (!request) {
+    return;
+  }
+  auto [key, value] = request_entry(*request);
+  put(document, key, value);
+  taken_request = std::move(request);
+  dispatch_request(document);
+  set_radio(document);
+  refresh(document);
+  run_diagnostics(document);
+  taken_request.reset();
+}
+
+void NetworkPane::follow_open_row(StateDocument& document) {
+  auto text = read_state_text(document, ObjId::root(), keys::expanded);
+  std::optional<std::string> open = text && !text->empty() ? text : std::nullopt;
+  if (open != expanded_network) {
+    expanded_network = std::move(open);
+    structure_dirty = true;
+  }
+}
+
+} // namespace settings::panes

@@ -1,0 +1,90 @@
+#pragma once
+// A Network pane's world for tests: a simulated device in a temporary state
+// folder (the built-in one, edited as JSON), and the page read back as the
+// texts a person sees.
+
+#include <sim/device_store.hpp>
+
+#include <kavo_test/device.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/card.hpp>
+#include <kavo_ui/widgets/text.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace settings::panes::testing {
+
+using Json = nlohmann::ordered_json;
+
+class NetworkDevice {
+public:
+  NetworkDevice() { kavo_test::write_device(sandbox, sim::default_document().dump(2)); }
+
+  Json document() const { return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))); }
+  Json network() const { return document()["network"]; }
+  void edit(const std::function<void(Json&)>& change) {
+    auto changed = document();
+    change(changed);
+    kavo_test::write_device(sandbox, changed.dump(2));
+  }
+  void edit_network(const std::function<void(Json&)>& change) {
+    edit([&](Json& d) { change(d["network"]); });
+  }
+  void fault(const std::string& operation, const std::string& text) {
+    edit([&](Json& d) { d["faults"]["network." + operation] = text; });
+  }
+
+  kavo_test::XdgSandbox sandbox;
+};
+
+// Card titles, texts and button labels, depth first.
+inline void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
+  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card && card->title()) {
+    texts.push_back(*card->title());
+  } else if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
+    texts.push_back(text->text());
+  } else if (const auto* button = dynamic_cast<const kavo_ui::Button*>(&widget)) {
+    texts.push_back(button->label());
+  }
+  for (const auto* child : widget.children()) {
+    collect_texts(*child, texts);
+  }
+}
+
+inline std::vector<std::string> page_texts(const kavo_ui::Widget& widget) {
+  std::vector<std::string> texts;
+  collect_texts(widget, texts);
+  return texts;
+}
+
+inline bool shows(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The texts that follow `label` directly (a value row's value).
+inline std::string value_after(const std::vector<std::string>& texts, const std::string& label) {
+  auto found = std::find(texts.begin(), texts.end(), label);
+  return found == texts.end() || found + 1 == texts.end() ? std::string("<none>") : *(found + 1);
+}
+
+// The first widget of type W whose presence key (a control's name) or id is `name`.
+template <class W> const W* find_control(const kavo_ui::Widget& widget, const std::string& name) {
+  if (const auto* found = dynamic_cast<const W*>(&widget);
+      found && (found->presence_key() == name || found->id() == name)) {
+    return found;
+  }
+  for (const auto* child : widget.children()) {
+    if (const auto* found = find_control<W>(*child, name)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace settings::panes::testing

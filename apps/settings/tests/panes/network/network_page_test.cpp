@@ -1,0 +1,179 @@
+// The Network page as a person sees it: the cards, their rows and which
+// controls are offered, for the device states that change them.
+
+#include "network_fixture.hpp"
+
+#include "panes/network/network_pane.hpp"
+
+#include <gtest/gtest.h>
+
+namespace settings::panes {
+namespace {
+
+using testing::Json;
+using testing::NetworkDevice;
+using testing::page_texts;
+using testing::shows;
+using testing::value_after;
+
+const std::vector<std::string> card_order = {
+    "Internet access", "Wi-Fi", "Wired", "Connection diagnostics", "VPN", "Airplane mode", "Wi-Fi hotspot"};
+
+std::vector<std::string> cards_of(const std::vector<std::string>& texts) {
+  std::vector<std::string> cards;
+  for (const auto& text : texts) {
+    if (std::find(card_order.begin(), card_order.end(), text) != card_order.end() || text == "Mobile broadband") {
+      cards.push_back(text);
+    }
+  }
+  return cards;
+}
+
+TEST(NetworkPage, EveryReadFailingStillBuildsThePage) {
+  NetworkDevice device;
+  device.edit([](Json& d) {
+    d["network"] = {{"available", false}};
+    d["modem"] = {{"available", false}};
+  });
+  NetworkPane pane;
+  EXPECT_TRUE(pane.wifi_applied);
+  EXPECT_FALSE(pane.wired.interface);
+  EXPECT_EQ(pane.radio, os_actions::network::RadioState{});
+  EXPECT_EQ(pane.connectivity, 0);
+  EXPECT_TRUE(pane.wifi_networks.empty() && pane.saved_profiles.empty() && pane.vpn_connections.empty());
+  auto view = pane.view();
+  auto texts = page_texts(*view);
+  EXPECT_EQ(cards_of(texts), card_order) << "no Mobile broadband card";
+  EXPECT_EQ(value_after(texts, "Connectivity"), "Connectivity not checked");
+  EXPECT_EQ(value_after(texts, "Status"), "Not connected");
+  EXPECT_EQ(value_after(texts, "Ethernet"), "Not connected");
+  EXPECT_TRUE(shows(texts, "Plug in an Ethernet cable to use a wired connection."));
+  EXPECT_EQ(testing::find_control<kavo_ui::Toggle>(*view, "settings.network.wired"), nullptr);
+  EXPECT_TRUE(shows(texts, "No VPN profiles yet. VPN Wendo can import WireGuard and OpenVPN configurations."));
+  EXPECT_NE(testing::find_control<kavo_ui::Button>(*view, "settings.network.vpn.wendo.open"), nullptr);
+  auto hotspot = std::find(texts.begin(), texts.end(), "Wi-Fi hotspot");
+  ASSERT_NE(hotspot, texts.end());
+  EXPECT_EQ(value_after(std::vector<std::string>(hotspot, texts.end()), "Status"), "Off");
+}
+
+TEST(NetworkPage, OnlyTheCaptivePortalStateOffersSignIn) {
+  for (int connectivity : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(connectivity);
+    NetworkDevice device;
+    device.edit_network([&](Json& n) { n["connectivity"] = connectivity; });
+    auto view = NetworkPane().view();
+    auto texts = page_texts(*view);
+    const bool portal = connectivity == 2;
+    EXPECT_EQ(value_after(texts, "Connectivity") == "Sign-in required", portal);
+    EXPECT_EQ(shows(texts,
+                    "This network requires browser sign-in. NetworkManager will keep it below a fully connected route "
+                    "until sign-in succeeds."),
+              portal);
+    EXPECT_EQ(shows(texts,
+                    "Connectivity comes from NetworkManager's captive-portal check, not merely from having an IP "
+                    "address."),
+              !portal);
+    EXPECT_EQ(testing::find_control<kavo_ui::Button>(*view, "settings.network.captive-portal") != nullptr, portal);
+  }
+}
+
+TEST(NetworkPage, ADiagnosticsReportShowsOnlyWhatItHolds) {
+  NetworkDevice device;
+  NetworkPane pane;
+  pane.diagnostics = os_actions::network::ConnectionDiagnostics{
+      "connected (site only)", 3, std::nullopt, "10.0.0.7/24", std::nullopt, {}, {"No default route."}};
+  auto texts = page_texts(*pane.view());
+  EXPECT_EQ(value_after(texts, "NetworkManager"), "connected (site only)");
+  EXPECT_EQ(value_after(texts, "Internet"), "Limited connectivity");
+  EXPECT_EQ(value_after(texts, "Address"), "10.0.0.7/24");
+  EXPECT_EQ(value_after(texts, "DNS"), "Not provided");
+  EXPECT_FALSE(shows(texts, "Device"));
+  EXPECT_FALSE(shows(texts, "Gateway"));
+  EXPECT_TRUE(shows(texts, "No default route."));
+  EXPECT_FALSE(shows(texts,
+                     "Checks NetworkManager state, address, gateway and DNS without sending traffic to a Kavo "
+                     "service."));
+}
+
+TEST(NetworkPage, TheHotspotListsClientsOnlyWhileOn) {
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    NetworkDevice device;
+    device.edit_network([&](Json& n) {
+      n["radio"]["hotspot"] = on;
+      n["hotspot_clients"] = Json::parse(R"([{"label":"Pixel 8","signal_dbm":-48},{"label":"e-reader"}])");
+    });
+    auto texts = page_texts(*NetworkPane().view());
+    EXPECT_EQ(shows(texts, "Connected devices"), on);
+    if (on) {
+      EXPECT_EQ(value_after(texts, "Connected devices"), "2");
+      EXPECT_EQ(value_after(texts, "Pixel 8"), "-48 dBm");
+      EXPECT_EQ(value_after(texts, "e-reader"), "signal unknown");
+    } else {
+      EXPECT_FALSE(shows(texts, "Pixel 8"));
+    }
+  }
+}
+
+TEST(NetworkPage, WiredRowsFollowTheLink) {
+  const struct {
+    std::string name;
+    Json wired;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"switched off",
+       {{"interface", "eth0"}, {"connection_name", "Office"}, {"enabled", false}},
+       {{"Ethernet", "Not connected"}},
+       {"Interface", "IPv4"}},
+      {"connected",
+       {{"interface", "eth0"}, {"connection_name", "Office"}, {"ipv4_address", "10.1.2.3"}, {"enabled", true}},
+       {{"Ethernet", "Connected · Office"}, {"Interface", "eth0"}, {"IPv4", "10.1.2.3"}},
+       {}},
+      {"connected without a profile name or address",
+       {{"interface", "eth0"}, {"enabled", true}},
+       {{"Ethernet", "Connected"}, {"IPv4", "—"}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetworkDevice device;
+    device.edit_network([&](Json& n) { n["wired"] = c.wired; });
+    auto view = NetworkPane().view();
+    auto texts = page_texts(*view);
+    for (const auto& [label, value] : c.rows) {
+      EXPECT_EQ(value_after(texts, label), value) << label;
+    }
+    for (const auto& label : c.absent) {
+      EXPECT_FALSE(shows(texts, label)) << label;
+    }
+    EXPECT_NE(testing::find_control<kavo_ui::Toggle>(*view, "settings.network.wired"), nullptr);
+  }
+}
+
+TEST(NetworkPage, TheWifiStatusFollowsTheAppliedPower) {
+  NetworkDevice device;
+  NetworkPane pane;
+  EXPECT_EQ(value_after(page_texts(*pane.view()), "Status"), "Connected to Harbour Lane");
+  pane.wifi_applied = false;
+  auto texts = page_texts(*pane.view());
+  EXPECT_EQ(value_after(texts, "Status"), "Wi-Fi is off");
+  EXPECT_TRUE(shows(texts, "Refresh"));
+  auto view = pane.view();
+  const auto* wifi = testing::find_control<kavo_ui::Toggle>(*view, "settings.network.wifi");
+  ASSERT_NE(wifi, nullptr);
+  EXPECT_EQ(wifi->id(), "network.wifi");
+  ASSERT_NE(wifi->action(), nullptr);
+  EXPECT_EQ(wifi->action()->spec.id, "wifi");
+}
+
+TEST(NetworkPage, MobileBroadbandHasACardOnlyWithItsHardware) {
+  NetworkDevice device;
+  device.edit_network([](Json& n) { n["radio"]["mobile_present"] = true; });
+  auto view = NetworkPane().view();
+  EXPECT_TRUE(shows(page_texts(*view), "Mobile broadband"));
+  EXPECT_NE(testing::find_control<kavo_ui::Toggle>(*view, "settings.network.mobile"), nullptr);
+}
+
+} // namespace
+} // namespace settings::panes

@@ -1,0 +1,268 @@
+// The Network pane's request road through the application core's cells: the
+// gated Wi-Fi and wired switches, the ungated radios, and what a request
+// that is already satisfied or meant for another pane does.
+
+#include "network_fixture.hpp"
+
+#include "operations/operation_text.hpp"
+#include "panes/network/network_pane.hpp"
+
+#include <logging/log.hpp>
+
+#include <gtest/gtest.h>
+
+namespace settings::panes {
+namespace {
+
+using namespace network_operation;
+using testing::Json;
+using testing::NetworkDevice;
+
+std::string text_of(const NetworkOperation& operation) {
+  return encode_network_operation(network_operation::kind, operation);
+}
+
+// A pane attached to cells of its own, as the pane factory attaches it.
+struct AttachedPane {
+  DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
+  OperationStatusCell status{OperationStatus::idle()};
+  NetworkPane pane = NetworkPane().with_requests(requests).with_status(status);
+  kavo_ui::StateDocument frame_document;
+
+  void sync() {
+    kavo_ui::SyncContext context;
+    pane.sync(frame_document, context);
+  }
+  std::optional<bool> key(std::string_view name) const {
+    auto value = pane.state.get(kavo_ui::ObjId::root(), name);
+    return value && *value && (*value)->scalar() ? (*value)->scalar()->as_bool() : std::nullopt;
+  }
+};
+
+TEST(NetworkRequests, TheWifiSwitchActsOnlyForTheRunningOperation) {
+  const std::string on = text_of(SetWifiEnabled{true});
+  const struct {
+    std::string name;
+    OperationStatus status;
+    std::optional<std::string> fault;
+    bool device_wifi;
+    OperationStatus outcome;
+    bool key_after;
+    bool warned;
+  } cases[] = {
+      {"running the request switches Wi-Fi on",
+       OperationStatus::running(on),
+       std::nullopt,
+       true,
+       OperationStatus::succeeded(on, "Wi-Fi enabled."),
+       true,
+       false},
+      {"idle: nothing is called and the switch goes back",
+       OperationStatus::idle(),
+       std::nullopt,
+       false,
+       OperationStatus::idle(),
+       false,
+       false},
+      {"running the opposite request: nothing is called",
+       OperationStatus::running(text_of(SetWifiEnabled{false})),
+       std::nullopt,
+       false,
+       OperationStatus::running(text_of(SetWifiEnabled{false})),
+       false,
+       false},
+      {"a failing switch reports the error",
+       OperationStatus::running(on),
+       "Radio is blocked",
+       false,
+       OperationStatus::failed(on, "Could not change Wi-Fi power: Radio is blocked"),
+       false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetworkDevice device;
+    device.edit_network([](Json& n) { n["wifi_enabled"] = false; });
+    if (c.fault) {
+      device.fault("set_wifi", *c.fault);
+    }
+    logging::Capture events;
+    AttachedPane attached;
+    attached.sync();
+    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetWifiEnabled{true}}));
+    attached.status.publish(c.status);
+    attached.sync();
+    EXPECT_EQ(device.network()["wifi_enabled"], c.device_wifi);
+    EXPECT_EQ(attached.status.snapshot(), c.outcome);
+    EXPECT_EQ(attached.key("network.wifi_enabled"), c.key_after);
+    EXPECT_EQ(attached.pane.wifi_applied, c.device_wifi);
+    auto warnings = events.with_message("network pane dispatch failed");
+    ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u);
+    if (c.warned) {
+      EXPECT_EQ(*warnings[0].field("op"), "set_wifi");
+      EXPECT_EQ(*warnings[0].field("error"), "Radio is blocked");
+      EXPECT_EQ(warnings[0].module, "settings::panes::network");
+    }
+    EXPECT_EQ(attached.requests.snapshot(), DeviceLocalRequest::none());
+  }
+}
+
+TEST(NetworkRequests, ARequestThatAlreadyHoldsEndsWithItsMessage) {
+  const struct {
+    NetworkOperation operation;
+    std::string message;
+  } cases[] = {
+      {SetWifiEnabled{true}, "Wi-Fi enabled."},
+      {SetWiredEnabled{true}, "Wired networking enabled."},
+      {SetAirplaneMode{false}, "airplane disabled."},
+      {SetHotspot{false}, "hotspot disabled."},
+  };
+  NetworkDevice device;
+  device.fault("set_wifi", "must not be called");
+  device.fault("set_wired", "must not be called");
+  device.fault("set_airplane_mode", "must not be called");
+  device.fault("set_hotspot", "must not be called");
+  AttachedPane attached;
+  attached.sync();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const auto text = text_of(c.operation);
+    attached.requests.publish(DeviceLocalRequest::of(c.operation));
+    attached.status.publish(OperationStatus::running(text));
+    attached.sync();
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text, c.message));
+  }
+}
+
+TEST(NetworkRequests, WiredWithoutADeviceFailsInsteadOfHanging) {
+  NetworkDevice device;
+  device.edit_network([](Json& n) { n.erase("wired"); });
+  AttachedPane attached;
+  attached.sync();
+  const auto text = text_of(SetWiredEnabled{true});
+  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetWiredEnabled{true}}));
+  attached.status.publish(OperationStatus::running(text));
+  attached.sync();
+  EXPECT_EQ(attached.status.snapshot(),
+            OperationStatus::failed(
+                text, "Could not change wired networking: wired networking is unavailable on this device"));
+}
+
+TEST(NetworkRequests, AnotherPanesRequestStaysInTheCell) {
+  NetworkDevice device;
+  AttachedPane attached;
+  attached.sync();
+  const auto bluetooth = DeviceLocalRequest::of(BluetoothOperation{bluetooth_operation::StartScan{}});
+  attached.requests.publish(bluetooth);
+  attached.sync();
+  EXPECT_EQ(attached.requests.snapshot(), bluetooth);
+}
+
+TEST(NetworkRequests, APaneWithoutBuilderStepsActsOnEveryChangeAndNeverPublishes) {
+  NetworkDevice device;
+  NetworkPane pane;
+  kavo_ui::StateDocument document;
+  kavo_ui::SyncContext context;
+  pane.sync(document, context);
+  ASSERT_TRUE(document.put(kavo_ui::ObjId::root(), "network.wifi_enabled", false));
+  pane.sync(document, context);
+  EXPECT_EQ(device.network()["wifi_enabled"], false);
+  EXPECT_FALSE(pane.wifi_applied);
+  EXPECT_EQ(pane.status_cell.snapshot(), OperationStatus::idle());
+}
+
+TEST(NetworkRequests, AUsersAirplaneToggleActsAtOnceAndLeavesTheStatusAlone) {
+  NetworkDevice device;
+  AttachedPane attached;
+  attached.sync();
+  ASSERT_TRUE(attached.pane.state.put(kavo_ui::ObjId::root(), "network.airplane_mode", true));
+  attached.sync();
+  EXPECT_EQ(device.network()["radio"]["airplane_mode"], true);
+  EXPECT_TRUE(attached.pane.radio.airplane_mode);
+  EXPECT_EQ(attached.status.snapshot(), OperationStatus::idle());
+}
+
+TEST(NetworkRequests, AFailingRadioReportsAndReturnsTheSwitch) {
+  NetworkDevice device;
+  device.fault("set_hotspot", "the adapter cannot host");
+  logging::Capture events;
+  AttachedPane attached;
+  attached.sync();
+  const auto text = text_of(SetHotspot{true});
+  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetHotspot{true}}));
+  attached.status.publish(OperationStatus::running(text));
+  attached.sync();
+  EXPECT_EQ(attached.status.snapshot(),
+            OperationStatus::failed(text, "Could not change hotspot state: the adapter cannot host"));
+  EXPECT_EQ(attached.key("network.hotspot"), false);
+  auto warnings = events.with_message("radio action failed");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(*warnings[0].field("op"), "hotspot");
+}
+
+TEST(NetworkRequests, ARefreshKeepsChangesMadeElsewhere) {
+  NetworkDevice device;
+  device.edit_network([](Json& n) { n["vpn_connections"].push_back({{"name", "Home"}, {"active", false}}); });
+  AttachedPane attached;
+  attached.sync();
+  device.edit_network([](Json& n) {
+    n["radio"]["airplane_mode"] = true;
+    n["vpn_connections"][0]["active"] = true;
+    n["vpn_connections"].push_back({{"name", "Lab"}, {"active", true}});
+    n["saved_profiles"][0]["autoconnect"] = false;
+  });
+  device.fault("set_airplane_mode", "must not be called");
+  device.fault("set_vpn_connection", "must not be called");
+  logging::Capture events;
+  ASSERT_TRUE(attached.pane.state.put(kavo_ui::ObjId::root(), "network.refresh", true));
+  attached.sync();
+  attached.sync();
+  EXPECT_TRUE(attached.pane.radio.airplane_mode);
+  EXPECT_EQ(attached.key("network.airplane_mode"), true);
+  ASSERT_EQ(attached.pane.vpn_connections.size(), 3u);
+  EXPECT_TRUE(attached.pane.vpn_connections[0].active);
+  EXPECT_TRUE(attached.pane.vpn_connections[2].active) << "a VPN that first appears active stays so";
+  EXPECT_EQ(
+      attached.key("network.profile.autoconnect." + device.network()["saved_profiles"][0]["uuid"].get<std::string>()),
+      false);
+  EXPECT_TRUE(events.events().empty());
+}
+
+TEST(NetworkRequests, DiagnosticsThroughARequestEndTheOperation) {
+  const auto text = text_of(RunDiagnostics{});
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing);
+    NetworkDevice device;
+    if (failing) {
+      device.fault("connection_diagnostics", "NetworkManager is not running");
+    }
+    AttachedPane attached;
+    attached.sync();
+    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{RunDiagnostics{}}));
+    attached.status.publish(OperationStatus::running(text));
+    attached.sync();
+    if (failing) {
+      EXPECT_EQ(attached.status.snapshot(),
+                OperationStatus::failed(text, "Diagnostics unavailable: NetworkManager is not running"));
+      EXPECT_EQ(attached.pane.status_line, "Diagnostics unavailable: NetworkManager is not running");
+    } else {
+      EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text, "Network diagnostics completed."));
+      EXPECT_TRUE(attached.pane.diagnostics);
+      EXPECT_FALSE(attached.pane.status_line);
+    }
+  }
+}
+
+TEST(NetworkRequests, TheStructureChangesOnceAfterASwitch) {
+  NetworkDevice device;
+  AttachedPane attached;
+  attached.sync();
+  attached.pane.take_structure_dirty();
+  ASSERT_TRUE(attached.pane.state.put(kavo_ui::ObjId::root(), "network.hotspot", true));
+  attached.sync();
+  EXPECT_TRUE(attached.pane.take_structure_dirty());
+  EXPECT_FALSE(attached.pane.take_structure_dirty());
+}
+
+} // namespace
+} // namespace settings::panes
