@@ -20,14 +20,20 @@ bool state_doc_bool(const kavo_ui::StateDocument& document, kavo_ui::ObjId objec
 
 kavo_ui::NodeId
 PaneFrame::build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) {
-  auto fresh = view();
-  if (requests_attached) {
-    // The new controls show the pane's own document before they are drawn.
-    kavo_ui::SyncContext sync_context;
-    fresh->sync(state, sync_context);
+  // The window lays out in every frame that syncs; new widgets in every
+  // frame would keep asking for one more, so the content is built anew only
+  // when what it shows has changed.
+  if (!content || structure_dirty || content_stale) {
+    auto fresh = view();
+    if (requests_attached) {
+      // The new controls show the pane's own document before they are drawn.
+      kavo_ui::SyncContext sync_context;
+      fresh->sync(state, sync_context);
+    }
+    content = std::move(fresh);
+    content_stale = false;
   }
-  content_node = fresh->build_layout(tree, context, registry);
-  content = std::move(fresh);
+  content_node = content->build_layout(tree, context, registry);
   kavo_ui::LayoutStyle style = kavo_ui::LayoutStyle::column();
   style.width = kavo_ui::Dimension::percent(100.0);
   const std::array<kavo_ui::NodeId, 1> children = {content_node};
@@ -66,6 +72,8 @@ void PaneFrame::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext&
 
 bool PaneFrame::take_structure_dirty() {
   bool dirty = std::exchange(structure_dirty, false);
+  // A change taken before the next layout still rebuilds the content there.
+  content_stale = content_stale || dirty;
   if (content) {
     dirty = content->take_structure_dirty() || dirty;
   }

@@ -31,7 +31,8 @@ bool state_doc_bool(const kavo_ui::StateDocument& document, kavo_ui::ObjId objec
 
 class PaneFrame : public kavo_ui::Widget {
 public:
-  // Builds the content anew from `view` and wraps its node in the pane's own.
+  // Builds the content anew from `view` when what it shows changed, and
+  // wraps its node in the pane's own.
   kavo_ui::NodeId
   build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
   void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
@@ -89,6 +90,8 @@ protected:
 
   // Content node of the last layout.
   kavo_ui::NodeId content_node{};
+  // A change was reported since the content was last built.
+  bool content_stale = false;
 };
 
 } // namespace settings::panes

@@ -126,6 +126,26 @@ TEST(PaneFrame, WrapsTheContentInItsOwnNodeAndReportsAChangeOnce) {
   EXPECT_FALSE(pane.take_structure_dirty());
 }
 
+TEST(PaneFrame, RebuildsTheContentOnlyAfterAChange) {
+  SwitchPane pane;
+  kavo_ui::FixedAdvanceTextMeasurer measurer;
+  kavo_ui::LayoutContext context(1.0F, measurer);
+  auto layout = [&] {
+    kavo_ui::LayoutTree tree;
+    kavo_ui::WidgetRegistry registry;
+    pane.build_layout(tree, context, registry);
+    return pane.content.get();
+  };
+  const auto* first = layout();
+  EXPECT_EQ(layout(), first) << "an idle window keeps its widgets";
+  pane.structure_dirty = true;
+  const auto* changed = layout();
+  EXPECT_NE(changed, first);
+  EXPECT_TRUE(pane.take_structure_dirty());
+  EXPECT_NE(layout(), changed) << "a change taken before the layout still rebuilds";
+  EXPECT_FALSE(pane.take_structure_dirty());
+}
+
 TEST(StateDocBool, OnlyTheBooleanTrueCounts) {
   kavo_ui::StateDocument document;
   const auto root = kavo_ui::ObjId::root();

@@ -72,6 +72,12 @@ protected:
   std::uint64_t tickets = 0;
 };
 
+TEST_F(NetworkRoad, AnIdleNetworkPageSettles) {
+  open();
+  driver->pump();
+  EXPECT_EQ(driver->pump(), 0u);
+}
+
 TEST_F(NetworkRoad, AirplaneModeThroughItsPublishedAction) {
   open();
   EXPECT_EQ(invoke("enable-airplane-mode"), "succeeded: airplane enabled.");
