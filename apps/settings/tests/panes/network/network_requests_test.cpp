@@ -228,6 +228,32 @@ TEST(NetworkRequests, ARefreshKeepsChangesMadeElsewhere) {
   EXPECT_TRUE(events.events().empty());
 }
 
+TEST(NetworkRequests, AFailedRescanKeepsTheListButRefreshesTheRest) {
+  NetworkDevice device;
+  AttachedPane attached;
+  attached.sync();
+  const auto networks = attached.pane.wifi_networks;
+  device.fault("list_wifi_networks", "scan already in progress");
+  device.edit_network([](Json& n) {
+    n["connectivity"] = 2;
+    n["wired"]["enabled"] = false;
+  });
+  logging::Capture events;
+  const auto text = text_of(Refresh{});
+  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{Refresh{}}));
+  attached.status.publish(OperationStatus::running(text));
+  attached.sync();
+  EXPECT_EQ(attached.status.snapshot(),
+            OperationStatus::failed(text, "Could not refresh network list: scan already in progress"));
+  EXPECT_EQ(attached.pane.wifi_networks, networks);
+  EXPECT_EQ(attached.pane.connectivity, 2);
+  EXPECT_FALSE(attached.pane.wired.enabled);
+  EXPECT_EQ(attached.key("network.wired_enabled"), false);
+  auto warnings = events.with_message("rescan failed");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(*warnings[0].field("op"), "list_wifi_networks");
+}
+
 TEST(NetworkRequests, DiagnosticsThroughARequestEndTheOperation) {
   const auto text = text_of(RunDiagnostics{});
   for (bool failing : {false, true}) {
