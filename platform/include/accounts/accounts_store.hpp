@@ -38,6 +38,9 @@ std::filesystem::path accounts_dir_in(const std::filesystem::path& root);
 // The store file under a configuration root.
 std::filesystem::path account_store_path_in(const std::filesystem::path& root);
 
+// The folder of the secret vault under a configuration root.
+std::filesystem::path vault_dir_in(const std::filesystem::path& root);
+
 struct AccountStore {
   // In store order.
   std::vector<Account> accounts;
@@ -57,6 +60,21 @@ struct AccountStore {
   // The account with exactly this id, or none.
   const Account* get(std::string_view id) const;
 
+  // Replaces the account with the same id where it stands, or appends it.
+  void upsert(Account account);
+  // Removes the account with this id; false when there was none.
+  bool remove(std::string_view id);
+  // The accounts of one stored type id, in store order.
+  std::vector<Account> list(std::string_view type_id) const;
+  // The id of the active account of a stored type id, if one is named.
+  std::optional<std::string> active_id(std::string_view type_id) const;
+
+  // Writes the store to its file under the configuration root (owner-only,
+  // atomically). A store whose file could not be read is refused, so the
+  // accounts still in that file are never written over.
+  std::expected<void, std::string> save() const;
+  std::expected<void, std::string> save_to(const std::filesystem::path& path) const;
+
   friend bool operator==(const AccountStore&, const AccountStore&) = default;
 };
 
@@ -64,5 +82,10 @@ struct AccountStore {
 // both members may be missing. An account is an object or an array of its
 // members in order; "id" and "type_id" are required.
 std::expected<AccountStore, std::string> parse_account_store(std::string_view text);
+
+// The compact JSON form of a store: keys in record order, "owner" only when
+// present, "active" members in byte order.
+std::string account_store_json(const AccountStore& store);
+nlohmann::ordered_json account_json(const Account& account);
 
 } // namespace accounts

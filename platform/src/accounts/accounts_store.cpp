@@ -3,10 +3,9 @@
 #include <accounts/config_root.hpp>
 #include <logging/log.hpp>
 
+#include "store_file.hpp"
+
 #include <array>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 #include <utility>
 
 namespace accounts {
@@ -144,6 +143,37 @@ std::filesystem::path account_store_path_in(const std::filesystem::path& root) {
   return accounts_dir_in(root) / "accounts.json";
 }
 
+std::filesystem::path vault_dir_in(const std::filesystem::path& root) {
+  return root / "vault";
+}
+
+Json account_json(const Account& account) {
+  Json out = Json::object();
+  out["id"] = account.id;
+  out["type_id"] = account.type_id;
+  out["display_name"] = account.display_name;
+  out["config"] = account.config;
+  out["enabled"] = account.enabled;
+  out["tint"] = account.tint;
+  if (account.owner) {
+    out["owner"] = *account.owner;
+  }
+  return out;
+}
+
+std::string account_store_json(const AccountStore& store) {
+  Json out = Json::object();
+  out["accounts"] = Json::array();
+  for (const auto& account : store.accounts) {
+    out["accounts"].push_back(account_json(account));
+  }
+  out["active"] = Json::object();
+  for (const auto& [type_id, id] : store.active) {
+    out["active"][type_id] = id;
+  }
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::expected<AccountStore, std::string> parse_account_store(std::string_view text) {
   try {
     return parse_store_value(Json::parse(text));
@@ -161,20 +191,14 @@ AccountStore AccountStore::load() {
 }
 
 AccountStore AccountStore::load_from(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    if (ec) {
-      return failed_load(path, ec.message());
-    }
+  auto text = store_file::read(path);
+  if (!text) {
+    return failed_load(path, text.error());
+  }
+  if (!*text) {
     return AccountStore{};
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    return failed_load(path, "the file could not be opened");
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto store = parse_account_store(text.str());
+  auto store = parse_account_store(**text);
   if (!store) {
     return failed_load(path, store.error());
   }
@@ -188,6 +212,49 @@ const Account* AccountStore::get(std::string_view id) const {
     }
   }
   return nullptr;
+}
+
+void AccountStore::upsert(Account account) {
+  for (auto& existing : accounts) {
+    if (existing.id == account.id) {
+      existing = std::move(account);
+      return;
+    }
+  }
+  accounts.push_back(std::move(account));
+}
+
+bool AccountStore::remove(std::string_view id) {
+  return std::erase_if(accounts, [&](const Account& account) { return account.id == id; }) > 0;
+}
+
+std::vector<Account> AccountStore::list(std::string_view type_id) const {
+  std::vector<Account> out;
+  for (const auto& account : accounts) {
+    if (account.type_id == type_id) {
+      out.push_back(account);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> AccountStore::active_id(std::string_view type_id) const {
+  if (auto found = active.find(type_id); found != active.end()) {
+    return found->second;
+  }
+  return std::nullopt;
+}
+
+std::expected<void, std::string> AccountStore::save() const {
+  auto root = config_root();
+  if (!root) {
+    return std::unexpected(std::string("no config dir"));
+  }
+  return save_to(account_store_path_in(*root));
+}
+
+std::expected<void, std::string> AccountStore::save_to(const std::filesystem::path& path) const {
+  return store_file::save(path, account_store_json(*this), load_error, "store.save");
 }
 
 } // namespace accounts

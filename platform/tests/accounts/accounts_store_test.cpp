@@ -1,4 +1,5 @@
 #include <accounts/accounts_store.hpp>
+#include <accounts/sync_status.hpp>
 
 #include <kavo_test/temp_dir.hpp>
 #include <logging/log.hpp>
@@ -76,6 +77,119 @@ TEST(AccountStore, AnUnreadableFileGivesAnEmptyStoreMarkedWithTheError) {
     EXPECT_TRUE(store.accounts.empty()) << c.name;
     EXPECT_TRUE(store.load_error) << c.name;
     EXPECT_EQ(capture.with_message("could not read the account store").size(), 1U) << c.name;
+  }
+}
+
+} // namespace
+
+namespace {
+
+accounts::Account account(std::string id, std::string type_id) {
+  accounts::Account out;
+  out.id = std::move(id);
+  out.type_id = std::move(type_id);
+  return out;
+}
+
+TEST(AccountStoreSave, WritesTheCompactFormOwnerOnlyAndReadsItBack) {
+  kavo_test::XdgSandbox sandbox;
+  accounts::AccountStore store;
+  auto mail = account("m1", "email");
+  mail.display_name = "Work";
+  mail.config = {{"email", "alice@example.test"}};
+  mail.tint = 4;
+  store.upsert(mail);
+  auto owned = account("d1", "webdav");
+  owned.owner = "ada";
+  owned.enabled = false;
+  store.upsert(owned);
+  store.active = {{"webdav", "d1"}, {"email", "m1"}};
+
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(
+      kavo_test::read_file(store_file(sandbox)),
+      R"({"accounts":[{"id":"m1","type_id":"email","display_name":"Work","config":{"email":"alice@example.test"},)"
+      R"("enabled":true,"tint":4},{"id":"d1","type_id":"webdav","display_name":"","config":null,"enabled":false,)"
+      R"("tint":0,"owner":"ada"}],"active":{"email":"m1","webdav":"d1"}})");
+  EXPECT_EQ(std::filesystem::status(store_file(sandbox)).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(accounts::AccountStore::load(), store);
+}
+
+TEST(AccountStoreSave, UpsertKeepsThePlaceRemoveAndListFollowStoreOrder) {
+  accounts::AccountStore store;
+  store.upsert(account("a", "email"));
+  store.upsert(account("b", "caldav"));
+  store.upsert(account("c", "email"));
+  auto renamed = account("a", "email");
+  renamed.display_name = "Renamed";
+  store.upsert(renamed);
+
+  auto mail = store.list("email");
+  ASSERT_EQ(mail.size(), 2U);
+  EXPECT_EQ(mail[0].display_name, "Renamed");
+  EXPECT_EQ(mail[1].id, "c");
+  EXPECT_TRUE(store.remove("b"));
+  EXPECT_FALSE(store.remove("b"));
+  EXPECT_EQ(store.accounts.size(), 2U);
+  store.active["email"] = "c";
+  EXPECT_EQ(store.active_id("email"), "c");
+  EXPECT_FALSE(store.active_id("caldav"));
+}
+
+TEST(AccountStoreSave, NeverWritesOverAFileThatCouldNotBeReadNorWhenTheDeviceFailsIt) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_file(store_file(sandbox), "{broken");
+  auto store = accounts::AccountStore::load();
+  store.upsert(account("a", "email"));
+  auto refused = store.save();
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find(store_file(sandbox).string()), std::string::npos) << refused.error();
+  EXPECT_EQ(kavo_test::read_file(store_file(sandbox)), "{broken");
+
+  kavo_test::XdgSandbox failing;
+  kavo_test::write_file(failing.state / "kavo" / "device.json",
+                        R"({"faults": {"accounts.store.save": "disk full", "accounts.status.save": "disk gone"}})");
+  auto failed = accounts::AccountStore{}.save();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "disk full");
+  auto status_failed = accounts::status::AccountSyncStatusStore{}.save();
+  ASSERT_FALSE(status_failed);
+  EXPECT_EQ(status_failed.error(), "disk gone");
+  EXPECT_FALSE(std::filesystem::exists(store_file(failing)));
+}
+
+TEST(AccountSyncStatusStore, ReadsWritesInIdOrderAndDropsAStatus) {
+  kavo_test::XdgSandbox sandbox;
+  auto path = accounts::sync_status_path_in(sandbox.config / "kavo");
+  kavo_test::write_file(path, R"({"statuses": {
+    "z": {"health": "needs_authentication", "last_attempt_unix": 100, "message": "token expired"},
+    "a": ["healthy", 5, 6]
+  }})");
+  auto store = accounts::status::AccountSyncStatusStore::load();
+  ASSERT_FALSE(store.load_error) << *store.load_error;
+  ASSERT_NE(store.get("z"), nullptr);
+  EXPECT_EQ(store.get("z")->health, accounts::status::AccountSyncHealth::needs_authentication);
+  EXPECT_EQ(store.get("z")->last_attempt_unix, 100);
+  EXPECT_FALSE(store.get("z")->last_success_unix);
+  EXPECT_EQ(store.get("a")->last_success_unix, 6);
+
+  EXPECT_TRUE(store.remove("a"));
+  EXPECT_FALSE(store.remove("a"));
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(kavo_test::read_file(path),
+            R"({"statuses":{"z":{"health":"needs_authentication","last_attempt_unix":100,)"
+            R"("last_success_unix":null,"message":"token expired"}}})");
+}
+
+TEST(AccountSyncStatusStore, AnUnknownHealthOrMissingHealthMakesTheFileUnreadable) {
+  for (const auto* text : {R"({"statuses": {"a": {"health": "fine"}}})", R"({"statuses": {"a": {}}})"}) {
+    kavo_test::XdgSandbox sandbox;
+    kavo_test::write_file(accounts::sync_status_path_in(sandbox.config / "kavo"), text);
+    logging::Capture capture;
+    auto store = accounts::status::AccountSyncStatusStore::load();
+    EXPECT_TRUE(store.load_error) << text;
+    EXPECT_FALSE(store.save()) << text;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "app/pane_factory.hpp"
 
+#include "panes/accounts/accounts_pane.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_pane.hpp"
 #include "panes/region/region_pane.hpp"
@@ -24,6 +25,11 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
     return kavo_ui::boxed(panes::MouseKeyboardPane().with_status(cells.operation_status));
   case SettingsSection::region_formats:
     return kavo_ui::boxed(panes::RegionPane());
+  case SettingsSection::external_accounts:
+    return kavo_ui::boxed(
+        panes::AccountsPane::new_pane()
+            .with_commands(cells.account_commands)
+            .with_prober(cells.account_prober ? cells.account_prober : std::make_shared<panes::AccountProber>()));
   case SettingsSection::network:
     return kavo_ui::boxed(
         panes::NetworkPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
@@ -41,7 +47,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::notifications:
   case SettingsSection::default_apps:
   case SettingsSection::storage:
-  case SettingsSection::external_accounts:
   case SettingsSection::agent_models:
   case SettingsSection::permissions:
   case SettingsSection::about:

@@ -17,6 +17,10 @@
 #include <functional>
 #include <memory>
 
+namespace settings::panes {
+class AccountProber;
+} // namespace settings::panes
+
 namespace settings {
 
 // Handles of the cells SettingsApp owns; each pane keeps its own copy of the
@@ -26,6 +30,8 @@ struct PaneCells {
   OperationStatusCell operation_status;
   DeviceMeshRequestCell device_mesh_requests;
   AccountCommandCell account_commands;
+  // The connection probe the External Accounts pane checks accounts with.
+  std::shared_ptr<panes::AccountProber> account_prober;
 };
 
 std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneCells& cells);

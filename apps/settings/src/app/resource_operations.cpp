@@ -3,6 +3,7 @@
 
 #include "app/settings_app.hpp"
 
+#include "operations/account_operation.hpp"
 #include "operations/operation_text.hpp"
 
 #include <algorithm>
@@ -31,6 +32,9 @@ StartOutcome SettingsApp::start_resource_operation_with_document(OperationTicket
     busy = true;
     busy_ticket = ticket;
     return StartOutcome::accepted();
+  }
+  if (kind == account_operation::kind) {
+    return start_account_operation(operation_class, payload, extra);
   }
   // Children first, then invoke_resource_operation.
   return Widget::start_resource_operation(ticket, operation_class, kind, payload, extra);

@@ -5,6 +5,7 @@
 #include "app/settings_app.hpp"
 
 #include "actions/section_open.hpp"
+#include "operations/account_operation.hpp"
 #include "operations/operation_json.hpp"
 #include "operations/update_operation.hpp"
 #include "json/reader.hpp"
@@ -41,6 +42,9 @@ InvokeOutcome SettingsApp::invoke_resource_operation(OperationClass operation_cl
   }
   if (operation_class == OperationClass::Update && kind == update_operation::kind) {
     return review_rollback(payload, extra);
+  }
+  if (kind == account_operation::kind) {
+    return invoke_account_operation(operation_class, payload, extra);
   }
   return InvokeOutcome::handled(false);
 }

@@ -1,6 +1,7 @@
 #include "app/settings_app.hpp"
 
 #include "accounts/account_mutation_journal.hpp"
+#include "panes/accounts/accounts_pane.hpp"
 #include "resources/resource_resolution.hpp"
 #include "resources/resource_tree.hpp"
 #include "search/settings_search_provider.hpp"
@@ -65,7 +66,8 @@ double narrow_breakpoint_for_scale(float ui_scale) {
   return base_narrow_breakpoint + std::max(0.0, sidebar_width_for_scale(ui_scale) - base_sidebar_width);
 }
 
-SettingsApp::SettingsApp(PaneFactory panes) : pane_factory(std::move(panes)) {
+SettingsApp::SettingsApp(PaneFactory panes)
+    : pane_factory(std::move(panes)), account_prober(std::make_shared<panes::AccountProber>()) {
   recover_interrupted_account_change();
   account_list = accounts::AccountStore::load().accounts;
 }
@@ -73,7 +75,7 @@ SettingsApp::SettingsApp(PaneFactory panes) : pane_factory(std::move(panes)) {
 SettingsApp::~SettingsApp() = default;
 
 PaneCells SettingsApp::pane_cells() const {
-  return PaneCells{device_local_requests, operation_status, device_mesh_requests, account_commands};
+  return PaneCells{device_local_requests, operation_status, device_mesh_requests, account_commands, account_prober};
 }
 
 std::unique_ptr<Widget> SettingsApp::build_content() {

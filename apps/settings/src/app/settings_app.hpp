@@ -162,8 +162,8 @@ public:
                                                                std::string_view kind,
                                                                std::string_view payload,
                                                                kavo_ui::OperationExtra extra) override;
-  // Opening a section and the update review (update class); every other
-  // kind or class is not handled.
+  // Opening a section, the update review (update class) and the account
+  // form commands; every other kind or class is not handled.
   kavo_ui::InvokeOutcome invoke_resource_operation(kavo_ui::OperationClass operation_class,
                                                    std::string_view kind,
                                                    std::string_view payload,
@@ -191,6 +191,12 @@ private:
   void clear_busy();
 
   kavo_ui::InvokeOutcome open_pane(std::string_view payload);
+  kavo_ui::StartOutcome start_account_operation(kavo_ui::OperationClass operation_class,
+                                                std::string_view payload,
+                                                kavo_ui::OperationExtra extra);
+  kavo_ui::InvokeOutcome invoke_account_operation(kavo_ui::OperationClass operation_class,
+                                                  std::string_view payload,
+                                                  kavo_ui::OperationExtra extra);
   kavo_ui::InvokeOutcome review_rollback(std::string_view payload, kavo_ui::OperationExtra extra);
 
   PaneFactory pane_factory;
@@ -222,6 +228,7 @@ private:
   SearchTextCell search_text_state{std::string()};
   kavo_ui::SearchCatalog catalog = build_search_catalog();
   AccountCommandCell account_commands{std::nullopt};
+  std::shared_ptr<panes::AccountProber> account_prober;
   DeviceMeshRequestCell device_mesh_requests{std::nullopt};
   OperationStatusCell operation_status{OperationStatus::idle()};
   DeviceLocalRequestCell device_local_requests{DeviceLocalRequest::none()};

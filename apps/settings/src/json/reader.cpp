@@ -898,8 +898,27 @@ template <class T> Read<T> integer_of(const Reader& reader, Read<Number> number,
 
 } // namespace
 
+Read<std::string_view> Reader::raw_value() {
+  if (!parse_whitespace()) {
+    return std::unexpected(peek_error(message::eof_value));
+  }
+  const std::size_t start = index;
+  if (auto skipped = ignore_value(); !skipped) {
+    return std::unexpected(std::move(skipped.error()));
+  }
+  return input.substr(start, index - start);
+}
+
 Read<std::uint64_t> Reader::read_u64() {
   return integer_of<std::uint64_t>(*this, read_number(expecting::u64), expecting::u64);
+}
+
+Read<std::uint8_t> Reader::read_u8() {
+  return integer_of<std::uint8_t>(*this, read_number(expecting::u8), expecting::u8);
+}
+
+Read<std::uint16_t> Reader::read_u16() {
+  return integer_of<std::uint16_t>(*this, read_number(expecting::u16), expecting::u16);
 }
 
 Read<std::uint32_t> Reader::read_u32() {

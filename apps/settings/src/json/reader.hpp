@@ -61,6 +61,8 @@ inline constexpr std::string_view recursion_limit = "recursion limit exceeded";
 namespace expecting {
 inline constexpr std::string_view boolean = "a boolean";
 inline constexpr std::string_view string = "a string";
+inline constexpr std::string_view u8 = "u8";
+inline constexpr std::string_view u16 = "u16";
 inline constexpr std::string_view u32 = "u32";
 inline constexpr std::string_view u64 = "u64";
 inline constexpr std::string_view i64 = "i64";
@@ -135,9 +137,13 @@ public:
   ReadError peek_invalid_type(std::string_view expected);
   // Skips one value of any kind.
   Read<void> ignore_value();
+  // Skips one value of any kind and gives its text as the document spells it.
+  Read<std::string_view> raw_value();
 
   // Typed values. A string is checked to be UTF-8.
   Read<bool> read_bool();
+  Read<std::uint8_t> read_u8();
+  Read<std::uint16_t> read_u16();
   Read<std::uint32_t> read_u32();
   Read<std::uint64_t> read_u64();
   Read<std::int64_t> read_i64();

@@ -1,6 +1,7 @@
 #include "resources/section_resource.hpp"
 
 #include "actions/section_open.hpp"
+#include "section_resources/external_accounts_resource.hpp"
 #include "section_resources/mouse_keyboard_resource.hpp"
 #include "section_resources/network_resource.hpp"
 #include "section_resources/region_resource.hpp"
@@ -70,7 +71,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return region_formats_section(sources.document);
 
   case SettingsSection::external_accounts:
-    return section_node(section);
+    return external_accounts_section(sources.accounts);
 
   case SettingsSection::agent_models:
     return section_node(section);

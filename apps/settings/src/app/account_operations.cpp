@@ -1,0 +1,116 @@
+// The account operations of the root widget: form commands handed to the
+// External Accounts pane through the account-command cell. External Accounts
+// is selected first, even when the operation is then refused.
+
+#include "app/settings_app.hpp"
+
+#include "operations/account_operation.hpp"
+#include "operations/operation_json.hpp"
+
+#include <array>
+#include <utility>
+
+namespace settings {
+namespace {
+
+using namespace kavo_ui;
+namespace op = account_operation;
+
+constexpr std::string_view account_mismatch_message = "operation kind does not match account operation";
+constexpr std::string_view unknown_kind_message = "unknown account kind";
+constexpr std::string_view not_available_message = "this account operation is not available on this device yet";
+
+// The kind ids in the order of their command bytes.
+constexpr std::array<std::string_view, 4> account_kind_ids = {"mail", "caldav", "webdav", "nextcloud"};
+
+std::expected<AccountCommand, std::string> effect_command(const AccountOperation& operation) {
+  if (std::holds_alternative<op::SubmitForm>(operation)) {
+    return AccountCommand{account_command::SubmitForm{}};
+  }
+  if (std::holds_alternative<op::SubmitReauthentication>(operation)) {
+    return AccountCommand{account_command::SubmitReauthentication{}};
+  }
+  return std::unexpected(std::string(account_mismatch_message));
+}
+
+std::expected<AccountCommand, std::string> update_command(const AccountOperation& operation) {
+  if (const auto* add = std::get_if<op::Add>(&operation)) {
+    for (std::size_t i = 0; i < account_kind_ids.size(); ++i) {
+      if (account_kind_ids[i] == add->kind) {
+        return AccountCommand{account_command::Add{static_cast<std::uint8_t>(i)}};
+      }
+    }
+    return std::unexpected(std::string(unknown_kind_message));
+  }
+  if (const auto* open = std::get_if<op::Open>(&operation)) {
+    return AccountCommand{account_command::Edit{open->id}};
+  }
+  if (const auto* edit = std::get_if<op::Edit>(&operation)) {
+    return AccountCommand{account_command::Edit{edit->id}};
+  }
+  if (const auto* again = std::get_if<op::Reauthenticate>(&operation)) {
+    return AccountCommand{account_command::Reauthenticate{again->id}};
+  }
+  if (std::holds_alternative<op::CancelForm>(operation)) {
+    return AccountCommand{account_command::CancelForm{}};
+  }
+  if (std::holds_alternative<op::CancelReauthentication>(operation)) {
+    return AccountCommand{account_command::CancelReauthentication{}};
+  }
+  return std::unexpected(std::string(account_mismatch_message));
+}
+
+bool is_form_command(const AccountOperation& operation, OperationClass operation_class) {
+  if (operation_class == OperationClass::Effect) {
+    return std::holds_alternative<op::SubmitForm>(operation) ||
+           std::holds_alternative<op::SubmitReauthentication>(operation);
+  }
+  return !std::holds_alternative<op::SubmitForm>(operation) &&
+         !std::holds_alternative<op::SubmitReauthentication>(operation) &&
+         !std::holds_alternative<op::Test>(operation) && !std::holds_alternative<op::Remove>(operation);
+}
+
+} // namespace
+
+StartOutcome
+SettingsApp::start_account_operation(OperationClass operation_class, std::string_view payload, OperationExtra extra) {
+  auto operation = read_operation<AccountOperation>(payload);
+  if (!operation) {
+    return StartOutcome::rejected(std::move(operation.error()));
+  }
+  select_section(SettingsSection::external_accounts);
+  if (operation_class == OperationClass::None) {
+    return StartOutcome::rejected(std::string(account_mismatch_message));
+  }
+  if (!is_form_command(*operation, operation_class)) {
+    const bool later = operation_class == OperationClass::Effect &&
+                       (std::holds_alternative<op::Test>(*operation) || std::holds_alternative<op::Remove>(*operation));
+    return StartOutcome::rejected(std::string(later ? not_available_message : account_mismatch_message));
+  }
+  auto outcome = invoke_account_operation(operation_class, operation_json(*operation), extra);
+  if (const auto* error = outcome.error_message()) {
+    return StartOutcome::rejected(*error);
+  }
+  return StartOutcome::completed();
+}
+
+InvokeOutcome SettingsApp::invoke_account_operation(OperationClass operation_class,
+                                                    std::string_view payload,
+                                                    [[maybe_unused]] OperationExtra extra) {
+  auto operation = read_operation<AccountOperation>(payload);
+  if (!operation) {
+    return InvokeOutcome::error(std::move(operation.error()));
+  }
+  select_section(SettingsSection::external_accounts);
+  if (operation_class == OperationClass::None) {
+    return InvokeOutcome::error(std::string(account_mismatch_message));
+  }
+  auto command = operation_class == OperationClass::Effect ? effect_command(*operation) : update_command(*operation);
+  if (!command) {
+    return InvokeOutcome::error(std::move(command.error()));
+  }
+  account_commands.publish(std::move(*command));
+  return InvokeOutcome::handled(true);
+}
+
+} // namespace settings

@@ -1,0 +1,153 @@
+#pragma once
+// The External Accounts pane: the mail, calendar, file and Nextcloud accounts
+// of the account store, one form to add or edit them, the card that replaces
+// a saved password, and the removal confirmation. Requests arrive as
+// commands in the account-command cell (from SettingsApp) and as pressed
+// buttons in the pane's state document; `sync` serves both.
+
+#include "accounts/account_records.hpp"
+#include "cells/settings_cells.hpp"
+
+#include <accounts/sync_status.hpp>
+#include <channel/channel.hpp>
+#include <kavo_ui/state_document.hpp>
+#include <widget/wake_cell.hpp>
+#include <widget/widget.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings::panes {
+
+inline constexpr std::string_view accounts_key_prefix = "settings.accounts.";
+
+// The probe that checks an account against its server before it is saved;
+// SettingsApp shares one with the pane.
+class AccountProber {
+public:
+  virtual ~AccountProber() = default;
+};
+using SharedAccountProber = std::shared_ptr<AccountProber>;
+
+// A connection check running on a worker: its one result (a success or a
+// failure text) and the time after which it counts as failed.
+struct PendingCheck {
+  channel::Receiver<std::expected<std::string, std::string>> result;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+struct AccountDraft {
+  std::string id;
+  std::string display_name;
+  std::string identity;
+  std::string username;
+  std::string server_url;
+  std::string password;
+  std::optional<std::string> editing_id;
+  AccountKind kind = AccountKind::mail;
+};
+
+struct ReauthDraft {
+  std::string id;
+  std::string credential;
+};
+
+struct PendingRemoval {
+  AccountKind kind = AccountKind::mail;
+  std::string id;
+};
+
+using TextCell = kavo_ui::WakeCell<std::string>;
+
+class AccountsPane final : public kavo_ui::Widget {
+public:
+  // The lists and sync statuses of the stores.
+  static AccountsPane new_pane();
+  // The given lists; the sync statuses are not read.
+  static AccountsPane with_store(AccountLists lists, bool examples);
+
+  AccountsPane&& with_commands(AccountCommandCell cell) &&;
+  AccountsPane&& with_prober(SharedAccountProber shared) &&;
+
+  // Empties the five form cells.
+  void reset_form_fields();
+  // Opens the form on the listed account with this id; nothing when no
+  // list holds it.
+  void start_edit(std::string_view id);
+  // Reads the lists and the sync statuses again.
+  void reload_accounts();
+
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  kavo_ui::NodeId
+  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
+  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
+  void draw(kavo_ui::Scene& scene,
+            kavo_ui::Affine transform,
+            kavo_ui::TextRenderer& text,
+            const kavo_ui::Theme& theme,
+            const kavo_ui::PaintContext& paint) override;
+  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
+  std::string_view type_name() const override { return "AccountsPane"; }
+  kavo_ui::Rect get_rect() const override { return rect; }
+  bool needs_idle_sync() const override;
+  bool take_structure_dirty() override;
+
+  // The whole page, built from the fields.
+  std::unique_ptr<kavo_ui::Widget> view() const;
+
+  std::optional<PendingCheck> pending_save;
+  std::optional<PendingCheck> pending_reauth;
+  AccountLists lists;
+  std::vector<std::string> removed_ids;
+  std::optional<std::string> form_message;
+  std::optional<std::string> editing_id;
+  std::optional<std::string> reauth_message;
+  std::optional<std::string> reauth_id;
+  std::optional<AccountDraft> save_draft;
+  std::optional<ReauthDraft> reauth_draft;
+  std::optional<PendingRemoval> pending_removal;
+  TextCell display_name_cell{std::string()};
+  TextCell email_cell{std::string()};
+  TextCell username_cell{std::string()};
+  TextCell server_url_cell{std::string()};
+  TextCell password_cell{std::string()};
+  TextCell reauth_cell{std::string()};
+  AccountCommandCell commands{std::nullopt};
+  SharedAccountProber prober = std::make_shared<AccountProber>();
+  accounts::status::AccountSyncStatusStore statuses;
+  std::unique_ptr<kavo_ui::Widget> content;
+  kavo_ui::Rect rect;
+  bool examples = false;
+  bool submit_form_requested = false;
+  bool cancel_form_requested = false;
+  bool submit_reauth_requested = false;
+  bool cancel_reauth_requested = false;
+  bool structure_dirty = false;
+  std::optional<AccountKind> form_kind;
+  // Unix seconds now, for the age of the last sync; tests set their own.
+  std::function<std::int64_t()> unix_now;
+
+protected:
+  std::vector<kavo_ui::Widget*> child_list() const override;
+
+private:
+  AccountsPane(AccountLists lists, accounts::status::AccountSyncStatusStore statuses, bool examples);
+
+  void open_add_form(AccountKind kind);
+  void serve_command(kavo_ui::StateDocument& document);
+  void serve_add_keys(kavo_ui::StateDocument& document);
+  void serve_edit_keys(kavo_ui::StateDocument& document);
+  void serve_cancel_form(kavo_ui::StateDocument& document);
+};
+
+// The per-kind lists of the stores.
+AccountLists load_account_lists();
+
+} // namespace settings::panes

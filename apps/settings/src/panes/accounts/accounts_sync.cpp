@@ -1,0 +1,155 @@
+// The sync cycle of the External Accounts pane: the command SettingsApp
+// published, then the pressed buttons, each served once and reset.
+
+#include "panes/accounts/account_rows.hpp"
+#include "panes/accounts/accounts_pane.hpp"
+
+#include "actions/state_values.hpp"
+
+#include <accounts/accounts_store.hpp>
+
+#include <utility>
+#include <variant>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::ObjId;
+using kavo_ui::ScalarValue;
+using kavo_ui::StateDocument;
+
+constexpr std::string_view form_cancel_key = "settings.accounts.form.cancel";
+
+// A pressed button's key: true once, then written back as false.
+bool take_key(StateDocument& document, std::string_view key) {
+  if (state_bool_at(document, key) != true) {
+    return false;
+  }
+  (void)document.put(ObjId::root(), key, ScalarValue(false));
+  return true;
+}
+
+std::string config_text(const nlohmann::ordered_json& config, std::string_view member) {
+  if (!config.is_object()) {
+    return {};
+  }
+  auto found = config.find(member);
+  return found != config.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+} // namespace
+
+void AccountsPane::reset_form_fields() {
+  for (const auto* cell : {&display_name_cell, &email_cell, &username_cell, &server_url_cell, &password_cell}) {
+    cell->publish(std::string());
+  }
+}
+
+void AccountsPane::open_add_form(AccountKind kind) {
+  form_kind = kind;
+  editing_id.reset();
+  form_message.reset();
+  password_cell.publish(std::string());
+  reset_form_fields();
+  structure_dirty = true;
+}
+
+void AccountsPane::start_edit(std::string_view id) {
+  auto found = find_account_row(lists, id);
+  if (!found) {
+    return;
+  }
+  const AccountKind kind = found->kind;
+  reset_form_fields();
+  const auto store = accounts::AccountStore::load();
+  if (const auto* account = store.get(id)) {
+    display_name_cell.publish(account->display_name);
+    if (kind == AccountKind::mail) {
+      email_cell.publish(config_text(account->config, "email"));
+    }
+    username_cell.publish(config_text(account->config, "username"));
+    server_url_cell.publish(config_text(account->config, kind == AccountKind::webdav ? "base_url" : "server_url"));
+  }
+  form_kind = kind;
+  editing_id = std::string(id);
+  form_message.reset();
+  password_cell.publish(std::string());
+  structure_dirty = true;
+}
+
+void AccountsPane::serve_command(StateDocument& /*document*/) {
+  auto command = commands.snapshot();
+  commands.publish(std::nullopt);
+  if (!command) {
+    return;
+  }
+  std::visit(
+      [this](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, account_command::Add>) {
+          if (value.kind < account_kinds.size()) {
+            open_add_form(account_kinds[value.kind]);
+          }
+        } else if constexpr (std::is_same_v<T, account_command::Edit>) {
+          start_edit(value.id);
+        } else if constexpr (std::is_same_v<T, account_command::CancelForm>) {
+          cancel_form_requested = true;
+        }
+        // Reauthentication and submitting are served once the credential
+        // vault and the connection probe are in place.
+      },
+      command->value);
+}
+
+void AccountsPane::serve_add_keys(StateDocument& document) {
+  for (const auto kind : account_kinds) {
+    const std::string key = std::string(accounts_key_prefix) + "add." + std::string(account_kind_id(kind));
+    if (take_key(document, key) && !form_kind) {
+      open_add_form(kind);
+    }
+  }
+}
+
+void AccountsPane::serve_edit_keys(StateDocument& document) {
+  if (examples) {
+    return;
+  }
+  for (const auto kind : account_kinds) {
+    for (const auto& row : account_rows_for_kind(lists, kind)) {
+      if (take_key(document, std::string(accounts_key_prefix) + "edit." + row.id)) {
+        start_edit(row.id);
+        return;
+      }
+    }
+  }
+}
+
+void AccountsPane::serve_cancel_form(StateDocument& document) {
+  const bool pressed = take_key(document, form_cancel_key);
+  if (!std::exchange(cancel_form_requested, false) && !pressed) {
+    return;
+  }
+  if (!form_kind) {
+    return;
+  }
+  form_kind.reset();
+  editing_id.reset();
+  form_message.reset();
+  pending_save.reset();
+  save_draft.reset();
+  password_cell.publish(std::string());
+  reset_form_fields();
+  structure_dirty = true;
+}
+
+void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
+  serve_command(document);
+  serve_add_keys(document);
+  serve_edit_keys(document);
+  serve_cancel_form(document);
+  if (content) {
+    content->sync(document, context);
+  }
+}
+
+} // namespace settings::panes

@@ -1,0 +1,245 @@
+// The page of the External Accounts pane, rebuilt whole from the pane's
+// fields on every layout.
+
+#include "panes/accounts/account_rows.hpp"
+#include "panes/accounts/accounts_pane.hpp"
+
+#include "actions/section_open.hpp"
+#include "rows/setting_rows.hpp"
+#include "rows/text_roles.hpp"
+#include "section_resources/external_accounts_resource.hpp"
+
+#include <kavo_ui/theme.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/support.hpp>
+#include <kavo_ui/widgets/text.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+
+#include <cctype>
+#include <utility>
+
+namespace settings::panes {
+namespace {
+
+namespace op = account_operation;
+using kavo_actions::mode_effect;
+using kavo_actions::mode_no_effect;
+
+constexpr std::string_view intro_text =
+    "Connect email, calendars and files once, then use them in compatible apps. Account details and credentials "
+    "stay on this device; they are never shared with a workspace or collaborators.";
+constexpr std::string_view examples_caption = "You have no accounts yet. The entries below are examples of what you "
+                                              "can add — use “Add” to create a real one.";
+constexpr std::string_view empty_caption = "You have no accounts yet. Use “Add” to connect your first account.";
+constexpr std::string_view form_caption =
+    "Required fields, the secure endpoint, and the credential are checked with a bounded protocol sign-in before "
+    "anything is saved. Credentials and drafts stay device-local; they never enter collaboration state or account "
+    "metadata.";
+constexpr double button_gap = 8.0;
+
+// Input kinds of the toolkit.
+constexpr std::uint8_t input_display_name = 1;
+constexpr std::uint8_t input_user_name = 3;
+constexpr std::uint8_t input_email = 4;
+constexpr std::uint8_t input_url = 5;
+constexpr std::uint8_t input_password = 9;
+
+struct ServerPlaceholder {
+  AccountKind kind;
+  std::string_view text;
+};
+constexpr std::array<ServerPlaceholder, 4> server_placeholders = {{
+    {AccountKind::mail, "Detected from your email address"},
+    {AccountKind::caldav, "https://calendar.example.com/.well-known/caldav"},
+    {AccountKind::webdav, "https://files.example.com/remote.php/dav/files/you/"},
+    {AccountKind::nextcloud, "https://cloud.example.com"},
+}};
+
+std::uint8_t badge_tone(BadgeRole role) {
+  switch (role) {
+  case BadgeRole::healthy:
+    return kavo_ui::tone::positive;
+  case BadgeRole::warning:
+  case BadgeRole::error:
+    return kavo_ui::tone::attention;
+  case BadgeRole::neutral:
+  case BadgeRole::syncing:
+    return kavo_ui::tone::neutral;
+  }
+  return kavo_ui::tone::neutral;
+}
+
+std::string section_id() {
+  return section_resource_id(SettingsSection::external_accounts);
+}
+
+std::string_view section_title() {
+  return SettingsSection(SettingsSection::external_accounts).title();
+}
+
+WidgetBox text_input(const TextCell& cell, std::string_view id, std::uint8_t kind, std::string_view placeholder) {
+  auto input = kavo_ui::TextInput::from_state(cell.state()).with_id(id).with_kind(kind).with_placeholder(placeholder);
+  if (kind == input_password) {
+    input = std::move(input).with_secret(true);
+  }
+  return kavo_ui::boxed(std::move(input));
+}
+
+WidgetBox button_row(std::vector<WidgetBox> buttons) {
+  kavo_ui::Row row;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (i > 0) {
+      row.push(horizontal_gap(button_gap));
+    }
+    row.push(std::move(buttons[i]));
+  }
+  return kavo_ui::boxed(std::move(row));
+}
+
+WidgetBox section_button(std::string_view control_id,
+                         std::string_view label,
+                         std::string_view action_id,
+                         std::uint8_t mode,
+                         AccountOperation operation) {
+  return kavo_ui::boxed(
+      account_action_button(control_id, label, section_id(), section_title(), action_id, mode, operation));
+}
+
+WidgetBox intro_card(const AccountsPane& pane) {
+  std::vector<WidgetBox> rows;
+  rows.push_back(kavo_ui::boxed(kavo_ui::Text(std::string(intro_text))));
+  if (pane.examples) {
+    rows.push_back(caption_text(examples_caption));
+  } else if (account_lists_empty(pane.lists)) {
+    rows.push_back(caption_text(empty_caption));
+  }
+  return card_box("Accounts on this device", section_box(std::move(rows)));
+}
+
+WidgetBox form_card(const AccountsPane& pane, AccountKind kind) {
+  const bool mail = kind == AccountKind::mail;
+  std::vector<WidgetBox> rows;
+  rows.push_back(setting_row(
+      "Display name", text_input(pane.display_name_cell, "accounts.form.name", input_display_name, "Display name")));
+  rows.push_back(
+      mail ? setting_row("Email address",
+                         text_input(pane.email_cell, "accounts.form.identity", input_email, "you@example.com"))
+           : setting_row(
+                 "Username",
+                 text_input(pane.username_cell, "accounts.form.identity", input_user_name, "Username or email")));
+  const auto server = server_placeholders.at(static_cast<std::size_t>(kind)).text;
+  rows.push_back(
+      mail ? setting_row("Login name",
+                         text_input(pane.username_cell,
+                                    "accounts.form.username",
+                                    input_user_name,
+                                    "Username (defaults to your address)"))
+           : setting_row("Server", text_input(pane.server_url_cell, "accounts.form.server", input_url, server)));
+  rows.push_back(setting_row("Password or app password",
+                             text_input(pane.password_cell, "accounts.form.password", input_password, "Password")));
+  if (pane.form_message) {
+    rows.push_back(caption_text(pane.pending_save ? *pane.form_message : "Could not save: " + *pane.form_message));
+  }
+  rows.push_back(caption_text(form_caption));
+  std::vector<WidgetBox> buttons;
+  buttons.push_back(
+      section_button("settings.accounts.form.save", "Save account", "save-form", mode_effect, op::SubmitForm{}));
+  buttons.push_back(
+      section_button("settings.accounts.form.cancel", "Cancel", "cancel-form", mode_no_effect, op::CancelForm{}));
+  rows.push_back(button_row(std::move(buttons)));
+  const std::string title =
+      std::string(pane.editing_id ? "Edit" : "Add") + " " + std::string(account_kind_label(kind)) + " account";
+  return card_box(title, section_box(std::move(rows)));
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+WidgetBox row_buttons(const AccountRow& row) {
+  const std::string node_id = external_account_node_id(row.id);
+  const std::string prefix(accounts_key_prefix);
+  std::vector<WidgetBox> buttons;
+  buttons.push_back(kavo_ui::boxed(account_action_button(
+      prefix + "edit." + row.id, "Edit", node_id, row.title, "edit", mode_no_effect, op::Edit{row.id})));
+  buttons.push_back(kavo_ui::boxed(account_action_button(prefix + "reauth." + row.id,
+                                                         "Sign in again",
+                                                         node_id,
+                                                         row.title,
+                                                         "reauthenticate",
+                                                         mode_no_effect,
+                                                         op::Reauthenticate{row.id})));
+  buttons.push_back(kavo_ui::boxed(account_action_button(prefix + "test." + row.id,
+                                                         row.signs_in ? "Verify sign-in" : "Check server",
+                                                         node_id,
+                                                         row.title,
+                                                         "test",
+                                                         mode_effect,
+                                                         op::Test{row.id})));
+  // Removal asks first: the button only records its press, which opens the
+  // confirmation card.
+  const std::string remove_id = prefix + "remove." + row.id;
+  buttons.push_back(kavo_ui::boxed(kavo_ui::Button(remove_id, "Remove", remove_id)));
+  return button_row(std::move(buttons));
+}
+
+WidgetBox account_row_widget(const AccountsPane& pane, const AccountRow& row) {
+  const auto* status = pane.statuses.get(row.id);
+  const auto badge = account_status_badge(row, status, pane.examples);
+  kavo_ui::Row top;
+  top.with_gap(button_gap);
+  top.push(kavo_ui::boxed(role_text(row.title, TextRole::SettingLabel)));
+  top.push(tone_badge(badge.text, badge_tone(badge.role)));
+  kavo_ui::Column column;
+  column.with_gap(4.0);
+  column.push(kavo_ui::boxed(std::move(top)));
+  column.push(caption_text(row.detail));
+  if (!pane.examples) {
+    column.push(caption_text(account_sync_line(status, pane.unix_now())));
+    column.push(row_buttons(row));
+  }
+  return kavo_ui::boxed(std::move(column));
+}
+
+WidgetBox account_rows_list(const AccountsPane& pane, AccountKind kind, const std::vector<AccountRow>& rows) {
+  std::vector<WidgetBox> children;
+  if (rows.empty()) {
+    const std::string label = kind == AccountKind::mail ? "email" : lower_ascii(account_kind_label(kind));
+    children.push_back(caption_text("No " + label + " accounts yet."));
+  }
+  for (const auto& row : rows) {
+    children.push_back(account_row_widget(pane, row));
+  }
+  return section_box(std::move(children));
+}
+
+WidgetBox account_kind_section(const AccountsPane& pane, AccountKind kind) {
+  const std::string kind_id(account_kind_id(kind));
+  auto add = section_button(std::string(accounts_key_prefix) + "add." + kind_id,
+                            "Add account",
+                            "add-" + kind_id,
+                            mode_no_effect,
+                            op::Add{kind_id});
+  return card_box_with_description(
+      account_kind_label(kind), std::move(add), account_rows_list(pane, kind, account_rows_for_kind(pane.lists, kind)));
+}
+
+} // namespace
+
+std::unique_ptr<kavo_ui::Widget> AccountsPane::view() const {
+  std::vector<WidgetBox> cards;
+  cards.push_back(intro_card(*this));
+  if (form_kind) {
+    cards.push_back(form_card(*this, *form_kind));
+  }
+  for (const auto kind : account_kinds) {
+    cards.push_back(account_kind_section(*this, kind));
+  }
+  return section_box_wide(std::move(cards));
+}
+
+} // namespace settings::panes

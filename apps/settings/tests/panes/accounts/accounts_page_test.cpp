@@ -1,0 +1,205 @@
+// What the External Accounts page shows for the accounts of a fixture store
+// and the sync statuses other programs reported.
+
+#include "panes/accounts/account_rows.hpp"
+#include "panes/accounts/accounts_pane.hpp"
+
+#include "../mouse_keyboard/page_probe.hpp"
+
+#include <accounts/config_root.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace settings::panes {
+namespace {
+
+using accounts::status::AccountSyncHealth;
+using accounts::status::AccountSyncStatus;
+using mouse_keyboard_test::find_control;
+using mouse_keyboard_test::texts_of;
+
+constexpr std::int64_t now = 1'800'000'000;
+
+// The page's texts with the badges' texts added.
+void collect_badges(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
+  if (const auto* badge = dynamic_cast<const kavo_ui::Badge*>(&widget)) {
+    texts.push_back(badge->text());
+  }
+  for (const auto* child : widget.children()) {
+    collect_badges(*child, texts);
+  }
+}
+
+std::vector<std::string> page_texts(const kavo_ui::Widget& page) {
+  auto texts = texts_of(page);
+  collect_badges(page, texts);
+  return texts;
+}
+
+constexpr std::string_view fixture_store = R"({"accounts":[
+  {"id":"m1","type_id":"email","display_name":"Alice","config":{"display_name":"Alice","email":"alice@example.test",
+   "imap_host":"imap.example.test","imap_port":993,"imap_tls":true,"smtp_host":"smtp.example.test","smtp_port":465,
+   "smtp_tls":true,"username":"alice"}},
+  {"id":"c1","type_id":"caldav","display_name":"Team calendar","enabled":false,
+   "config":{"server_url":"https://dav.example.test/cal/","username":"alice"}},
+  {"id":"w1","type_id":"webdav","display_name":"Files","config":{"id":"w1","label":"Files",
+   "base_url":"https://https://dav.example.test/files/","username":"alice"}},
+  {"id":"n1","type_id":"nextcloud","display_name":"Cloud","config":{"id":"n1","label":"Cloud",
+   "server_url":"https://cloud.example.test/","username":"alice","use_mail":true,"use_calendar":true,"use_files":true}},
+  {"id":"n2","type_id":"nextcloud","display_name":"Bare cloud","config":{"id":"n2","label":"Bare cloud",
+   "server_url":"https://bare.example.test","username":"alice","use_mail":false,"use_calendar":false,"use_files":false}}
+]})";
+
+constexpr std::string_view fixture_statuses = R"({"statuses":{
+  "m1":{"health":"healthy","last_success_unix":1799999941,"message":"42 new messages"},
+  "c1":{"health":"error","last_success_unix":1799996400},
+  "w1":{"health":"needs_authentication","last_success_unix":1799913600}
+}})";
+
+class AccountsPage : public ::testing::Test {
+protected:
+  AccountsPane pane_over(std::string_view store, std::string_view statuses) {
+    const auto root = sandbox.config / "kavo";
+    kavo_test::write_file(accounts::account_store_path_in(root), std::string(store));
+    kavo_test::write_file(accounts::sync_status_path_in(root), std::string(statuses));
+    auto pane = AccountsPane::new_pane();
+    pane.unix_now = [] { return now; };
+    return pane;
+  }
+
+  static bool shows(const std::vector<std::string>& texts, std::string_view text) {
+    return std::ranges::find(texts, text) != texts.end();
+  }
+
+  kavo_test::XdgSandbox sandbox;
+};
+
+TEST_F(AccountsPage, WithoutAccountsEveryKindSaysSo) {
+  auto pane = pane_over(R"({"accounts":[]})", "{}");
+  const auto texts = page_texts(*pane.view());
+  for (const auto* text : {"You have no accounts yet. Use “Add” to connect your first account.",
+                           "No email accounts yet.",
+                           "No calendar (caldav) accounts yet.",
+                           "No files (webdav) accounts yet.",
+                           "No nextcloud accounts yet."}) {
+    EXPECT_TRUE(shows(texts, text)) << text;
+  }
+  const auto card_order =
+      std::vector<std::string>{"Accounts on this device", "Email", "Calendar (CalDAV)", "Files (WebDAV)", "Nextcloud"};
+  std::vector<std::string> cards;
+  std::ranges::copy_if(texts, std::back_inserter(cards), [&](const std::string& text) {
+    return std::ranges::find(card_order, text) != card_order.end();
+  });
+  EXPECT_EQ(cards, card_order);
+}
+
+TEST_F(AccountsPage, RowsShowWhereEachAccountLivesItsHealthAndLastSync) {
+  auto pane = pane_over(fixture_store, fixture_statuses);
+  const auto texts = page_texts(*pane.view());
+  for (const auto* text : {"alice@example.test · imap.example.test:993",
+                           "CalDAV · dav.example.test/cal",
+                           "WebDAV · dav.example.test/files",
+                           "cloud.example.test · Mail, Calendar, Files",
+                           "bare.example.test · ",
+                           "Up to date",
+                           "Disabled",
+                           "Sign in again",
+                           "Last successful sync: just now · 42 new messages",
+                           "Last successful sync: 1 h ago",
+                           "Last successful sync: 1 d ago",
+                           "No application has reported a sync for this account."}) {
+    EXPECT_TRUE(shows(texts, text)) << text;
+  }
+  EXPECT_FALSE(shows(texts, "Needs attention")) << "a disabled account shows Disabled whatever its health";
+  EXPECT_FALSE(shows(texts, "You have no accounts yet. Use “Add” to connect your first account."));
+
+  const auto page = pane.view();
+  const auto* mail_test = find_control<kavo_ui::Button>(*page, "settings.accounts.test.m1");
+  const auto* files_test = find_control<kavo_ui::Button>(*page, "settings.accounts.test.w1");
+  ASSERT_TRUE(mail_test && files_test);
+  EXPECT_EQ(mail_test->label(), "Check server");
+  EXPECT_EQ(files_test->label(), "Verify sign-in");
+}
+
+TEST(AccountRows, TheBadgeFollowsTheHealthAndDisabledWins) {
+  struct Case {
+    std::optional<AccountSyncHealth> health;
+    bool enabled;
+    bool examples;
+    StatusBadge badge;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, true, false, {"Not checked yet", BadgeRole::neutral}},
+      {AccountSyncHealth::never, true, false, {"Not checked yet", BadgeRole::neutral}},
+      {AccountSyncHealth::syncing, true, false, {"Syncing", BadgeRole::syncing}},
+      {AccountSyncHealth::healthy, true, false, {"Up to date", BadgeRole::healthy}},
+      {AccountSyncHealth::offline, true, false, {"Offline", BadgeRole::warning}},
+      {AccountSyncHealth::needs_authentication, true, false, {"Sign in again", BadgeRole::warning}},
+      {AccountSyncHealth::error, true, false, {"Needs attention", BadgeRole::error}},
+      {AccountSyncHealth::error, false, false, {"Disabled", BadgeRole::neutral}},
+      {AccountSyncHealth::healthy, false, true, {"Example", BadgeRole::neutral}},
+  };
+  for (const auto& c : cases) {
+    AccountRow row{"a", "A", "", c.enabled, true, 0};
+    std::optional<AccountSyncStatus> status;
+    if (c.health) {
+      status = AccountSyncStatus{*c.health, std::nullopt, std::nullopt, std::nullopt};
+    }
+    EXPECT_EQ(account_status_badge(row, status ? &*status : nullptr, c.examples), c.badge) << c.badge.text;
+  }
+}
+
+TEST(AccountRows, TheSyncAgeInWholeUnits) {
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {
+      {-5, "just now"},
+      {59, "just now"},
+      {60, "1 min ago"},
+      {3599, "59 min ago"},
+      {3600, "1 h ago"},
+      {86399, "23 h ago"},
+      {86400, "1 d ago"},
+  };
+  for (const auto& [age, text] : cases) {
+    AccountSyncStatus status{AccountSyncHealth::healthy, std::nullopt, now - age, std::nullopt};
+    EXPECT_EQ(account_sync_line(&status, now), "Last successful sync: " + text) << age;
+  }
+  AccountSyncStatus never{AccountSyncHealth::error, 5, std::nullopt, "server refused"};
+  EXPECT_EQ(account_sync_line(&never, now), "Last successful sync: never completed · server refused");
+  AccountSyncStatus far_future{AccountSyncHealth::healthy, std::nullopt, std::numeric_limits<std::int64_t>::max(), {}};
+  EXPECT_EQ(account_sync_line(&far_future, std::numeric_limits<std::int64_t>::min()), "Last successful sync: just now");
+}
+
+TEST_F(AccountsPage, EditingOpensTheFormFilledFromTheStore) {
+  auto pane = pane_over(fixture_store, "{}");
+  pane.password_cell.publish("typed before");
+  pane.start_edit("m1");
+  EXPECT_EQ(pane.form_kind, AccountKind::mail);
+  EXPECT_EQ(pane.editing_id, "m1");
+  EXPECT_EQ(pane.display_name_cell.snapshot(), "Alice");
+  EXPECT_EQ(pane.email_cell.snapshot(), "alice@example.test");
+  EXPECT_EQ(pane.username_cell.snapshot(), "alice");
+  EXPECT_EQ(pane.password_cell.snapshot(), "");
+  const auto texts = page_texts(*pane.view());
+  EXPECT_TRUE(shows(texts, "Edit Email account"));
+
+  pane.start_edit("w1");
+  EXPECT_EQ(pane.server_url_cell.snapshot(), "https://https://dav.example.test/files/");
+  const auto files_page = pane.view();
+  EXPECT_TRUE(shows(page_texts(*files_page), "Edit Files (WebDAV) account"));
+  EXPECT_NE(find_control<kavo_ui::TextInput>(*files_page, "accounts.form.server"), nullptr);
+  EXPECT_EQ(find_control<kavo_ui::TextInput>(*files_page, "accounts.form.username"), nullptr);
+
+  pane.start_edit("missing");
+  EXPECT_EQ(pane.editing_id, "w1") << "an id no list holds opens nothing";
+}
+
+} // namespace
+} // namespace settings::panes

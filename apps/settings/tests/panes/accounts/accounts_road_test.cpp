@@ -1,0 +1,138 @@
+// The External Accounts page driven as an agent drives it: the published
+// actions open the form, and the root refuses what it cannot hand the pane,
+// after selecting the section.
+
+#include "panes/accounts/accounts_pane.hpp"
+
+#include "../mouse_keyboard/page_probe.hpp"
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+
+#include <accounts/config_root.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace settings::panes {
+namespace {
+
+using kavo_actions::ActionArgs;
+using kavo_ui::ActionRoad;
+using kavo_ui::OperationClass;
+using kavo_ui::RoadOutcome;
+using kavo_ui::testing::Driver;
+using mouse_keyboard_test::find_widget;
+using mouse_keyboard_test::texts_of;
+
+constexpr std::string_view fixture_store = R"({"accounts":[
+  {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
+   "email":"alice@example.test","imap_host":"imap.example.test","imap_port":993,"imap_tls":true,
+   "smtp_host":"smtp.example.test","smtp_port":465,"smtp_tls":true,"username":"alice"}}
+]})";
+
+class AccountsRoad : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kavo_test::write_file(accounts::account_store_path_in(sandbox.config / "kavo"), std::string(fixture_store));
+    auto opened = Driver::open(settings_launch_description());
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+    auto installed = std::make_unique<ActionRoad>();
+    road = installed.get();
+    driver->loop().set_invocation_road(std::move(installed));
+    driver->pump();
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+
+  RoadOutcome agent(std::string_view resource, std::string_view action) {
+    auto ticket = road->invoke(driver->loop(), resource, action, ActionArgs());
+    EXPECT_TRUE(ticket) << ticket.error().display();
+    for (int frame = 0; ticket && frame < 16; ++frame) {
+      auto outcome = road->poll(driver->loop(), *ticket, false);
+      EXPECT_TRUE(outcome) << outcome.error();
+      if (outcome && *outcome) {
+        driver->pump();
+        return **outcome;
+      }
+      driver->run_frame();
+    }
+    ADD_FAILURE() << "no outcome";
+    return {};
+  }
+
+  AccountsPane& pane() {
+    auto* found = find_widget<AccountsPane>(driver->root());
+    EXPECT_NE(found, nullptr);
+    return *found;
+  }
+
+  bool page_shows(std::string_view text) {
+    const auto texts = texts_of(pane());
+    return std::ranges::find(texts, text) != texts.end();
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  std::unique_ptr<Driver> driver;
+  ActionRoad* road = nullptr;
+};
+
+TEST_F(AccountsRoad, AddWebdavOpensTheEmptyFormOnTheSection) {
+  ASSERT_NE(app().current_section(), SettingsSection::external_accounts);
+  const auto outcome = agent("settings.section:external_accounts", "add-webdav");
+  EXPECT_NE(outcome.kind, RoadOutcome::Kind::failed) << outcome.message;
+  EXPECT_NE(outcome.kind, RoadOutcome::Kind::rejected) << outcome.message;
+  EXPECT_EQ(app().current_section(), SettingsSection::external_accounts);
+  for (const auto* text :
+       {"Add Files (WebDAV) account", "Display name", "Username", "Server", "Password or app password"}) {
+    EXPECT_TRUE(page_shows(text)) << text;
+  }
+  EXPECT_FALSE(page_shows("Login name"));
+}
+
+TEST_F(AccountsRoad, OpenOnAMailAccountFillsTheFormWithoutThePassword) {
+  const auto outcome = agent("settings.account:m1", "open");
+  EXPECT_NE(outcome.kind, RoadOutcome::Kind::rejected) << outcome.message;
+  EXPECT_TRUE(page_shows("Edit Email account"));
+  EXPECT_EQ(pane().display_name_cell.snapshot(), "Work mail");
+  EXPECT_EQ(pane().email_cell.snapshot(), "alice@example.test");
+  EXPECT_EQ(pane().password_cell.snapshot(), "");
+
+  EXPECT_NE(agent("settings.account:m1", "edit").kind, RoadOutcome::Kind::rejected);
+  EXPECT_EQ(pane().editing_id, "m1") << "edit publishes the same command as open";
+}
+
+TEST_F(AccountsRoad, RefusalsComeAfterTheSectionIsSelected) {
+  struct Case {
+    OperationClass operation_class;
+    std::string payload;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {OperationClass::Update, R"({"Add":{"kind":"imap"}})", "unknown account kind"},
+      {OperationClass::Update, R"("SubmitForm")", "operation kind does not match account operation"},
+      {OperationClass::Effect, R"({"Open":{"id":"m1"}})", "operation kind does not match account operation"},
+      {OperationClass::None, R"({"Add":{"kind":"mail"}})", "operation kind does not match account operation"},
+  };
+  std::uint64_t number = 1;
+  for (const auto& c : cases) {
+    app().select_section(SettingsSection::network);
+    driver->pump();
+    auto outcome = driver->start(Driver::ticket(number++), c.operation_class, "settings.account-operation", c.payload);
+    const auto* rejected = std::get_if<kavo_ui::OperationRejected>(&outcome.value);
+    ASSERT_NE(rejected, nullptr) << c.payload;
+    EXPECT_EQ(rejected->message, c.message) << c.payload;
+    EXPECT_EQ(app().current_section(), SettingsSection::external_accounts) << c.payload;
+  }
+  auto garbled = driver->start(Driver::ticket(number), OperationClass::Update, "settings.account-operation", "{");
+  EXPECT_TRUE(std::holds_alternative<kavo_ui::OperationRejected>(garbled.value));
+}
+
+} // namespace
+} // namespace settings::panes

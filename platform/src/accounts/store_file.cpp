@@ -1,0 +1,49 @@
+#include "store_file.hpp"
+
+#include <atomic_file/atomic_file.hpp>
+#include <sim/device_store.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace accounts::store_file {
+
+std::expected<std::optional<std::string>, std::string> read(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return std::optional<std::string>{};
+  }
+  if (ec) {
+    return std::unexpected(ec.message());
+  }
+  if (status.type() != std::filesystem::file_type::regular) {
+    return std::unexpected(std::string("not a regular file"));
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    return std::unexpected(std::string("the file could not be opened"));
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    return std::unexpected(std::string("the file could not be read"));
+  }
+  return std::optional<std::string>(text.str());
+}
+
+std::expected<void, std::string> save(const std::filesystem::path& path,
+                                      std::string_view bytes,
+                                      const std::optional<std::string>& load_error,
+                                      std::string_view operation) {
+  if (load_error) {
+    return std::unexpected("refusing to overwrite " + path.string() + ", which could not be read: " + *load_error);
+  }
+  if (auto fault = sim::device().fault("accounts", operation)) {
+    return std::unexpected(*fault);
+  }
+  return atomic_file::write_creating_parent_with_mode(path, bytes, 0600);
+}
+
+} // namespace accounts::store_file
