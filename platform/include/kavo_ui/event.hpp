@@ -167,6 +167,11 @@ public:
   void set_handled() { handled = true; }
   bool is_handled() const { return handled; }
 
+  // A control took a new value from this event (a switch flipped, an option
+  // chosen): the person changed something that may want committing.
+  void mark_changed() { changed = true; }
+  bool is_changed() const { return changed; }
+
   // Asks that pointer events keep coming to this widget until the button is
   // released, even outside its rectangle.
   void request_pointer_capture() { capture_requested = true; }
@@ -187,6 +192,7 @@ public:
 private:
   double scale;
   bool handled = false;
+  bool changed = false;
   bool capture_requested = false;
   std::optional<NodeId> focus_node;
   std::optional<std::vector<const Widget*>> route;

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kavo_ui {
 
@@ -62,6 +64,14 @@ struct Theme {
 
   // The program's look: a dark desktop palette with a blue accent.
   static Theme dark();
+  // The desktop's palettes by their names ("Dark", "Light", "Nord" …); none
+  // for a name the toolkit does not know. Names compare exactly.
+  static std::optional<Theme> named(std::string_view name);
+  // The palette the person configured for the desktop. This device has no
+  // desktop configuration of its own, so it is the dark palette.
+  static Theme configured();
+  // Black and white with a yellow accent, for low vision.
+  static Theme high_contrast();
 
   Theme with_ui_scale(float scale) const;
   Theme with_text_scale(float scale) const;

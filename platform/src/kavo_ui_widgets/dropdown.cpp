@@ -349,6 +349,14 @@ bool Dropdown::handle_open_pointer(const Event& event, EventContext& context) {
 }
 
 void Dropdown::handle_event(const Event& event, EventContext& context) {
+  const std::optional<std::string> before = chosen;
+  handle_input(event, context);
+  if (chosen != before) {
+    context.mark_changed();
+  }
+}
+
+void Dropdown::handle_input(const Event& event, EventContext& context) {
   track_hover(event, context);
   if (open) {
     if (handle_open_pointer(event, context)) {

@@ -100,15 +100,17 @@ void Toggle::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& th
 
 void Toggle::handle_event(const Event& event, EventContext& context) {
   track_hover(event, context);
+  const bool before = on;
   if (auto step = follow_press(event, context, is_enabled()); step != PressStep::not_a_button) {
     if (step == PressStep::clicked) {
       flip();
     }
-    return;
-  }
-  if (focused && is_activation_key(event)) {
+  } else if (focused && is_activation_key(event)) {
     flip();
     context.set_handled();
+  }
+  if (on != before) {
+    context.mark_changed();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,6 +70,86 @@ TEST(Theme, BadgeTonesAreReadableAndUnknownTonesAreNeutral) {
   }
   EXPECT_NE(c.tone(tone::positive), c.tone(tone::neutral));
   EXPECT_EQ(c.tone(200), c.tone(tone::neutral));
+}
+
+const std::vector<std::string> desktop_theme_names = {"Dark",
+                                                      "Light",
+                                                      "Kavo Blue",
+                                                      "Catppuccin Mocha",
+                                                      "Catppuccin Latte",
+                                                      "Dracula",
+                                                      "Nord",
+                                                      "Gruvbox",
+                                                      "Gruvbox Light",
+                                                      "Solarized",
+                                                      "OLED",
+                                                      "Beige"};
+
+// Every palette a person can pick, the high-contrast one and the configured one.
+std::vector<Theme> every_palette() {
+  std::vector<Theme> themes;
+  for (const auto& name : desktop_theme_names) {
+    if (auto theme = Theme::named(name)) {
+      themes.push_back(*theme);
+    }
+  }
+  themes.push_back(Theme::high_contrast());
+  themes.push_back(Theme::configured());
+  return themes;
+}
+
+TEST(Theme, KnowsTheDesktopPalettesByTheirExactNames) {
+  for (const auto& name : desktop_theme_names) {
+    auto theme = Theme::named(name);
+    ASSERT_TRUE(theme.has_value()) << name;
+    EXPECT_EQ(theme->name, name);
+    EXPECT_EQ(theme->ui_scale, 1.0F) << name;
+    EXPECT_FALSE(theme->reduced_motion) << name;
+  }
+  EXPECT_EQ(Theme::named("Dark"), Theme::dark());
+  for (const char* unknown : {"", "dark", "Nord ", "custom:Nord", "High Contrast", "Configured"}) {
+    EXPECT_FALSE(Theme::named(unknown).has_value()) << unknown;
+  }
+}
+
+TEST(Theme, PalettesDifferFromEachOther) {
+  auto themes = every_palette();
+  for (std::size_t i = 0; i < themes.size(); ++i) {
+    for (std::size_t j = i + 1; j < themes.size(); ++j) {
+      if (themes[i].name == "Configured" || themes[j].name == "Configured") {
+        continue;
+      }
+      EXPECT_NE(themes[i].colors, themes[j].colors) << themes[i].name << " and " << themes[j].name;
+    }
+  }
+}
+
+TEST(Theme, EveryPaletteIsReadable) {
+  for (const Theme& t : every_palette()) {
+    const Colors& c = t.colors;
+    for (Color panel : {c.background, c.surface, c.surface_raised}) {
+      EXPECT_GE(contrast_ratio(c.text_primary, panel), 7.0) << t.name;
+      EXPECT_GE(contrast_ratio(c.text_secondary, panel), 4.5) << t.name;
+    }
+    EXPECT_GE(contrast_ratio(c.text_muted, c.surface), 4.5) << t.name;
+    EXPECT_GE(contrast_ratio(c.on_accent(), c.accent), 4.5) << t.name;
+    EXPECT_GE(contrast_ratio(c.focus, c.surface), 3.0) << t.name;
+    for (std::uint8_t tone : {tone::positive, tone::attention, tone::neutral}) {
+      EXPECT_GE(contrast_ratio(c.tone(tone).text, c.tone(tone).fill), 4.5) << t.name << " tone " << int(tone);
+    }
+    EXPECT_GT(t.corner_radius, 0.0) << t.name;
+  }
+}
+
+TEST(Theme, HighContrastAndConfiguredHaveTheirOwnNames) {
+  Theme high = Theme::high_contrast();
+  EXPECT_EQ(high.name, "High Contrast");
+  EXPECT_GE(contrast_ratio(high.colors.text_primary, high.colors.background), 21.0);
+  EXPECT_GE(contrast_ratio(high.colors.border, high.colors.surface), 7.0);
+
+  Theme configured = Theme::configured();
+  EXPECT_EQ(configured.name, "Configured");
+  EXPECT_EQ(configured.colors, Theme::dark().colors);
 }
 
 } // namespace

@@ -134,4 +134,20 @@ TEST(Dropdown, DrawsThePlaceholderUntilChosenAndTheListAsAnOverlay) {
   EXPECT_EQ(dropdown.reserved_kind(), 0);
 }
 
+TEST(Dropdown, OnlyTheEventThatChoosesAnotherOptionIsAChange) {
+  Page p(Dropdown(profiles, "power.profile"));
+  Dropdown& d = *p.dropdown;
+  d.set_focus(true);
+  auto key = [&](KeyCode code) {
+    Event::KeyPress press;
+    press.key = code;
+    return Harness::dispatch(d, Event{press});
+  };
+  EXPECT_FALSE(key(KeyCode::Enter).is_changed()); // opens
+  EXPECT_TRUE(key(KeyCode::Enter).is_changed());  // chooses the first option
+  EXPECT_FALSE(key(KeyCode::Enter).is_changed()); // opens again
+  EXPECT_FALSE(key(KeyCode::Enter).is_changed()); // the same option again
+  EXPECT_EQ(d.selected(), profiles[0]);
+}
+
 } // namespace

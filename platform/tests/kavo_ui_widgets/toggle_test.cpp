@@ -97,4 +97,15 @@ TEST(Toggle, ActivationAndSetValueActions) {
   EXPECT_TRUE(toggle.is_on());
 }
 
+TEST(Toggle, AFlipMarksTheEventAsAChangeAndAMoveDoesNot) {
+  Toggle toggle("settings.x", "x");
+  Harness h;
+  h.layout(toggle, Size{200, 100});
+  Point inside = center(toggle.get_rect());
+  EXPECT_FALSE(Harness::move_to(toggle, inside).is_changed());
+  EXPECT_FALSE(Harness::press(toggle, inside).is_changed());
+  EXPECT_TRUE(Harness::release(toggle, inside).is_changed());
+  EXPECT_TRUE(toggle.is_on());
+}
+
 } // namespace

@@ -83,6 +83,7 @@ public:
 
 private:
   Dropdown() = default;
+  void handle_input(const Event& event, EventContext& context);
   void compute_list_area();
   std::optional<std::size_t> option_at(Point point) const;
   void move_highlight(std::ptrdiff_t by);
