@@ -58,6 +58,9 @@ public:
 struct FrameLoopOptions {
   // The look when no widget of the tree overrides it.
   Theme theme = Theme::dark();
+  // The stored look the first frames are drawn with, until a widget of the
+  // tree answers with its own; none: `theme` at the window's scale.
+  std::optional<ThemeOverride> look;
   std::chrono::milliseconds tick{1000};
   std::chrono::milliseconds animation_interval{16};
   // Follow-up frames in a row before the loop waits for something else.
@@ -117,6 +120,9 @@ public:
   const FrameStats& stats() const { return stats_; }
   const Theme& theme() const { return frame_theme; }
   float ui_scale() const { return frame_ui_scale; }
+  // Physical pixels per logical pixel: the surface's own scale times the UI
+  // scale of the look.
+  double scale_factor() const;
   Surface& surface() { return *surface_; }
   const Clock& clock() const { return *clock_; }
 
@@ -134,6 +140,7 @@ private:
   void run_posted_tasks();
   void collect_invocations();
   void resolve_theme();
+  void apply_look();
   void lay_out(Size logical);
   void draw_frame(Size logical);
   void schedule(Instant frame_time, const std::vector<const Widget*>& before);
@@ -160,6 +167,9 @@ private:
   Scene scene_;
   Theme frame_theme;
   float frame_ui_scale = 1.0F;
+  // The look last answered by the tree (or stored), kept once the widget
+  // that answered is gone.
+  std::optional<ThemeOverride> look;
 
   std::vector<Event> queued;
   std::mutex task_lock;

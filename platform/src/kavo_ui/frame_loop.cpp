@@ -66,8 +66,13 @@ FrameLoop::FrameLoop(std::unique_ptr<Widget> root,
                      FrameLoopOptions options)
     : waker(std::make_shared<LoopWaker>(surface)), surface_(&surface), measurer(&measurer), clock_(&clock),
       options(std::move(options)), app_(std::move(app)), road_(std::make_unique<RecordingInvocationRoad>()),
-      frame_theme(this->options.theme), root_(std::move(root)) {
+      frame_theme(this->options.theme), look(this->options.look), root_(std::move(root)) {
   previous_waker = install_running_loop_waker(waker);
+  apply_look();
+}
+
+double FrameLoop::scale_factor() const {
+  return usable_scale(surface_->size().scale_factor) * frame_ui_scale;
 }
 
 FrameLoop::~FrameLoop() {
@@ -166,10 +171,10 @@ void FrameLoop::run_frame() {
   root_->sync(document_, sync_context);
   collect_invocations();
 
-  SurfaceSize size = surface_->size();
-  double scale = usable_scale(size.scale_factor);
-  Size logical{size.width / scale, size.height / scale};
   resolve_theme();
+  SurfaceSize size = surface_->size();
+  size.scale_factor = scale_factor();
+  Size logical{size.width / size.scale_factor, size.height / size.scale_factor};
   lay_out(logical);
   draw_frame(logical);
 
@@ -227,25 +232,29 @@ void FrameLoop::collect_invocations() {
 }
 
 // The first theme override of the tree (a preferences pane previewing its
-// look) decides the theme and the UI scale of the frame.
+// look) decides the theme and the UI scale of the frame; once that widget is
+// gone, the last look it answered stays.
 void FrameLoop::resolve_theme() {
-  std::optional<ThemeOverride> found;
   for (const Widget* w : tree::all_widgets(*root_)) {
-    found = w->theme_override();
-    if (found) {
+    if (auto found = w->theme_override()) {
+      look = std::move(found);
       break;
     }
   }
-  if (!found) {
+  apply_look();
+}
+
+void FrameLoop::apply_look() {
+  if (!look) {
     frame_theme = options.theme;
     frame_ui_scale = 1.0F;
     return;
   }
   auto sane = [](float v) { return std::isfinite(v) && v > 0.0F ? v : 1.0F; };
-  frame_ui_scale = sane(found->ui_scale);
-  Theme base = found->theme != nullptr ? *found->theme : options.theme;
-  base.reduced_motion = base.reduced_motion || found->reduce_motion;
-  frame_theme = base.with_ui_scale(frame_ui_scale).with_text_scale(sane(found->text_scale));
+  frame_ui_scale = sane(look->ui_scale);
+  Theme base = look->high_contrast ? Theme::high_contrast() : look->theme != nullptr ? *look->theme : options.theme;
+  base.reduced_motion = base.reduced_motion || look->reduce_motion;
+  frame_theme = base.with_ui_scale(frame_ui_scale).with_text_scale(sane(look->text_scale));
 }
 
 void FrameLoop::lay_out(Size logical) {
@@ -318,7 +327,8 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<const Widget*>& b
 
 void FrameLoop::deliver(const Event& event) {
   stats_.events += 1;
-  double scale = usable_scale(surface_->size().scale_factor);
+  // The scale the frame on screen was drawn with.
+  double scale = scale_factor();
   if (event.position()) {
     deliver_pointer(event, scale);
   } else if (const auto* focus = std::get_if<Event::WindowFocus>(&event.value)) {

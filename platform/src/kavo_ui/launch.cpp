@@ -3,6 +3,7 @@
 #include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/pango_text.hpp>
 #include <kavo_ui/render.hpp>
+#include <kavo_ui/stored_look.hpp>
 #include <kavo_ui/window.hpp>
 #include <logging/log.hpp>
 
@@ -95,7 +96,7 @@ std::expected<void, std::string> write_frame_png(FrameLoop& loop, const std::fil
   RenderOptions options;
   options.width = static_cast<int>(size.width);
   options.height = static_cast<int>(size.height);
-  options.scale = size.scale_factor;
+  options.scale = loop.scale_factor();
   options.background = loop.theme().colors.background;
   auto image = render_scene(loop.scene(), options);
   if (!image) {
@@ -118,7 +119,9 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
     logging::warn_target(log_target, log_module, "could not open a window", {{"error", surface.error()}});
     return 1;
   }
-  FrameLoop loop(std::move(built->root), std::move(built->app), **surface, measurer, clock);
+  FrameLoopOptions options;
+  options.look = stored_look();
+  FrameLoop loop(std::move(built->root), std::move(built->app), **surface, measurer, clock, std::move(options));
   auto road = std::make_unique<ActionRoad>();
   ActionRoad& action_road = *road;
   loop.set_invocation_road(std::move(road));

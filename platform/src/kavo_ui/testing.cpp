@@ -60,7 +60,7 @@ std::size_t Driver::advance(std::chrono::nanoseconds by) {
 }
 
 Point Driver::physical(Point logical) const {
-  double scale = headless.size().scale_factor;
+  double scale = frame_loop->scale_factor();
   return Point{logical.x * scale, logical.y * scale};
 }
 
@@ -98,7 +98,7 @@ void Driver::type_text(std::string text) {
 
 void Driver::scroll(Point at, double delta_x, double delta_y) {
   Point p = physical(at);
-  double scale = headless.size().scale_factor;
+  double scale = frame_loop->scale_factor();
   inject(Event{Event::Scroll{p, delta_x * scale, delta_y * scale}});
 }
 

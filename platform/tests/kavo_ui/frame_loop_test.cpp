@@ -419,6 +419,64 @@ TEST_P(FrameLoopAtClock, UsesTheThemeAndScaleATreeOverrides) {
   EXPECT_EQ(f.driver->loop().ui_scale(), 1.0F);
 }
 
+TEST_P(FrameLoopAtClock, TheLastAnsweredLookStaysOnceItsWidgetIsGone) {
+  Fixture f(at_clock_start());
+  ThemeOverride look;
+  look.theme = std::make_shared<const Theme>(Theme::named("Light").value());
+  look.ui_scale = 1.25F;
+  f.b->override_theme = look;
+  f.driver->run_frame();
+  EXPECT_EQ(f.driver->loop().theme().name, "Light");
+
+  f.b->override_theme.reset();
+  f.driver->run_frame();
+  EXPECT_EQ(f.driver->loop().theme().name, "Light");
+  EXPECT_EQ(f.driver->loop().ui_scale(), 1.25F);
+}
+
+TEST_P(FrameLoopAtClock, TheHighContrastFlagDrawsTheHighContrastTheme) {
+  Fixture f(at_clock_start());
+  ThemeOverride look;
+  look.theme = std::make_shared<const Theme>(Theme::named("Nord").value());
+  look.high_contrast = true;
+  look.reduce_motion = true;
+  f.b->override_theme = look;
+  f.driver->run_frame();
+  EXPECT_EQ(f.driver->loop().theme().colors, Theme::high_contrast().colors);
+  EXPECT_EQ(f.driver->loop().theme().name, "High Contrast");
+  EXPECT_TRUE(f.driver->loop().theme().reduced_motion);
+}
+
+TEST_P(FrameLoopAtClock, TheUiScaleMultipliesTheWindowsScale) {
+  auto options = at_clock_start();
+  options.size = SurfaceSize{400, 200, 2.0};
+  Fixture f(options);
+  f.driver->run_frame();
+  EXPECT_EQ(f.root->rect, (Rect{0, 0, 200, 100}));
+
+  ThemeOverride look;
+  look.ui_scale = 1.25F;
+  f.b->override_theme = look;
+  f.driver->run_frame();
+  EXPECT_DOUBLE_EQ(f.driver->loop().scale_factor(), 2.5);
+  EXPECT_EQ(f.root->rect, (Rect{0, 0, 160, 80}));
+  // Events are read at that scale too: a click inside b is a press of b.
+  f.driver->click(Point{(f.b->rect.x0 + f.b->rect.x1) / 2, (f.b->rect.y0 + f.b->rect.y1) / 2});
+  EXPECT_DOUBLE_EQ(f.b->last_scale_factor, 2.5);
+  EXPECT_EQ(f.b->clicks, 1);
+}
+
+TEST_P(FrameLoopAtClock, TheStoredLookDrawsTheFirstFrame) {
+  auto options = at_clock_start();
+  ThemeOverride stored;
+  stored.theme = std::make_shared<const Theme>(Theme::named("Gruvbox").value());
+  stored.ui_scale = 1.5F;
+  options.loop.look = stored;
+  Fixture f(options);
+  EXPECT_EQ(f.driver->loop().theme().name, "Gruvbox");
+  EXPECT_EQ(f.driver->loop().ui_scale(), 1.5F);
+}
+
 TEST_P(FrameLoopAtClock, ResizingTheSurfaceLaysOutAgain) {
   Fixture f(at_clock_start());
   f.driver->pump();

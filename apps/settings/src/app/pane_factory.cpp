@@ -1,6 +1,7 @@
 #include "app/pane_factory.hpp"
 
 #include "panes/accounts/accounts_pane.hpp"
+#include "panes/appearance/appearance_pane.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_pane.hpp"
 #include "panes/region/region_pane.hpp"
@@ -30,6 +31,8 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
         panes::AccountsPane::new_pane()
             .with_commands(cells.account_commands)
             .with_prober(cells.account_prober ? cells.account_prober : std::make_shared<panes::AccountProber>()));
+  case SettingsSection::appearance:
+    return std::make_unique<panes::AppearancePane>();
   case SettingsSection::network:
     return kavo_ui::boxed(
         panes::NetworkPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
@@ -42,7 +45,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::users:
   case SettingsSection::printers:
   case SettingsSection::power:
-  case SettingsSection::appearance:
   case SettingsSection::accessibility:
   case SettingsSection::notifications:
   case SettingsSection::default_apps:

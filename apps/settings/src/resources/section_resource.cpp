@@ -2,6 +2,7 @@
 
 #include "actions/section_open.hpp"
 #include "section_resources/external_accounts_resource.hpp"
+#include "section_resources/appearance_resource.hpp"
 #include "section_resources/mouse_keyboard_resource.hpp"
 #include "section_resources/network_resource.hpp"
 #include "section_resources/region_resource.hpp"
@@ -44,7 +45,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return section_node(section);
 
   case SettingsSection::appearance:
-    return section_node(section);
+    return appearance_section(sources.document, sources.prefs.appearance);
 
   case SettingsSection::accessibility:
     return section_node(section);

@@ -1,0 +1,110 @@
+#pragma once
+// The Appearance pane: theme, UI scale, text size, high contrast and reduced
+// motion, the "appearance" section of settings.json that the compositor and
+// every Kavo app read. Each control keeps its pending edit under its key and
+// ".edit"; the pane sends an edit as SetSetting, takes a value set from
+// outside, writes its record, and answers the runtime's theme query with the
+// look it holds.
+
+#include "panes/appearance/appearance_choices.hpp"
+#include "prefs/preference_records.hpp"
+
+#include <kavo_actions/action_context.hpp>
+#include <kavo_ui/action_host.hpp>
+#include <kavo_ui/records.hpp>
+#include <kavo_ui/state_document.hpp>
+#include <kavo_ui/theme.hpp>
+#include <widget/widget.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings::panes {
+
+// The committed keys; each control's pending edit lives under the key and ".edit".
+inline constexpr std::string_view appearance_theme_key = "appearance.theme";
+inline constexpr std::string_view appearance_text_size_key = "appearance.text_size";
+inline constexpr std::string_view appearance_ui_scale_key = "appearance.ui_scale";
+inline constexpr std::string_view appearance_high_contrast_key = "appearance.high_contrast";
+inline constexpr std::string_view appearance_reduce_motion_key = "appearance.reduce_motion";
+
+// A "custom:" name is the configured theme; a name the toolkit does not know
+// is the dark theme.
+kavo_ui::Theme theme_by_name(std::string_view name);
+// The look the pane shows as applied: the high-contrast theme in place of the
+// chosen one when that is on, with both scales and the motion flag.
+kavo_ui::Theme resolved_theme(const AppearancePrefs& prefs);
+
+// "110%" for 1.1: the factor of the theme (an f32) times 100, no decimals.
+std::string percent_text(float factor);
+
+// What one control's handshake decided: the value the pane is to take and
+// whether an edit happened (its own or one from outside).
+template <class T> struct Reconciled {
+  T value;
+  bool edited = false;
+};
+
+class AppearancePane final : public kavo_ui::Widget {
+public:
+  // Reads the appearance section of settings.json.
+  AppearancePane();
+
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  kavo_ui::NodeId
+  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
+  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
+  void draw(kavo_ui::Scene& scene,
+            kavo_ui::Affine transform,
+            kavo_ui::TextRenderer& text,
+            const kavo_ui::Theme& theme,
+            const kavo_ui::PaintContext& paint) override;
+  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
+  std::string_view type_name() const override { return "AppearancePane"; }
+  kavo_ui::Rect get_rect() const override { return rect; }
+  std::optional<kavo_actions::ActionContext> commit_context() override;
+  std::optional<kavo_ui::ThemeOverride> theme_override() const override;
+  bool take_structure_dirty() override;
+
+  // The whole page, built from `prefs`.
+  std::unique_ptr<kavo_ui::Widget> view() const;
+
+  // The pending-edit handshake of one control under its committed key.
+  Reconciled<std::string> reconcile_text_setting(kavo_ui::StateDocument& document,
+                                                 kavo_ui::ObjId object,
+                                                 std::string_view key,
+                                                 const std::string& current);
+  Reconciled<bool>
+  reconcile_bool_setting(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key, bool current);
+
+  AppearancePrefs prefs;
+  // The record as last loaded or saved: a pass writes settings.json only when
+  // `prefs` differs from it, so a value the pane never takes (a theme outside
+  // the list) does not rewrite the file at every frame.
+  AppearancePrefs stored;
+  kavo_ui::ActionHost host;
+  std::unique_ptr<kavo_ui::Widget> content;
+  // The values `content` was built from.
+  AppearancePrefs built_from;
+  kavo_ui::Rect rect;
+  kavo_ui::NodeId node;
+  kavo_ui::NodeId content_node;
+  bool structure_dirty = false;
+  bool needs_seed = true;
+  bool commit_pending = false;
+
+private:
+  std::vector<kavo_ui::Widget*> child_list() const override;
+  void seed(kavo_ui::StateDocument& document);
+  // Steps of the sync, each answering whether its control reported an edit.
+  bool reconcile_theme(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
+  bool reconcile_text_size(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
+  bool reconcile_ui_scale(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
+  bool reconcile_flags(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
+  void save();
+};
+
+} // namespace settings::panes

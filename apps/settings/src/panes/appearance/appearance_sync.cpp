@@ -1,0 +1,170 @@
+// The pane's sync: the first seed, one handshake per control with its
+// adoption rule, and the record written when an edit changed it.
+
+#include "panes/appearance/appearance_pane.hpp"
+
+#include "actions/setting_dispatch.hpp"
+#include "actions/settings_action_encoding.hpp"
+#include "actions/state_values.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <logging/log.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace settings::panes {
+namespace {
+
+constexpr std::string_view log_module = "settings::panes::appearance";
+
+bool is_listed_theme(std::string_view name) {
+  return std::find(theme_names.begin(), theme_names.end(), name) != theme_names.end();
+}
+
+bool differs(double adopted, double current) {
+  return std::fabs(adopted - current) > std::numeric_limits<double>::epsilon();
+}
+
+} // namespace
+
+void AppearancePane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  if (needs_seed) {
+    seed(document);
+  }
+  const kavo_ui::ObjId object = kavo_ui::ObjId::root();
+  // Every step runs, whatever the ones before reported.
+  const bool theme_edited = reconcile_theme(document, object);
+  const bool text_edited = reconcile_text_size(document, object);
+  const bool scale_edited = reconcile_ui_scale(document, object);
+  const bool flags_edited = reconcile_flags(document, object);
+  if (theme_edited || text_edited || scale_edited || flags_edited) {
+    save();
+  }
+  if (content) {
+    const auto heads = document.get_heads();
+    content->sync(document, context);
+    // A control recorded an edit: the next frame takes it, without waiting
+    // for the next input or tick.
+    structure_dirty = structure_dirty || document.get_heads() != heads;
+  }
+  // A page built from other values is replaced, and the new controls read
+  // their values before they are first drawn. An unchanged page is kept, so
+  // an open list, the focus and the hover survive the frame.
+  if (!content || prefs != built_from) {
+    content = view();
+    built_from = prefs;
+    content->sync(document, context);
+  }
+}
+
+// Publishes the look as it is; changes nothing in `prefs`.
+void AppearancePane::seed(kavo_ui::StateDocument& document) {
+  dispatch_setting_action(host, document, settings_action::set_text(appearance_theme_key, prefs.theme));
+  dispatch_setting_action(
+      host, document, settings_action::set_text(appearance_text_size_key, text_scale_label(prefs.text_scale)));
+  dispatch_setting_action(
+      host, document, settings_action::set_text(appearance_ui_scale_key, ui_scale_label(prefs.ui_scale)));
+  dispatch_setting_action(host, document, settings_action::set_bool(appearance_high_contrast_key, prefs.high_contrast));
+  dispatch_setting_action(host, document, settings_action::set_bool(appearance_reduce_motion_key, prefs.reduce_motion));
+  // A switch has no placeholder: without its value under its own key it
+  // would show off while the setting is on, and its first click would change
+  // nothing.
+  for (auto [key, on] : {std::pair{appearance_high_contrast_key, prefs.high_contrast},
+                         std::pair{appearance_reduce_motion_key, prefs.reduce_motion}}) {
+    const std::string pending_key = edit_control_id(key);
+    if (!read_state_bool(document, kavo_ui::ObjId::root(), pending_key)) {
+      (void)document.put(kavo_ui::ObjId::root(), pending_key, kavo_ui::ScalarValue(on));
+    }
+  }
+  needs_seed = false;
+}
+
+Reconciled<std::string> AppearancePane::reconcile_text_setting(kavo_ui::StateDocument& document,
+                                                               kavo_ui::ObjId object,
+                                                               std::string_view key,
+                                                               const std::string& current) {
+  const std::string pending_key = edit_control_id(key);
+  std::string committed = read_state_text(document, object, key).value_or(current);
+  std::string pending = read_state_text(document, object, pending_key).value_or(committed);
+  if (committed != current) {
+    (void)document.put(object, pending_key, kavo_ui::ScalarValue(committed));
+    return {std::move(committed), true};
+  }
+  if (pending != committed) {
+    dispatch_setting_action(host, document, settings_action::set_text(key, pending));
+    return {std::move(pending), true};
+  }
+  return {current, false};
+}
+
+Reconciled<bool> AppearancePane::reconcile_bool_setting(kavo_ui::StateDocument& document,
+                                                        kavo_ui::ObjId object,
+                                                        std::string_view key,
+                                                        bool current) {
+  const std::string pending_key = edit_control_id(key);
+  const bool committed = read_state_bool(document, object, key).value_or(current);
+  const bool pending = read_state_bool(document, object, pending_key).value_or(committed);
+  if (committed != current) {
+    (void)document.put(object, pending_key, kavo_ui::ScalarValue(committed));
+    return {committed, true};
+  }
+  if (pending != committed) {
+    dispatch_setting_action(host, document, settings_action::set_bool(key, pending));
+    return {pending, true};
+  }
+  return {current, false};
+}
+
+// A "custom:" name or one outside the list stays where it was written and
+// is never taken.
+bool AppearancePane::reconcile_theme(kavo_ui::StateDocument& document, kavo_ui::ObjId object) {
+  auto result = reconcile_text_setting(document, object, appearance_theme_key, prefs.theme);
+  if (is_listed_theme(result.value) && result.value != prefs.theme) {
+    prefs.theme = std::move(result.value);
+  }
+  return result.edited;
+}
+
+bool AppearancePane::reconcile_text_size(kavo_ui::StateDocument& document, kavo_ui::ObjId object) {
+  auto result = reconcile_text_setting(
+      document, object, appearance_text_size_key, std::string(text_scale_label(prefs.text_scale)));
+  if (auto factor = parse_text_scale_label(result.value); factor && differs(*factor, prefs.text_scale)) {
+    prefs.text_scale = *factor;
+  }
+  return result.edited;
+}
+
+bool AppearancePane::reconcile_ui_scale(kavo_ui::StateDocument& document, kavo_ui::ObjId object) {
+  auto result =
+      reconcile_text_setting(document, object, appearance_ui_scale_key, std::string(ui_scale_label(prefs.ui_scale)));
+  if (auto factor = parse_ui_scale_label(result.value); factor && differs(*factor, prefs.ui_scale)) {
+    prefs.ui_scale = *factor;
+  }
+  return result.edited;
+}
+
+bool AppearancePane::reconcile_flags(kavo_ui::StateDocument& document, kavo_ui::ObjId object) {
+  auto contrast = reconcile_bool_setting(document, object, appearance_high_contrast_key, prefs.high_contrast);
+  prefs.high_contrast = contrast.value;
+  auto motion = reconcile_bool_setting(document, object, appearance_reduce_motion_key, prefs.reduce_motion);
+  prefs.reduce_motion = motion.value;
+  return contrast.edited || motion.edited;
+}
+
+void AppearancePane::save() {
+  if (prefs == stored) {
+    return;
+  }
+  SettingsPrefs document = SettingsPrefs::load();
+  document.appearance = prefs;
+  if (auto saved = document.save(); !saved) {
+    logging::warn(
+        log_module, "failed to persist appearance prefs", {{"op", "appearance_save"}, {"error", saved.error()}});
+    return;
+  }
+  stored = prefs;
+}
+
+} // namespace settings::panes

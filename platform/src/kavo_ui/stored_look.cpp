@@ -1,0 +1,61 @@
+#include <kavo_ui/stored_look.hpp>
+
+#include <settings_store/config_root.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace kavo_ui {
+namespace {
+
+constexpr std::string_view custom_prefix = "custom:";
+
+Theme theme_for(std::string_view name) {
+  if (name.starts_with(custom_prefix)) {
+    return Theme::configured();
+  }
+  return Theme::named(name).value_or(Theme::dark());
+}
+
+} // namespace
+
+std::optional<ThemeOverride> parse_stored_look(std::string_view settings_json) {
+  auto root = nlohmann::json::parse(settings_json, nullptr, false);
+  if (!root.is_object() || !root.contains("appearance") || !root["appearance"].is_object()) {
+    return std::nullopt;
+  }
+  const auto& stored = root["appearance"];
+  auto has = [&](const char* key, auto check) { return stored.contains(key) && check(stored[key]); };
+  auto is_string = [](const nlohmann::json& v) { return v.is_string(); };
+  auto is_bool = [](const nlohmann::json& v) { return v.is_boolean(); };
+  auto is_number = [](const nlohmann::json& v) { return v.is_number(); };
+  if (!has("theme", is_string) || !has("high_contrast", is_bool) || !has("reduce_motion", is_bool) ||
+      !has("text_scale", is_number) || (stored.contains("ui_scale") && !is_number(stored["ui_scale"]))) {
+    return std::nullopt;
+  }
+  ThemeOverride look;
+  look.theme = std::make_shared<const Theme>(theme_for(stored["theme"].get<std::string>()));
+  look.high_contrast = stored["high_contrast"].get<bool>();
+  look.reduce_motion = stored["reduce_motion"].get<bool>();
+  look.text_scale = stored["text_scale"].get<float>();
+  look.ui_scale = stored.contains("ui_scale") ? stored["ui_scale"].get<float>() : 1.0F;
+  return look;
+}
+
+std::optional<ThemeOverride> stored_look() {
+  auto root = settings_store::config_root();
+  if (!root) {
+    return std::nullopt;
+  }
+  std::ifstream in(*root / "settings.json", std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse_stored_look(text.str());
+}
+
+} // namespace kavo_ui

@@ -1,0 +1,66 @@
+#include <kavo_ui/stored_look.hpp>
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavo_ui;
+
+TEST(StoredLook, ReadsTheAppearanceObjectWhole) {
+  auto look = parse_stored_look(
+      R"({"version":1,"appearance":{"theme":"Light","high_contrast":true,"reduce_motion":true,"text_scale":1.15,"ui_scale":1.25,"cursor":"x"}})");
+  ASSERT_TRUE(look && look->theme);
+  EXPECT_EQ(look->theme->name, "Light");
+  EXPECT_TRUE(look->high_contrast);
+  EXPECT_TRUE(look->reduce_motion);
+  EXPECT_EQ(look->text_scale, 1.15F);
+  EXPECT_EQ(look->ui_scale, 1.25F);
+}
+
+TEST(StoredLook, NamesOutsideTheListAndCustomNamesAndAMissingScale) {
+  struct Case {
+    const char* theme;
+    const char* shown;
+  };
+  for (const Case& c : std::vector<Case>{{"Nord", "Nord"}, {"custom:sea", "Configured"}, {"Plaid", "Dark"}}) {
+    std::string text = std::string(R"({"appearance":{"theme":")") + c.theme +
+                       R"(","high_contrast":false,"reduce_motion":false,"text_scale":1.0}})";
+    auto look = parse_stored_look(text);
+    ASSERT_TRUE(look && look->theme) << c.theme;
+    EXPECT_EQ(look->theme->name, c.shown);
+    EXPECT_EQ(look->ui_scale, 1.0F);
+  }
+}
+
+TEST(StoredLook, NothingUsableGivesNoLook) {
+  for (
+      const char* text :
+      {"",
+       "{",
+       "[]",
+       R"({"version":1})",
+       R"({"appearance":"Dark"})",
+       R"({"appearance":{"theme":"Dark","high_contrast":false,"reduce_motion":false}})",
+       R"({"appearance":{"theme":"Dark","high_contrast":"no","reduce_motion":false,"text_scale":1}})",
+       R"({"appearance":{"theme":"Dark","high_contrast":false,"reduce_motion":false,"text_scale":1,"ui_scale":"2"}})"}) {
+    EXPECT_FALSE(parse_stored_look(text)) << text;
+  }
+}
+
+TEST(StoredLook, ComesFromTheConfigurationFolder) {
+  kavo_test::XdgSandbox sandbox;
+  EXPECT_FALSE(stored_look());
+  kavo_test::write_file(
+      sandbox.config / "kavo" / "settings.json",
+      R"({"appearance":{"theme":"Beige","high_contrast":false,"reduce_motion":false,"text_scale":1.0}})");
+  auto look = stored_look();
+  ASSERT_TRUE(look && look->theme);
+  EXPECT_EQ(look->theme->name, "Beige");
+}
+
+} // namespace
