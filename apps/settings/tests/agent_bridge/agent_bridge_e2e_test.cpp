@@ -165,6 +165,18 @@ TEST(AgentBridgeEndToEnd, OpenSwitchesTheWindowToTheSection) {
   EXPECT_EQ(state.json()["section"], "bluetooth") << state.out;
 }
 
+TEST(AgentBridgeEndToEnd, AThemeChosenByAnAgentIsStoredAndShown) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+  auto set = settings.ctl({"invoke", "settings.section:appearance", "theme", R"({"choice":"Light"})"});
+  EXPECT_EQ(set.status, 0) << set.out;
+  EXPECT_EQ(set.json()["outcome"], "completed") << set.out;
+  auto state = settings.ctl({"state"});
+  EXPECT_EQ(state.json()["section"], "appearance") << state.out;
+  auto stored = Json::parse(settings.settings_json(), nullptr, false);
+  EXPECT_EQ(stored["appearance"]["theme"], "Light") << settings.settings_json();
+}
+
 TEST(AgentBridgeEndToEnd, AMalformedLineGetsAnErrorAndTheNextRequestIsServed) {
   RunningSettings settings;
   ASSERT_TRUE(settings.serving());

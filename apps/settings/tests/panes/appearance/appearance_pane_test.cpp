@@ -9,6 +9,7 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -257,6 +258,40 @@ TEST(AppearanceLook, TheAppliedThemeCarriesTheScalesAndTheMotionFlag) {
   EXPECT_TRUE(theme.reduced_motion);
   EXPECT_EQ(theme_by_name("Mystery").name, "Dark");
   EXPECT_EQ(theme_by_name("custom:").name, "Configured");
+}
+
+TEST(AppearanceAgent, AThemeSetWhileNetworkShowsOpensAppearanceAndIsApplied) {
+  kavo_test::XdgSandbox sandbox;
+  auto opened = Driver::open(settings_launch_description());
+  ASSERT_TRUE(opened) << opened.error();
+  auto driver = std::move(*opened);
+  auto installed = std::make_unique<kavo_ui::ActionRoad>();
+  kavo_ui::ActionRoad& road = *installed;
+  driver->loop().set_invocation_road(std::move(installed));
+  driver->pump();
+  ASSERT_EQ(dynamic_cast<SettingsApp&>(driver->root()).current_section(), SettingsSection::network);
+
+  auto ticket = road.invoke(
+      driver->loop(), "settings.section:appearance", "theme", kavo_actions::ActionArgs().set("choice", "Light"));
+  ASSERT_TRUE(ticket) << ticket.error().display();
+  std::optional<kavo_ui::RoadOutcome> outcome;
+  for (int frame = 0; frame < 16 && !outcome; ++frame) {
+    driver->run_frame();
+    outcome = road.poll(driver->loop(), *ticket, false).value_or(std::nullopt);
+  }
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, kavo_ui::RoadOutcome::Kind::completed) << outcome->message;
+  driver->pump();
+
+  EXPECT_EQ(ordered_json::parse(kavo_test::read_file(*settings_json_path())).at("appearance").at("theme"), "Light");
+  auto* pane = find_widget<AppearancePane>(driver->root());
+  ASSERT_NE(pane, nullptr);
+  std::vector<std::string> texts;
+  collect_texts(*pane, texts);
+  auto active = std::find(texts.begin(), texts.end(), "Active theme");
+  ASSERT_NE(active, texts.end());
+  EXPECT_EQ(*(active + 1), "Light");
+  EXPECT_EQ(driver->loop().theme().colors, kavo_ui::Theme::named("Light")->colors);
 }
 
 } // namespace
