@@ -30,6 +30,9 @@ struct Palette {
   double corner_radius;
 };
 
+// Columns: background, surface, raised, hover, pressed, border, accent,
+// focus, primary, secondary and muted text, success, warning, danger, radius.
+// clang-format off
 constexpr std::array<Palette, 11> palettes{{
     {"Light", 0xECEEF2, 0xF8F9FB, 0xFFFFFF, 0xE6E9EE, 0xD9DDE4, 0xC9CFD8, 0x2F62C9, 0x1B4FB8,
      0x16191E, 0x3A414C, 0x545C69, 0x1A7F37, 0x8A5A00, 0xC42B1C, 8.0},
@@ -56,8 +59,8 @@ constexpr std::array<Palette, 11> palettes{{
 }};
 
 constexpr Palette high_contrast_palette{"High Contrast", 0x000000, 0x000000, 0x0A0A0A, 0x1F1F1F, 0x333333, 0xFFFFFF,
-                                        0xFFD400, 0x00E5FF, 0xFFFFFF, 0xFFFFFF, 0xE6E6E6, 0x3DFF6E,
-                                        0xFFD400, 0xFF7A7A, 4.0};
+    0xFFD400, 0x00E5FF, 0xFFFFFF, 0xFFFFFF, 0xE6E6E6, 0x3DFF6E, 0xFFD400, 0xFF7A7A, 4.0};
+// clang-format on
 
 constexpr std::string_view configured_name = "Configured";
 
