@@ -168,8 +168,12 @@ struct DrivenApp {
   kavo_test::XdgSandbox sandbox;
   std::unique_ptr<kavo_ui::testing::Driver> driver;
 
-  DrivenApp() {
-    auto opened = kavo_ui::testing::Driver::open(settings_launch_description());
+  explicit DrivenApp(std::optional<PaneFactory> panes = std::nullopt) {
+    auto description = settings_launch_description();
+    if (panes) {
+      description.app_factory = [panes = *panes] { return std::make_unique<SettingsApp>(panes); };
+    }
+    auto opened = kavo_ui::testing::Driver::open(std::move(description));
     EXPECT_TRUE(opened.has_value());
     driver = std::move(*opened);
     driver->run_frame();
@@ -289,7 +293,10 @@ TEST(SettingsApp, SelectingTracksStructureChanges) {
 }
 
 TEST(SettingsApp, ANewPaneStartsFromAnEmptyStateDocument) {
-  DrivenApp driven;
+  // Appearance's pane records nothing of its own here, so every key seen is
+  // one the test wrote.
+  DrivenApp driven(replacing_pane(SettingsSection::appearance,
+                                  [](SettingsSection section, const PaneCells&) { return placeholder_pane(section); }));
   StateDocument& document = driven.driver->document();
   ASSERT_TRUE(document.put(ObjId::root(), "appearance.high_contrast", true));
   driven.driver->run_frame();
