@@ -1,8 +1,8 @@
 #include "resources/section_resource.hpp"
 
 #include "actions/section_open.hpp"
-#include "section_resources/external_accounts_resource.hpp"
 #include "section_resources/appearance_resource.hpp"
+#include "section_resources/external_accounts_resource.hpp"
 #include "section_resources/mouse_keyboard_resource.hpp"
 #include "section_resources/network_resource.hpp"
 #include "section_resources/region_resource.hpp"
