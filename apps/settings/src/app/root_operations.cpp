@@ -5,6 +5,7 @@
 #include "app/settings_app.hpp"
 
 #include "actions/section_open.hpp"
+#include "agent_providers/provider_edits.hpp"
 #include "operations/account_operation.hpp"
 #include "operations/operation_json.hpp"
 #include "operations/update_operation.hpp"
@@ -17,6 +18,8 @@ using namespace kavo_ui;
 
 constexpr std::string_view pane_unavailable_message = "Settings pane is no longer available";
 constexpr std::string_view update_mismatch_message = "operation kind does not match update operation";
+constexpr std::string_view provider_effect_message = "provider configuration requires an effect operation";
+constexpr std::string_view provider_not_saved_prefix = "provider settings were not saved: ";
 
 // The section id a "settings.open-pane" document names: one JSON string.
 std::expected<std::string, std::string> read_section_id(std::string_view document) {
@@ -45,6 +48,9 @@ InvokeOutcome SettingsApp::invoke_resource_operation(OperationClass operation_cl
   }
   if (kind == account_operation::kind) {
     return invoke_account_operation(operation_class, payload, extra);
+  }
+  if (kind == agent_provider_operation::kind) {
+    return edit_providers(operation_class, payload);
   }
   return InvokeOutcome::handled(false);
 }
@@ -79,6 +85,30 @@ InvokeOutcome SettingsApp::review_rollback(std::string_view payload, OperationEx
   if (const auto* error = reached.error_message()) {
     return InvokeOutcome::error(*error);
   }
+  return InvokeOutcome::handled(true);
+}
+
+InvokeOutcome SettingsApp::edit_providers(OperationClass operation_class, std::string_view payload) {
+  if (operation_class != OperationClass::Effect) {
+    return InvokeOutcome::error(std::string(provider_effect_message));
+  }
+  auto operation = read_operation<AgentProviderOperation>(payload);
+  if (!operation) {
+    return InvokeOutcome::error(std::move(operation.error()));
+  }
+  auto config = agent_provider_config::ProviderConfig::load();
+  if (config.load_error) {
+    // Not edited at all: the save would refuse it, and a removal would
+    // already have dropped the provider's key.
+    return InvokeOutcome::error(std::string(provider_not_saved_prefix) + config.save().error());
+  }
+  if (auto applied = apply_provider_operation(config, *operation); !applied) {
+    return InvokeOutcome::error(std::move(applied.error()));
+  }
+  if (auto saved = config.save(); !saved) {
+    return InvokeOutcome::error(std::string(provider_not_saved_prefix) + saved.error());
+  }
+  select_section(SettingsSection::agent_models);
   return InvokeOutcome::handled(true);
 }
 

@@ -162,8 +162,9 @@ public:
                                                                std::string_view kind,
                                                                std::string_view payload,
                                                                kavo_ui::OperationExtra extra) override;
-  // Opening a section, the update review (update class) and the account
-  // form commands; every other kind or class is not handled.
+  // Opening a section and the update review (update class), the account
+  // form commands, and the edits of the agent-provider configuration (effect
+  // class); every other kind or class is not handled.
   kavo_ui::InvokeOutcome invoke_resource_operation(kavo_ui::OperationClass operation_class,
                                                    std::string_view kind,
                                                    std::string_view payload,
@@ -198,6 +199,7 @@ private:
                                                   std::string_view payload,
                                                   kavo_ui::OperationExtra extra);
   kavo_ui::InvokeOutcome review_rollback(std::string_view payload, kavo_ui::OperationExtra extra);
+  kavo_ui::InvokeOutcome edit_providers(kavo_ui::OperationClass operation_class, std::string_view payload);
 
   PaneFactory pane_factory;
 

@@ -1,0 +1,112 @@
+#include "agent_providers/provider_edits.hpp"
+
+#include "agent_providers/provider_protocol.hpp"
+#include "text/unicode_text.hpp"
+
+#include <kavo_model_gateway/model_gateway.hpp>
+
+#include <algorithm>
+
+namespace settings {
+namespace {
+
+using agent_provider_config::ModelDescriptor;
+using agent_provider_config::ProviderConfig;
+using agent_provider_config::ProviderProfile;
+using Applied = std::expected<void, std::string>;
+
+std::expected<ProviderProfile*, std::string> provider(ProviderConfig& config, std::string_view id) {
+  if (auto* found = config.find(id)) {
+    return found;
+  }
+  return std::unexpected(std::string(provider_gone_message));
+}
+
+struct Apply {
+  ProviderConfig& config;
+
+  Applied operator()(const agent_provider_operation::Add& add) const {
+    auto protocol = parse_provider_protocol(add.protocol);
+    if (!protocol) {
+      return std::unexpected(std::move(protocol.error()));
+    }
+    config.upsert(ProviderProfile::hosted(*protocol));
+    return {};
+  }
+
+  Applied operator()(const agent_provider_operation::SetProtocol& set) const {
+    auto found = provider(config, set.id);
+    if (!found) {
+      return std::unexpected(std::move(found.error()));
+    }
+    auto protocol = parse_provider_protocol(set.protocol);
+    if (!protocol) {
+      return std::unexpected(std::move(protocol.error()));
+    }
+    (*found)->protocol = *protocol;
+    return {};
+  }
+
+  Applied operator()(const agent_provider_operation::SetEnabled& set) const {
+    auto found = provider(config, set.id);
+    if (!found) {
+      return std::unexpected(std::move(found.error()));
+    }
+    (*found)->enabled = set.enabled;
+    return {};
+  }
+
+  Applied operator()(const agent_provider_operation::Remove& remove) const {
+    if (!provider(config, remove.id)) {
+      return std::unexpected(std::string(provider_gone_message));
+    }
+    if (auto removed = kavo_model_gateway::remove_api_key(remove.id); !removed) {
+      return std::unexpected(std::string(provider_key_not_removed_prefix) + removed.error().display());
+    }
+    config.remove(remove.id);
+    return {};
+  }
+
+  Applied operator()(const agent_provider_operation::SetDefault& set) const {
+    if (!provider(config, set.id)) {
+      return std::unexpected(std::string(provider_gone_message));
+    }
+    auto eligible = std::ranges::find_if(config.providers, [&set](const ProviderProfile& profile) {
+      return profile.id == set.id && profile.enabled && profile.selected_model.has_value();
+    });
+    if (eligible == config.providers.end()) {
+      return std::unexpected(std::string(provider_not_default_message));
+    }
+    config.default_provider = eligible->id;
+    return {};
+  }
+
+  Applied operator()(const agent_provider_operation::SetDetails& set) const {
+    if (trim_white_space(set.label).empty() || trim_white_space(set.endpoint).empty()) {
+      return std::unexpected(std::string(provider_details_required_message));
+    }
+    auto found = provider(config, set.id);
+    if (!found) {
+      return std::unexpected(std::move(found.error()));
+    }
+    ProviderProfile& profile = **found;
+    profile.label = set.label;
+    profile.endpoint = set.endpoint;
+    if (set.model && !trim_white_space(*set.model).empty()) {
+      if (std::ranges::find(profile.models, *set.model, &ModelDescriptor::id) == profile.models.end()) {
+        profile.models.push_back(ModelDescriptor::from_model_id(*set.model));
+      }
+      profile.selected_model = *set.model;
+    }
+    return {};
+  }
+};
+
+} // namespace
+
+std::expected<void, std::string> apply_provider_operation(ProviderConfig& config,
+                                                          const AgentProviderOperation& operation) {
+  return std::visit(Apply{config}, operation);
+}
+
+} // namespace settings

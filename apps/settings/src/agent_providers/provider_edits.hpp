@@ -1,0 +1,25 @@
+#pragma once
+// An agent-provider operation applied to a loaded provider configuration.
+
+#include "operations/agent_provider_operation.hpp"
+
+#include <agent_provider_config/provider_config.hpp>
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+inline constexpr std::string_view provider_gone_message = "provider is no longer available";
+inline constexpr std::string_view provider_not_default_message = "provider cannot currently be selected as default";
+inline constexpr std::string_view provider_details_required_message = "provider name and endpoint are required";
+inline constexpr std::string_view provider_key_not_removed_prefix = "provider vault key was not removed: ";
+
+// Changes `config` as the operation asks; a refusal is the text to answer
+// with, and then nothing that needs saving has changed. Remove takes the
+// provider's API key out of the vault first.
+std::expected<void, std::string> apply_provider_operation(agent_provider_config::ProviderConfig& config,
+                                                          const AgentProviderOperation& operation);
+
+} // namespace settings

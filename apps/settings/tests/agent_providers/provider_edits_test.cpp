@@ -1,0 +1,74 @@
+#include "agent_providers/provider_edits.hpp"
+#include "agent_providers/provider_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+namespace settings {
+namespace {
+
+using namespace agent_provider_config;
+namespace op = agent_provider_operation;
+
+ProviderConfig fixture() {
+  ProviderProfile work;
+  work.id = "work";
+  work.label = "Work";
+  work.endpoint = "https://api.openai.com/v1";
+  work.models = {ModelDescriptor::from_model_id("gpt-4o"), {"o3", "o3 (reasoning)", "2", 0, false, false, true}};
+  work.selected_model = "gpt-4o";
+  return ProviderConfig{.providers = {work}, .default_provider = std::nullopt, .load_error = std::nullopt};
+}
+
+TEST(ParseProviderProtocol, TakesTheTwoNamesExactly) {
+  EXPECT_EQ(parse_provider_protocol("anthropic"), ProviderProtocol::anthropic);
+  EXPECT_EQ(parse_provider_protocol("openai-compatible"), ProviderProtocol::openai_compatible);
+  for (std::string_view other : {"Anthropic", " anthropic", "openai", ""}) {
+    EXPECT_EQ(parse_provider_protocol(other), std::unexpected(std::string("unsupported provider protocol"))) << other;
+  }
+}
+
+TEST(ProviderEdits, DetailsKeepTheModelListFreeOfDuplicates) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> model;
+    std::vector<std::string> model_ids;
+    std::optional<std::string> selected;
+  };
+  const std::vector<Case> cases = {
+      {"a listed model is only selected", "o3", {"gpt-4o", "o3"}, "o3"},
+      {"a blank model leaves the selection", " \u3000", {"gpt-4o", "o3"}, "gpt-4o"},
+      {"no model leaves the selection", std::nullopt, {"gpt-4o", "o3"}, "gpt-4o"},
+      {"a model id is taken as typed", " o3", {"gpt-4o", "o3", " o3"}, " o3"},
+  };
+  for (const auto& c : cases) {
+    auto config = fixture();
+    ASSERT_TRUE(apply_provider_operation(config, op::SetDetails{"work", " Team ", "https://team/v1", c.model}))
+        << c.name;
+    const auto& work = config.providers[0];
+    EXPECT_EQ(work.label, " Team ") << c.name;
+    std::vector<std::string> ids;
+    for (const auto& model : work.models) {
+      ids.push_back(model.id);
+    }
+    EXPECT_EQ(ids, c.model_ids) << c.name;
+    EXPECT_EQ(work.models[1].display_name, "o3 (reasoning)") << c.name;
+    EXPECT_EQ(work.selected_model, c.selected) << c.name;
+  }
+}
+
+TEST(ProviderEdits, TheDefaultMustBeEnabledAndHaveAModel) {
+  auto config = fixture();
+  config.providers[0].enabled = false;
+  EXPECT_EQ(apply_provider_operation(config, op::SetDefault{"work"}),
+            std::unexpected(std::string("provider cannot currently be selected as default")));
+  ASSERT_TRUE(apply_provider_operation(config, op::SetEnabled{"work", true}));
+  ASSERT_TRUE(apply_provider_operation(config, op::SetDefault{"work"}));
+  EXPECT_EQ(config.default_provider, "work");
+  ASSERT_TRUE(apply_provider_operation(config, op::SetProtocol{"work", "anthropic"}));
+  EXPECT_EQ(config.providers[0].protocol, ProviderProtocol::anthropic);
+  EXPECT_EQ(apply_provider_operation(config, op::SetProtocol{"work", "gemini"}),
+            std::unexpected(std::string("unsupported provider protocol")));
+}
+
+} // namespace
+} // namespace settings

@@ -1,0 +1,214 @@
+#include <agent_provider_config/provider_config.hpp>
+
+#include <sim/device_store.hpp>
+#include <sim/members.hpp>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <utility>
+
+namespace agent_provider_config {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view service = "agent_providers";
+constexpr std::string_view providers_key = "providers";
+constexpr std::string_view default_key = "default_provider";
+
+constexpr std::array<std::string_view, 2> protocol_texts = {"openai-compatible", "anthropic"};
+constexpr std::array<std::string_view, 3> placement_texts = {"hosted", "local", "private-network"};
+
+template <class Enum, std::size_t N>
+std::optional<Enum>
+enum_member(const Json& object, std::string_view key, const std::array<std::string_view, N>& texts) {
+  auto text = sim::text_member(object, key);
+  if (!text) {
+    return std::nullopt;
+  }
+  auto found = std::ranges::find(texts, *text);
+  if (found == texts.end()) {
+    return std::nullopt;
+  }
+  return static_cast<Enum>(found - texts.begin());
+}
+
+std::optional<ModelDescriptor> read_model(const Json& value) {
+  auto id = sim::text_member(value, "id");
+  if (!id) {
+    return std::nullopt;
+  }
+  ModelDescriptor model;
+  model.id = *id;
+  model.display_name = sim::text_member(value, "display_name").value_or(*id);
+  model.revision = sim::text_member(value, "revision");
+  model.context_window = sim::integer_member<std::uint32_t>(value, "context_window").value_or(0);
+  model.vision = sim::flag_member(value, "vision").value_or(false);
+  model.face_recognition = sim::flag_member(value, "face_recognition").value_or(false);
+  model.enabled = sim::flag_member(value, "enabled").value_or(true);
+  return model;
+}
+
+Json model_json(const ModelDescriptor& model) {
+  return Json{{"id", model.id},
+              {"display_name", model.display_name},
+              {"revision", model.revision ? Json(*model.revision) : Json()},
+              {"context_window", model.context_window},
+              {"vision", model.vision},
+              {"face_recognition", model.face_recognition},
+              {"enabled", model.enabled}};
+}
+
+constexpr std::array<std::string_view, 8> profile_members = {
+    "id", "label", "endpoint", "models", "selected_model", "protocol", "enabled", "placement"};
+
+std::optional<ProviderProfile> read_profile(const Json& value) {
+  auto id = sim::text_member(value, "id");
+  if (!id) {
+    return std::nullopt;
+  }
+  ProviderProfile profile;
+  profile.id = *id;
+  profile.label = sim::text_member(value, "label").value_or("");
+  profile.endpoint = sim::text_member(value, "endpoint").value_or("");
+  auto models = sim::list_member(value, "models", service, "model list", read_model);
+  auto protocol = enum_member<ProviderProtocol>(value, "protocol", protocol_texts);
+  auto placement = enum_member<ProviderPlacement>(value, "placement", placement_texts);
+  if (!models || !protocol || !placement) {
+    return std::nullopt;
+  }
+  profile.models = std::move(*models);
+  profile.selected_model = sim::text_member(value, "selected_model");
+  profile.protocol = *protocol;
+  profile.placement = *placement;
+  profile.enabled = sim::flag_member(value, "enabled").value_or(true);
+  for (const auto& [key, member] : value.items()) {
+    if (std::ranges::find(profile_members, key) == profile_members.end()) {
+      profile.extra[key] = member;
+    }
+  }
+  return profile;
+}
+
+Json profile_json(const ProviderProfile& profile) {
+  Json models = Json::array();
+  for (const auto& model : profile.models) {
+    models.push_back(model_json(model));
+  }
+  Json value{{"id", profile.id},
+             {"label", profile.label},
+             {"endpoint", profile.endpoint},
+             {"models", std::move(models)},
+             {"selected_model", profile.selected_model ? Json(*profile.selected_model) : Json()},
+             {"protocol", protocol_texts[static_cast<std::size_t>(profile.protocol)]},
+             {"enabled", profile.enabled},
+             {"placement", placement_texts[static_cast<std::size_t>(profile.placement)]}};
+  for (const auto& [key, member] : profile.extra.items()) {
+    value[key] = member;
+  }
+  return value;
+}
+
+// Eight hexadecimal digits, so that adding a second provider of one service
+// never replaces the first.
+std::string fresh_suffix() {
+  std::random_device source;
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string suffix;
+  for (int i = 0; i < 8; ++i) {
+    suffix += digits[source() % digits.size()];
+  }
+  return suffix;
+}
+
+} // namespace
+
+ModelDescriptor ModelDescriptor::from_model_id(std::string id) {
+  ModelDescriptor model;
+  model.display_name = id;
+  model.id = std::move(id);
+  return model;
+}
+
+ProviderProfile ProviderProfile::hosted(ProviderProtocol protocol) {
+  ProviderProfile profile;
+  profile.protocol = protocol;
+  profile.placement = ProviderPlacement::hosted;
+  if (protocol == ProviderProtocol::anthropic) {
+    profile.label = "Anthropic";
+    profile.endpoint = "https://api.anthropic.com/v1";
+  } else {
+    profile.label = "OpenAI-compatible";
+    profile.endpoint = "https://api.openai.com/v1";
+  }
+  profile.id = std::string(protocol_texts[static_cast<std::size_t>(protocol)]) + "-" + fresh_suffix();
+  return profile;
+}
+
+std::expected<ProviderConfig, std::string> parse_provider_config(const Json& section) {
+  auto providers = sim::list_member(section, providers_key, service, "provider list", read_profile);
+  if (!providers) {
+    return std::unexpected(providers.error());
+  }
+  ProviderConfig config;
+  config.providers = std::move(*providers);
+  config.default_provider = sim::text_member(section, default_key);
+  return config;
+}
+
+Json provider_config_json(const ProviderConfig& config) {
+  Json providers = Json::array();
+  for (const auto& profile : config.providers) {
+    providers.push_back(profile_json(profile));
+  }
+  return Json{{providers_key, std::move(providers)},
+              {default_key, config.default_provider ? Json(*config.default_provider) : Json()}};
+}
+
+ProviderConfig ProviderConfig::load() {
+  auto section = sim::device().read(service, "load");
+  auto config = section ? parse_provider_config(*section) : std::unexpected(section.error());
+  if (!config) {
+    ProviderConfig unreadable;
+    unreadable.load_error = std::move(config.error());
+    return unreadable;
+  }
+  return std::move(*config);
+}
+
+std::expected<void, std::string> ProviderConfig::save() const {
+  if (load_error) {
+    return std::unexpected("the stored provider configuration could not be read (" + *load_error +
+                           "), so it is not replaced");
+  }
+  return sim::device().update(service, "save", [this](Json& section) -> sim::Result {
+    Json stored = provider_config_json(*this);
+    for (auto& [key, member] : stored.items()) {
+      section[key] = std::move(member);
+    }
+    return {};
+  });
+}
+
+ProviderProfile* ProviderConfig::find(std::string_view id) {
+  auto found = std::ranges::find(providers, id, &ProviderProfile::id);
+  return found == providers.end() ? nullptr : &*found;
+}
+
+void ProviderConfig::upsert(ProviderProfile profile) {
+  if (auto* existing = find(profile.id)) {
+    *existing = std::move(profile);
+  } else {
+    providers.push_back(std::move(profile));
+  }
+}
+
+void ProviderConfig::remove(std::string_view id) {
+  std::erase_if(providers, [id](const ProviderProfile& profile) { return profile.id == id; });
+  if (default_provider == id) {
+    default_provider.reset();
+  }
+}
+
+} // namespace agent_provider_config
