@@ -19,6 +19,11 @@
 
 namespace kavo_ui {
 
+// The id of a document that stands for an action: this, then the action's
+// encoded address.
+inline constexpr std::string_view action_document_prefix = "\x01"
+                                                           "action\x1f";
+
 class SearchProvider {
 public:
   virtual ~SearchProvider() = default;

@@ -1,7 +1,9 @@
 #include <kavo_ui/agent_server.hpp>
 
+#include <kavo_actions/action_address.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/runtime.hpp>
+#include <kavo_ui/search_provider.hpp>
 #include <logging/log.hpp>
 
 #include <algorithm>
@@ -97,10 +99,36 @@ Json poll_answer(FrameLoop& loop, ActionRoad& road, const agent_bridge::PollRequ
   return poll_json(request.ticket, *outcome);
 }
 
+// One result: the action address of the document's id, decoded; an id that
+// is no action's stands as the resource with no action.
+Json search_result(const SearchDocument& document) {
+  std::optional<kavo_actions::ActionAddress> address;
+  if (std::string_view id = document.id; id.starts_with(action_document_prefix)) {
+    address = kavo_actions::ActionAddress::decode(id.substr(action_document_prefix.size()));
+  }
+  Json out = Json::object();
+  out["resource"] = address ? address->resource : document.id;
+  out["action"] = address ? Json(address->action) : Json(nullptr);
+  out["title"] = document.title;
+  out["subtitle"] = document.subtitle;
+  return out;
+}
+
+// The results of every provider the root offers, best first within each,
+// at most `limit` in all.
 Json search_answer(FrameLoop& loop, const agent_bridge::SearchRequest& request) {
-  (void)loop;
-  (void)request;
-  return error_json("this window offers no search");
+  Json results = Json::array();
+  for (const auto& provider : loop.root().search_providers()) {
+    if (results.size() >= request.limit) {
+      break;
+    }
+    for (const auto& document : provider->provider_query_limited(request.query, request.limit - results.size())) {
+      results.push_back(search_result(document));
+    }
+  }
+  Json out = Json::object();
+  out["results"] = std::move(results);
+  return out;
 }
 
 } // namespace

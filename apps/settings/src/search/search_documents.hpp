@@ -5,6 +5,7 @@
 #include "sections/settings_section.hpp"
 
 #include <kavo_ui/search_catalog.hpp>
+#include <kavo_ui/search_provider.hpp>
 
 #include <string>
 #include <string_view>
@@ -13,8 +14,7 @@ namespace settings {
 
 inline constexpr std::string_view search_catalog_name = "Personal Settings";
 // A document id is this, then the encoded address of the action it opens.
-inline constexpr std::string_view action_document_prefix = "\x01"
-                                                           "action\x1f";
+using kavo_ui::action_document_prefix;
 
 // The section's document: its "open" address as id, the title, the provider,
 // the description as subtitle and the icon.

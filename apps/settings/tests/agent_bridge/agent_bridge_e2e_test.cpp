@@ -177,6 +177,24 @@ TEST(AgentBridgeEndToEnd, AThemeChosenByAnAgentIsStoredAndShown) {
   EXPECT_EQ(stored["appearance"]["theme"], "Light") << settings.settings_json();
 }
 
+TEST(AgentBridgeEndToEnd, SearchGivesTheOpenAddressesOfMatchingSections) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+  auto found = settings.ctl({"search", "bluetooth"});
+  ASSERT_EQ(found.status, 0) << found.out;
+  ASSERT_TRUE(found.json().is_array()) << found.out;
+  ASSERT_FALSE(found.json().empty());
+  EXPECT_EQ(found.json()[0]["resource"], "settings.section:bluetooth");
+  EXPECT_EQ(found.json()[0]["action"], "open");
+  EXPECT_EQ(found.json()[0]["title"], "Bluetooth");
+
+  auto keyboard = settings.ctl({"search", "keyboard"});
+  EXPECT_GT(keyboard.json().size(), 1U) << keyboard.out;
+  auto one = settings.ctl({"search", "keyboard", "--limit", "1"});
+  ASSERT_EQ(one.json().size(), 1U) << one.out;
+  EXPECT_EQ(one.json()[0], keyboard.json()[0]) << "the best result first";
+}
+
 TEST(AgentBridgeEndToEnd, AMalformedLineGetsAnErrorAndTheNextRequestIsServed) {
   RunningSettings settings;
   ASSERT_TRUE(settings.serving());
