@@ -95,6 +95,12 @@ void UpdatesPane::draw(kavo_ui::Scene& scene,
   }
 }
 
+void UpdatesPane::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {
+  if (content) {
+    content->handle_event(event, context);
+  }
+}
+
 std::vector<kavo_ui::Widget*> UpdatesPane::child_list() const {
   if (!content) {
     return {};

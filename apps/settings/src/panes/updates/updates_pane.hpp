@@ -106,6 +106,7 @@ public:
             kavo_ui::TextRenderer& text,
             const kavo_ui::Theme& theme,
             const kavo_ui::PaintContext& paint) override;
+  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::string_view type_name() const override { return "UpdatesPane"; }
   kavo_ui::Rect get_rect() const override { return rect; }
   bool take_structure_dirty() override;

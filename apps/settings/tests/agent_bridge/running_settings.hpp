@@ -1,0 +1,152 @@
+#pragma once
+// kavo-settings started headless in a sandbox with a fixture device, and
+// kavo-settings-ctl to drive it as an agent would.
+
+#include <bounded_command/bounded_command.hpp>
+#include <kavo_test/device.hpp>
+#include <kavo_test/temp_dir.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace settings_e2e {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+constexpr auto start_limit = 120s;
+
+struct Ctl {
+  int status = -1;
+  std::string out;
+  Json json() const { return Json::parse(out, nullptr, false); }
+};
+
+class RunningSettings {
+public:
+  // `sections` join the fixture device, in place of its own of the same name.
+  explicit RunningSettings(const Json& sections = Json::object())
+      : runtime(sandbox.dir.path() / "runtime"), socket(sandbox.dir.path() / "sock" / "agent.sock"),
+        runtime_env("XDG_RUNTIME_DIR", runtime.string()), socket_env("KAVO_SETTINGS_SOCKET", socket.string()),
+        headless_env("KAVO_UI_HEADLESS", "1") {
+    std::filesystem::create_directories(runtime);
+    std::filesystem::create_directories(socket.parent_path());
+    ::chmod(socket.parent_path().c_str(), 0700);
+    write_fixture_device(sections);
+    child = ::fork();
+    if (child == 0) {
+      ::execl(KAVO_SETTINGS_BIN, KAVO_SETTINGS_BIN, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  ~RunningSettings() {
+    if (child > 0) {
+      ::kill(child, SIGTERM);
+      ::waitpid(child, nullptr, 0);
+    }
+  }
+
+  // Waits until the window serves its socket (the first start of a sanitized
+  // build may take a while on a busy machine).
+  bool serving() {
+    auto until = std::chrono::steady_clock::now() + start_limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (ctl({"state"}).status == 0) {
+        return true;
+      }
+      int status = 0;
+      if (::waitpid(child, &status, WNOHANG) == child) {
+        child = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  Ctl ctl(const std::vector<std::string>& args) const {
+    auto ran = bounded_command::run(KAVO_SETTINGS_CTL_BIN, args, std::nullopt, 1 << 24, 120s);
+    if (!ran) {
+      return Ctl{-1, ran.error().display()};
+    }
+    return Ctl{ran->status, ran->stdout_bytes};
+  }
+
+  // Sends bytes as they are and reads `answers` lines back.
+  std::vector<std::string> raw(const std::string& bytes, std::size_t answers) const {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+    std::vector<std::string> lines;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
+      std::string got;
+      char chunk[4096];
+      ssize_t n = 0;
+      while (lines.size() < answers && (n = ::recv(fd, chunk, sizeof(chunk), 0)) > 0) {
+        got.append(chunk, static_cast<std::size_t>(n));
+        for (auto newline = got.find('\n'); newline != std::string::npos; newline = got.find('\n')) {
+          lines.push_back(got.substr(0, newline));
+          got.erase(0, newline + 1);
+        }
+      }
+    }
+    ::close(fd);
+    return lines;
+  }
+
+  std::string settings_json() const {
+    std::ifstream in(sandbox.config / "kavo" / "settings.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  Json device() const { return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))); }
+  // Where the device keeps one of its system files.
+  std::filesystem::path system_file(const std::string& path) const {
+    return kavo_test::device_file(sandbox).parent_path() / "system" / path.substr(1);
+  }
+
+private:
+  void write_fixture_device(const Json& sections) {
+    auto zoneinfo = sandbox.dir.path() / "zoneinfo";
+    std::filesystem::create_directories(zoneinfo);
+    kavo_test::write_file(zoneinfo / "zone1970.tab",
+                          "# fixture\nNL\t+5222+00454\tEurope/Amsterdam\nDE\t+5230+01322\tEurope/Berlin\n");
+    Json device;
+    device["time"] = {{"available", true},
+                      {"timezone", "Europe/Amsterdam"},
+                      {"ntp", true},
+                      {"synchronized", true},
+                      {"source", "pool.ntp.org"},
+                      {"zoneinfo", zoneinfo.string()}};
+    for (const auto& [name, section] : sections.items()) {
+      device[name] = section;
+    }
+    kavo_test::write_device(sandbox, device.dump(2));
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  std::filesystem::path runtime;
+  std::filesystem::path socket;
+  kavo_test::ScopedEnv runtime_env;
+  kavo_test::ScopedEnv socket_env;
+  kavo_test::ScopedEnv headless_env;
+  pid_t child = -1;
+};
+
+} // namespace settings_e2e

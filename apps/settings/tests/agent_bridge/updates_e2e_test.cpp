@@ -1,0 +1,104 @@
+// The Updates section of kavo-settings driven with kavo-settings-ctl, on a
+// device whose update system is the built-in one, as an agent drives it.
+
+#include "running_settings.hpp"
+
+#include <kavo_test/source_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using namespace settings_e2e;
+
+constexpr std::string_view updates_id = "settings.section:updates";
+
+Json update_system(const std::function<void(Json&)>& change = {}) {
+  Json sections = Json::object();
+  for (const std::string name : {"updates", "systemd"}) {
+    sections[name] =
+        Json::parse(kavo_test::read_file(kavo_test::source_path("platform/sim/default_device/" + name + ".json")));
+  }
+  if (change) {
+    change(sections);
+  }
+  return sections;
+}
+
+long runs_of(const RunningSettings& settings, std::string_view command) {
+  long count = 0;
+  const Json device = settings.device();
+  for (const auto& run : device["updates"]["command_log"]) {
+    std::string line = run["program"].get<std::string>();
+    for (const auto& arg : run["args"]) {
+      line += " " + arg.get<std::string>();
+    }
+    count += line == command ? 1 : 0;
+  }
+  return count;
+}
+
+std::size_t log_size(const RunningSettings& settings) {
+  return settings.device()["updates"]["command_log"].size();
+}
+
+Json stored_updates(const RunningSettings& settings) {
+  return Json::parse(settings.settings_json(), nullptr, false)["updates"];
+}
+
+TEST(UpdatesEndToEnd, CheckScheduleRestartAndRollBack) {
+  RunningSettings settings(update_system());
+  ASSERT_TRUE(settings.serving());
+
+  auto check = settings.ctl({"invoke", std::string(updates_id), "check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.json()["outcome"], "succeeded");
+  EXPECT_EQ(check.json()["message"], "update check finished");
+  EXPECT_NE(stored_updates(settings)["last_checked"], "Never") << settings.settings_json();
+  EXPECT_EQ(stored_updates(settings)["channel"], "Stable");
+
+  auto daily = settings.ctl({"invoke", std::string(updates_id), "schedule", R"({"choice":"Daily"})"});
+  EXPECT_EQ(daily.json()["message"], "update schedule changed") << daily.out;
+  EXPECT_EQ(kavo_test::read_file(settings.system_file("/var/lib/kavo/update-policy")).find("schedule=daily"), 0U);
+  const auto runs = log_size(settings);
+  auto again = settings.ctl({"invoke", std::string(updates_id), "schedule", R"({"choice":"Daily"})"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.json()["message"], "update schedule was already selected") << again.out;
+  EXPECT_EQ(log_size(settings), runs) << "an answered request runs no command";
+  auto hourly = settings.ctl({"invoke", std::string(updates_id), "schedule", R"({"choice":"Hourly"})"});
+  EXPECT_EQ(hourly.status, 1);
+  EXPECT_EQ(hourly.json()["outcome"], "rejected");
+  EXPECT_EQ(hourly.json()["message"], "unsupported update schedule");
+
+  auto restart = settings.ctl({"invoke", std::string(updates_id), "restart"});
+  EXPECT_EQ(restart.json()["message"], "restart command accepted by the system") << restart.out;
+  EXPECT_EQ(settings.device()["updates"]["reboot_requests"].size(), 1U);
+  auto second = settings.ctl({"invoke", std::string(updates_id), "restart"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.json()["outcome"], "failed");
+  EXPECT_EQ(second.json()["message"], "A restart has already been requested.");
+  EXPECT_EQ(runs_of(settings, "systemctl reboot"), 1);
+
+  auto rollback = settings.ctl({"invoke", std::string(updates_id), "rollback"});
+  EXPECT_EQ(rollback.json()["outcome"], "succeeded") << rollback.out;
+  EXPECT_EQ(rollback.json()["message"], "previous system image selected for next boot");
+}
+
+TEST(UpdatesEndToEnd, ATimerThatIgnoresTheChangeFailsEachTime) {
+  RunningSettings settings(update_system([](Json& sections) { sections["updates"]["timer_change_ignored"] = true; }));
+  ASSERT_TRUE(settings.serving());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    auto off = settings.ctl({"invoke", std::string(updates_id), "automatic", R"({"value":false})"});
+    EXPECT_EQ(off.status, 1);
+    EXPECT_EQ(off.json()["outcome"], "failed");
+    EXPECT_EQ(off.json()["message"], "the system did not accept the automatic-update timer change") << off.out;
+    EXPECT_EQ(stored_updates(settings)["auto"], true) << settings.settings_json();
+  }
+  EXPECT_EQ(runs_of(settings, "systemctl disable --now bootc-fetch-apply-updates.timer"), 2);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The Updates page in the running window on a simulated device: operations
+// taken through the action road, by an agent or a click, and what the page
+// shows while they run and after.
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "panes/updates/image_status.hpp"
+#include "panes/updates/updates_pane.hpp"
+#include "update_device.hpp"
+
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/card.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/text.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace settings::panes {
+namespace {
+
+using kavo_actions::ActionArgs;
+using kavo_ui::ActionRoad;
+using kavo_ui::RoadOutcome;
+using kavo_ui::testing::Driver;
+using testing::Json;
+using testing::UpdateDevice;
+
+constexpr std::string_view updates_id = "settings.section:updates";
+// Tall enough for the whole page, so every button can be clicked where it is.
+constexpr kavo_ui::SurfaceSize tall_window{1280, 2000, 1.0};
+
+void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
+  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card != nullptr && card->title()) {
+    texts.push_back(*card->title());
+  } else if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
+    texts.push_back(text->text());
+  } else if (const auto* button = dynamic_cast<const kavo_ui::Button*>(&widget)) {
+    texts.push_back(button->label());
+  }
+  for (const auto* child : widget.children()) {
+    collect_texts(*child, texts);
+  }
+}
+
+template <class W> W* find_widget(kavo_ui::Widget& widget, const std::function<bool(const W&)>& wanted) {
+  if (auto* found = dynamic_cast<W*>(&widget); found != nullptr && wanted(*found)) {
+    return found;
+  }
+  for (auto* child : widget.children_mut()) {
+    if (auto* found = find_widget<W>(*child, wanted)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+class UpdatesRoad : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kavo_ui::testing::DriverOptions options;
+    options.size = tall_window;
+    driver = std::move(Driver::open(settings_launch_description(), options).value());
+    auto installed = std::make_unique<ActionRoad>();
+    road = installed.get();
+    driver->loop().set_invocation_road(std::move(installed));
+    dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::updates);
+    driver->run_frame();
+    driver->pump();
+  }
+
+  std::vector<std::string> page() {
+    std::vector<std::string> texts;
+    collect_texts(driver->root(), texts);
+    return texts;
+  }
+  bool shows(std::string_view text) {
+    auto texts = page();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  // The value beside a label in the page's rows.
+  std::string value_after(std::string_view label) {
+    auto texts = page();
+    auto found = std::find(texts.begin(), texts.end(), label);
+    return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
+  }
+
+  // Runs frames, waiting for the pane's workers to wake the loop, until the
+  // outcome is there.
+  RoadOutcome finish(const std::string& ticket) {
+    for (int frame = 0; frame < 64; ++frame) {
+      auto outcome = road->poll(driver->loop(), ticket, false);
+      if (outcome && *outcome) {
+        driver->pump();
+        return **outcome;
+      }
+      if (driver->pump() == 0) {
+        driver->surface().wait(std::nullopt);
+      }
+    }
+    ADD_FAILURE() << "no outcome";
+    return {};
+  }
+  std::string start(std::string_view action, ActionArgs args = ActionArgs()) {
+    auto ticket = road->invoke(driver->loop(), updates_id, action, std::move(args));
+    EXPECT_TRUE(ticket) << ticket.error().display();
+    return ticket.value_or("");
+  }
+
+  UpdateDevice device;
+  std::unique_ptr<Driver> driver;
+  ActionRoad* road = nullptr;
+};
+
+TEST_F(UpdatesRoad, ACheckShowsItIsRunningThenTheStagedUpdate) {
+  ASSERT_TRUE(shows("Check for updates"));
+  auto ticket = start("check");
+  driver->run_frame();
+  EXPECT_TRUE(shows("Checking for updates…")) << "the service has not answered the pane yet";
+  EXPECT_FALSE(shows("Check for updates"));
+
+  auto outcome = finish(ticket);
+  EXPECT_EQ(outcome.kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(outcome.message, "update check finished");
+  EXPECT_TRUE(shows("Check for updates"));
+  EXPECT_TRUE(shows("Update ready: 42.20261210.0"));
+  EXPECT_TRUE(shows("Restart & update"));
+  EXPECT_EQ(value_after("Last checked"), update_clock_text());
+}
+
+TEST_F(UpdatesRoad, TheScheduleDropdownShowsTheChosenSchedule) {
+  auto outcome = finish(start("schedule", ActionArgs().set("choice", "Daily")));
+  EXPECT_EQ(outcome.message, "update schedule changed");
+  auto* dropdown = find_widget<kavo_ui::Dropdown>(
+      driver->root(), [](const kavo_ui::Dropdown& d) { return d.state_key() == std::string(schedule_key); });
+  ASSERT_NE(dropdown, nullptr);
+  EXPECT_EQ(dropdown->selected().value_or(dropdown->placeholder().value_or("")), "Daily");
+}
+
+TEST_F(UpdatesRoad, OutcomesShowTheirNoticeOnThePage) {
+  device.edit([](Json& d) { d["updates"]["timer_change_ignored"] = true; });
+  auto refused = finish(start("automatic", ActionArgs().set("value", false)));
+  EXPECT_EQ(refused.kind, RoadOutcome::Kind::failed);
+  EXPECT_TRUE(shows("That did not work"));
+  EXPECT_TRUE(shows("Automatic updates are still on. The system did not accept the change."));
+
+  auto rolled = finish(start("rollback"));
+  EXPECT_EQ(rolled.message, "previous system image selected for next boot");
+  EXPECT_TRUE(shows("Update status"));
+  EXPECT_TRUE(shows("Done. The previous image is what this machine will boot next. Restart when you are ready — "
+                    "nothing has been removed, so this is reversible."));
+}
+
+TEST_F(UpdatesRoad, AClickOnRollBackOpensTheReview) {
+  ASSERT_FALSE(shows("Roll back and restart later"));
+  const auto runs = device.command_log();
+  auto roll_back = [this] {
+    return find_widget<kavo_ui::Button>(driver->root(),
+                                        [](const kavo_ui::Button& b) { return b.label() == "Roll back…"; });
+  };
+  ASSERT_NE(roll_back(), nullptr);
+  const auto rect = roll_back()->get_rect();
+
+  ASSERT_LE(rect.y1, tall_window.height) << "the whole page is in the window";
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  driver->pump();
+  EXPECT_TRUE(shows("Roll back to ghcr.io/kavo-os/kavo:stable"));
+  EXPECT_TRUE(shows("Roll back and restart later"));
+  auto after = device.command_log();
+  EXPECT_FALSE(std::any_of(after.begin() + static_cast<std::ptrdiff_t>(runs.size()), after.end(), [](const auto& run) {
+    return run.find("rollback") != std::string::npos;
+  })) << "opening the review rolls nothing back";
+  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).operation_status_cell().snapshot(), OperationStatus::idle());
+}
+
+} // namespace
+} // namespace settings::panes
