@@ -4,6 +4,7 @@
 #include <logging/log.hpp>
 
 #include "store_file.hpp"
+#include "struct_members.hpp"
 
 #include <array>
 #include <utility>
@@ -66,24 +67,8 @@ std::expected<Account, std::string> parse_account(const Json& value) {
     has_type = has_type || name == "type_id";
     return apply_member(account, name, member);
   };
-  if (value.is_array()) {
-    if (value.size() > account_members.size()) {
-      return std::unexpected("invalid length " + std::to_string(value.size()) +
-                             ", expected struct Account with 7 elements");
-    }
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      if (auto applied = take(account_members[i], value[i]); !applied) {
-        return std::unexpected(applied.error());
-      }
-    }
-  } else if (value.is_object()) {
-    for (const auto& [name, member] : value.items()) {
-      if (auto applied = take(name, member); !applied) {
-        return std::unexpected(applied.error());
-      }
-    }
-  } else {
-    return std::unexpected(std::string("invalid type: expected struct Account"));
+  if (auto taken = store_file::take_members(value, account_members, "Account", take); !taken) {
+    return std::unexpected(taken.error());
   }
   if (!has_id) {
     return std::unexpected(std::string("missing field `id`"));

@@ -5,6 +5,7 @@
 #include <logging/log.hpp>
 
 #include "store_file.hpp"
+#include "struct_members.hpp"
 
 #include <array>
 #include <utility>
@@ -71,24 +72,8 @@ std::expected<AccountSyncStatus, std::string> parse_status(const Json& value) {
     has_health = has_health || name == "health";
     return apply_member(status, name, member);
   };
-  if (value.is_array()) {
-    if (value.size() > status_members.size()) {
-      return std::unexpected("invalid length " + std::to_string(value.size()) +
-                             ", expected struct AccountSyncStatus with 4 elements");
-    }
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      if (auto applied = take(status_members[i], value[i]); !applied) {
-        return std::unexpected(applied.error());
-      }
-    }
-  } else if (value.is_object()) {
-    for (const auto& [name, member] : value.items()) {
-      if (auto applied = take(name, member); !applied) {
-        return std::unexpected(applied.error());
-      }
-    }
-  } else {
-    return std::unexpected(std::string("invalid type: expected struct AccountSyncStatus"));
+  if (auto taken = store_file::take_members(value, status_members, "AccountSyncStatus", take); !taken) {
+    return std::unexpected(taken.error());
   }
   if (!has_health) {
     return std::unexpected(std::string("missing field `health`"));
