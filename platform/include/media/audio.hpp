@@ -3,6 +3,7 @@
 // of applications and the sound cards with their profiles.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ struct AudioGraph {
   const AudioNode* default_source() const;
   const AudioNode* sink_by_id(std::uint32_t id) const;
   const AudioNode* source_by_id(std::uint32_t id) const;
+  // Equal for two snapshots with the same nodes, streams and cards, whatever
+  // their volumes, mute flags or defaults; different when one comes or goes.
+  std::string topology_signature() const;
 
   friend bool operator==(const AudioGraph&, const AudioGraph&) = default;
 };
@@ -78,5 +82,55 @@ struct AudioGraph {
 // A snapshot of the graph; an empty graph when the sound server cannot be
 // asked.
 AudioGraph enumerate();
+
+// Takes snapshots of the graph; a seam for callers that poll it.
+class AudioEnumerator {
+public:
+  virtual ~AudioEnumerator() = default;
+  virtual AudioGraph enumerate() const = 0;
+};
+
+class RealEnumerator final : public AudioEnumerator {
+public:
+  AudioGraph enumerate() const override;
+};
+
+// What the sound session offers beyond volume and mute.
+struct AudioCapabilities {
+  bool balance = false;
+  bool mono = false;
+  bool channel_test = false;
+  bool microphone_meter = false;
+
+  friend bool operator==(const AudioCapabilities&, const AudioCapabilities&) = default;
+};
+
+class AudioRuntimeControl {
+public:
+  virtual ~AudioRuntimeControl() = default;
+  // Nothing is offered when the session cannot be asked.
+  virtual AudioCapabilities capabilities() const = 0;
+};
+
+class RealAudioRuntime final : public AudioRuntimeControl {
+public:
+  AudioCapabilities capabilities() const override;
+};
+
+using ControlResult = std::expected<void, std::string>;
+
+// Changes of the graph; the error's text is what the caller shows.
+class GraphControl {
+public:
+  virtual ~GraphControl() = default;
+  virtual ControlResult set_default_sink(std::uint32_t id) const = 0;
+  virtual ControlResult set_default_source(std::uint32_t id) const = 0;
+};
+
+class RealGraphControl final : public GraphControl {
+public:
+  ControlResult set_default_sink(std::uint32_t id) const override;
+  ControlResult set_default_source(std::uint32_t id) const override;
+};
 
 } // namespace media::audio

@@ -1,7 +1,7 @@
 // The audio graph over the device's "audio" section:
 //   {"sinks": [{"id": 48, "name": "alsa_output.pci-0000_00_1f.3.analog-stereo",
 //               "description": "Built-in Audio Analog Stereo", "channels": 2, "route_target": 48,
-//               "is_default": true, "codec": "…"}, …],
+//               "is_default": true, "codec": "…", "volume": 0.65, "muted": false}, …],
 //    "sources": [… like sinks …],
 //    "playback_streams": [{"id": 91, "name": "Firefox", "detail": "…", "target": 48, "volume": 0.8,
 //                          "muted": false}, …],
@@ -9,8 +9,10 @@
 //    "cards": [{"id": 40, "name": "alsa_card.pci-0000_00_1f.3", "active_profile": 1,
 //               "profiles": [{"index": 1, "name": "output:analog-stereo", "label": "Analog Stereo Output",
 //                             "available": true}, …]}, …]}
+//    "capabilities": {"balance": true, "mono": true, "channel_test": true, "microphone_meter": true}}
 // Nodes and streams need their "id", profiles their "index"; "route_target"
-// defaults to the node's id.
+// defaults to the node's id. A node's "volume" and "muted" belong to
+// os_actions::audio and the tools.
 
 #include <media/audio.hpp>
 
@@ -19,6 +21,7 @@
 #include <sim/members.hpp>
 
 #include <algorithm>
+#include <string>
 
 namespace media::audio {
 namespace {
@@ -126,7 +129,51 @@ const AudioNode* default_node(const std::vector<AudioNode>& nodes) {
   return found != nodes.end() ? &*found : nullptr;
 }
 
+void append_ids(std::string& signature, std::string_view label, const auto& items) {
+  signature += label;
+  signature += ':';
+  for (const auto& item : items) {
+    signature += std::to_string(item.id);
+    signature += ',';
+  }
+  signature += ';';
+}
+
+bool capability(const sim::Json& capabilities, std::string_view key) {
+  return sim::flag_member(capabilities, key).value_or(false);
+}
+
+// Marks the nodes with the id as the default of their list; an error when
+// the list has no such node.
+ControlResult mark_default(std::string_view list, std::string_view operation, std::uint32_t id, std::string_view what) {
+  return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
+    auto nodes = section.find(list);
+    const auto has_id = [&](const sim::Json& node) {
+      return node.is_object() && sim::integer_member<std::uint32_t>(node, "id") == id;
+    };
+    if (nodes == section.end() || !nodes->is_array() || std::ranges::none_of(*nodes, has_id)) {
+      return std::unexpected("no audio " + std::string(what) + " device has the id " + std::to_string(id));
+    }
+    for (auto& node : *nodes) {
+      if (node.is_object()) {
+        node["is_default"] = has_id(node);
+      }
+    }
+    return {};
+  });
+}
+
 } // namespace
+
+std::string AudioGraph::topology_signature() const {
+  std::string signature;
+  append_ids(signature, "sinks", sinks);
+  append_ids(signature, "sources", sources);
+  append_ids(signature, "playback", playback_streams);
+  append_ids(signature, "recording", recording_streams);
+  append_ids(signature, "cards", cards);
+  return signature;
+}
 
 const AudioNode* AudioGraph::default_sink() const {
   return default_node(sinks);
@@ -153,6 +200,37 @@ AudioGraph enumerate() {
     return {};
   }
   return std::move(*graph);
+}
+
+AudioGraph RealEnumerator::enumerate() const {
+  return media::audio::enumerate();
+}
+
+AudioCapabilities RealAudioRuntime::capabilities() const {
+  auto section = sim::device().read(service, "capabilities");
+  if (!section) {
+    logging::warn_target("kavo::media",
+                         "media::audio",
+                         "could not read the audio capabilities",
+                         {{"op", "capabilities"}, {"error", section.error()}});
+    return {};
+  }
+  auto found = section->find("capabilities");
+  if (found == section->end() || !found->is_object()) {
+    return {};
+  }
+  return AudioCapabilities{capability(*found, "balance"),
+                           capability(*found, "mono"),
+                           capability(*found, "channel_test"),
+                           capability(*found, "microphone_meter")};
+}
+
+ControlResult RealGraphControl::set_default_sink(std::uint32_t id) const {
+  return mark_default("sinks", "set_default_sink", id, "output");
+}
+
+ControlResult RealGraphControl::set_default_source(std::uint32_t id) const {
+  return mark_default("sources", "set_default_source", id, "input");
 }
 
 } // namespace media::audio

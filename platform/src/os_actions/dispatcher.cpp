@@ -1,5 +1,6 @@
 #include <os_actions/dispatcher.hpp>
 
+#include <os_actions/audio.hpp>
 #include <os_actions/network.hpp>
 
 namespace os_actions {
@@ -31,17 +32,16 @@ ActionResult Dispatcher::set_vpn_connection(std::string_view name, bool active) 
   return network::set_vpn_connection(name, active);
 }
 
-// No audio service of the device offers a mute switch yet.
-ActionResult Dispatcher::set_mute(bool) const {
-  return unsupported("set_mute");
+ActionResult Dispatcher::set_mute(bool muted) const {
+  return audio::set_mute(muted);
 }
 
 ActionResult RealDispatcher::set_brightness(float) const {
   return unsupported("set_brightness");
 }
 
-ActionResult RealDispatcher::set_volume(float) const {
-  return unsupported("set_volume");
+ActionResult RealDispatcher::set_volume(float percent) const {
+  return audio::set_volume(percent);
 }
 
 ActionResult RealDispatcher::set_wifi(bool enabled) const {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using namespace media::audio;
 using sim::Json;
 
@@ -71,4 +74,72 @@ TEST(AudioGraph, TheBuiltInLaptopHasTwoOutputsTwoInputsAndAStream) {
   EXPECT_FALSE(graph.playback_streams.empty());
   EXPECT_NE(graph.default_sink(), nullptr);
   EXPECT_NE(graph.default_source(), nullptr);
+}
+
+TEST(AudioGraph, TopologySignatureFollowsWhatComesAndGoes) {
+  AudioGraph base;
+  base.sinks = {{"a", "A", {}, 2, 1, 1, true}};
+  base.sources = {{"m", "M", {}, 2, 2, 2, true}};
+  base.playback_streams = {{"Player", {}, {}, 0.5F, 10, true, false}};
+  base.cards = {{"card", {}, 0, 40}};
+
+  AudioGraph changed_values = base;
+  changed_values.sinks[0].is_default = false;
+  changed_values.sinks[0].description = "Renamed";
+  changed_values.playback_streams[0].volume = 0.9F;
+  changed_values.cards[0].active_profile = 3;
+  EXPECT_EQ(changed_values.topology_signature(), base.topology_signature());
+
+  struct Case {
+    std::string name;
+    std::function<void(AudioGraph&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a sink comes",
+       [](AudioGraph& g) {
+         g.sinks.push_back({"b", "B", {}, 2, 3, 3, false});
+       }},
+      {"a source goes", [](AudioGraph& g) { g.sources.clear(); }},
+      {"a stream comes",
+       [](AudioGraph& g) {
+         g.recording_streams.push_back({"Rec", {}, {}, {}, 11, false, false});
+       }},
+      {"a stream goes", [](AudioGraph& g) { g.playback_streams.clear(); }},
+      {"a card goes", [](AudioGraph& g) { g.cards.clear(); }},
+      {"a node moves between lists", [](AudioGraph& g) { std::swap(g.sinks, g.sources); }},
+  };
+  for (const auto& c : cases) {
+    AudioGraph graph = base;
+    c.change(graph);
+    EXPECT_NE(graph.topology_signature(), base.topology_signature()) << c.name;
+  }
+}
+
+TEST(AudioGraph, DefaultsAndCapabilitiesComeFromTheDevice) {
+  kavo_test::XdgSandbox sandbox;
+  const AudioGraph graph = RealEnumerator().enumerate();
+  ASSERT_EQ(graph.sinks.size(), 2U);
+  EXPECT_TRUE(graph.sinks[1].codec.has_value());
+  EXPECT_EQ(RealAudioRuntime().capabilities(), (AudioCapabilities{true, true, true, true}));
+
+  const RealGraphControl control;
+  ASSERT_TRUE(control.set_default_sink(graph.sinks[1].id));
+  ASSERT_TRUE(control.set_default_source(graph.sources[1].id));
+  EXPECT_EQ(control.set_default_sink(graph.sources[0].id),
+            ControlResult(std::unexpected("no audio output device has the id " + std::to_string(graph.sources[0].id))));
+  const AudioGraph after = enumerate();
+  EXPECT_EQ(after.default_sink(), &after.sinks[1]);
+  EXPECT_EQ(after.default_source(), &after.sources[1]);
+  EXPECT_EQ(std::ranges::count_if(after.sinks, &AudioNode::is_default), 1);
+}
+
+TEST(AudioGraph, ControlAndCapabilityFailures) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(
+      sandbox,
+      Json{{"audio", {{"sinks", {{{"id", 1}}}}, {"capabilities", {{"balance", true}}}}},
+           {"faults", {{"audio.set_default_sink", "Access denied"}, {"audio.capabilities", "Connection refused"}}}}
+          .dump());
+  EXPECT_EQ(RealGraphControl().set_default_sink(1), ControlResult(std::unexpected("Access denied")));
+  EXPECT_EQ(RealAudioRuntime().capabilities(), AudioCapabilities{}) << "nothing is offered when it cannot be asked";
 }

@@ -39,18 +39,27 @@ TEST(RealDispatcher, NetworkSlotsChangeTheNetworkService) {
             ActionResult(std::unexpected("no mobile broadband hardware is present")));
 }
 
+TEST(RealDispatcher, VolumeAndMuteSlotsChangeTheDefaultOutput) {
+  kavo_test::XdgSandbox sandbox;
+  const os_actions::RealDispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.set_volume(30.0F));
+  ASSERT_TRUE(dispatcher.set_mute(true));
+  auto sink = Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)))["audio"]["sinks"][0];
+  ASSERT_EQ(sink["is_default"], true);
+  EXPECT_EQ(sink["volume"], 0.3);
+  EXPECT_EQ(sink["muted"], true);
+}
+
 TEST(RealDispatcher, SlotsWithoutAServiceNameThemselves) {
   kavo_test::XdgSandbox sandbox;
   const os_actions::RealDispatcher dispatcher;
   const std::vector<std::pair<std::string, std::function<ActionResult()>>> slots = {
       {"set_brightness", [&] { return dispatcher.set_brightness(50.0F); }},
-      {"set_volume", [&] { return dispatcher.set_volume(50.0F); }},
       {"set_bluetooth", [&] { return dispatcher.set_bluetooth(true); }},
       {"connect_bluetooth", [&] { return dispatcher.connect_bluetooth("00:11:22:33:44:55"); }},
       {"disconnect_bluetooth", [&] { return dispatcher.disconnect_bluetooth("00:11:22:33:44:55"); }},
       {"set_power_profile", [&] { return dispatcher.set_power_profile(os_actions::PowerProfile::balanced); }},
       {"toggle_mute", [&] { return dispatcher.toggle_mute(); }},
-      {"set_mute", [&] { return dispatcher.set_mute(true); }},
   };
   for (const auto& [slot, call] : slots) {
     EXPECT_EQ(call(), ActionResult(std::unexpected(slot + " is not supported on this device")));
