@@ -5,6 +5,7 @@
 
 #include <settings_store/hardware.hpp>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,5 +54,11 @@ struct DisplayHardwareSnapshot {
 
   friend bool operator==(const DisplayHardwareSnapshot&, const DisplayHardwareSnapshot&) = default;
 };
+
+// The file in which the display probe keeps its snapshot, beside the device
+// document; it is rewritten only when the outputs change, so its modification
+// time tells a reader when to load the snapshot again. The file is removed
+// while the probe has no snapshot. None when the device has no folder.
+std::optional<std::filesystem::path> display_snapshot_path();
 
 } // namespace settings_store::hardware

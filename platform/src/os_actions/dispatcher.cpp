@@ -1,6 +1,7 @@
 #include <os_actions/dispatcher.hpp>
 
 #include <os_actions/audio.hpp>
+#include <os_actions/display.hpp>
 #include <os_actions/network.hpp>
 
 namespace os_actions {
@@ -36,8 +37,8 @@ ActionResult Dispatcher::set_mute(bool muted) const {
   return audio::set_mute(muted);
 }
 
-ActionResult RealDispatcher::set_brightness(float) const {
-  return unsupported("set_brightness");
+ActionResult RealDispatcher::set_brightness(float percent) const {
+  return display::set_brightness(percent);
 }
 
 ActionResult RealDispatcher::set_volume(float percent) const {

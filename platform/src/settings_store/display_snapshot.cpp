@@ -11,16 +11,21 @@
 
 #include <settings_store/display_snapshot.hpp>
 
+#include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <iterator>
+
 namespace settings_store::hardware {
 namespace {
 
 constexpr std::string_view service = "displays";
+constexpr std::string_view snapshot_file_name = "display-snapshot.json";
 
 std::optional<OutputMode> mode_of(const sim::Json& value) {
   try {
@@ -95,7 +100,46 @@ std::optional<OutputDescriptor> output_of(const sim::Json& entry) {
   return output;
 }
 
+std::optional<std::string> file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The probe's side: the file follows the device's outputs, and is left
+// untouched while they stay the same.
+void follow_outputs(const std::filesystem::path& path) {
+  auto section = sim::device().read(service, "display_snapshot_path");
+  if (!section || !section->contains("outputs")) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return;
+  }
+  const std::string text = (*section)["outputs"].dump(2) + "\n";
+  if (file_text(path) == text) {
+    return;
+  }
+  if (auto written = atomic_file::write(path, text); !written) {
+    logging::warn_target("kavo::settings_store",
+                         "settings_store::hardware",
+                         "the display snapshot file cannot be written",
+                         {{"op", "display_snapshot_path"}, {"error", written.error()}});
+  }
+}
+
 } // namespace
+
+std::optional<std::filesystem::path> display_snapshot_path() {
+  const auto& device_file = sim::device().path();
+  if (!device_file) {
+    return std::nullopt;
+  }
+  auto path = device_file->parent_path() / snapshot_file_name;
+  follow_outputs(path);
+  return path;
+}
 
 std::optional<std::string> OutputDescriptor::card_qualifier() const {
   return card && !card->empty() ? card : std::nullopt;

@@ -54,7 +54,6 @@ TEST(RealDispatcher, SlotsWithoutAServiceNameThemselves) {
   kavo_test::XdgSandbox sandbox;
   const os_actions::RealDispatcher dispatcher;
   const std::vector<std::pair<std::string, std::function<ActionResult()>>> slots = {
-      {"set_brightness", [&] { return dispatcher.set_brightness(50.0F); }},
       {"set_bluetooth", [&] { return dispatcher.set_bluetooth(true); }},
       {"connect_bluetooth", [&] { return dispatcher.connect_bluetooth("00:11:22:33:44:55"); }},
       {"disconnect_bluetooth", [&] { return dispatcher.disconnect_bluetooth("00:11:22:33:44:55"); }},

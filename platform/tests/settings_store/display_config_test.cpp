@@ -1,0 +1,89 @@
+#include <settings_store/display_config.hpp>
+#include <settings_store/display_snapshot.hpp>
+
+#include <sim/device_store.hpp>
+
+#include <kavo_test/device.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace settings_store::hardware;
+using sim::Json;
+
+TEST(DisplayConfig, TheDefaultDeviceHasTheBuiltInPanelPrimary) {
+  kavo_test::XdgSandbox sandbox;
+  auto config = DisplayConfig::load();
+  ASSERT_EQ(config.outputs.size(), 2U);
+  EXPECT_TRUE(config.outputs.at("eDP-1").primary);
+  EXPECT_FALSE(config.outputs.at("DP-1").primary);
+  EXPECT_EQ(config.outputs.at("DP-1").x, 2560);
+}
+
+TEST(DisplayConfig, LoadingNeverFails) {
+  kavo_test::XdgSandbox sandbox;
+  const struct {
+    std::string name;
+    std::string device;
+    DisplayConfig expected;
+  } cases[] = {
+      {"no section", R"({})", {}},
+      {"configuration not an object", R"({"displays": {"config": [1, 2]}})", {}},
+      {"service unavailable", R"({"displays": {"available": false, "config": {"A": {}}}})", {}},
+      {"members of another type take their defaults",
+       R"({"displays": {"config": {"B": {"enabled": "yes", "scale": 1.5, "mode": [1920, 1080, 60000],
+            "transform": "rotate90", "color_profile": "p3.icc", "mirror": "A", "x": 1.5, "y": -1080},
+          "A": 7}}})",
+       {{{"B",
+          {true,
+           false,
+           1.5,
+           OutputMode{1920, 1080, 60000},
+           OutputTransform::rotate90,
+           false,
+           false,
+           "p3.icc",
+           "A",
+           0,
+           -1080}}}}},
+      {"an unknown rotation is landscape",
+       R"({"displays": {"config": {"A": {"transform": "sideways", "mode": "fast"}}}})",
+       {{{"A", OutputConfig{}}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::write_device(sandbox, c.device);
+    EXPECT_EQ(DisplayConfig::load(), c.expected);
+  }
+}
+
+TEST(DisplaySnapshotFile, IsRewrittenOnlyWhenTheOutputsChange) {
+  kavo_test::XdgSandbox sandbox;
+  auto document = sim::default_document();
+  kavo_test::write_device(sandbox, document.dump());
+  auto path = display_snapshot_path();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, kavo_test::device_file(sandbox).parent_path() / "display-snapshot.json");
+  ASSERT_TRUE(std::filesystem::exists(*path));
+  EXPECT_EQ(Json::parse(kavo_test::read_file(*path)), document["displays"]["outputs"]);
+
+  // An old time stays while nothing about the outputs changes.
+  const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(*path, old_time);
+  document["displays"]["backlight"] = 0.9;
+  kavo_test::write_device(sandbox, document.dump());
+  EXPECT_EQ(display_snapshot_path(), path);
+  EXPECT_EQ(std::filesystem::last_write_time(*path), old_time);
+
+  document["displays"]["outputs"].erase(1);
+  kavo_test::write_device(sandbox, document.dump());
+  EXPECT_EQ(display_snapshot_path(), path);
+  EXPECT_NE(std::filesystem::last_write_time(*path), old_time);
+  EXPECT_EQ(Json::parse(kavo_test::read_file(*path)).size(), 1U);
+
+  document["displays"].erase("outputs");
+  kavo_test::write_device(sandbox, document.dump());
+  EXPECT_EQ(display_snapshot_path(), path);
+  EXPECT_FALSE(std::filesystem::exists(*path));
+}
