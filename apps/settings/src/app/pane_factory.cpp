@@ -2,6 +2,7 @@
 
 #include "panes/accounts/accounts_pane.hpp"
 #include "panes/appearance/appearance_pane.hpp"
+#include "panes/display/display_pane.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_pane.hpp"
 #include "panes/region/region_pane.hpp"
@@ -36,10 +37,12 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::network:
     return kavo_ui::boxed(
         panes::NetworkPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  case SettingsSection::displays:
+    return kavo_ui::boxed(
+        panes::DisplayPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
   case SettingsSection::sound:
-  case SettingsSection::displays:
   case SettingsSection::keyboard_shortcuts:
   case SettingsSection::time_date:
   case SettingsSection::users:

@@ -272,6 +272,31 @@ std::optional<std::string> read_document() {
   return std::move(*text);
 }
 
+// Whether the member `section` of the root object names one of its members
+// twice; the reader keeps only one of them, so it cannot tell afterwards.
+bool section_repeats_a_member(std::string_view text, std::string_view section) {
+  std::string root_key;
+  std::set<std::string> seen;
+  bool repeated = false;
+  auto watch = [&](int depth, ordered_json::parse_event_t event, ordered_json& parsed) {
+    if (event == ordered_json::parse_event_t::key && parsed.is_string()) {
+      if (depth == 1) {
+        root_key = parsed.get<std::string>();
+        seen.clear();
+      } else if (depth == 2 && root_key == section) {
+        repeated = !seen.insert(parsed.get<std::string>()).second || repeated;
+      }
+    }
+    return true;
+  };
+  try {
+    const ordered_json ignored = ordered_json::parse(text, watch, false);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return repeated;
+}
+
 } // namespace
 
 std::optional<std::filesystem::path> settings_json_path() {
@@ -291,7 +316,8 @@ SettingsPrefs SettingsPrefs::parse(std::string_view text) {
   const ordered_json root = parse_json(text).value_or(nullptr);
   SettingsPrefs prefs;
   prefs.audio = decode_section<AudioPrefs>(root, audio_key);
-  prefs.display = decode_section<DisplayPrefs>(root, display_key);
+  prefs.display =
+      section_repeats_a_member(text, display_key) ? DisplayPrefs{} : decode_section<DisplayPrefs>(root, display_key);
   prefs.input = decode_input(root);
   prefs.power = decode_section<PowerPrefs>(root, power_key);
   prefs.updates = decode_section<UpdatePrefs>(root, updates_key);
@@ -332,38 +358,9 @@ std::optional<Locale> load_locale() {
   return text ? parse_locale(*text) : std::nullopt;
 }
 
-namespace {
-
-// Whether the "locale" member of the root object names one of its members
-// twice; the reader keeps only one of them, so it cannot tell afterwards.
-bool locale_repeats_a_member(std::string_view text) {
-  std::string root_key;
-  std::set<std::string> seen;
-  bool repeated = false;
-  auto watch = [&](int depth, ordered_json::parse_event_t event, ordered_json& parsed) {
-    if (event == ordered_json::parse_event_t::key && parsed.is_string()) {
-      if (depth == 1) {
-        root_key = parsed.get<std::string>();
-        seen.clear();
-      } else if (depth == 2 && root_key == locale_key) {
-        repeated = !seen.insert(parsed.get<std::string>()).second || repeated;
-      }
-    }
-    return true;
-  };
-  try {
-    const ordered_json ignored = ordered_json::parse(text, watch, false);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return repeated;
-}
-
-} // namespace
-
 std::optional<Locale> parse_locale(std::string_view text) {
   auto root = parse_json(text);
-  if (!root || locale_repeats_a_member(text)) {
+  if (!root || section_repeats_a_member(text, locale_key)) {
     return std::nullopt;
   }
   const ordered_json* locale = find_member(*root, locale_key);

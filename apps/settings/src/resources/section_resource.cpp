@@ -2,6 +2,7 @@
 
 #include "actions/section_open.hpp"
 #include "section_resources/appearance_resource.hpp"
+#include "section_resources/displays_resource.hpp"
 #include "section_resources/external_accounts_resource.hpp"
 #include "section_resources/mouse_keyboard_resource.hpp"
 #include "section_resources/network_resource.hpp"
@@ -33,7 +34,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return section_node(section);
 
   case SettingsSection::displays:
-    return section_node(section);
+    return displays_section();
 
   case SettingsSection::mouse_keyboard:
     return mouse_keyboard_section(sources.document, sources.prefs);

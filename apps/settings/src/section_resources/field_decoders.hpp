@@ -78,4 +78,28 @@ template <OneFieldVariant<NetworkOperation, bool> T> struct NetworkSwitchDecoder
   }
 };
 
+// Automatic brightness and Night Light: the boolean "value" (absent: false)
+// into `enabled`.
+template <OneFieldVariant<DisplayOperation, bool> T> struct DisplaySwitchDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return display_encoded_action(with_field<T>(args.boolean(param_value).value_or(false)));
+  }
+};
+
+// The brightness: the number "value" (absent: 0.0) as given; the runner
+// refuses a value outside 0 to 1.
+template <OneFieldVariant<DisplayOperation, double> T> struct DisplayNumberDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return display_encoded_action(with_field<T>(args.number(param_value).value_or(0.0)));
+  }
+};
+
+// The warmth and the desktop scale: the text "choice" (absent: empty) as
+// given.
+template <OneFieldVariant<DisplayOperation, std::string> T> struct DisplayChoiceDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return display_encoded_action(with_field<T>(args.text(param_choice).value_or(std::string())));
+  }
+};
+
 } // namespace settings

@@ -1,0 +1,51 @@
+#include "panes/display/display_labels.hpp"
+
+#include "panes/display/display_choices.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace settings::panes {
+namespace {
+
+// The row nearest to the target; a later row replaces the current one only
+// when it is strictly nearer, so ties keep the earlier row.
+template <class Rows, class Distance> const auto& nearest_option(const Rows& rows, Distance distance) {
+  const auto* best = &rows.front();
+  for (const auto& row : rows) {
+    if (distance(row) < distance(*best)) {
+      best = &row;
+    }
+  }
+  return *best;
+}
+
+} // namespace
+
+std::string_view scale_label(double factor) {
+  return nearest_option(scale_choices, [&](const ScaleChoice& row) { return std::fabs(row.factor - factor); }).label;
+}
+
+std::optional<double> parse_scale_label(std::string_view label) {
+  auto found = std::ranges::find(scale_choices, label, &ScaleChoice::label);
+  return found == scale_choices.end() ? std::nullopt : std::optional(found->factor);
+}
+
+std::string_view night_light_label(std::uint32_t kelvin) {
+  return nearest_option(
+             night_light_warmth_choices,
+             [&](const WarmthChoice& row) { return row.kelvin > kelvin ? row.kelvin - kelvin : kelvin - row.kelvin; })
+      .label;
+}
+
+std::optional<std::uint32_t> parse_night_light_label(std::string_view label) {
+  auto found = std::ranges::find(night_light_warmth_choices, label, &WarmthChoice::label);
+  return found == night_light_warmth_choices.end() ? std::nullopt : std::optional(found->kelvin);
+}
+
+std::string_view transform_label(settings_store::hardware::OutputTransform transform) {
+  const auto index = static_cast<std::size_t>(transform);
+  return index < transform_labels.size() ? transform_labels[index] : transform_labels[0];
+}
+
+} // namespace settings::panes

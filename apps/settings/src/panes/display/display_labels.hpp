@@ -1,0 +1,24 @@
+#pragma once
+// The texts in which the Displays controls show configuration values.
+
+#include <settings_store/hardware.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings::panes {
+
+// The label of the scale row nearest to the factor; the earlier row on a tie.
+std::string_view scale_label(double factor);
+// The factor of the row with exactly this label.
+std::optional<double> parse_scale_label(std::string_view label);
+// The label of the warmth row nearest to the kelvin value; the earlier row on a tie.
+std::string_view night_light_label(std::uint32_t kelvin);
+// The kelvin value of the warmth row with exactly this label.
+std::optional<std::uint32_t> parse_night_light_label(std::string_view label);
+// "Landscape", "Portrait right", "Upside down" or "Portrait left".
+std::string_view transform_label(settings_store::hardware::OutputTransform transform);
+
+} // namespace settings::panes

@@ -1,0 +1,174 @@
+// The Displays pane's state: construction with its two workers, the builder
+// steps, the probed outputs, and the outcome of the running display
+// operation.
+
+#include "panes/display/display_pane.hpp"
+
+#include "operations/operation_json.hpp"
+#include "operations/operation_text.hpp"
+#include "prefs/settings_document.hpp"
+#include "shared/list_orders.hpp"
+
+#include <settings_store/display_snapshot.hpp>
+
+#include <algorithm>
+#include <system_error>
+
+namespace settings::panes {
+namespace {
+
+namespace hw = settings_store::hardware;
+
+constexpr std::string_view built_in_label = "Built-in display";
+// The first output sits at the origin, each next one this far to the right.
+constexpr std::int32_t default_output_width = 1920;
+
+DisplayOutput output_of(const hw::OutputDescriptor& descriptor) {
+  DisplayOutput output;
+  output.display_name = output_display_name(descriptor.name, descriptor.connector);
+  output.title = descriptor.built_in ? std::string(built_in_label) : output.display_name;
+  if (auto qualifier = descriptor.card_qualifier()) {
+    output.title += " · " + *qualifier;
+  }
+  output.connector = descriptor.connector;
+  output.modes = descriptor.modes;
+  output.color_profile_ids = descriptor.color_profile_ids;
+  output.color_profiles = descriptor.color_profiles;
+  output.hdr_detail = descriptor.hdr_detail;
+  output.vrr_detail = descriptor.vrr_detail;
+  output.current_mode = descriptor.current_mode;
+  output.built_in = descriptor.built_in;
+  output.hdr_available = descriptor.hdr_available;
+  output.hdr_detected = descriptor.hdr_detected;
+  output.vrr_available = descriptor.vrr_available;
+  output.vrr_detected = descriptor.vrr_detected;
+  return output;
+}
+
+} // namespace
+
+DisplayHandler display_handler_of(const DisplayOperation& operation) {
+  using namespace display_operation;
+  return std::visit(
+      [](const auto& variant) {
+        using T = std::decay_t<decltype(variant)>;
+        if constexpr (std::is_same_v<T, SetBrightness>) {
+          return DisplayHandler::brightness;
+        } else if constexpr (std::is_same_v<T, SetAutoBrightness>) {
+          return DisplayHandler::auto_brightness;
+        } else if constexpr (std::is_same_v<T, SetNightLight>) {
+          return DisplayHandler::night_light;
+        } else if constexpr (std::is_same_v<T, SetNightLightTemperature>) {
+          return DisplayHandler::warmth;
+        } else if constexpr (std::is_same_v<T, SetScale>) {
+          return DisplayHandler::scale;
+        } else if constexpr (std::is_same_v<T, Apply> || std::is_same_v<T, Confirm> || std::is_same_v<T, Revert>) {
+          return DisplayHandler::transaction;
+        } else {
+          return DisplayHandler::staging;
+        }
+      },
+      operation);
+}
+
+DisplayPane::DisplayPane() : DisplayPane(channel::make_channel<float>(), channel::make_channel<BrightnessAnswer>()) {
+}
+
+DisplayPane::DisplayPane(std::pair<channel::Sender<float>, channel::Receiver<float>> requests,
+                         std::pair<channel::Sender<BrightnessAnswer>, channel::Receiver<BrightnessAnswer>> answers)
+    : brightness_requests(std::move(requests.first)), brightness_results(std::move(answers.second)) {
+  auto [probe_sender, probe_receiver] = channel::make_channel<ProbeResult>();
+  probe_results.emplace(std::move(probe_receiver));
+  // A thread that cannot start drops its ends of the channels with the body:
+  // the probe is then seen closed, and every brightness request fails.
+  (void)start_named_thread("settings-display-probe",
+                           [sender = std::move(probe_sender)]() mutable { display_probe_job(std::move(sender)); });
+  auto dispatcher = os_actions::real_dispatcher();
+  (void)start_named_thread("settings-brightness-apply",
+                           [receiver = std::move(requests.second),
+                            sender = std::move(answers.first),
+                            dispatcher = std::move(dispatcher)]() mutable {
+                             brightness_worker(std::move(receiver), std::move(sender), std::move(dispatcher));
+                           });
+  outputs = load_display_outputs();
+  prefs = SettingsPrefs::load().display;
+  config = hw::DisplayConfig::load();
+  last_snapshot_check = std::chrono::steady_clock::now();
+  snapshot_mtime = snapshot_modification_time();
+}
+
+DisplayPane&& DisplayPane::with_requests(DeviceLocalRequestCell cell) && {
+  attach_requests(std::move(cell));
+  return std::move(*this);
+}
+
+DisplayPane&& DisplayPane::with_status(OperationStatusCell cell) && {
+  attach_status(std::move(cell));
+  return std::move(*this);
+}
+
+std::optional<DisplayOperation> DisplayPane::running_operation() const {
+  if (!status_attached) {
+    return std::nullopt;
+  }
+  const auto status = status_cell.snapshot();
+  if (status.tag() != OperationStatus::Tag::running) {
+    return std::nullopt;
+  }
+  const std::string_view text = *status.operation();
+  const std::string prefix = std::string(display_operation::kind) + ":";
+  if (!text.starts_with(prefix)) {
+    return std::nullopt;
+  }
+  auto operation = read_operation<DisplayOperation>(text.substr(prefix.size()));
+  return operation ? std::optional(std::move(*operation)) : std::nullopt;
+}
+
+void DisplayPane::finish_operation(DisplayHandler handler, OperationResult outcome) const {
+  auto running = running_operation();
+  if (!running || display_handler_of(*running) != handler) {
+    return;
+  }
+  publish(*status_cell.snapshot().operation(), std::move(outcome));
+}
+
+void DisplayPane::publish(const std::string& operation_text, OperationResult outcome) const {
+  status_cell.publish(outcome ? OperationStatus::succeeded(operation_text, std::move(*outcome))
+                              : OperationStatus::failed(operation_text, std::move(outcome.error())));
+}
+
+std::vector<DisplayOutput> load_display_outputs() {
+  auto snapshot = hw::DisplayHardwareSnapshot::load();
+  if (!snapshot) {
+    return {};
+  }
+  std::vector<DisplayOutput> outputs;
+  for (const auto& descriptor : snapshot->outputs) {
+    outputs.push_back(output_of(descriptor));
+  }
+  std::ranges::stable_sort(outputs, display_output_order);
+  return outputs;
+}
+
+std::string display_output_key(std::string_view connector, std::string_view field) {
+  return "display.output." + std::string(connector) + "." + std::string(field);
+}
+
+hw::OutputConfig display_output_entry_or_default(std::size_t index) {
+  hw::OutputConfig entry;
+  entry.primary = index == 0;
+  entry.x = static_cast<std::int32_t>(index) * default_output_width;
+  return entry;
+}
+
+std::optional<std::filesystem::file_time_type> snapshot_modification_time() {
+  auto path = hw::display_snapshot_path();
+  if (!path) {
+    return std::nullopt;
+  }
+  std::error_code error;
+  auto time = std::filesystem::last_write_time(*path, error);
+  return error ? std::nullopt : std::optional(time);
+}
+
+} // namespace settings::panes

@@ -1,0 +1,139 @@
+#pragma once
+// The Displays pane: the outputs the display probe reports, the brightness
+// set through the dispatcher on a worker of its own, and the display
+// preferences (automatic brightness, Night Light and its warmth, the
+// desktop scale) kept in settings.json. The gated controls (brightness,
+// automatic brightness, scale and the per-output values) act only for the
+// display operation the runner is running; Night Light and its warmth act on
+// every recorded change.
+
+#include "operations/display_operation.hpp"
+#include "panes/display/display_output.hpp"
+#include "panes/frame/pane_frame.hpp"
+#include "prefs/preference_records.hpp"
+
+#include <channel/channel.hpp>
+#include <os_actions/dispatcher.hpp>
+#include <settings_store/display_config.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace settings::panes {
+
+// The probe's one message: the backlight level (0 to 1) and whether the
+// device has an ambient-light sensor.
+struct ProbeResult {
+  float brightness = 0.5F;
+  bool has_sensor = false;
+};
+
+// The brightness worker's answer: the applied level (0 to 1) or the error.
+using BrightnessAnswer = std::expected<float, std::string>;
+
+// The handler that carries a display operation out; an outcome ends only an
+// operation of its own handler.
+enum class DisplayHandler { brightness, auto_brightness, night_light, warmth, scale, staging, transaction };
+
+DisplayHandler display_handler_of(const DisplayOperation& operation);
+
+class DisplayPane final : public PaneFrame {
+public:
+  DisplayPane();
+
+  DisplayPane&& with_requests(DeviceLocalRequestCell cell) &&;
+  DisplayPane&& with_status(OperationStatusCell cell) &&;
+
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  std::string_view type_name() const override { return "DisplayPane"; }
+
+  std::unique_ptr<kavo_ui::Widget> view() const override;
+
+  // Writes the operation into the controls as they would record it, after
+  // putting every gated control back to its live value.
+  void apply_operation(kavo_ui::StateDocument& document, const DisplayOperation& operation) const;
+  // The display operation the status runs, read back from its text.
+  std::optional<DisplayOperation> running_operation() const;
+  // Publishes the outcome when the running display operation is one the
+  // handler carries out; otherwise drops it.
+  void finish_operation(DisplayHandler handler, OperationResult outcome) const;
+
+  // Handlers, each on the document's root map.
+  void set_brightness(kavo_ui::StateDocument& document);
+  void take_brightness_answer(kavo_ui::StateDocument& document);
+  void apply_preferences(kavo_ui::StateDocument& document, bool gated);
+  // Writes the configuration's per-output values into the controls.
+  void output_config_values(kavo_ui::StateDocument& document,
+                            const settings_store::hardware::DisplayConfig& config) const;
+
+  std::optional<channel::Receiver<ProbeResult>> probe_results;
+  channel::Sender<float> brightness_requests;
+  channel::Receiver<BrightnessAnswer> brightness_results;
+  // (previous, requested) of the request the worker has.
+  std::optional<std::pair<float, float>> pending_brightness;
+  float live_brightness = 0.5F;
+  float shown_brightness = 0.5F;
+  bool has_ambient_light_sensor = false;
+  std::vector<DisplayOutput> outputs;
+  settings_store::hardware::DisplayConfig config;
+  std::optional<settings_store::hardware::DisplayConfig> staged;
+  DisplayPrefs prefs;
+  DisplayPrefs applied_prefs;
+  std::chrono::steady_clock::time_point last_snapshot_check;
+  std::optional<std::filesystem::file_time_type> snapshot_mtime;
+  bool refresh_pending = true;
+
+private:
+  DisplayPane(std::pair<channel::Sender<float>, channel::Receiver<float>> requests,
+              std::pair<channel::Sender<BrightnessAnswer>, channel::Receiver<BrightnessAnswer>> answers);
+
+  void watch_snapshot();
+  void refresh(kavo_ui::StateDocument& document);
+  void take_request(kavo_ui::StateDocument& document);
+  void restore_gated_controls(kavo_ui::StateDocument& document) const;
+  void run_handlers(kavo_ui::StateDocument& document, bool gated);
+  void take_probe_result(kavo_ui::StateDocument& document);
+  void save_automatic_brightness(kavo_ui::StateDocument& document);
+  void save_night_light(kavo_ui::StateDocument& document);
+  void save_warmth(kavo_ui::StateDocument& document);
+  void save_scale(kavo_ui::StateDocument& document);
+  void publish(const std::string& operation_text, OperationResult outcome) const;
+};
+
+// The probed outputs in display order; none when the snapshot cannot be read.
+std::vector<DisplayOutput> load_display_outputs();
+
+// "display.output.{connector}.{field}".
+std::string display_output_key(std::string_view connector, std::string_view field);
+
+// The configuration entry an output gets when its configuration has none:
+// enabled, primary only at index 0, at (1920 × index, 0).
+settings_store::hardware::OutputConfig display_output_entry_or_default(std::size_t index);
+
+// The colour-profile choice that shows the entry's profile: "{name} · {id}"
+// when the output's map names it, else "System default".
+std::string color_profile_label(const DisplayOutput& output, const settings_store::hardware::OutputConfig& entry);
+
+// The modification time of the display snapshot file, when it has one.
+std::optional<std::filesystem::file_time_type> snapshot_modification_time();
+
+// The two worker bodies.
+void display_probe_job(channel::Sender<ProbeResult> sender);
+void brightness_worker(channel::Receiver<float> requests,
+                       channel::Sender<BrightnessAnswer> answers,
+                       std::shared_ptr<const os_actions::Dispatcher> dispatcher);
+
+// Starts a detached thread with the name (as much of it as Linux keeps);
+// false when no thread could be started.
+bool start_named_thread(std::string_view name, std::move_only_function<void()> body);
+
+} // namespace settings::panes

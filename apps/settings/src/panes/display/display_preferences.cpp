@@ -1,0 +1,164 @@
+// The display preferences kept in settings.json: automatic brightness and the
+// desktop scale (gated), Night Light and its warmth (acting on every recorded
+// change).
+
+#include "panes/display/display_keys.hpp"
+#include "panes/display/display_labels.hpp"
+#include "panes/display/display_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <logging/log.hpp>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace settings::panes {
+namespace {
+
+namespace keys = display_keys;
+using kavo_ui::ObjId;
+using kavo_ui::StateDocument;
+
+constexpr std::string_view log_module = "settings::panes::display";
+constexpr std::string_view no_sensor =
+    "Automatic brightness is unavailable because this device has no ambient-light sensor.";
+constexpr std::string_view save_failed_prefix = "Display preference could not be saved: ";
+
+std::string automatic_brightness_message(bool enabled) {
+  return enabled ? "Automatic brightness enabled." : "Automatic brightness disabled.";
+}
+
+std::string night_light_message(bool enabled) {
+  return enabled ? "Night Light turned on." : "Night Light turned off.";
+}
+
+std::string warmth_message(std::string_view label) {
+  return "Night Light warmth set to " + std::string(label) + ".";
+}
+
+std::string scale_message(std::string_view label) {
+  return "Display scale set to " + std::string(label) + ".";
+}
+
+void put(StateDocument& document, std::string_view key, kavo_ui::ScalarValue value) {
+  (void)document.put(ObjId::root(), key, std::move(value));
+}
+
+// A read-modify-write of settings.json changing one display field; the saved
+// record, or the save's error, which is also logged.
+std::expected<DisplayPrefs, std::string> save_display(const std::function<void(DisplayPrefs&)>& change) {
+  auto stored = SettingsPrefs::load();
+  change(stored.display);
+  if (auto saved = stored.save(); !saved) {
+    logging::warn(
+        log_module, "failed to persist display prefs", {{"op", "display_prefs_save"}, {"error", saved.error()}});
+    return std::unexpected(saved.error());
+  }
+  return stored.display;
+}
+
+} // namespace
+
+void DisplayPane::apply_preferences(StateDocument& document, bool gated) {
+  if (gated) {
+    save_automatic_brightness(document);
+  }
+  save_night_light(document);
+  save_warmth(document);
+  if (gated) {
+    save_scale(document);
+  }
+}
+
+void DisplayPane::save_automatic_brightness(StateDocument& document) {
+  auto recorded = state_bool_at(document, keys::auto_brightness);
+  if (!recorded) {
+    return;
+  }
+  const bool enabled = *recorded;
+  if (enabled == applied_prefs.auto_brightness) {
+    finish_operation(DisplayHandler::auto_brightness, automatic_brightness_message(enabled));
+    return;
+  }
+  if (enabled && !has_ambient_light_sensor) {
+    put(document, keys::auto_brightness, false);
+    finish_operation(DisplayHandler::auto_brightness, std::unexpected(std::string(no_sensor)));
+    return;
+  }
+  auto saved = save_display([&](DisplayPrefs& display) { display.auto_brightness = enabled; });
+  if (!saved) {
+    put(document, keys::auto_brightness, applied_prefs.auto_brightness);
+    finish_operation(DisplayHandler::auto_brightness, std::unexpected(std::string(save_failed_prefix) + saved.error()));
+    return;
+  }
+  prefs = *saved;
+  applied_prefs.auto_brightness = enabled;
+  finish_operation(DisplayHandler::auto_brightness, automatic_brightness_message(enabled));
+}
+
+void DisplayPane::save_night_light(StateDocument& document) {
+  auto recorded = state_bool_at(document, keys::night_light);
+  if (!recorded) {
+    return;
+  }
+  const bool enabled = *recorded;
+  if (enabled == applied_prefs.night_light) {
+    finish_operation(DisplayHandler::night_light, night_light_message(enabled));
+    return;
+  }
+  // The switch keeps the new value even when it cannot be saved.
+  applied_prefs.night_light = enabled;
+  auto saved = save_display([&](DisplayPrefs& display) { display.night_light = enabled; });
+  if (!saved) {
+    finish_operation(DisplayHandler::night_light, std::unexpected(std::string(save_failed_prefix) + saved.error()));
+    return;
+  }
+  prefs = *saved;
+  finish_operation(DisplayHandler::night_light, night_light_message(enabled));
+}
+
+void DisplayPane::save_warmth(StateDocument& document) {
+  auto label = state_text_at(document, keys::night_light_temperature);
+  auto kelvin = label ? parse_night_light_label(*label) : std::nullopt;
+  if (!kelvin) {
+    return;
+  }
+  if (*kelvin == applied_prefs.night_light_temperature) {
+    finish_operation(DisplayHandler::warmth, warmth_message(*label));
+    return;
+  }
+  applied_prefs.night_light_temperature = *kelvin;
+  auto saved = save_display([&](DisplayPrefs& display) { display.night_light_temperature = *kelvin; });
+  if (!saved) {
+    finish_operation(DisplayHandler::warmth, std::unexpected(std::string(save_failed_prefix) + saved.error()));
+    return;
+  }
+  prefs = *saved;
+  finish_operation(DisplayHandler::warmth, warmth_message(*label));
+}
+
+void DisplayPane::save_scale(StateDocument& document) {
+  auto label = state_text_at(document, keys::scale);
+  auto factor = label ? parse_scale_label(*label) : std::nullopt;
+  if (!factor) {
+    return;
+  }
+  if (!(std::fabs(*factor - applied_prefs.scale) > std::numeric_limits<double>::epsilon())) {
+    finish_operation(DisplayHandler::scale, scale_message(*label));
+    return;
+  }
+  auto saved = save_display([&](DisplayPrefs& display) { display.scale = *factor; });
+  if (!saved) {
+    put(document, keys::scale, scale_label(applied_prefs.scale));
+    finish_operation(DisplayHandler::scale, std::unexpected(std::string(save_failed_prefix) + saved.error()));
+    return;
+  }
+  prefs = *saved;
+  applied_prefs.scale = *factor;
+  finish_operation(DisplayHandler::scale, scale_message(*label));
+}
+
+} // namespace settings::panes

@@ -1,0 +1,139 @@
+// The Displays pane's sync: the worker answers, the snapshot watch, the
+// refresh of every control from live values, the request from the cell, the
+// gate, and the handlers in their order.
+
+#include "panes/display/display_keys.hpp"
+#include "panes/display/display_labels.hpp"
+#include "panes/display/display_pane.hpp"
+
+namespace settings::panes {
+namespace {
+
+namespace keys = display_keys;
+namespace field = display_keys::field;
+using kavo_ui::ObjId;
+using kavo_ui::ScalarValue;
+using kavo_ui::StateDocument;
+
+constexpr auto snapshot_check_interval = std::chrono::seconds(1);
+
+void put(StateDocument& document, std::string_view key, ScalarValue value) {
+  (void)document.put(ObjId::root(), key, std::move(value));
+}
+
+std::string mirror_text(const std::vector<DisplayOutput>& outputs, const std::optional<std::string>& mirrored) {
+  if (mirrored) {
+    auto found = std::ranges::find(outputs, *mirrored, &DisplayOutput::connector);
+    if (found != outputs.end()) {
+      return std::string(keys::mirror_prefix) + found->title;
+    }
+  }
+  return std::string(keys::extend_workspace);
+}
+
+} // namespace
+
+void DisplayPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& context) {
+  StateDocument& document = working_document(frame_document);
+  take_brightness_answer(document);
+  take_probe_result(document);
+  watch_snapshot();
+  if (refresh_pending) {
+    refresh(document);
+  }
+  take_request(document);
+  auto pending = running_operation();
+  if (pending) {
+    apply_operation(document, *pending);
+  } else if (status_attached) {
+    restore_gated_controls(document);
+  }
+  run_handlers(document, !(status_attached && !pending));
+  sync_content(document, context);
+}
+
+void DisplayPane::take_probe_result(StateDocument& document) {
+  if (!probe_results) {
+    return;
+  }
+  auto received = probe_results->try_recv();
+  if (received) {
+    live_brightness = received->brightness;
+    shown_brightness = received->brightness;
+    has_ambient_light_sensor = received->has_sensor;
+    put(document, keys::brightness, ScalarValue::f64(received->brightness));
+    probe_results.reset();
+    content.reset();
+  } else if (received.error() == channel::TryRecvError::disconnected) {
+    probe_results.reset();
+  }
+}
+
+void DisplayPane::watch_snapshot() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_snapshot_check < snapshot_check_interval) {
+    return;
+  }
+  last_snapshot_check = now;
+  auto mtime = snapshot_modification_time();
+  if (mtime == snapshot_mtime) {
+    return;
+  }
+  snapshot_mtime = mtime;
+  outputs = load_display_outputs();
+  config = settings_store::hardware::DisplayConfig::load();
+  refresh_pending = true;
+  content.reset();
+}
+
+void DisplayPane::refresh(StateDocument& document) {
+  put(document, keys::brightness, ScalarValue::f64(live_brightness));
+  put(document, keys::auto_brightness, prefs.auto_brightness);
+  put(document, keys::night_light, prefs.night_light);
+  put(document, keys::night_light_temperature, night_light_label(prefs.night_light_temperature));
+  put(document, keys::scale, scale_label(prefs.scale));
+  put(document, keys::apply, false);
+  put(document, keys::keep, false);
+  put(document, keys::revert, false);
+  for (std::size_t index = 0; index < outputs.size(); ++index) {
+    const DisplayOutput& output = outputs[index];
+    const auto& entry =
+        config.outputs.try_emplace(output.connector, display_output_entry_or_default(index)).first->second;
+    auto key = [&](std::string_view name) { return display_output_key(output.connector, name); };
+    put(document, key(field::primary), entry.primary);
+    put(document, key(field::enabled), entry.enabled);
+    put(document, key(field::scale), scale_label(entry.scale));
+    put(document, key(field::position), keys::automatic_position);
+    put(document, key(field::mirror), mirror_text(outputs, entry.mirror));
+    if (entry.mode) {
+      put(document, key(field::mode), entry.mode->label());
+    }
+    put(document, key(field::transform), transform_label(entry.transform));
+    put(document, key(field::hdr), entry.hdr);
+    put(document, key(field::vrr), entry.vrr);
+    put(document, key(field::color_profile), color_profile_label(output, entry));
+  }
+  applied_prefs = prefs;
+  refresh_pending = false;
+}
+
+void DisplayPane::take_request(StateDocument& document) {
+  auto request = take_request_of<DisplayOperation>();
+  if (!request) {
+    return;
+  }
+  apply_operation(document, *request);
+  set_brightness(document);
+  apply_preferences(document, true);
+}
+
+// `gated` means the gated handlers may act: no status to follow, or a
+// display operation runs.
+void DisplayPane::run_handlers(StateDocument& document, bool gated) {
+  if (gated) {
+    set_brightness(document);
+  }
+  apply_preferences(document, gated);
+}
+
+} // namespace settings::panes

@@ -1,0 +1,108 @@
+// The Displays page, built from the pane's fields at every layout: the list
+// of outputs and the brightness card.
+
+#include "panes/display/display_keys.hpp"
+#include "panes/display/display_labels.hpp"
+#include "panes/display/display_pane.hpp"
+
+#include "panes/display/display_choices.hpp"
+#include "rows/setting_rows.hpp"
+#include "section_resources/displays_resource.hpp"
+#include "support/fatal.hpp"
+
+#include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/slider.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+
+namespace settings::panes {
+namespace {
+
+namespace keys = display_keys;
+using kavo_ui::boxed;
+
+constexpr std::string_view log_module = "settings::panes::display";
+
+template <class Binding> Binding required(std::optional<Binding> binding, std::string_view invariant) {
+  if (!binding) {
+    fatal(log_module, invariant);
+  }
+  return std::move(*binding);
+}
+
+WidgetBox toggle(std::string_view name, std::string_view key, std::string_view action, std::string_view invariant) {
+  return boxed(kavo_ui::Toggle(std::string(name), std::string(key))
+                   .with_id(key)
+                   .on_action(required(display_toggle_binding(action), invariant)));
+}
+
+std::string_view output_status(const DisplayPane& pane, std::size_t index) {
+  const auto& output = pane.outputs[index];
+  auto found = pane.config.outputs.find(output.connector);
+  const auto entry = found == pane.config.outputs.end() ? display_output_entry_or_default(index) : found->second;
+  if (!entry.enabled) {
+    return "Disabled";
+  }
+  return entry.primary ? "Active · primary" : "Active";
+}
+
+WidgetBox displays_card(const DisplayPane& pane) {
+  std::vector<WidgetBox> rows;
+  if (pane.outputs.empty()) {
+    rows.push_back(caption_text("No displays detected on this device."));
+    return card_box("Displays", section_box(std::move(rows)));
+  }
+  for (std::size_t index = 0; index < pane.outputs.size(); ++index) {
+    rows.push_back(value_row(pane.outputs[index].title, output_status(pane, index)));
+  }
+  rows.push_back(caption_text("Connect a second display to extend or mirror your screen."));
+  return card_box("Displays", section_box(std::move(rows)));
+}
+
+WidgetBox brightness_card(const DisplayPane& pane) {
+  std::vector<WidgetBox> rows;
+  rows.push_back(setting_row("Brightness",
+                             boxed(kavo_ui::Slider("settings.display.brightness", std::string(keys::brightness))
+                                       .with_id(keys::brightness)
+                                       .on_action(required(brightness_binding("brightness"),
+                                                           "brightness is part of the static resource contract")))));
+  if (pane.has_ambient_light_sensor) {
+    rows.push_back(setting_row("Automatic brightness",
+                               toggle("settings.display.auto_brightness",
+                                      keys::auto_brightness,
+                                      "auto_brightness",
+                                      "automatic brightness is part of the static resource contract")));
+  } else {
+    rows.push_back(value_row("Automatic brightness", "No ambient-light sensor detected"));
+  }
+  rows.push_back(setting_row("Night light",
+                             toggle("settings.display.night_light",
+                                    keys::night_light,
+                                    "night_light",
+                                    "Night Light is part of the static resource contract")));
+  std::vector<std::string> warmths;
+  for (const auto& choice : night_light_warmth_choices) {
+    warmths.emplace_back(choice.label);
+  }
+  rows.push_back(
+      setting_row_fixed("Night light warmth",
+                        boxed(kavo_ui::Dropdown(std::move(warmths), std::string(keys::night_light_temperature))
+                                  .with_id(keys::night_light_temperature)
+                                  .on_action(required(night_light_warmth_binding("night_light_temperature"),
+                                                      "Night Light warmth is part of the static resource contract"))
+                                  .with_placeholder(night_light_label(pane.prefs.night_light_temperature)))));
+  rows.push_back(caption_text("Night Light applies a whole-desktop colour transform. Automatic brightness follows the "
+                              "kernel ambient-light sensor with smoothing and a deadband."));
+  return card_box("Brightness", section_box(std::move(rows)));
+}
+
+} // namespace
+
+std::unique_ptr<kavo_ui::Widget> DisplayPane::view() const {
+  std::vector<WidgetBox> cards;
+  cards.push_back(displays_card(*this));
+  // The output cards and the transaction card come between these two.
+  cards.push_back(brightness_card(*this));
+  return section_box_wide(std::move(cards));
+}
+
+} // namespace settings::panes

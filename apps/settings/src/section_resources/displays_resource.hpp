@@ -1,0 +1,30 @@
+#pragma once
+// The Displays node of the resource tree: the whole-desktop actions
+// (automatic brightness, Night Light and its warmth, brightness, the desktop
+// scale), and the lookups through which the Displays pane binds its
+// controls to them.
+
+#include <kavo_actions/action_binding.hpp>
+#include <kavo_actions/action_spec.hpp>
+#include <kavo_actions/resource.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+// The section node without "open".
+kavo_actions::Resource displays_section();
+
+// A node with the section's id, type and title carrying only the action.
+kavo_actions::Resource displays_section_with_action(kavo_actions::ActionSpec spec);
+
+// "auto_brightness" or "night_light": the boolean binding ({"value": …}).
+std::optional<kavo_actions::ActionBinding<bool>> display_toggle_binding(std::string_view action_id);
+// "night_light_temperature": the choice binding ({"choice": …}).
+std::optional<kavo_actions::ActionBinding<std::string>> night_light_warmth_binding(std::string_view action_id);
+// "brightness": the number binding ({"value": 0 to 1}).
+std::optional<kavo_actions::ActionBinding<double>> brightness_binding(std::string_view action_id);
+
+} // namespace settings

@@ -1,0 +1,110 @@
+#pragma once
+// A Displays pane's world for tests: a simulated device in a temporary state
+// folder (the built-in one, edited as JSON), settings.json beside it, and the
+// pane attached to cells of its own as the pane factory attaches it.
+
+#include "operations/operation_text.hpp"
+#include "panes/display/display_pane.hpp"
+
+#include <sim/device_store.hpp>
+
+#include <kavo_test/device.hpp>
+#include <kavo_test/temp_dir.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace settings::panes::testing {
+
+using Json = nlohmann::ordered_json;
+
+class DisplayDevice {
+public:
+  DisplayDevice() { kavo_test::write_device(sandbox, sim::default_document().dump(2)); }
+
+  Json document() const { return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))); }
+  Json displays() const { return document()["displays"]; }
+  void edit_displays(const std::function<void(Json&)>& change) {
+    auto changed = document();
+    change(changed["displays"]);
+    kavo_test::write_device(sandbox, changed.dump(2));
+  }
+  void fault(const std::string& operation, const std::string& text) {
+    auto changed = document();
+    changed["faults"]["displays." + operation] = text;
+    kavo_test::write_device(sandbox, changed.dump(2));
+  }
+
+  std::filesystem::path settings_file() const { return sandbox.config / "kavo" / "settings.json"; }
+  // The stored "display" section; null when settings.json does not exist.
+  Json display_prefs() const {
+    if (!std::filesystem::exists(settings_file())) {
+      return nullptr;
+    }
+    return Json::parse(kavo_test::read_file(settings_file()))["display"];
+  }
+
+  kavo_test::XdgSandbox sandbox;
+};
+
+struct AttachedPane {
+  DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
+  OperationStatusCell status{OperationStatus::idle()};
+  DisplayPane pane = DisplayPane().with_requests(requests).with_status(status);
+  kavo_ui::StateDocument frame_document;
+
+  void sync() {
+    kavo_ui::SyncContext context;
+    pane.sync(frame_document, context);
+  }
+  // Syncs until the condition holds; the workers answer on threads of their own.
+  bool sync_until(const std::function<bool()>& done) {
+    for (int round = 0; round < 2000; ++round) {
+      sync();
+      if (done()) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  // The first sync after the probe has reported.
+  void settle_probe() {
+    sync_until([&] { return !pane.probe_results.has_value(); });
+  }
+  // Publishes the request with its running status, as the runner does.
+  void request(const DisplayOperation& operation) {
+    requests.publish(DeviceLocalRequest::of(operation));
+    status.publish(OperationStatus::running(text_of(operation)));
+  }
+  static std::string text_of(const DisplayOperation& operation) {
+    return encode_display_operation(display_operation::kind, operation);
+  }
+  bool running() const { return status.snapshot().tag() == OperationStatus::Tag::running; }
+
+  std::optional<bool> flag(std::string_view key) const {
+    auto value = pane.state.get(kavo_ui::ObjId::root(), key);
+    return value && *value && (*value)->scalar() ? (*value)->scalar()->as_bool() : std::nullopt;
+  }
+  std::optional<double> number(std::string_view key) const {
+    auto value = pane.state.get(kavo_ui::ObjId::root(), key);
+    return value && *value && (*value)->scalar() ? (*value)->scalar()->as_f64() : std::nullopt;
+  }
+  std::string text(std::string_view key) const {
+    auto value = pane.state.get(kavo_ui::ObjId::root(), key);
+    if (!value || !*value || (*value)->scalar() == nullptr || (*value)->scalar()->as_str() == nullptr) {
+      return "<none>";
+    }
+    return *(*value)->scalar()->as_str();
+  }
+  void put(std::string_view key, kavo_ui::ScalarValue value) {
+    (void)pane.state.put(kavo_ui::ObjId::root(), key, std::move(value));
+  }
+};
+
+} // namespace settings::panes::testing

@@ -1,0 +1,359 @@
+// The Displays pane driven through the application core's cells: its
+// construction from the device, the refresh of its controls, the brightness
+// worker, the preferences and the gate.
+
+#include "display_fixture.hpp"
+
+#include "panes/display/display_keys.hpp"
+
+#include <logging/log.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace settings::panes {
+namespace {
+
+using namespace display_operation;
+using testing::AttachedPane;
+using testing::DisplayDevice;
+using testing::Json;
+
+Json output(std::string connector, std::string name, bool built_in) {
+  return Json{{"connector", connector},
+              {"name", name},
+              {"built_in", built_in},
+              {"modes", Json::array({{1920, 1080, 60000}})},
+              {"current_mode", {1920, 1080, 60000}}};
+}
+
+// Three outputs in an order the list does not keep; only DP-2 is configured.
+void three_outputs(DisplayDevice& device) {
+  device.edit_displays([](Json& d) {
+    d["outputs"] =
+        Json::array({output("HDMI-A-1", "", false), output("DP-2", "Acer", false), output("eDP-1", "", true)});
+    d["config"] = Json{{"DP-2", {{"enabled", true}, {"primary", false}, {"mirror", "eDP-1"}, {"x", 0}, {"y", 0}}}};
+  });
+}
+
+TEST(DisplayPane, TheFirstSyncWritesEveryControlAndCompletesTheConfiguration) {
+  DisplayDevice device;
+  three_outputs(device);
+  AttachedPane attached;
+  std::vector<std::string> connectors;
+  for (const auto& o : attached.pane.outputs) {
+    connectors.push_back(o.connector + "=" + o.title);
+  }
+  EXPECT_EQ(connectors, (std::vector<std::string>{"eDP-1=Built-in display", "DP-2=Acer", "HDMI-A-1=HDMI-A-1"}));
+  attached.sync();
+  const struct {
+    std::string connector;
+    std::string mirror;
+    bool primary;
+    std::int32_t x;
+  } expected[] = {
+      {"eDP-1", "Extend workspace", true, 0},
+      {"DP-2", "Mirror Built-in display", false, 0},
+      {"HDMI-A-1", "Extend workspace", false, 3840},
+  };
+  for (const auto& want : expected) {
+    SCOPED_TRACE(want.connector);
+    EXPECT_EQ(attached.text(display_output_key(want.connector, "position")), "Automatic");
+    EXPECT_EQ(attached.text(display_output_key(want.connector, "mirror")), want.mirror);
+    EXPECT_EQ(attached.flag(display_output_key(want.connector, "primary")), want.primary);
+    EXPECT_EQ(attached.flag(display_output_key(want.connector, "enabled")), true);
+    EXPECT_EQ(attached.text(display_output_key(want.connector, "scale")), "100%");
+    EXPECT_EQ(attached.text(display_output_key(want.connector, "transform")), "Landscape");
+    EXPECT_EQ(attached.text(display_output_key(want.connector, "color_profile")), "System default");
+    const auto& entry = attached.pane.config.outputs.at(want.connector);
+    EXPECT_EQ(entry.primary, want.primary);
+    EXPECT_TRUE(entry.enabled);
+    EXPECT_EQ(entry.x, want.x);
+    EXPECT_EQ(entry.y, 0);
+  }
+  EXPECT_EQ(attached.text("display.night_light_temperature"), "Warm · 3700 K");
+  EXPECT_EQ(attached.text("display.scale"), "100%");
+  EXPECT_EQ(attached.flag("display.apply"), false);
+}
+
+TEST(DisplayPane, ARequestForAnotherPaneStaysInTheCell) {
+  DisplayDevice device;
+  AttachedPane attached;
+  const auto sound = DeviceLocalRequest::of(AudioOperation{audio_operation::SetMono{true}});
+  attached.requests.publish(sound);
+  attached.sync();
+  EXPECT_EQ(attached.requests.snapshot(), sound);
+}
+
+TEST(DisplayPane, ABrightnessRequestGoesThroughTheWorker) {
+  const struct {
+    std::string name;
+    double value;
+    std::optional<std::string> fault;
+    OperationStatus::Tag tag;
+    std::string message;
+    double backlight;
+    double slider;
+  } cases[] = {
+      {"a new level is set", 0.62, std::nullopt, OperationStatus::Tag::succeeded, "Brightness set to 62%.", 0.62, 0.62},
+      {"a level past the end is sent as 100 percent",
+       1.4,
+       std::nullopt,
+       OperationStatus::Tag::succeeded,
+       "Brightness set to 100%.",
+       1.0,
+       1.4},
+      {"a failing backlight puts the slider back",
+       0.62,
+       "The backlight is controlled by the firmware",
+       OperationStatus::Tag::failed,
+       "Brightness could not be changed: The backlight is controlled by the firmware",
+       0.5,
+       0.5},
+      {"a change below the threshold is already there",
+       0.5004,
+       std::nullopt,
+       OperationStatus::Tag::succeeded,
+       "Brightness set to 50%.",
+       0.5,
+       0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayDevice device;
+    if (c.fault) {
+      device.fault("set_brightness", *c.fault);
+    }
+    logging::Capture events;
+    AttachedPane attached;
+    attached.settle_probe();
+    attached.request(SetBrightness{c.value});
+    ASSERT_TRUE(attached.sync_until([&] { return !attached.running(); }));
+    const auto status = attached.status.snapshot();
+    EXPECT_EQ(status.tag(), c.tag);
+    EXPECT_EQ(*status.message(), c.message);
+    EXPECT_EQ(device.displays()["backlight"], c.backlight);
+    attached.sync();
+    EXPECT_NEAR(*attached.number("display.brightness"), std::min(c.slider, 1.0), 1e-6);
+    auto warnings = events.with_message("display worker dispatch failed");
+    ASSERT_EQ(warnings.size(), c.fault ? 1u : 0u);
+    if (c.fault) {
+      EXPECT_EQ(*warnings[0].field("op"), "set_brightness");
+      EXPECT_EQ(*warnings[0].field("requested"), "0.62");
+      EXPECT_EQ(*warnings[0].field("error"), *c.fault);
+      EXPECT_EQ(warnings[0].module, "settings::panes::display");
+    }
+  }
+}
+
+TEST(DisplayPane, AWorkerThatIsGoneLeavesTheDisplayAsItWas) {
+  const std::string unavailable = "Brightness worker is unavailable; the display was not changed.";
+  {
+    SCOPED_TRACE("the request cannot be sent");
+    DisplayDevice device;
+    AttachedPane attached;
+    attached.settle_probe();
+    attached.pane.brightness_requests = channel::make_channel<float>().first;
+    attached.request(SetBrightness{0.8});
+    attached.sync();
+    EXPECT_EQ(attached.status.snapshot(),
+              OperationStatus::failed(AttachedPane::text_of(SetBrightness{0.8}), unavailable));
+    EXPECT_EQ(attached.number("display.brightness"), 0.5);
+  }
+  {
+    SCOPED_TRACE("the answer channel closes while a request is in flight");
+    DisplayDevice device;
+    AttachedPane attached;
+    attached.settle_probe();
+    auto [requests, worker_end] = channel::make_channel<float>();
+    attached.pane.brightness_requests = requests;
+    attached.pane.brightness_results = channel::make_channel<BrightnessAnswer>().second;
+    attached.request(SetBrightness{0.8});
+    attached.sync();
+    ASSERT_TRUE(attached.pane.pending_brightness);
+    attached.sync();
+    EXPECT_EQ(attached.status.snapshot(),
+              OperationStatus::failed(AttachedPane::text_of(SetBrightness{0.8}), unavailable));
+    EXPECT_EQ(attached.pane.shown_brightness, 0.5F);
+    EXPECT_FALSE(attached.pane.pending_brightness);
+    EXPECT_EQ(attached.number("display.brightness"), 0.5);
+  }
+}
+
+TEST(DisplayPane, ARequestWhoseValueHoldsEndsWithItsUsualMessage) {
+  const struct {
+    DisplayOperation operation;
+    std::string message;
+  } cases[] = {
+      {SetAutoBrightness{false}, "Automatic brightness disabled."},
+      {SetNightLight{false}, "Night Light turned off."},
+      {SetNightLightTemperature{"Warm · 3700 K"}, "Night Light warmth set to Warm · 3700 K."},
+      {SetScale{"100%"}, "Display scale set to 100%."},
+      {SetBrightness{0.5}, "Brightness set to 50%."},
+  };
+  DisplayDevice device;
+  AttachedPane attached;
+  attached.settle_probe();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    attached.request(c.operation);
+    attached.sync();
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(AttachedPane::text_of(c.operation), c.message));
+    attached.status.publish(OperationStatus::idle());
+  }
+  EXPECT_FALSE(std::filesystem::exists(device.settings_file())) << "nothing was saved";
+}
+
+TEST(DisplayPane, PreferencesAreSavedAndFollowed) {
+  const struct {
+    std::string name;
+    bool sensor;
+    DisplayOperation operation;
+    OperationStatus::Tag tag;
+    std::string message;
+    std::string stored_key;
+    Json stored;
+  } cases[] = {
+      {"automatic brightness without a sensor",
+       false,
+       SetAutoBrightness{true},
+       OperationStatus::Tag::failed,
+       "Automatic brightness is unavailable because this device has no ambient-light sensor.",
+       "auto_brightness",
+       nullptr},
+      {"automatic brightness with a sensor",
+       true,
+       SetAutoBrightness{true},
+       OperationStatus::Tag::succeeded,
+       "Automatic brightness enabled.",
+       "auto_brightness",
+       true},
+      {"Night Light",
+       false,
+       SetNightLight{true},
+       OperationStatus::Tag::succeeded,
+       "Night Light turned on.",
+       "night_light",
+       true},
+      {"warmth",
+       false,
+       SetNightLightTemperature{"Very warm · 2800 K"},
+       OperationStatus::Tag::succeeded,
+       "Night Light warmth set to Very warm · 2800 K.",
+       "night_light_temperature",
+       2800},
+      {"scale", false, SetScale{"125%"}, OperationStatus::Tag::succeeded, "Display scale set to 125%.", "scale", 1.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayDevice device;
+    device.edit_displays([&](Json& d) { d["ambient_light_sensor"] = c.sensor; });
+    AttachedPane attached;
+    attached.settle_probe();
+    attached.request(c.operation);
+    attached.sync();
+    EXPECT_EQ(attached.status.snapshot().tag(), c.tag);
+    EXPECT_EQ(*attached.status.snapshot().message(), c.message);
+    if (c.stored.is_null()) {
+      EXPECT_FALSE(std::filesystem::exists(device.settings_file()));
+      EXPECT_EQ(attached.flag("display.auto_brightness"), false);
+    } else {
+      EXPECT_EQ(device.display_prefs()[c.stored_key], c.stored);
+    }
+    // A reload of the snapshot refreshes the controls from what was saved.
+    attached.status.publish(OperationStatus::idle());
+    attached.pane.refresh_pending = true;
+    attached.sync();
+    if (!c.stored.is_null()) {
+      EXPECT_EQ(attached.pane.prefs, attached.pane.applied_prefs);
+    }
+  }
+}
+
+TEST(DisplayPane, AFailedSaveKeepsNightLightAndPutsTheScaleBack) {
+  DisplayDevice device;
+  // A file where the configuration folder should be: nothing can be saved.
+  kavo_test::write_file(device.sandbox.config / "kavo", "not a folder");
+  logging::Capture events;
+  AttachedPane attached;
+  attached.sync();
+  attached.request(SetScale{"150%"});
+  attached.sync();
+  EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::failed);
+  EXPECT_TRUE(attached.status.snapshot().message()->starts_with("Display preference could not be saved: "));
+  EXPECT_EQ(attached.text("display.scale"), "100%");
+  attached.request(SetNightLight{true});
+  attached.sync();
+  EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::failed);
+  EXPECT_EQ(attached.flag("display.night_light"), true);
+  EXPECT_TRUE(attached.pane.applied_prefs.night_light);
+  auto warnings = events.with_message("failed to persist display prefs");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(*warnings[0].field("op"), "display_prefs_save");
+}
+
+TEST(DisplayPane, NightLightWhileTheBacklightIsBusyLeavesThatOperationRunning) {
+  DisplayDevice device;
+  device.edit_displays([](Json& d) { d["backlight_delay_ms"] = 400; });
+  AttachedPane attached;
+  attached.settle_probe();
+  attached.request(SetBrightness{0.62});
+  attached.sync();
+  ASSERT_TRUE(attached.pane.pending_brightness);
+  // The person flips Night Light while the worker waits for the panel.
+  attached.put("display.night_light", true);
+  attached.sync();
+  EXPECT_EQ(device.display_prefs()["night_light"], true);
+  EXPECT_EQ(attached.status.snapshot(), OperationStatus::running(AttachedPane::text_of(SetBrightness{0.62})));
+  ASSERT_TRUE(attached.sync_until([&] { return !attached.running(); }));
+  EXPECT_EQ(attached.status.snapshot(),
+            OperationStatus::succeeded(AttachedPane::text_of(SetBrightness{0.62}), "Brightness set to 62%."));
+}
+
+TEST(DisplayPane, TheGatePutsBackGatedControlsWhileNoDisplayOperationRuns) {
+  DisplayDevice device;
+  AttachedPane attached;
+  attached.settle_probe();
+  attached.put("display.brightness", kavo_ui::ScalarValue::f64(0.9));
+  attached.put("display.scale", "150%");
+  attached.put(display_output_key("eDP-1", "enabled"), false);
+  attached.put("display.night_light_temperature", "Subtle · 4500 K");
+  attached.sync();
+  EXPECT_EQ(attached.number("display.brightness"), 0.5);
+  EXPECT_EQ(attached.text("display.scale"), "100%");
+  EXPECT_EQ(attached.flag(display_output_key("eDP-1", "enabled")), true);
+  EXPECT_EQ(device.displays()["backlight"], 0.5);
+  // Warmth is not gated: it is saved at once and publishes nothing.
+  EXPECT_EQ(device.display_prefs()["night_light_temperature"], 4500);
+  EXPECT_EQ(attached.status.snapshot(), OperationStatus::idle());
+
+  attached.status.publish(OperationStatus::running("settings.network-operation:\"Refresh\""));
+  attached.put("display.scale", "150%");
+  attached.sync();
+  EXPECT_EQ(attached.text("display.scale"), "100%") << "another kind's operation does not open the gate";
+}
+
+TEST(DisplayPane, AChangedSnapshotReloadsTheOutputs) {
+  DisplayDevice device;
+  AttachedPane attached;
+  attached.sync();
+  ASSERT_EQ(attached.pane.outputs.size(), 2u);
+  auto rewind = [&] { attached.pane.last_snapshot_check -= std::chrono::seconds(2); };
+
+  device.edit_displays([](Json& d) { d["outputs"].erase(1); });
+  attached.sync();
+  EXPECT_EQ(attached.pane.outputs.size(), 2u) << "checked at most once a second";
+  rewind();
+  attached.sync();
+  ASSERT_EQ(attached.pane.outputs.size(), 1u);
+  EXPECT_EQ(attached.pane.outputs[0].connector, "eDP-1");
+
+  device.edit_displays([](Json& d) { d.erase("outputs"); });
+  rewind();
+  attached.sync();
+  EXPECT_TRUE(attached.pane.outputs.empty());
+}
+
+} // namespace
+} // namespace settings::panes

@@ -1,0 +1,132 @@
+#include "section_resources/displays_resource.hpp"
+
+#include "resources/section_resource.hpp"
+
+#include <kavo_actions/action_spec.hpp>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace settings;
+using kavo_actions::ActionArgs;
+using kavo_actions::EncodedAction;
+using kavo_actions::ParamKind;
+using nlohmann::ordered_json;
+
+constexpr std::string_view kind = "settings.display-operation";
+
+EncodedAction display(std::string payload) {
+  return EncodedAction{std::string(kind), std::move(payload)};
+}
+
+TEST(DisplaysSection, PublishesTheWholeDesktopActionsAfterOpen) {
+  kavo_ui::StateDocument document;
+  SettingsPrefs prefs;
+  std::vector<accounts::Account> accounts;
+  const auto node = section_resource(SettingsSection::displays, SectionSources{document, prefs, accounts});
+  EXPECT_EQ(node.id, "settings.section:displays");
+  EXPECT_EQ(node.type, "settings.section");
+  EXPECT_EQ(node.title, "Displays");
+  const struct {
+    std::string id;
+    std::string label;
+    std::string param;
+    ParamKind param_kind;
+    std::vector<std::string> options;
+  } expected[] = {
+      {"auto_brightness", "Set automatic brightness", "value", ParamKind::boolean, {}},
+      {"night_light", "Set Night Light", "value", ParamKind::boolean, {}},
+      {"night_light_temperature",
+       "Set Night Light warmth",
+       "choice",
+       ParamKind::text,
+       {"Subtle · 4500 K", "Warm · 3700 K", "Very warm · 2800 K"}},
+      {"brightness", "Set brightness", "value", ParamKind::number, {}},
+      {"scale", "Set display scale", "choice", ParamKind::text, {"100%", "125%", "150%", "175%", "200%"}},
+  };
+  ASSERT_EQ(node.actions.size(), std::size(expected) + 1);
+  EXPECT_EQ(node.actions[0].id, "open");
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const auto& spec = node.actions[i + 1];
+    const auto& want = expected[i];
+    SCOPED_TRACE(want.id);
+    EXPECT_EQ(spec.id, want.id);
+    EXPECT_EQ(spec.label, want.label);
+    EXPECT_EQ(spec.mode, 1);
+    EXPECT_EQ(spec.operation_kind, std::string(kind));
+    EXPECT_EQ(spec.contract.tags, (std::vector<std::string>{"device-local", "display", "hardware"}));
+    ASSERT_EQ(spec.params.size(), 1u);
+    EXPECT_EQ(spec.params[0].name, want.param);
+    EXPECT_EQ(spec.params[0].kind, want.param_kind);
+    EXPECT_EQ(spec.params[0].required, 1);
+    EXPECT_EQ(spec.params[0].options, want.options);
+  }
+  EXPECT_EQ(node.find_action("brightness")->params[0].schema,
+            ordered_json::parse(R"({"minimum": 0.0, "maximum": 1.0})"));
+}
+
+TEST(DisplaysSection, DecodesEachActionIntoItsOperation) {
+  const auto node = displays_section();
+  const struct {
+    std::string action;
+    std::string args;
+    std::string payload;
+  } cases[] = {
+      {"auto_brightness", R"({"value":true})", R"({"SetAutoBrightness":{"enabled":true}})"},
+      {"auto_brightness", R"({})", R"({"SetAutoBrightness":{"enabled":false}})"},
+      {"night_light", R"({"value":true})", R"({"SetNightLight":{"enabled":true}})"},
+      {"night_light_temperature",
+       R"({"choice":"Warm · 3700 K"})",
+       R"({"SetNightLightTemperature":{"label":"Warm · 3700 K"}})"},
+      {"night_light_temperature", R"({})", R"({"SetNightLightTemperature":{"label":""}})"},
+      // The number is passed on as given: the runner refuses what is out of range.
+      {"brightness", R"({"value":1.7})", R"({"SetBrightness":{"value":1.7}})"},
+      {"brightness", R"({"value":0.62})", R"({"SetBrightness":{"value":0.62}})"},
+      {"brightness", R"({})", R"({"SetBrightness":{"value":0.0}})"},
+      {"scale", R"({"choice":"125%"})", R"({"SetScale":{"label":"125%"}})"},
+      {"scale", R"({"choice":"110%"})", R"({"SetScale":{"label":"110%"}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action + " " + c.args);
+    const auto* spec = node.find_action(c.action);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->encode(ActionArgs{ordered_json::parse(c.args)}), display(c.payload));
+  }
+}
+
+TEST(DisplaysSection, TheLookupsBindThePanesControls) {
+  auto night_light = display_toggle_binding("night_light");
+  ASSERT_TRUE(night_light);
+  EXPECT_EQ(night_light->resource_id, "settings.section:displays");
+  EXPECT_EQ(night_light->spec.encode(night_light->invocation(true)->args),
+            display(R"({"SetNightLight":{"enabled":true}})"));
+  auto automatic = display_toggle_binding("auto_brightness");
+  ASSERT_TRUE(automatic);
+  EXPECT_EQ(automatic->spec.encode(automatic->invocation(false)->args),
+            display(R"({"SetAutoBrightness":{"enabled":false}})"));
+  auto brightness = brightness_binding("brightness");
+  ASSERT_TRUE(brightness);
+  EXPECT_EQ(brightness->spec.encode(brightness->invocation(0.25)->args),
+            display(R"({"SetBrightness":{"value":0.25}})"));
+  auto warmth = night_light_warmth_binding("night_light_temperature");
+  ASSERT_TRUE(warmth);
+  EXPECT_EQ(warmth->spec.encode(warmth->invocation("Very warm · 2800 K")->args),
+            display(R"({"SetNightLightTemperature":{"label":"Very warm · 2800 K"}})"));
+
+  EXPECT_FALSE(display_toggle_binding("brightness"));
+  EXPECT_FALSE(brightness_binding("scale"));
+  EXPECT_FALSE(night_light_warmth_binding("night_light"));
+  const auto single = displays_section_with_action(displays_section().actions[1]);
+  EXPECT_EQ(single.id, "settings.section:displays");
+  EXPECT_EQ(single.title, "Displays");
+  ASSERT_EQ(single.actions.size(), 1u);
+  EXPECT_EQ(single.actions[0].id, "night_light");
+}
+
+} // namespace
