@@ -295,7 +295,7 @@ TEST(DisplayPane, AFailedSaveKeepsNightLightAndPutsTheScaleBack) {
 
 TEST(DisplayPane, NightLightWhileTheBacklightIsBusyLeavesThatOperationRunning) {
   DisplayDevice device;
-  device.edit_displays([](Json& d) { d["backlight_delay_ms"] = 400; });
+  device.edit_displays([](Json& d) { d["backlight_delay_ms"] = 1000; });
   AttachedPane attached;
   attached.settle_probe();
   attached.request(SetBrightness{0.62});
@@ -332,6 +332,19 @@ TEST(DisplayPane, TheGatePutsBackGatedControlsWhileNoDisplayOperationRuns) {
   attached.put("display.scale", "150%");
   attached.sync();
   EXPECT_EQ(attached.text("display.scale"), "100%") << "another kind's operation does not open the gate";
+}
+
+TEST(DisplayPane, APaneWithoutCellsActsOnEveryRecordedChange) {
+  DisplayDevice device;
+  DisplayPane pane;
+  kavo_ui::StateDocument document;
+  kavo_ui::SyncContext context;
+  pane.sync(document, context);
+  (void)document.put(kavo_ui::ObjId::root(), "display.scale", "150%");
+  pane.sync(document, context);
+  EXPECT_EQ(device.display_prefs()["scale"], 1.5);
+  EXPECT_EQ(pane.applied_prefs.scale, 1.5);
+  EXPECT_TRUE(pane.state.empty()) << "it works on the document it is given";
 }
 
 TEST(DisplayPane, AChangedSnapshotReloadsTheOutputs) {
