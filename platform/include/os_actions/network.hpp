@@ -87,6 +87,22 @@ struct ProfileSettings {
   friend bool operator==(const ProfileSettings&, const ProfileSettings&) = default;
 };
 
+// A new automatic proxy: none, or the URL of a proxy auto-configuration file.
+struct ProxyChange {
+  std::optional<std::string> url;
+
+  friend bool operator==(const ProxyChange&, const ProxyChange&) = default;
+};
+
+// The policy values to change; an absent one stays as it is.
+struct PolicyPatch {
+  std::optional<Metered> metered;
+  std::optional<MacPolicy> mac_policy;
+  std::optional<ProxyChange> proxy;
+
+  friend bool operator==(const PolicyPatch&, const PolicyPatch&) = default;
+};
+
 struct VpnConnection {
   std::string name;
   bool active = false;
@@ -139,6 +155,12 @@ std::expected<Connectivity, std::string> get_connectivity();
 
 std::expected<std::vector<SavedProfile>, std::string> list_saved_network_profiles();
 std::expected<ProfileSettings, std::string> connection_profile_settings(std::string_view uuid);
+Result set_network_autoconnect(std::string_view uuid, bool autoconnect);
+Result forget_network_profile(std::string_view uuid);
+// Replaces the profile's IPv4 settings; refuses addresses the service cannot parse.
+Result configure_ipv4(std::string_view uuid, const Ipv4Settings& ipv4);
+// Changes the values the patch carries; an empty patch changes nothing.
+Result configure_connection_policy_patch(std::string_view uuid, const PolicyPatch& patch);
 
 std::expected<std::vector<VpnConnection>, std::string> list_vpn_connections();
 Result set_vpn_connection(std::string_view name, bool active);

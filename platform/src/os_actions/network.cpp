@@ -9,11 +9,15 @@
 //                        "settings": {"ipv4": {"automatic", "addresses", "gateway", "dns"},
 //                                     "metered": "automatic|metered|unmetered",
 //                                     "mac": "permanent|random|stable", "proxy": ""}}, …],
+//    "policy_patches": [{"uuid", "metered", "mac", "proxy"}, …]  (each patch applied, newest last),
 //    "vpn_connections": [{"name", "active"}, …],
 //    "hotspot_clients": [{"label", "signal_dbm"}, …],
 //    "captive_portal_uri": "https://…" or null,
 //    "diagnostics": {"manager_state", "connectivity", "device", "address", "gateway", "dns", "messages"}}
 // A device without "wired" (or without its "interface") has no wired adapter.
+// A settings part that is missing or of another kind (an "ipv4" that is not an
+// object, an unknown "metered" or "mac" name, a "proxy" that is not a text) is
+// unreadable.
 // Wi-Fi networks are unique by their non-empty SSID.
 
 #include <os_actions/network.hpp>
@@ -21,7 +25,11 @@
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
 
+#include <arpa/inet.h>
+
 #include <array>
+#include <charconv>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -118,6 +126,90 @@ sim::Json* entry_named(sim::Json& section, std::string_view list, std::string_vi
     }
   }
   return nullptr;
+}
+
+constexpr std::array<std::string_view, 3> metered_names = {"automatic", "metered", "unmetered"};
+constexpr std::array<std::string_view, 3> mac_names = {"permanent", "random", "stable"};
+constexpr std::size_t kept_patches = 100;
+
+// Runs `change` on the settings of the saved profile with the uuid.
+Result update_profile(std::string_view operation,
+                      std::string_view uuid,
+                      const std::function<sim::Result(sim::Json& profile)>& change) {
+  return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
+    auto* profile = entry_named(section, "saved_profiles", "uuid", uuid);
+    if (profile == nullptr) {
+      return std::unexpected("no saved connection profile has the uuid " + std::string(uuid));
+    }
+    return change(*profile);
+  });
+}
+
+sim::Json& settings_of(sim::Json& profile) {
+  auto& settings = profile["settings"];
+  if (!settings.is_object()) {
+    settings = sim::Json::object();
+  }
+  return settings;
+}
+
+bool valid_ipv4(const std::string& text) {
+  in_addr parsed{};
+  return inet_pton(AF_INET, text.c_str(), &parsed) == 1;
+}
+
+// "192.0.2.10/24": an address with a prefix length of 0 to 32.
+bool valid_address_with_prefix(const std::string& text) {
+  auto slash = text.find('/');
+  if (slash == std::string::npos) {
+    return false;
+  }
+  unsigned prefix = 0;
+  auto digits = std::string_view(text).substr(slash + 1);
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), prefix);
+  return error == std::errc{} && end == digits.data() + digits.size() && !digits.empty() && prefix <= 32 &&
+         valid_ipv4(text.substr(0, slash));
+}
+
+sim::Result check_ipv4(const Ipv4Settings& ipv4) {
+  for (const auto& address : ipv4.addresses) {
+    if (!valid_address_with_prefix(address)) {
+      return std::unexpected("invalid IPv4 address with prefix '" + address + "'");
+    }
+  }
+  if (ipv4.gateway && !valid_ipv4(*ipv4.gateway)) {
+    return std::unexpected("invalid IPv4 gateway '" + *ipv4.gateway + "'");
+  }
+  for (const auto& server : ipv4.dns) {
+    if (!valid_ipv4(server)) {
+      return std::unexpected("invalid DNS server '" + server + "'");
+    }
+  }
+  if (!ipv4.automatic && ipv4.addresses.empty()) {
+    return std::unexpected("a manual IPv4 method needs at least one address");
+  }
+  return {};
+}
+
+void record_patch(sim::Json& section, std::string_view uuid, const PolicyPatch& patch) {
+  sim::Json entry = {{"uuid", uuid}};
+  if (patch.metered) {
+    entry["metered"] = metered_names[static_cast<std::size_t>(*patch.metered)];
+  }
+  if (patch.mac_policy) {
+    entry["mac"] = mac_names[static_cast<std::size_t>(*patch.mac_policy)];
+  }
+  if (patch.proxy) {
+    entry["proxy"] = patch.proxy->url.value_or("");
+  }
+  auto& patches = section["policy_patches"];
+  if (!patches.is_array()) {
+    patches = sim::Json::array();
+  }
+  patches.push_back(std::move(entry));
+  if (patches.size() > kept_patches) {
+    patches.erase(patches.begin(), patches.begin() + static_cast<std::ptrdiff_t>(patches.size() - kept_patches));
+  }
 }
 
 Result set_radio_member(std::string_view operation, std::string_view member, bool enabled) {
@@ -273,14 +365,67 @@ std::expected<ProfileSettings, std::string> connection_profile_settings(std::str
   if (settings == profile->end() || !settings->is_object()) {
     return std::unexpected("the settings of " + std::string(uuid) + " cannot be read");
   }
-  constexpr std::array<std::string_view, 3> metered_names = {"automatic", "metered", "unmetered"};
-  constexpr std::array<std::string_view, 3> mac_names = {"permanent", "random", "stable"};
   return ProfileSettings{
       ipv4_of(*settings),
       named_value<Metered>(*settings, "metered", metered_names),
       named_value<MacPolicy>(*settings, "mac", mac_names),
       sim::text_member(*settings, "proxy"),
   };
+}
+
+Result set_network_autoconnect(std::string_view uuid, bool autoconnect) {
+  return update_profile("set_network_autoconnect", uuid, [&](sim::Json& profile) -> sim::Result {
+    profile["autoconnect"] = autoconnect;
+    return {};
+  });
+}
+
+Result forget_network_profile(std::string_view uuid) {
+  return sim::device().update(service, "forget_network_profile", [&](sim::Json& section) -> sim::Result {
+    auto* profile = entry_named(section, "saved_profiles", "uuid", uuid);
+    if (profile == nullptr) {
+      return std::unexpected("no saved connection profile has the uuid " + std::string(uuid));
+    }
+    auto& profiles = section["saved_profiles"];
+    profiles.erase(profiles.begin() + (profile - &profiles[0]));
+    return {};
+  });
+}
+
+Result configure_ipv4(std::string_view uuid, const Ipv4Settings& ipv4) {
+  if (auto valid = check_ipv4(ipv4); !valid) {
+    return valid;
+  }
+  return update_profile("configure_ipv4", uuid, [&](sim::Json& profile) -> sim::Result {
+    settings_of(profile)["ipv4"] = {
+        {"automatic", ipv4.automatic},
+        {"addresses", ipv4.addresses},
+        {"gateway", ipv4.gateway ? sim::Json(*ipv4.gateway) : sim::Json(nullptr)},
+        {"dns", ipv4.dns},
+    };
+    return {};
+  });
+}
+
+Result configure_connection_policy_patch(std::string_view uuid, const PolicyPatch& patch) {
+  return sim::device().update(service, "configure_connection_policy_patch", [&](sim::Json& section) -> sim::Result {
+    auto* profile = entry_named(section, "saved_profiles", "uuid", uuid);
+    if (profile == nullptr) {
+      return std::unexpected("no saved connection profile has the uuid " + std::string(uuid));
+    }
+    auto& settings = settings_of(*profile);
+    if (patch.metered) {
+      settings["metered"] = metered_names[static_cast<std::size_t>(*patch.metered)];
+    }
+    if (patch.mac_policy) {
+      settings["mac"] = mac_names[static_cast<std::size_t>(*patch.mac_policy)];
+    }
+    if (patch.proxy) {
+      settings["proxy"] = patch.proxy->url.value_or("");
+    }
+    record_patch(section, uuid, patch);
+    return {};
+  });
 }
 
 std::expected<std::vector<VpnConnection>, std::string> list_vpn_connections() {

@@ -167,3 +167,88 @@ TEST(NetworkService, AWifiListWithARepeatedOrEmptySsidIsMalformed) {
               std::unexpected(std::string("the network service's Wi-Fi network list is malformed")));
   }
 }
+
+namespace {
+
+const Json profile_fixture = Json::parse(R"({"network": {"saved_profiles": [
+  {"name": "Harbour Lane", "uuid": "u-wifi", "kind": "802-11-wireless", "autoconnect": true,
+   "settings": {"ipv4": {"automatic": true, "addresses": [], "gateway": null, "dns": []},
+                "metered": "automatic", "mac": "stable", "proxy": ""}},
+  {"name": "Office", "uuid": "u-wired", "kind": "802-3-ethernet", "autoconnect": false,
+   "settings": {"ipv4": "unreadable", "metered": 7, "mac": "stable"}}]}})");
+
+} // namespace
+
+TEST(SavedProfiles, UnreadablePartsAreAbsent) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(sandbox, profile_fixture.dump());
+  auto settings = os_actions::network::connection_profile_settings("u-wired");
+  ASSERT_TRUE(settings) << settings.error();
+  EXPECT_FALSE(settings->ipv4);
+  EXPECT_FALSE(settings->metered);
+  EXPECT_FALSE(settings->proxy);
+  EXPECT_EQ(settings->mac, os_actions::network::MacPolicy::stable);
+}
+
+TEST(SavedProfiles, ProfileCallsChangeTheDevice) {
+  namespace net = os_actions::network;
+  struct Case {
+    std::string name;
+    std::function<net::Result()> call;
+    net::Result want;
+    std::function<Json(const Json& network)> changed;
+    Json value;
+  };
+  const std::vector<Case> cases = {
+      {"autoconnect",
+       [] { return net::set_network_autoconnect("u-wifi", false); },
+       {},
+       [](const Json& n) { return n["saved_profiles"][0]["autoconnect"]; },
+       false},
+      {"forget",
+       [] { return net::forget_network_profile("u-wifi"); },
+       {},
+       [](const Json& n) { return Json(n["saved_profiles"].size()); },
+       1},
+      {"forget an unknown profile",
+       [] { return net::forget_network_profile("nope"); },
+       std::unexpected("no saved connection profile has the uuid nope"),
+       [](const Json& n) { return Json(n["saved_profiles"].size()); },
+       2},
+      {"manual IPv4",
+       [] {
+         return net::configure_ipv4("u-wired", {false, {"192.0.2.10/24"}, "192.0.2.1", {"1.1.1.1"}});
+       },
+       {},
+       [](const Json& n) { return n["saved_profiles"][1]["settings"]["ipv4"]; },
+       Json::parse(R"({"automatic": false, "addresses": ["192.0.2.10/24"], "gateway": "192.0.2.1",
+                       "dns": ["1.1.1.1"]})")},
+      {"an address without a prefix",
+       [] {
+         return net::configure_ipv4("u-wifi", {false, {"192.0.2.10"}, {}, {}});
+       },
+       std::unexpected("invalid IPv4 address with prefix '192.0.2.10'"),
+       [](const Json& n) { return n["saved_profiles"][0]["settings"]["ipv4"]["automatic"]; },
+       true},
+      {"a policy patch changes only what it carries",
+       [] {
+         return net::configure_connection_policy_patch(
+             "u-wifi", {net::Metered::metered, {}, net::ProxyChange{"https://proxy.example/proxy.pac"}});
+       },
+       {},
+       [](const Json& n) { return n["saved_profiles"][0]["settings"]; },
+       Json::parse(R"({"ipv4": {"automatic": true, "addresses": [], "gateway": null, "dns": []},
+                       "metered": "metered", "mac": "stable", "proxy": "https://proxy.example/proxy.pac"})")},
+      {"an empty patch is recorded",
+       [] { return net::configure_connection_policy_patch("u-wifi", {}); },
+       {},
+       [](const Json& n) { return n["policy_patches"]; },
+       Json::parse(R"([{"uuid": "u-wifi"}])")},
+  };
+  for (const auto& c : cases) {
+    kavo_test::XdgSandbox sandbox;
+    kavo_test::write_device(sandbox, profile_fixture.dump());
+    EXPECT_EQ(c.call(), c.want) << c.name;
+    EXPECT_EQ(c.changed(read_device(sandbox)["network"]), c.value) << c.name;
+  }
+}
