@@ -48,6 +48,12 @@ inline std::string vpn(std::string_view name) {
 inline std::string vpn_wendo(std::string_view name) {
   return "network.vpn.wendo." + std::string(name);
 }
+inline std::string connect(std::string_view ssid) {
+  return "network.connect." + std::string(ssid);
+}
+inline std::string join(std::string_view ssid) {
+  return "network.join." + std::string(ssid);
+}
 inline std::string profile(std::string_view part, std::string_view uuid) {
   return "network.profile." + std::string(part) + "." + std::string(uuid);
 }

@@ -91,6 +91,9 @@ NetworkPane::NetworkPane(std::pair<channel::Sender<NetworkJobResult>, channel::R
   open_tool = std::make_shared<
       const std::function<std::expected<void, std::string>(const os_actions::tool_intent::ToolIntent&)>>(
       [](const os_actions::tool_intent::ToolIntent& intent) { return os_actions::tool_intent::open_tool(intent); });
+  wifi_continuity = std::make_shared<const WifiContinuity>([](const os_actions::wifi_continuity::Request& request) {
+    return os_actions::wifi_continuity::wifi_continuity_command(request);
+  });
   hotspot_password = std::make_shared<kavo_ui::TextBuffer>();
   hotspot_name = default_hotspot_name;
   hotspot_band = default_hotspot_band;

@@ -16,6 +16,8 @@
 #include <os_actions/modem.hpp>
 #include <os_actions/network.hpp>
 #include <os_actions/tool_intent.hpp>
+#include <os_actions/wifi_continuity.hpp>
+#include <secrets/secret_text.hpp>
 
 #include <functional>
 #include <map>
@@ -85,6 +87,10 @@ struct VpnRow {
 
 using SecretBuffer = std::shared_ptr<kavo_ui::TextBuffer>;
 
+// Seals passwords, looks them up and shares profiles; called on workers.
+using WifiContinuity = std::function<std::expected<os_actions::wifi_continuity::Reply, std::string>(
+    const os_actions::wifi_continuity::Request&)>;
+
 class NetworkPane final : public PaneFrame {
 public:
   NetworkPane();
@@ -111,6 +117,11 @@ public:
   void run_diagnostics(kavo_ui::StateDocument& document);
   void set_expanded(kavo_ui::StateDocument& document, std::optional<std::string> ssid);
   void handle_job_result(kavo_ui::StateDocument& document, NetworkJobResult result);
+  // Starts one join on a worker, unless one for the SSID is already running.
+  void start_wifi_join(const std::string& ssid,
+                       std::uint8_t security,
+                       std::optional<secrets::SecretText> password,
+                       bool use_sealed);
 
   channel::Sender<NetworkJobResult> job_results_tx;
   channel::Receiver<NetworkJobResult> job_results_rx;
@@ -144,6 +155,7 @@ public:
   std::shared_ptr<const std::function<std::vector<VpnRow>()>> list_vpn_connections;
   std::shared_ptr<const std::function<std::expected<void, std::string>(const os_actions::tool_intent::ToolIntent&)>>
       open_tool;
+  std::shared_ptr<const WifiContinuity> wifi_continuity;
 
 private:
   // The request taken in this sync: a switch already in its state answers it.
@@ -163,6 +175,9 @@ private:
   void open_vpn_app(kavo_ui::StateDocument& document);
   void open_captive_portal(kavo_ui::StateDocument& document);
   void follow_open_row(kavo_ui::StateDocument& document);
+  void share_profiles(kavo_ui::StateDocument& document);
+  void connect_buttons(kavo_ui::StateDocument& document, const std::vector<os_actions::network::WifiNetwork>& networks);
+  void join_buttons(kavo_ui::StateDocument& document, const std::vector<os_actions::network::WifiNetwork>& networks);
 };
 
 // The connectivity value's words.
@@ -170,6 +185,19 @@ std::string_view connectivity_label(os_actions::network::Connectivity connectivi
 
 // "{name} · {first 8 characters of the uuid}".
 std::string profile_label(const os_actions::network::SavedProfile& profile);
+
+// A masked entry whose text lives in the pane's buffer of that name (a fresh
+// buffer no one else holds when there is none), starting from its text.
+std::unique_ptr<kavo_ui::Widget> secret_text_input(const NetworkPane& pane,
+                                                   const std::string& buffer_name,
+                                                   std::string_view widget_id,
+                                                   std::string_view placeholder);
+// The same entry, with or without the buffer's text as its first value.
+kavo_ui::TextInput secret_input(const NetworkPane& pane,
+                                const std::string& buffer_name,
+                                std::string_view widget_id,
+                                std::string_view placeholder,
+                                bool with_initial_value);
 
 // The Wired card's rows.
 std::vector<std::unique_ptr<kavo_ui::Widget>> wired_rows(const NetworkPane& pane);

@@ -121,9 +121,10 @@ void NetworkPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
   dispatch_request(document);
   set_radio(document);
   vpn_rows(document);
-  // Saved profiles (autoconnect, forget, share), the hotspot form, the
-  // profile choices, IPv4, mobile profiles and the policy editor and
-  // enterprise toggles come here, in that order.
+  // Autoconnect and forget per saved profile come here.
+  share_profiles(document);
+  // The hotspot form, the profile choices, IPv4, mobile profiles and the
+  // policy editor and enterprise toggles come here, in that order.
   run_diagnostics(document);
   // The connection policy apply, the SIM unlock, the enterprise connect and
   // the CA chooser come here, before the captive portal.
@@ -131,7 +132,9 @@ void NetworkPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
   open_vpn_app(document);
   refresh(document);
   follow_open_row(document);
-  // The Wi-Fi connect and join buttons come here.
+  const auto networks = wifi_networks;
+  connect_buttons(document, networks);
+  join_buttons(document, networks);
   sync_content(document, context);
 }
 

@@ -13,9 +13,11 @@
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/spacer.hpp>
 #include <kavo_ui/widgets/text.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace settings::panes {
 namespace {
@@ -74,6 +76,42 @@ std::string wifi_status(const NetworkPane& pane) {
   return active == pane.wifi_networks.end() ? "Not connected" : "Connected to " + active->ssid;
 }
 
+// Icon-font glyphs: the signal level (0 to 4 and above) and the lock.
+constexpr std::array<std::string_view, 5> signal_glyphs = {
+    "\U000F092B", "\U000F091F", "\U000F0922", "\U000F0925", "\U000F0928"};
+constexpr std::string_view secured_glyph = "\U000F033E";
+constexpr std::string_view open_glyph = "\U000F033F";
+
+std::string network_title(const os_actions::network::WifiNetwork& network) {
+  auto signal = signal_glyphs[std::min<std::size_t>(network.signal, signal_glyphs.size() - 1)];
+  return std::string(signal) + "  " + std::string(network.secured ? secured_glyph : open_glyph) + "  " + network.ssid;
+}
+
+std::string_view connect_label(const NetworkPane& pane, const os_actions::network::WifiNetwork& network) {
+  if (network.active) {
+    return "Connected";
+  }
+  return pane.expanded_network == network.ssid ? "Cancel" : "Connect";
+}
+
+void push_network_rows(const NetworkPane& pane, std::vector<WidgetBox>& children) {
+  for (const auto& network : pane.wifi_networks) {
+    children.push_back(row(widgets(list_text(network_title(network)),
+                                   WidgetBox{},
+                                   button("settings.network.connect." + network.ssid,
+                                          connect_label(pane, network),
+                                          keys::connect(network.ssid)))));
+    if (pane.expanded_network != network.ssid) {
+      continue;
+    }
+    auto password = secret_input(pane, network.ssid, "settings.network.password." + network.ssid, "Password", false);
+    password.with_text_size(13.0);
+    children.push_back(row(widgets(boxed(std::move(password)),
+                                   WidgetBox{},
+                                   button("settings.network.join." + network.ssid, "Join", keys::join(network.ssid)))));
+  }
+}
+
 WidgetBox wifi_card(const NetworkPane& pane) {
   kavo_ui::Toggle wifi_switch("settings.network.wifi", std::string(keys::wifi_enabled));
   wifi_switch.with_id("network.wifi");
@@ -83,6 +121,9 @@ WidgetBox wifi_card(const NetworkPane& pane) {
   auto children = widgets(value_row("Status", wifi_status(pane)));
   if (pane.status_line) {
     children.push_back(caption_text(*pane.status_line));
+  }
+  if (pane.wifi_applied) {
+    push_network_rows(pane, children);
   }
   children.push_back(row(widgets(WidgetBox{}, button("settings.network.refresh", "Refresh", keys::refresh))));
   children.push_back(caption_text("Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt "
@@ -176,6 +217,31 @@ WidgetBox mobile_card() {
 }
 
 } // namespace
+
+kavo_ui::TextInput secret_input(const NetworkPane& pane,
+                                const std::string& buffer_name,
+                                std::string_view widget_id,
+                                std::string_view placeholder,
+                                bool with_initial_value) {
+  auto found = pane.secret_buffers.find(buffer_name);
+  auto buffer =
+      found != pane.secret_buffers.end() && found->second ? found->second : std::make_shared<kavo_ui::TextBuffer>();
+  auto input = kavo_ui::TextInput::local();
+  input.with_id(widget_id).with_secret(true).with_placeholder(placeholder);
+  if (with_initial_value) {
+    auto initial = secrets::SecretText::take(buffer->get());
+    input.with_initial_value(initial.view());
+  }
+  input.with_external_buffer(std::move(buffer));
+  return input;
+}
+
+WidgetBox secret_text_input(const NetworkPane& pane,
+                            const std::string& buffer_name,
+                            std::string_view widget_id,
+                            std::string_view placeholder) {
+  return boxed(secret_input(pane, buffer_name, widget_id, placeholder, true));
+}
 
 std::unique_ptr<kavo_ui::Widget> NetworkPane::view() const {
   auto cards = widgets(internet_card(*this),

@@ -3,6 +3,8 @@
 // folder (the built-in one, edited as JSON), and the page read back as the
 // texts a person sees.
 
+#include "panes/network/network_pane.hpp"
+
 #include <sim/device_store.hpp>
 
 #include <kavo_test/device.hpp>
@@ -12,10 +14,13 @@
 #include <kavo_ui/widgets/text.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace settings::panes::testing {
@@ -41,6 +46,32 @@ public:
   }
 
   kavo_test::XdgSandbox sandbox;
+};
+
+// A pane with a request cell, synced and pressed the way the window does.
+struct DrivenPane {
+  NetworkPane pane = NetworkPane().with_requests(DeviceLocalRequestCell(DeviceLocalRequest::none()));
+  kavo_ui::StateDocument frame_document;
+
+  void sync() {
+    kavo_ui::SyncContext context;
+    pane.sync(frame_document, context);
+  }
+  void press(std::string_view key) { ASSERT_TRUE(pane.state.put(kavo_ui::ObjId::root(), key, true)); }
+  // Syncs until `done` holds; the pane's workers answer on their own threads.
+  bool sync_until(const std::function<bool(const NetworkPane&)>& done) {
+    for (int i = 0; i < 5000; ++i) {
+      sync();
+      if (done(pane)) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  bool joins_settle() {
+    return sync_until([](const NetworkPane& p) { return p.pending_joins.empty(); });
+  }
 };
 
 // Card titles, texts and button labels, depth first.

@@ -16,16 +16,7 @@ namespace {
 using testing::Json;
 using testing::NetworkDevice;
 
-struct Pane {
-  NetworkPane pane = NetworkPane().with_requests(DeviceLocalRequestCell(DeviceLocalRequest::none()));
-  kavo_ui::StateDocument frame_document;
-
-  void sync() {
-    kavo_ui::SyncContext context;
-    pane.sync(frame_document, context);
-  }
-  void press(std::string_view key) { ASSERT_TRUE(pane.state.put(kavo_ui::ObjId::root(), key, true)); }
-};
+using Pane = testing::DrivenPane;
 
 TEST(NetworkHandlers, TwoVpnAppButtonsInOneFrameOpenTheAppTwiceInRowOrder) {
   NetworkDevice device;
