@@ -218,6 +218,27 @@ std::string_view connectivity_label(os_actions::network::Connectivity connectivi
   }
 }
 
+std::vector<const net::SavedProfile*> profiles_of_kind(const std::vector<net::SavedProfile>& profiles,
+                                                       std::string_view kind) {
+  std::vector<const net::SavedProfile*> of_kind;
+  for (const auto& profile : profiles) {
+    if (profile.kind == kind) {
+      of_kind.push_back(&profile);
+    }
+  }
+  return of_kind;
+}
+
+const net::SavedProfile* edited_profile(const std::vector<const net::SavedProfile*>& profiles,
+                                        const std::optional<std::string>& chosen) {
+  auto found =
+      std::find_if(profiles.begin(), profiles.end(), [&](const auto* profile) { return profile->uuid == chosen; });
+  if (found != profiles.end()) {
+    return *found;
+  }
+  return profiles.empty() ? nullptr : profiles.front();
+}
+
 std::string profile_label(const os_actions::network::SavedProfile& profile) {
   // The uuid's first 8 characters; uuids are ASCII.
   return profile.name + " · " + profile.uuid.substr(0, 8);

@@ -176,6 +176,11 @@ private:
   void open_captive_portal(kavo_ui::StateDocument& document);
   void follow_open_row(kavo_ui::StateDocument& document);
   void share_profiles(kavo_ui::StateDocument& document);
+  void profile_switches(kavo_ui::StateDocument& document);
+  void choose_profiles(kavo_ui::StateDocument& document);
+  void apply_ipv4(kavo_ui::StateDocument& document);
+  void toggle_advanced(kavo_ui::StateDocument& document);
+  void apply_policy(kavo_ui::StateDocument& document);
   void connect_buttons(kavo_ui::StateDocument& document, const std::vector<os_actions::network::WifiNetwork>& networks);
   void join_buttons(kavo_ui::StateDocument& document, const std::vector<os_actions::network::WifiNetwork>& networks);
 };
@@ -198,6 +203,19 @@ kavo_ui::TextInput secret_input(const NetworkPane& pane,
                                 std::string_view widget_id,
                                 std::string_view placeholder,
                                 bool with_initial_value);
+
+// The saved profiles of the kind, in list order.
+std::vector<const os_actions::network::SavedProfile*>
+profiles_of_kind(const std::vector<os_actions::network::SavedProfile>& profiles, std::string_view kind);
+// The profile an editor shows: the one with the chosen uuid, else the first
+// one; none for an empty list.
+const os_actions::network::SavedProfile*
+edited_profile(const std::vector<const os_actions::network::SavedProfile*>& profiles,
+               const std::optional<std::string>& chosen);
+
+// An address or server list as typed: split at commas, only the first 17
+// pieces, each trimmed, empty ones left out.
+std::vector<std::string> parse_address_list(std::string_view text);
 
 // The Wired card's rows.
 std::vector<std::unique_ptr<kavo_ui::Widget>> wired_rows(const NetworkPane& pane);

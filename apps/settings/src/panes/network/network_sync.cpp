@@ -121,13 +121,18 @@ void NetworkPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
   dispatch_request(document);
   set_radio(document);
   vpn_rows(document);
-  // Autoconnect and forget per saved profile come here.
+  profile_switches(document);
   share_profiles(document);
-  // The hotspot form, the profile choices, IPv4, mobile profiles and the
-  // policy editor and enterprise toggles come here, in that order.
+  // The hotspot form comes here.
+  choose_profiles(document);
+  apply_ipv4(document);
+  // Mobile profiles come here.
+  toggle_advanced(document);
+  // The enterprise editor's toggle comes here.
   run_diagnostics(document);
-  // The connection policy apply, the SIM unlock, the enterprise connect and
-  // the CA chooser come here, before the captive portal.
+  apply_policy(document);
+  // The SIM unlock, the enterprise connect and the CA chooser come here,
+  // before the captive portal.
   open_captive_portal(document);
   open_vpn_app(document);
   refresh(document);

@@ -5,16 +5,8 @@
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
 
-#include "rows/setting_rows.hpp"
-#include "rows/text_roles.hpp"
+#include "panes/network/network_widgets.hpp"
 #include "section_resources/network_resource.hpp"
-
-#include <kavo_ui/widgets/button.hpp>
-#include <kavo_ui/widgets/row_column.hpp>
-#include <kavo_ui/widgets/spacer.hpp>
-#include <kavo_ui/widgets/text.hpp>
-#include <kavo_ui/widgets/text_input.hpp>
-#include <kavo_ui/widgets/toggle.hpp>
 
 #include <algorithm>
 #include <array>
@@ -24,33 +16,9 @@ namespace {
 
 namespace keys = network_keys;
 using kavo_ui::boxed;
+using namespace network_widgets;
 
-template <class... Boxes> std::vector<WidgetBox> widgets(Boxes... items) {
-  std::vector<WidgetBox> list;
-  (list.push_back(std::move(items)), ...);
-  return list;
-}
-
-WidgetBox button(std::string id, std::string_view label, std::string_view key) {
-  return boxed(kavo_ui::Button(std::move(id), std::string(label), std::string(key)));
-}
-
-WidgetBox toggle(std::string id, std::string_view key) {
-  return boxed(kavo_ui::Toggle(std::move(id), std::string(key)));
-}
-
-// Row [A, B, …] with the toolkit's default Spacer where `nullptr` stands.
-WidgetBox row(std::vector<WidgetBox> items) {
-  kavo_ui::Row built;
-  for (auto& item : items) {
-    built.push(item ? std::move(item) : boxed(kavo_ui::Spacer()));
-  }
-  return boxed(std::move(built));
-}
-
-WidgetBox list_text(std::string_view text) {
-  return boxed(role_text(text, TextRole::Value));
-}
+constexpr std::string_view wifi_kind = "802-11-wireless";
 
 WidgetBox internet_card(const NetworkPane& pane) {
   const bool portal = pane.connectivity == 2;
@@ -139,6 +107,72 @@ WidgetBox wired_card(const NetworkPane& pane) {
   kavo_ui::Toggle wired_switch("settings.network.wired", std::string(keys::wired_enabled));
   wired_switch.with_id("network.wired");
   return card_box_with_description("Wired", boxed(std::move(wired_switch)), std::move(rows));
+}
+
+std::vector<std::string> labels_of(const std::vector<const os_actions::network::SavedProfile*>& profiles) {
+  std::vector<std::string> labels;
+  for (const auto* profile : profiles) {
+    labels.push_back(profile_label(*profile));
+  }
+  return labels;
+}
+
+void push_policy_editor(const NetworkPane& pane,
+                        const std::vector<const os_actions::network::SavedProfile*>& wifi,
+                        std::vector<WidgetBox>& children) {
+  const auto& edited = *edited_profile(wifi, pane.wifi_profile);
+  const auto& uuid = edited.uuid;
+  if (wifi.size() >= 2) {
+    children.push_back(
+        setting_row_fixed("Edit profile", choice(labels_of(wifi), keys::advanced_profile, profile_label(edited))));
+  }
+  children.push_back(
+      caption_text("Connection policy for " + edited.name + ". NetworkManager remains the source of truth."));
+  if (!pane.profile_settings.contains(uuid)) {
+    children.push_back(caption_text("Policy values could not be read from NetworkManager, so Settings will not offer "
+                                    "a destructive default editor."));
+    return;
+  }
+  children.push_back(setting_row_fixed(
+      "Metered", choice({"Automatic", "Metered", "Unmetered"}, keys::profile("metered", uuid), "Automatic")));
+  children.push_back(
+      setting_row_fixed("Wi-Fi address",
+                        choice({"Stable per network", "Random each connection", "Permanent hardware address"},
+                               keys::profile("mac", uuid),
+                               "Stable per network")));
+  children.push_back(setting_row("Automatic proxy URL",
+                                 entry("", keys::profile("proxy", uuid), "https://proxy.example.com/proxy.pac")));
+  children.push_back(row(widgets(
+      button("settings.network.profile.policy." + uuid, "Apply policy", keys::profile("policy", uuid)), WidgetBox{})));
+}
+
+WidgetBox profiles_card(const NetworkPane& pane) {
+  auto header = button(
+      "settings.network.advanced", pane.advanced_open ? "Hide connection policy" : "Connection policy", keys::advanced);
+  auto wifi = profiles_of_kind(pane.saved_profiles, wifi_kind);
+  std::vector<WidgetBox> children;
+  if (wifi.empty()) {
+    children.push_back(caption_text("No saved Wi-Fi networks."));
+    return card_box_with_description("Connection profiles", std::move(header), section_box(std::move(children)));
+  }
+  for (const auto* profile : wifi) {
+    const auto& uuid = profile->uuid;
+    kavo_ui::Toggle autoconnect("settings.network.profile.autoconnect." + uuid, keys::profile("autoconnect", uuid));
+    autoconnect.with_id("network.profile.autoconnect." + uuid);
+    children.push_back(row(
+        widgets(list_text(profile->name),
+                WidgetBox{},
+                button("settings.network.profile.share." + uuid, "Share with my devices", keys::profile("share", uuid)),
+                button("settings.network.profile.forget." + uuid, "Forget", keys::profile("forget", uuid)),
+                boxed(std::move(autoconnect)))));
+  }
+  children.push_back(caption_text("Sharing is opt-in and seals only the network name, security mode, and passphrase "
+                                  "for your certified devices. Interface, MAC, IP, DNS, proxy, and auto-connect "
+                                  "settings stay on this device."));
+  if (pane.advanced_open) {
+    push_policy_editor(pane, wifi, children);
+  }
+  return card_box_with_description("Connection profiles", std::move(header), section_box(std::move(children)));
 }
 
 WidgetBox diagnostics_card(const NetworkPane& pane) {
@@ -247,6 +281,7 @@ std::unique_ptr<kavo_ui::Widget> NetworkPane::view() const {
   auto cards = widgets(internet_card(*this),
                        wifi_card(*this),
                        wired_card(*this),
+                       profiles_card(*this),
                        diagnostics_card(*this),
                        vpn_card(*this),
                        airplane_card(),

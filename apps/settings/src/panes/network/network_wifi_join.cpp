@@ -5,7 +5,7 @@
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
 
-#include "actions/state_values.hpp"
+#include "state/local_state.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -190,14 +190,6 @@ std::optional<secrets::SecretText> typed_password(const std::map<std::string, Se
   return copy;
 }
 
-bool take_press(StateDocument& document, const std::string& key) {
-  if (!state_doc_bool(document, ObjId::root(), key)) {
-    return false;
-  }
-  (void)document.put(ObjId::root(), key, false);
-  return true;
-}
-
 } // namespace
 
 void NetworkPane::start_wifi_join(const std::string& ssid,
@@ -220,7 +212,8 @@ void NetworkPane::start_wifi_join(const std::string& ssid,
 void NetworkPane::share_profiles(StateDocument& document) {
   const auto profiles = saved_profiles;
   for (const auto& profile : profiles) {
-    if (profile.kind != wifi_kind || !take_press(document, keys::profile("share", profile.uuid))) {
+    if (profile.kind != wifi_kind ||
+        !put_state_if_changed(document, ObjId::root(), keys::profile("share", profile.uuid))) {
       continue;
     }
     status_line = "Sealing " + profile.name + " for your devices…";
@@ -231,7 +224,7 @@ void NetworkPane::share_profiles(StateDocument& document) {
 
 void NetworkPane::connect_buttons(StateDocument& document, const std::vector<net::WifiNetwork>& networks) {
   for (const auto& network : networks) {
-    if (!take_press(document, keys::connect(network.ssid))) {
+    if (!put_state_if_changed(document, ObjId::root(), keys::connect(network.ssid))) {
       continue;
     }
     if (!network.secured) {
@@ -247,7 +240,7 @@ void NetworkPane::connect_buttons(StateDocument& document, const std::vector<net
 
 void NetworkPane::join_buttons(StateDocument& document, const std::vector<net::WifiNetwork>& networks) {
   for (const auto& network : networks) {
-    if (!take_press(document, keys::join(network.ssid))) {
+    if (!put_state_if_changed(document, ObjId::root(), keys::join(network.ssid))) {
       continue;
     }
     auto password = typed_password(secret_buffers, network.ssid);

@@ -1,10 +1,50 @@
-// The Wired card's rows: the state of the wired link.
+// The Wired card's rows: the state of the wired link and the IPv4 editor of
+// one saved ethernet profile.
 
+#include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
-
-#include "rows/setting_rows.hpp"
+#include "panes/network/network_widgets.hpp"
 
 namespace settings::panes {
+namespace {
+
+namespace keys = network_keys;
+using namespace network_widgets;
+
+constexpr std::string_view ethernet_kind = "802-3-ethernet";
+
+void push_ipv4_editor(const NetworkPane& pane, std::vector<WidgetBox>& rows) {
+  auto ethernet = profiles_of_kind(pane.saved_profiles, ethernet_kind);
+  if (ethernet.empty()) {
+    return;
+  }
+  const auto& edited = *edited_profile(ethernet, pane.wired_profile);
+  if (ethernet.size() >= 2) {
+    std::vector<std::string> labels;
+    for (const auto* profile : ethernet) {
+      labels.push_back(profile_label(*profile));
+    }
+    rows.push_back(setting_row_fixed("Edit profile", choice(labels, keys::ipv4_profile, profile_label(edited))));
+  }
+  auto settings = pane.profile_settings.find(edited.uuid);
+  if (settings == pane.profile_settings.end() || !settings->second.ipv4) {
+    rows.push_back(caption_text(
+        "This profile's IPv4 method is unsupported or could not be read; Settings will leave it unchanged."));
+    return;
+  }
+  const auto& uuid = edited.uuid;
+  rows.push_back(
+      setting_row("Automatic IPv4", toggle("settings.network.ipv4.automatic", keys::ipv4(uuid, "automatic"))));
+  rows.push_back(entry("network.ipv4.address", keys::ipv4(uuid, "address"), "Address/prefix · e.g. 192.0.2.10/24"));
+  rows.push_back(entry("network.ipv4.gateway", keys::ipv4(uuid, "gateway"), "Gateway"));
+  rows.push_back(entry("network.ipv4.dns", keys::ipv4(uuid, "dns"), "DNS servers · comma-separated"));
+  rows.push_back(
+      row(widgets(button("settings.network.ipv4.apply", "Apply IP settings", keys::ipv4(uuid, "apply")), WidgetBox{})));
+  rows.push_back(caption_text("NetworkManager validates and applies this profile. Custom DNS disables DHCP-provided "
+                              "DNS for this connection only."));
+}
+
+} // namespace
 
 std::vector<std::unique_ptr<kavo_ui::Widget>> wired_rows(const NetworkPane& pane) {
   std::vector<WidgetBox> rows;
@@ -19,7 +59,7 @@ std::vector<std::unique_ptr<kavo_ui::Widget>> wired_rows(const NetworkPane& pane
     rows.push_back(value_row("Interface", *wired.interface));
   }
   rows.push_back(value_row("IPv4", wired.ipv4_address.value_or("—")));
-  // The IPv4 editor of the chosen ethernet profile follows here.
+  push_ipv4_editor(pane, rows);
   return rows;
 }
 

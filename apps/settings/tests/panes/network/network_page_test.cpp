@@ -5,6 +5,9 @@
 
 #include "panes/network/network_pane.hpp"
 
+#include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+
 #include <gtest/gtest.h>
 
 namespace settings::panes {
@@ -16,8 +19,14 @@ using testing::page_texts;
 using testing::shows;
 using testing::value_after;
 
-const std::vector<std::string> card_order = {
-    "Internet access", "Wi-Fi", "Wired", "Connection diagnostics", "VPN", "Airplane mode", "Wi-Fi hotspot"};
+const std::vector<std::string> card_order = {"Internet access",
+                                             "Wi-Fi",
+                                             "Wired",
+                                             "Connection profiles",
+                                             "Connection diagnostics",
+                                             "VPN",
+                                             "Airplane mode",
+                                             "Wi-Fi hotspot"};
 
 std::vector<std::string> cards_of(const std::vector<std::string>& texts) {
   std::vector<std::string> cards;
@@ -173,6 +182,94 @@ TEST(NetworkPage, MobileBroadbandHasACardOnlyWithItsHardware) {
   auto view = NetworkPane().view();
   EXPECT_TRUE(shows(page_texts(*view), "Mobile broadband"));
   EXPECT_NE(testing::find_control<kavo_ui::Toggle>(*view, "settings.network.mobile"), nullptr);
+}
+
+TEST(NetworkPage, WifiRowsShowSignalLockAndTheOpenRow) {
+  NetworkDevice device;
+  NetworkPane pane;
+  kavo_ui::StateDocument document;
+  pane.set_expanded(document, "Harbour Lane");
+  auto view = pane.view();
+  auto texts = page_texts(*view);
+  EXPECT_TRUE(shows(texts, "\U000F0928  \U000F033E  Harbour Lane")) << "signal 4, secured";
+  EXPECT_TRUE(shows(texts, "\U000F091F  \U000F033F  Cafe Vela Guest")) << "signal 1, open";
+  auto active = testing::find_control<kavo_ui::Button>(*view, "settings.network.connect.Harbour Lane");
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->label(), "Connected") << "the active network's row, even while open";
+
+  pane.set_expanded(document, "Studio Loft 5G");
+  view = pane.view();
+  EXPECT_EQ(testing::find_control<kavo_ui::Button>(*view, "settings.network.connect.Studio Loft 5G")->label(),
+            "Cancel");
+  auto password = testing::find_control<kavo_ui::TextInput>(*view, "settings.network.password.Studio Loft 5G");
+  ASSERT_NE(password, nullptr);
+  EXPECT_TRUE(password->is_secret());
+  EXPECT_EQ(testing::find_control<kavo_ui::Button>(*view, "settings.network.join.Studio Loft 5G")->label(), "Join");
+  EXPECT_EQ(testing::find_control<kavo_ui::TextInput>(*view, "settings.network.password.Harbour Lane"), nullptr);
+  EXPECT_EQ(testing::find_control<kavo_ui::Button>(*view, "settings.network.connect.Cafe Vela Guest")->label(),
+            "Connect");
+}
+
+const kavo_ui::Dropdown* find_choice(const kavo_ui::Widget& widget, std::string_view key) {
+  if (const auto* found = dynamic_cast<const kavo_ui::Dropdown*>(&widget); found && found->state_key() == key) {
+    return found;
+  }
+  for (const auto* child : widget.children()) {
+    if (const auto* found = find_choice(*child, key)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+TEST(NetworkPage, ThePolicyEditorNamesItsProfile) {
+  NetworkDevice device;
+  NetworkPane pane;
+  pane.advanced_open = true;
+  auto view = pane.view();
+  auto texts = page_texts(*view);
+  EXPECT_EQ(find_choice(*view, "network.advanced.profile"), nullptr) << "one Wi-Fi profile, no choice";
+  EXPECT_TRUE(shows(texts, "Connection policy for Harbour Lane. NetworkManager remains the source of truth."));
+  EXPECT_TRUE(shows(texts, "Hide connection policy"));
+  EXPECT_NE(find_choice(*view, "network.profile.metered.6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40"), nullptr);
+  EXPECT_NE(testing::find_control<kavo_ui::Button>(
+                *view, "settings.network.profile.policy.6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40"),
+            nullptr);
+}
+
+TEST(NetworkPage, TwoProfilesOfOneNameAreToldApartByTheirUuid) {
+  NetworkDevice device;
+  device.edit_network([](Json& n) {
+    auto second = n["saved_profiles"][0];
+    second["uuid"] = "0b9d7e21-5c3a-4d8e-b1f2-9a8c7d6e5f40";
+    n["saved_profiles"].push_back(second);
+  });
+  NetworkPane pane;
+  pane.advanced_open = true;
+  auto view = pane.view();
+  auto choice = find_choice(*view, "network.advanced.profile");
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->options(), (std::vector<std::string>{"Harbour Lane · 6f1c2a8e", "Harbour Lane · 0b9d7e21"}));
+  EXPECT_EQ(choice->placeholder(), "Harbour Lane · 6f1c2a8e");
+}
+
+TEST(NetworkPage, TheIpv4EditorOnlyForAReadableProfile) {
+  const std::string unreadable =
+      "This profile's IPv4 method is unsupported or could not be read; Settings will leave it unchanged.";
+  for (bool readable : {true, false}) {
+    SCOPED_TRACE(readable);
+    NetworkDevice device;
+    if (!readable) {
+      device.edit_network([](Json& n) { n["saved_profiles"][1]["settings"].erase("ipv4"); });
+    }
+    NetworkPane pane;
+    auto view = pane.view();
+    auto texts = page_texts(*view);
+    EXPECT_EQ(shows(texts, unreadable), !readable);
+    EXPECT_EQ(testing::find_control<kavo_ui::Button>(*view, "settings.network.ipv4.apply") != nullptr, readable);
+    EXPECT_EQ(testing::find_control<kavo_ui::TextInput>(*view, "network.ipv4.dns") != nullptr, readable);
+    EXPECT_EQ(find_choice(*view, "network.ipv4.profile"), nullptr) << "one ethernet profile, no choice";
+  }
 }
 
 } // namespace
