@@ -11,10 +11,11 @@
 
 namespace kavo_ui::pango_detail {
 
-PangoFontMap* new_font_map() {
+PangoFontMap* thread_font_map() {
   static std::once_flag fontconfig_loaded;
   std::call_once(fontconfig_loaded, [] { FcInit(); });
-  return pango_cairo_font_map_new();
+  // Pango keeps one per thread, so a map is never used from two threads.
+  return PANGO_FONT_MAP(g_object_ref(pango_cairo_font_map_get_default()));
 }
 
 PangoContext* create_context(PangoFontMap* font_map) {

@@ -10,10 +10,12 @@
 
 namespace kavo_ui::pango_detail {
 
-// A new Cairo font map. Fontconfig is loaded first, on the calling thread:
-// left to Pango it loads on a thread of its own, reading the environment
-// while the rest of the program may be changing it.
-PangoFontMap* new_font_map();
+// A reference to the calling thread's Cairo font map, which the measurer
+// and the renderer of a window share: each font is found and loaded once.
+// Fontconfig is loaded first, on the calling thread: left to Pango it loads
+// on a thread of its own, reading the environment while the rest of the
+// program may be changing it.
+PangoFontMap* thread_font_map();
 
 // A context of `font_map` with the font options used everywhere: metrics
 // not hinted, so widths do not change with the device scale.

@@ -44,7 +44,7 @@ struct PangoTextMeasurer::State {
   std::unordered_map<MeasureKey, TextMetrics, MeasureKeyHash> remembered;
 
   State() {
-    font_map = pango_detail::new_font_map();
+    font_map = pango_detail::thread_font_map();
     context = pango_detail::create_context(font_map);
     layout = pango_layout_new(context);
   }
