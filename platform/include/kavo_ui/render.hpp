@@ -49,7 +49,15 @@ public:
   // number) are skipped; the rest of the frame still draws.
   std::expected<void, std::string> render(const Scene& scene, const RenderOptions& options);
 
-  // The last frame: empty before the first render.
+  // Draws the scene as render() does, straight into the caller's pixels
+  // (premultiplied ARGB32 rows of `stride` bytes, options.width by
+  // options.height), which must stay alive until the next render: a window
+  // draws into its own framebuffer instead of copying a finished frame.
+  std::expected<void, std::string>
+  render_into(const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride);
+
+  // The last frame (in the caller's pixels after render_into): empty before
+  // the first render.
   int width() const;
   int height() const;
   int stride() const;
@@ -57,6 +65,9 @@ public:
   Image image() const;
 
 private:
+  std::expected<void, std::string>
+  draw(const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride);
+
   struct State;
   std::unique_ptr<State> state;
 };

@@ -137,6 +137,7 @@ public:
 private:
   SdlWindow() = default;
   std::expected<void, std::string> create(const std::string& app_id, SurfaceSize size);
+  void place_again(WindowPlacement& placement, const WindowPlacement& wanted);
   void update_size();
   // Sleeps until something arrives or the time is up (-1: no limit) and
   // takes it; answers whether any of it is for the loop.
@@ -146,7 +147,10 @@ private:
   bool drain(SurfaceInput& input);
   bool take(const SDL_Event& event, SurfaceInput& input);
   bool unchanged(const Scene& scene, const FrameInfo& frame, const SDL_Surface& target) const;
-  bool show(SDL_Surface& target);
+  bool drawable_in_place(const SDL_Surface& target) const;
+  bool render_in_place(const Scene& scene, const RenderOptions& options, SDL_Surface& target);
+  bool render_and_copy(const Scene& scene, const RenderOptions& options, SDL_Surface& target);
+  bool show();
   void warn_once(std::string_view message, std::string error);
 
   SDL_Window* window = nullptr;
@@ -200,17 +204,23 @@ std::expected<void, std::string> SdlWindow::create(const std::string& app_id, Su
   if (wake_type == static_cast<Uint32>(-1)) {
     return std::unexpected("SDL has no user event left for waking the window");
   }
-  // Created at its final size and place, hidden until its first frame is
-  // drawn (so it never shows an empty frame): a window moved or grown after
-  // it was placed would hang off the screen where no window manager moves it.
-  double scale = window_ui_scale(env_value("KAVO_UI_SCALE"), sdl::x_resources());
+  // Created hidden until its first frame is drawn (so it never shows an
+  // empty frame), and placed for its scale before it is first shown: a window
+  // moved or grown once shown would hang off the screen where no window
+  // manager moves it. Xft.dpi is read from the window's own connection once
+  // the window exists, sparing start-up a connection of its own.
   double requested_scale = usable_scale(size.scale_factor);
-  WindowPlacement placement =
-      place_window(size.width / requested_scale, size.height / requested_scale, scale, usable_area());
+  Size logical{size.width / requested_scale, size.height / requested_scale};
+  double scale = window_ui_scale(env_value("KAVO_UI_SCALE"), std::nullopt);
+  WindowPlacement placement = place_window(logical.width, logical.height, scale, usable_area());
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   window = SDL_CreateWindow(app_id.c_str(), placement.x, placement.y, placement.width, placement.height, flags);
   if (window == nullptr) {
     return std::unexpected(std::string("could not create the window: ") + SDL_GetError());
+  }
+  if (double resourced = window_ui_scale(env_value("KAVO_UI_SCALE"), sdl::x_resources(window)); resourced != scale) {
+    scale = resourced;
+    place_again(placement, place_window(logical.width, logical.height, scale, usable_area()));
   }
   SDL_SetWindowMinimumSize(window, placement.min_width, placement.min_height);
   // The class is set on the X window itself, before it is first shown. SDL
@@ -229,6 +239,19 @@ std::expected<void, std::string> SdlWindow::create(const std::string& app_id, Su
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_WINDOWEVENT);
   return {};
+}
+
+// Moves and sizes the hidden window only where the placement changed: SDL
+// waits a while for a change to show, and one that asks for no change never
+// does.
+void SdlWindow::place_again(WindowPlacement& placement, const WindowPlacement& wanted) {
+  if (wanted.width != placement.width || wanted.height != placement.height) {
+    SDL_SetWindowSize(window, wanted.width, wanted.height);
+  }
+  if (wanted.x != placement.x || wanted.y != placement.y) {
+    SDL_SetWindowPosition(window, wanted.x, wanted.y);
+  }
+  placement = wanted;
 }
 
 void SdlWindow::update_size() {
@@ -410,12 +433,9 @@ void SdlWindow::present(const Scene& scene, const FrameInfo& frame) {
   options.height = target->h;
   options.scale = usable_scale(frame.size.scale_factor);
   options.background = frame.background;
-  auto rendered = renderer.render(scene, options);
-  if (!rendered) {
-    warn_once("could not render the frame", rendered.error());
-    return;
-  }
-  if (!show(*target)) {
+  bool drawn =
+      drawable_in_place(*target) ? render_in_place(scene, options, *target) : render_and_copy(scene, options, *target);
+  if (!drawn || !show()) {
     return;
   }
   shown_scene = scene;
@@ -426,8 +446,32 @@ void SdlWindow::present(const Scene& scene, const FrameInfo& frame) {
   counters.frames_drawn += 1;
 }
 
-// Copies the rendered frame into the window's surface and puts it on screen.
-bool SdlWindow::show(SDL_Surface& target) {
+// The window's pixels have Cairo's layout (32 bits, red in the third byte):
+// the frame is drawn straight into them, which spares the first frame a
+// second 4 MB buffer and a copy.
+bool SdlWindow::drawable_in_place(const SDL_Surface& target) const {
+  return (target.format->format == SDL_PIXELFORMAT_RGB888 || target.format->format == SDL_PIXELFORMAT_ARGB8888) &&
+         !SDL_MUSTLOCK(&target);
+}
+
+bool SdlWindow::render_in_place(const Scene& scene, const RenderOptions& options, SDL_Surface& target) {
+  auto rendered = renderer.render_into(scene, options, static_cast<std::uint8_t*>(target.pixels), target.pitch);
+  if (!rendered) {
+    // What the surface holds now may be half a frame.
+    shown_valid = false;
+    warn_once("could not render the frame", rendered.error());
+    return false;
+  }
+  return true;
+}
+
+// Renders the frame apart and copies it into the window's surface.
+bool SdlWindow::render_and_copy(const Scene& scene, const RenderOptions& options, SDL_Surface& target) {
+  auto rendered = renderer.render(scene, options);
+  if (!rendered) {
+    warn_once("could not render the frame", rendered.error());
+    return false;
+  }
   if (renderer.width() != target.w || renderer.height() != target.h) {
     return false;
   }
@@ -451,6 +495,11 @@ bool SdlWindow::show(SDL_Surface& target) {
     warn_once("could not copy the frame into the window", SDL_GetError());
     return false;
   }
+  return true;
+}
+
+// Puts the window's surface on screen, mapping the window with its first frame.
+bool SdlWindow::show() {
   if (!mapped) {
     SDL_ShowWindow(window);
     mapped = true;

@@ -3,8 +3,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
-#include <string_view>
-
 namespace kavo_ui::sdl {
 
 namespace {
@@ -25,23 +23,13 @@ Display* x_display(SDL_Window* window) {
 
 } // namespace
 
-std::optional<std::string> x_resources() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::string_view(driver) != "x11") {
+std::optional<std::string> x_resources(SDL_Window* window) {
+  Display* display = x_display(window);
+  const char* resources = display != nullptr ? XResourceManagerString(display) : nullptr;
+  if (resources == nullptr) {
     return std::nullopt;
   }
-  // SDL keeps its connection to itself until a window exists: a short one of
-  // our own to the same display reads the property.
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    return std::nullopt;
-  }
-  std::optional<std::string> text;
-  if (const char* resources = XResourceManagerString(display)) {
-    text = resources;
-  }
-  XCloseDisplay(display);
-  return text;
+  return std::string(resources);
 }
 
 bool set_x_class(SDL_Window* window, const std::string& app_id) {

@@ -10,10 +10,9 @@
 namespace kavo_ui::sdl {
 
 // The X server's resource string (the RESOURCE_MANAGER property, where
-// Xft.dpi lives), read before any window exists so that the first window
-// opens at its size for the scale; none when SDL's video does not run on X11
-// or the server has none.
-std::optional<std::string> x_resources();
+// Xft.dpi lives) as the window's connection read it when it opened; none when
+// the window is not on X11 or the server has none.
+std::optional<std::string> x_resources(SDL_Window* window);
 
 // Sets the window's class (WM_CLASS) to the application id; false when the
 // window is not on X11.

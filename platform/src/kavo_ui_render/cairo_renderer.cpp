@@ -202,9 +202,10 @@ struct CairoRenderer::State {
   PangoContext* context = nullptr;
   PangoLayout* layout = nullptr;
   cairo_matrix_t base;
+  bool borrowed = false;
 
   State() {
-    font_map = pango_detail::new_font_map();
+    font_map = pango_detail::thread_font_map();
     context = pango_detail::create_context(font_map);
     layout = pango_layout_new(context);
   }
@@ -228,15 +229,25 @@ struct CairoRenderer::State {
     }
   }
 
-  std::expected<void, std::string> ensure_surface(int width, int height) {
-    if (surface != nullptr && cairo_image_surface_get_width(surface) == width &&
-        cairo_image_surface_get_height(surface) == height) {
+  // Reuses the surface when it has the size and, for the caller's pixels,
+  // the same memory; an owned surface never stands for the caller's or back.
+  bool reusable(int width, int height, std::uint8_t* pixels, int stride) const {
+    return surface != nullptr && cairo_image_surface_get_width(surface) == width &&
+           cairo_image_surface_get_height(surface) == height && borrowed == (pixels != nullptr) &&
+           (pixels == nullptr ||
+            (cairo_image_surface_get_data(surface) == pixels && cairo_image_surface_get_stride(surface) == stride));
+  }
+
+  std::expected<void, std::string> ensure_surface(int width, int height, std::uint8_t* pixels, int stride) {
+    if (reusable(width, height, pixels, stride)) {
       cairo_destroy(cr);
       cr = cairo_create(surface);
       return {};
     }
     drop_surface();
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    borrowed = pixels != nullptr;
+    surface = borrowed ? cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride)
+                       : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       std::string error = cairo_status_to_string(cairo_surface_status(surface));
       drop_surface();
@@ -338,6 +349,24 @@ CairoRenderer::CairoRenderer() : state(std::make_unique<State>()) {
 CairoRenderer::~CairoRenderer() = default;
 
 std::expected<void, std::string> CairoRenderer::render(const Scene& scene, const RenderOptions& options) {
+  return draw(scene, options, nullptr, 0);
+}
+
+std::expected<void, std::string>
+CairoRenderer::render_into(const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride) {
+  if (pixels == nullptr) {
+    return std::unexpected("there are no pixels to draw into");
+  }
+  bool sized = options.width > 0 && options.width <= max_side;
+  if (sized && (stride < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, options.width) || stride % 4 != 0)) {
+    return std::unexpected("rows of " + std::to_string(stride) + " bytes cannot hold " + std::to_string(options.width) +
+                           " pixels");
+  }
+  return draw(scene, options, pixels, stride);
+}
+
+std::expected<void, std::string>
+CairoRenderer::draw(const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride) {
   if (options.width <= 0 || options.height <= 0 || options.width > max_side || options.height > max_side) {
     return std::unexpected("image size must be between 1 and " + std::to_string(max_side) + " pixels a side, not " +
                            std::to_string(options.width) + "x" + std::to_string(options.height));
@@ -345,7 +374,7 @@ std::expected<void, std::string> CairoRenderer::render(const Scene& scene, const
   if (!std::isfinite(options.scale) || options.scale <= 0.0) {
     return std::unexpected("scale must be a positive number");
   }
-  if (auto made = state->ensure_surface(options.width, options.height); !made) {
+  if (auto made = state->ensure_surface(options.width, options.height, pixels, stride); !made) {
     return made;
   }
   cairo_t* cr = state->cr;

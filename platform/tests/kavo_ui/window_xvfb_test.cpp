@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -266,6 +267,20 @@ public:
     return seen;
   }
 
+  // Sets the server's resource string (what xrdb loads) for programs that
+  // connect from now on.
+  void set_resources(const std::string& text) {
+    XChangeProperty(connection,
+                    DefaultRootWindow(connection),
+                    XA_RESOURCE_MANAGER,
+                    XA_STRING,
+                    8,
+                    PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+    XSync(connection, False);
+  }
+
   // What a window manager sends when the user closes the window.
   void request_close(unsigned long window) {
     XEvent event{};
@@ -352,6 +367,44 @@ TEST(WindowUnderX, OpensDrawsTakesInputResizesAndClosesOnRequest) {
   auto status = probe->wait_exit(Clock::now() + 10s);
   ASSERT_TRUE(status.has_value()) << "the probe did not close";
   EXPECT_EQ(*status, 0) << read_file(probe_log);
+}
+
+// The desktop's Xft.dpi scales the window before it is first shown: at 144
+// dpi the 640 × 400 probe opens at 960 × 600, centred.
+TEST(WindowUnderX, OpensAtTheScaleOfTheServersXftDpi) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) {
+    GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/test installs them)";
+  }
+  kavo_test::TempDir dir;
+  auto xvfb_log = dir / "xvfb.log";
+  auto probe_log = dir / "probe.log";
+  auto tool_log = dir / "xdotool.log";
+  auto xvfb = Child::start({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                           {"PATH=/usr/bin:/bin"},
+                           3,
+                           xvfb_log);
+  ASSERT_NE(xvfb, nullptr);
+  auto number = xvfb->read_line(Clock::now() + 15s);
+  ASSERT_TRUE(number.has_value()) << "Xvfb did not start: " << read_file(xvfb_log);
+  std::string display = ":" + *number;
+  auto env = child_environment(display, dir.path());
+  XConnection x(display);
+  ASSERT_TRUE(x.open());
+  x.set_resources("Xcursor.size:\t24\nXft.dpi:\t144\n");
+
+  auto probe = Child::start({KAVO_UI_WINDOW_PROBE}, env, 1, probe_log);
+  ASSERT_NE(probe, nullptr);
+  auto found = run({"xdotool", "search", "--sync", "--onlyvisible", "--class", probe_class}, env, tool_log, 15s);
+  ASSERT_TRUE(found.has_value()) << "no window of class " << probe_class
+                                 << "; the probe said: " << read_file(probe_log);
+  std::string id = found->substr(0, found->find('\n'));
+  auto geometry = run({"xdotool", "getwindowgeometry", "--shell", id}, env, tool_log, 5s);
+  ASSERT_TRUE(geometry.has_value());
+  EXPECT_EQ(shell_value(*geometry, "WIDTH"), 960);
+  EXPECT_EQ(shell_value(*geometry, "HEIGHT"), 600);
+  EXPECT_EQ(shell_value(*geometry, "X"), 320);
+  EXPECT_EQ(shell_value(*geometry, "Y"), 200);
+  EXPECT_TRUE(probe->expect_line("layout 640 400", Clock::now() + 5s)) << read_file(probe_log);
 }
 
 } // namespace

@@ -218,6 +218,43 @@ TEST(CairoRenderer, SkipsCommandsItCannotDrawAndDrawsTheRest) {
   EXPECT_EQ(renderer.pixels().size(), static_cast<std::size_t>(renderer.stride()) * 40U);
 }
 
+// A window draws into its framebuffer: the same bytes as a frame of the
+// renderer's own, whatever the buffer held before, and nothing past a row.
+TEST(CairoRenderer, DrawsIntoTheCallersPixelsAsIntoItsOwn) {
+  Scene scene;
+  scene.fill(Affine::identity(), RoundedRect{Rect{4, 4, 36, 20}, 5}, Color{0.2F, 0.4F, 0.9F, 0.5F});
+  TextStyle label;
+  label.size = 13.0;
+  scene.draw_text(Affine::identity(), "Wi-Fi", label, Color::hex(0x101010), Point{6, 22});
+  RenderOptions options{48, 40, 1.5, Color{0.9F, 0.9F, 0.9F, 0.6F}};
+
+  CairoRenderer own;
+  ASSERT_TRUE(own.render(scene, options).has_value());
+  Image expected = own.image();
+  int row = options.width * 4;
+  int stride = row + 16;
+  std::vector<std::uint8_t> window(static_cast<std::size_t>(stride) * options.height, 0xAB);
+
+  CairoRenderer renderer;
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(renderer.render_into(scene, options, window.data(), stride).has_value());
+    for (int y = 0; y < options.height; ++y) {
+      auto drawn = window.begin() + static_cast<std::ptrdiff_t>(y) * stride;
+      auto wanted = expected.pixels.begin() + static_cast<std::ptrdiff_t>(y) * expected.stride;
+      ASSERT_TRUE(std::equal(drawn, drawn + row, wanted)) << "row " << y << " of frame " << frame;
+      ASSERT_TRUE(std::all_of(drawn + row, drawn + stride, [](std::uint8_t b) { return b == 0xAB; }));
+    }
+  }
+  // Back to a frame of its own, which the caller's buffer does not stand for.
+  ASSERT_TRUE(renderer.render(scene, options).has_value());
+  EXPECT_NE(renderer.pixels().data(), window.data());
+  EXPECT_EQ(renderer.image().pixels, expected.pixels);
+
+  EXPECT_FALSE(renderer.render_into(scene, options, nullptr, stride).has_value());
+  EXPECT_FALSE(renderer.render_into(scene, options, window.data(), row - 4).has_value());
+  EXPECT_FALSE(renderer.render_into(scene, options, window.data(), row + 2).has_value());
+}
+
 TEST(CairoRenderer, RefusesImpossibleTargets) {
   Scene scene;
   CairoRenderer renderer;
