@@ -136,6 +136,9 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
     }
     return 0;
   }
+  // The window comes first: the bridge's socket and thread wait until the
+  // first frame is on screen (requests are answered by the loop in any case).
+  loop.run_frame();
   auto server = AgentServer::start(loop, action_road, agent_bridge::socket_path());
   if (!server) {
     logging::warn_target(log_target, log_module, "could not open the agent socket", {{"error", server.error()}});
