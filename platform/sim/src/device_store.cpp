@@ -257,34 +257,51 @@ void DeviceStore::warn_once(const std::string& error) const {
   });
 }
 
-std::expected<Json, std::string> DeviceStore::load_for_read() const {
+std::expected<std::shared_ptr<const Json>, std::string> DeviceStore::load_for_read() const {
   if (refusal) {
     warn_once(*refusal);
-    return default_document();
+    return std::make_shared<const Json>(default_document());
   }
-  auto document = load();
+  auto document = load_shared();
   if (!document && reads_fall_back) {
     warn_once(document.error());
-    return default_document();
+    return std::make_shared<const Json>(default_document());
   }
   return document;
 }
 
 std::expected<Json, std::string> DeviceStore::load() const {
+  auto document = load_shared();
+  if (!document) {
+    return std::unexpected(document.error());
+  }
+  return **document;
+}
+
+std::expected<std::shared_ptr<const Json>, std::string> DeviceStore::load_shared() const {
   if (!file) {
     std::lock_guard lock(mutex);
-    return memory;
+    return std::make_shared<const Json>(memory);
   }
   auto text = read_whole(*file);
   if (!text) {
     if (text.error() == ENOENT) {
       // Removed while running: the device starts again from its default,
       // and the next update writes it back.
-      return default_document();
+      return std::make_shared<const Json>(default_document());
     }
     return std::unexpected("could not read the device document " + file->string() + ": " + errno_text(text.error()));
   }
-  return parse_document(*text, *file);
+  std::lock_guard lock(mutex);
+  if (parsed == nullptr || *text != parsed_text) {
+    auto document = parse_document(*text, *file);
+    if (!document) {
+      return std::unexpected(document.error());
+    }
+    parsed = std::make_shared<const Json>(std::move(*document));
+    parsed_text = std::move(*text);
+  }
+  return parsed;
 }
 
 Result DeviceStore::save(const Json& document) const {
@@ -303,7 +320,7 @@ std::optional<std::string> DeviceStore::fault(std::string_view service, std::str
   if (!document) {
     return std::nullopt;
   }
-  return fault_in(*document, service, operation);
+  return fault_in(**document, service, operation);
 }
 
 std::expected<Json, std::string> DeviceStore::read(std::string_view service, std::string_view operation) const {
@@ -311,10 +328,10 @@ std::expected<Json, std::string> DeviceStore::read(std::string_view service, std
   if (!document) {
     return std::unexpected(document.error());
   }
-  if (auto failure = fault_in(*document, service, operation)) {
+  if (auto failure = fault_in(**document, service, operation)) {
     return std::unexpected(*failure);
   }
-  return section_of(*document, service);
+  return section_of(**document, service);
 }
 
 Result DeviceStore::update(std::string_view service, std::string_view operation, const Change& change) {

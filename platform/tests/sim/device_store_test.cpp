@@ -219,6 +219,40 @@ TEST(DeviceStore, ADocumentBrokenWhileRunningIsNeverOverwritten) {
   EXPECT_EQ(kavo_test::read_file(path), broken);
 }
 
+// Reads share what was parsed while the text stays the same: a rewrite of
+// the same length in place, a change by the store and a scripted failure
+// added by hand are each seen by the next read, and a caller's copy of a
+// section never reaches another read.
+TEST(DeviceStore, EveryReadSeesTheDocumentAsItIsNow) {
+  kavo_test::TempDir dir;
+  auto path = dir / "device.json";
+  auto store = open_fixture(path, Json{{"radio", {{"wifi", "on"}}}, {"faults", Json::object()}});
+  ASSERT_TRUE(store);
+  auto wifi = [&] {
+    auto section = store->read("radio", "get");
+    return section ? section->value("wifi", "") : "error: " + section.error();
+  };
+  ASSERT_EQ(wifi(), "on");
+
+  auto section = store->read("radio", "get");
+  ASSERT_TRUE(section);
+  (*section)["wifi"] = "changed by the caller";
+  EXPECT_EQ(wifi(), "on");
+
+  kavo_test::write_file(path, Json{{"radio", {{"wifi", "no"}}}, {"faults", Json::object()}}.dump(2));
+  EXPECT_EQ(wifi(), "no");
+
+  ASSERT_TRUE(store->update("radio", "set", [](Json& radio) -> sim::Result {
+    radio["wifi"] = "off";
+    return {};
+  }));
+  EXPECT_EQ(wifi(), "off");
+
+  kavo_test::write_file(path,
+                        Json{{"radio", {{"wifi", "off"}}}, {"faults", {{"radio.get", "the radio is gone"}}}}.dump(2));
+  EXPECT_EQ(wifi(), "error: the radio is gone");
+}
+
 TEST(DeviceStore, ScriptedFailuresStopTheOperationAndChangeNothing) {
   Json fixture = {
       {"time", {{"timezone", "Asia/Tokyo"}}},

@@ -91,9 +91,11 @@ private:
   DeviceStore(std::optional<std::filesystem::path> file, Json memory);
 
   std::expected<Json, std::string> load() const;
+  // The document as stored, shared with the reads that found the same text.
+  std::expected<std::shared_ptr<const Json>, std::string> load_shared() const;
   // The document for a read: the stored one, or the built-in device when the
   // store stands in for an unusable document.
-  std::expected<Json, std::string> load_for_read() const;
+  std::expected<std::shared_ptr<const Json>, std::string> load_for_read() const;
   void warn_once(const std::string& error) const;
   Result save(const Json& document) const;
 
@@ -103,6 +105,11 @@ private:
   mutable std::mutex mutex;
   // The document of a store in memory (unused when backed by a file).
   Json memory;
+  // The last text read from the file and its parsed document: every service
+  // reads the whole file, and parsing it again for the same text (a dozen
+  // times as a page opens) is most of the cost of a read.
+  mutable std::string parsed_text;
+  mutable std::shared_ptr<const Json> parsed;
   // Set for the device of a process: an unusable document reads as the
   // built-in device instead of failing.
   bool reads_fall_back = false;
