@@ -10,6 +10,11 @@ namespace kavo_ui {
 
 inline constexpr const char* toolkit_font_family = "DejaVu Sans";
 
+// Loads the font configuration and the list of fonts (fontconfig) on the
+// calling thread, once per process; the first measurer or renderer does it
+// otherwise. A launcher can have it done while it opens the window.
+void load_font_configuration();
+
 class PangoTextMeasurer final : public TextMeasurer {
 public:
   PangoTextMeasurer();

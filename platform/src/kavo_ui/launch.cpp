@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 namespace kavo_ui::launch {
 
@@ -112,13 +113,17 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
     logging::warn_target(log_target, log_module, "could not start the application", {{"error", built.error()}});
     return 1;
   }
-  PangoTextMeasurer measurer;
-  SystemClock clock;
+  // Fontconfig reads its configuration and font list while SDL opens the
+  // window: the two longest steps before the first frame, side by side.
+  std::jthread fonts(load_font_configuration);
   auto surface = open_surface(description, environment, size);
+  fonts.join();
   if (!surface) {
     logging::warn_target(log_target, log_module, "could not open a window", {{"error", surface.error()}});
     return 1;
   }
+  PangoTextMeasurer measurer;
+  SystemClock clock;
   FrameLoopOptions options;
   options.look = stored_look();
   FrameLoop loop(std::move(built->root), std::move(built->app), **surface, measurer, clock, std::move(options));

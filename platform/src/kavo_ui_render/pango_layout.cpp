@@ -9,11 +9,19 @@
 #include <cmath>
 #include <string>
 
+namespace kavo_ui {
+
+void load_font_configuration() {
+  static std::once_flag fontconfig_loaded;
+  std::call_once(fontconfig_loaded, [] { FcInit(); });
+}
+
+} // namespace kavo_ui
+
 namespace kavo_ui::pango_detail {
 
 PangoFontMap* thread_font_map() {
-  static std::once_flag fontconfig_loaded;
-  std::call_once(fontconfig_loaded, [] { FcInit(); });
+  load_font_configuration();
   // Pango keeps one per thread, so a map is never used from two threads.
   return PANGO_FONT_MAP(g_object_ref(pango_cairo_font_map_get_default()));
 }
