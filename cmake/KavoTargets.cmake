@@ -14,6 +14,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   target_compile_options(kavo_warnings INTERFACE -Wno-restrict -Wno-error=maybe-uninitialized)
 endif()
 
+# In a unity build every source is an included file, so GCC takes a type from
+# a source's unnamed namespace used in a class outside it (a test fixture and
+# its TEST_F classes) for one shared between translation units.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(kavo_warnings INTERFACE -Wno-subobject-linkage)
+endif()
+
 # Tests never see the host's configuration: every test process gets its own
 # XDG roots under the build tree, and fixtures point them at temporary folders.
 set(KAVO_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)

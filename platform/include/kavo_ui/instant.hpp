@@ -30,6 +30,11 @@ struct Instant {
         std::chrono::seconds(secs) + std::chrono::nanoseconds(nanos)));
   }
 
+  // The instant `by` after this one.
+  Instant after(std::chrono::nanoseconds by) const {
+    return from_steady(to_steady() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(by));
+  }
+
   // Earlier when the seconds are smaller, or equal with fewer nanoseconds.
   friend auto operator<=>(const Instant&, const Instant&) = default;
 };

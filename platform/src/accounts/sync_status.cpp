@@ -85,7 +85,7 @@ template <typename T> Json optional_json(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-AccountSyncStatusStore failed_load(const std::filesystem::path& path, std::string error) {
+AccountSyncStatusStore failed_status_load(const std::filesystem::path& path, std::string error) {
   logging::warn_target("kavo::accounts",
                        "accounts::status",
                        "could not read the account sync statuses",
@@ -168,14 +168,14 @@ AccountSyncStatusStore AccountSyncStatusStore::load() {
 AccountSyncStatusStore AccountSyncStatusStore::load_from(const std::filesystem::path& path) {
   auto text = store_file::read(path);
   if (!text) {
-    return failed_load(path, text.error());
+    return failed_status_load(path, text.error());
   }
   if (!*text) {
     return AccountSyncStatusStore{};
   }
   auto store = parse_sync_status_store(**text);
   if (!store) {
-    return failed_load(path, store.error());
+    return failed_status_load(path, store.error());
   }
   return std::move(*store);
 }

@@ -109,10 +109,6 @@ bool scene_shows(const Scene& scene, std::string_view message) {
       texts.begin(), texts.end(), [&](const TextCommand* t) { return t->text.find(message) != std::string::npos; });
 }
 
-Instant later(Instant at, std::chrono::nanoseconds by) {
-  return Instant::from_steady(at.to_steady() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(by));
-}
-
 // Looks each resource up once while one refresh runs: a lookup may build a
 // whole section, and a page binds many controls to one section's actions.
 class RoadAvailability final : public AvailabilityContext {
@@ -511,7 +507,7 @@ void ActionRoad::finish(FrameLoop& loop, const Running& entry, RoadOutcome outco
 
 void ActionRoad::show_notice(FrameLoop& loop, RoadOutcome outcome) {
   last_notice_outcome = outcome;
-  notice = Notice{std::move(outcome), later(loop.clock().now(), notice_duration)};
+  notice = Notice{std::move(outcome), loop.clock().now().after(notice_duration)};
   loop.request_frame();
 }
 

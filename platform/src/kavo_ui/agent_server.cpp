@@ -28,8 +28,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view log_target = "kavo_ui";
-constexpr std::string_view log_module = "kavo_ui::agent_server";
+constexpr std::string_view agent_server_log_target = "kavo_ui";
+constexpr std::string_view agent_server_log_module = "kavo_ui::agent_server";
 
 constexpr std::size_t max_connections = 32;
 // Lines read ahead of the one being answered, per connection.
@@ -357,7 +357,7 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
       if (errno == EINTR) {
         continue;
       }
-      logging::warn_target(log_target, log_module, "agent bridge stopped", {{"error", std::strerror(errno)}});
+      logging::warn_target(agent_server_log_target, agent_server_log_module, "agent bridge stopped", {{"error", std::strerror(errno)}});
       return;
     }
     take_answers();
@@ -427,7 +427,7 @@ void AgentServer::State::accept_peer() {
   ucred peer{};
   socklen_t size = sizeof(peer);
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
-    logging::warn_target(log_target, log_module, "refused an agent of another user", {});
+    logging::warn_target(agent_server_log_target, agent_server_log_module, "refused an agent of another user", {});
     ::close(fd);
     return;
   }

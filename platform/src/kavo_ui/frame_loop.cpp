@@ -12,12 +12,8 @@ namespace kavo_ui {
 
 namespace {
 
-constexpr std::string_view log_target = "kavo_ui";
-constexpr std::string_view log_module = "kavo_ui::frame_loop";
-
-Instant later(Instant at, std::chrono::nanoseconds by) {
-  return Instant::from_steady(at.to_steady() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(by));
-}
+constexpr std::string_view frame_loop_log_target = "kavo_ui";
+constexpr std::string_view frame_loop_log_module = "kavo_ui::frame_loop";
 
 // A surface reporting a scale factor that is not a positive number is taken
 // as unscaled rather than dividing by it.
@@ -265,7 +261,7 @@ void FrameLoop::lay_out(Size logical) {
   auto computed = tree.compute_layout(node, logical, *measurer, frame_ui_scale);
   if (!computed) {
     stats_.layout_failures += 1;
-    logging::warn_target(log_target, log_module, "layout failed", {{"error", computed.error().display()}});
+    logging::warn_target(frame_loop_log_target, frame_loop_log_module, "layout failed", {{"error", computed.error().display()}});
   }
   root_->apply_layout(tree, node, 0.0, 0.0);
 }
@@ -310,8 +306,8 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<const Widget*>& b
   }
 
   animating = root_->needs_animation_frame();
-  Instant soonest = later(frame_time, options.animation_interval);
-  Instant deadline = later(frame_time, options.tick);
+  Instant soonest = frame_time.after(options.animation_interval);
+  Instant deadline = frame_time.after(options.tick);
   if (animating) {
     deadline = std::min(deadline, soonest);
   }

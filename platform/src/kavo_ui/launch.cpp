@@ -15,8 +15,8 @@ namespace kavo_ui::launch {
 
 namespace {
 
-constexpr std::string_view log_target = "kavo_ui";
-constexpr std::string_view log_module = "kavo_ui::launch";
+constexpr std::string_view launch_log_target = "kavo_ui";
+constexpr std::string_view launch_log_module = "kavo_ui::launch";
 
 // Frames a screenshot run waits for the tree to settle.
 constexpr int screenshot_frame_limit = 32;
@@ -110,7 +110,7 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   SurfaceSize size = initial_size(description);
   auto built = build_app(description);
   if (!built) {
-    logging::warn_target(log_target, log_module, "could not start the application", {{"error", built.error()}});
+    logging::warn_target(launch_log_target, launch_log_module, "could not start the application", {{"error", built.error()}});
     return 1;
   }
   // Fontconfig reads its configuration and font list while SDL opens the
@@ -119,7 +119,7 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   auto surface = open_surface(description, environment, size);
   fonts.join();
   if (!surface) {
-    logging::warn_target(log_target, log_module, "could not open a window", {{"error", surface.error()}});
+    logging::warn_target(launch_log_target, launch_log_module, "could not open a window", {{"error", surface.error()}});
     return 1;
   }
   PangoTextMeasurer measurer;
@@ -133,8 +133,8 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   if (environment.screenshot) {
     auto written = write_screenshot(loop, *environment.screenshot);
     if (!written) {
-      logging::warn_target(log_target,
-                           log_module,
+      logging::warn_target(launch_log_target,
+                           launch_log_module,
                            "could not write the screenshot",
                            {{"path", environment.screenshot->string()}, {"error", written.error()}});
       return 1;
@@ -146,7 +146,7 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   loop.run_frame();
   auto server = AgentServer::start(loop, action_road, agent_bridge::socket_path());
   if (!server) {
-    logging::warn_target(log_target, log_module, "could not open the agent socket", {{"error", server.error()}});
+    logging::warn_target(launch_log_target, launch_log_module, "could not open the agent socket", {{"error", server.error()}});
   }
   loop.run();
   return 0;

@@ -26,8 +26,8 @@ namespace kavo_ui {
 
 namespace {
 
-constexpr std::string_view log_target = "kavo_ui";
-constexpr std::string_view log_module = "kavo_ui::window";
+constexpr std::string_view window_log_target = "kavo_ui";
+constexpr std::string_view window_log_module = "kavo_ui::window";
 
 // SDL keeps one event queue per process: a second window would take the
 // first one's input.
@@ -57,7 +57,7 @@ void set_hints(const std::string& app_id) {
   }
 }
 
-double usable_scale(double scale) {
+double usable_window_scale(double scale) {
   return scale > 0.0 && std::isfinite(scale) ? scale : 1.0;
 }
 
@@ -209,7 +209,7 @@ std::expected<void, std::string> SdlWindow::create(const std::string& app_id, Su
   // moved or grown once shown would hang off the screen where no window
   // manager moves it. Xft.dpi is read from the window's own connection once
   // the window exists, sparing start-up a connection of its own.
-  double requested_scale = usable_scale(size.scale_factor);
+  double requested_scale = usable_window_scale(size.scale_factor);
   Size logical{size.width / requested_scale, size.height / requested_scale};
   double scale = window_ui_scale(env_value("KAVO_UI_SCALE"), std::nullopt);
   WindowPlacement placement = place_window(logical.width, logical.height, scale, usable_area());
@@ -431,7 +431,7 @@ void SdlWindow::present(const Scene& scene, const FrameInfo& frame) {
   RenderOptions options;
   options.width = target->w;
   options.height = target->h;
-  options.scale = usable_scale(frame.size.scale_factor);
+  options.scale = usable_window_scale(frame.size.scale_factor);
   options.background = frame.background;
   bool drawn =
       drawable_in_place(*target) ? render_in_place(scene, options, *target) : render_and_copy(scene, options, *target);
@@ -530,7 +530,7 @@ void SdlWindow::warn_once(std::string_view message, std::string error) {
     return;
   }
   warned = true;
-  logging::warn_target(log_target, log_module, message, {{"error", std::move(error)}});
+  logging::warn_target(window_log_target, window_log_module, message, {{"error", std::move(error)}});
 }
 
 } // namespace

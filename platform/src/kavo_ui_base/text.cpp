@@ -8,7 +8,7 @@ namespace kavo_ui {
 namespace {
 
 // Code points of UTF-8 text: every byte that does not continue a sequence.
-std::size_t code_points(std::string_view text) {
+std::size_t paragraph_code_points(std::string_view text) {
   return static_cast<std::size_t>(
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
@@ -21,7 +21,7 @@ struct ParagraphLines {
 
 ParagraphLines wrap_paragraph(std::string_view paragraph, std::optional<double> max_chars) {
   if (!max_chars) {
-    return ParagraphLines{1, code_points(paragraph)};
+    return ParagraphLines{1, paragraph_code_points(paragraph)};
   }
   ParagraphLines out;
   std::size_t current = 0;
@@ -32,7 +32,7 @@ ParagraphLines wrap_paragraph(std::string_view paragraph, std::optional<double> 
     if (end == std::string_view::npos) {
       end = paragraph.size();
     }
-    std::size_t word = code_points(paragraph.substr(start, end - start));
+    std::size_t word = paragraph_code_points(paragraph.substr(start, end - start));
     if (line_empty) {
       current = word;
       line_empty = false;

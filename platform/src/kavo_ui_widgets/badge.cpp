@@ -7,7 +7,7 @@
 namespace kavo_ui {
 namespace {
 
-constexpr double pad_x = 9.0;
+constexpr double badge_pad_x = 9.0;
 constexpr double pad_y = 3.0;
 
 TextStyle badge_text_style() {
@@ -43,7 +43,7 @@ ToneColors Badge::resolved_colors(const Theme& theme) const {
 NodeId Badge::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) {
   TextMetrics metrics = context.text().measure(label, badge_text_style());
   LayoutStyle style;
-  style.width = Dimension::points(metrics.width + 2 * pad_x);
+  style.width = Dimension::points(metrics.width + 2 * badge_pad_x);
   style.height = Dimension::points(context.text().line_height(text_size) + 2 * pad_y);
   style.flex_shrink = 0.0;
   return leaf_node(tree, registry, *this, style);
@@ -57,7 +57,7 @@ void Badge::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme
   ToneColors colors = resolved_colors(theme);
   scene.fill(transform, RoundedRect{rect, rect.height() / 2}, colors.fill);
   text.set_transform(transform);
-  text.draw_text(label, badge_text_style(), colors.text, Point{rect.x0 + pad_x, rect.y0 + pad_y});
+  text.draw_text(label, badge_text_style(), colors.text, Point{rect.x0 + badge_pad_x, rect.y0 + pad_y});
 }
 
 std::optional<AccessibilityRecord> Badge::accessibility() const {

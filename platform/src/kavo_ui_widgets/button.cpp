@@ -12,8 +12,8 @@
 namespace kavo_ui {
 namespace {
 
-constexpr double pad_x = 16.0;
-constexpr double min_width = 64.0;
+constexpr double button_pad_x = 16.0;
+constexpr double button_min_width = 64.0;
 constexpr std::string_view control_invoke_kind = "kavo.ui.control.invoke";
 
 TextStyle label_style() {
@@ -113,7 +113,7 @@ bool Button::bound_to_own_control() const {
 
 NodeId Button::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) {
   Size size = fixed_size.value_or(Size{
-      std::max(context.text().measure(caption, label_style()).width + 2 * pad_x, min_width),
+      std::max(context.text().measure(caption, label_style()).width + 2 * button_pad_x, button_min_width),
       height,
   });
   LayoutStyle style;
@@ -128,7 +128,7 @@ Size Button::measure(MeasureContext& context) {
   if (fixed_size) {
     return *fixed_size;
   }
-  return Size{std::max(context.text().measure(caption, label_style()).width + 2 * pad_x, min_width), height};
+  return Size{std::max(context.text().measure(caption, label_style()).width + 2 * button_pad_x, button_min_width), height};
 }
 
 void Button::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_x, double origin_y) {
@@ -154,9 +154,9 @@ void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Them
 
   TextStyle style = label_style();
   TextMetrics metrics = text.measure(caption, style);
-  double x = rect.x0 + std::max((rect.width() - metrics.width) / 2, pad_x / 2);
+  double x = rect.x0 + std::max((rect.width() - metrics.width) / 2, button_pad_x / 2);
   double y = rect.y0 + (rect.height() - metrics.height) / 2;
-  style.max_width = std::max(rect.x1 - x - pad_x / 2, 0.0);
+  style.max_width = std::max(rect.x1 - x - button_pad_x / 2, 0.0);
   text.set_transform(transform);
   text.draw_text(caption, style, faded(c.text_primary), Point{x, y});
 }

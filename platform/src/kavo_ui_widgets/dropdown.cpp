@@ -11,16 +11,16 @@
 namespace kavo_ui {
 namespace {
 
-constexpr double text_size = 13.0;
-constexpr double pad_x = 12.0;
+constexpr double dropdown_text_size = 13.0;
+constexpr double dropdown_pad_x = 12.0;
 constexpr double chevron_room = 24.0;
 constexpr double list_gap = 4.0;
 constexpr double list_pad = 4.0;
-constexpr double min_width = 120.0;
+constexpr double dropdown_min_width = 120.0;
 
 TextStyle option_style() {
   TextStyle style;
-  style.size = text_size;
+  style.size = dropdown_text_size;
   return style;
 }
 
@@ -221,11 +221,11 @@ NodeId Dropdown::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRe
   if (placeholder_text) {
     widest = std::max(widest, context.text().measure(*placeholder_text, option_style()).width);
   }
-  list_width = widest + 2 * (pad_x + list_pad) + chevron_room;
-  double natural = std::max(widest + 2 * pad_x + chevron_room, min_width);
+  list_width = widest + 2 * (dropdown_pad_x + list_pad) + chevron_room;
+  double natural = std::max(widest + 2 * dropdown_pad_x + chevron_room, dropdown_min_width);
   LayoutStyle style;
   style.height = Dimension::points(height);
-  style.min_width = Dimension::points(min_width);
+  style.min_width = Dimension::points(dropdown_min_width);
   node = measured_leaf_node(tree, registry, *this, style, [natural](MeasureContext& measure) {
     return Size{measure.known_width.value_or(natural), height};
   });
@@ -252,12 +252,12 @@ void Dropdown::draw(Scene& scene, Affine transform, TextRenderer& text, const Th
   const std::string* shown = showing_choice ? &*chosen : (placeholder_text ? &*placeholder_text : nullptr);
   if (shown != nullptr) {
     TextStyle style = option_style();
-    style.max_width = std::max(rect.width() - 2 * pad_x - chevron_room, 0.0);
-    double y = rect.y0 + (rect.height() - text.line_height(text_size)) / 2;
+    style.max_width = std::max(rect.width() - 2 * dropdown_pad_x - chevron_room, 0.0);
+    double y = rect.y0 + (rect.height() - text.line_height(dropdown_text_size)) / 2;
     text.set_transform(transform);
-    text.draw_text(*shown, style, faded(showing_choice ? c.text_primary : c.text_muted), Point{rect.x0 + pad_x, y});
+    text.draw_text(*shown, style, faded(showing_choice ? c.text_primary : c.text_muted), Point{rect.x0 + dropdown_pad_x, y});
   }
-  Point arrow{rect.x1 - pad_x - 4.5, (rect.y0 + rect.y1) / 2};
+  Point arrow{rect.x1 - dropdown_pad_x - 4.5, (rect.y0 + rect.y1) / 2};
   scene.stroke(glyph_stroke(), transform, chevron(arrow, open), faded(c.text_secondary));
 }
 
@@ -282,11 +282,11 @@ void Dropdown::draw_overlay(
       scene.fill(transform, RoundedRect{row, radius - 2}, c.hover_surface);
     }
     TextStyle style = option_style();
-    style.max_width = std::max(row.width() - 2 * pad_x - chevron_room, 0.0);
-    double y = row.y0 + (row.height() - text.line_height(text_size)) / 2;
-    text.draw_text(choices[i], style, is_chosen ? c.focus : c.text_primary, Point{row.x0 + pad_x, y});
+    style.max_width = std::max(row.width() - 2 * dropdown_pad_x - chevron_room, 0.0);
+    double y = row.y0 + (row.height() - text.line_height(dropdown_text_size)) / 2;
+    text.draw_text(choices[i], style, is_chosen ? c.focus : c.text_primary, Point{row.x0 + dropdown_pad_x, y});
     if (is_chosen) {
-      Point mark{row.x1 - pad_x - 5.0, (row.y0 + row.y1) / 2};
+      Point mark{row.x1 - dropdown_pad_x - 5.0, (row.y0 + row.y1) / 2};
       scene.stroke(glyph_stroke(), transform, check_mark(mark), c.focus);
     }
   }

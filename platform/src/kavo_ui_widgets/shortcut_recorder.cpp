@@ -11,11 +11,11 @@
 namespace kavo_ui {
 namespace {
 
-constexpr double text_size = 12.0;
-constexpr double pad_x = 10.0;
+constexpr double recorder_text_size = 12.0;
+constexpr double recorder_pad_x = 10.0;
 constexpr double cap_pad = 6.0;
 constexpr double cap_gap = 4.0;
-constexpr double min_width = 132.0;
+constexpr double recorder_min_width = 132.0;
 constexpr std::string_view recording_prompt = "Press a shortcut\u2026";
 constexpr std::string_view not_set = "Not set";
 
@@ -79,7 +79,7 @@ std::vector<std::string> chord_parts(std::string_view chord) {
 
 TextStyle cap_style() {
   TextStyle style;
-  style.size = text_size;
+  style.size = recorder_text_size;
   style.weight = FontWeight::Medium;
   return style;
 }
@@ -225,7 +225,7 @@ NodeId ShortcutRecorder::build_layout(LayoutTree& tree, LayoutContext& context, 
     width += context.text().measure(part, cap_style()).width + 2 * cap_pad + cap_gap;
   }
   width =
-      std::max({width + 2 * pad_x, context.text().measure(recording_prompt, cap_style()).width + 2 * pad_x, min_width});
+      std::max({width + 2 * recorder_pad_x, context.text().measure(recording_prompt, cap_style()).width + 2 * recorder_pad_x, recorder_min_width});
   LayoutStyle style;
   style.width = Dimension::points(width);
   style.height = Dimension::points(height);
@@ -252,14 +252,14 @@ void ShortcutRecorder::draw(
   }
   text.set_transform(transform);
   TextStyle style = cap_style();
-  double line = text.line_height(text_size);
+  double line = text.line_height(recorder_text_size);
   double y = rect.y0 + (rect.height() - line) / 2;
   Color ink = unavailable ? c.text_muted : c.text_primary;
   if (recording || current.empty()) {
-    text.draw_text(recording ? recording_prompt : not_set, style, c.text_muted, Point{rect.x0 + pad_x, y});
+    text.draw_text(recording ? recording_prompt : not_set, style, c.text_muted, Point{rect.x0 + recorder_pad_x, y});
     return;
   }
-  double x = rect.x0 + pad_x;
+  double x = rect.x0 + recorder_pad_x;
   for (const auto& part : chord_parts(current)) {
     double width = text.measure(part, style).width + 2 * cap_pad;
     Rect cap{x, y - 2.0, x + width, y + line + 2.0};

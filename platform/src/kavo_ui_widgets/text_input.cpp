@@ -15,8 +15,8 @@
 namespace kavo_ui {
 namespace {
 
-constexpr double pad_x = 10.0;
-constexpr double min_width = 80.0;
+constexpr double input_pad_x = 10.0;
+constexpr double input_min_width = 80.0;
 constexpr std::string_view bullet = "\u2022";
 // How long after the last edit a field still counts as being edited.
 constexpr auto commit_pause = std::chrono::milliseconds(500);
@@ -635,7 +635,7 @@ bool TextInput::layout_needs_measure() const {
 NodeId TextInput::build_layout(LayoutTree& tree, LayoutContext&, WidgetRegistry& registry) {
   LayoutStyle style;
   style.height = Dimension::points(height);
-  style.min_width = Dimension::points(min_width);
+  style.min_width = Dimension::points(input_min_width);
   node = measured_leaf_node(tree, registry, *this, style, [](MeasureContext& measure) {
     return Size{measure.known_width.value_or(preferred_width), height};
   });
@@ -648,7 +648,7 @@ Size TextInput::measure(MeasureContext& context) {
 
 void TextInput::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_x, double origin_y) {
   place(tree, node_id, origin_x, origin_y);
-  text_area = Rect{rect.x0 + pad_x, rect.y0 + 4.0, std::max(rect.x1 - pad_x, rect.x0 + pad_x), rect.y1 - 4.0};
+  text_area = Rect{rect.x0 + input_pad_x, rect.y0 + 4.0, std::max(rect.x1 - input_pad_x, rect.x0 + input_pad_x), rect.y1 - 4.0};
   text_changed = false;
   style_changed = false;
 }

@@ -1,5 +1,6 @@
 #include <atomic_file/atomic_file.hpp>
 
+#include <kavo_test/file_mode.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@
 
 namespace {
 
-mode_t mode_of(const std::filesystem::path& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
 std::vector<std::string> entries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -31,19 +26,10 @@ std::vector<std::string> entries(const std::filesystem::path& dir) {
   return names;
 }
 
-class ScopedUmask {
-public:
-  explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(previous); }
-
-private:
-  mode_t previous;
-};
-
 } // namespace
 
 TEST(AtomicFile, TheModeIsTheOneAsked) {
-  ScopedUmask umask(022);
+  kavo_test::ScopedUmask umask(022);
   struct Case {
     std::string name;
     std::optional<mode_t> existing;
@@ -82,7 +68,7 @@ TEST(AtomicFile, TheModeIsTheOneAsked) {
     }
     auto written = c.write(path);
     ASSERT_TRUE(written) << c.name << ": " << written.error();
-    EXPECT_EQ(mode_of(path), c.expected) << c.name;
+    EXPECT_EQ(kavo_test::mode_of(path), c.expected) << c.name;
     EXPECT_EQ(kavo_test::read_file(path), "x") << c.name;
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"file"}) << c.name << ": a temporary file was left";
   }
@@ -97,7 +83,7 @@ TEST(AtomicFile, CreatesMissingParentsOnlyWhenAsked) {
 
   ASSERT_TRUE(atomic_file::write_creating_parent_with_mode(path, "{}", 0600));
   EXPECT_EQ(kavo_test::read_file(path), "{}");
-  EXPECT_EQ(mode_of(path), 0600u);
+  EXPECT_EQ(kavo_test::mode_of(path), 0600u);
 }
 
 TEST(AtomicFile, AFailedWriteLeavesTheOldFile) {
@@ -168,7 +154,7 @@ TEST(AtomicFile, AConcurrentReaderNeverSeesAPartialFile) {
 }
 
 TEST(AtomicFile, WritesThroughASymbolicLinkAndKeepsIt) {
-  ScopedUmask umask(022);
+  kavo_test::ScopedUmask umask(022);
   struct Case {
     std::string name;
     // Where the link points, relative to the folder that holds the link
@@ -207,7 +193,7 @@ TEST(AtomicFile, WritesThroughASymbolicLinkAndKeepsIt) {
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name << ": the link was replaced";
     EXPECT_EQ(std::filesystem::read_symlink(link), resolve(c.chain[0])) << c.name;
     EXPECT_EQ(kavo_test::read_file(target), "new") << c.name;
-    EXPECT_EQ(mode_of(target), c.target_exists ? 0640u : 0644u) << c.name;
+    EXPECT_EQ(kavo_test::mode_of(target), c.target_exists ? 0640u : 0644u) << c.name;
     EXPECT_EQ(entries(config), std::vector<std::string>{"settings.json"}) << c.name;
     auto expected_dotfiles = c.chain.size() == 2 ? std::vector<std::string>{"middle.json", "settings.json"}
                                                  : std::vector<std::string>{"settings.json"};
@@ -226,17 +212,17 @@ TEST(AtomicFile, ALoopOfLinksIsAnError) {
 }
 
 TEST(AtomicFile, FoldersMadeForAFileAreOwnerOnlyUnlessAskedOtherwise) {
-  ScopedUmask umask(022);
+  kavo_test::ScopedUmask umask(022);
   kavo_test::TempDir dir;
   auto vault = dir / "kavo" / "accounts" / "vault.json";
   ASSERT_TRUE(atomic_file::write_creating_parent_with_mode(vault, "{}", 0600));
-  EXPECT_EQ(mode_of(dir / "kavo"), 0700u);
-  EXPECT_EQ(mode_of(dir / "kavo" / "accounts"), 0700u);
-  EXPECT_EQ(mode_of(vault), 0600u);
+  EXPECT_EQ(kavo_test::mode_of(dir / "kavo"), 0700u);
+  EXPECT_EQ(kavo_test::mode_of(dir / "kavo" / "accounts"), 0700u);
+  EXPECT_EQ(kavo_test::mode_of(vault), 0600u);
 
   auto shared = dir / "kavo" / "shared" / "public" / "list.json";
   ASSERT_TRUE(atomic_file::write_creating_parent_with_mode(shared, "[]", 0644, 0755));
-  EXPECT_EQ(mode_of(dir / "kavo" / "shared"), 0755u);
-  EXPECT_EQ(mode_of(dir / "kavo" / "shared" / "public"), 0755u);
-  EXPECT_EQ(mode_of(dir / "kavo"), 0700u) << "a folder that exists is left as it is";
+  EXPECT_EQ(kavo_test::mode_of(dir / "kavo" / "shared"), 0755u);
+  EXPECT_EQ(kavo_test::mode_of(dir / "kavo" / "shared" / "public"), 0755u);
+  EXPECT_EQ(kavo_test::mode_of(dir / "kavo"), 0700u) << "a folder that exists is left as it is";
 }

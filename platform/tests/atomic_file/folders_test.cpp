@@ -1,5 +1,6 @@
 #include <atomic_file/atomic_file.hpp>
 
+#include <kavo_test/file_mode.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -11,12 +12,6 @@
 #include <optional>
 
 namespace {
-
-mode_t mode_of(const std::filesystem::path& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 constexpr uid_t nobody = 65534;
 
@@ -69,7 +64,7 @@ TEST(PrivateFolder, IsMadeOwnerOnlyOrRefusedWhenOthersReachIt) {
     } else {
       ASSERT_TRUE(made) << c.name << ": " << made.error();
       EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(folder))) << c.name;
-      EXPECT_EQ(mode_of(folder), 0700u) << c.name;
+      EXPECT_EQ(kavo_test::own_mode_of(folder), 0700u) << c.name;
     }
   }
 }
@@ -81,9 +76,9 @@ TEST(CreateFolders, MakesEveryMissingAncestorAndReportsWhatStopsIt) {
   ASSERT_TRUE(atomic_file::create_folders(dir / "config" / "kavo", 0777));
   ::umask(previous);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b" / "c"));
-  EXPECT_EQ(mode_of(dir / "a"), 0700u);
-  EXPECT_EQ(mode_of(dir / "a" / "b" / "c"), 0700u);
-  EXPECT_EQ(mode_of(dir / "config" / "kavo"), 0755u) << "an asked mode is narrowed by the umask";
+  EXPECT_EQ(kavo_test::own_mode_of(dir / "a"), 0700u);
+  EXPECT_EQ(kavo_test::own_mode_of(dir / "a" / "b" / "c"), 0700u);
+  EXPECT_EQ(kavo_test::own_mode_of(dir / "config" / "kavo"), 0755u) << "an asked mode is narrowed by the umask";
 
   kavo_test::write_file(dir / "file", "x");
   auto blocked = atomic_file::create_folders(dir / "file" / "inner");

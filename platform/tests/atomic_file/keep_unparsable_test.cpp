@@ -1,5 +1,6 @@
 #include <atomic_file/atomic_file.hpp>
 
+#include <kavo_test/file_mode.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -9,12 +10,6 @@
 #include <ctime>
 
 namespace {
-
-mode_t mode_of(const std::filesystem::path& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 TEST(KeepUnparsable, KeepsTheBytesBesideTheFileWithItsMode) {
   kavo_test::TempDir dir;
@@ -31,7 +26,7 @@ TEST(KeepUnparsable, KeepsTheBytesBesideTheFileWithItsMode) {
   EXPECT_FALSE(seconds.empty());
   EXPECT_EQ(seconds.find_first_not_of("0123456789"), std::string::npos) << seconds;
   EXPECT_EQ(kavo_test::read_file(*kept), broken);
-  EXPECT_EQ(mode_of(*kept), 0640u);
+  EXPECT_EQ(kavo_test::mode_of(*kept), 0640u);
   EXPECT_EQ(kavo_test::read_file(path), broken) << "the original is the caller's to replace";
 
   // The same bytes again within the second: the copy is already there.

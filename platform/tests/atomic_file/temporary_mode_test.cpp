@@ -5,6 +5,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 
+#include <kavo_test/file_mode.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -53,18 +54,9 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept {
 
 namespace {
 
-class ScopedUmask {
-public:
-  explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(previous); }
-
-private:
-  mode_t previous;
-};
-
 TEST(AtomicFileTemporary, IsOwnerOnlyUntilEveryByteIsWritten) {
   // With no umask, a temporary file made with the final mode would show it.
-  ScopedUmask umask(0);
+  kavo_test::ScopedUmask umask(0);
   struct Case {
     std::string name;
     std::optional<mode_t> existing;

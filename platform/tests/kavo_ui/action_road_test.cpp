@@ -227,13 +227,13 @@ private:
   bool on;
 };
 
-struct Fixture {
+struct RoadFixture {
   RoadRoot* root = nullptr;
   ActionRoad* road = nullptr;
   std::unique_ptr<Driver> driver;
   std::shared_ptr<test::Journal> journal = std::make_shared<test::Journal>();
 
-  explicit Fixture(std::function<void(RoadRoot&)> populate = {}) {
+  explicit RoadFixture(std::function<void(RoadRoot&)> populate = {}) {
     auto made = std::make_unique<RoadRoot>();
     root = made.get();
     if (populate) {
@@ -339,7 +339,7 @@ TEST(ActionRoad, AgentInvocationsAreResolvedCheckedAndRoutedByMode) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    RoadFixture f;
     auto outcome = f.agent(c.resource, c.action, c.args);
     if (!c.error.empty()) {
       ASSERT_FALSE(outcome.has_value());
@@ -357,7 +357,7 @@ TEST(ActionRoad, AgentInvocationsAreResolvedCheckedAndRoutedByMode) {
 }
 
 TEST(ActionRoad, ReportsAFailureWithItsCode) {
-  Fixture f;
+  RoadFixture f;
   f.root->failure = CompletionRecord::Failed{"device_local_operation_failed", "not on this device", {}, 0};
   auto outcome = f.agent("settings.section:network", "wifi", value(true));
   ASSERT_TRUE(outcome.has_value());
@@ -367,7 +367,7 @@ TEST(ActionRoad, ReportsAFailureWithItsCode) {
 }
 
 TEST(ActionRoad, AnAgentSetSettingWaitsForTheNewPanesFirstSync) {
-  Fixture f;
+  RoadFixture f;
   ASSERT_EQ(f.root->section, "network");
   f.root->seen_at_sync.clear();
   auto outcome = f.agent("settings.section:sound", "mono", value(false));
@@ -384,7 +384,7 @@ TEST(ActionRoad, AnAgentSetSettingWaitsForTheNewPanesFirstSync) {
 }
 
 TEST(ActionRoad, AnAgentSetSettingOnTheShowingSyncedSectionRunsAtOnce) {
-  Fixture f;
+  RoadFixture f;
   f.root->section = "sound";
   auto ticket = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(true));
   ASSERT_TRUE(ticket.has_value());
@@ -396,7 +396,7 @@ TEST(ActionRoad, AnAgentSetSettingOnTheShowingSyncedSectionRunsAtOnce) {
 }
 
 TEST(ActionRoad, AWaitingSetSettingCanBeCancelledBeforeItRuns) {
-  Fixture f;
+  RoadFixture f;
   auto ticket = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(false));
   ASSERT_TRUE(ticket.has_value());
   auto cancelled = f.road->poll(f.loop(), *ticket, true);
@@ -435,7 +435,7 @@ kavo_actions::ActionBinding<bool> toggle_binding(std::string resource_id, Action
 
 TEST(ActionRoad, AClickOnAControlButtonRunsItsHandlerOncePerClick) {
   int runs = 0;
-  Fixture f([&](RoadRoot& root) {
+  RoadFixture f([&](RoadRoot& root) {
     root.kids.push_back(std::make_unique<Button>(control_button("open-tool", [&] { ++runs; })));
   });
   f.driver->click(Point{20, 10});
@@ -452,7 +452,7 @@ TEST(ActionRoad, AClickOnAControlButtonRunsItsHandlerOncePerClick) {
 }
 
 TEST(ActionRoad, AControlGivesTheSameOperationAsTheAgentAndRunsPrivilegedActions) {
-  Fixture f([](RoadRoot& root) {
+  RoadFixture f([](RoadRoot& root) {
     auto tree = published_tree();
     const auto& sound = tree[0].children[1];
     root.kids.push_back(std::make_unique<Toggle>(
@@ -466,7 +466,7 @@ TEST(ActionRoad, AControlGivesTheSameOperationAsTheAgentAndRunsPrivilegedActions
 }
 
 TEST(ActionRoad, AControlBoundToANodeOnlyItsPanePublishesRuns) {
-  Fixture f([](RoadRoot& root) {
+  RoadFixture f([](RoadRoot& root) {
     auto journal = std::make_shared<test::Journal>();
     root.kids.push_back(std::make_unique<FormPane>(journal));
     root.kids.push_back(std::make_unique<Toggle>(
@@ -480,7 +480,7 @@ TEST(ActionRoad, AControlBoundToANodeOnlyItsPanePublishesRuns) {
 }
 
 TEST(ActionRoad, AFailedControlInvocationShowsANoticeForAFewSeconds) {
-  Fixture f([](RoadRoot& root) {
+  RoadFixture f([](RoadRoot& root) {
     auto tree = published_tree();
     root.kids.push_back(std::make_unique<Toggle>(
         Toggle("wifi", "network.wifi")
@@ -500,7 +500,7 @@ TEST(ActionRoad, AFailedControlInvocationShowsANoticeForAFewSeconds) {
 }
 
 TEST(ActionRoad, ASuccessMessageNoPaneShowsBecomesANotice) {
-  Fixture f([](RoadRoot& root) {
+  RoadFixture f([](RoadRoot& root) {
     auto tree = published_tree();
     root.kids.push_back(std::make_unique<Toggle>(
         Toggle("wifi", "network.wifi")
@@ -513,7 +513,7 @@ TEST(ActionRoad, ASuccessMessageNoPaneShowsBecomesANotice) {
 }
 
 TEST(ActionRoad, ABoundButtonFollowsWhetherItsActionResolves) {
-  Fixture f([](RoadRoot& root) {
+  RoadFixture f([](RoadRoot& root) {
     auto tree = published_tree();
     auto spec = *tree[0].children[1].children[0].find_action("mute");
     spec.params.clear();
@@ -538,7 +538,7 @@ TEST(ActionRoad, ABoundButtonFollowsWhetherItsActionResolves) {
 }
 
 TEST(ActionRoad, LosingFocusCommitsAPendingEditAndEndsInteraction) {
-  Fixture f([](RoadRoot& root) {
+  RoadFixture f([](RoadRoot& root) {
     auto tree = published_tree();
     ActionSpec spec = value_action("name", 0, std::nullopt);
     spec.params[0].kind = ParamKind::text;

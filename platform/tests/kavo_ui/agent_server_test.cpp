@@ -21,13 +21,13 @@ using namespace kavo_ui;
 using kavo_ui::testing::Driver;
 using Json = nlohmann::ordered_json;
 
-class TempDir {
+class SocketDir {
 public:
-  TempDir() {
+  SocketDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "agent-server-XXXXXX").string();
     path = ::mkdtemp(pattern.data());
   }
-  ~TempDir() {
+  ~SocketDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }
@@ -72,7 +72,7 @@ std::vector<std::string> exchange(const std::filesystem::path& socket, std::stri
 }
 
 struct Served {
-  TempDir dir;
+  SocketDir dir;
   std::unique_ptr<Driver> driver;
   ActionRoad* road = nullptr;
   std::unique_ptr<AgentServer> server;

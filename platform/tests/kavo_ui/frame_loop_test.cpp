@@ -19,7 +19,7 @@ using kavo_ui::test::Journal;
 using kavo_ui::testing::Driver;
 
 // A root column of 400 × 300 with three 100 × 50 boxes stacked from the top.
-struct Fixture {
+struct LoopFixture {
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
   Box* root = nullptr;
   Box* a = nullptr;
@@ -27,7 +27,7 @@ struct Fixture {
   Box* c = nullptr;
   std::unique_ptr<Driver> driver;
 
-  explicit Fixture(kavo_ui::testing::DriverOptions options = {}) {
+  explicit LoopFixture(kavo_ui::testing::DriverOptions options = {}) {
     auto box = std::make_unique<Box>("root", journal, test::fill_column());
     root = box.get();
     a = &root->add("a", test::fixed(100, 50));
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(ClockStarts,
                                            Instant{0, 1}));
 
 TEST_P(FrameLoopAtClock, EveryFrameSyncsThenLaysOutThenDraws) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.driver->run_frame();
   f.driver->run_frame();
   f.driver->run_frame();
@@ -92,7 +92,7 @@ TEST_P(FrameLoopAtClock, EveryFrameSyncsThenLaysOutThenDraws) {
 }
 
 TEST_P(FrameLoopAtClock, RunsNoFrameWhileNothingHappens) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   EXPECT_EQ(f.driver->pump(), 1U); // the first frame
   EXPECT_EQ(f.driver->pump(), 0U);
   EXPECT_EQ(f.driver->advance(999ms), 0U);
@@ -103,7 +103,7 @@ TEST_P(FrameLoopAtClock, RunsNoFrameWhileNothingHappens) {
 }
 
 TEST_P(FrameLoopAtClock, HonoursAWidgetsWakeDeadline) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.driver->pump();
   f.b->deadline = Instant::from_steady(f.driver->clock().now().to_steady() + 300ms);
   f.driver->run_frame(); // the loop learns the deadline at the end of a frame
@@ -116,7 +116,7 @@ TEST_P(FrameLoopAtClock, HonoursAWidgetsWakeDeadline) {
 }
 
 TEST_P(FrameLoopAtClock, AClickReachesTheWidgetUnderThePointer) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.driver->pump();
   f.driver->click(Point{50, 75}); // inside b
 
@@ -133,7 +133,7 @@ TEST_P(FrameLoopAtClock, AClickReachesTheWidgetUnderThePointer) {
 TEST_P(FrameLoopAtClock, PositionsArePhysicalPixelsScaledByTheSurface) {
   kavo_ui::testing::DriverOptions options = at_clock_start();
   options.size = SurfaceSize{800, 600, 2.0};
-  Fixture f(options);
+  LoopFixture f(options);
   f.driver->pump();
   EXPECT_EQ(f.root->rect, (Rect{0, 0, 400, 300}));
 
@@ -143,7 +143,7 @@ TEST_P(FrameLoopAtClock, PositionsArePhysicalPixelsScaledByTheSurface) {
 }
 
 TEST_P(FrameLoopAtClock, APointerCaptureKeepsEventsComingUntilRelease) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.a->capture_on_press = true;
   f.driver->pump();
   f.driver->press(Point{10, 10});
@@ -161,7 +161,7 @@ TEST_P(FrameLoopAtClock, APointerCaptureKeepsEventsComingUntilRelease) {
 }
 
 TEST_P(FrameLoopAtClock, AWidgetThatWantsThePointerGetsItWherever) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.a->wants_capture = true;
   f.driver->pump();
   f.driver->click(Point{50, 125});
@@ -170,7 +170,7 @@ TEST_P(FrameLoopAtClock, AWidgetThatWantsThePointerGetsItWherever) {
 }
 
 TEST_P(FrameLoopAtClock, AWidgetThePointerLeftHearsTheMove) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.driver->pump();
   f.driver->move_pointer(Point{10, 10}); // a
   f.driver->move_pointer(Point{10, 60}); // b; a hears it too
@@ -185,7 +185,7 @@ TEST_P(FrameLoopAtClock, AWidgetThePointerLeftHearsTheMove) {
 }
 
 TEST_P(FrameLoopAtClock, AWidgetBuiltUnderAStillPointerHearsAMove) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.driver->pump();
   f.driver->move_pointer(Point{10, 110}); // c
   bool rebuilt = false;
@@ -202,7 +202,7 @@ TEST_P(FrameLoopAtClock, AWidgetBuiltUnderAStillPointerHearsAMove) {
 }
 
 TEST_P(FrameLoopAtClock, ReportsTheCursorOfTheWidgetUnderThePointer) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.b->cursor = CursorIcon::Pointer;
   f.driver->pump();
   f.driver->move_pointer(Point{10, 60});
@@ -212,7 +212,7 @@ TEST_P(FrameLoopAtClock, ReportsTheCursorOfTheWidgetUnderThePointer) {
 }
 
 TEST_P(FrameLoopAtClock, KeysGoToTheFocusedWidgetAndTabMovesFocus) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.a->focusable = true;
   f.c->focusable = true;
   f.driver->pump();
@@ -240,7 +240,7 @@ TEST_P(FrameLoopAtClock, KeysGoToTheFocusedWidgetAndTabMovesFocus) {
 }
 
 TEST_P(FrameLoopAtClock, AClickFocusesAFocusableWidgetAndElsewhereBlurs) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.b->focusable = true;
   f.driver->pump();
   f.driver->click(Point{10, 60});
@@ -251,7 +251,7 @@ TEST_P(FrameLoopAtClock, AClickFocusesAFocusableWidgetAndElsewhereBlurs) {
 
 TEST_P(FrameLoopAtClock, NewWidgetsGetAFrameToSyncAndSettle) {
   // Like an application that builds its content on its first layout.
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   bool built = false;
   f.root->on_build = [&](Box& self) {
     if (!built) {
@@ -265,7 +265,7 @@ TEST_P(FrameLoopAtClock, NewWidgetsGetAFrameToSyncAndSettle) {
 }
 
 TEST_P(FrameLoopAtClock, ATreeThatNeverSettlesStillStops) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.root->on_build = [](Box& self) {
     self.kids.pop_back();
     self.add("again", test::fixed(10, 10));
@@ -276,7 +276,7 @@ TEST_P(FrameLoopAtClock, ATreeThatNeverSettlesStillStops) {
 }
 
 TEST_P(FrameLoopAtClock, InputStartsANewRunOfFollowUpFramesInATreeThatNeverSettles) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.root->on_build = [](Box& self) {
     self.kids.pop_back();
     self.add("again", test::fixed(10, 10));
@@ -303,7 +303,7 @@ TEST_P(FrameLoopAtClock, InputStartsANewRunOfFollowUpFramesInATreeThatNeverSettl
 }
 
 TEST_P(FrameLoopAtClock, HandsControlInvocationsToTheRoad) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.c->invocations.push_back({"settings.section:network", "wifi", {}});
   f.c->invocations.push_back({"settings.section:sound", "mute", {}});
   f.driver->pump();
@@ -321,7 +321,7 @@ TEST_P(FrameLoopAtClock, ARoadCanBeReplaced) {
     void submit(kavo_actions::ControlInvocation, FrameLoop&) override { ++*submitted; }
     void after_frame(FrameLoop&) override { ++*frames; }
   };
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   int submitted = 0;
   int frames = 0;
   f.driver->loop().set_invocation_road(std::make_unique<CountingRoad>(&submitted, &frames));
@@ -334,7 +334,7 @@ TEST_P(FrameLoopAtClock, ARoadCanBeReplaced) {
 }
 
 TEST_P(FrameLoopAtClock, TheRootSyncsWithTheApplicationDocument) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.root->on_sync = [](Box&, StateDocument& document) {
     auto seen = document.get(ObjId::root(), "frames").value();
     std::int64_t n = seen ? seen->scalar()->as_int64().value_or(0) : 0;
@@ -348,7 +348,7 @@ TEST_P(FrameLoopAtClock, TheRootSyncsWithTheApplicationDocument) {
 }
 
 TEST_P(FrameLoopAtClock, AWakeFromAnotherThreadRunsAFrame) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.driver->pump();
   std::thread worker([] { WakeHandle().wake(); });
   worker.join();
@@ -357,7 +357,7 @@ TEST_P(FrameLoopAtClock, AWakeFromAnotherThreadRunsAFrame) {
 }
 
 TEST_P(FrameLoopAtClock, APublicationIntoACellDoesNotWake) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.driver->pump();
   WakeCell<int> cell(0);
   std::thread worker([&] { cell.publish(5); });
@@ -369,7 +369,7 @@ TEST_P(FrameLoopAtClock, APublicationIntoACellDoesNotWake) {
 }
 
 TEST_P(FrameLoopAtClock, CanRefusePublications) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   WakeCell<int> cell(1);
   f.driver->loop().refuse_publications(true);
   EXPECT_FALSE(cell.publish(2).has_value());
@@ -380,7 +380,7 @@ TEST_P(FrameLoopAtClock, CanRefusePublications) {
 
 TEST_P(FrameLoopAtClock, WakeHandlesReachNoLoopOnceItIsGone) {
   {
-    Fixture f(at_clock_start());
+    LoopFixture f(at_clock_start());
     EXPECT_NE(running_loop_waker(), nullptr);
   }
   EXPECT_EQ(running_loop_waker(), nullptr);
@@ -390,7 +390,7 @@ TEST_P(FrameLoopAtClock, WakeHandlesReachNoLoopOnceItIsGone) {
 }
 
 TEST_P(FrameLoopAtClock, RunsPostedTasksOnItsOwnThread) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.driver->pump();
   std::thread::id ran_on;
   std::thread poster([&] { f.driver->loop().post([&](FrameLoop&) { ran_on = std::this_thread::get_id(); }); });
@@ -400,7 +400,7 @@ TEST_P(FrameLoopAtClock, RunsPostedTasksOnItsOwnThread) {
 }
 
 TEST_P(FrameLoopAtClock, UsesTheThemeAndScaleATreeOverrides) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.driver->run_frame();
   EXPECT_EQ(f.driver->loop().ui_scale(), 1.0F);
 
@@ -420,7 +420,7 @@ TEST_P(FrameLoopAtClock, UsesTheThemeAndScaleATreeOverrides) {
 }
 
 TEST_P(FrameLoopAtClock, TheLastAnsweredLookStaysOnceItsWidgetIsGone) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   ThemeOverride look;
   look.theme = std::make_shared<const Theme>(Theme::named("Light").value());
   look.ui_scale = 1.25F;
@@ -435,7 +435,7 @@ TEST_P(FrameLoopAtClock, TheLastAnsweredLookStaysOnceItsWidgetIsGone) {
 }
 
 TEST_P(FrameLoopAtClock, TheHighContrastFlagDrawsTheHighContrastTheme) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   ThemeOverride look;
   look.theme = std::make_shared<const Theme>(Theme::named("Nord").value());
   look.high_contrast = true;
@@ -450,7 +450,7 @@ TEST_P(FrameLoopAtClock, TheHighContrastFlagDrawsTheHighContrastTheme) {
 TEST_P(FrameLoopAtClock, TheUiScaleMultipliesTheWindowsScale) {
   auto options = at_clock_start();
   options.size = SurfaceSize{400, 200, 2.0};
-  Fixture f(options);
+  LoopFixture f(options);
   f.driver->run_frame();
   EXPECT_EQ(f.root->rect, (Rect{0, 0, 200, 100}));
 
@@ -472,13 +472,13 @@ TEST_P(FrameLoopAtClock, TheStoredLookDrawsTheFirstFrame) {
   stored.theme = std::make_shared<const Theme>(Theme::named("Gruvbox").value());
   stored.ui_scale = 1.5F;
   options.loop.look = stored;
-  Fixture f(options);
+  LoopFixture f(options);
   EXPECT_EQ(f.driver->loop().theme().name, "Gruvbox");
   EXPECT_EQ(f.driver->loop().ui_scale(), 1.5F);
 }
 
 TEST_P(FrameLoopAtClock, ResizingTheSurfaceLaysOutAgain) {
-  Fixture f(at_clock_start());
+  LoopFixture f(at_clock_start());
   f.driver->pump();
   f.driver->surface().resize(SurfaceSize{200, 100, 1.0});
   EXPECT_EQ(f.driver->pump(), 1U);

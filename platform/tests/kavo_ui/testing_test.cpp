@@ -55,12 +55,12 @@ public:
   }
 };
 
-struct Fixture {
+struct DriverFixture {
   std::shared_ptr<test::Journal> journal = std::make_shared<test::Journal>();
   OperationRoot* root = nullptr;
   std::unique_ptr<Driver> driver;
 
-  explicit Fixture(kavo_ui::testing::DriverOptions options = {}) {
+  explicit DriverFixture(kavo_ui::testing::DriverOptions options = {}) {
     auto box = std::make_unique<OperationRoot>(journal);
     root = box.get();
     driver = std::move(Driver::open(test::describe(std::move(box)), std::move(options)).value());
@@ -68,7 +68,7 @@ struct Fixture {
 };
 
 TEST(Driver, CallsTheResourceOperationEntryPointsWithTickets) {
-  Fixture f;
+  DriverFixture f;
   auto ticket = Driver::ticket(7);
   EXPECT_NE(ticket, Driver::ticket(8));
 
@@ -102,7 +102,7 @@ TEST(Driver, NeedsARootWidget) {
 }
 
 TEST(Driver, TakesInputPushedIntoTheSurface) {
-  Fixture f;
+  DriverFixture f;
   f.driver->pump();
   f.driver->surface().push_event(Event{Event::TextInput{"x"}});
   EXPECT_EQ(f.driver->pump(), 1U);
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(ClockStarts,
 TEST_P(DriverClock, APumpNeverWaitsOnRealTime) {
   kavo_ui::testing::DriverOptions options;
   options.clock_start = GetParam();
-  Fixture f(options);
+  DriverFixture f(options);
   EXPECT_EQ(f.driver->clock().now(), GetParam());
   EXPECT_EQ(f.driver->pump(), 1U); // the first frame
   EXPECT_EQ(f.driver->pump(), 0U); // nothing to do

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t cap = bounded_command::default_output_cap;
 
-Json fixture() {
+Json tools_fixture() {
   auto document = sim::default_document();
   document["systemd"]["units"]["updates.timer"] = {{"unit_file_state", "enabled"}, {"active_state", "active"}};
   document["faults"]["systemd.is-active"] = "Failed to connect to bus: No such file or directory";
@@ -29,7 +29,7 @@ Json fixture() {
 
 class SimToolsProgram : public ::testing::Test {
 protected:
-  SimToolsProgram() { kavo_test::write_file(device_file(), fixture().dump(2)); }
+  SimToolsProgram() { kavo_test::write_file(device_file(), tools_fixture().dump(2)); }
 
   ~SimToolsProgram() override {
     EXPECT_FALSE(std::filesystem::exists(decoys.marker())) << "a decoy ran: " << kavo_test::read_file(decoys.marker());
@@ -118,7 +118,7 @@ TEST_F(SimToolsProgram, ShowsTheDevice) {
 
   auto time = bounded_command::run(program->string(), {"device", "show", "time"}, std::nullopt, cap, 10s);
   ASSERT_TRUE(time);
-  EXPECT_EQ(Json::parse(time->stdout_bytes), fixture()["time"]);
+  EXPECT_EQ(Json::parse(time->stdout_bytes), tools_fixture()["time"]);
 }
 
 TEST_F(SimToolsProgram, AChangeToAMalformedDeviceFailsAndLeavesTheDocument) {

@@ -6,21 +6,21 @@ using sim::Json;
 
 namespace {
 
-Json fixture() {
+Json pkexec_fixture() {
   return {{"systemd", {{"units", {{"updates.timer", {{"unit_file_state", "disabled"}}}}}}}, {"faults", Json::object()}};
 }
 
 } // namespace
 
 TEST(SimPkexec, RunsTheNamedToolOfTheDevice) {
-  auto device = sim::DeviceStore::in_memory(fixture());
+  auto device = sim::DeviceStore::in_memory(pkexec_fixture());
   auto outcome = sim::tools::run("pkexec", {"/usr/bin/systemctl", "enable", "updates.timer"}, "", *device);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(device->read("systemd", "test")->at("units").at("updates.timer").at("unit_file_state"), "enabled");
 }
 
 TEST(SimPkexec, RefusesWhatIsNotAToolOfTheDevice) {
-  auto device = sim::DeviceStore::in_memory(fixture());
+  auto device = sim::DeviceStore::in_memory(pkexec_fixture());
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -40,7 +40,7 @@ TEST(SimPkexec, RefusesWhatIsNotAToolOfTheDevice) {
 }
 
 TEST(SimPkexec, ARefusedAuthorisationRunsNothing) {
-  auto document = fixture();
+  auto document = pkexec_fixture();
   document["faults"]["polkit.authorize"] = "Error executing command as another user: Not authorized";
   auto device = sim::DeviceStore::in_memory(document);
   auto outcome = sim::tools::run("pkexec", {"systemctl", "enable", "updates.timer"}, "", *device);

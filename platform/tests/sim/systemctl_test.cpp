@@ -6,7 +6,7 @@ using sim::Json;
 
 namespace {
 
-Json fixture() {
+Json systemctl_fixture() {
   return {
       {"systemd",
        {{"units",
@@ -49,7 +49,7 @@ TEST(SimSystemctl, QueriesAnswerFromTheDevice) {
       {{"is-active", "missing.service"}, 3, "inactive\n", ""},
       {{"is-active"}, 1, "", "Too few arguments.\n"},
   };
-  auto device = sim::DeviceStore::in_memory(fixture());
+  auto device = sim::DeviceStore::in_memory(systemctl_fixture());
   for (const auto& c : cases) {
     auto outcome = systemctl(*device, c.args);
     EXPECT_EQ(outcome.status, c.status) << c.args[0] << " " << c.args.back();
@@ -59,7 +59,7 @@ TEST(SimSystemctl, QueriesAnswerFromTheDevice) {
 }
 
 TEST(SimSystemctl, EnableAndDisableChangeTheDevice) {
-  auto device = sim::DeviceStore::in_memory(fixture());
+  auto device = sim::DeviceStore::in_memory(systemctl_fixture());
   EXPECT_EQ(systemctl(*device, {"disable", "--now", "updates.timer"}).status, 0);
   EXPECT_EQ(unit(*device, "updates.timer"), (Json{{"unit_file_state", "disabled"}, {"active_state", "inactive"}}));
   EXPECT_EQ(systemctl(*device, {"is-enabled", "updates.timer"}).out, "disabled\n");
@@ -73,7 +73,7 @@ TEST(SimSystemctl, EnableAndDisableChangeTheDevice) {
 }
 
 TEST(SimSystemctl, FailuresLeaveTheDeviceAsItWas) {
-  auto document = fixture();
+  auto document = systemctl_fixture();
   document["faults"]["systemd.enable"] = "Access denied";
   auto device = sim::DeviceStore::in_memory(document);
 

@@ -54,4 +54,8 @@ std::string current_text_or(const kavo_ui::StateDocument& document, std::string_
   return std::string(fallback);
 }
 
+void put_state(kavo_ui::StateDocument& document, std::string_view key, kavo_ui::ScalarValue value) {
+  (void)document.put(kavo_ui::ObjId::root(), key, std::move(value));
+}
+
 } // namespace settings

@@ -31,4 +31,7 @@ std::optional<std::string> state_text_at(const kavo_ui::StateDocument& document,
 bool current_bool_or(const kavo_ui::StateDocument& document, std::string_view key, bool fallback);
 std::string current_text_or(const kavo_ui::StateDocument& document, std::string_view key, std::string_view fallback);
 
+// Writes a scalar at the key of the root map; a refused write changes nothing.
+void put_state(kavo_ui::StateDocument& document, std::string_view key, kavo_ui::ScalarValue value);
+
 } // namespace settings

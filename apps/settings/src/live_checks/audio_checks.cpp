@@ -3,7 +3,7 @@
 #include <media/audio.hpp>
 
 namespace settings {
-namespace {
+namespace audio_checks {
 
 using namespace audio_operation;
 using live_checks::reject;
@@ -109,11 +109,11 @@ CheckOutcome check(const SetDeviceProfile& operation, const AudioGraph& graph) {
   return std::ranges::any_of(card->profiles, offered) ? CheckOutcome() : reject(profile_gone);
 }
 
-} // namespace
+} // namespace audio_checks
 
 CheckOutcome check_audio_operation(const AudioOperation& operation) {
-  const AudioGraph graph = media::audio::enumerate();
-  return std::visit([&](const auto& variant) { return check(variant, graph); }, operation);
+  const media::audio::AudioGraph graph = media::audio::enumerate();
+  return std::visit([&](const auto& variant) { return audio_checks::check(variant, graph); }, operation);
 }
 
 } // namespace settings

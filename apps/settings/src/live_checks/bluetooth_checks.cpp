@@ -3,7 +3,7 @@
 #include <os_actions/bluez.hpp>
 
 namespace settings {
-namespace {
+namespace bluetooth_checks {
 
 using namespace bluetooth_operation;
 using live_checks::reject;
@@ -46,10 +46,10 @@ CheckOutcome check(const Forget& operation) {
   return check_device(operation.path, [](const BluetoothDevice& device) { return device.paired; });
 }
 
-} // namespace
+} // namespace bluetooth_checks
 
 CheckOutcome check_bluetooth_operation(const BluetoothOperation& operation) {
-  return std::visit([](const auto& variant) { return check(variant); }, operation);
+  return std::visit([](const auto& variant) { return bluetooth_checks::check(variant); }, operation);
 }
 
 } // namespace settings

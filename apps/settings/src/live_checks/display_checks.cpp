@@ -4,7 +4,7 @@
 #include "shared/list_steps.hpp"
 
 namespace settings {
-namespace {
+namespace display_checks {
 
 using namespace display_operation;
 using live_checks::reject;
@@ -121,10 +121,10 @@ CheckOutcome check(const SetNightLightTemperature& operation) {
       panes::night_light_warmth_choices, operation.label, unsupported_warmth, &panes::WarmthChoice::label);
 }
 
-} // namespace
+} // namespace display_checks
 
 CheckOutcome check_display_operation(const DisplayOperation& operation) {
-  return std::visit([](const auto& variant) { return check(variant); }, operation);
+  return std::visit([](const auto& variant) { return display_checks::check(variant); }, operation);
 }
 
 } // namespace settings

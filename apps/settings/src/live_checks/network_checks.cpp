@@ -3,7 +3,7 @@
 #include <os_actions/network.hpp>
 
 namespace settings {
-namespace {
+namespace network_checks {
 
 using namespace network_operation;
 using live_checks::reject;
@@ -23,10 +23,10 @@ CheckOutcome check(const SetWiredEnabled&) {
   return wired->interface ? CheckOutcome() : reject(no_wired_adapter);
 }
 
-} // namespace
+} // namespace network_checks
 
 CheckOutcome check_network_operation(const NetworkOperation& operation) {
-  return std::visit([](const auto& variant) { return check(variant); }, operation);
+  return std::visit([](const auto& variant) { return network_checks::check(variant); }, operation);
 }
 
 } // namespace settings

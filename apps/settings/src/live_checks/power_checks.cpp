@@ -4,7 +4,7 @@
 #include <os_actions/battery.hpp>
 
 namespace settings {
-namespace {
+namespace power_checks {
 
 using namespace power_operation;
 using live_checks::reject;
@@ -70,10 +70,10 @@ CheckOutcome check(const SetCriticalAction& operation) {
   return check_action(operation.action);
 }
 
-} // namespace
+} // namespace power_checks
 
 CheckOutcome check_power_operation(const PowerOperation& operation) {
-  return std::visit([](const auto& variant) { return check(variant); }, operation);
+  return std::visit([](const auto& variant) { return power_checks::check(variant); }, operation);
 }
 
 } // namespace settings

@@ -3,7 +3,7 @@
 #include <os_actions/printing.hpp>
 
 namespace settings {
-namespace {
+namespace printer_checks {
 
 using namespace printer_operation;
 using live_checks::reject;
@@ -62,10 +62,10 @@ CheckOutcome check(const RetryJob& operation) {
   return check_job(operation.id);
 }
 
-} // namespace
+} // namespace printer_checks
 
 CheckOutcome check_printer_operation(const PrinterOperation& operation) {
-  return std::visit([](const auto& variant) { return check(variant); }, operation);
+  return std::visit([](const auto& variant) { return printer_checks::check(variant); }, operation);
 }
 
 } // namespace settings

@@ -2,7 +2,7 @@
 #include "panes/updates/update_backend.hpp"
 
 namespace settings {
-namespace {
+namespace update_checks {
 
 using namespace update_operation;
 using live_checks::require_choice;
@@ -18,10 +18,10 @@ CheckOutcome check(const SetSchedule& operation) {
   return require_choice(panes::schedule_labels, operation.schedule, unsupported_schedule);
 }
 
-} // namespace
+} // namespace update_checks
 
 CheckOutcome check_update_operation(const UpdateOperation& operation) {
-  return std::visit([](const auto& variant) { return check(variant); }, operation);
+  return std::visit([](const auto& variant) { return update_checks::check(variant); }, operation);
 }
 
 } // namespace settings

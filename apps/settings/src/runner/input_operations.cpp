@@ -8,7 +8,7 @@
 namespace settings {
 namespace {
 
-namespace op = input_operation;
+namespace input_op = input_operation;
 
 constexpr std::string_view not_installed_message = "keyboard input source is no longer installed";
 constexpr std::string_view not_active_message = "keyboard input source is not active on this device";
@@ -32,50 +32,50 @@ struct InputChange {
   InputPrefs& input;
   const InstalledLayouts& installed;
 
-  AppliedOutcome operator()(const op::SetTouchpadNaturalScroll& o) {
+  AppliedOutcome operator()(const input_op::SetTouchpadNaturalScroll& o) {
     input.touchpad_natural_scroll = o.enabled;
     return "touchpad natural scrolling updated";
   }
-  AppliedOutcome operator()(const op::SetMouseNaturalScroll& o) {
+  AppliedOutcome operator()(const input_op::SetMouseNaturalScroll& o) {
     input.mouse_natural_scroll = o.enabled;
     return "mouse natural scrolling updated";
   }
-  AppliedOutcome operator()(const op::SetTapToClick& o) {
+  AppliedOutcome operator()(const input_op::SetTapToClick& o) {
     input.tap_to_click = o.enabled;
     return "tap to click updated";
   }
-  AppliedOutcome operator()(const op::SetTouchpadPointerSpeed& o) {
+  AppliedOutcome operator()(const input_op::SetTouchpadPointerSpeed& o) {
     return set_checked(input.touchpad_pointer_speed, o.value, "touchpad speed updated");
   }
-  AppliedOutcome operator()(const op::SetMousePointerSpeed& o) {
+  AppliedOutcome operator()(const input_op::SetMousePointerSpeed& o) {
     return set_checked(input.mouse_pointer_speed, o.value, "mouse speed updated");
   }
-  AppliedOutcome operator()(const op::SetKeyRepeat& o) {
+  AppliedOutcome operator()(const input_op::SetKeyRepeat& o) {
     input.key_repeat_delay_ms.reset();
     input.key_repeat_rate_hz.reset();
     return set_checked(input.key_repeat, o.value, "key repeat updated");
   }
-  AppliedOutcome operator()(const op::SetTapDrag& o) {
+  AppliedOutcome operator()(const input_op::SetTapDrag& o) {
     input.tap_drag = o.enabled;
     return "tap and drag updated";
   }
-  AppliedOutcome operator()(const op::SetDisableWhileTyping& o) {
+  AppliedOutcome operator()(const input_op::SetDisableWhileTyping& o) {
     input.disable_while_typing = o.enabled;
     return "disable while typing updated";
   }
-  AppliedOutcome operator()(const op::SetMiddleEmulation& o) {
+  AppliedOutcome operator()(const input_op::SetMiddleEmulation& o) {
     input.middle_emulation = o.enabled;
     return "middle-button emulation updated";
   }
-  AppliedOutcome operator()(const op::SetLeftHanded& o) {
+  AppliedOutcome operator()(const input_op::SetLeftHanded& o) {
     input.left_handed = o.enabled;
     return "pointer handedness updated";
   }
-  AppliedOutcome operator()(const op::SetTouchpadGestures& o) {
+  AppliedOutcome operator()(const input_op::SetTouchpadGestures& o) {
     input.touchpad_gestures = o.enabled;
     return "touchpad gestures updated";
   }
-  AppliedOutcome operator()(const op::SetAccelerationProfile& o) {
+  AppliedOutcome operator()(const input_op::SetAccelerationProfile& o) {
     const auto* choice = std::ranges::find(acceleration_profile_choices, o.profile, &InputChoice::label);
     if (choice == acceleration_profile_choices.end()) {
       return failure("unsupported acceleration profile");
@@ -83,7 +83,7 @@ struct InputChange {
     input.accel_profile = std::string(*choice->stored);
     return "pointer acceleration updated";
   }
-  AppliedOutcome operator()(const op::SetComposeKey& o) {
+  AppliedOutcome operator()(const input_op::SetComposeKey& o) {
     const auto* choice = std::ranges::find(compose_key_choices, o.key, &InputChoice::label);
     if (choice == compose_key_choices.end()) {
       return failure("unsupported compose key");
@@ -91,7 +91,7 @@ struct InputChange {
     input.compose_key = choice->stored ? std::optional<std::string>(*choice->stored) : std::nullopt;
     return "compose key updated";
   }
-  AppliedOutcome operator()(const op::SetActiveSource& o) {
+  AppliedOutcome operator()(const input_op::SetActiveSource& o) {
     const auto layouts = installed();
     const auto layout = std::ranges::find(layouts, o.label, &KeyboardLayoutOption::label);
     if (layout == layouts.end()) {

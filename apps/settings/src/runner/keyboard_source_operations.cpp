@@ -9,9 +9,9 @@
 namespace settings {
 namespace {
 
-namespace op = keyboard_source_operation;
+namespace source_op = keyboard_source_operation;
 
-std::unexpected<std::string> failure(std::string_view message) {
+std::unexpected<std::string> source_failure(std::string_view message) {
   return std::unexpected(std::string(message));
 }
 
@@ -22,39 +22,39 @@ struct SourceChange {
 
   std::vector<std::string>& list() { return input.keyboard_layouts; }
 
-  AppliedOutcome operator()(const op::Add& o) {
+  AppliedOutcome operator()(const source_op::Add& o) {
     const auto layouts = installed();
     const auto layout = std::ranges::find(layouts, o.label, &KeyboardLayoutOption::label);
     if (layout == layouts.end()) {
-      return failure("keyboard input source is no longer installed");
+      return source_failure("keyboard input source is no longer installed");
     }
     if (std::ranges::find(list(), layout->code) != list().end()) {
-      return failure("keyboard input source is already active");
+      return source_failure("keyboard input source is already active");
     }
     if (list().size() >= settings_store::max_keyboard_sources) {
-      return failure("the maximum number of keyboard input sources is already active");
+      return source_failure("the maximum number of keyboard input sources is already active");
     }
     input.keyboard_layout = layout->code;
     list().push_back(layout->code);
     return "keyboard input source added";
   }
-  AppliedOutcome operator()(const op::MoveUp& o) {
+  AppliedOutcome operator()(const source_op::MoveUp& o) {
     if (o.index < 1 || o.index >= list().size()) {
-      return failure("keyboard input source can no longer move up");
+      return source_failure("keyboard input source can no longer move up");
     }
     std::swap(list()[o.index - 1], list()[o.index]);
     return "keyboard input source moved up";
   }
-  AppliedOutcome operator()(const op::MoveDown& o) {
+  AppliedOutcome operator()(const source_op::MoveDown& o) {
     if (o.index >= list().size() || o.index + 1 >= list().size()) {
-      return failure("keyboard input source can no longer move down");
+      return source_failure("keyboard input source can no longer move down");
     }
     std::swap(list()[o.index], list()[o.index + 1]);
     return "keyboard input source moved down";
   }
-  AppliedOutcome operator()(const op::Remove& o) {
+  AppliedOutcome operator()(const source_op::Remove& o) {
     if (list().size() < 2 || o.index >= list().size()) {
-      return failure("keyboard input source can no longer be removed");
+      return source_failure("keyboard input source can no longer be removed");
     }
     const bool was_active = list()[o.index] == input.keyboard_layout;
     list().erase(list().begin() + static_cast<std::ptrdiff_t>(o.index));

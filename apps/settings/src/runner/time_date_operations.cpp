@@ -8,16 +8,16 @@
 namespace settings {
 namespace {
 
-namespace op = time_date_operation;
+namespace time_op = time_date_operation;
 
 struct TimeChange {
-  AppliedOutcome operator()(const op::SetAutomaticTime& o) const {
+  AppliedOutcome operator()(const time_op::SetAutomaticTime& o) const {
     if (auto set = os_actions::time::set_ntp(o.enabled); !set) {
       return std::unexpected("automatic time could not be changed: " + set.error());
     }
     return "automatic time updated";
   }
-  AppliedOutcome operator()(const op::SetTimezone& o) const {
+  AppliedOutcome operator()(const time_op::SetTimezone& o) const {
     // A listing that fails offers no zone.
     const auto zones = os_actions::time::list_timezones().value_or(std::vector<std::string>{});
     if (std::ranges::find(zones, o.timezone) == zones.end()) {
@@ -28,7 +28,7 @@ struct TimeChange {
     }
     return "time zone updated";
   }
-  AppliedOutcome operator()(const op::SetHourCycle& o) const {
+  AppliedOutcome operator()(const time_op::SetHourCycle& o) const {
     // With nothing stored, the clock format is set on the defaults.
     Locale locale = load_locale().value_or(Locale{});
     locale.time_format = o.h24 ? HourCycle::H24 : HourCycle::H12;

@@ -24,7 +24,7 @@ using kavo_actions::ActionParam;
 using kavo_actions::ActionSpec;
 using kavo_actions::Resource;
 
-constexpr std::string_view switch_param_description = "Whether this local preference is enabled";
+constexpr std::string_view preference_switch_description = "Whether this local preference is enabled";
 constexpr std::string_view speed_param_description = "New local input value";
 constexpr std::string_view speed_input_description = "0.0 – 1.0";
 constexpr std::string_view choice_param_description = "Device-local input value";
@@ -44,7 +44,7 @@ ActionSpec input_action(std::string_view id,
 
 template <class T> ActionSpec input_switch_action(std::string_view id, std::string_view label) {
   return input_action(
-      id, label, device_switch_input_description, boolean_param(switch_param_description), InputSwitchDecoder<T>{});
+      id, label, device_switch_input_description, boolean_param(preference_switch_description), InputSwitchDecoder<T>{});
 }
 
 template <class T> ActionSpec input_speed_action(std::string_view id, std::string_view label) {

@@ -18,14 +18,14 @@ using kavo_actions::ActionSpec;
 using kavo_actions::Resource;
 using namespace network_operation;
 
-struct FixedAction {
+struct NetworkAction {
   std::string_view id;
   std::string_view label;
   NetworkOperation operation;
 };
 
-const std::array<FixedAction, 10>& fixed_actions() {
-  static const std::array<FixedAction, 10> actions = {{
+const std::array<NetworkAction, 10>& fixed_actions() {
+  static const std::array<NetworkAction, 10> actions = {{
       {"refresh", "Refresh network list", Refresh{}},
       {"run-diagnostics", "Run network diagnostics", RunDiagnostics{}},
       {"enable-wired", "Enable wired networking", SetWiredEnabled{true}},

@@ -17,7 +17,7 @@ using kavo_actions::ActionParam;
 using kavo_actions::ActionSpec;
 using kavo_actions::Resource;
 
-constexpr std::string_view switch_param_description = "Whether this local time control is enabled";
+constexpr std::string_view time_switch_description = "Whether this local time control is enabled";
 constexpr std::string_view timezone_param_description = "Time zone";
 constexpr std::string_view timezone_input_description = "IANA time-zone identifier";
 
@@ -38,7 +38,7 @@ ActionSpec time_date_action(std::string_view id,
 
 template <class T> ActionSpec time_switch_action(std::string_view id, std::string_view label) {
   return time_date_action(
-      id, label, device_switch_input_description, boolean_param(switch_param_description), TimeSwitchDecoder<T>{});
+      id, label, device_switch_input_description, boolean_param(time_switch_description), TimeSwitchDecoder<T>{});
 }
 
 } // namespace

@@ -52,7 +52,7 @@ bool has_action(const Resource& node, std::string_view id) {
   return node.find_action(id) != nullptr;
 }
 
-const ActionSpec& action(const Resource& node, std::string_view id) {
+const ActionSpec& mk_action(const Resource& node, std::string_view id) {
   const ActionSpec* spec = node.find_action(id);
   if (spec == nullptr) {
     ADD_FAILURE() << "no action " << id;
@@ -62,7 +62,7 @@ const ActionSpec& action(const Resource& node, std::string_view id) {
   return *spec;
 }
 
-ActionArgs args(const char* json) {
+ActionArgs mk_args(const char* json) {
   return ActionArgs{nlohmann::ordered_json::parse(json)};
 }
 
@@ -90,9 +90,9 @@ TEST(MouseKeyboardSection, PublishesItsActionsInOrder) {
                  "auto-correct",
                  "active-source",
                  "add-source"}));
-  EXPECT_EQ(action(node, "left-handed").label, "Set left-handed pointer buttons");
-  EXPECT_EQ(action(node, "key-repeat").label, "Set key-repeat rate");
-  EXPECT_EQ(action(node, "add-source").label, "Add keyboard input source");
+  EXPECT_EQ(mk_action(node, "left-handed").label, "Set left-handed pointer buttons");
+  EXPECT_EQ(mk_action(node, "key-repeat").label, "Set key-repeat rate");
+  EXPECT_EQ(mk_action(node, "add-source").label, "Add keyboard input source");
 }
 
 // The shape of each kind of action: its parameter, operation kind and tags.
@@ -138,7 +138,7 @@ TEST(MouseKeyboardSection, DescribesEachKindOfAction) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    const auto& spec = action(node, c.id);
+    const auto& spec = mk_action(node, c.id);
     ASSERT_EQ(spec.params.size(), 1u);
     EXPECT_EQ(spec.params[0].name, c.param);
     EXPECT_EQ(spec.params[0].description, c.description);
@@ -149,11 +149,11 @@ TEST(MouseKeyboardSection, DescribesEachKindOfAction) {
     EXPECT_EQ(spec.contract.tags, (std::vector<std::string>{"device-local", c.domain_tag}));
     EXPECT_EQ(std::get<nlohmann::ordered_json>(spec.input)["description"], c.input_description);
   }
-  EXPECT_EQ(action(node, "touchpad-speed").params[0].schema,
+  EXPECT_EQ(mk_action(node, "touchpad-speed").params[0].schema,
             nlohmann::ordered_json::parse(R"({"minimum":0.0,"maximum":1.0})"));
-  EXPECT_EQ(action(node, "compose-key").params[0].options,
+  EXPECT_EQ(mk_action(node, "compose-key").params[0].options,
             (std::vector<std::string>{"Disabled", "Right Alt", "Menu", "Caps Lock", "Right Super", "Left Super"}));
-  EXPECT_EQ(action(node, "acceleration-profile").params[0].options, (std::vector<std::string>{"Adaptive", "Flat"}));
+  EXPECT_EQ(mk_action(node, "acceleration-profile").params[0].options, (std::vector<std::string>{"Adaptive", "Flat"}));
 }
 
 // What each decoder yields, with its argument and without; the argument check
@@ -197,10 +197,10 @@ TEST(MouseKeyboardSection, DecodesEachActionWithItsFallback) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id + " " + c.args);
-    EXPECT_EQ(action(node, c.id).encode(args(c.args.c_str())), c.expected);
+    EXPECT_EQ(mk_action(node, c.id).encode(mk_args(c.args.c_str())), c.expected);
   }
   for (const char* refused : {"{}", R"({"value":"0.5"})", R"({"value":null})"}) {
-    EXPECT_FALSE(ActionSpec::build_json(action(node, "touchpad-speed"), args(refused)).has_value()) << refused;
+    EXPECT_FALSE(ActionSpec::build_json(mk_action(node, "touchpad-speed"), mk_args(refused)).has_value()) << refused;
   }
 }
 
@@ -210,7 +210,7 @@ TEST(MouseKeyboardSection, OffersLayoutsToAddInByteOrder) {
   const std::vector<KeyboardLayoutOption> layouts = {
       {"us", "English (US)"}, {"ara", "arabic"}, {"fo", "Élan"}, {"zu", "Zulu"}};
   const auto node = build(with_sources({"us"}), layouts);
-  const auto& add = action(node, "add-source");
+  const auto& add = mk_action(node, "add-source");
   EXPECT_EQ(add.params[0].options, (std::vector<std::string>{"Zulu", "arabic", "Élan"}));
   EXPECT_EQ(add.encode({}).payload, R"({"Add":{"label":"Zulu"}})");
 }
@@ -279,7 +279,7 @@ TEST(MouseKeyboardSection, PublishesOneNodePerConfiguredSource) {
     if (c.active_options.empty()) {
       EXPECT_FALSE(has_action(node, "active-source"));
     } else {
-      EXPECT_EQ(action(node, "active-source").params[0].options, c.active_options);
+      EXPECT_EQ(mk_action(node, "active-source").params[0].options, c.active_options);
     }
     EXPECT_EQ(has_action(node, "add-source"), c.add_source);
   }
@@ -300,7 +300,7 @@ TEST(MouseKeyboardSection, SourceActionsCarryTheirIndex) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    const auto& spec = action(*german, c.id);
+    const auto& spec = mk_action(*german, c.id);
     EXPECT_EQ(spec.label, c.label);
     EXPECT_TRUE(spec.params.empty());
     EXPECT_EQ(spec.encode({}), (EncodedAction{"settings.keyboard-source-operation", c.payload}));
@@ -348,10 +348,10 @@ TEST(MouseKeyboardSection, TextAssistanceSwitchesFlipTheDocumentValue) {
       ASSERT_TRUE(document.put(kavo_ui::ObjId::root(), "text.check_spelling", *c.stored).has_value());
     }
     const auto node = mouse_keyboard_section(document, with_sources({"us"}), installed);
-    const auto& spec = action(node, "spell-checking");
+    const auto& spec = mk_action(node, "spell-checking");
     EXPECT_EQ(spec.label, c.label);
     EXPECT_EQ(spec.encode({}), (EncodedAction{"settings.action", c.payload}));
-    EXPECT_EQ(action(node, "auto-correct").label, "Turn off automatic spelling correction");
+    EXPECT_EQ(mk_action(node, "auto-correct").label, "Turn off automatic spelling correction");
   }
 }
 

@@ -15,7 +15,7 @@ using namespace settings;
 using kavo_actions::ActionArgs;
 using kavo_actions::EncodedAction;
 
-ActionArgs args(const char* json) {
+ActionArgs time_args(const char* json) {
   return ActionArgs{nlohmann::ordered_json::parse(json)};
 }
 
@@ -81,7 +81,7 @@ TEST(TimeDateSection, DecodesEachActionWithItsFallback) {
     SCOPED_TRACE(c.id + " " + c.args);
     const auto* spec = node.find_action(c.id);
     ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(spec->encode(args(c.args.c_str())), (EncodedAction{"settings.time-date-operation", c.payload}));
+    EXPECT_EQ(spec->encode(time_args(c.args.c_str())), (EncodedAction{"settings.time-date-operation", c.payload}));
   }
 }
 

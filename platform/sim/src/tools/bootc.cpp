@@ -30,14 +30,14 @@ Outcome status(const Invocation& invocation, std::span<const std::string> args) 
   return success(document->dump(2) + "\n");
 }
 
-constexpr std::array<Verb, 1> verbs = {{
+constexpr std::array<Verb, 1> bootc_verbs = {{
     {"status", status},
 }};
 
 } // namespace
 
 Outcome run_bootc(const Invocation& invocation) {
-  return dispatch(invocation, verbs);
+  return dispatch(invocation, bootc_verbs);
 }
 
 } // namespace sim::tools

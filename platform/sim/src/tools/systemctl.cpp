@@ -180,7 +180,7 @@ Outcome reboot(const Invocation& invocation, std::span<const std::string> args) 
   return request_reboot(invocation);
 }
 
-constexpr std::array<Verb, 6> verbs = {{
+constexpr std::array<Verb, 6> systemctl_verbs = {{
     {"is-enabled", is_enabled},
     {"is-active", is_active},
     {"enable", enable_units},
@@ -192,7 +192,7 @@ constexpr std::array<Verb, 6> verbs = {{
 } // namespace
 
 Outcome run_systemctl(const Invocation& invocation) {
-  return dispatch(invocation, verbs);
+  return dispatch(invocation, systemctl_verbs);
 }
 
 } // namespace sim::tools

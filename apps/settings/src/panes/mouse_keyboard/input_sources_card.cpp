@@ -19,7 +19,7 @@
 namespace settings::panes {
 namespace {
 
-constexpr std::string_view log_module = "settings::panes::mouse_keyboard";
+constexpr std::string_view card_log_module = "settings::panes::mouse_keyboard";
 constexpr double source_label_size = 13.0;
 constexpr double active_mark_size = 12.0;
 constexpr double arrow_width = 36.0;
@@ -53,7 +53,7 @@ WidgetBox source_button(const kavo_actions::Resource& section,
   if (enabled) {
     auto binding = input_source_action_binding(section, code, kind.action);
     if (!binding) {
-      fatal(log_module, source_action_must_be_published, {{"source", code}, {"action", std::string(kind.action)}});
+      fatal(card_log_module, source_action_must_be_published, {{"source", code}, {"action", std::string(kind.action)}});
     }
     button.on_action(std::move(*binding));
   }

@@ -14,11 +14,11 @@
 namespace settings::panes {
 namespace {
 
-constexpr std::string_view log_module = "settings::panes::mouse_keyboard";
+constexpr std::string_view controls_log_module = "settings::panes::mouse_keyboard";
 
 template <class Binding> Binding published(std::optional<Binding> binding, std::string_view action) {
   if (!binding) {
-    fatal(log_module, action_must_be_published, {{"action", std::string(action)}});
+    fatal(controls_log_module, action_must_be_published, {{"action", std::string(action)}});
   }
   return std::move(*binding);
 }

@@ -11,13 +11,13 @@
 namespace settings::panes {
 namespace {
 
-constexpr std::string_view log_module = "settings::panes::mouse_keyboard";
+constexpr std::string_view sync_log_module = "settings::panes::mouse_keyboard";
 constexpr std::string_view persist_failed = "failed to persist text-assistance prefs";
 
 void persist_switch(std::string_view member, bool value) {
   const nlohmann::ordered_json patch = {{std::string(member), value}};
   if (auto saved = settings_store::update_section(text_assistance_section, patch); !saved) {
-    logging::warn(log_module, persist_failed, {{"op", "text_assistance_save"}, {"error", saved.error()}});
+    logging::warn(sync_log_module, persist_failed, {{"op", "text_assistance_save"}, {"error", saved.error()}});
   }
 }
 

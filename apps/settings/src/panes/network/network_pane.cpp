@@ -4,6 +4,8 @@
 
 #include "panes/network/network_pane.hpp"
 
+#include "actions/state_values.hpp"
+
 #include "operations/operation_text.hpp"
 #include "panes/network/network_keys.hpp"
 
@@ -19,7 +21,7 @@ namespace net = os_actions::network;
 using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view log_module = "settings::panes::network";
+constexpr std::string_view pane_log_module = "settings::panes::network";
 constexpr std::string_view wifi_kind = "802-11-wireless";
 constexpr std::string_view ethernet_kind = "802-3-ethernet";
 constexpr std::string_view default_hotspot_name = "Kavo Hotspot";
@@ -59,10 +61,6 @@ void wipe(const SecretBuffer& buffer) {
   if (buffer) {
     buffer->clear();
   }
-}
-
-void put(StateDocument& document, std::string_view key, kavo_ui::ScalarValue value) {
-  (void)document.put(ObjId::root(), key, std::move(value));
 }
 
 } // namespace
@@ -145,7 +143,7 @@ void NetworkPane::rebuild_profile_settings() {
 // handlers see no edit and leave a change made elsewhere alone.
 void NetworkPane::write_autoconnect_keys(StateDocument& document) const {
   for (const auto& profile : saved_profiles) {
-    put(document, network_keys::profile("autoconnect", profile.uuid), profile.autoconnect);
+    put_state(document, network_keys::profile("autoconnect", profile.uuid), profile.autoconnect);
   }
 }
 
@@ -153,24 +151,24 @@ void NetworkPane::refresh(StateDocument& document) {
   if (!state_doc_bool(document, ObjId::root(), network_keys::refresh)) {
     return;
   }
-  put(document, network_keys::refresh, false);
+  put_state(document, network_keys::refresh, false);
   if (auto networks = (*list_wifi_networks)()) {
     wifi_networks = std::move(*networks);
     finish_operation(network_operation::Refresh{}, "Network list refreshed.");
   } else {
-    logging::warn(log_module, "rescan failed", {{"op", "list_wifi_networks"}, {"error", networks.error()}});
+    logging::warn(pane_log_module, "rescan failed", {{"op", "list_wifi_networks"}, {"error", networks.error()}});
     finish_operation(network_operation::Refresh{},
                      std::unexpected("Could not refresh network list: " + networks.error()));
   }
   if (auto live = net::get_wired()) {
     wired = std::move(*live);
-    put(document, network_keys::wired_enabled, wired.enabled);
+    put_state(document, network_keys::wired_enabled, wired.enabled);
   }
   if (auto live = net::get_radio_state()) {
     radio = *live;
-    put(document, network_keys::airplane_mode, radio.airplane_mode);
-    put(document, network_keys::hotspot, radio.hotspot);
-    put(document, network_keys::mobile_broadband, radio.mobile_broadband);
+    put_state(document, network_keys::airplane_mode, radio.airplane_mode);
+    put_state(document, network_keys::hotspot, radio.hotspot);
+    put_state(document, network_keys::mobile_broadband, radio.mobile_broadband);
   }
   hotspot_clients = value_or(net::list_hotspot_clients(), {});
   connectivity = value_or(net::get_connectivity(), net::Connectivity{0});
@@ -180,7 +178,7 @@ void NetworkPane::refresh(StateDocument& document) {
   wired_profile = kept_or_first(wired_profile, saved_profiles, ethernet_kind);
   vpn_connections = (*list_vpn_connections)();
   for (const auto& row : vpn_connections) {
-    put(document, network_keys::vpn(row.name), row.active);
+    put_state(document, network_keys::vpn(row.name), row.active);
   }
   structure_dirty = true;
 }
@@ -189,7 +187,7 @@ void NetworkPane::set_expanded(StateDocument& document, std::optional<std::strin
   if (expanded_network == ssid) {
     return;
   }
-  put(document, network_keys::expanded, ssid.value_or(""));
+  put_state(document, network_keys::expanded, ssid.value_or(""));
   if (ssid && !secret_buffers.contains(*ssid)) {
     secret_buffers.emplace(*ssid, std::make_shared<kavo_ui::TextBuffer>());
   }

@@ -19,12 +19,8 @@ using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 using namespace network_operation;
 
-constexpr std::string_view log_module = "settings::panes::network";
+constexpr std::string_view requests_log_module = "settings::panes::network";
 constexpr std::string_view no_wired_device = "wired networking is unavailable on this device";
-
-void put(StateDocument& document, std::string_view key, bool value) {
-  (void)document.put(ObjId::root(), key, value);
-}
 
 std::string switched(std::string_view name, bool enabled) {
   return std::string(name) + (enabled ? " enabled." : " disabled.");
@@ -45,7 +41,7 @@ void NetworkPane::dispatch_request(StateDocument& document) {
       // Already so: a request for it has nothing left to do.
       finish_if_taken(operation, switched("Wi-Fi", *wanted));
     } else if (!is_current_operation(operation)) {
-      put(document, keys::wifi_enabled, wifi_applied);
+      put_state(document, keys::wifi_enabled, wifi_applied);
     } else {
       wifi_applied = *wanted;
       structure_dirty = true;
@@ -53,9 +49,9 @@ void NetworkPane::dispatch_request(StateDocument& document) {
         finish_operation(operation, switched("Wi-Fi", *wanted));
       } else {
         wifi_applied = !*wanted;
-        put(document, keys::wifi_enabled, wifi_applied);
+        put_state(document, keys::wifi_enabled, wifi_applied);
         finish_operation(operation, std::unexpected("Could not change Wi-Fi power: " + done.error()));
-        logging::warn(log_module, "network pane dispatch failed", {{"op", "set_wifi"}, {"error", done.error()}});
+        logging::warn(requests_log_module, "network pane dispatch failed", {{"op", "set_wifi"}, {"error", done.error()}});
       }
     }
   }
@@ -74,7 +70,7 @@ void NetworkPane::dispatch_request(StateDocument& document) {
     return;
   }
   if (!is_current_operation(operation)) {
-    put(document, keys::wired_enabled, wired.enabled);
+    put_state(document, keys::wired_enabled, wired.enabled);
     return;
   }
   if (auto done = dispatcher->set_wired(*wanted)) {
@@ -82,8 +78,8 @@ void NetworkPane::dispatch_request(StateDocument& document) {
     structure_dirty = true;
     finish_operation(operation, switched("Wired networking", *wanted));
   } else {
-    logging::warn(log_module, "network pane dispatch failed", {{"op", "set_wired"}, {"error", done.error()}});
-    put(document, keys::wired_enabled, wired.enabled);
+    logging::warn(requests_log_module, "network pane dispatch failed", {{"op", "set_wired"}, {"error", done.error()}});
+    put_state(document, keys::wired_enabled, wired.enabled);
     finish_operation(operation, std::unexpected("Could not change wired networking: " + done.error()));
   }
 }
@@ -129,8 +125,8 @@ void NetworkPane::set_radio(StateDocument& document) {
       structure_dirty = true;
       finish_operation(operation, switched(entry.name, *wanted));
     } else {
-      logging::warn(log_module, "radio action failed", {{"op", std::string(entry.name)}, {"error", done.error()}});
-      put(document, entry.key, live);
+      logging::warn(requests_log_module, "radio action failed", {{"op", std::string(entry.name)}, {"error", done.error()}});
+      put_state(document, entry.key, live);
       finish_operation(operation,
                        std::unexpected("Could not change " + std::string(entry.name) + " state: " + done.error()));
     }

@@ -20,11 +20,7 @@ namespace keys = network_keys;
 using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view log_module = "settings::panes::network";
-
-void put(StateDocument& document, std::string_view key, kavo_ui::ScalarValue value) {
-  (void)document.put(ObjId::root(), key, std::move(value));
-}
+constexpr std::string_view sync_log_module = "settings::panes::network";
 
 bool present(const StateDocument& document, std::string_view key) {
   auto value = document.get(ObjId::root(), key);
@@ -33,7 +29,7 @@ bool present(const StateDocument& document, std::string_view key) {
 
 void put_if_absent(StateDocument& document, std::string_view key, kavo_ui::ScalarValue value) {
   if (!present(document, key)) {
-    put(document, key, std::move(value));
+    put_state(document, key, std::move(value));
   }
 }
 
@@ -178,7 +174,7 @@ void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult re
         using T = std::decay_t<decltype(outcome)>;
         if constexpr (std::is_same_v<T, network_job::Failed>) {
           status_line = "Could not configure " + result.label + ": " + outcome.error;
-          logging::warn(log_module,
+          logging::warn(sync_log_module,
                         "network pane operation failed",
                         {{"op", "network_job"}, {"subject", result.label}, {"error", outcome.error}});
         } else if constexpr (std::is_same_v<T, network_job::Connected>) {
@@ -219,13 +215,13 @@ void NetworkPane::seed(StateDocument& document) {
   put_if_absent(document, keys::mobile_broadband, radio.mobile_broadband);
   for (const auto& row : vpn_connections) {
     put_if_absent(document, keys::vpn(row.name), row.active);
-    put(document, keys::vpn_wendo(row.name), false);
+    put_state(document, keys::vpn_wendo(row.name), false);
   }
-  put(document, keys::vpn_wendo_open, false);
-  put(document, keys::hotspot_apply, false);
-  put(document, keys::hotspot_qr, false);
+  put_state(document, keys::vpn_wendo_open, false);
+  put_state(document, keys::hotspot_apply, false);
+  put_state(document, keys::hotspot_qr, false);
   put_text(document, keys::hotspot_ssid, hotspot_name);
-  put(document, keys::hotspot_band, hotspot_band);
+  put_state(document, keys::hotspot_band, hotspot_band);
   for (auto [key, chosen] : {std::pair{keys::advanced_profile, &wifi_profile}, {keys::ipv4_profile, &wired_profile}}) {
     auto profile = std::find_if(
         saved_profiles.begin(), saved_profiles.end(), [&](const auto& p) { return *chosen && p.uuid == **chosen; });
@@ -252,18 +248,18 @@ void NetworkPane::seed(StateDocument& document) {
                    keys::captive_portal_open,
                    keys::diagnostics_run,
                    keys::advanced}) {
-    put(document, key, false);
+    put_state(document, key, false);
   }
-  put(document, keys::enterprise_method, "PEAP");
-  put(document, keys::enterprise_phase2, "MSCHAPv2");
+  put_state(document, keys::enterprise_method, "PEAP");
+  put_state(document, keys::enterprise_phase2, "MSCHAPv2");
   if (!mobile_sims.empty()) {
-    put(document, keys::mobile_sim, mobile_sims.front().label);
+    put_state(document, keys::mobile_sim, mobile_sims.front().label);
   }
   for (const auto& profile : saved_profiles) {
     const auto& uuid = profile.uuid;
-    put(document, keys::profile("autoconnect", uuid), profile.autoconnect);
-    put(document, keys::profile("forget", uuid), false);
-    put(document, keys::profile("share", uuid), false);
+    put_state(document, keys::profile("autoconnect", uuid), profile.autoconnect);
+    put_state(document, keys::profile("forget", uuid), false);
+    put_state(document, keys::profile("share", uuid), false);
     auto settings = profile_settings.find(uuid);
     if (settings == profile_settings.end()) {
       continue;
@@ -283,9 +279,9 @@ void NetworkPane::seed(StateDocument& document) {
       put_text(document, keys::ipv4(uuid, "gateway"), ipv4->gateway.value_or(""));
       put_text(document, keys::ipv4(uuid, "dns"), joined(ipv4->dns));
     }
-    put(document, keys::ipv4(uuid, "apply"), false);
+    put_state(document, keys::ipv4(uuid, "apply"), false);
   }
-  put(document, keys::refresh, false);
+  put_state(document, keys::refresh, false);
   put_if_absent(document, keys::expanded, expanded_network.value_or(""));
 }
 
@@ -295,7 +291,7 @@ void NetworkPane::take_request(StateDocument& document) {
     return;
   }
   auto [key, value] = request_entry(*request);
-  put(document, key, value);
+  put_state(document, key, value);
   taken_request = std::move(request);
   dispatch_request(document);
   set_radio(document);

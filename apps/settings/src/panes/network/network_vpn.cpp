@@ -20,19 +20,15 @@ using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 using os_actions::tool_intent::ToolIntent;
 
-constexpr std::string_view log_module = "settings::panes::network";
+constexpr std::string_view vpn_log_module = "settings::panes::network";
 constexpr std::string_view not_a_web_address = "the sign-in address is not a web address";
-
-void put(StateDocument& document, std::string_view key, bool value) {
-  (void)document.put(ObjId::root(), key, value);
-}
 
 // Consumes a press of the button under the key.
 bool pressed(StateDocument& document, std::string_view key) {
   if (!state_doc_bool(document, ObjId::root(), key)) {
     return false;
   }
-  put(document, key, false);
+  put_state(document, key, false);
   return true;
 }
 
@@ -61,10 +57,10 @@ void NetworkPane::vpn_rows(StateDocument& document) {
       row.active = *wanted;
       structure_dirty = true;
     } else {
-      logging::warn(log_module,
+      logging::warn(vpn_log_module,
                     "VPN action failed",
                     {{"op", "set_vpn_connection"}, {"profile", row.name}, {"error", done.error()}});
-      put(document, key, row.active);
+      put_state(document, key, row.active);
     }
   }
 }
@@ -77,15 +73,15 @@ void NetworkPane::open_vpn_app(StateDocument& document) {
     }
   }
   for (const auto& name : chosen) {
-    put(document, keys::vpn_wendo(name), false);
+    put_state(document, keys::vpn_wendo(name), false);
     if (auto opened = (*open_tool)(ToolIntent{os_actions::tool_intent::kind::vpn_wendo, std::nullopt, name}); !opened) {
-      logging::warn(log_module, "could not open VPN Wendo", {{"profile", name}, {"error", opened.error()}});
+      logging::warn(vpn_log_module, "could not open VPN Wendo", {{"profile", name}, {"error", opened.error()}});
     }
   }
   if (pressed(document, keys::vpn_wendo_open)) {
     if (auto opened = (*open_tool)(ToolIntent{os_actions::tool_intent::kind::vpn_wendo, std::nullopt, std::nullopt});
         !opened) {
-      logging::warn(log_module, "could not open VPN Wendo", {{"error", opened.error()}});
+      logging::warn(vpn_log_module, "could not open VPN Wendo", {{"error", opened.error()}});
     }
   }
 }

@@ -17,7 +17,7 @@ namespace {
 using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view log_module = "settings::panes::updates";
+constexpr std::string_view handlers_log_module = "settings::panes::updates";
 
 constexpr std::string_view rollback_done_notice =
     "Done. The previous image is what this machine will boot next. Restart when you are ready — nothing has been "
@@ -28,7 +28,7 @@ bool pressed(StateDocument& document, std::string_view key) {
 }
 
 void warn(std::string_view message, std::string_view op, const std::string& error) {
-  logging::warn(log_module, message, {{"op", std::string(op)}, {"error", error}});
+  logging::warn(handlers_log_module, message, {{"op", std::string(op)}, {"error", error}});
 }
 
 bool firmware_busy(const UpdatesPane& pane) {

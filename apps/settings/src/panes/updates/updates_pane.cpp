@@ -11,7 +11,7 @@
 namespace settings::panes {
 namespace {
 
-constexpr std::string_view log_module = "settings::panes::updates";
+constexpr std::string_view pane_log_module = "settings::panes::updates";
 
 } // namespace
 
@@ -159,7 +159,7 @@ void UpdatesPane::persist_prefs() const {
   stored.updates = prefs;
   if (auto saved = stored.save(); !saved) {
     logging::warn(
-        log_module, "failed to persist update prefs", {{"op", "update_prefs_save"}, {"error", saved.error()}});
+        pane_log_module, "failed to persist update prefs", {{"op", "update_prefs_save"}, {"error", saved.error()}});
   }
 }
 

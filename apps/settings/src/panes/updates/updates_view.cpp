@@ -21,7 +21,7 @@ namespace {
 
 using kavo_ui::boxed;
 
-constexpr std::string_view log_module = "settings::panes::updates";
+constexpr std::string_view view_log_module = "settings::panes::updates";
 constexpr double body_text_size = 13.0;
 constexpr double small_text_size = 11.0;
 
@@ -52,7 +52,7 @@ WidgetBox button_row(WidgetBox button) {
 WidgetBox updates_action_button(std::string_view name, std::string_view label, std::string_view action) {
   auto binding = updates_action_binding(action);
   if (!binding) {
-    fatal(log_module, "Updates action " + std::string(action) + " must be published");
+    fatal(view_log_module, "Updates action " + std::string(action) + " must be published");
   }
   return boxed(kavo_ui::Button(std::string(name), std::string(label)).on_action(std::move(*binding)));
 }
@@ -61,7 +61,7 @@ WidgetBox
 updates_toggle(std::string_view name, std::string_view key, std::string_view action, std::string_view missing) {
   auto binding = updates_toggle_binding(action);
   if (!binding) {
-    fatal(log_module, missing);
+    fatal(view_log_module, missing);
   }
   return boxed(kavo_ui::Toggle(std::string(name), std::string(key)).with_id(key).on_action(std::move(*binding)));
 }
@@ -69,7 +69,7 @@ updates_toggle(std::string_view name, std::string_view key, std::string_view act
 WidgetBox schedule_dropdown(std::string_view current) {
   auto binding = updates_schedule_binding();
   if (!binding) {
-    fatal(log_module, "update schedule is part of the static resource contract");
+    fatal(view_log_module, "update schedule is part of the static resource contract");
   }
   std::vector<std::string> options(schedule_labels.begin(), schedule_labels.end());
   return boxed(kavo_ui::Dropdown(std::move(options), std::string(schedule_key))

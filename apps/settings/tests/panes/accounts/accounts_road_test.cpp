@@ -30,7 +30,7 @@ using kavo_ui::testing::Driver;
 using mouse_keyboard_test::find_widget;
 using mouse_keyboard_test::texts_of;
 
-constexpr std::string_view fixture_store = R"({"accounts":[
+constexpr std::string_view road_fixture_store = R"({"accounts":[
   {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
    "email":"alice@example.test","imap_host":"imap.example.test","imap_port":993,"imap_tls":true,
    "smtp_host":"smtp.example.test","smtp_port":465,"smtp_tls":true,"username":"alice"}}
@@ -39,7 +39,7 @@ constexpr std::string_view fixture_store = R"({"accounts":[
 class AccountsRoad : public ::testing::Test {
 protected:
   void SetUp() override {
-    kavo_test::write_file(accounts::account_store_path_in(sandbox.config / "kavo"), std::string(fixture_store));
+    kavo_test::write_file(accounts::account_store_path_in(sandbox.config / "kavo"), std::string(road_fixture_store));
     auto opened = Driver::open(settings_launch_description());
     ASSERT_TRUE(opened) << opened.error();
     driver = std::move(*opened);

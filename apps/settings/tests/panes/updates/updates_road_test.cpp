@@ -35,7 +35,7 @@ constexpr std::string_view updates_id = "settings.section:updates";
 // Tall enough for the whole page, so every button can be clicked where it is.
 constexpr kavo_ui::SurfaceSize tall_window{1280, 2000, 1.0};
 
-void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
+void collect_road_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
   if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card != nullptr && card->title()) {
     texts.push_back(*card->title());
   } else if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
@@ -44,7 +44,7 @@ void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& text
     texts.push_back(button->label());
   }
   for (const auto* child : widget.children()) {
-    collect_texts(*child, texts);
+    collect_road_texts(*child, texts);
   }
 }
 
@@ -76,7 +76,7 @@ protected:
 
   std::vector<std::string> page() {
     std::vector<std::string> texts;
-    collect_texts(driver->root(), texts);
+    collect_road_texts(driver->root(), texts);
     return texts;
   }
   bool shows(std::string_view text) {
