@@ -357,7 +357,8 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
       if (errno == EINTR) {
         continue;
       }
-      logging::warn_target(agent_server_log_target, agent_server_log_module, "agent bridge stopped", {{"error", std::strerror(errno)}});
+      logging::warn_target(
+          agent_server_log_target, agent_server_log_module, "agent bridge stopped", {{"error", std::strerror(errno)}});
       return;
     }
     take_answers();

@@ -261,7 +261,8 @@ void FrameLoop::lay_out(Size logical) {
   auto computed = tree.compute_layout(node, logical, *measurer, frame_ui_scale);
   if (!computed) {
     stats_.layout_failures += 1;
-    logging::warn_target(frame_loop_log_target, frame_loop_log_module, "layout failed", {{"error", computed.error().display()}});
+    logging::warn_target(
+        frame_loop_log_target, frame_loop_log_module, "layout failed", {{"error", computed.error().display()}});
   }
   root_->apply_layout(tree, node, 0.0, 0.0);
 }

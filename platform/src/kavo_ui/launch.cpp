@@ -110,7 +110,8 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   SurfaceSize size = initial_size(description);
   auto built = build_app(description);
   if (!built) {
-    logging::warn_target(launch_log_target, launch_log_module, "could not start the application", {{"error", built.error()}});
+    logging::warn_target(
+        launch_log_target, launch_log_module, "could not start the application", {{"error", built.error()}});
     return 1;
   }
   // Fontconfig reads its configuration and font list while SDL opens the
@@ -146,7 +147,8 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   loop.run_frame();
   auto server = AgentServer::start(loop, action_road, agent_bridge::socket_path());
   if (!server) {
-    logging::warn_target(launch_log_target, launch_log_module, "could not open the agent socket", {{"error", server.error()}});
+    logging::warn_target(
+        launch_log_target, launch_log_module, "could not open the agent socket", {{"error", server.error()}});
   }
   loop.run();
   return 0;

@@ -128,7 +128,8 @@ Size Button::measure(MeasureContext& context) {
   if (fixed_size) {
     return *fixed_size;
   }
-  return Size{std::max(context.text().measure(caption, label_style()).width + 2 * button_pad_x, button_min_width), height};
+  return Size{std::max(context.text().measure(caption, label_style()).width + 2 * button_pad_x, button_min_width),
+              height};
 }
 
 void Button::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_x, double origin_y) {

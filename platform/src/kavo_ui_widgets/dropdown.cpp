@@ -255,7 +255,8 @@ void Dropdown::draw(Scene& scene, Affine transform, TextRenderer& text, const Th
     style.max_width = std::max(rect.width() - 2 * dropdown_pad_x - chevron_room, 0.0);
     double y = rect.y0 + (rect.height() - text.line_height(dropdown_text_size)) / 2;
     text.set_transform(transform);
-    text.draw_text(*shown, style, faded(showing_choice ? c.text_primary : c.text_muted), Point{rect.x0 + dropdown_pad_x, y});
+    text.draw_text(
+        *shown, style, faded(showing_choice ? c.text_primary : c.text_muted), Point{rect.x0 + dropdown_pad_x, y});
   }
   Point arrow{rect.x1 - dropdown_pad_x - 4.5, (rect.y0 + rect.y1) / 2};
   scene.stroke(glyph_stroke(), transform, chevron(arrow, open), faded(c.text_secondary));

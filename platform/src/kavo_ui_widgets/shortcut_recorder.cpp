@@ -224,8 +224,9 @@ NodeId ShortcutRecorder::build_layout(LayoutTree& tree, LayoutContext& context, 
   for (const auto& part : chord_parts(current)) {
     width += context.text().measure(part, cap_style()).width + 2 * cap_pad + cap_gap;
   }
-  width =
-      std::max({width + 2 * recorder_pad_x, context.text().measure(recording_prompt, cap_style()).width + 2 * recorder_pad_x, recorder_min_width});
+  width = std::max({width + 2 * recorder_pad_x,
+                    context.text().measure(recording_prompt, cap_style()).width + 2 * recorder_pad_x,
+                    recorder_min_width});
   LayoutStyle style;
   style.width = Dimension::points(width);
   style.height = Dimension::points(height);

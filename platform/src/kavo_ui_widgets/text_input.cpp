@@ -648,7 +648,8 @@ Size TextInput::measure(MeasureContext& context) {
 
 void TextInput::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_x, double origin_y) {
   place(tree, node_id, origin_x, origin_y);
-  text_area = Rect{rect.x0 + input_pad_x, rect.y0 + 4.0, std::max(rect.x1 - input_pad_x, rect.x0 + input_pad_x), rect.y1 - 4.0};
+  text_area =
+      Rect{rect.x0 + input_pad_x, rect.y0 + 4.0, std::max(rect.x1 - input_pad_x, rect.x0 + input_pad_x), rect.y1 - 4.0};
   text_changed = false;
   style_changed = false;
 }

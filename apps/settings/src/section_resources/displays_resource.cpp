@@ -21,7 +21,7 @@ using kavo_actions::Resource;
 using namespace display_operation;
 
 constexpr std::string_view level_input_description = "A value from 0 to 1";
-constexpr std::string_view choice_input_description = "Choose a value available on this device";
+constexpr std::string_view display_choice_description = "Choose a value available on this device";
 constexpr std::string_view choice_description = "Choice";
 
 ActionSpec
@@ -47,7 +47,7 @@ template <class T> ActionSpec choice_action(std::string_view id, std::string_vie
   }
   return hardware_action(id,
                          label,
-                         choice_input_description,
+                         display_choice_description,
                          param_with_options(text_param(param_choice, choice_description), std::move(options)),
                          DisplayChoiceDecoder<T>{});
 }

@@ -43,8 +43,11 @@ ActionSpec input_action(std::string_view id,
 }
 
 template <class T> ActionSpec input_switch_action(std::string_view id, std::string_view label) {
-  return input_action(
-      id, label, device_switch_input_description, boolean_param(preference_switch_description), InputSwitchDecoder<T>{});
+  return input_action(id,
+                      label,
+                      device_switch_input_description,
+                      boolean_param(preference_switch_description),
+                      InputSwitchDecoder<T>{});
 }
 
 template <class T> ActionSpec input_speed_action(std::string_view id, std::string_view label) {

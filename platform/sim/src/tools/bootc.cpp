@@ -9,7 +9,7 @@
 namespace sim::tools {
 namespace {
 
-Outcome status(const Invocation& invocation, std::span<const std::string> args) {
+Outcome bootc_status(const Invocation& invocation, std::span<const std::string> args) {
   if (args.size() != 2 || args[0] != "--format" || args[1] != "json") {
     return not_answered(invocation);
   }
@@ -31,7 +31,7 @@ Outcome status(const Invocation& invocation, std::span<const std::string> args) 
 }
 
 constexpr std::array<Verb, 1> bootc_verbs = {{
-    {"status", status},
+    {"status", bootc_status},
 }};
 
 } // namespace

@@ -12,7 +12,7 @@
 namespace sim::tools {
 namespace {
 
-constexpr std::string_view service = "systemd";
+constexpr std::string_view systemctl_service = "systemd";
 
 struct Options {
   bool now = false;
@@ -73,7 +73,7 @@ Outcome is_enabled(const Invocation& invocation, std::span<const std::string> ar
   if (auto refused = refuse(options)) {
     return *refused;
   }
-  auto section = invocation.device.read(service, "is-enabled");
+  auto section = invocation.device.read(systemctl_service, "is-enabled");
   if (!section) {
     return failure(1, section.error());
   }
@@ -101,7 +101,7 @@ Outcome is_active(const Invocation& invocation, std::span<const std::string> arg
   if (auto refused = refuse(options)) {
     return *refused;
   }
-  auto section = invocation.device.read(service, "is-active");
+  auto section = invocation.device.read(systemctl_service, "is-active");
   if (!section) {
     return failure(1, section.error());
   }
@@ -127,7 +127,7 @@ Outcome change_units(const Invocation& invocation, std::span<const std::string> 
   if (auto refused = refuse(options)) {
     return *refused;
   }
-  auto changed = invocation.device.update(service, verb, [&](Json& section) -> Result {
+  auto changed = invocation.device.update(systemctl_service, verb, [&](Json& section) -> Result {
     auto& units = section["units"];
     if (!units.is_object()) {
       units = Json::object();

@@ -20,7 +20,7 @@
 namespace sim::tools {
 namespace {
 
-constexpr std::string_view service = "audio";
+constexpr std::string_view wpctl_service = "audio";
 constexpr std::string_view default_sink_name = "@DEFAULT_AUDIO_SINK@";
 constexpr std::string_view default_source_name = "@DEFAULT_AUDIO_SOURCE@";
 // The real tool pads names to a column before the volume note.
@@ -167,14 +167,14 @@ std::optional<Outcome> refused(const Invocation& invocation, std::string_view ve
   return std::nullopt;
 }
 
-Outcome status(const Invocation& invocation, std::span<const std::string> args) {
+Outcome wpctl_status(const Invocation& invocation, std::span<const std::string> args) {
   if (!args.empty()) {
     return not_answered(invocation);
   }
   if (auto failed = refused(invocation, "status")) {
     return *failed;
   }
-  auto section = invocation.device.read(service, "wpctl");
+  auto section = invocation.device.read(wpctl_service, "wpctl");
   if (!section) {
     return failure(1, section.error());
   }
@@ -188,7 +188,7 @@ Outcome get_volume(const Invocation& invocation, std::span<const std::string> ar
   if (auto failed = refused(invocation, "get-volume")) {
     return *failed;
   }
-  auto section = invocation.device.read(service, "wpctl");
+  auto section = invocation.device.read(wpctl_service, "wpctl");
   if (!section) {
     return failure(1, section.error());
   }
@@ -209,7 +209,7 @@ Outcome change_node(const Invocation& invocation,
     return *failed;
   }
   std::optional<std::string> said;
-  auto changed = invocation.device.update(service, "wpctl", [&](Json& section) -> sim::Result {
+  auto changed = invocation.device.update(wpctl_service, "wpctl", [&](Json& section) -> sim::Result {
     Json* node = find_node(section, target);
     said = node == nullptr ? std::optional(not_found(target)) : change(section, *node);
     return said ? sim::Result(std::unexpected(*said)) : sim::Result();
@@ -256,7 +256,7 @@ Outcome set_volume(const Invocation& invocation, std::span<const std::string> ar
 }
 
 constexpr std::array<Verb, 4> verbs = {{
-    {"status", status},
+    {"status", wpctl_status},
     {"get-volume", get_volume},
     {"set-default", set_default},
     {"set-volume", set_volume},

@@ -3,6 +3,8 @@
 // the UI scales, with the labels of stored factors. The Accessibility pane
 // and the published tree use the same tables.
 
+#include "panes/scale_choice.hpp"
+
 #include <array>
 #include <cmath>
 #include <optional>
@@ -26,11 +28,6 @@ inline constexpr std::array<std::string_view, 12> theme_names = {"Dark",
 
 // A theme name that stands for the person's configured theme, whatever follows.
 inline constexpr std::string_view custom_theme_prefix = "custom:";
-
-struct ScaleChoice {
-  std::string_view label;
-  double factor = 1.0;
-};
 
 // Both tables ascend.
 inline constexpr std::array<ScaleChoice, 4> text_size_choices = {{

@@ -2,16 +2,13 @@
 // The choices of the Displays section: desktop and output scales, Night Light
 // warmth, rotations and the colour-profile default.
 
+#include "panes/scale_choice.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace settings::panes {
-
-struct ScaleChoice {
-  std::string_view label;
-  double factor = 1.0;
-};
 
 // The desktop scale and every output's scale.
 inline constexpr std::array<ScaleChoice, 5> scale_choices = {{

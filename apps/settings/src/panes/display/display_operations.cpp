@@ -2,6 +2,8 @@
 // it, and the per-output values of a configuration written into them.
 
 #include "panes/display/display_keys.hpp"
+
+#include "actions/state_values.hpp"
 #include "panes/display/display_labels.hpp"
 #include "panes/display/display_pane.hpp"
 
@@ -16,10 +18,6 @@ namespace field = display_keys::field;
 using kavo_ui::ObjId;
 using kavo_ui::ScalarValue;
 using kavo_ui::StateDocument;
-
-void put(StateDocument& document, std::string_view key, ScalarValue value) {
-  (void)document.put(ObjId::root(), key, std::move(value));
-}
 
 const DisplayOutput* output_named(const std::vector<DisplayOutput>& outputs, std::string_view connector) {
   auto found = std::ranges::find(outputs, connector, &DisplayOutput::connector);
@@ -106,19 +104,19 @@ std::string color_profile_label(const DisplayOutput& output, const settings_stor
 }
 
 void DisplayPane::restore_gated_controls(StateDocument& document) const {
-  put(document, keys::brightness, ScalarValue::f64(shown_brightness));
-  put(document, keys::auto_brightness, applied_prefs.auto_brightness);
-  put(document, keys::scale, scale_label(applied_prefs.scale));
-  put(document, keys::apply, false);
-  put(document, keys::keep, false);
-  put(document, keys::revert, false);
+  put_state(document, keys::brightness, ScalarValue::f64(shown_brightness));
+  put_state(document, keys::auto_brightness, applied_prefs.auto_brightness);
+  put_state(document, keys::scale, scale_label(applied_prefs.scale));
+  put_state(document, keys::apply, false);
+  put_state(document, keys::keep, false);
+  put_state(document, keys::revert, false);
   output_config_values(document, config);
 }
 
 void DisplayPane::apply_operation(StateDocument& document, const DisplayOperation& operation) const {
   restore_gated_controls(document);
   auto [key, value] = control_entry(operation, outputs);
-  put(document, key, std::move(value));
+  put_state(document, key, std::move(value));
 }
 
 void DisplayPane::output_config_values(StateDocument& document,
@@ -128,15 +126,15 @@ void DisplayPane::output_config_values(StateDocument& document,
     auto found = configuration.outputs.find(output.connector);
     const auto entry = found == configuration.outputs.end() ? display_output_entry_or_default(index) : found->second;
     auto key = [&](std::string_view name) { return display_output_key(output.connector, name); };
-    put(document, key(field::enabled), entry.enabled);
-    put(document, key(field::primary), entry.primary);
-    put(document, key(field::scale), scale_label(entry.scale));
-    put(document, key(field::transform), transform_label(entry.transform));
-    put(document, key(field::hdr), entry.hdr);
-    put(document, key(field::vrr), entry.vrr);
-    put(document, key(field::color_profile), color_profile_label(output, entry));
+    put_state(document, key(field::enabled), entry.enabled);
+    put_state(document, key(field::primary), entry.primary);
+    put_state(document, key(field::scale), scale_label(entry.scale));
+    put_state(document, key(field::transform), transform_label(entry.transform));
+    put_state(document, key(field::hdr), entry.hdr);
+    put_state(document, key(field::vrr), entry.vrr);
+    put_state(document, key(field::color_profile), color_profile_label(output, entry));
     if (const auto& mode = entry.mode ? entry.mode : output.current_mode) {
-      put(document, key(field::mode), mode->label());
+      put_state(document, key(field::mode), mode->label());
     }
   }
 }

@@ -22,7 +22,7 @@ namespace keys = display_keys;
 using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view log_module = "settings::panes::display";
+constexpr std::string_view preferences_log_module = "settings::panes::display";
 constexpr std::string_view no_sensor =
     "Automatic brightness is unavailable because this device has no ambient-light sensor.";
 constexpr std::string_view save_failed_prefix = "Display preference could not be saved: ";
@@ -43,18 +43,15 @@ std::string scale_message(std::string_view label) {
   return "Display scale set to " + std::string(label) + ".";
 }
 
-void put(StateDocument& document, std::string_view key, kavo_ui::ScalarValue value) {
-  (void)document.put(ObjId::root(), key, std::move(value));
-}
-
 // A read-modify-write of settings.json changing one display field; the saved
 // record, or the save's error, which is also logged.
 std::expected<DisplayPrefs, std::string> save_display(const std::function<void(DisplayPrefs&)>& change) {
   auto stored = SettingsPrefs::load();
   change(stored.display);
   if (auto saved = stored.save(); !saved) {
-    logging::warn(
-        log_module, "failed to persist display prefs", {{"op", "display_prefs_save"}, {"error", saved.error()}});
+    logging::warn(preferences_log_module,
+                  "failed to persist display prefs",
+                  {{"op", "display_prefs_save"}, {"error", saved.error()}});
     return std::unexpected(saved.error());
   }
   return stored.display;
@@ -84,13 +81,13 @@ void DisplayPane::save_automatic_brightness(StateDocument& document) {
     return;
   }
   if (enabled && !has_ambient_light_sensor) {
-    put(document, keys::auto_brightness, false);
+    put_state(document, keys::auto_brightness, false);
     finish_operation(DisplayHandler::auto_brightness, std::unexpected(std::string(no_sensor)));
     return;
   }
   auto saved = save_display([&](DisplayPrefs& display) { display.auto_brightness = enabled; });
   if (!saved) {
-    put(document, keys::auto_brightness, applied_prefs.auto_brightness);
+    put_state(document, keys::auto_brightness, applied_prefs.auto_brightness);
     finish_operation(DisplayHandler::auto_brightness, std::unexpected(std::string(save_failed_prefix) + saved.error()));
     return;
   }
@@ -152,7 +149,7 @@ void DisplayPane::save_scale(StateDocument& document) {
   }
   auto saved = save_display([&](DisplayPrefs& display) { display.scale = *factor; });
   if (!saved) {
-    put(document, keys::scale, scale_label(applied_prefs.scale));
+    put_state(document, keys::scale, scale_label(applied_prefs.scale));
     finish_operation(DisplayHandler::scale, std::unexpected(std::string(save_failed_prefix) + saved.error()));
     return;
   }

@@ -3,6 +3,8 @@
 // gate, and the handlers in their order.
 
 #include "panes/display/display_keys.hpp"
+
+#include "actions/state_values.hpp"
 #include "panes/display/display_labels.hpp"
 #include "panes/display/display_pane.hpp"
 
@@ -16,10 +18,6 @@ using kavo_ui::ScalarValue;
 using kavo_ui::StateDocument;
 
 constexpr auto snapshot_check_interval = std::chrono::seconds(1);
-
-void put(StateDocument& document, std::string_view key, ScalarValue value) {
-  (void)document.put(ObjId::root(), key, std::move(value));
-}
 
 std::string mirror_text(const std::vector<DisplayOutput>& outputs, const std::optional<std::string>& mirrored) {
   if (mirrored) {
@@ -61,7 +59,7 @@ void DisplayPane::take_probe_result(StateDocument& document) {
     live_brightness = received->brightness;
     shown_brightness = received->brightness;
     has_ambient_light_sensor = received->has_sensor;
-    put(document, keys::brightness, ScalarValue::f64(received->brightness));
+    put_state(document, keys::brightness, ScalarValue::f64(received->brightness));
     probe_results.reset();
     content.reset();
   } else if (received.error() == channel::TryRecvError::disconnected) {
@@ -87,31 +85,31 @@ void DisplayPane::watch_snapshot() {
 }
 
 void DisplayPane::refresh(StateDocument& document) {
-  put(document, keys::brightness, ScalarValue::f64(live_brightness));
-  put(document, keys::auto_brightness, prefs.auto_brightness);
-  put(document, keys::night_light, prefs.night_light);
-  put(document, keys::night_light_temperature, night_light_label(prefs.night_light_temperature));
-  put(document, keys::scale, scale_label(prefs.scale));
-  put(document, keys::apply, false);
-  put(document, keys::keep, false);
-  put(document, keys::revert, false);
+  put_state(document, keys::brightness, ScalarValue::f64(live_brightness));
+  put_state(document, keys::auto_brightness, prefs.auto_brightness);
+  put_state(document, keys::night_light, prefs.night_light);
+  put_state(document, keys::night_light_temperature, night_light_label(prefs.night_light_temperature));
+  put_state(document, keys::scale, scale_label(prefs.scale));
+  put_state(document, keys::apply, false);
+  put_state(document, keys::keep, false);
+  put_state(document, keys::revert, false);
   for (std::size_t index = 0; index < outputs.size(); ++index) {
     const DisplayOutput& output = outputs[index];
     const auto& entry =
         config.outputs.try_emplace(output.connector, display_output_entry_or_default(index)).first->second;
     auto key = [&](std::string_view name) { return display_output_key(output.connector, name); };
-    put(document, key(field::primary), entry.primary);
-    put(document, key(field::enabled), entry.enabled);
-    put(document, key(field::scale), scale_label(entry.scale));
-    put(document, key(field::position), keys::automatic_position);
-    put(document, key(field::mirror), mirror_text(outputs, entry.mirror));
+    put_state(document, key(field::primary), entry.primary);
+    put_state(document, key(field::enabled), entry.enabled);
+    put_state(document, key(field::scale), scale_label(entry.scale));
+    put_state(document, key(field::position), keys::automatic_position);
+    put_state(document, key(field::mirror), mirror_text(outputs, entry.mirror));
     if (entry.mode) {
-      put(document, key(field::mode), entry.mode->label());
+      put_state(document, key(field::mode), entry.mode->label());
     }
-    put(document, key(field::transform), transform_label(entry.transform));
-    put(document, key(field::hdr), entry.hdr);
-    put(document, key(field::vrr), entry.vrr);
-    put(document, key(field::color_profile), color_profile_label(output, entry));
+    put_state(document, key(field::transform), transform_label(entry.transform));
+    put_state(document, key(field::hdr), entry.hdr);
+    put_state(document, key(field::vrr), entry.vrr);
+    put_state(document, key(field::color_profile), color_profile_label(output, entry));
   }
   applied_prefs = prefs;
   refresh_pending = false;

@@ -20,11 +20,11 @@ namespace {
 namespace keys = display_keys;
 using kavo_ui::boxed;
 
-constexpr std::string_view log_module = "settings::panes::display";
+constexpr std::string_view view_log_module = "settings::panes::display";
 
 template <class Binding> Binding required(std::optional<Binding> binding, std::string_view invariant) {
   if (!binding) {
-    fatal(log_module, invariant);
+    fatal(view_log_module, invariant);
   }
   return std::move(*binding);
 }

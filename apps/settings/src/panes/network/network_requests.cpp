@@ -51,7 +51,8 @@ void NetworkPane::dispatch_request(StateDocument& document) {
         wifi_applied = !*wanted;
         put_state(document, keys::wifi_enabled, wifi_applied);
         finish_operation(operation, std::unexpected("Could not change Wi-Fi power: " + done.error()));
-        logging::warn(requests_log_module, "network pane dispatch failed", {{"op", "set_wifi"}, {"error", done.error()}});
+        logging::warn(
+            requests_log_module, "network pane dispatch failed", {{"op", "set_wifi"}, {"error", done.error()}});
       }
     }
   }
@@ -125,7 +126,8 @@ void NetworkPane::set_radio(StateDocument& document) {
       structure_dirty = true;
       finish_operation(operation, switched(entry.name, *wanted));
     } else {
-      logging::warn(requests_log_module, "radio action failed", {{"op", std::string(entry.name)}, {"error", done.error()}});
+      logging::warn(
+          requests_log_module, "radio action failed", {{"op", std::string(entry.name)}, {"error", done.error()}});
       put_state(document, entry.key, live);
       finish_operation(operation,
                        std::unexpected("Could not change " + std::string(entry.name) + " state: " + done.error()));
