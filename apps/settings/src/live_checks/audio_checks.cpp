@@ -3,7 +3,9 @@
 #include <media/audio.hpp>
 
 namespace settings {
+// Its own namespace: the check overloads of the other areas have the same names.
 namespace audio_checks {
+namespace {
 
 using namespace audio_operation;
 using live_checks::reject;
@@ -109,6 +111,7 @@ CheckOutcome check(const SetDeviceProfile& operation, const AudioGraph& graph) {
   return std::ranges::any_of(card->profiles, offered) ? CheckOutcome() : reject(profile_gone);
 }
 
+} // namespace
 } // namespace audio_checks
 
 CheckOutcome check_audio_operation(const AudioOperation& operation) {

@@ -3,7 +3,9 @@
 #include <os_actions/bluez.hpp>
 
 namespace settings {
+// Its own namespace: the check overloads of the other areas have the same names.
 namespace bluetooth_checks {
+namespace {
 
 using namespace bluetooth_operation;
 using live_checks::reject;
@@ -46,6 +48,7 @@ CheckOutcome check(const Forget& operation) {
   return check_device(operation.path, [](const BluetoothDevice& device) { return device.paired; });
 }
 
+} // namespace
 } // namespace bluetooth_checks
 
 CheckOutcome check_bluetooth_operation(const BluetoothOperation& operation) {

@@ -4,7 +4,9 @@
 #include "shared/list_steps.hpp"
 
 namespace settings {
+// Its own namespace: the check overloads of the other areas have the same names.
 namespace display_checks {
+namespace {
 
 using namespace display_operation;
 using live_checks::reject;
@@ -121,6 +123,7 @@ CheckOutcome check(const SetNightLightTemperature& operation) {
       panes::night_light_warmth_choices, operation.label, unsupported_warmth, &panes::WarmthChoice::label);
 }
 
+} // namespace
 } // namespace display_checks
 
 CheckOutcome check_display_operation(const DisplayOperation& operation) {

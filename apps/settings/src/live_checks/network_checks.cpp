@@ -3,7 +3,9 @@
 #include <os_actions/network.hpp>
 
 namespace settings {
+// Its own namespace: the check overloads of the other areas have the same names.
 namespace network_checks {
+namespace {
 
 using namespace network_operation;
 using live_checks::reject;
@@ -23,6 +25,7 @@ CheckOutcome check(const SetWiredEnabled&) {
   return wired->interface ? CheckOutcome() : reject(no_wired_adapter);
 }
 
+} // namespace
 } // namespace network_checks
 
 CheckOutcome check_network_operation(const NetworkOperation& operation) {

@@ -4,7 +4,9 @@
 #include <os_actions/battery.hpp>
 
 namespace settings {
+// Its own namespace: the check overloads of the other areas have the same names.
 namespace power_checks {
+namespace {
 
 using namespace power_operation;
 using live_checks::reject;
@@ -70,6 +72,7 @@ CheckOutcome check(const SetCriticalAction& operation) {
   return check_action(operation.action);
 }
 
+} // namespace
 } // namespace power_checks
 
 CheckOutcome check_power_operation(const PowerOperation& operation) {

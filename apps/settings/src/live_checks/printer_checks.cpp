@@ -3,7 +3,9 @@
 #include <os_actions/printing.hpp>
 
 namespace settings {
+// Its own namespace: the check overloads of the other areas have the same names.
 namespace printer_checks {
+namespace {
 
 using namespace printer_operation;
 using live_checks::reject;
@@ -62,6 +64,7 @@ CheckOutcome check(const RetryJob& operation) {
   return check_job(operation.id);
 }
 
+} // namespace
 } // namespace printer_checks
 
 CheckOutcome check_printer_operation(const PrinterOperation& operation) {

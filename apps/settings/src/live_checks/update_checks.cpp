@@ -2,7 +2,9 @@
 #include "panes/updates/update_backend.hpp"
 
 namespace settings {
+// Its own namespace: the check overloads of the other areas have the same names.
 namespace update_checks {
+namespace {
 
 using namespace update_operation;
 using live_checks::require_choice;
@@ -18,6 +20,7 @@ CheckOutcome check(const SetSchedule& operation) {
   return require_choice(panes::schedule_labels, operation.schedule, unsupported_schedule);
 }
 
+} // namespace
 } // namespace update_checks
 
 CheckOutcome check_update_operation(const UpdateOperation& operation) {
