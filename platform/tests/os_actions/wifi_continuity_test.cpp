@@ -16,7 +16,7 @@ namespace {
 namespace wc = os_actions::wifi_continuity;
 using sim::Json;
 
-Json read_device(const kavo_test::XdgSandbox& sandbox) {
+Json read_continuity_device(const kavo_test::XdgSandbox& sandbox) {
   return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)));
 }
 
@@ -41,7 +41,7 @@ std::string described(const std::expected<wc::Reply, std::string>& answer) {
       *answer);
 }
 
-const Json network_section = Json::parse(R"({
+const Json continuity_network = Json::parse(R"({
   "wifi_networks": [
     {"ssid": "Harbour Lane", "secured": true, "security": 1, "password": "lanterns-at-dusk"},
     {"ssid": "Studio Loft 5G", "secured": true, "security": 2, "password": "north-light"}
@@ -107,28 +107,28 @@ TEST(WifiContinuity, AnswersEachRequestFromTheSealedStore) {
   for (const auto& c : cases) {
     kavo_test::XdgSandbox sandbox;
     kavo_test::write_device(
-        sandbox, Json{{"network", network_section}, {"wifi_continuity", c.continuity}, {"faults", c.faults}}.dump());
+        sandbox, Json{{"network", continuity_network}, {"wifi_continuity", c.continuity}, {"faults", c.faults}}.dump());
     EXPECT_EQ(described(wc::wifi_continuity_command(c.request)), c.want) << c.name;
   }
 }
 
 TEST(WifiContinuity, SealingStoresThePassphraseForALaterLookup) {
   kavo_test::XdgSandbox sandbox;
-  kavo_test::write_device(sandbox, Json{{"network", network_section}}.dump());
+  kavo_test::write_device(sandbox, Json{{"network", continuity_network}}.dump());
   ASSERT_EQ(described(wc::wifi_continuity_command(wc::request::Seal{"Harbour Lane", secrets::SecretText("old"), 0})),
             "sealed: Harbour Lane");
   ASSERT_EQ(described(wc::wifi_continuity_command(wc::request::Seal{"Harbour Lane", secrets::SecretText("new"), 0})),
             "sealed: Harbour Lane");
-  EXPECT_EQ(read_device(sandbox)["wifi_continuity"]["sealed"],
+  EXPECT_EQ(read_continuity_device(sandbox)["wifi_continuity"]["sealed"],
             Json::parse(R"([{"ssid": "Harbour Lane", "mode": 0, "passphrase": "new"}])"));
   EXPECT_EQ(described(wc::wifi_continuity_command(wc::request::Lookup{"Harbour Lane", 0})), "password: new");
 }
 
 TEST(WifiContinuity, SharingAProfileSealsItsNetworkPassword) {
   kavo_test::XdgSandbox sandbox;
-  kavo_test::write_device(sandbox, Json{{"network", network_section}}.dump());
+  kavo_test::write_device(sandbox, Json{{"network", continuity_network}}.dump());
   ASSERT_EQ(described(wc::wifi_continuity_command(wc::request::ShareProfile{"6f1c2a8e-0000"})), "sealed: Harbour Lane");
-  auto continuity = read_device(sandbox)["wifi_continuity"];
+  auto continuity = read_continuity_device(sandbox)["wifi_continuity"];
   EXPECT_EQ(continuity["shared_profiles"], Json::array({"6f1c2a8e-0000"}));
   EXPECT_EQ(described(wc::wifi_continuity_command(wc::request::Lookup{"Harbour Lane", 0})),
             "password: lanterns-at-dusk");
@@ -136,7 +136,7 @@ TEST(WifiContinuity, SharingAProfileSealsItsNetworkPassword) {
 
 TEST(WifiContinuity, ServesRequestsFromManyThreads) {
   kavo_test::XdgSandbox sandbox;
-  kavo_test::write_device(sandbox, Json{{"network", network_section}}.dump());
+  kavo_test::write_device(sandbox, Json{{"network", continuity_network}}.dump());
   std::vector<std::thread> workers;
   for (int i = 0; i < 8; ++i) {
     workers.emplace_back([i] {
@@ -146,7 +146,7 @@ TEST(WifiContinuity, ServesRequestsFromManyThreads) {
   for (auto& worker : workers) {
     worker.join();
   }
-  EXPECT_EQ(read_device(sandbox)["wifi_continuity"]["sealed"].size(), 8u);
+  EXPECT_EQ(read_continuity_device(sandbox)["wifi_continuity"]["sealed"].size(), 8u);
 }
 
 TEST(ConnectWifi, AcceptsOnlyTheNetworksCurrentPassword) {
@@ -162,8 +162,9 @@ TEST(ConnectWifi, AcceptsOnlyTheNetworksCurrentPassword) {
   };
   for (const auto& c : cases) {
     kavo_test::XdgSandbox sandbox;
-    kavo_test::write_device(sandbox, Json{{"network", network_section}}.dump());
+    kavo_test::write_device(sandbox, Json{{"network", continuity_network}}.dump());
     EXPECT_EQ(os_actions::network::connect_wifi("Harbour Lane", c.password), c.want) << c.name;
-    EXPECT_EQ(read_device(sandbox)["network"]["wifi_networks"][0].value("active", false), c.want.has_value()) << c.name;
+    EXPECT_EQ(read_continuity_device(sandbox)["network"]["wifi_networks"][0].value("active", false), c.want.has_value())
+        << c.name;
   }
 }

@@ -7,6 +7,10 @@
 
 namespace settings::panes::network_keys {
 
+// The connection types of saved profiles.
+inline constexpr std::string_view wifi_kind = "802-11-wireless";
+inline constexpr std::string_view ethernet_kind = "802-3-ethernet";
+
 inline constexpr std::string_view wifi_enabled = "network.wifi_enabled";
 inline constexpr std::string_view wired_enabled = "network.wired_enabled";
 inline constexpr std::string_view airplane_mode = "network.airplane_mode";

@@ -22,8 +22,8 @@ using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 
 constexpr std::string_view pane_log_module = "settings::panes::network";
-constexpr std::string_view wifi_kind = "802-11-wireless";
-constexpr std::string_view ethernet_kind = "802-3-ethernet";
+using network_keys::ethernet_kind;
+using network_keys::wifi_kind;
 constexpr std::string_view default_hotspot_name = "Kavo Hotspot";
 constexpr std::string_view default_hotspot_band = "Automatic";
 constexpr std::string_view mobile_pin_buffer = "__mobile_pin";

@@ -22,7 +22,7 @@ namespace keys = network_keys;
 using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view wifi_kind = "802-11-wireless";
+using network_keys::wifi_kind;
 // The service takes at most this many addresses or servers from one list.
 constexpr std::size_t list_pieces = 17;
 constexpr std::string_view unreadable_ipv4 =

@@ -18,7 +18,7 @@ namespace keys = network_keys;
 using kavo_ui::boxed;
 using namespace network_widgets;
 
-constexpr std::string_view wifi_kind = "802-11-wireless";
+using network_keys::wifi_kind;
 
 WidgetBox internet_card(const NetworkPane& pane) {
   const bool portal = pane.connectivity == 2;

@@ -21,7 +21,7 @@ namespace keys = network_keys;
 using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view wifi_kind = "802-11-wireless";
+using network_keys::wifi_kind;
 constexpr std::string_view sealed_used = "Used the sealed password from your certified devices.";
 constexpr std::string_view password_sealed = "Password sealed for your certified devices.";
 constexpr std::string_view not_shared = "Password could not be shared: ";

@@ -11,7 +11,7 @@ namespace {
 namespace keys = network_keys;
 using namespace network_widgets;
 
-constexpr std::string_view ethernet_kind = "802-3-ethernet";
+using network_keys::ethernet_kind;
 
 void push_ipv4_editor(const NetworkPane& pane, std::vector<WidgetBox>& rows) {
   auto ethernet = profiles_of_kind(pane.saved_profiles, ethernet_kind);
