@@ -1,5 +1,7 @@
 #include "pango_layout.hpp"
 
+#include "icon_glyphs.hpp"
+
 #include <fontconfig/fontconfig.h>
 
 #include <mutex>
@@ -34,6 +36,7 @@ PangoContext* create_context(PangoFontMap* font_map) {
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
   pango_cairo_context_set_font_options(context, options);
   cairo_font_options_destroy(options);
+  pango_cairo_context_set_shape_renderer(context, draw_icon_glyph, nullptr, nullptr);
   return context;
 }
 
@@ -55,6 +58,7 @@ void set_text(PangoLayout* layout, std::string_view text, const TextStyle& style
   pango_font_description_set_weight(font, static_cast<PangoWeight>(style.weight));
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
+  set_icon_glyphs(layout, valid, size);
 
   if (style.max_width && std::isfinite(*style.max_width)) {
     pango_layout_set_width(layout, static_cast<int>(std::max(*style.max_width, 0.0) * PANGO_SCALE));

@@ -65,3 +65,38 @@ TEST(PangoTextMeasurer, DrawnTextStaysInsideItsMeasuredBox) {
 }
 
 } // namespace
+
+namespace {
+
+// The brightness of `text` drawn white on black, summed over its pixels.
+double ink_of(const char* text) {
+  PangoTextMeasurer m;
+  Scene scene;
+  TextRenderer renderer(scene, m);
+  renderer.draw_text(text, style_of(20), Color::hex(0xFFFFFF), Point{4, 4});
+  auto image = render_scene(scene, RenderOptions{60, 40, 1.0, Color::hex(0x000000)});
+  double ink = 0;
+  for (int y = 0; image && y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      ink += image->color_at(x, y).r;
+    }
+  }
+  return ink;
+}
+
+} // namespace
+
+TEST(PangoTextMeasurer, IconCodePointsAreDrawnAsOneEmGlyphs) {
+  PangoTextMeasurer m;
+  for (const char* icon : {"\U000F092B", "\U000F0928", "\U000F033E", "\U000F033F"}) {
+    EXPECT_NEAR(m.measure(icon, style_of(20)).width, 20.0, 0.5) << icon;
+  }
+  // More bars are lit at a stronger signal; every level draws something.
+  double none = ink_of("\U000F092B");
+  double weak = ink_of("\U000F091F");
+  double full = ink_of("\U000F0928");
+  EXPECT_GT(none, 0);
+  EXPECT_GT(weak, none);
+  EXPECT_GT(full, weak);
+  EXPECT_GT(ink_of("\U000F033E"), 0);
+}

@@ -9,10 +9,15 @@
 #include "section_resources/network_resource.hpp"
 
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
 #include <logging/log.hpp>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace settings::panes {
 namespace {
@@ -61,6 +66,39 @@ protected:
       }
     }
     return "still running";
+  }
+
+  // Runs frames until `done` holds; the pane's workers answer on their own threads.
+  bool frames_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+      driver->run_frame();
+      if (done()) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  bool page_shows(const std::string& text) { return testing::shows(testing::page_texts(driver->root()), text); }
+
+  // Clicks the middle of the control, scrolled into the window first, and runs one frame.
+  template <class W> void click(const std::string& name) {
+    const auto size = driver->surface().size();
+    const double height = size.height / size.scale_factor;
+    for (int turn = 0; turn < 40; ++turn) {
+      const auto* control = testing::find_control<W>(driver->root(), name);
+      ASSERT_NE(control, nullptr) << name;
+      auto rect = control->get_rect();
+      if (rect.y1 <= height - 10) {
+        driver->click(kavo_ui::Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+        driver->run_frame();
+        return;
+      }
+      driver->scroll(kavo_ui::Point{(rect.x0 + rect.x1) / 2, height / 2}, 0, 120);
+      driver->run_frame();
+    }
+    FAIL() << name << " never came into view";
   }
 
   const kavo_ui::Toggle* toggle(const std::string& name) {
@@ -135,6 +173,60 @@ TEST_F(NetworkRoad, DiagnosticsThroughItsPublishedAction) {
   driver->run_frame();
   EXPECT_TRUE(
       testing::shows(testing::page_texts(driver->root()), "Diagnostics unavailable: NetworkManager is not running"));
+}
+
+TEST_F(NetworkRoad, JoiningASecuredNetworkWithATypedPassword) {
+  open();
+  click<kavo_ui::Button>("settings.network.connect.Studio Loft 5G");
+  ASSERT_TRUE(frames_until([&] { return page_shows("Enter the password for Studio Loft 5G."); }));
+  driver->pump();
+  auto field = testing::find_control<kavo_ui::TextInput>(driver->root(), "settings.network.password.Studio Loft 5G");
+  ASSERT_NE(field, nullptr);
+  auto rect = field->get_rect();
+  driver->click(kavo_ui::Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  driver->type_text("north-light-studio");
+  driver->run_frame();
+  click<kavo_ui::Button>("settings.network.join.Studio Loft 5G");
+  ASSERT_TRUE(frames_until([&] {
+    return page_shows("Connected to Studio Loft 5G. Password sealed for your certified devices.");
+  })) << testing::value_after(testing::page_texts(driver->root()), "Connected to Harbour Lane");
+  EXPECT_TRUE(device.network()["wifi_networks"][1]["active"]);
+  EXPECT_EQ(testing::value_after(testing::page_texts(driver->root()), "Status"), "Connected to Studio Loft 5G");
+  EXPECT_EQ(testing::find_control<kavo_ui::TextInput>(driver->root(), "settings.network.password.Studio Loft 5G"),
+            nullptr)
+      << "the row is closed";
+}
+
+TEST_F(NetworkRoad, SharingASavedWifiProfile) {
+  open();
+  click<kavo_ui::Button>("settings.network.profile.share.6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40");
+  EXPECT_TRUE(page_shows("Sealing Harbour Lane for your devices…"));
+  EXPECT_TRUE(frames_until([&] {
+    return page_shows(
+        "Harbour Lane is sealed for your certified devices. Device-specific profile settings were not shared.");
+  }));
+  EXPECT_EQ(device.document()["wifi_continuity"]["shared_profiles"],
+            Json::array({"6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40"}));
+}
+
+TEST_F(NetworkRoad, AnOpenPasswordRowAndThePolicyEditorAreDrawn) {
+  open();
+  // Tall enough for the Wi-Fi card and the policy editor in one picture.
+  driver->surface().resize(kavo_ui::SurfaceSize{1280, 1900, 1.0});
+  driver->run_frame();
+  click<kavo_ui::Button>("settings.network.connect.Studio Loft 5G");
+  ASSERT_TRUE(frames_until([&] { return page_shows("Enter the password for Studio Loft 5G."); }));
+  click<kavo_ui::Button>("settings.network.advanced");
+  EXPECT_TRUE(page_shows("Connection policy for Harbour Lane. NetworkManager remains the source of truth."));
+  EXPECT_NE(testing::find_control<kavo_ui::TextInput>(driver->root(), "settings.network.password.Studio Loft 5G"),
+            nullptr);
+  kavo_test::TempDir folder;
+  auto shot = folder / "network.png";
+  ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  EXPECT_GT(std::filesystem::file_size(shot), 0u);
+  if (const char* keep = std::getenv("KAVO_KEEP_SHOT")) {
+    std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 } // namespace
