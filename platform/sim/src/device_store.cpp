@@ -373,8 +373,10 @@ Result DeviceStore::update(std::string_view service, std::string_view operation,
 DeviceStore& device() {
   // The registry of devices by path: the only process-wide state of the
   // simulated device, guarded by its mutex.
-  static std::mutex registry_mutex;
-  static std::map<std::string, std::shared_ptr<DeviceStore>> registry;
+  // Never destroyed: detached workers (a Wi-Fi join, a display probe) may
+  // still reach the device while the process exits.
+  static auto& registry_mutex = *new std::mutex;
+  static auto& registry = *new std::map<std::string, std::shared_ptr<DeviceStore>>;
 
   auto path = device_path();
   std::string key = path.string();

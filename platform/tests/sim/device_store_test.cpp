@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <thread>
 
 using sim::Json;
@@ -345,4 +347,25 @@ TEST(DeviceStore, TheDocumentLivesUnderTheStateFolder) {
     EXPECT_EQ(sim::device_path(), c.expected);
     EXPECT_EQ(sim::device_folder(), c.expected.parent_path());
   }
+}
+
+TEST(DeviceStore, AWorkerStillReadingWhileTheProcessExitsDoesNotCrashIt) {
+  kavo_test::XdgSandbox sandbox;
+  (void)sim::device().read("network", "list_wifi_networks");
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> started = false;
+        std::thread([&started] {
+          for (;;) {
+            (void)sim::device().read("network", "list_wifi_networks");
+            started = true;
+          }
+        }).detach();
+        while (!started) {
+          std::this_thread::yield();
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "");
 }
