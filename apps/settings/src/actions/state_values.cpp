@@ -29,6 +29,16 @@ read_state_text(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, s
   return std::nullopt;
 }
 
+std::optional<double>
+read_state_number(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
+  auto entry = document.get(object, key);
+  if (!entry || !*entry) {
+    return std::nullopt;
+  }
+  const kavo_ui::ScalarValue* scalar = (*entry)->scalar();
+  return scalar == nullptr ? std::nullopt : scalar->as_f64();
+}
+
 std::string edit_control_id(std::string_view id) {
   std::string key(id);
   key += ".edit";

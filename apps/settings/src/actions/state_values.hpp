@@ -21,6 +21,11 @@ read_state_bool(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, s
 std::optional<std::string>
 read_state_text(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key);
 
+// The 64-bit float scalar at the key; none for an integer, any other type,
+// no entry or a failed read.
+std::optional<double>
+read_state_number(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key);
+
 // The key under which a control's edited value is kept: the id and ".edit".
 std::string edit_control_id(std::string_view id);
 

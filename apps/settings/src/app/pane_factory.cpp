@@ -2,6 +2,7 @@
 
 #include "panes/accounts/accounts_pane.hpp"
 #include "panes/appearance/appearance_pane.hpp"
+#include "panes/audio/audio_pane.hpp"
 #include "panes/display/display_pane.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_pane.hpp"
@@ -40,9 +41,11 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::displays:
     return kavo_ui::boxed(
         panes::DisplayPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  case SettingsSection::sound:
+    return kavo_ui::boxed(
+        panes::AudioPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
-  case SettingsSection::sound:
   case SettingsSection::keyboard_shortcuts:
   case SettingsSection::time_date:
   case SettingsSection::users:

@@ -8,6 +8,7 @@
 #include "section_resources/network_resource.hpp"
 #include "section_resources/region_resource.hpp"
 #include "section_resources/section_nodes.hpp"
+#include "section_resources/sound_resource.hpp"
 #include "section_resources/time_date_resource.hpp"
 #include "section_resources/updates_resource.hpp"
 
@@ -31,7 +32,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return section_node(section);
 
   case SettingsSection::sound:
-    return section_node(section);
+    return sound_section();
 
   case SettingsSection::displays:
     return displays_section();

@@ -102,4 +102,20 @@ template <OneFieldVariant<DisplayOperation, std::string> T> struct DisplayChoice
   }
 };
 
+// Output mute and mono: the boolean "value" (absent: false) into the
+// variant's one field.
+template <OneFieldVariant<AudioOperation, bool> T> struct AudioSwitchDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return audio_encoded_action(with_field<T>(args.boolean(param_value).value_or(false)));
+  }
+};
+
+// Output volume, input volume and balance: the number "value" (absent: 0.0),
+// passed on unclamped; the runner refuses what lies outside 0..1.
+template <OneFieldVariant<AudioOperation, double> T> struct AudioLevelDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return audio_encoded_action(with_field<T>(args.number(param_value).value_or(0.0)));
+  }
+};
+
 } // namespace settings

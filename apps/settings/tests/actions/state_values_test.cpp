@@ -36,6 +36,14 @@ TEST_F(StateValues, ReadOnlyTheMatchingKind) {
   EXPECT_EQ(state_text_at(document, "appearance.missing"), std::nullopt);
 }
 
+TEST_F(StateValues, NumbersAreOnlyFloats) {
+  ASSERT_TRUE(document.put(ObjId::root(), "audio.count", ScalarValue::int64(1)));
+  EXPECT_EQ(read_state_number(document, ObjId::root(), "appearance.ui_scale"), 1.25);
+  EXPECT_EQ(read_state_number(document, ObjId::root(), "audio.count"), std::nullopt);
+  EXPECT_EQ(read_state_number(document, ObjId::root(), "appearance.theme"), std::nullopt);
+  EXPECT_EQ(read_state_number(document, ObjId::root(), "appearance.missing"), std::nullopt);
+}
+
 TEST_F(StateValues, FallBackWhenAbsent) {
   EXPECT_TRUE(current_bool_or(document, "appearance.high_contrast", false));
   EXPECT_TRUE(current_bool_or(document, "appearance.reduce_motion", true));

@@ -1,0 +1,116 @@
+// The Sound pane's state: construction from the audio graph, the session,
+// the default output and wpctl, with a fallback for every failure; the
+// builder steps; the gate and the outcome.
+
+#include "panes/audio/audio_pane.hpp"
+
+#include "operations/operation_text.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <os_actions/audio.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace settings::panes {
+namespace {
+
+namespace media_audio = media::audio;
+
+std::optional<std::string> first_default(const std::vector<AudioDeviceEntry>& entries) {
+  auto found = std::ranges::find(entries, true, &AudioDeviceEntry::is_default);
+  return found == entries.end() ? std::nullopt : std::optional(found->name);
+}
+
+void append_entries(std::vector<AudioDeviceEntry>& entries, const std::vector<media_audio::AudioNode>& nodes) {
+  for (const auto& node : nodes) {
+    entries.push_back(AudioDeviceEntry{node.description, node.id, node.is_default});
+  }
+}
+
+// Makes the first node with the description the default, through `set`; on
+// success the graph's copy shows it, on failure the graph stays as it was.
+void prefer(std::vector<media_audio::AudioNode>& nodes,
+            const std::optional<std::string>& description,
+            const std::function<media_audio::ControlResult(std::uint32_t)>& set) {
+  if (!description) {
+    return;
+  }
+  auto found = std::ranges::find(nodes, *description, &media_audio::AudioNode::description);
+  if (found == nodes.end()) {
+    return;
+  }
+  const std::uint32_t id = found->id;
+  if (!set(id)) {
+    return;
+  }
+  for (auto& node : nodes) {
+    node.is_default = node.id == id;
+  }
+}
+
+} // namespace
+
+AudioDeviceLists device_lists_of(const media_audio::AudioGraph& graph) {
+  AudioDeviceLists lists;
+  append_entries(lists.outputs, graph.sinks);
+  append_entries(lists.inputs, graph.sources);
+  return lists;
+}
+
+long percent_of(float level) {
+  return std::lround(static_cast<double>(level) * 100.0);
+}
+
+AudioPane::AudioPane() {
+  if (auto state = os_actions::audio::get_volume_state()) {
+    volume = state->volume;
+    muted = state->muted;
+  }
+  input_volume = read_wpctl_input_level();
+  const AudioPrefs prefs = SettingsPrefs::load().audio;
+  devices = read_wpctl_device_lists();
+  graph = media_audio::enumerate();
+  runtime = std::make_shared<const media_audio::RealAudioRuntime>();
+  capabilities = runtime->capabilities();
+  graph_control = std::make_shared<const media_audio::RealGraphControl>();
+  prefer(graph.sinks, prefs.output_device, [&](std::uint32_t id) { return graph_control->set_default_sink(id); });
+  prefer(graph.sources, prefs.input_device, [&](std::uint32_t id) { return graph_control->set_default_source(id); });
+  if (!graph.sinks.empty() || !graph.sources.empty()) {
+    devices = device_lists_of(graph);
+  }
+  selected_output = first_default(devices.outputs);
+  selected_input = first_default(devices.inputs);
+  dispatcher = os_actions::real_dispatcher();
+  input_level_setter = std::make_shared<const WpctlInputLevelSetter>();
+  default_device_setter = std::make_shared<const WpctlDefaultDeviceSetter>();
+  enumerator = std::make_shared<const media_audio::RealEnumerator>();
+  balance = std::isfinite(prefs.balance) ? std::clamp(prefs.balance, 0.0F, 1.0F) : 0.5F;
+  mono = prefs.mono_output;
+}
+
+AudioPane&& AudioPane::with_requests(DeviceLocalRequestCell cell) && {
+  attach_requests(std::move(cell));
+  return std::move(*this);
+}
+
+AudioPane&& AudioPane::with_status(OperationStatusCell cell) && {
+  attach_status(std::move(cell));
+  return std::move(*this);
+}
+
+bool AudioPane::operation_allowed(const AudioOperation& operation) const {
+  return PaneFrame::is_current_operation(encode_audio_operation(audio_operation::kind, operation));
+}
+
+void AudioPane::finish_operation(const AudioOperation& operation, OperationResult outcome) const {
+  PaneFrame::finish_operation(encode_audio_operation(audio_operation::kind, operation), std::move(outcome));
+}
+
+bool AudioPane::default_sink_is_stereo() const {
+  const auto* sink = graph.default_sink();
+  return sink != nullptr && sink->channels == 2;
+}
+
+} // namespace settings::panes

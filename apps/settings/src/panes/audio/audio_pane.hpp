@@ -1,0 +1,95 @@
+#pragma once
+// The Sound pane: the output and input devices of the audio graph, output
+// volume, mute, balance and mono, and the input level. Live state is read
+// when the pane is built; the graph is polled for devices, streams and cards
+// that come or go. Recorded values are carried out only while an audio
+// operation runs, and each handler acts only for exactly its own operation.
+
+#include "operations/audio_operation.hpp"
+#include "panes/audio/audio_tool.hpp"
+#include "panes/frame/pane_frame.hpp"
+
+#include <kavo_ui/instant.hpp>
+#include <media/audio.hpp>
+#include <os_actions/dispatcher.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace settings::panes {
+
+class AudioPane final : public PaneFrame {
+public:
+  AudioPane();
+  AudioPane(AudioPane&&) = default;
+  AudioPane& operator=(AudioPane&&) = default;
+
+  AudioPane&& with_requests(DeviceLocalRequestCell cell) &&;
+  AudioPane&& with_status(OperationStatusCell cell) &&;
+
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  std::string_view type_name() const override { return "AudioPane"; }
+
+  std::unique_ptr<kavo_ui::Widget> view() const override;
+
+  bool operation_allowed(const AudioOperation& operation) const;
+  void finish_operation(const AudioOperation& operation, OperationResult outcome) const;
+
+  // Output volume, then input level, then mute.
+  void set_levels(kavo_ui::StateDocument& document);
+  // Balance, then mono.
+  void set_balance_and_mono(kavo_ui::StateDocument& document);
+
+  // A stereo default output: the balance and mono rows are offered.
+  bool default_sink_is_stereo() const;
+
+  AudioDeviceLists devices;
+  media::audio::AudioGraph graph;
+  std::optional<std::string> selected_output;
+  std::optional<std::string> selected_input;
+  // None until the first sync, which stands for the construction.
+  std::optional<kavo_ui::Instant> last_poll;
+  std::shared_ptr<const os_actions::Dispatcher> dispatcher;
+  std::shared_ptr<const InputLevelSetter> input_level_setter;
+  std::shared_ptr<const DefaultDeviceSetter> default_device_setter;
+  std::shared_ptr<const media::audio::GraphControl> graph_control;
+  std::shared_ptr<const media::audio::AudioEnumerator> enumerator;
+  std::shared_ptr<const media::audio::AudioRuntimeControl> runtime;
+  std::set<std::uint32_t> known_streams;
+  std::map<std::uint32_t, std::string> stream_routes;
+  std::map<std::uint32_t, float> stream_volumes;
+  std::map<std::uint32_t, bool> stream_mutes;
+  std::map<std::uint32_t, std::string> device_profiles;
+  media::audio::AudioCapabilities capabilities;
+  float volume = 0.5F;
+  float input_volume = fallback_input_level;
+  bool muted = false;
+  float balance = 0.5F;
+  bool mono = false;
+  float mic_level = 0.0F;
+  bool diagnostics_shown = false;
+
+private:
+  // The request taken in this sync, answered when its value already held.
+  std::optional<AudioOperation> taken_request;
+
+  void poll_topology(kavo_ui::Instant now);
+  void apply_topology(media::audio::AudioGraph fresh);
+  void seed(kavo_ui::StateDocument& document);
+  void take_request(kavo_ui::StateDocument& document);
+  bool write_request(kavo_ui::StateDocument& document, const AudioOperation& operation);
+  void run_handlers(kavo_ui::StateDocument& document);
+  void answer_unchanged_request();
+};
+
+// The device lists of a graph: every sink and every source, in graph order.
+AudioDeviceLists device_lists_of(const media::audio::AudioGraph& graph);
+
+// A level as a whole percent, halves away from zero.
+long percent_of(float level);
+
+} // namespace settings::panes

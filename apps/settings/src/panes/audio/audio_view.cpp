@@ -1,0 +1,107 @@
+// The Sound page, rebuilt from the pane's fields: the Output card (volume,
+// mute and, on a stereo output, balance and mono) and the Input card (the
+// input level). Every control is bound to the Sound section's own action.
+
+#include "panes/audio/audio_keys.hpp"
+#include "panes/audio/audio_pane.hpp"
+
+#include "rows/setting_rows.hpp"
+#include "section_resources/sound_resource.hpp"
+#include "support/fatal.hpp"
+
+#include <kavo_ui/widgets/slider.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+
+namespace settings::panes {
+namespace {
+
+namespace keys = audio_keys;
+using kavo_ui::boxed;
+
+constexpr std::string_view log_module = "settings::panes::audio";
+
+struct Control {
+  std::string_view name;
+  std::string_view key;
+  std::string_view id;
+  std::string_view action;
+  // The invariant that a missing binding breaks.
+  std::string_view invariant;
+};
+
+constexpr Control volume_control = {"settings.audio.volume",
+                                    keys::volume,
+                                    "audio.volume",
+                                    "volume",
+                                    "output volume is part of the static resource contract"};
+constexpr Control mute_control = {
+    "settings.audio.mute", keys::muted, "audio.mute", "muted", "output mute is part of the static resource contract"};
+constexpr Control balance_control = {"settings.audio.balance",
+                                     keys::balance,
+                                     "audio.balance",
+                                     "balance",
+                                     "output balance is part of the static resource contract"};
+constexpr Control mono_control = {
+    "settings.audio.mono", keys::mono, "audio.mono", "mono", "mono output is part of the static resource contract"};
+constexpr Control input_volume_control = {"settings.audio.input_volume",
+                                          keys::input_volume,
+                                          "audio.input_volume",
+                                          "input-volume",
+                                          "input volume is part of the static resource contract"};
+
+WidgetBox slider(const Control& control) {
+  auto binding = sound_level_binding(control.action);
+  if (!binding) {
+    fatal(log_module, control.invariant);
+  }
+  kavo_ui::Slider built(std::string(control.name), std::string(control.key));
+  built.with_id(control.id).on_action(std::move(*binding));
+  return boxed(std::move(built));
+}
+
+WidgetBox toggle(const Control& control) {
+  auto binding = sound_toggle_binding(control.action);
+  if (!binding) {
+    fatal(log_module, control.invariant);
+  }
+  kavo_ui::Toggle built(std::string(control.name), std::string(control.key));
+  built.with_id(control.id).on_action(std::move(*binding));
+  return boxed(std::move(built));
+}
+
+WidgetBox output_card(const AudioPane& pane) {
+  std::vector<WidgetBox> rows;
+  rows.push_back(setting_row("Volume", slider(volume_control)));
+  rows.push_back(setting_row("Mute", toggle(mute_control)));
+  if (pane.default_sink_is_stereo()) {
+    if (pane.capabilities.balance) {
+      rows.push_back(setting_row("Balance", slider(balance_control)));
+    }
+    if (pane.capabilities.mono) {
+      rows.push_back(setting_row("Mono audio", toggle(mono_control)));
+      rows.push_back(caption_text("Combines left and right across this desktop session. The session restores the "
+                                  "physical output when you turn it off."));
+    }
+  }
+  if (pane.status_line) {
+    rows.push_back(caption_text(*pane.status_line));
+  }
+  return card_box("Output", section_box(std::move(rows)));
+}
+
+WidgetBox input_card() {
+  std::vector<WidgetBox> rows;
+  rows.push_back(setting_row("Input level", slider(input_volume_control)));
+  return card_box("Input", section_box(std::move(rows)));
+}
+
+} // namespace
+
+std::unique_ptr<kavo_ui::Widget> AudioPane::view() const {
+  std::vector<WidgetBox> cards;
+  cards.push_back(output_card(*this));
+  cards.push_back(input_card());
+  return section_box_wide(std::move(cards));
+}
+
+} // namespace settings::panes

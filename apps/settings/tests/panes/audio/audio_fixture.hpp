@@ -1,0 +1,92 @@
+#pragma once
+// A Sound pane's world for tests: the built-in simulated device in a
+// temporary state folder, edited as JSON, and a pane attached to cells of its
+// own as the pane factory attaches it, synced on a clock the test moves.
+
+#include "panes/audio/audio_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "operations/operation_text.hpp"
+
+#include <sim/device_store.hpp>
+
+#include <kavo_test/device.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace settings::panes::testing {
+
+using Json = nlohmann::ordered_json;
+
+class AudioDevice {
+public:
+  AudioDevice() { kavo_test::write_device(sandbox, sim::default_document().dump(2)); }
+
+  Json document() const { return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))); }
+  Json audio() const { return document()["audio"]; }
+  void edit(const std::function<void(Json&)>& change) {
+    auto changed = document();
+    change(changed);
+    kavo_test::write_device(sandbox, changed.dump(2));
+  }
+  void edit_audio(const std::function<void(Json&)>& change) {
+    edit([&](Json& d) { change(d["audio"]); });
+  }
+  void fault(const std::string& name, const std::string& text) {
+    edit([&](Json& d) { d["faults"][name] = text; });
+  }
+  // The arguments of the last wpctl run.
+  Json last_wpctl_args() const {
+    const Json log = document()["updates"]["command_log"];
+    for (auto entry = log.rbegin(); entry != log.rend(); ++entry) {
+      if ((*entry)["program"] == "wpctl") {
+        return (*entry)["args"];
+      }
+    }
+    return nullptr;
+  }
+  std::filesystem::path settings_json() const { return sandbox.config / "kavo" / "settings.json"; }
+  Json settings() const { return Json::parse(kavo_test::read_file(settings_json())); }
+
+  kavo_test::XdgSandbox sandbox;
+};
+
+struct AttachedPane {
+  DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
+  OperationStatusCell status{OperationStatus::idle()};
+  AudioPane pane = AudioPane().with_requests(requests).with_status(status);
+  kavo_ui::StateDocument frame_document;
+  kavo_ui::Instant now{1000, 0};
+
+  void sync() {
+    kavo_ui::SyncContext context(now);
+    pane.sync(frame_document, context);
+  }
+  void advance(std::chrono::milliseconds by) {
+    auto nanos = static_cast<std::int64_t>(now.nanos) + std::chrono::nanoseconds(by).count();
+    now.secs += nanos / 1'000'000'000;
+    now.nanos = static_cast<std::uint32_t>(nanos % 1'000'000'000);
+  }
+  // The request as the runner hands it over: running, then in the cell.
+  void request(const AudioOperation& operation) {
+    status.publish(OperationStatus::running(encode_audio_operation(audio_operation::kind, operation)));
+    requests.publish(DeviceLocalRequest::of(operation));
+  }
+  std::optional<double> number(std::string_view key) const {
+    return read_state_number(pane.state, kavo_ui::ObjId::root(), key);
+  }
+  std::optional<bool> flag(std::string_view key) const { return state_bool_at(pane.state, key); }
+  std::optional<std::string> text(std::string_view key) const { return state_text_at(pane.state, key); }
+};
+
+inline std::string text_of(const AudioOperation& operation) {
+  return encode_audio_operation(audio_operation::kind, operation);
+}
+
+} // namespace settings::panes::testing

@@ -1,0 +1,164 @@
+// The Sound pane's construction and sync: the fallbacks of every read, the
+// preferred devices, the topology poll, the seed, and what the pane leaves
+// alone while no audio operation runs.
+
+#include "audio_fixture.hpp"
+
+#include "operations/display_operation.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <gtest/gtest.h>
+
+namespace settings::panes {
+namespace {
+
+using testing::AttachedPane;
+using testing::AudioDevice;
+using testing::Json;
+
+TEST(AudioPaneConstruction, EveryReadFallsBack) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> faults;
+    float volume;
+    bool muted;
+    float input_volume;
+  };
+  const std::vector<Case> cases = {
+      {"everything answers", {}, 0.65F, true, 0.4F},
+      {"the output's state cannot be read", {"audio.get_volume_state"}, 0.5F, false, 0.4F},
+      {"wpctl cannot read the input level", {"wpctl.get-volume"}, 0.65F, true, 0.75F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioDevice device;
+    device.edit_audio([](Json& a) {
+      a["sinks"][0]["muted"] = true;
+      a["sources"][0]["volume"] = 0.4;
+    });
+    for (const auto& fault : c.faults) {
+      device.fault(fault, "Connection refused");
+    }
+    AudioPane pane;
+    EXPECT_FLOAT_EQ(pane.volume, c.volume);
+    EXPECT_EQ(pane.muted, c.muted);
+    EXPECT_FLOAT_EQ(pane.input_volume, c.input_volume);
+    EXPECT_EQ(pane.capabilities, (media::audio::AudioCapabilities{true, true, true, true}));
+    EXPECT_EQ(pane.selected_output, "Built-in Audio Analog Stereo");
+  }
+}
+
+TEST(AudioPaneConstruction, PreferredDevicesBecomeTheDefaults) {
+  AudioDevice device;
+  SettingsPrefs prefs;
+  prefs.audio.output_device = "Wireless Headphones";
+  prefs.audio.input_device = "A microphone that is gone";
+  prefs.audio.balance = 1.7F;
+  ASSERT_TRUE(prefs.save());
+  AudioPane pane;
+  ASSERT_NE(pane.graph.default_sink(), nullptr);
+  EXPECT_EQ(pane.graph.default_sink()->id, 57U);
+  EXPECT_EQ(device.audio()["sinks"][1]["is_default"], true);
+  EXPECT_EQ(pane.selected_output, "Wireless Headphones");
+  EXPECT_EQ(pane.graph.default_source()->id, 50U) << "an unknown input is not asked for";
+  EXPECT_FLOAT_EQ(pane.balance, 1.0F);
+
+  device.fault("audio.set_default_sink", "Access denied");
+  device.edit_audio([](Json& a) {
+    a["sinks"][0]["is_default"] = true;
+    a["sinks"][1]["is_default"] = false;
+  });
+  AudioPane refused;
+  EXPECT_EQ(refused.graph.default_sink()->id, 48U) << "a refused switch leaves the graph's own default";
+}
+
+TEST(AudioPaneSync, AGraphWithoutNodesShowsTheToolsListUntilAPollSeesNodes) {
+  AudioDevice device;
+  device.fault("audio.enumerate", "Connection refused");
+  AttachedPane attached;
+  EXPECT_TRUE(attached.pane.graph.sinks.empty());
+  ASSERT_EQ(attached.pane.devices.outputs.size(), 2U);
+  EXPECT_EQ(attached.pane.devices.outputs[1].name, "Wireless Headphones");
+  attached.sync();
+
+  device.edit([](Json& d) {
+    d["faults"] = Json::object();
+    d["audio"]["sinks"].erase(1);
+  });
+  attached.advance(std::chrono::milliseconds(1499));
+  attached.sync();
+  EXPECT_EQ(attached.pane.devices.outputs.size(), 2U) << "no poll before 1.5 seconds";
+  attached.advance(std::chrono::milliseconds(1));
+  attached.sync();
+  ASSERT_EQ(attached.pane.devices.outputs.size(), 1U);
+  EXPECT_EQ(attached.pane.devices.outputs[0], (AudioDeviceEntry{"Built-in Audio Analog Stereo", 48, true}));
+  EXPECT_EQ(attached.pane.graph.sinks.size(), 1U);
+}
+
+TEST(AudioPaneSync, APollKeepsTheGraphWhileTheTopologyHolds) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.sync();
+  attached.pane.stream_volumes[91] = 0.8F;
+  attached.pane.stream_volumes[92] = 0.3F;
+  device.edit_audio([](Json& a) { a["sinks"][0]["description"] = "Renamed elsewhere"; });
+  attached.advance(std::chrono::seconds(2));
+  attached.sync();
+  EXPECT_EQ(attached.pane.graph.sinks[0].description, "Built-in Audio Analog Stereo");
+
+  device.edit_audio([](Json& a) { a["playback_streams"].push_back({{"id", 93}, {"name", "Music"}}); });
+  attached.advance(std::chrono::seconds(2));
+  attached.sync();
+  EXPECT_EQ(attached.pane.graph.playback_streams.size(), 2U);
+  EXPECT_EQ(attached.pane.graph.sinks[0].description, "Renamed elsewhere");
+  EXPECT_EQ(attached.pane.stream_volumes, (std::map<std::uint32_t, float>{{91, 0.8F}}))
+      << "streams that went are forgotten";
+}
+
+TEST(AudioPaneSync, TheFirstSyncSeedsTheControls) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.sync();
+  EXPECT_EQ(attached.number("audio.volume"), static_cast<double>(0.65F));
+  EXPECT_EQ(attached.flag("audio.muted"), false);
+  EXPECT_EQ(attached.number("audio.balance"), 0.5);
+  EXPECT_EQ(attached.flag("audio.mono"), false);
+  EXPECT_EQ(attached.number("audio.input_volume"), 0.75);
+  for (auto key : {"audio.advanced", "audio.test.left", "audio.test.right", "audio.mic_test"}) {
+    EXPECT_EQ(attached.flag(key), false) << key;
+  }
+  EXPECT_EQ(attached.text("audio.output_device"), "Built-in Audio Analog Stereo");
+  EXPECT_EQ(attached.text("audio.input_device"), "Built-in Audio Analog Stereo");
+  EXPECT_EQ(attached.text("audio.device.40.profile"), "Analog Stereo Duplex");
+  EXPECT_EQ(attached.pane.device_profiles.at(40), "Analog Stereo Duplex");
+}
+
+TEST(AudioPaneSync, AnEditWhileNoAudioOperationRunsWaitsInTheDocument) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.sync();
+  (void)attached.pane.state.put(kavo_ui::ObjId::root(), "audio.volume", kavo_ui::ScalarValue::f64(0.2));
+  for (const auto& status : {OperationStatus::idle(),
+                             OperationStatus::running("settings.display-operation:{}"),
+                             OperationStatus::succeeded(testing::text_of(audio_operation::SetMono{true}), "done")}) {
+    attached.status.publish(status);
+    attached.sync();
+    EXPECT_EQ(attached.number("audio.volume"), 0.2);
+    EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.65);
+    EXPECT_EQ(attached.status.snapshot(), status);
+  }
+}
+
+TEST(AudioPaneSync, ARequestForAnotherPaneStaysInTheCell) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.sync();
+  const auto other = DeviceLocalRequest::of(DisplayOperation{display_operation::SetNightLight{true}});
+  ASSERT_EQ(static_cast<int>(other.tag()), 5);
+  attached.requests.publish(other);
+  attached.sync();
+  EXPECT_EQ(attached.requests.snapshot(), other);
+}
+
+} // namespace
+} // namespace settings::panes

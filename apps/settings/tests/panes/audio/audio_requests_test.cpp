@@ -1,0 +1,200 @@
+// The Sound pane's requests through the application core's cells: levels,
+// mute, balance and mono carried out for exactly their running operation,
+// a value that already holds, and the failures of the platform and the store.
+
+#include "audio_fixture.hpp"
+
+#include <logging/log.hpp>
+
+#include <gtest/gtest.h>
+
+namespace settings::panes {
+namespace {
+
+using namespace audio_operation;
+using testing::AttachedPane;
+using testing::AudioDevice;
+using testing::Json;
+using testing::text_of;
+
+TEST(AudioRequests, EachRequestEndsWithItsMessageAndChangesTheDevice) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.sync();
+  const struct {
+    AudioOperation operation;
+    std::string message;
+  } cases[] = {
+      {SetOutputVolume{0.3}, "Output volume set to 30%."},
+      {SetOutputMuted{true}, "Output muted."},
+      {SetInputVolume{0.46}, "Input level set to 46%."},
+      {SetBalance{0.25}, "Output balance set to 25%."},
+      {SetMono{true}, "Mono output enabled."},
+      // A value that already holds ends the same way, without a second change.
+      {SetOutputVolume{0.3}, "Output volume set to 30%."},
+      {SetMono{true}, "Mono output enabled."},
+      {SetOutputMuted{false}, "Output unmuted."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    attached.request(c.operation);
+    attached.sync();
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text_of(c.operation), c.message));
+    EXPECT_EQ(attached.requests.snapshot(), DeviceLocalRequest::none());
+  }
+  const Json audio = device.audio();
+  EXPECT_EQ(audio["sinks"][0]["volume"], 0.3);
+  EXPECT_EQ(audio["sinks"][0]["muted"], false);
+  EXPECT_EQ(audio["sources"][0]["volume"], 0.46);
+  EXPECT_EQ(device.last_wpctl_args(), (Json{"set-volume", "@DEFAULT_AUDIO_SOURCE@", "0.46"}));
+  EXPECT_EQ(device.settings()["audio"]["balance"], 0.25);
+  EXPECT_EQ(device.settings()["audio"]["mono_output"], true);
+  EXPECT_EQ(attached.pane.status_line, "Mono output is active for this desktop session.");
+  EXPECT_FLOAT_EQ(attached.pane.volume, 0.3F);
+}
+
+TEST(AudioRequests, ALevelActsOnlyForItsOwnRunningOperation) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.sync();
+  auto record = [&](double value) {
+    (void)attached.pane.state.put(kavo_ui::ObjId::root(), "audio.volume", kavo_ui::ScalarValue::f64(value));
+  };
+  // Another audio operation runs: the edit is refused and written back.
+  attached.status.publish(OperationStatus::running(text_of(SetOutputVolume{0.9})));
+  record(0.2);
+  attached.sync();
+  EXPECT_EQ(attached.number("audio.volume"), static_cast<double>(0.65F));
+  EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.65);
+
+  // Within the threshold of the applied value nothing is called.
+  attached.status.publish(OperationStatus::running(text_of(SetOutputVolume{0.6505})));
+  record(0.6505);
+  attached.sync();
+  EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.65);
+  EXPECT_EQ(attached.number("audio.volume"), 0.6505);
+
+  // A value of the slider that a 32-bit float cannot hold still matches.
+  attached.status.publish(OperationStatus::running(text_of(SetOutputVolume{0.9})));
+  record(0.9);
+  attached.sync();
+  EXPECT_EQ(attached.status.snapshot(),
+            OperationStatus::succeeded(text_of(SetOutputVolume{0.9}), "Output volume set to 90%."));
+}
+
+TEST(AudioRequests, PlatformFailuresAreShownAndWrittenBack) {
+  const struct {
+    std::string name;
+    std::string fault;
+    AudioOperation operation;
+    std::string key;
+    std::string outcome;
+    std::string status_line;
+    std::string op;
+    std::optional<double> written_back;
+  } cases[] = {
+      {"volume",
+       "audio.set_volume",
+       SetOutputVolume{0.3},
+       "audio.volume",
+       "Output volume could not be changed: Connection refused",
+       "Volume could not be changed: Connection refused",
+       "set_volume",
+       static_cast<double>(0.65F)},
+      {"mute",
+       "audio.set_mute",
+       SetOutputMuted{true},
+       "audio.muted",
+       "Output mute could not be changed: Connection refused",
+       "Mute could not be changed: Connection refused",
+       "set_mute",
+       std::nullopt},
+      {"input level",
+       "wpctl.set-volume",
+       SetInputVolume{0.2},
+       "audio.input_volume",
+       "Input level could not be changed: Connection refused",
+       "Input level could not be changed: Connection refused",
+       "set_input_volume",
+       0.75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioDevice device;
+    device.fault(c.fault, "Connection refused");
+    const Json before = device.audio();
+    AttachedPane attached;
+    attached.sync();
+    logging::Capture events;
+    attached.request(c.operation);
+    attached.sync();
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::failed(text_of(c.operation), c.outcome));
+    EXPECT_EQ(attached.pane.status_line, c.status_line);
+    EXPECT_EQ(device.audio(), before);
+    const auto warnings = events.with_message("audio pane dispatch failed");
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(*warnings[0].field("op"), c.op);
+    EXPECT_EQ(*warnings[0].field("error"), "Connection refused");
+    EXPECT_EQ(warnings[0].module, "settings::panes::audio");
+    if (c.written_back) {
+      EXPECT_EQ(attached.number(c.key), c.written_back);
+    } else {
+      EXPECT_EQ(attached.flag(c.key), false);
+    }
+  }
+}
+
+TEST(AudioRequests, AnUnsavedPreferenceIsWrittenBackWithoutAStatusLine) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.sync();
+  // A folder where the preference document belongs cannot be replaced.
+  std::filesystem::create_directories(device.settings_json());
+  logging::Capture events;
+  attached.request(SetMono{true});
+  attached.sync();
+  const OperationStatus outcome = attached.status.snapshot();
+  const auto* message = outcome.message();
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->starts_with("Audio preference could not be saved: ")) << *message;
+  EXPECT_EQ(outcome.tag(), OperationStatus::Tag::failed);
+  EXPECT_EQ(attached.flag("audio.mono"), false);
+  EXPECT_FALSE(attached.pane.mono);
+  EXPECT_EQ(attached.pane.status_line, std::nullopt);
+  const auto warnings = events.with_message("failed to persist audio prefs");
+  ASSERT_EQ(warnings.size(), 1U);
+  EXPECT_EQ(*warnings[0].field("op"), "audio_prefs_save");
+}
+
+TEST(AudioRequests, ARequestForSomethingTheGraphLacksFails) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.sync();
+  device.edit_audio([](Json& a) { a["sinks"].push_back({{"id", 70}, {"description", "Dock"}}); });
+  const struct {
+    AudioOperation operation;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {SelectOutput{71}, "The audio output device is no longer available."},
+      {SelectInput{48}, "The audio input device is no longer available."},
+      {SetStreamMuted{5, true}, "The audio stream is no longer available."},
+      {SetDeviceProfile{41, 0}, "The audio hardware is no longer available."},
+      {SetDeviceProfile{40, 9}, "The audio profile is no longer available."},
+      {RoutePlayback{91, 71}, "The audio output device is no longer available."},
+      {RouteRecording{91, 50}, "The audio stream is no longer available."},
+      // A device that came since the last poll is found by a fresh look.
+      {SelectOutput{70}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(text_of(c.operation));
+    attached.request(c.operation);
+    attached.sync();
+    if (c.failure) {
+      EXPECT_EQ(attached.status.snapshot(), OperationStatus::failed(text_of(c.operation), *c.failure));
+    }
+  }
+  EXPECT_EQ(attached.text("audio.output_device"), "Dock");
+}
+
+} // namespace
+} // namespace settings::panes

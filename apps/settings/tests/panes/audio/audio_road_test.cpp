@@ -1,0 +1,156 @@
+// The Sound pane in the window: the published Sound actions carried out
+// through the root's start entry point, as an agent's request travels, and
+// the page they leave behind.
+
+#include "audio_fixture.hpp"
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "section_resources/sound_resource.hpp"
+
+#include <kavo_ui/launch.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/card.hpp>
+#include <kavo_ui/widgets/text.hpp>
+#include <logging/log.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::CompletionRecord;
+using kavo_ui::OperationClass;
+using kavo_ui::StartOutcome;
+using kavo_ui::testing::Driver;
+using testing::AudioDevice;
+using testing::Json;
+
+void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
+  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card && card->title()) {
+    texts.push_back(*card->title());
+  } else if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
+    texts.push_back(text->text());
+  }
+  for (const auto* child : widget.children()) {
+    collect_texts(*child, texts);
+  }
+}
+
+std::vector<std::string> texts_of(const kavo_ui::Widget& widget) {
+  std::vector<std::string> texts;
+  collect_texts(widget, texts);
+  return texts;
+}
+
+// The texts from the Output card's title on.
+std::vector<std::string> sound_page(const kavo_ui::Widget& root) {
+  auto texts = texts_of(root);
+  auto output = std::find(texts.begin(), texts.end(), "Output");
+  return std::vector<std::string>(output, texts.end());
+}
+
+class AudioRoad : public ::testing::Test {
+protected:
+  void open() {
+    auto opened = Driver::open(settings_launch_description());
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+    driver->run_frame();
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+
+  // Invokes the Sound action as the agent road does and reports its end.
+  std::string invoke(std::string_view action, const Json& args) {
+    const auto section = sound_section();
+    const auto* spec = section.find_action(action);
+    if (spec == nullptr) {
+      return "no such action";
+    }
+    auto encoded = spec->encode(kavo_actions::ActionArgs{args});
+    auto ticket = Driver::ticket(++tickets);
+    if (driver->start(ticket, OperationClass::Effect, encoded.operation_type, encoded.payload) !=
+        StartOutcome::accepted()) {
+      return "not accepted";
+    }
+    for (int frame = 0; frame < 8; ++frame) {
+      driver->run_frame();
+      if (auto record = driver->poll(ticket)) {
+        if (const auto* done = std::get_if<CompletionRecord::Succeeded>(&record->outcome)) {
+          return "succeeded: " + done->output;
+        }
+        if (const auto* failed = std::get_if<CompletionRecord::Failed>(&record->outcome)) {
+          return "failed: " + failed->message;
+        }
+        return "ended otherwise";
+      }
+    }
+    return "still running";
+  }
+
+  AudioDevice device;
+  std::unique_ptr<Driver> driver;
+  std::uint64_t tickets = 0;
+};
+
+TEST_F(AudioRoad, ThePublishedActionsChangeTheDeviceAndThePage) {
+  open();
+  EXPECT_EQ(invoke("volume", Json{{"value", 0.3}}), "succeeded: Output volume set to 30%.");
+  EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.3);
+  EXPECT_EQ(invoke("muted", Json{{"value", true}}), "succeeded: Output muted.");
+  EXPECT_EQ(device.audio()["sinks"][0]["muted"], true);
+  EXPECT_EQ(invoke("input-volume", Json{{"value", 0.46}}), "succeeded: Input level set to 46%.");
+  EXPECT_EQ(device.last_wpctl_args(), (Json{"set-volume", "@DEFAULT_AUDIO_SOURCE@", "0.46"}));
+  EXPECT_EQ(invoke("balance", Json{{"value", 0.25}}), "succeeded: Output balance set to 25%.");
+  EXPECT_EQ(device.settings()["audio"]["balance"], 0.25);
+  EXPECT_EQ(invoke("mono", Json{{"value", true}}), "succeeded: Mono output enabled.");
+  EXPECT_EQ(invoke("volume", Json{{"value", 0.3}}), "succeeded: Output volume set to 30%.") << "a value that holds";
+  driver->run_frame();
+  const auto page = sound_page(driver->root());
+  EXPECT_NE(std::find(page.begin(), page.end(), "Mono output is active for this desktop session."), page.end());
+}
+
+TEST_F(AudioRoad, AFailingVolumeIsReportedOnThePage) {
+  device.fault("audio.set_volume", "Connection refused");
+  open();
+  logging::Capture events;
+  EXPECT_EQ(invoke("volume", Json{{"value", 0.3}}), "failed: Output volume could not be changed: Connection refused");
+  driver->run_frame();
+  const auto page = sound_page(driver->root());
+  EXPECT_NE(std::find(page.begin(), page.end(), "Volume could not be changed: Connection refused"), page.end());
+  ASSERT_EQ(events.with_message("audio pane dispatch failed").size(), 1U);
+}
+
+TEST_F(AudioRoad, TheSoundPageShowsItsCards) {
+  open();
+  app().select_section(SettingsSection::sound);
+  driver->pump();
+  const std::vector<std::string> stereo = {"Output",
+                                           "Volume",
+                                           "Mute",
+                                           "Balance",
+                                           "Mono audio",
+                                           "Combines left and right across this desktop session. The session "
+                                           "restores the physical output when you turn it off.",
+                                           "Input",
+                                           "Input level"};
+  EXPECT_EQ(sound_page(driver->root()), stereo);
+  if (const char* shot = std::getenv("KAVO_SOUND_PAGE_PNG")) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  }
+  EXPECT_EQ(driver->pump(), 0U) << "an idle Sound page settles";
+}
+
+TEST_F(AudioRoad, AOneChannelOutputHasNoBalanceOrMono) {
+  device.edit_audio([](Json& a) { a["sinks"][0]["channels"] = 1; });
+  open();
+  app().select_section(SettingsSection::sound);
+  driver->pump();
+  EXPECT_EQ(sound_page(driver->root()), (std::vector<std::string>{"Output", "Volume", "Mute", "Input", "Input level"}));
+}
+
+} // namespace
+} // namespace settings::panes
