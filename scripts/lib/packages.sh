@@ -14,6 +14,8 @@ KAVO_PACKAGES=(
   libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   # window tests under a virtual X server
   xvfb xauth xdotool
+  # the audio tool's real peer: a private PipeWire and WirePlumber on a private session bus
+  pipewire pipewire-bin wireplumber dbus-daemon
   # the fuzz targets (fuzz/), built with clang apart from the project
   clang-14 libclang-rt-14-dev
 )

@@ -36,9 +36,9 @@ TEST(SimWpctl, StatusDrawsTheAudioBlockLikeTheRealTool) {
   const std::string& out = outcome.out;
   EXPECT_TRUE(out.starts_with("PipeWire"));
   for (const std::string line : {"\nAudio\n",
-                                 "\n ├─ Sinks:\n │  *    30. Test Stereo Sink                        [vol: 1.00]\n",
-                                 "\n │       31. Test Mono Sink                          [vol: 0.50 MUTED]\n",
-                                 "\n ├─ Sources:\n │  *    32. Test Source                             [vol: 0.75]\n",
+                                 "\n ├─ Sinks:\n │  *   30. Test Stereo Sink                    [vol: 1.00]\n",
+                                 "\n │      31. Test Mono Sink                      [vol: 0.50 MUTED]\n",
+                                 "\n ├─ Sources:\n │  *   32. Test Source                         [vol: 0.75]\n",
                                  "\nVideo\n"}) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\nin\n" << out;
   }

@@ -39,9 +39,11 @@ constexpr std::array<Receiver, 10> receivers = {{
 
 TEST(HandOffChecks, TheStartEntryPointRunsEveryCheckAgainstTheDevice) {
   for (const auto& c : testing::hand_off_cases()) {
-    test::StandInWindow w(SettingsSection::about);
-    kavo_test::write_device(w.sandbox, c.device().dump());
     const Receiver& receiver = receivers.at(c.operation.index());
+    // A stand-in in the receiving section: the checks are the runner's, and
+    // building the real pane for each of the many cases only costs time.
+    test::StandInWindow w(receiver.section);
+    kavo_test::write_device(w.sandbox, c.device().dump());
     const std::string document = std::visit([](const auto& op) { return operation_json(op); }, c.operation);
 
     auto started = w.driver->start(Driver::ticket(1), OperationClass::Effect, receiver.kind, document);

@@ -24,7 +24,7 @@ constexpr std::string_view wpctl_service = "audio";
 constexpr std::string_view default_sink_name = "@DEFAULT_AUDIO_SINK@";
 constexpr std::string_view default_source_name = "@DEFAULT_AUDIO_SOURCE@";
 // The real tool pads names to a column before the volume note.
-constexpr std::size_t name_column = 40;
+constexpr std::size_t name_column = 35;
 
 const Json& list_of(const Json& section, std::string_view key) {
   static const Json empty = Json::array();
@@ -39,34 +39,37 @@ std::string volume_text(const Json& node) {
   return buffer.data();
 }
 
-std::string padded(std::string text) {
-  // Box characters and names are UTF-8; the column counts bytes, as a close enough look.
-  if (text.size() < name_column) {
-    text.append(name_column - text.size(), ' ');
+// "  48. Name                                [note]": the id right-aligned in
+// four columns and the name padded to 35, as the real tool draws its lists.
+std::string listed(std::uint32_t id, const std::string& name, const std::string& note) {
+  std::array<char, 32> number{};
+  std::snprintf(number.data(), number.size(), "%4u. ", id);
+  std::string line = number.data() + name;
+  if (name.size() < name_column) {
+    line.append(name_column - name.size(), ' ');
   }
-  return text;
+  return line + " " + note;
+}
+
+std::uint32_t id_of(const Json& item) {
+  return sim::integer_member<std::uint32_t>(item, "id").value_or(0);
 }
 
 std::string node_line(const Json& node) {
   const bool is_default = sim::flag_member(node, "is_default").value_or(false);
-  const auto id = sim::integer_member<std::uint32_t>(node, "id").value_or(0);
   const auto name = sim::text_member(node, "description").value_or(sim::text_member(node, "name").value_or(""));
-  std::string line = is_default ? " │  *   " : " │      ";
-  char number[16];
-  std::snprintf(number, sizeof number, "%3u. ", id);
-  line += number;
-  line += padded(name);
-  line += "[vol: " + volume_text(node) + (sim::flag_member(node, "muted").value_or(false) ? " MUTED" : "") + "]\n";
-  return line;
+  const bool muted = sim::flag_member(node, "muted").value_or(false);
+  return std::string(is_default ? " │  * " : " │    ") +
+         listed(id_of(node), name, "[vol: " + volume_text(node) + (muted ? " MUTED" : "") + "]") + "\n";
 }
 
 std::string stream_lines(const Json& section) {
   std::string lines;
   for (const auto* key : {"playback_streams", "recording_streams"}) {
     for (const auto& stream : list_of(section, key)) {
-      char number[16];
-      std::snprintf(number, sizeof number, "%3u. ", sim::integer_member<std::uint32_t>(stream, "id").value_or(0));
-      lines += std::string("        ") + number + sim::text_member(stream, "name").value_or("") + "\n";
+      std::array<char, 32> number{};
+      std::snprintf(number.data(), number.size(), "%4u. ", id_of(stream));
+      lines += std::string("      ") + number.data() + sim::text_member(stream, "name").value_or("") + "\n";
     }
   }
   return lines;
@@ -75,9 +78,7 @@ std::string stream_lines(const Json& section) {
 std::string device_lines(const Json& section) {
   std::string lines;
   for (const auto& card : list_of(section, "cards")) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%3u. ", sim::integer_member<std::uint32_t>(card, "id").value_or(0));
-    lines += std::string(" │      ") + number + padded(sim::text_member(card, "name").value_or("")) + "[alsa]\n";
+    lines += " │    " + listed(id_of(card), sim::text_member(card, "name").value_or(""), "[alsa]") + "\n";
   }
   return lines;
 }
@@ -93,7 +94,7 @@ std::string nodes_block(const Json& nodes) {
 std::string status_text(const Json& section) {
   std::string out = "PipeWire 'pipewire-0' [0.3.65, kavo@simulated-device, cookie:0]\n"
                     " └─ Clients:\n"
-                    "        31. WirePlumber                         [0.3.65, kavo@simulated-device, pid:0]\n"
+                    "        31. WirePlumber                         [0.3.65, kavo@simulated-device, pid:1]\n"
                     "\n"
                     "Audio\n";
   out += " ├─ Devices:\n" + device_lines(section) + " │  \n";

@@ -70,8 +70,12 @@ AudioPane::AudioPane() {
   }
   input_volume = read_wpctl_input_level();
   const AudioPrefs prefs = SettingsPrefs::load().audio;
-  devices = read_wpctl_device_lists();
   graph = media_audio::enumerate();
+  // The tool's listing stands in only for a graph without nodes; with nodes
+  // the graph's own lists replace it below, so it is not asked for.
+  if (graph.sinks.empty() && graph.sources.empty()) {
+    devices = read_wpctl_device_lists();
+  }
   runtime = std::make_shared<const media_audio::RealAudioRuntime>();
   capabilities = runtime->capabilities();
   graph_control = std::make_shared<const media_audio::RealGraphControl>();
