@@ -1,6 +1,8 @@
 #pragma once
 // The Sound pane's state keys.
 
+#include <kavo_ui/state_document.hpp>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,3 +32,15 @@ inline std::string device_profile(std::uint32_t id) {
 }
 
 } // namespace settings::panes::audio_keys
+
+namespace settings::panes {
+
+// The module of the Sound pane's warnings.
+inline constexpr std::string_view audio_log_module = "settings::panes::audio";
+
+// Writes the value under the key of the document's root map.
+inline void put_key(kavo_ui::StateDocument& document, std::string_view key, kavo_ui::ScalarValue value) {
+  (void)document.put(kavo_ui::ObjId::root(), key, std::move(value));
+}
+
+} // namespace settings::panes

@@ -23,7 +23,6 @@ using kavo_ui::ObjId;
 using kavo_ui::ScalarValue;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view log_module = "settings::panes::audio";
 constexpr std::string_view dispatch_failed = "audio pane dispatch failed";
 constexpr std::string_view prefs_failed = "failed to persist audio prefs";
 constexpr std::string_view prefs_failure = "Audio preference could not be saved: ";
@@ -58,10 +57,6 @@ std::string mono_text(bool enabled) {
 }
 
 constexpr std::string_view balance_prefix = "Output balance set to ";
-
-void put(StateDocument& document, std::string_view key, ScalarValue value) {
-  (void)document.put(ObjId::root(), key, std::move(value));
-}
 
 // The recorded level when it differs from the applied one by more than the
 // threshold.
@@ -120,7 +115,7 @@ void AudioPane::set_levels(StateDocument& document) {
     // The gate sees the value as it was requested, not its 32-bit neighbour.
     const AudioOperation operation = level.operation(*recorded);
     if (!operation_allowed(operation)) {
-      put(document, level.key, ScalarValue::f64(*level.applied));
+      put_key(document, level.key, ScalarValue::f64(*level.applied));
       continue;
     }
     // The percent is taken from the requested value, so that 0.3 reaches the
@@ -128,11 +123,11 @@ void AudioPane::set_levels(StateDocument& document) {
     auto called = level.call(static_cast<float>(std::clamp(*recorded, 0.0, 1.0) * 100.0));
     if (!called) {
       const std::string& error = called.error();
-      put(document, level.key, ScalarValue::f64(*level.applied));
+      put_key(document, level.key, ScalarValue::f64(*level.applied));
       status_line = std::string(level.texts->status_prefix) + error;
       structure_dirty = true;
       finish_operation(operation, std::unexpected(std::string(level.texts->failure_prefix) + error));
-      logging::warn(log_module, dispatch_failed, {{"op", std::string(level.texts->op)}, {"error", error}});
+      logging::warn(audio_log_module, dispatch_failed, {{"op", std::string(level.texts->op)}, {"error", error}});
       continue;
     }
     *level.applied = value;
@@ -142,15 +137,15 @@ void AudioPane::set_levels(StateDocument& document) {
   if (auto recorded = changed_flag(document, keys::muted, muted)) {
     const AudioOperation operation = SetOutputMuted{*recorded};
     if (!operation_allowed(operation)) {
-      put(document, keys::muted, muted);
+      put_key(document, keys::muted, muted);
       return;
     }
     if (auto called = dispatcher->set_mute(*recorded); !called) {
-      put(document, keys::muted, muted);
+      put_key(document, keys::muted, muted);
       status_line = "Mute could not be changed: " + called.error();
       structure_dirty = true;
       finish_operation(operation, std::unexpected("Output mute could not be changed: " + called.error()));
-      logging::warn(log_module, dispatch_failed, {{"op", "set_mute"}, {"error", called.error()}});
+      logging::warn(audio_log_module, dispatch_failed, {{"op", "set_mute"}, {"error", called.error()}});
       return;
     }
     muted = *recorded;
@@ -161,8 +156,8 @@ void AudioPane::set_levels(StateDocument& document) {
 void AudioPane::set_balance_and_mono(StateDocument& document) {
   auto persist_failed =
       [&](std::string_view key, ScalarValue applied, const AudioOperation& operation, const std::string& error) {
-        logging::warn(log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", error}});
-        put(document, key, std::move(applied));
+        logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", error}});
+        put_key(document, key, std::move(applied));
         finish_operation(operation, std::unexpected(std::string(prefs_failure) + error));
       };
 
@@ -170,7 +165,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
     const float value = std::clamp(static_cast<float>(*recorded), 0.0F, 1.0F);
     const AudioOperation operation = SetBalance{std::clamp(*recorded, 0.0, 1.0)};
     if (!operation_allowed(operation)) {
-      put(document, keys::balance, ScalarValue::f64(balance));
+      put_key(document, keys::balance, ScalarValue::f64(balance));
     } else if (auto saved = save_audio_prefs([&](AudioPrefs& prefs) { prefs.balance = value; }); !saved) {
       persist_failed(keys::balance, ScalarValue::f64(balance), operation, saved.error());
     } else {
@@ -182,7 +177,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
   if (auto recorded = changed_flag(document, keys::mono, mono)) {
     const AudioOperation operation = SetMono{*recorded};
     if (!operation_allowed(operation)) {
-      put(document, keys::mono, mono);
+      put_key(document, keys::mono, mono);
     } else if (auto saved = save_audio_prefs([&](AudioPrefs& prefs) { prefs.mono_output = *recorded; }); !saved) {
       persist_failed(keys::mono, mono, operation, saved.error());
     } else {

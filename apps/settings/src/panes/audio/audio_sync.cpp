@@ -28,10 +28,6 @@ constexpr std::string_view input_gone = "The audio input device is no longer ava
 constexpr std::string_view hardware_gone = "The audio hardware is no longer available.";
 constexpr std::string_view profile_gone = "The audio profile is no longer available.";
 
-void put(StateDocument& document, std::string_view key, ScalarValue value) {
-  (void)document.put(ObjId::root(), key, std::move(value));
-}
-
 bool has_stream(const std::vector<AudioStream>& streams, std::uint32_t id) {
   return std::ranges::find(streams, id, &AudioStream::id) != streams.end();
 }
@@ -197,25 +193,25 @@ void AudioPane::apply_topology(AudioGraph fresh) {
 }
 
 void AudioPane::seed(StateDocument& document) {
-  put(document, keys::volume, ScalarValue::f64(volume));
-  put(document, keys::muted, muted);
-  put(document, keys::balance, ScalarValue::f64(balance));
-  put(document, keys::mono, mono);
+  put_key(document, keys::volume, ScalarValue::f64(volume));
+  put_key(document, keys::muted, muted);
+  put_key(document, keys::balance, ScalarValue::f64(balance));
+  put_key(document, keys::mono, mono);
   for (auto key : {keys::advanced, keys::test_left, keys::test_right, keys::mic_test}) {
-    put(document, key, false);
+    put_key(document, key, false);
   }
-  put(document, keys::input_volume, ScalarValue::f64(input_volume));
+  put_key(document, keys::input_volume, ScalarValue::f64(input_volume));
   for (const auto& [key, entries] :
        {std::pair{keys::output_device, &devices.outputs}, std::pair{keys::input_device, &devices.inputs}}) {
     auto found = std::ranges::find(*entries, true, &AudioDeviceEntry::is_default);
     if (found != entries->end()) {
-      put(document, key, found->name);
+      put_key(document, key, found->name);
     }
   }
   for (const auto& card : graph.cards) {
     const auto* active = card.active_profile ? profile_by_index(card, *card.active_profile) : nullptr;
     if (active != nullptr) {
-      put(document, keys::device_profile(card.id), active->label);
+      put_key(document, keys::device_profile(card.id), active->label);
       device_profiles[card.id] = active->label;
     }
   }
@@ -236,7 +232,7 @@ void AudioPane::take_request(StateDocument& document) {
     return;
   }
   auto [key, value] = request_entry(graph, *request);
-  put(document, key, std::move(value));
+  put_key(document, key, std::move(value));
   taken_request = std::move(*request);
   run_handlers(document);
 }

@@ -18,8 +18,6 @@ namespace {
 namespace keys = audio_keys;
 using kavo_ui::boxed;
 
-constexpr std::string_view log_module = "settings::panes::audio";
-
 struct Control {
   std::string_view name;
   std::string_view key;
@@ -52,7 +50,7 @@ constexpr Control input_volume_control = {"settings.audio.input_volume",
 WidgetBox slider(const Control& control) {
   auto binding = sound_level_binding(control.action);
   if (!binding) {
-    fatal(log_module, control.invariant);
+    fatal(audio_log_module, control.invariant);
   }
   kavo_ui::Slider built(std::string(control.name), std::string(control.key));
   built.with_id(control.id).on_action(std::move(*binding));
@@ -62,7 +60,7 @@ WidgetBox slider(const Control& control) {
 WidgetBox toggle(const Control& control) {
   auto binding = sound_toggle_binding(control.action);
   if (!binding) {
-    fatal(log_module, control.invariant);
+    fatal(audio_log_module, control.invariant);
   }
   kavo_ui::Toggle built(std::string(control.name), std::string(control.key));
   built.with_id(control.id).on_action(std::move(*binding));
