@@ -29,10 +29,15 @@ TEST(KeepUnparsable, KeepsTheBytesBesideTheFileWithItsMode) {
   EXPECT_EQ(kavo_test::mode_of(*kept), 0640u);
   EXPECT_EQ(kavo_test::read_file(path), broken) << "the original is the caller's to replace";
 
-  // The same bytes again within the second: the copy is already there.
+  // The same bytes again: within the second the copy already there is
+  // reused; past a second boundary they get that second's name, never a
+  // "-2" copy beside their own.
   auto again = atomic_file::keep_unparsable(path, broken);
   ASSERT_TRUE(again) << again.error();
-  EXPECT_EQ(*again, *kept);
+  if (*again != *kept) {
+    EXPECT_FALSE(again->filename().string().ends_with("-2")) << *again;
+    EXPECT_EQ(kavo_test::read_file(*again), broken);
+  }
 }
 
 TEST(KeepUnparsable, NeverOverwritesAnEarlierCopyOfOtherBytes) {
