@@ -24,6 +24,10 @@ PaneFrame::build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& conte
   // frame would keep asking for one more, so the content is built anew only
   // when what it shows has changed.
   if (!content || structure_dirty || content_stale) {
+    // The change this build shows is still reported once, but must not
+    // make the frame loop's next take ask for yet another build: a field
+    // clicked in between would lose its focus.
+    structure_built = structure_built || std::exchange(structure_dirty, false);
     auto fresh = view();
     if (requests_attached) {
       // The new controls show the pane's own document before they are drawn.
@@ -71,13 +75,18 @@ void PaneFrame::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext&
 }
 
 bool PaneFrame::take_structure_dirty() {
-  bool dirty = std::exchange(structure_dirty, false);
+  const bool unbuilt = std::exchange(structure_dirty, false);
   // A change taken before the next layout still rebuilds the content there.
-  content_stale = content_stale || dirty;
+  content_stale = content_stale || unbuilt;
+  bool dirty = std::exchange(structure_built, false) || unbuilt;
   if (content) {
     dirty = content->take_structure_dirty() || dirty;
   }
   return dirty;
+}
+
+bool PaneFrame::is_layout_dirty() const {
+  return !content || structure_dirty || content_stale || content->is_layout_dirty();
 }
 
 bool PaneFrame::is_current_operation(std::string_view operation_text) const {

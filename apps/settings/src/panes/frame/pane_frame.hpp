@@ -1,7 +1,7 @@
 #pragma once
 // The frame of a device pane. The pane keeps its controls' values in a
-// control-state document under dotted keys, rebuilds its content on every
-// layout, and does its work in `sync`. The application core hands it the
+// control-state document under dotted keys, rebuilds its content when what
+// it shows changed, and does its work in `sync`. The application core hands it the
 // device-local request cell and the operation status cell: a request for the
 // pane is written into the document as the edit its own control would make,
 // so a click and an agent's request take one road; gated handlers act only
@@ -45,6 +45,8 @@ public:
   kavo_ui::Rect get_rect() const override { return rect; }
   // The pane's own flag, cleared, or the content's.
   bool take_structure_dirty() override;
+  // A change not yet built wants a layout as much as stale content does.
+  bool is_layout_dirty() const override;
 
   // The gate: true for a pane without a status cell; otherwise only while
   // the status runs with exactly this canonical text.
@@ -92,6 +94,8 @@ protected:
   kavo_ui::NodeId content_node{};
   // A change was reported since the content was last built.
   bool content_stale = false;
+  // A change that a build already shows and that is not yet reported.
+  bool structure_built = false;
 };
 
 } // namespace settings::panes

@@ -1,14 +1,20 @@
 // The frame's gate, outcome, request intake, structure flag and layout node,
-// on a pane with one gated switch.
+// on a pane with one gated switch; the page kept across frames, on a pane
+// with one text field.
 
 #include "operations/operation_text.hpp"
 #include "panes/frame/pane_frame.hpp"
 
+#include <kavo_ui/launch.hpp>
 #include <kavo_ui/layout.hpp>
+#include <kavo_ui/testing.hpp>
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/widgets/text.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace settings::panes {
 namespace {
@@ -141,9 +147,50 @@ TEST(PaneFrame, RebuildsTheContentOnlyAfterAChange) {
   pane.structure_dirty = true;
   const auto* changed = layout();
   EXPECT_NE(changed, first);
+  EXPECT_TRUE(pane.take_structure_dirty()) << "a change already built is still reported once";
+  EXPECT_EQ(layout(), changed) << "a change already built is not built again";
+  EXPECT_FALSE(pane.take_structure_dirty());
+
+  pane.structure_dirty = true;
   EXPECT_TRUE(pane.take_structure_dirty());
   EXPECT_NE(layout(), changed) << "a change taken before the layout still rebuilds";
   EXPECT_FALSE(pane.take_structure_dirty());
+}
+
+// A pane whose page is one text field; its sync reports a change when told.
+class FieldPane final : public PaneFrame {
+public:
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override {
+    structure_dirty = std::exchange(change_at_next_sync, false) || structure_dirty;
+    sync_content(working_document(document), context);
+  }
+  std::string_view type_name() const override { return "FieldPane"; }
+
+  bool change_at_next_sync = false;
+
+protected:
+  std::unique_ptr<kavo_ui::Widget> view() const override {
+    return std::make_unique<kavo_ui::TextInput>(kavo_ui::TextInput::local().with_id("field"));
+  }
+};
+
+TEST(PaneFrame, AFieldClickedRightAfterAStructureChangeKeepsItsFocus) {
+  kavo_ui::LaunchDescription description;
+  description.app_id = "so.kavo.settings-test";
+  description.app_factory = [] { return std::make_unique<FieldPane>(); };
+  auto driver = std::move(kavo_ui::testing::Driver::open(std::move(description)).value());
+  driver->pump();
+  auto& pane = dynamic_cast<FieldPane&>(driver->root());
+
+  pane.change_at_next_sync = true;
+  driver->run_frame();
+  const kavo_ui::Widget* field = pane.content.get();
+  const kavo_ui::Rect at = field->get_rect();
+  driver->click(kavo_ui::Point{(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+  driver->run_frame();
+
+  EXPECT_EQ(pane.content.get(), field) << "the page is not built again for a change it already shows";
+  EXPECT_TRUE(pane.content->is_focused());
 }
 
 TEST(StateDocBool, OnlyTheBooleanTrueCounts) {
