@@ -5,7 +5,6 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_ui/widgets/section.hpp>
-#include <kavo_ui/widgets/support.hpp>
 #include <logging/log.hpp>
 
 namespace settings::panes {
@@ -33,8 +32,7 @@ std::string update_operation_text(const UpdateOperation& operation) {
 UpdatesPane::UpdatesPane() : UpdatesPane(system_update_services()) {
 }
 
-UpdatesPane::UpdatesPane(UpdateServices given)
-    : services(std::move(given)), status_cell(OperationStatus::idle()), request_cell(DeviceLocalRequest::none()) {
+UpdatesPane::UpdatesPane(UpdateServices given) : services(std::move(given)) {
   release = services.read_release();
   prefs = SettingsPrefs::load().updates;
   auto_timer = services.backend->automatic_updates_enabled();
@@ -51,68 +49,13 @@ UpdatesPane::UpdatesPane(UpdateServices given)
 }
 
 UpdatesPane&& UpdatesPane::with_requests(DeviceLocalRequestCell cell) && {
-  request_cell = std::move(cell);
-  requests_shared = true;
+  attach_requests(std::move(cell));
   return std::move(*this);
 }
 
 UpdatesPane&& UpdatesPane::with_status(OperationStatusCell cell) && {
-  status_cell = std::move(cell);
-  status_shared = true;
+  attach_status(std::move(cell));
   return std::move(*this);
-}
-
-kavo_ui::NodeId UpdatesPane::build_layout(kavo_ui::LayoutTree& tree,
-                                          kavo_ui::LayoutContext& context,
-                                          kavo_ui::WidgetRegistry& registry) {
-  content = view();
-  if (requests_shared) {
-    // The fresh controls take their values from the pane's own document
-    // before they are first drawn.
-    kavo_ui::SyncContext sync_context;
-    content->sync(state_doc, sync_context);
-  }
-  return content->build_layout(tree, context, registry);
-}
-
-void UpdatesPane::apply_layout(const kavo_ui::LayoutTree& tree,
-                               kavo_ui::NodeId node,
-                               double origin_x,
-                               double origin_y) {
-  rect = kavo_ui::node_rect(tree, node, origin_x, origin_y);
-  if (content) {
-    content->apply_layout(tree, node, origin_x, origin_y);
-  }
-}
-
-void UpdatesPane::draw(kavo_ui::Scene& scene,
-                       kavo_ui::Affine transform,
-                       kavo_ui::TextRenderer& text,
-                       const kavo_ui::Theme& theme,
-                       const kavo_ui::PaintContext& paint) {
-  if (content) {
-    content->draw_with_presence(scene, transform, text, theme, paint);
-  }
-}
-
-void UpdatesPane::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {
-  if (content) {
-    content->handle_event(event, context);
-  }
-}
-
-std::vector<kavo_ui::Widget*> UpdatesPane::child_list() const {
-  if (!content) {
-    return {};
-  }
-  return {content.get()};
-}
-
-bool UpdatesPane::take_structure_dirty() {
-  if (std::exchange(structure_dirty, false)) {
-    return true;
-  }
-  return content && content->take_structure_dirty();
 }
 
 bool UpdatesPane::needs_redraw() const {
@@ -141,17 +84,11 @@ kavo_ui::InvokeOutcome UpdatesPane::invoke_resource_operation(kavo_ui::Operation
 }
 
 void UpdatesPane::publish_update_success(const UpdateOperation& operation, std::string message) const {
-  auto text = update_operation_text(operation);
-  if (status_cell.snapshot().is_running(text)) {
-    status_cell.publish(OperationStatus::succeeded(std::move(text), std::move(message)));
-  }
+  finish_operation(update_operation_text(operation), std::move(message));
 }
 
 void UpdatesPane::publish_update_failure(const UpdateOperation& operation, std::string message) const {
-  auto text = update_operation_text(operation);
-  if (status_cell.snapshot().is_running(text)) {
-    status_cell.publish(OperationStatus::failed(std::move(text), std::move(message)));
-  }
+  finish_operation(update_operation_text(operation), std::unexpected(std::move(message)));
 }
 
 void UpdatesPane::persist_prefs() const {

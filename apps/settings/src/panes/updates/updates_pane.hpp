@@ -3,10 +3,13 @@
 // the update policy and the rollback state. Its controls are bound to the
 // published Updates actions, so a click and an agent's request both arrive as
 // an UpdateOperation through the request cell; the pane carries it out in its
-// sync and publishes the outcome for the running operation only.
+// sync and publishes the outcome for the running operation only. The frame
+// holds the pane's own document (`state`), the two cells and whether they are
+// shared (`requests_attached`, `status_attached`).
 
 #include "cells/settings_cells.hpp"
 #include "operations/update_operation.hpp"
+#include "panes/frame/pane_frame.hpp"
 #include "panes/updates/image_status.hpp"
 #include "panes/updates/update_backend.hpp"
 #include "prefs/preference_records.hpp"
@@ -85,7 +88,7 @@ UpdateServices system_update_services();
 // The canonical text of an update operation.
 std::string update_operation_text(const UpdateOperation& operation);
 
-class UpdatesPane final : public kavo_ui::Widget {
+class UpdatesPane final : public PaneFrame {
 public:
   using CheckMessage = std::expected<UpdateCheckResult, std::string>;
   using RefreshMessage = std::expected<FirmwareLists, std::string>;
@@ -96,20 +99,9 @@ public:
   UpdatesPane&& with_requests(DeviceLocalRequestCell cell) &&;
   UpdatesPane&& with_status(OperationStatusCell cell) &&;
 
-  // Widget operations.
+  // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
-  kavo_ui::NodeId
-  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
-  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
-  void draw(kavo_ui::Scene& scene,
-            kavo_ui::Affine transform,
-            kavo_ui::TextRenderer& text,
-            const kavo_ui::Theme& theme,
-            const kavo_ui::PaintContext& paint) override;
-  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::string_view type_name() const override { return "UpdatesPane"; }
-  kavo_ui::Rect get_rect() const override { return rect; }
-  bool take_structure_dirty() override;
   bool needs_redraw() const override;
   kavo_ui::InvokeOutcome invoke_resource_operation(kavo_ui::OperationClass operation_class,
                                                    std::string_view kind,
@@ -117,7 +109,7 @@ public:
                                                    kavo_ui::OperationExtra extra) override;
 
   // The whole page, built from the fields.
-  std::unique_ptr<kavo_ui::Widget> view() const;
+  std::unique_ptr<kavo_ui::Widget> view() const override;
 
   // Writes the operation into the document as its control would.
   void write_request(kavo_ui::StateDocument& document, const UpdateOperation& operation) const;
@@ -146,30 +138,18 @@ public:
   ImageStatus image;
   UpdatePrefs prefs;
   UpdatePrefs applied_prefs;
-  kavo_ui::StateDocument state_doc;
   std::optional<std::string> schedule;
   std::optional<std::string> rollback_target;
   std::optional<std::string> notice;
   FirmwareInstallState install_state = install_state::Idle{};
   UpdateServices services;
-  OperationStatusCell status_cell;
-  DeviceLocalRequestCell request_cell;
   kavo_ui::WakeHandle wake;
-  std::unique_ptr<kavo_ui::Widget> content;
-  kavo_ui::Rect rect;
   bool checking = false;
   bool refreshing_firmware = false;
   bool rollback_review_open = false;
   bool restart_requested = false;
-  bool requests_shared = false;
-  bool status_shared = false;
-  bool seed_pending = true;
-  bool structure_dirty = false;
   std::optional<bool> auto_timer;
   std::optional<bool> metered;
-
-protected:
-  std::vector<kavo_ui::Widget*> child_list() const override;
 
 private:
   void drain_check_results();

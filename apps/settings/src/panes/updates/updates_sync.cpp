@@ -84,22 +84,20 @@ void UpdatesPane::write_request(StateDocument& document, const UpdateOperation& 
 }
 
 void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
-  StateDocument& working = requests_shared ? state_doc : document;
+  StateDocument& working = working_document(document);
   drain_check_results();
   drain_refresh_results();
   if (seed_pending) {
     seed(working);
   }
   take_request(working);
-  if (status_shared) {
+  if (status_attached) {
     write_running_operation(working);
   } else {
     // A pane used on its own acts on what its controls write, every sync.
     run_handlers(working);
   }
-  if (content) {
-    content->sync(working, context);
-  }
+  sync_content(working, context);
 }
 
 void UpdatesPane::seed(StateDocument& document) {

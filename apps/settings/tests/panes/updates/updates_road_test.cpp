@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,19 @@ TEST_F(UpdatesRoad, AClickOnRollBackOpensTheReview) {
     return run.find("rollback") != std::string::npos;
   })) << "opening the review rolls nothing back";
   EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).operation_status_cell().snapshot(), OperationStatus::idle());
+}
+
+TEST_F(UpdatesRoad, FramesWithoutAChangeKeepThePageAndAChangeBuildsItOnce) {
+  auto& pane = *find_widget<UpdatesPane>(driver->root(), [](const UpdatesPane&) { return true; });
+  const auto* page = pane.content.get();
+  EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
+  EXPECT_EQ(pane.content.get(), page);
+
+  EXPECT_EQ(finish(start("schedule", ActionArgs().set("choice", "Daily"))).kind, RoadOutcome::Kind::succeeded);
+  const auto* changed = pane.content.get();
+  EXPECT_NE(changed, page);
+  EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
+  EXPECT_EQ(pane.content.get(), changed);
 }
 
 } // namespace
