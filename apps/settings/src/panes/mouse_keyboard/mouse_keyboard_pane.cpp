@@ -4,7 +4,6 @@
 #include "input_sources/xkb_layouts.hpp"
 #include "prefs/settings_document.hpp"
 
-#include <kavo_ui/widgets/support.hpp>
 #include <settings_store/sections.hpp>
 
 #include <utility>
@@ -24,7 +23,7 @@ MouseKeyboardPane::MouseKeyboardPane() : MouseKeyboardPane(load_xkb_layouts()) {
 }
 
 MouseKeyboardPane::MouseKeyboardPane(std::vector<KeyboardLayoutOption> installed)
-    : prefs(SettingsPrefs::load().input), layouts(std::move(installed)), status_cell(OperationStatus::idle()) {
+    : prefs(SettingsPrefs::load().input), layouts(std::move(installed)) {
   prefs.normalise_sources();
   const auto section = settings_store::load_section(text_assistance_section);
   check_spelling_loaded = stored_switch(section, check_spelling_member);
@@ -34,50 +33,16 @@ MouseKeyboardPane::MouseKeyboardPane(std::vector<KeyboardLayoutOption> installed
 }
 
 MouseKeyboardPane&& MouseKeyboardPane::with_status(OperationStatusCell cell) && {
-  status_cell = std::move(cell);
+  attach_status(std::move(cell));
   return std::move(*this);
 }
 
-kavo_ui::NodeId MouseKeyboardPane::build_layout(kavo_ui::LayoutTree& tree,
-                                                kavo_ui::LayoutContext& context,
-                                                kavo_ui::WidgetRegistry& registry) {
-  content = view();
-  return content->build_layout(tree, context, registry);
-}
-
-void MouseKeyboardPane::apply_layout(const kavo_ui::LayoutTree& tree,
-                                     kavo_ui::NodeId node,
-                                     double origin_x,
-                                     double origin_y) {
-  rect = kavo_ui::node_rect(tree, node, origin_x, origin_y);
-  if (content) {
-    content->apply_layout(tree, node, origin_x, origin_y);
-  }
-}
-
-void MouseKeyboardPane::draw(kavo_ui::Scene& scene,
-                             kavo_ui::Affine transform,
-                             kavo_ui::TextRenderer& text,
-                             const kavo_ui::Theme& theme,
-                             const kavo_ui::PaintContext& paint) {
-  if (content) {
-    content->draw_with_presence(scene, transform, text, theme, paint);
-  }
-}
-
 void MouseKeyboardPane::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {
-  if (!content) {
-    return;
-  }
   const bool handled_before = context.is_handled();
-  content->handle_event(event, context);
+  PaneFrame::handle_event(event, context);
   if (!handled_before && context.is_handled()) {
     commit_pending = true;
   }
-}
-
-bool MouseKeyboardPane::take_structure_dirty() {
-  return content && content->take_structure_dirty();
 }
 
 std::optional<kavo_actions::ActionContext> MouseKeyboardPane::commit_context() {
@@ -88,11 +53,14 @@ std::optional<kavo_actions::ActionContext> MouseKeyboardPane::commit_context() {
   return preference_pane_context(pending, input_preference_pane);
 }
 
-std::vector<kavo_ui::Widget*> MouseKeyboardPane::child_list() const {
-  if (!content) {
-    return {};
+std::optional<kavo_actions::ControlInvocation> MouseKeyboardPane::take_control_invocation() {
+  auto invocation = PaneFrame::take_control_invocation();
+  if (invocation) {
+    // The control now shows the value it asked for; the page shows what is
+    // stored, which a refused change leaves as it was.
+    structure_dirty = true;
   }
-  return {content.get()};
+  return invocation;
 }
 
 } // namespace settings::panes

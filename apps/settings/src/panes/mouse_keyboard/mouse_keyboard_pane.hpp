@@ -12,6 +12,7 @@
 
 #include "cells/settings_cells.hpp"
 #include "input_sources/keyboard_layouts.hpp"
+#include "panes/frame/pane_frame.hpp"
 #include "prefs/preference_records.hpp"
 
 #include <kavo_ui/state_document.hpp>
@@ -30,7 +31,7 @@ inline constexpr std::string_view auto_correct_key = "text.auto_correct";
 inline constexpr std::string_view check_spelling_member = "check_spelling";
 inline constexpr std::string_view auto_correct_member = "auto_correct";
 
-class MouseKeyboardPane final : public kavo_ui::Widget {
+class MouseKeyboardPane final : public PaneFrame {
 public:
   // Reads "settings.json", the installed layouts and the text-assistance
   // section.
@@ -38,42 +39,27 @@ public:
   // The same with the given layouts instead of the installed ones.
   explicit MouseKeyboardPane(std::vector<KeyboardLayoutOption> layouts);
 
+  // The status cell is held for the frame's sake; the runner publishes every
+  // input outcome.
   MouseKeyboardPane&& with_status(OperationStatusCell cell) &&;
 
-  // Widget operations.
+  // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
-  kavo_ui::NodeId
-  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
-  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
-  void draw(kavo_ui::Scene& scene,
-            kavo_ui::Affine transform,
-            kavo_ui::TextRenderer& text,
-            const kavo_ui::Theme& theme,
-            const kavo_ui::PaintContext& paint) override;
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::string_view type_name() const override { return "MouseKeyboardPane"; }
-  kavo_ui::Rect get_rect() const override { return rect; }
-  bool take_structure_dirty() override;
   std::optional<kavo_actions::ActionContext> commit_context() override;
+  std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
 
   // The whole page, built from the fields.
-  std::unique_ptr<kavo_ui::Widget> view() const;
+  std::unique_ptr<kavo_ui::Widget> view() const override;
 
   InputPrefs prefs;
   std::vector<KeyboardLayoutOption> layouts;
-  // Held for the frame's sake; the runner publishes every input outcome.
-  OperationStatusCell status_cell;
-  std::unique_ptr<kavo_ui::Widget> content;
-  kavo_ui::Rect rect;
   bool check_spelling_loaded = true;
   bool auto_correct_loaded = true;
   bool check_spelling_seen = true;
   bool auto_correct_seen = true;
-  bool seed_pending = true;
   bool commit_pending = false;
-
-protected:
-  std::vector<kavo_ui::Widget*> child_list() const override;
 };
 
 } // namespace settings::panes

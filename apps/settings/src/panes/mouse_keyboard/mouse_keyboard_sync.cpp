@@ -21,16 +21,17 @@ void persist_switch(std::string_view member, bool value) {
   }
 }
 
-// Stores a switch whose value in the document differs from the last one seen.
-// A failed write is only logged: the switch keeps its new position, and the
-// store still holds the truth for the next pane.
-void follow_switch(kavo_ui::StateDocument& document, std::string_view key, std::string_view member, bool& seen) {
+// Stores a switch whose value in the document differs from the last one seen,
+// and answers whether it did. A failed write is only logged: the switch keeps
+// its new position, and the store still holds the truth for the next pane.
+bool follow_switch(kavo_ui::StateDocument& document, std::string_view key, std::string_view member, bool& seen) {
   const auto value = read_state_bool(document, kavo_ui::ObjId::root(), key);
   if (!value || *value == seen) {
-    return;
+    return false;
   }
   seen = *value;
   persist_switch(member, *value);
+  return true;
 }
 
 } // namespace
@@ -42,11 +43,11 @@ void MouseKeyboardPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
     (void)document.put(root, auto_correct_key, auto_correct_loaded);
     seed_pending = false;
   }
-  follow_switch(document, check_spelling_key, check_spelling_member, check_spelling_seen);
-  follow_switch(document, auto_correct_key, auto_correct_member, auto_correct_seen);
-  if (content) {
-    content->sync(document, context);
-  }
+  const bool spelling = follow_switch(document, check_spelling_key, check_spelling_member, check_spelling_seen);
+  const bool correct = follow_switch(document, auto_correct_key, auto_correct_member, auto_correct_seen);
+  // The switches' bound actions turn the shown value around.
+  structure_dirty = spelling || correct || structure_dirty;
+  sync_content(document, context);
 }
 
 } // namespace settings::panes

@@ -1,5 +1,5 @@
 // The page of the Mouse & Keyboard pane, rebuilt whole from the pane's fields
-// on every layout. Input controls are bound to the section's published
+// when they change. Input controls are bound to the section's published
 // actions; the two text-assistance switches to its setting actions.
 
 #include "panes/mouse_keyboard/input_sources_card.hpp"

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <string>
 
 namespace settings::panes {
@@ -172,6 +173,21 @@ TEST_F(MouseKeyboardRoad, TheCommitContextFollowsAnEventTheContentHandled) {
   EXPECT_EQ(context->resource->id, "settings.preference:input");
   EXPECT_EQ(context->label, "Change input preferences");
   EXPECT_FALSE(pane().commit_context());
+}
+
+TEST_F(MouseKeyboardRoad, FramesWithoutAChangeKeepThePageAndASwitchedSwitchBuildsItOnce) {
+  show_page();
+  const auto* page = pane().content.get();
+  EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
+  EXPECT_EQ(pane().content.get(), page);
+
+  const auto rect = toggle("text.auto_correct").get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  driver->pump();
+  const auto* switched = pane().content.get();
+  EXPECT_NE(switched, page) << "the switch's action turns around";
+  EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
+  EXPECT_EQ(pane().content.get(), switched);
 }
 
 } // namespace
