@@ -3,7 +3,6 @@
 #include "accounts/account_mutation_journal.hpp"
 
 #include <accounts/config_root.hpp>
-#include <kavo_ui/widgets/support.hpp>
 #include <logging/log.hpp>
 
 #include <chrono>
@@ -32,6 +31,7 @@ AccountLists load_account_lists() {
 
 AccountsPane::AccountsPane(AccountLists initial, accounts::status::AccountSyncStatusStore loaded, bool example_rows)
     : lists(std::move(initial)), statuses(std::move(loaded)), examples(example_rows), unix_now(system_unix_now) {
+  shown_sync_lines = sync_lines();
 }
 
 AccountsPane AccountsPane::new_pane() {
@@ -55,39 +55,7 @@ AccountsPane&& AccountsPane::with_prober(SharedAccountProber shared) && {
 void AccountsPane::reload_accounts() {
   lists = load_account_lists();
   statuses = accounts::status::AccountSyncStatusStore::load();
-}
-
-kavo_ui::NodeId AccountsPane::build_layout(kavo_ui::LayoutTree& tree,
-                                           kavo_ui::LayoutContext& context,
-                                           kavo_ui::WidgetRegistry& registry) {
-  content = view();
-  return content->build_layout(tree, context, registry);
-}
-
-void AccountsPane::apply_layout(const kavo_ui::LayoutTree& tree,
-                                kavo_ui::NodeId node,
-                                double origin_x,
-                                double origin_y) {
-  rect = kavo_ui::node_rect(tree, node, origin_x, origin_y);
-  if (content) {
-    content->apply_layout(tree, node, origin_x, origin_y);
-  }
-}
-
-void AccountsPane::draw(kavo_ui::Scene& scene,
-                        kavo_ui::Affine transform,
-                        kavo_ui::TextRenderer& text,
-                        const kavo_ui::Theme& theme,
-                        const kavo_ui::PaintContext& paint) {
-  if (content) {
-    content->draw_with_presence(scene, transform, text, theme, paint);
-  }
-}
-
-void AccountsPane::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {
-  if (content) {
-    content->handle_event(event, context);
-  }
+  structure_dirty = true;
 }
 
 bool AccountsPane::needs_idle_sync() const {
@@ -95,19 +63,6 @@ bool AccountsPane::needs_idle_sync() const {
     return true;
   }
   return content && content->needs_idle_sync();
-}
-
-bool AccountsPane::take_structure_dirty() {
-  const bool dirty = std::exchange(structure_dirty, false);
-  const bool content_dirty = content && content->take_structure_dirty();
-  return dirty || content_dirty;
-}
-
-std::vector<kavo_ui::Widget*> AccountsPane::child_list() const {
-  if (!content) {
-    return {};
-  }
-  return {content.get()};
 }
 
 } // namespace settings::panes

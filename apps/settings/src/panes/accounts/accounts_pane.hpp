@@ -7,6 +7,7 @@
 
 #include "accounts/account_records.hpp"
 #include "cells/settings_cells.hpp"
+#include "panes/frame/pane_frame.hpp"
 
 #include <accounts/sync_status.hpp>
 #include <channel/channel.hpp>
@@ -66,7 +67,7 @@ struct PendingRemoval {
 
 using TextCell = kavo_ui::WakeCell<std::string>;
 
-class AccountsPane final : public kavo_ui::Widget {
+class AccountsPane final : public PaneFrame {
 public:
   // The lists and sync statuses of the stores.
   static AccountsPane new_pane();
@@ -84,23 +85,15 @@ public:
   // Reads the lists and the sync statuses again.
   void reload_accounts();
 
+  // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
-  kavo_ui::NodeId
-  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
-  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
-  void draw(kavo_ui::Scene& scene,
-            kavo_ui::Affine transform,
-            kavo_ui::TextRenderer& text,
-            const kavo_ui::Theme& theme,
-            const kavo_ui::PaintContext& paint) override;
-  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::string_view type_name() const override { return "AccountsPane"; }
-  kavo_ui::Rect get_rect() const override { return rect; }
   bool needs_idle_sync() const override;
-  bool take_structure_dirty() override;
 
   // The whole page, built from the fields.
-  std::unique_ptr<kavo_ui::Widget> view() const;
+  std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The sync line of each listed account, as the page shows them now.
+  std::vector<std::string> sync_lines() const;
 
   std::optional<PendingCheck> pending_save;
   std::optional<PendingCheck> pending_reauth;
@@ -122,20 +115,16 @@ public:
   AccountCommandCell commands{std::nullopt};
   SharedAccountProber prober = std::make_shared<AccountProber>();
   accounts::status::AccountSyncStatusStore statuses;
-  std::unique_ptr<kavo_ui::Widget> content;
-  kavo_ui::Rect rect;
+  // The sync lines of the last sync; their ages move on with the clock.
+  std::vector<std::string> shown_sync_lines;
   bool examples = false;
   bool submit_form_requested = false;
   bool cancel_form_requested = false;
   bool submit_reauth_requested = false;
   bool cancel_reauth_requested = false;
-  bool structure_dirty = false;
   std::optional<AccountKind> form_kind;
   // Unix seconds now, for the age of the last sync; tests set their own.
   std::function<std::int64_t()> unix_now;
-
-protected:
-  std::vector<kavo_ui::Widget*> child_list() const override;
 
 private:
   AccountsPane(AccountLists lists, accounts::status::AccountSyncStatusStore statuses, bool examples);
@@ -145,6 +134,7 @@ private:
   void serve_add_keys(kavo_ui::StateDocument& document);
   void serve_edit_keys(kavo_ui::StateDocument& document);
   void serve_cancel_form(kavo_ui::StateDocument& document);
+  void follow_sync_ages();
 };
 
 // The per-kind lists of the stores.

@@ -142,14 +142,35 @@ void AccountsPane::serve_cancel_form(StateDocument& document) {
   structure_dirty = true;
 }
 
+std::vector<std::string> AccountsPane::sync_lines() const {
+  std::vector<std::string> lines;
+  if (examples) {
+    return lines;
+  }
+  const std::int64_t now = unix_now();
+  for (const auto kind : account_kinds) {
+    for (const auto& row : account_rows_for_kind(lists, kind)) {
+      lines.push_back(account_sync_line(statuses.get(row.id), now));
+    }
+  }
+  return lines;
+}
+
+void AccountsPane::follow_sync_ages() {
+  auto lines = sync_lines();
+  if (lines != shown_sync_lines) {
+    shown_sync_lines = std::move(lines);
+    structure_dirty = true;
+  }
+}
+
 void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   serve_command(document);
   serve_add_keys(document);
   serve_edit_keys(document);
   serve_cancel_form(document);
-  if (content) {
-    content->sync(document, context);
-  }
+  follow_sync_ages();
+  sync_content(document, context);
 }
 
 } // namespace settings::panes

@@ -1,5 +1,5 @@
 // The page of the External Accounts pane, rebuilt whole from the pane's
-// fields on every layout.
+// fields when they change.
 
 #include "panes/accounts/account_rows.hpp"
 #include "panes/accounts/accounts_pane.hpp"

@@ -8,6 +8,8 @@
 
 #include <accounts/config_root.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/layout.hpp>
+#include <kavo_ui/text.hpp>
 #include <kavo_ui/widgets/badge.hpp>
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
@@ -199,6 +201,33 @@ TEST_F(AccountsPage, EditingOpensTheFormFilledFromTheStore) {
 
   pane.start_edit("missing");
   EXPECT_EQ(pane.editing_id, "w1") << "an id no list holds opens nothing";
+}
+
+TEST_F(AccountsPage, ThePageIsBuiltAgainOnlyWhenALastSyncAgeMovesOn) {
+  auto pane = pane_over(fixture_store, fixture_statuses);
+  std::int64_t clock = now - 30;
+  pane.unix_now = [&clock] { return clock; };
+  kavo_ui::StateDocument document;
+  kavo_ui::FixedAdvanceTextMeasurer measurer;
+  kavo_ui::LayoutContext context(1.0F, measurer);
+  // As the frame loop runs a frame: sync, layout, then the structure flag.
+  auto frame = [&] {
+    kavo_ui::SyncContext sync_context;
+    pane.sync(document, sync_context);
+    kavo_ui::LayoutTree tree;
+    kavo_ui::WidgetRegistry registry;
+    pane.build_layout(tree, context, registry);
+    (void)pane.take_structure_dirty();
+    return pane.content.get();
+  };
+  const auto* page = frame();
+  clock += 20;
+  EXPECT_EQ(frame(), page) << "every age still reads the same";
+  clock += 100;
+  const auto* moved = frame();
+  EXPECT_NE(moved, page);
+  EXPECT_TRUE(shows(page_texts(*pane.content), "Last successful sync: 2 min ago · 42 new messages"));
+  EXPECT_EQ(frame(), moved);
 }
 
 } // namespace

@@ -13,10 +13,12 @@
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace settings::panes {
@@ -27,6 +29,7 @@ using kavo_ui::ActionRoad;
 using kavo_ui::OperationClass;
 using kavo_ui::RoadOutcome;
 using kavo_ui::testing::Driver;
+using mouse_keyboard_test::find_control;
 using mouse_keyboard_test::find_widget;
 using mouse_keyboard_test::texts_of;
 
@@ -132,6 +135,21 @@ TEST_F(AccountsRoad, RefusalsComeAfterTheSectionIsSelected) {
   }
   auto garbled = driver->start(Driver::ticket(number), OperationClass::Update, "settings.account-operation", "{");
   EXPECT_TRUE(std::holds_alternative<kavo_ui::OperationRejected>(garbled.value));
+}
+
+TEST_F(AccountsRoad, AFieldOfTheOpenedFormKeepsItsFocusAndTextAcrossFrames) {
+  ASSERT_NE(agent("settings.section:external_accounts", "add-mail").kind, RoadOutcome::Kind::rejected);
+  const auto* page = pane().content.get();
+  const auto* field = find_control<kavo_ui::TextInput>(pane(), "accounts.form.name");
+  ASSERT_NE(field, nullptr);
+  const auto at = field->get_rect();
+  driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+  driver->type_text("Home");
+  EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
+
+  EXPECT_EQ(pane().content.get(), page) << "frames without a change keep the page";
+  EXPECT_TRUE(field->is_focused());
+  EXPECT_EQ(pane().display_name_cell.snapshot(), "Home");
 }
 
 } // namespace
