@@ -12,6 +12,7 @@
 
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/invocation_road.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 #include <settings_store/sections.hpp>
@@ -188,6 +189,26 @@ TEST_F(MouseKeyboardRoad, FramesWithoutAChangeKeepThePageAndASwitchedSwitchBuild
   EXPECT_NE(switched, page) << "the switch's action turns around";
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
   EXPECT_EQ(pane().content.get(), switched);
+}
+
+TEST_F(MouseKeyboardRoad, AControlWhoseChangeIsNotCarriedOutShowsTheStoredValueAgain) {
+  // Tall enough that the pointer card is on screen; the road only records,
+  // so no change is carried out.
+  kavo_ui::testing::DriverOptions options;
+  options.size = kavo_ui::SurfaceSize{1280, 2000, 1.0};
+  driver = std::move(Driver::open(settings_launch_description(), options).value());
+  auto recording = std::make_unique<kavo_ui::RecordingInvocationRoad>();
+  const auto* recorded = &recording->recorded;
+  driver->loop().set_invocation_road(std::move(recording));
+  road = nullptr;
+  driver->pump();
+  show_page();
+  const bool stored = toggle("input.tap_click").is_on();
+  const auto rect = toggle("input.tap_click").get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  driver->pump();
+  EXPECT_EQ(recorded->size(), 1U);
+  EXPECT_EQ(toggle("input.tap_click").is_on(), stored);
 }
 
 } // namespace
