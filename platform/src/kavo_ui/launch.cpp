@@ -7,7 +7,9 @@
 #include <kavo_ui/window.hpp>
 #include <logging/log.hpp>
 
+#include <array>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -20,6 +22,16 @@ constexpr std::string_view launch_log_module = "kavo_ui::launch";
 
 // Frames a screenshot run waits for the tree to settle.
 constexpr int screenshot_frame_limit = 32;
+
+// The sizes and weights of text that Kavo windows draw most (captions, body
+// text and labels, emphasised values, card and page titles): their fonts
+// are made ready while the window opens.
+constexpr std::array<TextStyle, 6> common_text_styles = {TextStyle{12.0, FontWeight::Normal, std::nullopt},
+                                                         TextStyle{13.0, FontWeight::Normal, std::nullopt},
+                                                         TextStyle{13.0, FontWeight::Medium, std::nullopt},
+                                                         TextStyle{14.0, FontWeight::Normal, std::nullopt},
+                                                         TextStyle{15.0, FontWeight::Semibold, std::nullopt},
+                                                         TextStyle{24.0, FontWeight::Normal, std::nullopt}};
 
 bool env_set(const char* name) {
   const char* value = std::getenv(name);
@@ -114,11 +126,13 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
         launch_log_target, launch_log_module, "could not start the application", {{"error", built.error()}});
     return 1;
   }
-  // Fontconfig reads its configuration and font list while SDL opens the
-  // window: the two longest steps before the first frame, side by side.
-  std::jthread fonts(load_font_configuration);
+  // Fonts are found and loaded while SDL opens the window: the two longest
+  // steps before the first frame, side by side.
+  std::optional<PreparedFonts> prepared;
+  std::jthread fonts([&prepared] { prepared.emplace(common_text_styles); });
   auto surface = open_surface(description, environment, size);
   fonts.join();
+  prepared->adopt();
   if (!surface) {
     logging::warn_target(launch_log_target, launch_log_module, "could not open a window", {{"error", surface.error()}});
     return 1;

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 
 namespace kavo_ui {
@@ -152,6 +153,8 @@ private:
   bool render_and_copy(const Scene& scene, const RenderOptions& options, SDL_Surface& target);
   bool show();
   void warn_once(std::string_view message, std::string error);
+  void start_touching_pixels();
+  void finish_touching_pixels();
 
   SDL_Window* window = nullptr;
   bool video_started = false;
@@ -180,6 +183,9 @@ private:
   std::mutex wake_lock;
   bool alive = true;
   std::atomic<bool> wake_pending{false};
+
+  // Writes into the new window's pixels while the first frame is laid out.
+  std::jthread toucher;
 };
 
 std::expected<std::unique_ptr<Window>, std::string> SdlWindow::open(std::string_view app_id, SurfaceSize size) {
@@ -238,7 +244,34 @@ std::expected<void, std::string> SdlWindow::create(const std::string& app_id, Su
   // of: the size is read directly.
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_WINDOWEVENT);
+  start_touching_pixels();
   return {};
+}
+
+// The first write to each page of a new window's pixels (memory shared with
+// the display server) costs a fault; the first frame would pay them all
+// while it draws. A thread pays them instead while the frame is laid out.
+void SdlWindow::start_touching_pixels() {
+  SDL_Surface* target = SDL_GetWindowSurface(window);
+  if (target == nullptr || !drawable_in_place(*target)) {
+    return;
+  }
+  auto* pixels = static_cast<std::uint8_t*>(target->pixels);
+  std::size_t bytes = static_cast<std::size_t>(target->pitch) * static_cast<std::size_t>(target->h);
+  toucher = std::jthread([pixels, bytes] {
+    // A byte a page is enough: the frame writes every pixel anyway.
+    auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; at < bytes; at += page) {
+      pixels[at] = 0;
+    }
+  });
+}
+
+// Before the pixels are drawn, replaced or freed.
+void SdlWindow::finish_touching_pixels() {
+  if (toucher.joinable()) {
+    toucher.join();
+  }
 }
 
 // Moves and sizes the hidden window only where the placement changed: SDL
@@ -266,6 +299,7 @@ void SdlWindow::update_size() {
 }
 
 SdlWindow::~SdlWindow() {
+  finish_touching_pixels();
   {
     std::lock_guard guard(wake_lock);
     alive = false;
@@ -366,6 +400,7 @@ bool SdlWindow::take(const SDL_Event& event, SurfaceInput& input) {
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      finish_touching_pixels();
       update_size();
       shown_valid = false; // SDL makes the window a new surface
       input.resized = true;
@@ -419,6 +454,7 @@ bool SdlWindow::unchanged(const Scene& scene, const FrameInfo& frame, const SDL_
 }
 
 void SdlWindow::present(const Scene& scene, const FrameInfo& frame) {
+  finish_touching_pixels();
   SDL_Surface* target = SDL_GetWindowSurface(window);
   if (target == nullptr) {
     warn_once("the window has no surface to draw into", SDL_GetError());

@@ -204,16 +204,14 @@ struct CairoRenderer::State {
   cairo_matrix_t base;
   bool borrowed = false;
 
-  State() {
-    font_map = pango_detail::thread_font_map();
-    context = pango_detail::create_context(font_map);
-    layout = pango_layout_new(context);
-  }
+  State() = default;
   ~State() {
     drop_surface();
-    g_object_unref(layout);
-    g_object_unref(context);
-    g_object_unref(font_map);
+    if (font_map != nullptr) {
+      g_object_unref(layout);
+      g_object_unref(context);
+      g_object_unref(font_map);
+    }
   }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
@@ -297,10 +295,21 @@ struct CairoRenderer::State {
     cairo_restore(cr);
   }
 
+  // Fonts are taken at the first text drawn, not when the renderer is made:
+  // a window makes its renderer before the launcher has its fonts ready.
+  void ensure_fonts() {
+    if (font_map == nullptr) {
+      font_map = pango_detail::thread_font_map();
+      context = pango_detail::create_context(font_map);
+      layout = pango_layout_new(context);
+    }
+  }
+
   void text(const TextCommand& c) {
     if (!usable(c.transform) || !finite(c.position) || c.text.empty()) {
       return;
     }
+    ensure_fonts();
     cairo_save(cr);
     with_transform(c.transform);
     pango_cairo_update_context(cr, context);

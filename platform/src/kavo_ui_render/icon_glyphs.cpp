@@ -34,10 +34,12 @@ void fill_rect(cairo_t* cr, double x, double y, double w, double h, double alpha
     cairo_fill(cr);
     return;
   }
-  cairo_push_group(cr);
-  cairo_fill(cr);
-  cairo_pop_group_to_source(cr);
+  // Painting through the rectangle as a clip touches only its pixels; a
+  // group would be as large as the whole surface.
+  cairo_save(cr);
+  cairo_clip(cr);
   cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
 }
 
 void signal_bars(cairo_t* cr, const Box& box, int level, bool do_path) {

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+#include <thread>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 using namespace kavo_ui;
@@ -99,4 +105,65 @@ TEST(PangoTextMeasurer, IconCodePointsAreDrawnAsOneEmGlyphs) {
   EXPECT_GT(weak, none);
   EXPECT_GT(full, weak);
   EXPECT_GT(ink_of("\U000F033E"), 0);
+}
+
+namespace {
+
+struct Sample {
+  std::vector<TextMetrics> metrics;
+  std::vector<std::uint8_t> pixels;
+};
+
+// Measures and draws, with `renderer`, a wrapped text in a style the fonts
+// were prepared for and a line in one they were not.
+Sample sample_text(CairoRenderer& renderer) {
+  PangoTextMeasurer m;
+  TextStyle prepared = style_of(13, 120.0);
+  TextStyle other = style_of(19);
+  other.weight = FontWeight::Bold;
+  Sample sample;
+  Scene scene;
+  TextRenderer text(scene, m);
+  for (const auto& [words, style, y] : {std::tuple{"Wi-Fi, wired connections, and VPN", prepared, 4.0},
+                                        std::tuple{"Prepared ünïcode ✓", other, 60.0}}) {
+    sample.metrics.push_back(m.measure(words, style));
+    text.draw_text(words, style, Color::hex(0xFFFFFF), Point{4, y});
+  }
+  if (renderer.render(scene, RenderOptions{200, 100, 1.0, Color::hex(0x000000)})) {
+    sample.pixels.assign(renderer.pixels().begin(), renderer.pixels().end());
+  }
+  return sample;
+}
+
+} // namespace
+
+TEST(PreparedFonts, AdoptedFontsMeasureAndDrawAsTheThreadsOwn) {
+  // Each step on a thread of its own: every thread starts with no fonts.
+  Sample own;
+  std::thread([&own] {
+    CairoRenderer renderer;
+    own = sample_text(renderer);
+  }).join();
+  std::optional<PreparedFonts> prepared;
+  std::thread([&prepared] {
+    const std::array styles{TextStyle{13.0, FontWeight::Normal, std::nullopt},
+                            TextStyle{24.0, FontWeight::Normal, std::nullopt}};
+    prepared.emplace(styles);
+  }).join();
+  Sample adopted;
+  std::thread([&adopted, &prepared] {
+    // Made before the fonts are adopted, as a window makes its renderer.
+    CairoRenderer renderer;
+    prepared->adopt();
+    adopted = sample_text(renderer);
+  }).join();
+
+  ASSERT_FALSE(own.pixels.empty());
+  ASSERT_EQ(adopted.metrics.size(), own.metrics.size());
+  for (std::size_t i = 0; i < own.metrics.size(); ++i) {
+    EXPECT_EQ(adopted.metrics[i].width, own.metrics[i].width) << i;
+    EXPECT_EQ(adopted.metrics[i].height, own.metrics[i].height) << i;
+    EXPECT_EQ(adopted.metrics[i].lines, own.metrics[i].lines) << i;
+  }
+  EXPECT_TRUE(adopted.pixels == own.pixels);
 }
