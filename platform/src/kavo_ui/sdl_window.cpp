@@ -9,6 +9,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -259,8 +261,17 @@ void SdlWindow::start_touching_pixels() {
   auto* pixels = static_cast<std::uint8_t*>(target->pixels);
   std::size_t bytes = static_cast<std::size_t>(target->pitch) * static_cast<std::size_t>(target->h);
   toucher = std::jthread([pixels, bytes] {
-    // A byte a page is enough: the frame writes every pixel anyway.
     auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#ifdef MADV_POPULATE_WRITE
+    // Mapping every page in one call costs far less than a fault a page;
+    // where the kernel cannot, the writes below fault them in.
+    auto start = reinterpret_cast<std::uintptr_t>(pixels);
+    auto first = start & ~static_cast<std::uintptr_t>(page - 1);
+    madvise(reinterpret_cast<void*>(first), bytes + (start - first), MADV_POPULATE_WRITE);
+#endif
+    // Still written once each: under a virtual machine the first write to a
+    // mapped page can trap as well. A byte a page is enough; the frame
+    // writes every pixel anyway.
     for (std::size_t at = 0; at < bytes; at += page) {
       pixels[at] = 0;
     }
