@@ -19,6 +19,13 @@ struct ParagraphLines {
   std::size_t widest = 0;
 };
 
+// One line, at most `max_chars` wide: the cut text ends in an ellipsis.
+ParagraphLines cut_paragraph(std::string_view paragraph, double max_chars) {
+  std::size_t chars = paragraph_code_points(paragraph);
+  auto room = static_cast<std::size_t>(std::max(max_chars + 1e-9, 0.0));
+  return ParagraphLines{1, std::min(chars, room)};
+}
+
 ParagraphLines wrap_paragraph(std::string_view paragraph, std::optional<double> max_chars) {
   if (!max_chars) {
     return ParagraphLines{1, paragraph_code_points(paragraph)};
@@ -62,8 +69,9 @@ TextMetrics FixedAdvanceTextMeasurer::measure(std::string_view text, const TextS
   std::size_t start = 0;
   while (true) {
     std::size_t end = text.find('\n', start);
-    auto para = wrap_paragraph(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start),
-                               max_chars);
+    auto paragraph = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    auto para =
+        style.ellipsize && max_chars ? cut_paragraph(paragraph, *max_chars) : wrap_paragraph(paragraph, max_chars);
     m.lines += para.lines;
     widest = std::max(widest, para.widest);
     if (end == std::string_view::npos) {

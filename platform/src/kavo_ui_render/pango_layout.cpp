@@ -66,6 +66,9 @@ void set_text(PangoLayout* layout, std::string_view text, const TextStyle& style
   } else {
     pango_layout_set_width(layout, -1);
   }
+  // The layout is reused across runs, so the mode is set every time; with a
+  // width and the default height, an ellipsized paragraph keeps to one line.
+  pango_layout_set_ellipsize(layout, style.ellipsize ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
 }
 
 } // namespace kavo_ui::pango_detail

@@ -21,7 +21,7 @@ PangoFontMap* thread_font_map();
 // not hinted, so widths do not change with the device scale.
 PangoContext* create_context(PangoFontMap* font_map);
 
-// Sets text, font, size, weight and wrapping width on the layout.
+// Sets text, font, size, weight, wrapping width and ellipsis on the layout.
 void set_text(PangoLayout* layout, std::string_view text, const TextStyle& style);
 
 } // namespace kavo_ui::pango_detail

@@ -21,6 +21,7 @@ struct MeasureKey {
   double size = 0.0;
   FontWeight weight = FontWeight::Normal;
   double max_width = -1.0; // none
+  bool ellipsize = false;
   friend bool operator==(const MeasureKey&, const MeasureKey&) = default;
 };
 
@@ -31,6 +32,7 @@ struct MeasureKeyHash {
     mix(std::hash<double>{}(k.size));
     mix(static_cast<std::size_t>(k.weight));
     mix(std::hash<double>{}(k.max_width));
+    mix(static_cast<std::size_t>(k.ellipsize));
     return h;
   }
 };
@@ -66,7 +68,7 @@ TextMetrics PangoTextMeasurer::measure(std::string_view text, const TextStyle& s
   // Keyed the way set_text reads the style, so equal layouts share an entry.
   double size = std::isfinite(style.size) && style.size > 0.0 ? style.size : 0.0;
   double max_width = style.max_width && std::isfinite(*style.max_width) ? std::max(*style.max_width, 0.0) : -1.0;
-  MeasureKey key{std::string(text), size, style.weight, max_width};
+  MeasureKey key{std::string(text), size, style.weight, max_width, style.ellipsize};
   if (auto it = state->remembered.find(key); it != state->remembered.end()) {
     return it->second;
   }

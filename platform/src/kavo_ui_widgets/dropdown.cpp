@@ -24,6 +24,15 @@ TextStyle option_style() {
   return style;
 }
 
+// An option drawn into a box of fixed height: a text wider than the room is
+// cut with an ellipsis, never wrapped below the box.
+TextStyle option_style_within(double room) {
+  TextStyle style = option_style();
+  style.max_width = std::max(room, 0.0);
+  style.ellipsize = true;
+  return style;
+}
+
 char ascii_lower(char c) {
   return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
@@ -251,8 +260,7 @@ void Dropdown::draw(Scene& scene, Affine transform, TextRenderer& text, const Th
   bool showing_choice = chosen.has_value();
   const std::string* shown = showing_choice ? &*chosen : (placeholder_text ? &*placeholder_text : nullptr);
   if (shown != nullptr) {
-    TextStyle style = option_style();
-    style.max_width = std::max(rect.width() - 2 * dropdown_pad_x - chevron_room, 0.0);
+    TextStyle style = option_style_within(rect.width() - 2 * dropdown_pad_x - chevron_room);
     double y = rect.y0 + (rect.height() - text.line_height(dropdown_text_size)) / 2;
     text.set_transform(transform);
     text.draw_text(
@@ -282,8 +290,7 @@ void Dropdown::draw_overlay(
     if (highlight && *highlight == i) {
       scene.fill(transform, RoundedRect{row, radius - 2}, c.hover_surface);
     }
-    TextStyle style = option_style();
-    style.max_width = std::max(row.width() - 2 * dropdown_pad_x - chevron_room, 0.0);
+    TextStyle style = option_style_within(row.width() - 2 * dropdown_pad_x - chevron_room);
     double y = row.y0 + (row.height() - text.line_height(dropdown_text_size)) / 2;
     text.draw_text(choices[i], style, is_chosen ? c.focus : c.text_primary, Point{row.x0 + dropdown_pad_x, y});
     if (is_chosen) {

@@ -8,15 +8,27 @@ namespace {
 
 using namespace kavo_ui;
 
+// Measured at size 10: 5 px a character, 12 px a line.
+struct MeasureCase {
+  const char* name;
+  std::string text;
+  std::optional<double> max_width;
+  TextMetrics expected;
+};
+
+void expect_measures(const std::vector<MeasureCase>& cases, bool ellipsize) {
+  FixedAdvanceTextMeasurer m;
+  for (const auto& c : cases) {
+    TextStyle style;
+    style.size = 10;
+    style.max_width = c.max_width;
+    style.ellipsize = ellipsize;
+    EXPECT_EQ(m.measure(c.text, style), c.expected) << c.name;
+  }
+}
+
 TEST(FixedAdvanceTextMeasurer, MeasuresWithoutFontMetrics) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::optional<double> max_width;
-    TextMetrics expected;
-  };
-  // Size 10: 5 px a character, 12 px a line.
-  const std::vector<Case> cases = {
+  const std::vector<MeasureCase> cases = {
       {"one line", "abcd", std::nullopt, {20, 12, 1}},
       {"code points, not bytes", "Größe “x”", std::nullopt, {45, 12, 1}},
       {"empty text is one empty line", "", std::nullopt, {0, 12, 1}},
@@ -26,14 +38,18 @@ TEST(FixedAdvanceTextMeasurer, MeasuresWithoutFontMetrics) {
       {"a long word stays whole", "abcdefghij xy", 20.0, {50, 24, 2}},
       {"zero width puts every word on a line", "ab cde f", 0.0, {15, 36, 3}},
   };
-  FixedAdvanceTextMeasurer m;
-  for (const auto& c : cases) {
-    TextStyle style;
-    style.size = 10;
-    style.max_width = c.max_width;
-    EXPECT_EQ(m.measure(c.text, style), c.expected) << c.name;
-  }
-  EXPECT_DOUBLE_EQ(m.line_height(20), 24);
+  expect_measures(cases, false);
+  EXPECT_DOUBLE_EQ(FixedAdvanceTextMeasurer().line_height(20), 24);
+}
+
+TEST(FixedAdvanceTextMeasurer, AnEllipsizedParagraphKeepsToOneLineWithinTheWidth) {
+  const std::vector<MeasureCase> cases = {
+      {"a text that fits is whole", "abc def", 40.0, {35, 12, 1}},
+      {"a wider text is cut, not wrapped", "A user-defined custom Layout", 62.0, {60, 12, 1}},
+      {"each paragraph is one line", "abc def ghi\nab", 20.0, {20, 24, 2}},
+      {"without a width nothing is cut", "abc def ghi", std::nullopt, {55, 12, 1}},
+  };
+  expect_measures(cases, true);
 }
 
 TEST(MeasureText, WrapsAtTheFixedWidthElseAtTheAvailableWidth) {

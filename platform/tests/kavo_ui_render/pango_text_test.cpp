@@ -36,6 +36,18 @@ TEST(PangoTextMeasurer, WrapsLikeTheFixedMeasurer) {
   EXPECT_DOUBLE_EQ(wrapped.height, static_cast<double>(wrapped.lines) * m.line_height(13));
 }
 
+TEST(PangoTextMeasurer, AnEllipsizedTextIsCutToOneLine) {
+  PangoTextMeasurer m;
+  TextStyle style = style_of(13, 120.0);
+  style.ellipsize = true;
+  auto cut = m.measure("A user-defined custom Layout for this keyboard", style);
+  EXPECT_EQ(cut.lines, 1U);
+  EXPECT_LE(cut.width, 120.0);
+  EXPECT_DOUBLE_EQ(cut.height, m.line_height(13));
+  // The same layout set again without the mode wraps as before.
+  EXPECT_GT(m.measure("A user-defined custom Layout for this keyboard", style_of(13, 120.0)).lines, 1U);
+}
+
 TEST(PangoTextMeasurer, DrawnTextStaysInsideItsMeasuredBox) {
   PangoTextMeasurer m;
   TextStyle style = style_of(14, 90.0);

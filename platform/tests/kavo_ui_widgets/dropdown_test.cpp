@@ -134,6 +134,29 @@ TEST(Dropdown, DrawsThePlaceholderUntilChosenAndTheListAsAnOverlay) {
   EXPECT_EQ(dropdown.reserved_kind(), 0);
 }
 
+TEST(Dropdown, AnOptionWiderThanTheBoxIsCutToOneLine) {
+  Harness h;
+  const std::vector<std::string> sources{"A user-defined custom Layout", "English (US)"};
+  Dropdown dropdown = Dropdown(sources, "input.add").with_placeholder("Choose a source");
+  TextStyle natural;
+  natural.size = 13.0;
+  ASSERT_GT(h.measurer.measure(sources[0], natural).width, 160 - 48) << "wider than the room in the box";
+  h.layout(dropdown, Size{160, 32});
+  dropdown.choose(0);
+  dropdown.set_open(true);
+  h.draw(dropdown);
+  const auto runs = h.scene.all<TextCommand>();
+  ASSERT_EQ(runs.size(), 3U);
+  for (const auto* run : runs) {
+    EXPECT_TRUE(run->style.ellipsize) << run->text;
+    const TextMetrics drawn = h.measurer.measure(run->text, run->style);
+    EXPECT_EQ(drawn.lines, 1U) << run->text;
+    EXPECT_DOUBLE_EQ(drawn.height, h.measurer.line_height(13.0)) << run->text;
+  }
+  const Rect box = dropdown.get_rect();
+  EXPECT_LE(runs[0]->position.x + h.measurer.measure(runs[0]->text, runs[0]->style).width, box.x1);
+}
+
 TEST(Dropdown, OnlyTheEventThatChoosesAnotherOptionIsAChange) {
   Page p(Dropdown(profiles, "power.profile"));
   Dropdown& d = *p.dropdown;
