@@ -78,6 +78,19 @@ void AppearancePane::seed(kavo_ui::StateDocument& document) {
       (void)document.put(kavo_ui::ObjId::root(), pending_key, kavo_ui::ScalarValue(on));
     }
   }
+  // A dropdown draws its placeholder dimmed, as a hint that nothing is
+  // chosen; the current value is its choice. A theme outside the list, or
+  // one that high contrast replaces, stays a placeholder: the choice must be
+  // the stored name, or the handshake would take it as the person's edit.
+  const bool theme_shown = is_listed_theme(prefs.theme) && resolved_theme(prefs).name == prefs.theme;
+  for (auto [key, text] : {std::pair{appearance_theme_key, theme_shown ? prefs.theme : std::string()},
+                           std::pair{appearance_text_size_key, std::string(text_scale_label(prefs.text_scale))},
+                           std::pair{appearance_ui_scale_key, std::string(ui_scale_label(prefs.ui_scale))}}) {
+    const std::string pending_key = edit_control_id(key);
+    if (!text.empty() && !read_state_text(document, kavo_ui::ObjId::root(), pending_key)) {
+      (void)document.put(kavo_ui::ObjId::root(), pending_key, kavo_ui::ScalarValue(std::move(text)));
+    }
+  }
   needs_seed = false;
 }
 

@@ -49,6 +49,12 @@ void RegionPane::seed(kavo_ui::StateDocument& document) {
   for (auto field : locale_fields) {
     region::dispatch_setting_action(
         *this, document, settings_action::set_text(locale_setting_key(field), locale_label(locale, field)));
+    // The row's dropdown shows the value as its choice; a placeholder is
+    // drawn dimmed, as a hint that nothing is chosen.
+    const std::string edit_key = edit_control_id(locale_setting_key(field));
+    if (!read_state_text(document, kavo_ui::ObjId::root(), edit_key)) {
+      put_text(document, edit_key, locale_label(locale, field));
+    }
   }
   seed_pending = false;
 }

@@ -8,6 +8,7 @@
 #include "app/settings_app.hpp"
 #include "prefs/settings_document.hpp"
 
+#include <kavo_test/drawn_text.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
@@ -137,6 +138,23 @@ TEST_F(AppearanceWindow, WithoutSettingsItShowsTheDefaultsPublishesThemAndWrites
   if (const char* shot = std::getenv("KAVO_APPEARANCE_PAGE_PNG")) {
     ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
   }
+}
+
+TEST_F(AppearanceWindow, TheDropdownsDrawTheStoredValuesAsTheirChoice) {
+  open(
+      R"({"version":1,"appearance":{"theme":"Nord","high_contrast":false,"reduce_motion":false,"text_scale":1.15,"ui_scale":1.1}})");
+  const kavo_ui::Color value_colour = driver->loop().theme().colors.text_primary;
+  for (auto [id, value] : {std::pair{"appearance.theme", "Nord"},
+                           std::pair{"appearance.ui_scale", "110%"},
+                           std::pair{"appearance.text_size", "Large"}}) {
+    EXPECT_EQ(dropdown(id).selected(), value) << id;
+    EXPECT_EQ(kavo_test::drawn_texts(dropdown(id), driver->loop().theme()),
+              (std::vector<kavo_test::DrawnText>{{value, value_colour}}))
+        << id;
+  }
+  EXPECT_EQ(pane->host.last_action->payload,
+            R"({"SetSetting":{"key":"appearance.reduce_motion","value":{"Bool":false}}})")
+      << "showing the values dispatches nothing after the seeds";
 }
 
 TEST_F(AppearanceWindow, AScaleBetweenEntriesShowsTheNearestAndStaysStoredUntilAnEdit) {

@@ -8,6 +8,7 @@
 #include "prefs/settings_document.hpp"
 #include "section_resources/time_date_resource.hpp"
 
+#include <kavo_test/drawn_text.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
@@ -54,6 +55,22 @@ protected:
   kavo_test::XdgSandbox sandbox;
   std::unique_ptr<Driver> driver;
 };
+
+TEST_F(RegionPage, TheDropdownsDrawTheStoredValuesAsTheirChoice) {
+  kavo_test::write_file(*settings_json_path(),
+                        R"({"version": 1, "locale": {"currency": "EUR", "time_format": "H12"}})");
+  open_region();
+  const kavo_ui::Theme& theme = driver->loop().theme();
+  const Texts expected = {
+      "EUR", "ISO (2023-03-15)", "12-hour (2:05 PM)", "Metric (°C, km, kg)", "1,234,567.89", "Monday"};
+  const auto shown = panes::testing::dropdowns(driver->root());
+  ASSERT_EQ(shown.size(), expected.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i]->selected(), expected[i]);
+    EXPECT_EQ(kavo_test::drawn_texts(*shown[i], theme),
+              (std::vector<kavo_test::DrawnText>{{expected[i], theme.colors.text_primary}}));
+  }
+}
 
 TEST_F(RegionPage, ChoosingImperialInTheWindowStoresItAndPreviewsIt) {
   open_region();
