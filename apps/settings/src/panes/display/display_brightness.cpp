@@ -4,6 +4,7 @@
 #include "panes/display/display_keys.hpp"
 #include "panes/display/display_pane.hpp"
 
+#include "actions/state_values.hpp"
 #include "json/float_format.hpp"
 
 #include <logging/log.hpp>
@@ -30,14 +31,6 @@ std::string brightness_message(float fraction) {
   return "Brightness set to " + std::to_string(std::lround(fraction * 100.0F)) + "%.";
 }
 
-std::optional<double> brightness_at(const StateDocument& document) {
-  auto value = document.get(ObjId::root(), keys::brightness);
-  if (!value || !*value || (*value)->scalar() == nullptr) {
-    return std::nullopt;
-  }
-  return (*value)->scalar()->as_f64();
-}
-
 void put_brightness(StateDocument& document, float level) {
   (void)document.put(ObjId::root(), keys::brightness, ScalarValue::f64(level));
 }
@@ -45,7 +38,7 @@ void put_brightness(StateDocument& document, float level) {
 } // namespace
 
 void DisplayPane::set_brightness(StateDocument& document) {
-  auto recorded = brightness_at(document);
+  auto recorded = read_state_number(document, ObjId::root(), keys::brightness);
   if (!recorded) {
     return;
   }
