@@ -272,19 +272,19 @@ std::optional<std::string> read_document() {
   return std::move(*text);
 }
 
-// Whether the member `section` of the root object names one of its members
-// twice; the reader keeps only one of them, so it cannot tell afterwards.
-bool section_repeats_a_member(std::string_view text, std::string_view section) {
+// The members of the root object that name one of their own members twice;
+// the reader keeps only one of the two, so it cannot tell afterwards.
+std::set<std::string, std::less<>> sections_repeating_a_member(std::string_view text) {
   std::string root_key;
   std::set<std::string> seen;
-  bool repeated = false;
+  std::set<std::string, std::less<>> repeating;
   auto watch = [&](int depth, ordered_json::parse_event_t event, ordered_json& parsed) {
     if (event == ordered_json::parse_event_t::key && parsed.is_string()) {
       if (depth == 1) {
         root_key = parsed.get<std::string>();
         seen.clear();
-      } else if (depth == 2 && root_key == section) {
-        repeated = !seen.insert(parsed.get<std::string>()).second || repeated;
+      } else if (depth == 2 && !seen.insert(parsed.get<std::string>()).second) {
+        repeating.insert(root_key);
       }
     }
     return true;
@@ -292,9 +292,9 @@ bool section_repeats_a_member(std::string_view text, std::string_view section) {
   try {
     const ordered_json ignored = ordered_json::parse(text, watch, false);
   } catch (const std::exception&) {
-    return false;
+    return {};
   }
-  return repeated;
+  return repeating;
 }
 
 } // namespace
@@ -313,11 +313,17 @@ SettingsPrefs SettingsPrefs::load() {
 }
 
 SettingsPrefs SettingsPrefs::parse(std::string_view text) {
-  const ordered_json root = parse_json(text).value_or(nullptr);
+  ordered_json root = parse_json(text).value_or(nullptr);
+  // A section that repeats a member is invalid and reads as its defaults,
+  // as a missing one does.
+  if (root.is_object()) {
+    for (const auto& section : sections_repeating_a_member(text)) {
+      root.erase(section);
+    }
+  }
   SettingsPrefs prefs;
   prefs.audio = decode_section<AudioPrefs>(root, audio_key);
-  prefs.display =
-      section_repeats_a_member(text, display_key) ? DisplayPrefs{} : decode_section<DisplayPrefs>(root, display_key);
+  prefs.display = decode_section<DisplayPrefs>(root, display_key);
   prefs.input = decode_input(root);
   prefs.power = decode_section<PowerPrefs>(root, power_key);
   prefs.updates = decode_section<UpdatePrefs>(root, updates_key);
@@ -360,7 +366,7 @@ std::optional<Locale> load_locale() {
 
 std::optional<Locale> parse_locale(std::string_view text) {
   auto root = parse_json(text);
-  if (!root || section_repeats_a_member(text, locale_key)) {
+  if (!root || sections_repeating_a_member(text).contains(locale_key)) {
     return std::nullopt;
   }
   const ordered_json* locale = find_member(*root, locale_key);
