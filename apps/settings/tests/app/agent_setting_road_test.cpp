@@ -4,6 +4,7 @@
 
 #include "stand_in_pane.hpp"
 
+#include <kavo_test/operation_road.hpp>
 #include <kavo_ui/action_road.hpp>
 
 #include <gtest/gtest.h>
@@ -49,9 +50,7 @@ private:
 struct RoadWindow {
   explicit RoadWindow(PaneFactory panes = build_pane) {
     driver = std::move(Driver::open(settings_launch_description(std::move(panes))).value());
-    auto installed = std::make_unique<ActionRoad>();
-    road = installed.get();
-    driver->loop().set_invocation_road(std::move(installed));
+    road = &kavo_test::install_action_road(*driver);
     driver->pump();
   }
 

@@ -8,6 +8,7 @@
 #include "section_resources/time_date_resource.hpp"
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/operation_road.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -82,9 +83,7 @@ protected:
                                         SettingsSection::time_date,
                                         [shared](SettingsSection, const PaneCells&) { return clock_pane(shared); })))
                            .value());
-    auto installed = std::make_unique<ActionRoad>();
-    road = installed.get();
-    driver->loop().set_invocation_road(std::move(installed));
+    road = &kavo_test::install_action_road(*driver);
     app().select_section(SettingsSection::time_date);
     driver->run_frame();
     driver->pump();
@@ -102,19 +101,7 @@ protected:
 
   // Invokes as an agent and runs frames until the outcome is there.
   std::expected<RoadOutcome, std::string> agent(std::string_view resource, std::string_view action, ActionArgs args) {
-    auto ticket = road->invoke(driver->loop(), resource, action, std::move(args));
-    if (!ticket) {
-      return std::unexpected(ticket.error().display());
-    }
-    for (int frame = 0; frame < 16; ++frame) {
-      auto outcome = road->poll(driver->loop(), *ticket, false);
-      if (outcome && *outcome) {
-        driver->pump();
-        return **outcome;
-      }
-      driver->run_frame();
-    }
-    return std::unexpected("no outcome");
+    return kavo_test::invoke_on_road(*driver, *road, resource, action, std::move(args));
   }
 
   bool scene_shows(std::string_view text) const {

@@ -4,10 +4,9 @@
 #include "panes/accounts/account_rows.hpp"
 #include "panes/accounts/accounts_pane.hpp"
 
-#include "../mouse_keyboard/page_probe.hpp"
-
 #include <accounts/config_root.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/layout.hpp>
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/widgets/badge.hpp>
@@ -25,8 +24,8 @@ namespace {
 
 using accounts::status::AccountSyncHealth;
 using accounts::status::AccountSyncStatus;
-using mouse_keyboard_test::find_control;
-using mouse_keyboard_test::texts_of;
+using kavo_test::find_control;
+using kavo_test::shows;
 
 constexpr std::int64_t now = 1'800'000'000;
 
@@ -41,7 +40,7 @@ void collect_badges(const kavo_ui::Widget& widget, std::vector<std::string>& tex
 }
 
 std::vector<std::string> page_texts(const kavo_ui::Widget& page) {
-  auto texts = texts_of(page);
+  auto texts = kavo_test::page_texts(page);
   collect_badges(page, texts);
   return texts;
 }
@@ -75,10 +74,6 @@ protected:
     auto pane = AccountsPane::new_pane();
     pane.unix_now = [] { return now; };
     return pane;
-  }
-
-  static bool shows(const std::vector<std::string>& texts, std::string_view text) {
-    return std::ranges::find(texts, text) != texts.end();
   }
 
   kavo_test::XdgSandbox sandbox;

@@ -4,13 +4,13 @@
 
 #include "panes/accounts/accounts_pane.hpp"
 
-#include "../mouse_keyboard/page_probe.hpp"
-
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 
 #include <accounts/config_root.hpp>
+#include <kavo_test/operation_road.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
@@ -24,14 +24,12 @@
 namespace settings::panes {
 namespace {
 
-using kavo_actions::ActionArgs;
+using kavo_test::find_control;
+using kavo_test::find_widget;
 using kavo_ui::ActionRoad;
 using kavo_ui::OperationClass;
 using kavo_ui::RoadOutcome;
 using kavo_ui::testing::Driver;
-using mouse_keyboard_test::find_control;
-using mouse_keyboard_test::find_widget;
-using mouse_keyboard_test::texts_of;
 
 constexpr std::string_view road_fixture_store = R"({"accounts":[
   {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
@@ -46,28 +44,16 @@ protected:
     auto opened = Driver::open(settings_launch_description());
     ASSERT_TRUE(opened) << opened.error();
     driver = std::move(*opened);
-    auto installed = std::make_unique<ActionRoad>();
-    road = installed.get();
-    driver->loop().set_invocation_road(std::move(installed));
+    road = &kavo_test::install_action_road(*driver);
     driver->pump();
   }
 
   SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   RoadOutcome agent(std::string_view resource, std::string_view action) {
-    auto ticket = road->invoke(driver->loop(), resource, action, ActionArgs());
-    EXPECT_TRUE(ticket) << ticket.error().display();
-    for (int frame = 0; ticket && frame < 16; ++frame) {
-      auto outcome = road->poll(driver->loop(), *ticket, false);
-      EXPECT_TRUE(outcome) << outcome.error();
-      if (outcome && *outcome) {
-        driver->pump();
-        return **outcome;
-      }
-      driver->run_frame();
-    }
-    ADD_FAILURE() << "no outcome";
-    return {};
+    auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
+    EXPECT_TRUE(outcome) << outcome.error();
+    return outcome.value_or(RoadOutcome{});
   }
 
   AccountsPane& pane() {
@@ -76,10 +62,7 @@ protected:
     return *found;
   }
 
-  bool page_shows(std::string_view text) {
-    const auto texts = texts_of(pane());
-    return std::ranges::find(texts, text) != texts.end();
-  }
+  bool page_shows(std::string_view text) { return kavo_test::shows(kavo_test::page_texts(pane()), text); }
 
   kavo_test::XdgSandbox sandbox;
   std::unique_ptr<Driver> driver;

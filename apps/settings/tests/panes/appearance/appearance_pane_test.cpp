@@ -9,7 +9,9 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/drawn_text.hpp>
+#include <kavo_test/operation_road.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
@@ -33,26 +35,7 @@ namespace {
 using kavo_ui::testing::Driver;
 using nlohmann::ordered_json;
 
-template <class W> W* find_widget(kavo_ui::Widget& widget, std::string_view id = {}) {
-  if (auto* found = dynamic_cast<W*>(&widget); found != nullptr && (id.empty() || found->id() == id)) {
-    return found;
-  }
-  for (auto* child : widget.children_mut()) {
-    if (auto* found = find_widget<W>(*child, id)) {
-      return found;
-    }
-  }
-  return nullptr;
-}
-
-void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
-  if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
-    texts.push_back(text->text());
-  }
-  for (const auto* child : widget.children()) {
-    collect_texts(*child, texts);
-  }
-}
+using kavo_test::find_widget;
 
 class AppearanceWindow : public ::testing::Test {
 protected:
@@ -87,8 +70,7 @@ protected:
   }
   // The value text of an "Applied theme" row.
   std::string applied(std::string_view label) {
-    std::vector<std::string> texts;
-    collect_texts(*pane, texts);
+    const auto texts = kavo_test::page_texts(*pane);
     // The card's first row; the labels before it belong to the Theme card.
     auto at = std::find(texts.begin(), texts.end(), "Active theme");
     at = std::find(at, texts.end(), label);
@@ -283,29 +265,19 @@ TEST(AppearanceAgent, AThemeSetWhileNetworkShowsOpensAppearanceAndIsApplied) {
   auto opened = Driver::open(settings_launch_description());
   ASSERT_TRUE(opened) << opened.error();
   auto driver = std::move(*opened);
-  auto installed = std::make_unique<kavo_ui::ActionRoad>();
-  kavo_ui::ActionRoad& road = *installed;
-  driver->loop().set_invocation_road(std::move(installed));
+  kavo_ui::ActionRoad& road = kavo_test::install_action_road(*driver);
   driver->pump();
   ASSERT_EQ(dynamic_cast<SettingsApp&>(driver->root()).current_section(), SettingsSection::network);
 
-  auto ticket = road.invoke(
-      driver->loop(), "settings.section:appearance", "theme", kavo_actions::ActionArgs().set("choice", "Light"));
-  ASSERT_TRUE(ticket) << ticket.error().display();
-  std::optional<kavo_ui::RoadOutcome> outcome;
-  for (int frame = 0; frame < 16 && !outcome; ++frame) {
-    driver->run_frame();
-    outcome = road.poll(driver->loop(), *ticket, false).value_or(std::nullopt);
-  }
-  ASSERT_TRUE(outcome);
+  auto outcome = kavo_test::invoke_on_road(
+      *driver, road, "settings.section:appearance", "theme", kavo_actions::ActionArgs().set("choice", "Light"));
+  ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(outcome->kind, kavo_ui::RoadOutcome::Kind::completed) << outcome->message;
-  driver->pump();
 
   EXPECT_EQ(ordered_json::parse(kavo_test::read_file(*settings_json_path())).at("appearance").at("theme"), "Light");
   auto* pane = find_widget<AppearancePane>(driver->root());
   ASSERT_NE(pane, nullptr);
-  std::vector<std::string> texts;
-  collect_texts(*pane, texts);
+  const auto texts = kavo_test::page_texts(*pane);
   auto active = std::find(texts.begin(), texts.end(), "Active theme");
   ASSERT_NE(active, texts.end());
   EXPECT_EQ(*(active + 1), "Light");

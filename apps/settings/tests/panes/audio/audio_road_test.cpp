@@ -8,10 +8,10 @@
 #include "app/settings_app.hpp"
 #include "section_resources/sound_resource.hpp"
 
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
-#include <kavo_ui/widgets/card.hpp>
-#include <kavo_ui/widgets/text.hpp>
 #include <logging/log.hpp>
 
 #include <gtest/gtest.h>
@@ -21,33 +21,13 @@
 namespace settings::panes {
 namespace {
 
-using kavo_ui::CompletionRecord;
-using kavo_ui::OperationClass;
-using kavo_ui::StartOutcome;
 using kavo_ui::testing::Driver;
 using testing::AudioDevice;
 using testing::Json;
 
-void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
-  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card && card->title()) {
-    texts.push_back(*card->title());
-  } else if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
-    texts.push_back(text->text());
-  }
-  for (const auto* child : widget.children()) {
-    collect_texts(*child, texts);
-  }
-}
-
-std::vector<std::string> texts_of(const kavo_ui::Widget& widget) {
-  std::vector<std::string> texts;
-  collect_texts(widget, texts);
-  return texts;
-}
-
 // The texts from the Output card's title on.
 std::vector<std::string> sound_page(const kavo_ui::Widget& root) {
-  auto texts = texts_of(root);
+  auto texts = kavo_test::page_texts(root, kavo_test::without_buttons);
   auto output = std::find(texts.begin(), texts.end(), "Output");
   return std::vector<std::string>(output, texts.end());
 }
@@ -65,30 +45,7 @@ protected:
 
   // Invokes the Sound action as the agent road does and reports its end.
   std::string invoke(std::string_view action, const Json& args) {
-    const auto section = sound_section();
-    const auto* spec = section.find_action(action);
-    if (spec == nullptr) {
-      return "no such action";
-    }
-    auto encoded = spec->encode(kavo_actions::ActionArgs{args});
-    auto ticket = Driver::ticket(++tickets);
-    if (driver->start(ticket, OperationClass::Effect, encoded.operation_type, encoded.payload) !=
-        StartOutcome::accepted()) {
-      return "not accepted";
-    }
-    for (int frame = 0; frame < 8; ++frame) {
-      driver->run_frame();
-      if (auto record = driver->poll(ticket)) {
-        if (const auto* done = std::get_if<CompletionRecord::Succeeded>(&record->outcome)) {
-          return "succeeded: " + done->output;
-        }
-        if (const auto* failed = std::get_if<CompletionRecord::Failed>(&record->outcome)) {
-          return "failed: " + failed->message;
-        }
-        return "ended otherwise";
-      }
-    }
-    return "still running";
+    return kavo_test::run_published_action(*driver, sound_section(), action, args, ++tickets);
   }
 
   AudioDevice device;

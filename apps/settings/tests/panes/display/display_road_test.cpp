@@ -8,11 +8,11 @@
 #include "app/settings_app.hpp"
 #include "section_resources/displays_resource.hpp"
 
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
-#include <kavo_ui/widgets/card.hpp>
 #include <kavo_ui/widgets/slider.hpp>
-#include <kavo_ui/widgets/text.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 #include <logging/log.hpp>
 
@@ -25,36 +25,9 @@
 namespace settings::panes {
 namespace {
 
-using kavo_ui::CompletionRecord;
-using kavo_ui::OperationClass;
-using kavo_ui::StartOutcome;
 using kavo_ui::testing::Driver;
 using testing::DisplayDevice;
 using testing::Json;
-
-// Card titles and texts, depth first.
-void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
-  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card && card->title()) {
-    texts.push_back(*card->title());
-  } else if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
-    texts.push_back(text->text());
-  }
-  for (const auto* child : widget.children()) {
-    collect_texts(*child, texts);
-  }
-}
-
-template <class W> const W* find_control(const kavo_ui::Widget& widget, const std::string& id) {
-  if (const auto* found = dynamic_cast<const W*>(&widget); found && found->id() == id) {
-    return found;
-  }
-  for (const auto* child : widget.children()) {
-    if (const auto* found = find_control<W>(*child, id)) {
-      return found;
-    }
-  }
-  return nullptr;
-}
 
 class DisplayRoad : public ::testing::Test {
 protected:
@@ -68,11 +41,7 @@ protected:
 
   SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
-  std::vector<std::string> texts() {
-    std::vector<std::string> found;
-    collect_texts(driver->root(), found);
-    return found;
-  }
+  std::vector<std::string> texts() { return kavo_test::page_texts(driver->root(), kavo_test::without_buttons); }
 
   // Lets frames run until the probe has reported and the page shows it.
   void settle() {
@@ -87,55 +56,18 @@ protected:
     }
   }
 
-  const DisplayPane* find_pane() { return find_widget<DisplayPane>(driver->root()); }
-  template <class W> const W* find_widget(const kavo_ui::Widget& widget) {
-    if (const auto* found = dynamic_cast<const W*>(&widget)) {
-      return found;
-    }
-    for (const auto* child : widget.children()) {
-      if (const auto* found = find_widget<W>(*child)) {
-        return found;
-      }
-    }
-    return nullptr;
-  }
+  const DisplayPane* find_pane() { return kavo_test::find_widget<DisplayPane>(driver->root()); }
 
-  // Invokes the Displays action as the agent road does and reports its end.
+  // Invokes the Displays action as the agent road does and reports its end;
+  // the brightness worker answers on its own thread.
   std::string invoke(std::string_view action, const Json& args) {
-    const auto section = displays_section();
-    const auto* spec = section.find_action(action);
-    if (spec == nullptr) {
-      return "no such action";
-    }
-    auto encoded = spec->encode(kavo_actions::ActionArgs{args});
-    auto ticket = Driver::ticket(++tickets);
-    auto started = driver->start(ticket, OperationClass::Effect, encoded.operation_type, encoded.payload);
-    if (const auto* rejected = std::get_if<kavo_ui::OperationRejected>(&started.value)) {
-      return "rejected: " + rejected->message;
-    }
-    if (started != StartOutcome::accepted()) {
-      return "not accepted";
-    }
-    // The brightness worker answers on its own thread.
-    for (int frame = 0; frame < 2000; ++frame) {
-      driver->run_frame();
-      if (auto record = driver->poll(ticket)) {
-        if (const auto* done = std::get_if<CompletionRecord::Succeeded>(&record->outcome)) {
-          return "succeeded: " + done->output;
-        }
-        if (const auto* failed = std::get_if<CompletionRecord::Failed>(&record->outcome)) {
-          return "failed: " + failed->message;
-        }
-        return "ended otherwise";
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return "still running";
+    return kavo_test::run_published_action(
+        *driver, displays_section(), action, args, ++tickets, {2000, std::chrono::milliseconds(2)});
   }
 
   double slider() {
     driver->run_frame();
-    const auto* control = find_control<kavo_ui::Slider>(driver->root(), "display.brightness");
+    const auto* control = kavo_test::find_control<kavo_ui::Slider>(driver->root(), "display.brightness");
     return control ? control->value() : -1.0;
   }
 
@@ -182,7 +114,7 @@ TEST_F(DisplayRoad, PreferencesThroughTheirPublishedActions) {
   EXPECT_EQ(stored["night_light_temperature"], 2800);
   EXPECT_EQ(stored["scale"], 1.25);
   EXPECT_EQ(stored["auto_brightness"], false);
-  const auto* night_light = find_control<kavo_ui::Toggle>(driver->root(), "display.night_light");
+  const auto* night_light = kavo_test::find_control<kavo_ui::Toggle>(driver->root(), "display.night_light");
   ASSERT_NE(night_light, nullptr);
   EXPECT_TRUE(night_light->is_on());
 }

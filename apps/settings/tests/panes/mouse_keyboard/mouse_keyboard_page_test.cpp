@@ -1,7 +1,6 @@
 // The page the pane builds from its fields: the cards and their controls,
 // the source rows with their buttons, and the values the controls start on.
 
-#include "page_probe.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 
 #include "app/launch_description.hpp"
@@ -10,6 +9,7 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -26,19 +26,16 @@
 namespace settings::panes {
 namespace {
 
+using kavo_test::find_control;
+using kavo_test::page_texts;
+using kavo_test::shows;
 using kavo_ui::Button;
 using kavo_ui::Dropdown;
 using kavo_ui::Slider;
 using kavo_ui::Toggle;
-using mouse_keyboard_test::find_control;
-using mouse_keyboard_test::texts_of;
 
 constexpr std::string_view full_caption =
     "Up to four input sources can be active at once, matching the interoperable XKB group limit.";
-
-bool contains(const std::vector<std::string>& texts, std::string_view text) {
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
 
 class MouseKeyboardPage : public ::testing::Test {
 protected:
@@ -106,7 +103,7 @@ TEST_F(MouseKeyboardPage, SourceRowsEnableAndBindOnlyTheMovesThatExist) {
   EXPECT_EQ(find_control<Button>(*page, "input.source.1.down")->accessibility()->name, "Move input source down");
   EXPECT_EQ(up->state_key(), "input.source.1.up");
 
-  const auto texts = texts_of(*page);
+  const auto texts = page_texts(*page);
   const auto german = std::find(texts.begin(), texts.end(), "German");
   ASSERT_NE(german, texts.end());
   EXPECT_EQ(*std::next(german), "Active");
@@ -132,8 +129,8 @@ TEST_F(MouseKeyboardPage, SourceRowsEnableAndBindOnlyTheMovesThatExist) {
   EXPECT_EQ(picker->selected(), "English (UK)");
   EXPECT_EQ(picker->placeholder(), "Choose a source");
   EXPECT_EQ(picker->action()->action_id, "add-source");
-  EXPECT_TRUE(contains(texts, "Add a language or layout"));
-  EXPECT_FALSE(contains(texts, full_caption));
+  EXPECT_TRUE(shows(texts, "Add a language or layout"));
+  EXPECT_FALSE(shows(texts, full_caption));
 }
 
 TEST_F(MouseKeyboardPage, OneSourceCanNeitherMoveNorBeRemoved) {
@@ -164,7 +161,7 @@ TEST_F(MouseKeyboardPage, TheClosingRowFollowsTheRoomLeft) {
     auto pane = pane_with(c.prefs);
     pane.layouts = c.layouts;
     const auto page = pane.view();
-    EXPECT_EQ(contains(texts_of(*page), full_caption), c.caption);
+    EXPECT_EQ(shows(page_texts(*page), full_caption), c.caption);
     EXPECT_EQ(find_control<Dropdown>(*page, "input.source.add_picker") == nullptr, c.caption);
   }
 }
@@ -173,9 +170,9 @@ TEST_F(MouseKeyboardPage, SourcesAreShownByLabelOrByTheirCode) {
   // "keyboard_layout" is not listed: no row is active.
   auto pane = pane_with(sources({"us", "xx"}, "de"));
   const auto page = pane.view();
-  const auto texts = texts_of(*page);
-  EXPECT_FALSE(contains(texts, "Active"));
-  EXPECT_TRUE(contains(texts, "xx"));
+  const auto texts = page_texts(*page);
+  EXPECT_FALSE(shows(texts, "Active"));
+  EXPECT_TRUE(shows(texts, "xx"));
   const auto* active = find_control<Dropdown>(*page, "input.layout");
   ASSERT_NE(active, nullptr);
   EXPECT_EQ(active->options(), (std::vector<std::string>{"English (US)", "xx"}));
@@ -220,7 +217,7 @@ TEST_F(MouseKeyboardPage, TheKeyRepeatSliderFollowsRateAndDelay) {
     ASSERT_NE(slider, nullptr);
     EXPECT_DOUBLE_EQ(slider->value(), c.position);
     EXPECT_EQ(slider->action()->action_id, "key-repeat");
-    EXPECT_TRUE(contains(texts_of(*page), c.description));
+    EXPECT_TRUE(shows(page_texts(*page), c.description));
   }
 }
 
@@ -301,7 +298,7 @@ TEST_F(MouseKeyboardPage, AVariantLabelKeepsItsCharacterReferences) {
 )");
   MouseKeyboardPane pane(load_xkb_layouts({dir / "evdev.xml"}));
   pane.prefs = sources({"cz", "cz:bksl"}, "cz:bksl");
-  const auto texts = texts_of(*pane.view());
+  const auto texts = page_texts(*pane.view());
   const auto row = std::find(texts.begin(), texts.end(), "Czech — Czech (with <\\|> key)");
   ASSERT_NE(row, texts.end());
   EXPECT_EQ(*std::next(row), "Active");
@@ -315,8 +312,8 @@ TEST_F(MouseKeyboardPage, TheWindowShowsTheSixCardsInOrder) {
   const std::vector<std::string> cards = {
       "Keyboard", "Spell checker", "Input sources", "Pointer", "Buttons & acceleration", "Pen & tablet"};
   std::vector<std::string> shown;
-  for (const auto& text : texts_of((*driver)->root())) {
-    if (contains(cards, text)) {
+  for (const auto& text : page_texts((*driver)->root())) {
+    if (shows(cards, text)) {
       shown.push_back(text);
     }
   }

@@ -4,13 +4,13 @@
 
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 
-#include "page_probe.hpp"
-
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "prefs/settings_document.hpp"
 
+#include <kavo_test/operation_road.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/invocation_road.hpp>
 #include <kavo_ui/testing.hpp>
@@ -28,12 +28,12 @@ namespace settings::panes {
 namespace {
 
 using kavo_actions::ActionArgs;
+using kavo_test::find_control;
+using kavo_test::find_widget;
+using kavo_test::page_texts;
 using kavo_ui::ActionRoad;
 using kavo_ui::RoadOutcome;
 using kavo_ui::testing::Driver;
-using mouse_keyboard_test::find_control;
-using mouse_keyboard_test::find_widget;
-using mouse_keyboard_test::texts_of;
 using nlohmann::ordered_json;
 
 constexpr std::string_view section_id = "settings.section:mouse_keyboard";
@@ -44,9 +44,7 @@ protected:
     auto opened = Driver::open(settings_launch_description());
     ASSERT_TRUE(opened) << opened.error();
     driver = std::move(*opened);
-    auto installed = std::make_unique<ActionRoad>();
-    road = installed.get();
-    driver->loop().set_invocation_road(std::move(installed));
+    road = &kavo_test::install_action_road(*driver);
     driver->pump();
   }
 
@@ -60,19 +58,9 @@ protected:
 
   // Invokes as an agent and runs frames until the outcome is there.
   RoadOutcome agent(std::string_view action, ActionArgs args = ActionArgs()) {
-    auto ticket = road->invoke(driver->loop(), section_id, action, std::move(args));
-    EXPECT_TRUE(ticket) << ticket.error().display();
-    for (int frame = 0; ticket && frame < 16; ++frame) {
-      auto outcome = road->poll(driver->loop(), *ticket, false);
-      EXPECT_TRUE(outcome) << outcome.error();
-      if (outcome && *outcome) {
-        driver->pump();
-        return **outcome;
-      }
-      driver->run_frame();
-    }
-    ADD_FAILURE() << "no outcome";
-    return {};
+    auto outcome = kavo_test::invoke_on_road(*driver, *road, section_id, action, std::move(args));
+    EXPECT_TRUE(outcome) << outcome.error();
+    return outcome.value_or(RoadOutcome{});
   }
 
   MouseKeyboardPane& pane() {
@@ -122,7 +110,7 @@ TEST_F(MouseKeyboardRoad, AnAddedSourceBecomesTheActiveRow) {
   EXPECT_EQ(outcome.message, "keyboard input source added");
   EXPECT_EQ(stored_input().at("keyboard_layouts"), (ordered_json{"us", "de"}));
   EXPECT_EQ(stored_input().at("keyboard_layout"), "de");
-  const auto texts = texts_of(pane());
+  const auto texts = page_texts(pane());
   const auto german = std::find(texts.begin(), texts.end(), "German");
   ASSERT_NE(german, texts.end());
   EXPECT_EQ(*std::next(german), "Active");

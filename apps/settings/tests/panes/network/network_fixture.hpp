@@ -9,9 +9,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
-#include <kavo_ui/widgets/button.hpp>
-#include <kavo_ui/widgets/card.hpp>
-#include <kavo_ui/widgets/text.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
 #include <gtest/gtest.h>
@@ -74,29 +72,8 @@ struct DrivenPane {
   }
 };
 
-// Card titles, texts and button labels, depth first.
-inline void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
-  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card && card->title()) {
-    texts.push_back(*card->title());
-  } else if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
-    texts.push_back(text->text());
-  } else if (const auto* button = dynamic_cast<const kavo_ui::Button*>(&widget)) {
-    texts.push_back(button->label());
-  }
-  for (const auto* child : widget.children()) {
-    collect_texts(*child, texts);
-  }
-}
-
-inline std::vector<std::string> page_texts(const kavo_ui::Widget& widget) {
-  std::vector<std::string> texts;
-  collect_texts(widget, texts);
-  return texts;
-}
-
-inline bool shows(const std::vector<std::string>& texts, const std::string& text) {
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+using kavo_test::page_texts;
+using kavo_test::shows;
 
 // The texts that follow `label` directly (a value row's value).
 inline std::string value_after(const std::vector<std::string>& texts, const std::string& label) {

@@ -8,6 +8,7 @@
 #include "app/settings_app.hpp"
 #include "section_resources/network_resource.hpp"
 
+#include <kavo_test/operation_road.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
@@ -22,9 +23,6 @@
 namespace settings::panes {
 namespace {
 
-using kavo_ui::CompletionRecord;
-using kavo_ui::OperationClass;
-using kavo_ui::StartOutcome;
 using kavo_ui::testing::Driver;
 using testing::Json;
 using testing::NetworkDevice;
@@ -42,30 +40,7 @@ protected:
 
   // Invokes the Network action as the agent road does and reports its end.
   std::string invoke(std::string_view action, const Json& args = Json::object()) {
-    const auto section = network_section();
-    const auto* spec = section.find_action(action);
-    if (spec == nullptr) {
-      return "no such action";
-    }
-    auto encoded = spec->encode(kavo_actions::ActionArgs{args});
-    auto ticket = Driver::ticket(++tickets);
-    if (driver->start(ticket, OperationClass::Effect, encoded.operation_type, encoded.payload) !=
-        StartOutcome::accepted()) {
-      return "not accepted";
-    }
-    for (int frame = 0; frame < 8; ++frame) {
-      driver->run_frame();
-      if (auto record = driver->poll(ticket)) {
-        if (const auto* done = std::get_if<CompletionRecord::Succeeded>(&record->outcome)) {
-          return "succeeded: " + done->output;
-        }
-        if (const auto* failed = std::get_if<CompletionRecord::Failed>(&record->outcome)) {
-          return "failed: " + failed->message;
-        }
-        return "ended otherwise";
-      }
-    }
-    return "still running";
+    return kavo_test::run_published_action(*driver, network_section(), action, args, ++tickets);
   }
 
   // Runs frames until `done` holds; the pane's workers answer on their own threads.

@@ -1,11 +1,9 @@
 #pragma once
-// What a page shows, read from its widget tree: card titles, texts, and each
-// dropdown's shown text (its choice, else its placeholder).
+// What a Region & Formats page shows, read from its widget tree: card
+// titles, texts, and each dropdown's shown text (its choice, else its
+// placeholder).
 
-#include <kavo_ui/widgets/card.hpp>
-#include <kavo_ui/widgets/dropdown.hpp>
-#include <kavo_ui/widgets/text.hpp>
-#include <widget/widget.hpp>
+#include <kavo_test/widget_tree.hpp>
 
 #include <string>
 #include <string_view>
@@ -13,59 +11,26 @@
 
 namespace settings::panes::testing {
 
-inline std::string shown_choice(const kavo_ui::Dropdown& dropdown) {
-  return dropdown.selected().value_or(dropdown.placeholder().value_or(""));
-}
-
-inline void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
-  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card != nullptr && card->title()) {
-    texts.push_back(*card->title());
-  } else if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
-    texts.push_back(text->text());
-  } else if (const auto* dropdown = dynamic_cast<const kavo_ui::Dropdown*>(&widget)) {
-    texts.push_back(shown_choice(*dropdown));
-  }
-  for (const auto* child : widget.children()) {
-    collect_texts(*child, texts);
-  }
-}
+inline constexpr kavo_test::PageTextKinds region_text_kinds{false, true};
 
 inline std::vector<std::string> page_texts(const kavo_ui::Widget& widget) {
-  std::vector<std::string> texts;
-  collect_texts(widget, texts);
-  return texts;
-}
-
-inline void collect_dropdowns(kavo_ui::Widget& widget, std::vector<kavo_ui::Dropdown*>& found) {
-  if (auto* dropdown = dynamic_cast<kavo_ui::Dropdown*>(&widget)) {
-    found.push_back(dropdown);
-  }
-  for (auto* child : widget.children_mut()) {
-    collect_dropdowns(*child, found);
-  }
+  return kavo_test::page_texts(widget, region_text_kinds);
 }
 
 inline std::vector<kavo_ui::Dropdown*> dropdowns(kavo_ui::Widget& widget) {
-  std::vector<kavo_ui::Dropdown*> found;
-  collect_dropdowns(widget, found);
-  return found;
+  return kavo_test::find_all<kavo_ui::Dropdown>(widget);
 }
 
 inline std::vector<std::string> shown_choices(kavo_ui::Widget& widget) {
   std::vector<std::string> shown;
   for (const auto* dropdown : dropdowns(widget)) {
-    shown.push_back(shown_choice(*dropdown));
+    shown.push_back(kavo_test::shown_choice(*dropdown));
   }
   return shown;
 }
 
 inline kavo_ui::Dropdown* dropdown_with_id(kavo_ui::Widget& widget, std::string_view id) {
-  for (auto* dropdown : dropdowns(widget)) {
-    if (dropdown->id() == id) {
-      return dropdown;
-    }
-  }
-  return nullptr;
+  return kavo_test::find_widget<kavo_ui::Dropdown>(widget, id);
 }
 
 } // namespace settings::panes::testing

@@ -9,6 +9,7 @@
 #include "section_resources/time_date_resource.hpp"
 
 #include <kavo_test/drawn_text.hpp>
+#include <kavo_test/operation_road.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
@@ -33,9 +34,7 @@ kavo_ui::Point centre(const kavo_ui::Rect& rect) {
   return {(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
 }
 
-bool shows(const Texts& texts, std::string_view text) {
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+using kavo_test::shows;
 
 class RegionPage : public ::testing::Test {
 protected:
@@ -122,19 +121,13 @@ TEST_F(RegionPage, ItShowsTheClockFormatTheTimeAndDateSwitchStored) {
 
 // An agent's invocations travel the road the agent bridge serves.
 TEST_F(RegionPage, AnAgentsChoiceWhileNetworkShowsOpensThePageWithIt) {
-  auto owned = std::make_unique<kavo_ui::ActionRoad>();
-  auto& road = *owned;
-  driver->loop().set_invocation_road(std::move(owned));
+  auto& road = kavo_test::install_action_road(*driver);
   driver->pump();
   auto invoke = [&](std::string_view resource, std::string_view action, const char* args) {
-    auto ticket =
-        road.invoke(driver->loop(), resource, action, kavo_actions::ActionArgs{nlohmann::ordered_json::parse(args)});
-    EXPECT_TRUE(ticket) << action;
-    driver->pump();
-    auto outcome = ticket ? road.poll(driver->loop(), *ticket, false) : std::nullopt;
-    EXPECT_TRUE(outcome && *outcome) << action;
-    driver->pump();
-    return outcome && *outcome ? (*outcome)->kind : kavo_ui::RoadOutcome::Kind::not_handled;
+    auto outcome = kavo_test::invoke_on_road(
+        *driver, road, resource, action, kavo_actions::ActionArgs{nlohmann::ordered_json::parse(args)});
+    EXPECT_TRUE(outcome) << action;
+    return outcome ? outcome->kind : kavo_ui::RoadOutcome::Kind::not_handled;
   };
   ASSERT_EQ(app().current_section(), SettingsSection::network);
 

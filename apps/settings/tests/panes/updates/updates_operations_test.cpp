@@ -7,6 +7,7 @@
 #include "panes/updates/update_backend.hpp"
 #include "update_device.hpp"
 
+#include <kavo_test/operation_road.hpp>
 #include <kavo_ui/testing.hpp>
 
 #include <gtest/gtest.h>
@@ -30,25 +31,8 @@ protected:
 
   // Starts the operation, lets the pane carry it out, and reports how it ended.
   std::string run(std::string_view payload) {
-    auto ticket = Driver::ticket(++tickets);
-    auto started = driver->start(ticket, OperationClass::Effect, "settings.update-operation", payload);
-    if (started != StartOutcome::accepted()) {
-      const auto* rejected = std::get_if<kavo_ui::OperationRejected>(&started.value);
-      return rejected != nullptr ? "rejected: " + rejected->message : "not accepted";
-    }
-    for (int frame = 0; frame < 8; ++frame) {
-      driver->run_frame();
-      if (auto record = driver->poll(ticket)) {
-        if (const auto* done = std::get_if<CompletionRecord::Succeeded>(&record->outcome)) {
-          return "succeeded: " + done->output;
-        }
-        if (const auto* failed = std::get_if<CompletionRecord::Failed>(&record->outcome)) {
-          return "failed: " + failed->message;
-        }
-        return "ended otherwise";
-      }
-    }
-    return "still running";
+    return kavo_test::run_operation(
+        *driver, Driver::ticket(++tickets), OperationClass::Effect, "settings.update-operation", payload);
   }
   long log_count(std::string_view command) const {
     auto log = device.command_log();

@@ -4,6 +4,7 @@
 #include "app/settings_app.hpp"
 
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -20,20 +21,6 @@
 namespace settings {
 namespace {
 
-// The card titles, texts and button labels of the tree, in depth-first order.
-void collect_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
-  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card != nullptr && card->title()) {
-    texts.push_back(*card->title());
-  } else if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
-    texts.push_back(text->text());
-  } else if (const auto* button = dynamic_cast<const kavo_ui::Button*>(&widget)) {
-    texts.push_back(button->label());
-  }
-  for (const auto* child : widget.children()) {
-    collect_texts(*child, texts);
-  }
-}
-
 TEST(UpdatesPage, TheDefaultDeviceShowsTheCardsInOrder) {
   kavo_test::XdgSandbox sandbox;
   auto driver = kavo_ui::testing::Driver::open(settings_launch_description());
@@ -41,8 +28,7 @@ TEST(UpdatesPage, TheDefaultDeviceShowsTheCardsInOrder) {
   dynamic_cast<SettingsApp&>((*driver)->root()).select_section(SettingsSection::updates);
   (*driver)->pump();
 
-  std::vector<std::string> texts;
-  collect_texts((*driver)->root(), texts);
+  const auto texts = kavo_test::page_texts((*driver)->root());
   const std::vector<std::string> cards = {
       "Update overview",
       "Software updates",

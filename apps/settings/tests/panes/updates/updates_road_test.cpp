@@ -8,6 +8,8 @@
 #include "panes/updates/updates_pane.hpp"
 #include "update_device.hpp"
 
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -36,19 +38,6 @@ constexpr std::string_view updates_id = "settings.section:updates";
 // Tall enough for the whole page, so every button can be clicked where it is.
 constexpr kavo_ui::SurfaceSize tall_window{1280, 2000, 1.0};
 
-void collect_road_texts(const kavo_ui::Widget& widget, std::vector<std::string>& texts) {
-  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card != nullptr && card->title()) {
-    texts.push_back(*card->title());
-  } else if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget)) {
-    texts.push_back(text->text());
-  } else if (const auto* button = dynamic_cast<const kavo_ui::Button*>(&widget)) {
-    texts.push_back(button->label());
-  }
-  for (const auto* child : widget.children()) {
-    collect_road_texts(*child, texts);
-  }
-}
-
 template <class W> W* find_widget(kavo_ui::Widget& widget, const std::function<bool(const W&)>& wanted) {
   if (auto* found = dynamic_cast<W*>(&widget); found != nullptr && wanted(*found)) {
     return found;
@@ -67,23 +56,14 @@ protected:
     kavo_ui::testing::DriverOptions options;
     options.size = tall_window;
     driver = std::move(Driver::open(settings_launch_description(), options).value());
-    auto installed = std::make_unique<ActionRoad>();
-    road = installed.get();
-    driver->loop().set_invocation_road(std::move(installed));
+    road = &kavo_test::install_action_road(*driver);
     dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::updates);
     driver->run_frame();
     driver->pump();
   }
 
-  std::vector<std::string> page() {
-    std::vector<std::string> texts;
-    collect_road_texts(driver->root(), texts);
-    return texts;
-  }
-  bool shows(std::string_view text) {
-    auto texts = page();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-  }
+  std::vector<std::string> page() { return kavo_test::page_texts(driver->root()); }
+  bool shows(std::string_view text) { return kavo_test::shows(page(), text); }
   // The value beside a label in the page's rows.
   std::string value_after(std::string_view label) {
     auto texts = page();

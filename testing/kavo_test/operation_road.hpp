@@ -1,0 +1,146 @@
+#pragma once
+// Carries an operation the way an agent's request travels and runs the test
+// driver's frames until it ends: started on the root with the driver's
+// entry point, or invoked through the action road.
+
+#include <kavo_actions/action_args.hpp>
+#include <kavo_actions/resource.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+
+namespace kavo_test {
+
+// Puts a fresh action road in the driver's loop, the road the agent bridge
+// serves and bound controls take.
+inline kavo_ui::ActionRoad& install_action_road(kavo_ui::testing::Driver& driver) {
+  auto installed = std::make_unique<kavo_ui::ActionRoad>();
+  kavo_ui::ActionRoad& road = *installed;
+  driver.loop().set_invocation_road(std::move(installed));
+  return road;
+}
+
+// How long to keep running frames for an operation's end: at most `frames`
+// frames, and a pause after each one that found none, for a worker that
+// answers on its own thread.
+struct Patience {
+  int frames = 8;
+  std::chrono::milliseconds pause{0};
+};
+
+// The action road takes a set-setting in the frame after a new pane's
+// first sync: more frames than an operation on the root.
+inline constexpr Patience road_patience{16, std::chrono::milliseconds{0}};
+
+// Runs frames until `poll` answers (it is asked before each frame and
+// after the last one); none when it never did.
+template <class Poll> auto poll_frames(kavo_ui::testing::Driver& driver, Poll poll, Patience patience) {
+  for (int frame = 0; frame < patience.frames; ++frame) {
+    if (auto answer = poll()) {
+      return answer;
+    }
+    driver.run_frame();
+    if (patience.pause.count() > 0) {
+      std::this_thread::sleep_for(patience.pause);
+    }
+  }
+  return poll();
+}
+
+// Starts the operation on the root and reports its end as a text:
+// "succeeded: <output>", "failed: <message>", "rejected: <message>",
+// "ended otherwise", "not accepted" or "still running".
+inline std::string run_operation(kavo_ui::testing::Driver& driver,
+                                 kavo_ui::OperationTicket ticket,
+                                 kavo_ui::OperationClass operation_class,
+                                 std::string_view kind,
+                                 std::string_view payload,
+                                 Patience patience = {}) {
+  auto started = driver.start(ticket, operation_class, kind, payload);
+  if (const auto* rejected = std::get_if<kavo_ui::OperationRejected>(&started.value)) {
+    return "rejected: " + rejected->message;
+  }
+  if (started != kavo_ui::StartOutcome::accepted()) {
+    return "not accepted";
+  }
+  // The first poll comes after a frame: the pane takes the request in one.
+  driver.run_frame();
+  auto record = poll_frames(
+      driver, [&] { return driver.poll(ticket); }, patience);
+  if (!record) {
+    return "still running";
+  }
+  if (const auto* done = std::get_if<kavo_ui::CompletionRecord::Succeeded>(&record->outcome)) {
+    return "succeeded: " + done->output;
+  }
+  if (const auto* failed = std::get_if<kavo_ui::CompletionRecord::Failed>(&record->outcome)) {
+    return "failed: " + failed->message;
+  }
+  return "ended otherwise";
+}
+
+// The section's published action, encoded by its own spec, run as an
+// effect operation with `run_operation`.
+inline std::string run_published_action(kavo_ui::testing::Driver& driver,
+                                        const kavo_actions::Resource& section,
+                                        std::string_view action,
+                                        const nlohmann::ordered_json& args,
+                                        std::uint64_t ticket_number,
+                                        Patience patience = {}) {
+  const auto* spec = section.find_action(action);
+  if (spec == nullptr) {
+    return "no such action";
+  }
+  auto encoded = spec->encode(kavo_actions::ActionArgs{args});
+  return run_operation(driver,
+                       kavo_ui::testing::Driver::ticket(ticket_number),
+                       kavo_ui::OperationClass::Effect,
+                       encoded.operation_type,
+                       encoded.payload,
+                       patience);
+}
+
+// An agent's invocation through the action road, with frames run until it
+// ends and the page then settled. An error for a refusal before anything
+// ran, or for no outcome in time.
+inline std::expected<kavo_ui::RoadOutcome, std::string> invoke_on_road(kavo_ui::testing::Driver& driver,
+                                                                       kavo_ui::ActionRoad& road,
+                                                                       std::string_view resource,
+                                                                       std::string_view action,
+                                                                       kavo_actions::ActionArgs args = {},
+                                                                       Patience patience = road_patience) {
+  auto ticket = road.invoke(driver.loop(), resource, action, std::move(args));
+  if (!ticket) {
+    return std::unexpected(ticket.error().display());
+  }
+  std::string error;
+  auto outcome = poll_frames(
+      driver,
+      [&]() -> std::optional<kavo_ui::RoadOutcome> {
+        auto polled = road.poll(driver.loop(), *ticket, false);
+        if (!polled) {
+          error = polled.error();
+          return kavo_ui::RoadOutcome{};
+        }
+        return *polled;
+      },
+      patience);
+  if (!error.empty()) {
+    return std::unexpected(error);
+  }
+  if (!outcome) {
+    return std::unexpected("no outcome");
+  }
+  driver.pump();
+  return *outcome;
+}
+
+} // namespace kavo_test
