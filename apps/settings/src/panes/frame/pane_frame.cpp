@@ -1,5 +1,6 @@
 #include "panes/frame/pane_frame.hpp"
 
+#include "actions/state_values.hpp"
 #include "support/fatal.hpp"
 
 #include <kavo_ui/event_dispatch.hpp>
@@ -11,11 +12,7 @@
 namespace settings::panes {
 
 bool state_doc_bool(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
-  auto value = document.get(object, key);
-  if (!value || !*value || (*value)->scalar() == nullptr) {
-    return false;
-  }
-  return (*value)->scalar()->as_bool() == true;
+  return read_state_bool(document, object, key).value_or(false);
 }
 
 kavo_ui::NodeId
