@@ -3,8 +3,7 @@
 #include "actions/action_contexts.hpp"
 #include "prefs/settings_document.hpp"
 
-#include <kavo_ui/event_dispatch.hpp>
-#include <kavo_ui/widgets/support.hpp>
+#include <kavo_ui/event.hpp>
 
 #include <array>
 #include <cstdio>
@@ -37,69 +36,12 @@ std::string percent_text(float factor) {
 AppearancePane::AppearancePane() : prefs(SettingsPrefs::load().appearance), stored(prefs) {
 }
 
-std::vector<kavo_ui::Widget*> AppearancePane::child_list() const {
-  if (!content) {
-    return {};
-  }
-  return {content.get()};
-}
-
-kavo_ui::NodeId AppearancePane::build_layout(kavo_ui::LayoutTree& tree,
-                                             kavo_ui::LayoutContext& context,
-                                             kavo_ui::WidgetRegistry& registry) {
-  if (!content) {
-    content = view();
-    built_from = prefs;
-  }
-  content_node = content->build_layout(tree, context, registry);
-  kavo_ui::LayoutStyle style;
-  style.width = kavo_ui::Dimension::percent(100.0);
-  auto own = tree.new_with_children(style, {content_node});
-  node = own ? *own : content_node;
-  registry.register_widget(node, this);
-  return node;
-}
-
-void AppearancePane::apply_layout(const kavo_ui::LayoutTree& tree,
-                                  kavo_ui::NodeId given,
-                                  double origin_x,
-                                  double origin_y) {
-  rect = kavo_ui::node_rect(tree, given, origin_x, origin_y);
-  if (!content) {
-    return;
-  }
-  if (given == content_node) {
-    content->apply_layout(tree, content_node, origin_x, origin_y);
-  } else {
-    content->apply_layout(tree, content_node, rect.x0, rect.y0);
-  }
-}
-
-void AppearancePane::draw(kavo_ui::Scene& scene,
-                          kavo_ui::Affine transform,
-                          kavo_ui::TextRenderer& text,
-                          const kavo_ui::Theme& theme,
-                          const kavo_ui::PaintContext& paint) {
-  if (content) {
-    content->draw_with_presence(scene, transform, text, theme, paint);
-  }
-}
-
 void AppearancePane::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {
-  if (!content) {
-    return;
-  }
   const bool changed_before = context.is_changed();
-  kavo_ui::forward_event({content.get()}, event, context);
+  PaneFrame::handle_event(event, context);
   if (!changed_before && context.is_changed()) {
     commit_pending = true;
   }
-}
-
-bool AppearancePane::take_structure_dirty() {
-  const bool own = std::exchange(structure_dirty, false);
-  const bool inner = content && content->take_structure_dirty();
-  return own || inner;
 }
 
 std::optional<kavo_actions::ActionContext> AppearancePane::commit_context() {

@@ -7,6 +7,7 @@
 // look it holds.
 
 #include "panes/appearance/appearance_choices.hpp"
+#include "panes/frame/pane_frame.hpp"
 #include "prefs/preference_records.hpp"
 
 #include <kavo_actions/action_context.hpp>
@@ -14,7 +15,6 @@
 #include <kavo_ui/records.hpp>
 #include <kavo_ui/state_document.hpp>
 #include <kavo_ui/theme.hpp>
-#include <widget/widget.hpp>
 
 #include <memory>
 #include <optional>
@@ -48,29 +48,20 @@ template <class T> struct Reconciled {
   bool edited = false;
 };
 
-class AppearancePane final : public kavo_ui::Widget {
+class AppearancePane final : public PaneFrame {
 public:
   // Reads the appearance section of settings.json.
   AppearancePane();
 
+  // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
-  kavo_ui::NodeId
-  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
-  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
-  void draw(kavo_ui::Scene& scene,
-            kavo_ui::Affine transform,
-            kavo_ui::TextRenderer& text,
-            const kavo_ui::Theme& theme,
-            const kavo_ui::PaintContext& paint) override;
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::string_view type_name() const override { return "AppearancePane"; }
-  kavo_ui::Rect get_rect() const override { return rect; }
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::optional<kavo_ui::ThemeOverride> theme_override() const override;
-  bool take_structure_dirty() override;
 
   // The whole page, built from `prefs`.
-  std::unique_ptr<kavo_ui::Widget> view() const;
+  std::unique_ptr<kavo_ui::Widget> view() const override;
 
   // The pending-edit handshake of one control under its committed key.
   Reconciled<std::string> reconcile_text_setting(kavo_ui::StateDocument& document,
@@ -86,18 +77,10 @@ public:
   // the list) does not rewrite the file at every frame.
   AppearancePrefs stored;
   kavo_ui::ActionHost host;
-  std::unique_ptr<kavo_ui::Widget> content;
-  // The values `content` was built from.
-  AppearancePrefs built_from;
-  kavo_ui::Rect rect;
-  kavo_ui::NodeId node;
-  kavo_ui::NodeId content_node;
-  bool structure_dirty = false;
   bool needs_seed = true;
   bool commit_pending = false;
 
 private:
-  std::vector<kavo_ui::Widget*> child_list() const override;
   void seed(kavo_ui::StateDocument& document);
   // Steps of the sync, each answering whether its control reported an edit.
   bool reconcile_theme(kavo_ui::StateDocument& document, kavo_ui::ObjId object);

@@ -34,6 +34,7 @@ void AppearancePane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext
     seed(document);
   }
   const kavo_ui::ObjId object = kavo_ui::ObjId::root();
+  const AppearancePrefs before = prefs;
   // Every step runs, whatever the ones before reported.
   const bool theme_edited = reconcile_theme(document, object);
   const bool text_edited = reconcile_text_size(document, object);
@@ -42,21 +43,15 @@ void AppearancePane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext
   if (theme_edited || text_edited || scale_edited || flags_edited) {
     save();
   }
-  if (content) {
-    const auto heads = document.get_heads();
-    content->sync(document, context);
-    // A control recorded an edit: the next frame takes it, without waiting
-    // for the next input or tick.
-    structure_dirty = structure_dirty || document.get_heads() != heads;
-  }
-  // A page built from other values is replaced, and the new controls read
-  // their values before they are first drawn. An unchanged page is kept, so
-  // an open list, the focus and the hover survive the frame.
-  if (!content || prefs != built_from) {
-    content = view();
-    built_from = prefs;
-    content->sync(document, context);
-  }
+  // The page shows `prefs`; an unchanged page is kept, so an open list, the
+  // focus and the hover survive the frame.
+  structure_dirty = structure_dirty || prefs != before;
+  const auto heads = document.get_heads();
+  sync_content(document, context);
+  // A control recorded an edit: the next frame takes it, without waiting
+  // for the next input or tick.
+  follow_up_wanted = follow_up_wanted || document.get_heads() != heads;
+  build_changed_content(document, context);
 }
 
 // Publishes the look as it is; changes nothing in `prefs`.

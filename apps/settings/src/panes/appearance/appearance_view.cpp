@@ -1,5 +1,6 @@
-// The Appearance page: the theme card with its three dropdowns, the two
-// accessibility switches, the applied look and what the choices reach.
+// The Appearance page, rebuilt whole when the values it shows change: the
+// theme card with its three dropdowns, the two accessibility switches, the
+// applied look and what the choices reach.
 
 #include "panes/appearance/appearance_pane.hpp"
 

@@ -20,19 +20,13 @@ PaneFrame::build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& conte
   // The window lays out in every frame that syncs; new widgets in every
   // frame would keep asking for one more, so the content is built anew only
   // when what it shows has changed.
-  if (!content || structure_dirty || content_stale) {
-    // The change this build shows is still reported once, but must not
-    // make the frame loop's next take ask for yet another build: a field
-    // clicked in between would lose its focus.
-    structure_built = structure_built || std::exchange(structure_dirty, false);
-    auto fresh = view();
+  if (auto fresh = take_fresh_content()) {
     if (requests_attached) {
       // The new controls show the pane's own document before they are drawn.
       kavo_ui::SyncContext sync_context;
       fresh->sync(state, sync_context);
     }
     content = std::move(fresh);
-    content_stale = false;
   }
   content_node = content->build_layout(tree, context, registry);
   kavo_ui::LayoutStyle style = kavo_ui::LayoutStyle::column();
@@ -71,11 +65,23 @@ void PaneFrame::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext&
   }
 }
 
+std::unique_ptr<kavo_ui::Widget> PaneFrame::take_fresh_content() {
+  if (content && !structure_dirty && !content_stale) {
+    return nullptr;
+  }
+  // The change this build shows is still reported once, but must not make
+  // the frame loop's next take ask for yet another build: a field clicked in
+  // between would lose its focus.
+  structure_built = structure_built || std::exchange(structure_dirty, false);
+  content_stale = false;
+  return view();
+}
+
 bool PaneFrame::take_structure_dirty() {
   const bool unbuilt = std::exchange(structure_dirty, false);
   // A change taken before the next layout still rebuilds the content there.
   content_stale = content_stale || unbuilt;
-  bool dirty = std::exchange(structure_built, false) || unbuilt;
+  bool dirty = std::exchange(structure_built, false) || std::exchange(follow_up_wanted, false) || unbuilt;
   if (content) {
     dirty = content->take_structure_dirty() || dirty;
   }
@@ -118,6 +124,13 @@ kavo_ui::StateDocument& PaneFrame::working_document(kavo_ui::StateDocument& pass
 
 void PaneFrame::sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
   if (content) {
+    content->sync(document, context);
+  }
+}
+
+void PaneFrame::build_changed_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  if (auto fresh = take_fresh_content()) {
+    content = std::move(fresh);
     content->sync(document, context);
   }
 }

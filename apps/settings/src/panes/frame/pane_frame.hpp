@@ -65,6 +65,9 @@ public:
   std::unique_ptr<kavo_ui::Widget> content;
   kavo_ui::Rect rect;
   bool structure_dirty = false;
+  // A control recorded an edit that the next frame's sync takes; the page
+  // itself stays until that changes what it shows.
+  bool follow_up_wanted = false;
   std::optional<std::string> status_line;
 
 protected:
@@ -84,11 +87,18 @@ protected:
 
   // Passes `sync` on to the content.
   void sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
+  // Builds the page now when it is missing or a change waits, so its new
+  // controls read `document` before they are first drawn.
+  void build_changed_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
 
   // The whole page, built from the pane's fields.
   virtual std::unique_ptr<kavo_ui::Widget> view() const = 0;
 
   std::vector<kavo_ui::Widget*> child_list() const override;
+
+  // A new page from `view`, when it is missing or a change waits; the
+  // change is then built, and reported once more at the next take.
+  std::unique_ptr<kavo_ui::Widget> take_fresh_content();
 
   // Content node of the last layout.
   kavo_ui::NodeId content_node{};

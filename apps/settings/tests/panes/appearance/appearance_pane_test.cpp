@@ -10,6 +10,7 @@
 
 #include <kavo_test/drawn_text.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/page_builds.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -229,6 +230,23 @@ TEST_F(AppearanceWindow, ASaveThatFailsKeepsTheValuesAndWarnsOncePerEdit) {
   ASSERT_EQ(warnings.size(), 1U);
   EXPECT_EQ(warnings[0].module, "settings::panes::appearance");
   EXPECT_EQ(*warnings[0].field("op"), "appearance_save");
+}
+
+TEST_F(AppearanceWindow, FramesWithoutAChangeKeepThePageAndAChoiceBuildsItOnce) {
+  open();
+  const auto* page = pane->content.get();
+  EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
+  EXPECT_EQ(pane->content.get(), page);
+
+  auto& theme = dropdown("appearance.theme");
+  const auto light = std::find(theme.options().begin(), theme.options().end(), "Light");
+  ASSERT_NE(light, theme.options().end());
+  theme.choose(static_cast<std::size_t>(light - theme.options().begin()));
+  EXPECT_EQ(kavo_test::pages_built(*driver, pane->content), 1);
+  page = pane->content.get();
+  EXPECT_EQ(applied("Active theme"), "Light");
+  EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
+  EXPECT_EQ(pane->content.get(), page);
 }
 
 TEST(AppearancePane, ItsCommitContextFollowsAChangeMadeByAnEvent) {

@@ -11,6 +11,7 @@
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/widgets/text.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,66 @@ TEST(PaneFrame, RebuildsTheContentOnlyAfterAChange) {
   EXPECT_TRUE(pane.take_structure_dirty());
   EXPECT_NE(layout(), changed) << "a change taken before the layout still rebuilds";
   EXPECT_FALSE(pane.take_structure_dirty());
+}
+
+TEST(PaneFrame, AWantedFollowUpIsReportedOnceAndKeepsThePage) {
+  SwitchPane pane;
+  kavo_ui::FixedAdvanceTextMeasurer measurer;
+  kavo_ui::LayoutContext context(1.0F, measurer);
+  kavo_ui::LayoutTree tree;
+  kavo_ui::WidgetRegistry registry;
+  pane.build_layout(tree, context, registry);
+  const auto* page = pane.content.get();
+  pane.take_structure_dirty();
+
+  pane.follow_up_wanted = true;
+  EXPECT_TRUE(pane.take_structure_dirty());
+  EXPECT_FALSE(pane.take_structure_dirty());
+  pane.build_layout(tree, context, registry);
+  EXPECT_EQ(pane.content.get(), page);
+}
+
+// A pane whose page is one switch, built in its sync when a change waits.
+class BuiltInSyncPane final : public PaneFrame {
+public:
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override {
+    sync_content(document, context);
+    build_changed_content(document, context);
+  }
+  std::string_view type_name() const override { return "BuiltInSyncPane"; }
+
+protected:
+  std::unique_ptr<kavo_ui::Widget> view() const override {
+    return std::make_unique<kavo_ui::Toggle>(kavo_ui::Toggle("settings.flag", "flag").with_id("flag"));
+  }
+};
+
+TEST(PaneFrame, APageBuiltInSyncReadsTheDocumentBeforeItIsLaidOut) {
+  BuiltInSyncPane pane;
+  kavo_ui::StateDocument document;
+  ASSERT_TRUE(document.put(kavo_ui::ObjId::root(), "flag", kavo_ui::ScalarValue(true)));
+  kavo_ui::SyncContext sync_context;
+  pane.sync(document, sync_context);
+  const auto* first = dynamic_cast<const kavo_ui::Toggle*>(pane.content.get());
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->is_on());
+  pane.sync(document, sync_context);
+  EXPECT_EQ(pane.content.get(), first) << "nothing changed";
+
+  pane.structure_dirty = true;
+  pane.sync(document, sync_context);
+  const auto* changed = dynamic_cast<const kavo_ui::Toggle*>(pane.content.get());
+  ASSERT_NE(changed, nullptr);
+  EXPECT_NE(changed, first);
+  EXPECT_TRUE(changed->is_on());
+  EXPECT_TRUE(pane.take_structure_dirty()) << "the change is still reported once";
+  EXPECT_FALSE(pane.take_structure_dirty());
+  kavo_ui::FixedAdvanceTextMeasurer measurer;
+  kavo_ui::LayoutContext context(1.0F, measurer);
+  kavo_ui::LayoutTree tree;
+  kavo_ui::WidgetRegistry registry;
+  pane.build_layout(tree, context, registry);
+  EXPECT_EQ(pane.content.get(), changed) << "the layout does not build it again";
 }
 
 // A pane whose page is one text field; its sync reports a change when told.
