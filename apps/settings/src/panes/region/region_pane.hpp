@@ -7,12 +7,12 @@
 // from an agent, and stores the record.
 
 #include "operations/settings_action.hpp"
+#include "panes/frame/pane_frame.hpp"
 #include "prefs/locale_fields.hpp"
 #include "prefs/preference_records.hpp"
 
 #include <kavo_ui/action_host.hpp>
 #include <kavo_ui/state_document.hpp>
-#include <widget/widget.hpp>
 
 #include <memory>
 #include <optional>
@@ -21,7 +21,7 @@
 
 namespace settings::panes {
 
-class RegionPane final : public kavo_ui::Widget {
+class RegionPane final : public PaneFrame {
 public:
   // Reads the stored record once; defaults where it is missing or invalid.
   RegionPane();
@@ -32,24 +32,14 @@ public:
     bool changed = false;
   };
 
-  // Widget operations.
+  // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
-  kavo_ui::NodeId
-  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override;
-  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
-  void draw(kavo_ui::Scene& scene,
-            kavo_ui::Affine transform,
-            kavo_ui::TextRenderer& text,
-            const kavo_ui::Theme& theme,
-            const kavo_ui::PaintContext& paint) override;
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::optional<kavo_actions::ActionContext> commit_context() override;
-  bool take_structure_dirty() override;
   std::string_view type_name() const override { return "RegionPane"; }
-  kavo_ui::Rect get_rect() const override { return rect; }
 
   // The whole page, built from the record.
-  std::unique_ptr<kavo_ui::Widget> view() const;
+  std::unique_ptr<kavo_ui::Widget> view() const override;
 
   // The text to take for the setting key and whether the row changed: a
   // value recorded from outside the pane (copied to the pending-edit key so
@@ -58,22 +48,11 @@ public:
   Reconciled reconcile_region_setting(kavo_ui::StateDocument& document, std::string_view key, std::string_view current);
 
   Locale locale;
-  bool seed_pending = true;
   bool interacted = false;
-  std::unique_ptr<kavo_ui::Widget> content;
-  kavo_ui::Rect rect;
   kavo_ui::ActionHost action_host;
   // The record as last loaded or saved: only a record that differs from it
   // is written.
   Locale stored;
-  // The record the content was built from; none before the first build.
-  std::optional<Locale> shown;
-  // A dropdown recorded a choice during this sync; the pane takes it in the
-  // next one, which it asks for.
-  bool choice_recorded = false;
-
-protected:
-  std::vector<kavo_ui::Widget*> child_list() const override;
 
 private:
   void seed(kavo_ui::StateDocument& document);

@@ -23,6 +23,7 @@ void RegionPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& co
   if (seed_pending) {
     seed(document);
   }
+  const Locale before = locale;
   bool dirty = false;
   for (auto field : locale_fields) {
     dirty = take_row(document, field) || dirty;
@@ -30,11 +31,13 @@ void RegionPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& co
   if (dirty) {
     save();
   }
-  if (content) {
-    const auto before = pending_choices(document);
-    content->sync(document, context);
-    choice_recorded = choice_recorded || pending_choices(document) != before;
-  }
+  // The page is made from the record alone, so it is built again only when
+  // the record changed: an open dropdown and the focus stay across frames.
+  structure_dirty = structure_dirty || locale != before;
+  const auto choices = pending_choices(document);
+  sync_content(document, context);
+  // A dropdown recorded a choice: the next sync takes it, and is asked for.
+  follow_up_wanted = follow_up_wanted || pending_choices(document) != choices;
 }
 
 std::vector<std::optional<std::string>> RegionPane::pending_choices(const kavo_ui::StateDocument& document) const {

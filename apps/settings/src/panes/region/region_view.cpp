@@ -70,16 +70,4 @@ std::unique_ptr<kavo_ui::Widget> RegionPane::view() const {
   return section_box_wide(std::move(cards));
 }
 
-kavo_ui::NodeId RegionPane::build_layout(kavo_ui::LayoutTree& tree,
-                                         kavo_ui::LayoutContext& context,
-                                         kavo_ui::WidgetRegistry& registry) {
-  // The page is made from the record alone, so it is built again only when
-  // the record changed: an open dropdown and the focus stay across frames.
-  if (!content || shown != locale) {
-    content = view();
-    shown = locale;
-  }
-  return content->build_layout(tree, context, registry);
-}
-
 } // namespace settings::panes

@@ -5,12 +5,15 @@
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "page_texts.hpp"
+#include "panes/region/region_pane.hpp"
 #include "prefs/settings_document.hpp"
 #include "section_resources/time_date_resource.hpp"
 
 #include <kavo_test/drawn_text.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/page_builds.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
@@ -20,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -102,6 +106,26 @@ TEST_F(RegionPage, ChoosingImperialInTheWindowStoresItAndPreviewsIt) {
   EXPECT_EQ(context->resource->title, "Region & formats");
   EXPECT_EQ(context->label, "Change region preferences");
   EXPECT_FALSE(driver->root().commit_context()) << "the query clears the interaction";
+}
+
+TEST_F(RegionPage, FramesWithoutAChangeKeepThePageAndAChoiceBuildsItOnce) {
+  open_region();
+  auto* pane = kavo_test::find_widget<panes::RegionPane>(driver->root());
+  ASSERT_NE(pane, nullptr);
+  const auto* page = pane->content.get();
+  EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
+  EXPECT_EQ(pane->content.get(), page);
+
+  auto* currency = panes::testing::dropdown_with_id(driver->root(), "region.currency");
+  ASSERT_NE(currency, nullptr);
+  const auto eur = std::find(currency->options().begin(), currency->options().end(), "EUR");
+  ASSERT_NE(eur, currency->options().end());
+  currency->choose(static_cast<std::size_t>(eur - currency->options().begin()));
+  EXPECT_EQ(kavo_test::pages_built(*driver, pane->content), 1);
+  page = pane->content.get();
+  EXPECT_EQ(load_locale().value_or(Locale{}).currency, Currency::EUR);
+  EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
+  EXPECT_EQ(pane->content.get(), page);
 }
 
 TEST_F(RegionPage, ItShowsTheClockFormatTheTimeAndDateSwitchStored) {
