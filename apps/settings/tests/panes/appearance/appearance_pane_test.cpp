@@ -247,6 +247,12 @@ TEST_F(AppearanceWindow, FramesWithoutAChangeKeepThePageAndAChoiceBuildsItOnce) 
   EXPECT_EQ(applied("Active theme"), "Light");
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
   EXPECT_EQ(pane->content.get(), page);
+
+  const auto at = dropdown("appearance.ui_scale").get_rect();
+  driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+  EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
+  EXPECT_EQ(pane->content.get(), page);
+  EXPECT_TRUE(dropdown("appearance.ui_scale").is_open()) << "the open list outlives the frames";
 }
 
 TEST(AppearancePane, ItsCommitContextFollowsAChangeMadeByAnEvent) {
