@@ -38,9 +38,4 @@ namespace settings::panes {
 // The module of the Sound pane's warnings.
 inline constexpr std::string_view audio_log_module = "settings::panes::audio";
 
-// Writes the value under the key of the document's root map.
-inline void put_key(kavo_ui::StateDocument& document, std::string_view key, kavo_ui::ScalarValue value) {
-  (void)document.put(kavo_ui::ObjId::root(), key, std::move(value));
-}
-
 } // namespace settings::panes

@@ -115,7 +115,7 @@ void AudioPane::set_levels(StateDocument& document) {
     // The gate sees the value as it was requested, not its 32-bit neighbour.
     const AudioOperation operation = level.operation(*recorded);
     if (!operation_allowed(operation)) {
-      put_key(document, level.key, ScalarValue::f64(*level.applied));
+      put_state(document, level.key, ScalarValue::f64(*level.applied));
       continue;
     }
     // The percent is taken from the requested value, so that 0.3 reaches the
@@ -123,7 +123,7 @@ void AudioPane::set_levels(StateDocument& document) {
     auto called = level.call(static_cast<float>(std::clamp(*recorded, 0.0, 1.0) * 100.0));
     if (!called) {
       const std::string& error = called.error();
-      put_key(document, level.key, ScalarValue::f64(*level.applied));
+      put_state(document, level.key, ScalarValue::f64(*level.applied));
       status_line = std::string(level.texts->status_prefix) + error;
       structure_dirty = true;
       finish_operation(operation, std::unexpected(std::string(level.texts->failure_prefix) + error));
@@ -137,11 +137,11 @@ void AudioPane::set_levels(StateDocument& document) {
   if (auto recorded = changed_flag(document, keys::muted, muted)) {
     const AudioOperation operation = SetOutputMuted{*recorded};
     if (!operation_allowed(operation)) {
-      put_key(document, keys::muted, muted);
+      put_state(document, keys::muted, muted);
       return;
     }
     if (auto called = dispatcher->set_mute(*recorded); !called) {
-      put_key(document, keys::muted, muted);
+      put_state(document, keys::muted, muted);
       status_line = "Mute could not be changed: " + called.error();
       structure_dirty = true;
       finish_operation(operation, std::unexpected("Output mute could not be changed: " + called.error()));
@@ -157,7 +157,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
   auto persist_failed =
       [&](std::string_view key, ScalarValue applied, const AudioOperation& operation, const std::string& error) {
         logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", error}});
-        put_key(document, key, std::move(applied));
+        put_state(document, key, std::move(applied));
         finish_operation(operation, std::unexpected(std::string(prefs_failure) + error));
       };
 
@@ -165,7 +165,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
     const float value = std::clamp(static_cast<float>(*recorded), 0.0F, 1.0F);
     const AudioOperation operation = SetBalance{std::clamp(*recorded, 0.0, 1.0)};
     if (!operation_allowed(operation)) {
-      put_key(document, keys::balance, ScalarValue::f64(balance));
+      put_state(document, keys::balance, ScalarValue::f64(balance));
     } else if (auto saved = save_audio_prefs([&](AudioPrefs& prefs) { prefs.balance = value; }); !saved) {
       persist_failed(keys::balance, ScalarValue::f64(balance), operation, saved.error());
     } else {
@@ -177,7 +177,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
   if (auto recorded = changed_flag(document, keys::mono, mono)) {
     const AudioOperation operation = SetMono{*recorded};
     if (!operation_allowed(operation)) {
-      put_key(document, keys::mono, mono);
+      put_state(document, keys::mono, mono);
     } else if (auto saved = save_audio_prefs([&](AudioPrefs& prefs) { prefs.mono_output = *recorded; }); !saved) {
       persist_failed(keys::mono, mono, operation, saved.error());
     } else {

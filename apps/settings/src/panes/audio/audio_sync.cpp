@@ -4,6 +4,8 @@
 #include "panes/audio/audio_keys.hpp"
 #include "panes/audio/audio_pane.hpp"
 
+#include "actions/state_values.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -193,25 +195,25 @@ void AudioPane::apply_topology(AudioGraph fresh) {
 }
 
 void AudioPane::seed(StateDocument& document) {
-  put_key(document, keys::volume, ScalarValue::f64(volume));
-  put_key(document, keys::muted, muted);
-  put_key(document, keys::balance, ScalarValue::f64(balance));
-  put_key(document, keys::mono, mono);
+  put_state(document, keys::volume, ScalarValue::f64(volume));
+  put_state(document, keys::muted, muted);
+  put_state(document, keys::balance, ScalarValue::f64(balance));
+  put_state(document, keys::mono, mono);
   for (auto key : {keys::advanced, keys::test_left, keys::test_right, keys::mic_test}) {
-    put_key(document, key, false);
+    put_state(document, key, false);
   }
-  put_key(document, keys::input_volume, ScalarValue::f64(input_volume));
+  put_state(document, keys::input_volume, ScalarValue::f64(input_volume));
   for (const auto& [key, entries] :
        {std::pair{keys::output_device, &devices.outputs}, std::pair{keys::input_device, &devices.inputs}}) {
     auto found = std::ranges::find(*entries, true, &AudioDeviceEntry::is_default);
     if (found != entries->end()) {
-      put_key(document, key, found->name);
+      put_state(document, key, found->name);
     }
   }
   for (const auto& card : graph.cards) {
     const auto* active = card.active_profile ? profile_by_index(card, *card.active_profile) : nullptr;
     if (active != nullptr) {
-      put_key(document, keys::device_profile(card.id), active->label);
+      put_state(document, keys::device_profile(card.id), active->label);
       device_profiles[card.id] = active->label;
     }
   }
@@ -232,9 +234,9 @@ void AudioPane::take_request(StateDocument& document) {
     return;
   }
   auto [key, value] = request_entry(graph, *request);
-  put_key(document, key, std::move(value));
+  put_state(document, key, std::move(value));
+  // The sync's handlers carry it out: the operation runs from now on.
   taken_request = std::move(*request);
-  run_handlers(document);
 }
 
 void AudioPane::run_handlers(StateDocument& document) {

@@ -47,24 +47,24 @@ constexpr Control input_volume_control = {"settings.audio.input_volume",
                                           "input-volume",
                                           "input volume is part of the static resource contract"};
 
-WidgetBox slider(const Control& control) {
-  auto binding = sound_level_binding(control.action);
+// A slider or a toggle bound to its action of the Sound node.
+template <class ControlWidget, class Binding>
+WidgetBox bound(const Control& control, Binding (*binding_of)(std::string_view)) {
+  auto binding = binding_of(control.action);
   if (!binding) {
     fatal(audio_log_module, control.invariant);
   }
-  kavo_ui::Slider built(std::string(control.name), std::string(control.key));
+  ControlWidget built(std::string(control.name), std::string(control.key));
   built.with_id(control.id).on_action(std::move(*binding));
   return boxed(std::move(built));
 }
 
+WidgetBox slider(const Control& control) {
+  return bound<kavo_ui::Slider>(control, sound_level_binding);
+}
+
 WidgetBox toggle(const Control& control) {
-  auto binding = sound_toggle_binding(control.action);
-  if (!binding) {
-    fatal(audio_log_module, control.invariant);
-  }
-  kavo_ui::Toggle built(std::string(control.name), std::string(control.key));
-  built.with_id(control.id).on_action(std::move(*binding));
-  return boxed(std::move(built));
+  return bound<kavo_ui::Toggle>(control, sound_toggle_binding);
 }
 
 WidgetBox output_card(const AudioPane& pane) {

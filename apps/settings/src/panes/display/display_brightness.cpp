@@ -20,7 +20,6 @@ using kavo_ui::ObjId;
 using kavo_ui::ScalarValue;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view brightness_log_module = "settings::panes::display";
 constexpr std::string_view worker_unavailable = "Brightness worker is unavailable; the display was not changed.";
 constexpr std::string_view dispatch_failed_prefix = "Brightness could not be changed: ";
 // Changes this small are the slider's noise, not a request.
@@ -88,7 +87,7 @@ void DisplayPane::take_brightness_answer(StateDocument& document) {
   shown_brightness = previous;
   put_brightness(document, previous);
   finish_operation(DisplayHandler::brightness, std::unexpected(std::string(dispatch_failed_prefix) + error));
-  logging::warn(brightness_log_module,
+  logging::warn(display_keys::log_module,
                 "display worker dispatch failed",
                 {{"op", "set_brightness"}, {"error", error}, {"requested", json::format_f32(requested)}});
 }

@@ -5,6 +5,9 @@
 
 namespace settings::panes::display_keys {
 
+// The module of the Displays pane's warnings.
+inline constexpr std::string_view log_module = "settings::panes::display";
+
 inline constexpr std::string_view brightness = "display.brightness";
 inline constexpr std::string_view auto_brightness = "display.auto_brightness";
 inline constexpr std::string_view night_light = "display.night_light";

@@ -22,7 +22,6 @@ namespace keys = display_keys;
 using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view preferences_log_module = "settings::panes::display";
 constexpr std::string_view no_sensor =
     "Automatic brightness is unavailable because this device has no ambient-light sensor.";
 constexpr std::string_view save_failed_prefix = "Display preference could not be saved: ";
@@ -49,7 +48,7 @@ std::expected<DisplayPrefs, std::string> save_display(const std::function<void(D
   auto stored = SettingsPrefs::load();
   change(stored.display);
   if (auto saved = stored.save(); !saved) {
-    logging::warn(preferences_log_module,
+    logging::warn(display_keys::log_module,
                   "failed to persist display prefs",
                   {{"op", "display_prefs_save"}, {"error", saved.error()}});
     return std::unexpected(saved.error());

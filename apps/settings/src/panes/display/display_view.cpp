@@ -20,11 +20,9 @@ namespace {
 namespace keys = display_keys;
 using kavo_ui::boxed;
 
-constexpr std::string_view view_log_module = "settings::panes::display";
-
 template <class Binding> Binding required(std::optional<Binding> binding, std::string_view invariant) {
   if (!binding) {
-    fatal(view_log_module, invariant);
+    fatal(display_keys::log_module, invariant);
   }
   return std::move(*binding);
 }

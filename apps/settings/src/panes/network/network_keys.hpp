@@ -7,6 +7,9 @@
 
 namespace settings::panes::network_keys {
 
+// The module of the Network pane's warnings.
+inline constexpr std::string_view log_module = "settings::panes::network";
+
 // The connection types of saved profiles.
 inline constexpr std::string_view wifi_kind = "802-11-wireless";
 inline constexpr std::string_view ethernet_kind = "802-3-ethernet";

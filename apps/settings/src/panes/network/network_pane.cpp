@@ -21,7 +21,6 @@ namespace net = os_actions::network;
 using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view pane_log_module = "settings::panes::network";
 using network_keys::ethernet_kind;
 using network_keys::wifi_kind;
 constexpr std::string_view default_hotspot_name = "Kavo Hotspot";
@@ -156,7 +155,8 @@ void NetworkPane::refresh(StateDocument& document) {
     wifi_networks = std::move(*networks);
     finish_operation(network_operation::Refresh{}, "Network list refreshed.");
   } else {
-    logging::warn(pane_log_module, "rescan failed", {{"op", "list_wifi_networks"}, {"error", networks.error()}});
+    logging::warn(
+        network_keys::log_module, "rescan failed", {{"op", "list_wifi_networks"}, {"error", networks.error()}});
     finish_operation(network_operation::Refresh{},
                      std::unexpected("Could not refresh network list: " + networks.error()));
   }

@@ -19,7 +19,6 @@ using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 using namespace network_operation;
 
-constexpr std::string_view requests_log_module = "settings::panes::network";
 constexpr std::string_view no_wired_device = "wired networking is unavailable on this device";
 
 std::string switched(std::string_view name, bool enabled) {
@@ -52,7 +51,7 @@ void NetworkPane::dispatch_request(StateDocument& document) {
         put_state(document, keys::wifi_enabled, wifi_applied);
         finish_operation(operation, std::unexpected("Could not change Wi-Fi power: " + done.error()));
         logging::warn(
-            requests_log_module, "network pane dispatch failed", {{"op", "set_wifi"}, {"error", done.error()}});
+            network_keys::log_module, "network pane dispatch failed", {{"op", "set_wifi"}, {"error", done.error()}});
       }
     }
   }
@@ -79,7 +78,8 @@ void NetworkPane::dispatch_request(StateDocument& document) {
     structure_dirty = true;
     finish_operation(operation, switched("Wired networking", *wanted));
   } else {
-    logging::warn(requests_log_module, "network pane dispatch failed", {{"op", "set_wired"}, {"error", done.error()}});
+    logging::warn(
+        network_keys::log_module, "network pane dispatch failed", {{"op", "set_wired"}, {"error", done.error()}});
     put_state(document, keys::wired_enabled, wired.enabled);
     finish_operation(operation, std::unexpected("Could not change wired networking: " + done.error()));
   }
@@ -127,7 +127,7 @@ void NetworkPane::set_radio(StateDocument& document) {
       finish_operation(operation, switched(entry.name, *wanted));
     } else {
       logging::warn(
-          requests_log_module, "radio action failed", {{"op", std::string(entry.name)}, {"error", done.error()}});
+          network_keys::log_module, "radio action failed", {{"op", std::string(entry.name)}, {"error", done.error()}});
       put_state(document, entry.key, live);
       finish_operation(operation,
                        std::unexpected("Could not change " + std::string(entry.name) + " state: " + done.error()));

@@ -20,8 +20,6 @@ namespace keys = network_keys;
 using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 
-constexpr std::string_view sync_log_module = "settings::panes::network";
-
 bool present(const StateDocument& document, std::string_view key) {
   auto value = document.get(ObjId::root(), key);
   return value && value->has_value();
@@ -174,7 +172,7 @@ void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult re
         using T = std::decay_t<decltype(outcome)>;
         if constexpr (std::is_same_v<T, network_job::Failed>) {
           status_line = "Could not configure " + result.label + ": " + outcome.error;
-          logging::warn(sync_log_module,
+          logging::warn(network_keys::log_module,
                         "network pane operation failed",
                         {{"op", "network_job"}, {"subject", result.label}, {"error", outcome.error}});
         } else if constexpr (std::is_same_v<T, network_job::Connected>) {

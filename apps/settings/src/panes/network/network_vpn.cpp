@@ -20,7 +20,6 @@ using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
 using os_actions::tool_intent::ToolIntent;
 
-constexpr std::string_view vpn_log_module = "settings::panes::network";
 constexpr std::string_view not_a_web_address = "the sign-in address is not a web address";
 
 // Consumes a press of the button under the key.
@@ -57,7 +56,7 @@ void NetworkPane::vpn_rows(StateDocument& document) {
       row.active = *wanted;
       structure_dirty = true;
     } else {
-      logging::warn(vpn_log_module,
+      logging::warn(network_keys::log_module,
                     "VPN action failed",
                     {{"op", "set_vpn_connection"}, {"profile", row.name}, {"error", done.error()}});
       put_state(document, key, row.active);
@@ -75,13 +74,14 @@ void NetworkPane::open_vpn_app(StateDocument& document) {
   for (const auto& name : chosen) {
     put_state(document, keys::vpn_wendo(name), false);
     if (auto opened = (*open_tool)(ToolIntent{os_actions::tool_intent::kind::vpn_wendo, std::nullopt, name}); !opened) {
-      logging::warn(vpn_log_module, "could not open VPN Wendo", {{"profile", name}, {"error", opened.error()}});
+      logging::warn(
+          network_keys::log_module, "could not open VPN Wendo", {{"profile", name}, {"error", opened.error()}});
     }
   }
   if (pressed(document, keys::vpn_wendo_open)) {
     if (auto opened = (*open_tool)(ToolIntent{os_actions::tool_intent::kind::vpn_wendo, std::nullopt, std::nullopt});
         !opened) {
-      logging::warn(vpn_log_module, "could not open VPN Wendo", {{"error", opened.error()}});
+      logging::warn(network_keys::log_module, "could not open VPN Wendo", {{"error", opened.error()}});
     }
   }
 }

@@ -131,15 +131,21 @@ WorkerResult join_with_typed(JoinInput& input) {
   return network_job::Connected{seal_detail(answer)};
 }
 
-// Always sends one result, whatever the platform calls do.
-void run_join(JoinInput input) {
-  WorkerResult outcome = network_job::Failed{std::string(worker_stopped)};
+// A worker's result, whatever its platform calls do: an exception is a
+// failure, so the worker always has one result to send.
+template <class Work> WorkerResult caught(Work&& work) {
   try {
-    outcome = input.use_sealed ? join_with_sealed(input) : join_with_typed(input);
+    return work();
   } catch (const std::exception& error) {
-    outcome = network_job::Failed{error.what()};
+    return network_job::Failed{error.what()};
   } catch (...) {
+    return network_job::Failed{std::string(worker_stopped)};
   }
+}
+
+void run_join(JoinInput input) {
+  WorkerResult outcome =
+      caught([&input] { return input.use_sealed ? join_with_sealed(input) : join_with_typed(input); });
   if (input.password) {
     input.password->wipe();
   }
@@ -166,13 +172,7 @@ WorkerResult share(const WifiContinuity& continuity, const std::string& uuid) {
 void run_share(channel::Sender<NetworkJobResult> results,
                std::shared_ptr<const WifiContinuity> continuity,
                std::string uuid) {
-  WorkerResult outcome = network_job::Failed{std::string(worker_stopped)};
-  try {
-    outcome = share(*continuity, uuid);
-  } catch (const std::exception& error) {
-    outcome = network_job::Failed{error.what()};
-  } catch (...) {
-  }
+  WorkerResult outcome = caught([&] { return share(*continuity, uuid); });
   (void)results.send(NetworkJobResult{std::string(job_label::saved_wifi_profile), std::move(outcome)});
 }
 
