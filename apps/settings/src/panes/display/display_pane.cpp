@@ -93,7 +93,6 @@ DisplayPane::DisplayPane(std::pair<channel::Sender<float>, channel::Receiver<flo
   outputs = load_display_outputs();
   prefs = SettingsPrefs::load().display;
   config = hw::DisplayConfig::load();
-  last_snapshot_check = std::chrono::steady_clock::now();
   snapshot_mtime = snapshot_modification_time();
 }
 

@@ -13,6 +13,7 @@
 #include "prefs/preference_records.hpp"
 
 #include <channel/channel.hpp>
+#include <kavo_ui/instant.hpp>
 #include <os_actions/dispatcher.hpp>
 #include <settings_store/display_config.hpp>
 
@@ -88,7 +89,9 @@ public:
   std::optional<settings_store::hardware::DisplayConfig> staged;
   DisplayPrefs prefs;
   DisplayPrefs applied_prefs;
-  std::chrono::steady_clock::time_point last_snapshot_check;
+  // The frame clock's time of the last look at the snapshot; none until the
+  // first sync, which stands for the construction.
+  std::optional<kavo_ui::Instant> last_snapshot_check;
   std::optional<std::filesystem::file_time_type> snapshot_mtime;
   bool refresh_pending = true;
 
@@ -96,7 +99,7 @@ private:
   DisplayPane(std::pair<channel::Sender<float>, channel::Receiver<float>> requests,
               std::pair<channel::Sender<BrightnessAnswer>, channel::Receiver<BrightnessAnswer>> answers);
 
-  void watch_snapshot();
+  void watch_snapshot(kavo_ui::Instant now);
   void refresh(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::StateDocument& document);
   void restore_gated_controls(kavo_ui::StateDocument& document) const;

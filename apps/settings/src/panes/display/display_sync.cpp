@@ -35,7 +35,7 @@ void DisplayPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
   StateDocument& document = working_document(frame_document);
   take_brightness_answer(document);
   take_probe_result(document);
-  watch_snapshot();
+  watch_snapshot(context.now);
   if (refresh_pending) {
     refresh(document);
   }
@@ -67,9 +67,12 @@ void DisplayPane::take_probe_result(StateDocument& document) {
   }
 }
 
-void DisplayPane::watch_snapshot() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_snapshot_check < snapshot_check_interval) {
+void DisplayPane::watch_snapshot(kavo_ui::Instant now) {
+  if (!last_snapshot_check) {
+    last_snapshot_check = now;
+    return;
+  }
+  if (now.to_steady() - last_snapshot_check->to_steady() < snapshot_check_interval) {
     return;
   }
   last_snapshot_check = now;

@@ -58,8 +58,11 @@ struct AttachedPane {
   DisplayPane pane = DisplayPane().with_requests(requests).with_status(status);
   kavo_ui::StateDocument frame_document;
 
+  // The frame clock the syncs see.
+  kavo_ui::Instant now;
+
   void sync() {
-    kavo_ui::SyncContext context;
+    kavo_ui::SyncContext context(now);
     pane.sync(frame_document, context);
   }
   // Syncs until the condition holds; the workers answer on threads of their own.

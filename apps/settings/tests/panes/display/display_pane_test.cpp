@@ -352,18 +352,18 @@ TEST(DisplayPane, AChangedSnapshotReloadsTheOutputs) {
   AttachedPane attached;
   attached.sync();
   ASSERT_EQ(attached.pane.outputs.size(), 2u);
-  auto rewind = [&] { attached.pane.last_snapshot_check -= std::chrono::seconds(2); };
+  auto a_while_later = [&] { attached.now = attached.now.after(std::chrono::seconds(2)); };
 
   device.edit_displays([](Json& d) { d["outputs"].erase(1); });
   attached.sync();
   EXPECT_EQ(attached.pane.outputs.size(), 2u) << "checked at most once a second";
-  rewind();
+  a_while_later();
   attached.sync();
   ASSERT_EQ(attached.pane.outputs.size(), 1u);
   EXPECT_EQ(attached.pane.outputs[0].connector, "eDP-1");
 
   device.edit_displays([](Json& d) { d.erase("outputs"); });
-  rewind();
+  a_while_later();
   attached.sync();
   EXPECT_TRUE(attached.pane.outputs.empty());
 }
