@@ -132,17 +132,34 @@ constexpr std::array<std::string_view, 3> metered_names = {"automatic", "metered
 constexpr std::array<std::string_view, 3> mac_names = {"permanent", "random", "stable"};
 constexpr std::size_t kept_patches = 100;
 
-// Runs `change` on the settings of the saved profile with the uuid.
+std::string no_profile(std::string_view uuid) {
+  return "no saved connection profile has the uuid " + std::string(uuid);
+}
+
+// Runs `change` on the network section and its saved profile with the uuid.
 Result update_profile(std::string_view operation,
                       std::string_view uuid,
-                      const std::function<sim::Result(sim::Json& profile)>& change) {
+                      const std::function<sim::Result(sim::Json& section, sim::Json& profile)>& change) {
   return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
     auto* profile = entry_named(section, "saved_profiles", "uuid", uuid);
     if (profile == nullptr) {
-      return std::unexpected("no saved connection profile has the uuid " + std::string(uuid));
+      return std::unexpected(no_profile(uuid));
     }
-    return change(*profile);
+    return change(section, *profile);
   });
+}
+
+// Writes the parts the patch changes into `target`.
+void put_patch(sim::Json& target, const PolicyPatch& patch) {
+  if (patch.metered) {
+    target["metered"] = metered_names[static_cast<std::size_t>(*patch.metered)];
+  }
+  if (patch.mac_policy) {
+    target["mac"] = mac_names[static_cast<std::size_t>(*patch.mac_policy)];
+  }
+  if (patch.proxy) {
+    target["proxy"] = patch.proxy->url.value_or("");
+  }
 }
 
 sim::Json& settings_of(sim::Json& profile) {
@@ -193,15 +210,7 @@ sim::Result check_ipv4(const Ipv4Settings& ipv4) {
 
 void record_patch(sim::Json& section, std::string_view uuid, const PolicyPatch& patch) {
   sim::Json entry = {{"uuid", uuid}};
-  if (patch.metered) {
-    entry["metered"] = metered_names[static_cast<std::size_t>(*patch.metered)];
-  }
-  if (patch.mac_policy) {
-    entry["mac"] = mac_names[static_cast<std::size_t>(*patch.mac_policy)];
-  }
-  if (patch.proxy) {
-    entry["proxy"] = patch.proxy->url.value_or("");
-  }
+  put_patch(entry, patch);
   auto& patches = section["policy_patches"];
   if (!patches.is_array()) {
     patches = sim::Json::array();
@@ -359,7 +368,7 @@ std::expected<ProfileSettings, std::string> connection_profile_settings(std::str
   }
   const auto* profile = entry_named(*section, "saved_profiles", "uuid", uuid);
   if (profile == nullptr) {
-    return std::unexpected("no saved connection profile has the uuid " + std::string(uuid));
+    return std::unexpected(no_profile(uuid));
   }
   auto settings = profile->find("settings");
   if (settings == profile->end() || !settings->is_object()) {
@@ -374,20 +383,16 @@ std::expected<ProfileSettings, std::string> connection_profile_settings(std::str
 }
 
 Result set_network_autoconnect(std::string_view uuid, bool autoconnect) {
-  return update_profile("set_network_autoconnect", uuid, [&](sim::Json& profile) -> sim::Result {
+  return update_profile("set_network_autoconnect", uuid, [&](sim::Json&, sim::Json& profile) -> sim::Result {
     profile["autoconnect"] = autoconnect;
     return {};
   });
 }
 
 Result forget_network_profile(std::string_view uuid) {
-  return sim::device().update(service, "forget_network_profile", [&](sim::Json& section) -> sim::Result {
-    auto* profile = entry_named(section, "saved_profiles", "uuid", uuid);
-    if (profile == nullptr) {
-      return std::unexpected("no saved connection profile has the uuid " + std::string(uuid));
-    }
+  return update_profile("forget_network_profile", uuid, [](sim::Json& section, sim::Json& profile) -> sim::Result {
     auto& profiles = section["saved_profiles"];
-    profiles.erase(profiles.begin() + (profile - &profiles[0]));
+    profiles.erase(profiles.begin() + (&profile - &profiles[0]));
     return {};
   });
 }
@@ -396,7 +401,7 @@ Result configure_ipv4(std::string_view uuid, const Ipv4Settings& ipv4) {
   if (auto valid = check_ipv4(ipv4); !valid) {
     return valid;
   }
-  return update_profile("configure_ipv4", uuid, [&](sim::Json& profile) -> sim::Result {
+  return update_profile("configure_ipv4", uuid, [&](sim::Json&, sim::Json& profile) -> sim::Result {
     settings_of(profile)["ipv4"] = {
         {"automatic", ipv4.automatic},
         {"addresses", ipv4.addresses},
@@ -408,24 +413,12 @@ Result configure_ipv4(std::string_view uuid, const Ipv4Settings& ipv4) {
 }
 
 Result configure_connection_policy_patch(std::string_view uuid, const PolicyPatch& patch) {
-  return sim::device().update(service, "configure_connection_policy_patch", [&](sim::Json& section) -> sim::Result {
-    auto* profile = entry_named(section, "saved_profiles", "uuid", uuid);
-    if (profile == nullptr) {
-      return std::unexpected("no saved connection profile has the uuid " + std::string(uuid));
-    }
-    auto& settings = settings_of(*profile);
-    if (patch.metered) {
-      settings["metered"] = metered_names[static_cast<std::size_t>(*patch.metered)];
-    }
-    if (patch.mac_policy) {
-      settings["mac"] = mac_names[static_cast<std::size_t>(*patch.mac_policy)];
-    }
-    if (patch.proxy) {
-      settings["proxy"] = patch.proxy->url.value_or("");
-    }
-    record_patch(section, uuid, patch);
-    return {};
-  });
+  return update_profile(
+      "configure_connection_policy_patch", uuid, [&](sim::Json& section, sim::Json& profile) -> sim::Result {
+        put_patch(settings_of(profile), patch);
+        record_patch(section, uuid, patch);
+        return {};
+      });
 }
 
 std::expected<std::vector<VpnConnection>, std::string> list_vpn_connections() {

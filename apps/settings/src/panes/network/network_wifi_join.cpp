@@ -243,11 +243,7 @@ void NetworkPane::join_buttons(StateDocument& document, const std::vector<net::W
     if (!put_state_if_changed(document, ObjId::root(), keys::join(network.ssid))) {
       continue;
     }
-    auto password = typed_password(secret_buffers, network.ssid);
-    start_wifi_join(network.ssid, network.security, std::move(password), false);
-    if (password) {
-      password->wipe();
-    }
+    start_wifi_join(network.ssid, network.security, typed_password(secret_buffers, network.ssid), false);
     if (auto buffer = secret_buffers.find(network.ssid); buffer != secret_buffers.end() && buffer->second) {
       buffer->second->clear();
     }
