@@ -1,6 +1,6 @@
 #include "actions/setting_keys.hpp"
 
-#include "panes/shortcuts/shortcut_catalog.hpp"
+#include "model/shortcuts/shortcut_catalog.hpp"
 
 #include <algorithm>
 #include <array>

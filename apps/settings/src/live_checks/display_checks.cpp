@@ -1,6 +1,6 @@
 #include "live_checks/check_steps.hpp"
 #include "live_checks/live_output.hpp"
-#include "panes/display/display_choices.hpp"
+#include "model/display/display_choices.hpp"
 #include "shared/list_steps.hpp"
 
 namespace settings {
@@ -38,7 +38,7 @@ template <typename Variant> CheckOutcome check_output(const Variant&, const Outp
 }
 
 CheckOutcome check_output(const SetOutputScale& operation, const OutputDescriptor&) {
-  return require_choice(panes::scale_choices, operation.label, unsupported_output_scale, &panes::ScaleChoice::label);
+  return require_choice(scale_choices, operation.label, unsupported_output_scale, &ScaleChoice::label);
 }
 
 CheckOutcome check_output(const SetPosition& operation, const OutputDescriptor&) {
@@ -59,13 +59,13 @@ CheckOutcome check_output(const SetMode& operation, const OutputDescriptor& outp
 }
 
 CheckOutcome check_output(const SetTransformLabel& operation, const OutputDescriptor&) {
-  return require_choice(panes::transform_labels, operation.label, unsupported_orientation);
+  return require_choice(transform_labels, operation.label, unsupported_orientation);
 }
 
 // The option texts that the section publishes and the pane offers, so that
 // every choice shown is accepted.
 CheckOutcome check_output(const SetColorProfileLabel& operation, const OutputDescriptor& output) {
-  if (operation.label == panes::system_default_color_profile) {
+  if (operation.label == system_default_color_profile) {
     return {};
   }
   auto offered = [&](const std::string& id) {
@@ -115,12 +115,11 @@ CheckOutcome check(const SetBrightness& operation) {
 }
 
 CheckOutcome check(const SetScale& operation) {
-  return require_choice(panes::scale_choices, operation.label, unsupported_scale, &panes::ScaleChoice::label);
+  return require_choice(scale_choices, operation.label, unsupported_scale, &ScaleChoice::label);
 }
 
 CheckOutcome check(const SetNightLightTemperature& operation) {
-  return require_choice(
-      panes::night_light_warmth_choices, operation.label, unsupported_warmth, &panes::WarmthChoice::label);
+  return require_choice(night_light_warmth_choices, operation.label, unsupported_warmth, &WarmthChoice::label);
 }
 
 } // namespace

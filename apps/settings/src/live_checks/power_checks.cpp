@@ -1,5 +1,5 @@
 #include "live_checks/check_steps.hpp"
-#include "panes/power/power_choices.hpp"
+#include "model/power/power_choices.hpp"
 
 #include <os_actions/battery.hpp>
 
@@ -34,30 +34,28 @@ CheckOutcome check(const SetChargeLimit& operation) {
 }
 
 CheckOutcome check(const SetProfile& operation) {
-  return require_choice(panes::power_profile_labels, operation.profile, unsupported_profile);
+  return require_choice(power_profile_labels, operation.profile, unsupported_profile);
 }
 
 CheckOutcome check(const SetBlankTimeout& operation) {
-  return require_choice(
-      panes::lock_and_blank_timeouts, operation.label, unsupported_blank_timeout, &panes::TimeoutChoice::label);
+  return require_choice(lock_and_blank_timeouts, operation.label, unsupported_blank_timeout, &TimeoutChoice::label);
 }
 
 CheckOutcome check(const SetLockTimeout& operation) {
-  return require_choice(
-      panes::lock_and_blank_timeouts, operation.label, unsupported_lock_timeout, &panes::TimeoutChoice::label);
+  return require_choice(lock_and_blank_timeouts, operation.label, unsupported_lock_timeout, &TimeoutChoice::label);
 }
 
 CheckOutcome check(const SetSuspendTimeout& operation) {
-  if (auto label = require_choice(
-          panes::suspend_timeouts, operation.label, unsupported_suspend_timeout, &panes::TimeoutChoice::label);
+  if (auto label =
+          require_choice(suspend_timeouts, operation.label, unsupported_suspend_timeout, &TimeoutChoice::label);
       !label) {
     return label;
   }
-  return require_choice(panes::suspend_timeout_profiles, operation.profile, unsupported_profile_timeout);
+  return require_choice(suspend_timeout_profiles, operation.profile, unsupported_profile_timeout);
 }
 
 CheckOutcome check_action(std::string_view action) {
-  return require_choice(panes::power_action_labels, action, unsupported_action);
+  return require_choice(power_action_labels, action, unsupported_action);
 }
 
 CheckOutcome check(const SetLidAction& operation) {

@@ -1,5 +1,5 @@
 #include "live_checks/check_steps.hpp"
-#include "panes/updates/update_backend.hpp"
+#include "update_system/update_backend.hpp"
 
 namespace settings {
 // Its own namespace: the check overloads of the other areas have the same names.
@@ -17,7 +17,7 @@ template <typename Variant> CheckOutcome check(const Variant&) {
 }
 
 CheckOutcome check(const SetSchedule& operation) {
-  return require_choice(panes::schedule_labels, operation.schedule, unsupported_schedule);
+  return require_choice(schedule_labels, operation.schedule, unsupported_schedule);
 }
 
 } // namespace

@@ -3,15 +3,13 @@
 #include "actions/action_specs.hpp"
 #include "actions/setting_actions.hpp"
 #include "actions/state_values.hpp"
-#include "panes/appearance/appearance_choices.hpp"
+#include "model/appearance/appearance_choices.hpp"
 #include "section_resources/section_nodes.hpp"
 
 #include <vector>
 
 namespace settings {
 namespace {
-
-using panes::ScaleChoice;
 
 // The theme offers all twelve names while its description names six.
 constexpr std::string_view theme_input_description = "Dark, Light, Dracula, Nord, Gruvbox, Solarized";
@@ -35,7 +33,7 @@ kavo_actions::Resource appearance_section(const kavo_ui::StateDocument& document
                                                  "Set theme",
                                                  "appearance.theme",
                                                  theme_input_description,
-                                                 {panes::theme_names.begin(), panes::theme_names.end()},
+                                                 {theme_names.begin(), theme_names.end()},
                                                  current_text_or(document, "appearance.theme", prefs.theme)));
   node.actions.push_back(
       setting_toggle_action("high_contrast",
@@ -47,18 +45,18 @@ kavo_actions::Resource appearance_section(const kavo_ui::StateDocument& document
                             "appearance.reduce_motion",
                             current_bool_or(document, "appearance.reduce_motion", prefs.reduce_motion),
                             "reduced motion"));
-  node.actions.push_back(action_spec_set_setting(
-      "text_size",
-      "Set text size",
-      "appearance.text_size",
-      text_size_input_description,
-      labels_of(panes::text_size_choices),
-      current_text_or(document, "appearance.text_size", panes::text_scale_label(prefs.text_scale))));
+  node.actions.push_back(
+      action_spec_set_setting("text_size",
+                              "Set text size",
+                              "appearance.text_size",
+                              text_size_input_description,
+                              labels_of(text_size_choices),
+                              current_text_or(document, "appearance.text_size", text_scale_label(prefs.text_scale))));
   node.actions.push_back(action_spec_set_setting("ui_scale",
                                                  "Set UI scale",
                                                  "appearance.ui_scale",
                                                  ui_scale_input_description,
-                                                 labels_of(panes::ui_scale_choices),
+                                                 labels_of(ui_scale_choices),
                                                  current_text_or(document, "appearance.ui_scale", ui_scale_fallback)));
   return node;
 }

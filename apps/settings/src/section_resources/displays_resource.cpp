@@ -3,7 +3,7 @@
 #include "actions/action_params.hpp"
 #include "actions/action_specs.hpp"
 #include "actions/section_open.hpp"
-#include "panes/display/display_choices.hpp"
+#include "model/display/display_choices.hpp"
 #include "section_resources/binding_lookup.hpp"
 #include "section_resources/device_local_action.hpp"
 #include "section_resources/field_decoders.hpp"
@@ -61,10 +61,8 @@ ActionSpec night_light_action() {
 }
 
 ActionSpec warmth_action() {
-  return choice_action<SetNightLightTemperature>("night_light_temperature",
-                                                 "Set Night Light warmth",
-                                                 panes::night_light_warmth_choices,
-                                                 &panes::WarmthChoice::label);
+  return choice_action<SetNightLightTemperature>(
+      "night_light_temperature", "Set Night Light warmth", night_light_warmth_choices, &WarmthChoice::label);
 }
 
 ActionSpec brightness_action() {
@@ -73,7 +71,7 @@ ActionSpec brightness_action() {
 }
 
 ActionSpec scale_action() {
-  return choice_action<SetScale>("scale", "Set display scale", panes::scale_choices, &panes::ScaleChoice::label);
+  return choice_action<SetScale>("scale", "Set display scale", scale_choices, &ScaleChoice::label);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ bool workspace_entry_order(const WorkspaceEntry& first, const WorkspaceEntry& se
   return first < second;
 }
 
-bool privacy_grant_row_order(const panes::GrantRow& first, const panes::GrantRow& second) {
+bool privacy_grant_row_order(const GrantRow& first, const GrantRow& second) {
   return std::tie(first.category_label, first.description) < std::tie(second.category_label, second.description);
 }
 
@@ -36,14 +36,14 @@ bool notification_app_order(const NotificationAppEntry& first, const Notificatio
   return std::tie(first.second, first.first) < std::tie(second.second, second.first);
 }
 
-bool display_output_order(const panes::DisplayOutput& first, const panes::DisplayOutput& second) {
+bool display_output_order(const DisplayOutput& first, const DisplayOutput& second) {
   if (first.built_in != second.built_in) {
     return first.built_in;
   }
   return first.title < second.title;
 }
 
-bool map_zone_order(const panes::ZoneLocation& first, const panes::ZoneLocation& second) {
+bool map_zone_order(const ZoneLocation& first, const ZoneLocation& second) {
   if (first.longitude_e6 != second.longitude_e6) {
     return first.longitude_e6 < second.longitude_e6;
   }

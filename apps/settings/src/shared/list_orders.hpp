@@ -10,9 +10,9 @@
 
 #include <desktop_policy/defaults.hpp>
 
-#include "panes/display/display_output.hpp"
-#include "panes/privacy/grant_row.hpp"
-#include "panes/time_date/zone_location.hpp"
+#include "model/display/display_output.hpp"
+#include "model/privacy/grant_row.hpp"
+#include "model/time_date/zone_location.hpp"
 
 namespace settings {
 
@@ -42,15 +42,15 @@ std::string keyboard_layout_sort_key(const std::string& label);
 bool workspace_entry_order(const WorkspaceEntry& first, const WorkspaceEntry& second);
 
 // Category label, then description.
-bool privacy_grant_row_order(const panes::GrantRow& first, const panes::GrantRow& second);
+bool privacy_grant_row_order(const GrantRow& first, const GrantRow& second);
 
 // Display name, then application id.
 bool notification_app_order(const NotificationAppEntry& first, const NotificationAppEntry& second);
 
 // Built-in outputs first, then by title.
-bool display_output_order(const panes::DisplayOutput& first, const panes::DisplayOutput& second);
+bool display_output_order(const DisplayOutput& first, const DisplayOutput& second);
 
 // West to east, then north first, then by zone name.
-bool map_zone_order(const panes::ZoneLocation& first, const panes::ZoneLocation& second);
+bool map_zone_order(const ZoneLocation& first, const ZoneLocation& second);
 
 } // namespace settings

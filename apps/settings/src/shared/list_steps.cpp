@@ -1,6 +1,6 @@
 #include "shared/list_steps.hpp"
 
-#include "panes/notifications/mute_label.hpp"
+#include "model/notifications/mute_label.hpp"
 #include "text/unicode_text.hpp"
 
 namespace settings {
@@ -13,7 +13,7 @@ void insert_member_name(std::set<std::string>& names, std::string_view name) {
   names.emplace(trimmed);
 }
 
-bool account_row_id_matches(const panes::AccountRow& row, std::string_view id) {
+bool account_row_id_matches(const AccountRow& row, std::string_view id) {
   return row.id == id;
 }
 
@@ -35,7 +35,7 @@ void app_mute_label_entry(const std::map<std::string, AppNotificationRule>& per_
   if (const auto rule = per_app.find(app_id); rule != per_app.end()) {
     muted_until = rule->second.muted_until;
   }
-  labels.insert_or_assign(app_id, std::string(panes::mute_duration_label(muted_until, now)));
+  labels.insert_or_assign(app_id, std::string(mute_duration_label(muted_until, now)));
 }
 
 } // namespace settings

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "panes/accounts/account_row.hpp"
+#include "model/accounts/account_row.hpp"
 #include "prefs/preference_records.hpp"
 #include "shared/list_orders.hpp"
 
@@ -18,7 +18,7 @@ namespace settings {
 void insert_member_name(std::set<std::string>& names, std::string_view name);
 
 // Whether the row is the account `id`: the same bytes, no case folding, no trimming.
-bool account_row_id_matches(const panes::AccountRow& row, std::string_view id);
+bool account_row_id_matches(const AccountRow& row, std::string_view id);
 
 // "<display text> · <profile>" for a profile the output's map names; none for any other profile,
 // which the caller leaves out of its options.

@@ -11,9 +11,6 @@ namespace settings {
 namespace {
 
 using desktop_policy::defaults::AppCandidate;
-using panes::DisplayOutput;
-using panes::GrantRow;
-using panes::ZoneLocation;
 
 template <class T, class Order> std::vector<T> sorted(std::vector<T> list, Order order) {
   std::stable_sort(list.begin(), list.end(), order);
@@ -66,10 +63,10 @@ TEST(WorkspaceEntryOrder, ComparesNamesAsTextThenIds) {
 
 TEST(PrivacyGrantRowOrder, SortsByCategoryLabelThenDescription) {
   const std::vector<GrantRow> rows = {
-      {"example.org", "Network", "Always", panes::GrantCategory::network},
-      {"Capture video", "Camera", "Once", panes::GrantCategory::camera},
-      {"Capture audio", "Microphone", "Temporary", panes::GrantCategory::microphone},
-      {"Any host", "Network", "Until log out", panes::GrantCategory::network},
+      {"example.org", "Network", "Always", GrantCategory::network},
+      {"Capture video", "Camera", "Once", GrantCategory::camera},
+      {"Capture audio", "Microphone", "Temporary", GrantCategory::microphone},
+      {"Any host", "Network", "Until log out", GrantCategory::network},
   };
   EXPECT_EQ(keys(sorted(rows, privacy_grant_row_order), [](const GrantRow& row) { return row.description; }),
             (std::vector<std::string>{"Capture video", "Capture audio", "Any host", "example.org"}));
@@ -110,7 +107,7 @@ TEST(DisplayOutputOrder, PutsBuiltInOutputsFirstThenSortsByTitle) {
   const auto output = [](std::string connector, std::string name, bool built_in) {
     DisplayOutput display;
     display.connector = connector;
-    display.display_name = panes::output_display_name(name, connector);
+    display.display_name = output_display_name(name, connector);
     display.title = built_in ? "Built-in display" : display.display_name;
     display.built_in = built_in;
     return display;
@@ -123,8 +120,8 @@ TEST(DisplayOutputOrder, PutsBuiltInOutputsFirstThenSortsByTitle) {
   };
   EXPECT_EQ(keys(sorted(outputs, display_output_order), [](const DisplayOutput& d) { return d.connector; }),
             (std::vector<std::string>{"eDP-1", "DP-2", "DP-1", "HDMI-A-1"}));
-  EXPECT_EQ(panes::output_display_name("", "DP-1"), "DP-1");
-  EXPECT_EQ(panes::output_display_name("Acer", "DP-2"), "Acer");
+  EXPECT_EQ(output_display_name("", "DP-1"), "DP-1");
+  EXPECT_EQ(output_display_name("Acer", "DP-2"), "Acer");
 }
 
 TEST(MapZoneOrder, RunsWestToEastThenNorthFirstThenByName) {

@@ -4,8 +4,8 @@
 // account's published actions.
 
 #include "accounts/account_records.hpp"
+#include "model/accounts/account_row.hpp"
 #include "operations/account_operation.hpp"
-#include "panes/accounts/account_row.hpp"
 
 #include <accounts/sync_status.hpp>
 #include <kavo_ui/widgets/button.hpp>

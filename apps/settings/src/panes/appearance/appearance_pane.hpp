@@ -6,7 +6,7 @@
 // outside, writes its record, and answers the runtime's theme query with the
 // look it holds.
 
-#include "panes/appearance/appearance_choices.hpp"
+#include "model/appearance/appearance_choices.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "prefs/preference_records.hpp"
 

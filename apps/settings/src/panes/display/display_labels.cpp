@@ -1,6 +1,7 @@
 #include "panes/display/display_labels.hpp"
 
-#include "panes/display/display_choices.hpp"
+#include "model/display/display_choices.hpp"
+#include "shared/list_steps.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,12 @@ std::optional<std::uint32_t> parse_night_light_label(std::string_view label) {
 std::string_view transform_label(settings_store::hardware::OutputTransform transform) {
   const auto index = static_cast<std::size_t>(transform);
   return index < transform_labels.size() ? transform_labels[index] : transform_labels[0];
+}
+
+std::string color_profile_label(const DisplayOutput& output, const settings_store::hardware::OutputConfig& entry) {
+  auto text =
+      entry.color_profile ? color_profile_option_text(output.color_profiles, *entry.color_profile) : std::nullopt;
+  return text.value_or(std::string(system_default_color_profile));
 }
 
 } // namespace settings::panes

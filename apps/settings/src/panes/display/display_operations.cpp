@@ -7,7 +7,7 @@
 #include "panes/display/display_labels.hpp"
 #include "panes/display/display_pane.hpp"
 
-#include "panes/display/display_choices.hpp"
+#include "model/display/display_choices.hpp"
 #include "shared/list_steps.hpp"
 
 namespace settings::panes {
@@ -96,12 +96,6 @@ std::pair<std::string, ScalarValue> control_entry(const DisplayOperation& operat
 }
 
 } // namespace
-
-std::string color_profile_label(const DisplayOutput& output, const settings_store::hardware::OutputConfig& entry) {
-  auto text =
-      entry.color_profile ? color_profile_option_text(output.color_profiles, *entry.color_profile) : std::nullopt;
-  return text.value_or(std::string(system_default_color_profile));
-}
 
 void DisplayPane::restore_gated_controls(StateDocument& document) const {
   put_state(document, keys::brightness, ScalarValue::f64(shown_brightness));

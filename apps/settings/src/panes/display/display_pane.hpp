@@ -7,8 +7,8 @@
 // display operation the runner is running; Night Light and its warmth act on
 // every recorded change.
 
+#include "model/display/display_output.hpp"
 #include "operations/display_operation.hpp"
-#include "panes/display/display_output.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "prefs/preference_records.hpp"
 
@@ -121,10 +121,6 @@ std::string display_output_key(std::string_view connector, std::string_view fiel
 // The configuration entry an output gets when its configuration has none:
 // enabled, primary only at index 0, at (1920 × index, 0).
 settings_store::hardware::OutputConfig display_output_entry_or_default(std::size_t index);
-
-// The colour-profile choice that shows the entry's profile: "{name} · {id}"
-// when the output's map names it, else "System default".
-std::string color_profile_label(const DisplayOutput& output, const settings_store::hardware::OutputConfig& entry);
 
 // The modification time of the display snapshot file, when it has one.
 std::optional<std::filesystem::file_time_type> snapshot_modification_time();

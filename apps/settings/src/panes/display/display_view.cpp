@@ -5,7 +5,7 @@
 #include "panes/display/display_labels.hpp"
 #include "panes/display/display_pane.hpp"
 
-#include "panes/display/display_choices.hpp"
+#include "model/display/display_choices.hpp"
 #include "rows/setting_rows.hpp"
 #include "section_resources/displays_resource.hpp"
 #include "support/fatal.hpp"

@@ -201,21 +201,6 @@ void NetworkPane::set_expanded(StateDocument& document, std::optional<std::strin
   structure_dirty = true;
 }
 
-std::string_view connectivity_label(os_actions::network::Connectivity connectivity) {
-  switch (connectivity) {
-  case 1:
-    return "Offline";
-  case 2:
-    return "Sign-in required";
-  case 3:
-    return "Limited connectivity";
-  case 4:
-    return "Connected to the internet";
-  default:
-    return "Connectivity not checked";
-  }
-}
-
 std::vector<const net::SavedProfile*> profiles_of_kind(const std::vector<net::SavedProfile>& profiles,
                                                        std::string_view kind) {
   std::vector<const net::SavedProfile*> of_kind;
@@ -235,11 +220,6 @@ const net::SavedProfile* edited_profile(const std::vector<const net::SavedProfil
     return *found;
   }
   return profiles.empty() ? nullptr : profiles.front();
-}
-
-std::string profile_label(const os_actions::network::SavedProfile& profile) {
-  // The uuid's first 8 characters; uuids are ASCII.
-  return profile.name + " · " + profile.uuid.substr(0, 8);
 }
 
 } // namespace settings::panes

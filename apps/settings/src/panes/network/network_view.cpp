@@ -292,4 +292,24 @@ std::unique_ptr<kavo_ui::Widget> NetworkPane::view() const {
   return section_box_wide(std::move(cards));
 }
 
+std::string_view connectivity_label(os_actions::network::Connectivity connectivity) {
+  switch (connectivity) {
+  case 1:
+    return "Offline";
+  case 2:
+    return "Sign-in required";
+  case 3:
+    return "Limited connectivity";
+  case 4:
+    return "Connected to the internet";
+  default:
+    return "Connectivity not checked";
+  }
+}
+
+std::string profile_label(const os_actions::network::SavedProfile& profile) {
+  // The uuid's first 8 characters; uuids are ASCII.
+  return profile.name + " · " + profile.uuid.substr(0, 8);
+}
+
 } // namespace settings::panes

@@ -10,9 +10,9 @@
 #include "cells/settings_cells.hpp"
 #include "operations/update_operation.hpp"
 #include "panes/frame/pane_frame.hpp"
-#include "panes/updates/image_status.hpp"
-#include "panes/updates/update_backend.hpp"
 #include "prefs/preference_records.hpp"
+#include "update_system/image_status.hpp"
+#include "update_system/update_backend.hpp"
 
 #include <channel/channel.hpp>
 #include <kavo_ui/state_document.hpp>

@@ -4,8 +4,8 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
-#include "panes/updates/update_backend.hpp"
-#include "update_device.hpp"
+#include "update_system/update_backend.hpp"
+#include <kavo_test/update_device.hpp>
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_ui/testing.hpp>
@@ -22,8 +22,8 @@ using kavo_ui::CompletionRecord;
 using kavo_ui::OperationClass;
 using kavo_ui::StartOutcome;
 using kavo_ui::testing::Driver;
-using testing::Json;
-using testing::UpdateDevice;
+using Json = nlohmann::ordered_json;
+using kavo_test::UpdateDevice;
 
 class UpdateOperations : public ::testing::Test {
 protected:

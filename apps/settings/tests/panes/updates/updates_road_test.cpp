@@ -4,9 +4,9 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
-#include "panes/updates/image_status.hpp"
 #include "panes/updates/updates_pane.hpp"
-#include "update_device.hpp"
+#include "update_system/image_status.hpp"
+#include <kavo_test/update_device.hpp>
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/widget_tree.hpp>
@@ -31,8 +31,8 @@ using kavo_actions::ActionArgs;
 using kavo_ui::ActionRoad;
 using kavo_ui::RoadOutcome;
 using kavo_ui::testing::Driver;
-using testing::Json;
-using testing::UpdateDevice;
+using Json = nlohmann::ordered_json;
+using kavo_test::UpdateDevice;
 
 constexpr std::string_view updates_id = "settings.section:updates";
 // Tall enough for the whole page, so every button can be clicked where it is.

@@ -1,15 +1,15 @@
-#include "panes/updates/image_status.hpp"
+#include "update_system/image_status.hpp"
 
-#include "panes/updates/status_document.hpp"
-#include "panes/updates/update_backend.hpp"
 #include "text/unicode_text.hpp"
+#include "update_system/status_document.hpp"
+#include "update_system/update_backend.hpp"
 
 #include <os_actions/time.hpp>
 
 #include <fstream>
 #include <sstream>
 
-namespace settings::panes {
+namespace settings {
 namespace {
 
 constexpr std::string_view fallback_name = "Kavo (Fedora bootc)";
@@ -119,4 +119,4 @@ std::string update_clock_text() {
   return std::string(trim_white_space(date + " " + clock));
 }
 
-} // namespace settings::panes
+} // namespace settings

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace settings::panes {
+namespace settings {
 
 // One time zone with the coordinates of its principal city, a dot on the time-zone map.
 struct ZoneLocation {
@@ -16,4 +16,4 @@ struct ZoneLocation {
   bool operator==(const ZoneLocation&) const = default;
 };
 
-} // namespace settings::panes
+} // namespace settings

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace settings::panes {
+namespace settings {
 
 // What a workspace grant gives an application, with its byte.
 enum class GrantCategory : std::uint8_t {
@@ -25,4 +25,4 @@ struct GrantRow {
   bool operator==(const GrantRow&) const = default;
 };
 
-} // namespace settings::panes
+} // namespace settings

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace settings::panes {
+namespace settings {
 
 // One listed account of the External Accounts pane.
 struct AccountRow {
@@ -17,4 +17,4 @@ struct AccountRow {
   bool operator==(const AccountRow&) const = default;
 };
 
-} // namespace settings::panes
+} // namespace settings

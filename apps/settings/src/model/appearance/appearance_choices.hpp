@@ -3,14 +3,14 @@
 // the UI scales, with the labels of stored factors. The Accessibility pane
 // and the published tree use the same tables.
 
-#include "panes/scale_choice.hpp"
+#include "model/scale_choice.hpp"
 
 #include <array>
 #include <cmath>
 #include <optional>
 #include <string_view>
 
-namespace settings::panes {
+namespace settings {
 
 // In the order of the theme dropdown.
 inline constexpr std::array<std::string_view, 12> theme_names = {"Dark",
@@ -87,4 +87,4 @@ inline std::optional<double> parse_ui_scale_label(std::string_view label) {
   return scale_for_label(ui_scale_choices, label);
 }
 
-} // namespace settings::panes
+} // namespace settings

@@ -1,11 +1,11 @@
-#include "panes/appearance/appearance_choices.hpp"
+#include "model/appearance/appearance_choices.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
 
-namespace settings::panes {
+namespace settings {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -56,4 +56,4 @@ TEST(AppearanceChoices, LabelsParseOnlyWhenTheyMatchExactly) {
 }
 
 } // namespace
-} // namespace settings::panes
+} // namespace settings

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace settings::panes {
+namespace settings {
 
 // One command run as the program reads it; status 0 is success.
 struct CommandOutput {
@@ -119,4 +119,4 @@ std::expected<void, std::string> run_update_policy_action(std::string_view actio
 // "systemctl reboot"; a refusal with an empty standard error is an empty error text.
 std::expected<void, std::string> reboot_system();
 
-} // namespace settings::panes
+} // namespace settings

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings::panes {
+namespace settings {
 
 // The label of the previous image: its image reference, else its version,
 // else "the previous image"; none when the document names no previous image.
@@ -24,4 +24,4 @@ std::optional<std::string> staged_update_label(std::string_view status_document)
 std::optional<std::string> release_notes_link(std::string_view status_document);
 std::optional<std::string> find_release_notes_link(const nlohmann::ordered_json& value);
 
-} // namespace settings::panes
+} // namespace settings

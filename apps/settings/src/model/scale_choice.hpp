@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-namespace settings::panes {
+namespace settings {
 
 struct ScaleChoice {
   std::string_view label;
   double factor = 1.0;
 };
 
-} // namespace settings::panes
+} // namespace settings

@@ -2,13 +2,13 @@
 // The choices of the Displays section: desktop and output scales, Night Light
 // warmth, rotations and the colour-profile default.
 
-#include "panes/scale_choice.hpp"
+#include "model/scale_choice.hpp"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-namespace settings::panes {
+namespace settings {
 
 // The desktop scale and every output's scale.
 inline constexpr std::array<ScaleChoice, 5> scale_choices = {{
@@ -37,4 +37,4 @@ inline constexpr std::array<std::string_view, 4> transform_labels = {
 // The colour-profile choice that leaves the output on the system's profile.
 inline constexpr std::string_view system_default_color_profile = "System default";
 
-} // namespace settings::panes
+} // namespace settings

@@ -1,7 +1,7 @@
-#include "panes/updates/update_backend.hpp"
+#include "update_system/update_backend.hpp"
 
-#include "panes/updates/status_document.hpp"
 #include "text/unicode_text.hpp"
+#include "update_system/status_document.hpp"
 
 #include <bounded_command/bounded_command.hpp>
 #include <os_actions/system_path.hpp>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace settings::panes {
+namespace settings {
 namespace {
 
 constexpr std::size_t failure_text_limit = 512;
@@ -225,4 +225,4 @@ std::expected<FirmwareLists, std::string> SystemUpdateBackend::refresh_firmware(
   return FirmwareLists{std::move(*updates), std::move(*history)};
 }
 
-} // namespace settings::panes
+} // namespace settings

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace settings::panes {
+namespace settings {
 
 struct MuteChoice {
   std::string_view label;
@@ -36,4 +36,4 @@ inline std::string_view mute_duration_label(std::optional<std::uint64_t> muted_u
   return MUTE_CHOICES[3].label;
 }
 
-} // namespace settings::panes
+} // namespace settings

@@ -1,11 +1,11 @@
-#include "panes/updates/status_document.hpp"
+#include "update_system/status_document.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace settings::panes {
+namespace settings {
 namespace {
 
 struct LabelCase {
@@ -99,4 +99,4 @@ TEST(ReleaseNotesLink, ADeeplyNestedDocumentDoesNotExhaustTheStack) {
 }
 
 } // namespace
-} // namespace settings::panes
+} // namespace settings

@@ -1,7 +1,7 @@
-#include "panes/updates/image_status.hpp"
+#include "update_system/image_status.hpp"
 
-#include "panes/updates/update_backend.hpp"
-#include "update_device.hpp"
+#include "update_system/update_backend.hpp"
+#include <kavo_test/update_device.hpp>
 
 #include <kavo_test/decoy_tools.hpp>
 
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace settings::panes {
+namespace settings {
 namespace {
 
-using testing::Json;
-using testing::UpdateDevice;
+using Json = nlohmann::ordered_json;
+using kavo_test::UpdateDevice;
 
 TEST(OsReleaseName, TakesTheFirstNonEmptyPrettyName) {
   UpdateDevice device;
@@ -158,4 +158,4 @@ TEST(UpdateCommands, EveryCommandIsAnsweredByTheSimulatedTools) {
 }
 
 } // namespace
-} // namespace settings::panes
+} // namespace settings

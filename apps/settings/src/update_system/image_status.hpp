@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace settings::panes {
+namespace settings {
 
 struct OsReleaseInfo {
   // The operating system's display name; never empty.
@@ -48,4 +48,4 @@ std::vector<std::string> journal_lines(std::string_view text);
 // The device's date and 24-hour time, as stored for the last update check.
 std::string update_clock_text();
 
-} // namespace settings::panes
+} // namespace settings

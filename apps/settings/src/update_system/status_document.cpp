@@ -1,10 +1,10 @@
-#include "panes/updates/status_document.hpp"
+#include "update_system/status_document.hpp"
 
 #include <array>
 #include <initializer_list>
 #include <vector>
 
-namespace settings::panes {
+namespace settings {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -125,4 +125,4 @@ std::optional<std::string> find_release_notes_link(const Json& value) {
   return std::nullopt;
 }
 
-} // namespace settings::panes
+} // namespace settings

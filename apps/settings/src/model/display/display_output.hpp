@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace settings::panes {
+namespace settings {
 
 // The Displays pane's record of one probed output.
 struct DisplayOutput {
@@ -42,4 +42,4 @@ inline std::string output_display_name(std::string_view name, std::string_view c
   return std::string(name.empty() ? connector : name);
 }
 
-} // namespace settings::panes
+} // namespace settings

@@ -1,18 +1,18 @@
-#include "panes/updates/update_backend.hpp"
+#include "update_system/update_backend.hpp"
 
-#include "panes/updates/image_status.hpp"
-#include "update_device.hpp"
+#include "update_system/image_status.hpp"
+#include <kavo_test/update_device.hpp>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace settings::panes {
+namespace settings {
 namespace {
 
-using testing::Json;
-using testing::UpdateDevice;
+using Json = nlohmann::ordered_json;
+using kavo_test::UpdateDevice;
 
 TEST(TimerProbeState, ReadsTheWordNotTheExitStatus) {
   struct Case {
@@ -162,4 +162,4 @@ TEST_F(SystemBackend, ACommandThatCannotRunNamesTheProgram) {
 }
 
 } // namespace
-} // namespace settings::panes
+} // namespace settings

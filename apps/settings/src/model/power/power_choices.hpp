@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace settings::panes {
+namespace settings {
 
 // Indexed by the platform's power profile value (0 saver, 1 balanced, 2 performance).
 inline constexpr std::array<std::string_view, 3> power_profile_labels = {"Power Saver", "Balanced", "Performance"};
@@ -44,4 +44,4 @@ inline constexpr std::array<std::string_view, 4> suspend_timeout_profiles = {
 // The lid, power-key and critical-battery actions, in the order suspend, lock, ignore.
 inline constexpr std::array<std::string_view, 3> power_action_labels = {"Suspend", "Lock screen", "Do nothing"};
 
-} // namespace settings::panes
+} // namespace settings

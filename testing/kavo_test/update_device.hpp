@@ -4,13 +4,14 @@
 
 #include <os_actions/time.hpp>
 
+#include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
 
-namespace settings::panes::testing {
+namespace kavo_test {
 
 using Json = nlohmann::ordered_json;
 
@@ -19,12 +20,12 @@ public:
   // The device starts as the built-in one, which any platform call creates.
   UpdateDevice() { (void)os_actions::time::get_ntp(); }
 
-  std::filesystem::path file() const { return sandbox.state / "kavo" / "device.json"; }
-  Json document() const { return Json::parse(kavo_test::read_file(file())); }
+  std::filesystem::path file() const { return device_file(sandbox); }
+  Json document() const { return Json::parse(read_file(file())); }
   void edit(const std::function<void(Json&)>& change) {
     auto changed = document();
     change(changed);
-    kavo_test::write_file(file(), changed.dump(2));
+    write_file(file(), changed.dump(2));
   }
   Json updates() const { return document()["updates"]; }
 
@@ -48,7 +49,7 @@ public:
     edit([&](Json& d) { d["faults"][name] = text; });
   }
 
-  kavo_test::XdgSandbox sandbox;
+  XdgSandbox sandbox;
 };
 
-} // namespace settings::panes::testing
+} // namespace kavo_test
