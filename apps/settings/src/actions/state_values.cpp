@@ -68,4 +68,8 @@ void put_state(kavo_ui::StateDocument& document, std::string_view key, kavo_ui::
   (void)document.put(kavo_ui::ObjId::root(), key, std::move(value));
 }
 
+void put_state_string(kavo_ui::StateDocument& document, std::string_view key, std::string_view text) {
+  put_state(document, key, kavo_ui::ScalarValue(std::string(text)));
+}
+
 } // namespace settings

@@ -38,5 +38,9 @@ std::string current_text_or(const kavo_ui::StateDocument& document, std::string_
 
 // Writes a scalar at the key of the root map; a refused write changes nothing.
 void put_state(kavo_ui::StateDocument& document, std::string_view key, kavo_ui::ScalarValue value);
+// Writes `text` as a plain string scalar at the key of the root map (a
+// dropdown's choice, a label); an editable field's Text object is written
+// with `put_text_object`.
+void put_state_string(kavo_ui::StateDocument& document, std::string_view key, std::string_view text);
 
 } // namespace settings

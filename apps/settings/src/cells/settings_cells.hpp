@@ -26,13 +26,17 @@ using DeviceLocalRequestCell = kavo_ui::WakeCell<DeviceLocalRequest>;
 
 // A pane's read of the device-local request cell: when the cell holds a
 // request for Op's pane, the cell is emptied and the operation returned; a
-// request for another pane stays where it is.
+// request for another pane stays where it is. When emptying the cell is
+// refused, the request stays for the next read and nothing is returned, so
+// a request is carried out once.
 template <class Op> std::optional<Op> take_device_local_request(const DeviceLocalRequestCell& cell) {
   DeviceLocalRequest request = cell.snapshot();
   if (request.tag() != DeviceLocalRequest::tag_of<Op>()) {
     return std::nullopt;
   }
-  cell.publish(DeviceLocalRequest::none());
+  if (!cell.publish(DeviceLocalRequest::none())) {
+    return std::nullopt;
+  }
   return std::get<Op>(std::move(*request.operation));
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace settings {
 
@@ -65,6 +66,19 @@ struct SettingsPrefs {
 
   bool operator==(const SettingsPrefs&) const = default;
 };
+
+// A pane's save of its own section: loads the document, lets `change` edit
+// the section, and saves; the section as saved, or the save's error (the
+// file then stays as it was).
+template <class Section, class Change>
+std::expected<Section, std::string> save_prefs_section(Section SettingsPrefs::*section, Change&& change) {
+  SettingsPrefs document = SettingsPrefs::load();
+  std::forward<Change>(change)(document.*section);
+  if (auto saved = document.save(); !saved) {
+    return std::unexpected(saved.error());
+  }
+  return document.*section;
+}
 
 // The stored region formats; none without a root or file, or when "locale"
 // is missing or does not decode.

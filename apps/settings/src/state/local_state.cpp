@@ -43,7 +43,13 @@ kavo_ui::ObjId seed_text_field(kavo_ui::StateDocument& document, kavo_ui::ObjId 
   return *created;
 }
 
-bool put_state_if_changed(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
+void put_text_object(kavo_ui::StateDocument& document, std::string_view key, std::string_view text) {
+  const kavo_ui::ObjId id = seed_text_field(document, kavo_ui::ObjId::root(), key);
+  const auto length = document.length(id).value_or(0);
+  (void)document.splice_text(id, 0, length, text);
+}
+
+bool take_state_flag(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
   auto found = document.get(object, key);
   if (!found || !found->has_value()) {
     return false;
@@ -54,6 +60,10 @@ bool put_state_if_changed(kavo_ui::StateDocument& document, kavo_ui::ObjId objec
   }
   (void)document.put(object, key, kavo_ui::ScalarValue(false));
   return true;
+}
+
+bool take_state_flag(kavo_ui::StateDocument& document, std::string_view key) {
+  return take_state_flag(document, kavo_ui::ObjId::root(), key);
 }
 
 } // namespace settings

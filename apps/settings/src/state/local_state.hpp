@@ -16,11 +16,18 @@ namespace settings {
 // stops the program.
 kavo_ui::ObjId seed_text_field(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key);
 
+// Makes the key of the root map hold a Text object reading exactly `text`
+// (seeded as `seed_text_field` does); a plain string is written with
+// `put_state_string`.
+void put_text_object(kavo_ui::StateDocument& document, std::string_view key, std::string_view text);
+
 // Consumes a button press: when the key holds the boolean true, writes false
 // there and answers true. Anything else at the key (false, the string
 // "true", a number, an object, nothing, a lookup error) answers false and
 // writes nothing. A click sets the key to true, so the next sync sees the
 // press exactly once.
-bool put_state_if_changed(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key);
+bool take_state_flag(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key);
+// The same on the root map, where the panes keep their buttons.
+bool take_state_flag(kavo_ui::StateDocument& document, std::string_view key);
 
 } // namespace settings

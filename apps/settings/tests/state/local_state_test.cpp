@@ -12,8 +12,8 @@ using kavo_ui::ObjId;
 using kavo_ui::ObjType;
 using kavo_ui::ScalarValue;
 using kavo_ui::StateDocument;
-using settings::put_state_if_changed;
 using settings::seed_text_field;
+using settings::take_state_flag;
 
 constexpr std::string_view key = "network.hotspot.ssid";
 
@@ -106,14 +106,14 @@ TEST(PutStateIfChanged, ConsumesASetFlagExactlyOnce) {
   StateDocument document;
   (void)document.put(ObjId::root(), flag, true);
 
-  EXPECT_TRUE(put_state_if_changed(document, ObjId::root(), flag));
+  EXPECT_TRUE(take_state_flag(document, flag));
   auto left = value_at(document, ObjId::root(), flag);
   ASSERT_TRUE(left.has_value() && left->scalar() != nullptr);
   EXPECT_EQ(left->scalar()->as_bool(), std::optional<bool>(false));
-  EXPECT_FALSE(put_state_if_changed(document, ObjId::root(), flag));
+  EXPECT_FALSE(take_state_flag(document, flag));
 
   (void)document.put(ObjId::root(), flag, true);
-  EXPECT_TRUE(put_state_if_changed(document, ObjId::root(), flag));
+  EXPECT_TRUE(take_state_flag(document, flag));
 }
 
 struct UnsetCase {
@@ -141,7 +141,7 @@ TEST(PutStateIfChanged, AnswersFalseAndWritesNothingForAnythingButTrue) {
     auto before = value_at(document, ObjId::root(), flag);
     auto changes = document.change_count();
 
-    EXPECT_FALSE(put_state_if_changed(document, ObjId::root(), flag));
+    EXPECT_FALSE(take_state_flag(document, flag));
     EXPECT_EQ(value_at(document, ObjId::root(), flag), before);
     EXPECT_EQ(document.change_count(), changes);
   }
@@ -149,7 +149,7 @@ TEST(PutStateIfChanged, AnswersFalseAndWritesNothingForAnythingButTrue) {
 
 TEST(PutStateIfChanged, AnswersFalseWhenTheObjectCannotBeRead) {
   StateDocument document;
-  EXPECT_FALSE(put_state_if_changed(document, ObjId{999}, flag));
+  EXPECT_FALSE(take_state_flag(document, ObjId{999}, flag));
   EXPECT_EQ(document.change_count(), 0U);
 }
 

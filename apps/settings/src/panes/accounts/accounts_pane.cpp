@@ -55,14 +55,14 @@ AccountsPane&& AccountsPane::with_prober(SharedAccountProber shared) && {
 void AccountsPane::reload_accounts() {
   lists = load_account_lists();
   statuses = accounts::status::AccountSyncStatusStore::load();
-  structure_dirty = true;
+  request_rebuild();
 }
 
 bool AccountsPane::needs_idle_sync() const {
   if (pending_save || pending_reauth) {
     return true;
   }
-  return content && content->needs_idle_sync();
+  return page() != nullptr && page()->needs_idle_sync();
 }
 
 } // namespace settings::panes

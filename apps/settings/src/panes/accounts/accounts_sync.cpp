@@ -5,6 +5,7 @@
 #include "panes/accounts/accounts_pane.hpp"
 
 #include "actions/state_values.hpp"
+#include "state/local_state.hpp"
 
 #include <accounts/accounts_store.hpp>
 
@@ -14,20 +15,9 @@
 namespace settings::panes {
 namespace {
 
-using kavo_ui::ObjId;
-using kavo_ui::ScalarValue;
 using kavo_ui::StateDocument;
 
 constexpr std::string_view form_cancel_key = "settings.accounts.form.cancel";
-
-// A pressed button's key: true once, then written back as false.
-bool take_key(StateDocument& document, std::string_view key) {
-  if (state_bool_at(document, key) != true) {
-    return false;
-  }
-  (void)document.put(ObjId::root(), key, ScalarValue(false));
-  return true;
-}
 
 std::string config_text(const nlohmann::ordered_json& config, std::string_view member) {
   if (!config.is_object()) {
@@ -51,7 +41,7 @@ void AccountsPane::open_add_form(AccountKind kind) {
   form_message.reset();
   password_cell.publish(std::string());
   reset_form_fields();
-  structure_dirty = true;
+  request_rebuild();
 }
 
 void AccountsPane::start_edit(std::string_view id) {
@@ -74,7 +64,7 @@ void AccountsPane::start_edit(std::string_view id) {
   editing_id = std::string(id);
   form_message.reset();
   password_cell.publish(std::string());
-  structure_dirty = true;
+  request_rebuild();
 }
 
 void AccountsPane::serve_command(StateDocument& /*document*/) {
@@ -104,7 +94,7 @@ void AccountsPane::serve_command(StateDocument& /*document*/) {
 void AccountsPane::serve_add_keys(StateDocument& document) {
   for (const auto kind : account_kinds) {
     const std::string key = std::string(accounts_key_prefix) + "add." + std::string(account_kind_id(kind));
-    if (take_key(document, key) && !form_kind) {
+    if (take_state_flag(document, key) && !form_kind) {
       open_add_form(kind);
     }
   }
@@ -116,7 +106,7 @@ void AccountsPane::serve_edit_keys(StateDocument& document) {
   }
   for (const auto kind : account_kinds) {
     for (const auto& row : account_rows_for_kind(lists, kind)) {
-      if (take_key(document, std::string(accounts_key_prefix) + "edit." + row.id)) {
+      if (take_state_flag(document, std::string(accounts_key_prefix) + "edit." + row.id)) {
         start_edit(row.id);
         return;
       }
@@ -125,7 +115,7 @@ void AccountsPane::serve_edit_keys(StateDocument& document) {
 }
 
 void AccountsPane::serve_cancel_form(StateDocument& document) {
-  const bool pressed = take_key(document, form_cancel_key);
+  const bool pressed = take_state_flag(document, form_cancel_key);
   if (!std::exchange(cancel_form_requested, false) && !pressed) {
     return;
   }
@@ -139,7 +129,7 @@ void AccountsPane::serve_cancel_form(StateDocument& document) {
   save_draft.reset();
   password_cell.publish(std::string());
   reset_form_fields();
-  structure_dirty = true;
+  request_rebuild();
 }
 
 std::vector<std::string> AccountsPane::sync_lines() const {
@@ -160,7 +150,7 @@ void AccountsPane::follow_sync_ages() {
   auto lines = sync_lines();
   if (lines != shown_sync_lines) {
     shown_sync_lines = std::move(lines);
-    structure_dirty = true;
+    request_rebuild();
   }
 }
 

@@ -47,7 +47,7 @@ void AppearancePane::handle_event(const kavo_ui::Event& event, kavo_ui::EventCon
 std::optional<kavo_actions::ActionContext> AppearancePane::commit_context() {
   bool pending = std::exchange(commit_pending, false);
   if (!pending) {
-    pending = content && content->needs_commit();
+    pending = page() != nullptr && page()->needs_commit();
   }
   return preference_pane_context(pending, appearance_preference_pane);
 }

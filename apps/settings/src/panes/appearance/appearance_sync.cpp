@@ -45,12 +45,16 @@ void AppearancePane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext
   }
   // The page shows `prefs`; an unchanged page is kept, so an open list, the
   // focus and the hover survive the frame.
-  structure_dirty = structure_dirty || prefs != before;
+  if (prefs != before) {
+    request_rebuild();
+  }
   const auto heads = document.get_heads();
   sync_content(document, context);
   // A control recorded an edit: the next frame takes it, without waiting
   // for the next input or tick.
-  follow_up_wanted = follow_up_wanted || document.get_heads() != heads;
+  if (document.get_heads() != heads) {
+    request_follow_up();
+  }
   build_changed_content(document, context);
 }
 
@@ -165,9 +169,8 @@ void AppearancePane::save() {
   if (prefs == stored) {
     return;
   }
-  SettingsPrefs document = SettingsPrefs::load();
-  document.appearance = prefs;
-  if (auto saved = document.save(); !saved) {
+  if (auto saved = save_prefs_section(&SettingsPrefs::appearance, [this](AppearancePrefs& stored) { stored = prefs; });
+      !saved) {
     logging::warn(
         log_module, "failed to persist appearance prefs", {{"op", "appearance_save"}, {"error", saved.error()}});
     return;

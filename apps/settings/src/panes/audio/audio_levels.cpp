@@ -8,6 +8,7 @@
 
 #include "actions/state_values.hpp"
 #include "prefs/settings_document.hpp"
+#include "text/percent.hpp"
 
 #include <logging/log.hpp>
 
@@ -45,7 +46,7 @@ constexpr LevelTexts input_level_texts = {"Input level could not be changed: ",
                                           "set_input_volume"};
 
 std::string percent_text(std::string_view prefix, float level) {
-  return std::string(prefix) + std::to_string(percent_of(level)) + "%.";
+  return std::string(prefix) + std::to_string(whole_percent(level)) + "%.";
 }
 
 std::string muted_text(bool muted) {
@@ -74,16 +75,6 @@ std::optional<bool> changed_flag(const StateDocument& document, std::string_view
 }
 
 // Stores one member of the audio preferences.
-std::expected<void, std::string> save_audio_prefs(const std::function<void(AudioPrefs&)>& change) {
-  SettingsPrefs prefs = SettingsPrefs::load();
-  change(prefs.audio);
-  auto saved = prefs.save();
-  if (!saved) {
-    return std::unexpected(saved.error());
-  }
-  return {};
-}
-
 } // namespace
 
 void AudioPane::set_levels(StateDocument& document) {
@@ -125,7 +116,7 @@ void AudioPane::set_levels(StateDocument& document) {
       const std::string& error = called.error();
       put_state(document, level.key, ScalarValue::f64(*level.applied));
       status_line = std::string(level.texts->status_prefix) + error;
-      structure_dirty = true;
+      request_rebuild();
       finish_operation(operation, std::unexpected(std::string(level.texts->failure_prefix) + error));
       logging::warn(audio_log_module, dispatch_failed, {{"op", std::string(level.texts->op)}, {"error", error}});
       continue;
@@ -143,7 +134,7 @@ void AudioPane::set_levels(StateDocument& document) {
     if (auto called = dispatcher->set_mute(*recorded); !called) {
       put_state(document, keys::muted, muted);
       status_line = "Mute could not be changed: " + called.error();
-      structure_dirty = true;
+      request_rebuild();
       finish_operation(operation, std::unexpected("Output mute could not be changed: " + called.error()));
       logging::warn(audio_log_module, dispatch_failed, {{"op", "set_mute"}, {"error", called.error()}});
       return;
@@ -166,7 +157,9 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
     const AudioOperation operation = SetBalance{std::clamp(*recorded, 0.0, 1.0)};
     if (!operation_allowed(operation)) {
       put_state(document, keys::balance, ScalarValue::f64(balance));
-    } else if (auto saved = save_audio_prefs([&](AudioPrefs& prefs) { prefs.balance = value; }); !saved) {
+    } else if (auto saved =
+                   save_prefs_section(&SettingsPrefs::audio, [&](AudioPrefs& prefs) { prefs.balance = value; });
+               !saved) {
       persist_failed(keys::balance, ScalarValue::f64(balance), operation, saved.error());
     } else {
       balance = value;
@@ -178,14 +171,16 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
     const AudioOperation operation = SetMono{*recorded};
     if (!operation_allowed(operation)) {
       put_state(document, keys::mono, mono);
-    } else if (auto saved = save_audio_prefs([&](AudioPrefs& prefs) { prefs.mono_output = *recorded; }); !saved) {
+    } else if (auto saved =
+                   save_prefs_section(&SettingsPrefs::audio, [&](AudioPrefs& prefs) { prefs.mono_output = *recorded; });
+               !saved) {
       persist_failed(keys::mono, mono, operation, saved.error());
     } else {
       mono = *recorded;
       finish_operation(operation, mono_text(mono));
       status_line = mono ? "Mono output is active for this desktop session."
                          : "Mono output is off; the physical output is restored.";
-      structure_dirty = true;
+      request_rebuild();
     }
   }
 }

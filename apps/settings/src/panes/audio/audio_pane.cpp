@@ -10,7 +10,6 @@
 #include <os_actions/audio.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace settings::panes {
@@ -57,10 +56,6 @@ AudioDeviceLists device_lists_of(const media_audio::AudioGraph& graph) {
   append_entries(lists.outputs, graph.sinks);
   append_entries(lists.inputs, graph.sources);
   return lists;
-}
-
-long percent_of(float level) {
-  return std::lround(static_cast<double>(level) * 100.0);
 }
 
 AudioPane::AudioPane() {

@@ -89,7 +89,4 @@ private:
 // The device lists of a graph: every sink and every source, in graph order.
 AudioDeviceLists device_lists_of(const media::audio::AudioGraph& graph);
 
-// A level as a whole percent, halves away from zero.
-long percent_of(float level);
-
 } // namespace settings::panes

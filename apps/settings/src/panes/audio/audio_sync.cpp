@@ -190,8 +190,7 @@ void AudioPane::apply_topology(AudioGraph fresh) {
   std::erase_if(stream_mutes, [&](const auto& entry) { return gone(entry.first); });
   devices = device_lists_of(fresh);
   graph = std::move(fresh);
-  content.reset();
-  structure_dirty = true;
+  request_rebuild();
 }
 
 void AudioPane::seed(StateDocument& document) {

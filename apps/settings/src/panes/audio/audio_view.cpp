@@ -1,6 +1,7 @@
-// The Sound page, rebuilt from the pane's fields: the Output card (volume,
-// mute and, on a stereo output, balance and mono) and the Input card (the
-// input level). Every control is bound to the Sound section's own action.
+// The Sound page, built from the pane's fields when a change it shows asks
+// for it: the Output card (volume, mute and, on a stereo output, balance and
+// mono) and the Input card (the input level). Every control is bound to the
+// Sound section's own action.
 
 #include "panes/audio/audio_keys.hpp"
 #include "panes/audio/audio_pane.hpp"
@@ -81,8 +82,8 @@ WidgetBox output_card(const AudioPane& pane) {
                                   "physical output when you turn it off."));
     }
   }
-  if (pane.status_line) {
-    rows.push_back(caption_text(*pane.status_line));
+  if (pane.shown_status()) {
+    rows.push_back(caption_text(*pane.shown_status()));
   }
   return card_box("Output", section_box(std::move(rows)));
 }

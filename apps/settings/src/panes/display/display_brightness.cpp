@@ -1,10 +1,11 @@
-// The brightness handler: a changed slider value goes to the brightness
-// worker, one request at a time, and its answer ends the operation.
+// The brightness handler: a changed slider value goes to a worker, one
+// request at a time, and its answer ends the operation.
 
 #include "panes/display/display_keys.hpp"
 #include "panes/display/display_pane.hpp"
 
 #include "actions/state_values.hpp"
+#include "text/percent.hpp"
 #include "json/float_format.hpp"
 
 #include <logging/log.hpp>
@@ -27,7 +28,7 @@ constexpr float brightness_threshold = 0.001F;
 
 // "Brightness set to 62%." for the fraction 0.62.
 std::string brightness_message(float fraction) {
-  return "Brightness set to " + std::to_string(std::lround(fraction * 100.0F)) + "%.";
+  return "Brightness set to " + std::to_string(whole_percent(fraction)) + "%.";
 }
 
 void put_brightness(StateDocument& document, float level) {
@@ -52,40 +53,34 @@ void DisplayPane::set_brightness(StateDocument& document) {
     return;
   }
   const float percent = std::min(1.0F, std::max(0.0F, requested)) * 100.0F;
-  if (brightness_requests.send(percent)) {
-    pending_brightness = std::pair(current, requested);
-    return;
-  }
-  put_brightness(document, current);
-  finish_operation(DisplayHandler::brightness, std::unexpected(std::string(worker_unavailable)));
+  pending_brightness = std::pair(current, requested);
+  start_brightness_worker(percent);
 }
 
 void DisplayPane::take_brightness_answer(StateDocument& document) {
-  auto received = brightness_results.try_recv();
-  if (!received) {
-    // A worker that ended without answering leaves the display as it was.
-    if (received.error() == channel::TryRecvError::disconnected && pending_brightness) {
-      const float previous = pending_brightness->first;
-      pending_brightness.reset();
-      shown_brightness = previous;
-      put_brightness(document, previous);
-      finish_operation(DisplayHandler::brightness, std::unexpected(std::string(worker_unavailable)));
-    }
+  if (!brightness_answer || !pending_brightness) {
     return;
   }
-  if (!pending_brightness) {
+  auto received = brightness_answer->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
     return;
   }
+  brightness_answer.reset();
   const auto [previous, requested] = *pending_brightness;
   pending_brightness.reset();
-  if (*received) {
+  if (received && *received) {
     shown_brightness = **received;
     finish_operation(DisplayHandler::brightness, brightness_message(shown_brightness));
     return;
   }
-  const std::string error = std::move(received->error());
+  // The display stays as it was.
   shown_brightness = previous;
   put_brightness(document, previous);
+  if (!received || received->error().not_started) {
+    finish_operation(DisplayHandler::brightness, std::unexpected(std::string(worker_unavailable)));
+    return;
+  }
+  const std::string error = std::move(received->error().text);
   finish_operation(DisplayHandler::brightness, std::unexpected(std::string(dispatch_failed_prefix) + error));
   logging::warn(display_keys::log_module,
                 "display worker dispatch failed",

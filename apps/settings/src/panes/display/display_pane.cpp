@@ -71,25 +71,8 @@ DisplayHandler display_handler_of(const DisplayOperation& operation) {
       operation);
 }
 
-DisplayPane::DisplayPane() : DisplayPane(channel::make_channel<float>(), channel::make_channel<BrightnessAnswer>()) {
-}
-
-DisplayPane::DisplayPane(std::pair<channel::Sender<float>, channel::Receiver<float>> requests,
-                         std::pair<channel::Sender<BrightnessAnswer>, channel::Receiver<BrightnessAnswer>> answers)
-    : brightness_requests(std::move(requests.first)), brightness_results(std::move(answers.second)) {
-  auto [probe_sender, probe_receiver] = channel::make_channel<ProbeResult>();
-  probe_results.emplace(std::move(probe_receiver));
-  // A thread that cannot start drops its ends of the channels with the body:
-  // the probe is then seen closed, and every brightness request fails.
-  (void)start_named_thread("settings-display-probe",
-                           [sender = std::move(probe_sender)]() mutable { display_probe_job(std::move(sender)); });
-  auto dispatcher = os_actions::real_dispatcher();
-  (void)start_named_thread("settings-brightness-apply",
-                           [receiver = std::move(requests.second),
-                            sender = std::move(answers.first),
-                            dispatcher = std::move(dispatcher)]() mutable {
-                             brightness_worker(std::move(receiver), std::move(sender), std::move(dispatcher));
-                           });
+DisplayPane::DisplayPane() : dispatcher(os_actions::real_dispatcher()) {
+  start_probe();
   outputs = load_display_outputs();
   prefs = SettingsPrefs::load().display;
   config = hw::DisplayConfig::load();

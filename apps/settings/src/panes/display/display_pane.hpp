@@ -38,8 +38,9 @@ struct ProbeResult {
   bool has_sensor = false;
 };
 
-// The brightness worker's answer: the applied level (0 to 1) or the error.
-using BrightnessAnswer = std::expected<float, std::string>;
+// A brightness worker's answer: the applied level (0 to 1), or why the
+// level stayed (the dispatcher's error, or no worker).
+using BrightnessAnswer = std::expected<float, WorkerFault>;
 
 // The handler that carries a display operation out; an outcome ends only an
 // operation of its own handler.
@@ -77,8 +78,9 @@ public:
                             const settings_store::hardware::DisplayConfig& config) const;
 
   std::optional<channel::Receiver<ProbeResult>> probe_results;
-  channel::Sender<float> brightness_requests;
-  channel::Receiver<BrightnessAnswer> brightness_results;
+  // The answer of the brightness request a worker carries out.
+  std::optional<channel::Receiver<BrightnessAnswer>> brightness_answer;
+  std::shared_ptr<const os_actions::Dispatcher> dispatcher;
   // (previous, requested) of the request the worker has.
   std::optional<std::pair<float, float>> pending_brightness;
   float live_brightness = 0.5F;
@@ -96,15 +98,15 @@ public:
   bool refresh_pending = true;
 
 private:
-  DisplayPane(std::pair<channel::Sender<float>, channel::Receiver<float>> requests,
-              std::pair<channel::Sender<BrightnessAnswer>, channel::Receiver<BrightnessAnswer>> answers);
-
   void watch_snapshot(kavo_ui::Instant now);
   void refresh(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::StateDocument& document);
   void restore_gated_controls(kavo_ui::StateDocument& document) const;
   void run_handlers(kavo_ui::StateDocument& document, bool gated);
+  void start_probe();
   void take_probe_result(kavo_ui::StateDocument& document);
+  // Sends the level (0 to 100) to a worker of its own.
+  void start_brightness_worker(float percent);
   void save_automatic_brightness(kavo_ui::StateDocument& document);
   void save_night_light(kavo_ui::StateDocument& document);
   void save_warmth(kavo_ui::StateDocument& document);
@@ -124,15 +126,5 @@ settings_store::hardware::OutputConfig display_output_entry_or_default(std::size
 
 // The modification time of the display snapshot file, when it has one.
 std::optional<std::filesystem::file_time_type> snapshot_modification_time();
-
-// The two worker bodies.
-void display_probe_job(channel::Sender<ProbeResult> sender);
-void brightness_worker(channel::Receiver<float> requests,
-                       channel::Sender<BrightnessAnswer> answers,
-                       std::shared_ptr<const os_actions::Dispatcher> dispatcher);
-
-// Starts a detached thread with the name (as much of it as Linux keeps);
-// false when no thread could be started.
-bool start_named_thread(std::string_view name, std::move_only_function<void()> body);
 
 } // namespace settings::panes

@@ -45,15 +45,13 @@ std::string scale_message(std::string_view label) {
 // A read-modify-write of settings.json changing one display field; the saved
 // record, or the save's error, which is also logged.
 std::expected<DisplayPrefs, std::string> save_display(const std::function<void(DisplayPrefs&)>& change) {
-  auto stored = SettingsPrefs::load();
-  change(stored.display);
-  if (auto saved = stored.save(); !saved) {
+  auto saved = save_prefs_section(&SettingsPrefs::display, change);
+  if (!saved) {
     logging::warn(display_keys::log_module,
                   "failed to persist display prefs",
                   {{"op", "display_prefs_save"}, {"error", saved.error()}});
-    return std::unexpected(saved.error());
   }
-  return stored.display;
+  return saved;
 }
 
 } // namespace

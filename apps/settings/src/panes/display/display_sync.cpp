@@ -61,7 +61,7 @@ void DisplayPane::take_probe_result(StateDocument& document) {
     has_ambient_light_sensor = received->has_sensor;
     put_state(document, keys::brightness, ScalarValue::f64(received->brightness));
     probe_results.reset();
-    content.reset();
+    request_rebuild();
   } else if (received.error() == channel::TryRecvError::disconnected) {
     probe_results.reset();
   }
@@ -84,7 +84,7 @@ void DisplayPane::watch_snapshot(kavo_ui::Instant now) {
   outputs = load_display_outputs();
   config = settings_store::hardware::DisplayConfig::load();
   refresh_pending = true;
-  content.reset();
+  request_rebuild();
 }
 
 void DisplayPane::refresh(StateDocument& document) {

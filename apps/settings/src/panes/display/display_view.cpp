@@ -1,5 +1,5 @@
-// The Displays page, built from the pane's fields at every layout: the list
-// of outputs and the brightness card.
+// The Displays page, built from the pane's fields when a change it shows
+// asks for it: the list of outputs and the brightness card.
 
 #include "panes/display/display_keys.hpp"
 #include "panes/display/display_labels.hpp"

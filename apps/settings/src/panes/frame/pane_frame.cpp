@@ -19,7 +19,7 @@ kavo_ui::NodeId
 PaneFrame::build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) {
   // The window lays out in every frame that syncs; new widgets in every
   // frame would keep asking for one more, so the content is built anew only
-  // when what it shows has changed.
+  // when the pane asked for it.
   if (auto fresh = take_fresh_content()) {
     if (requests_attached) {
       // The new controls show the pane's own document before they are drawn.

@@ -1,7 +1,8 @@
 #pragma once
 // The frame of a device pane. The pane keeps its controls' values in a
-// control-state document under dotted keys, rebuilds its content when what
-// it shows changed, and does its work in `sync`. The application core hands it the
+// control-state document under dotted keys, asks for its page to be built
+// again when what it shows changed, starts its workers through the frame's
+// starter, and does its work in `sync`. The application core hands it the
 // device-local request cell and the operation status cell: a request for the
 // pane is written into the document as the edit its own control would make,
 // so a click and an agent's request take one road; gated handlers act only
@@ -9,6 +10,7 @@
 // outcomes are published only for that text.
 
 #include "cells/settings_cells.hpp"
+#include "panes/frame/worker_starter.hpp"
 
 #include <kavo_ui/state_document.hpp>
 #include <widget/widget.hpp>
@@ -55,20 +57,23 @@ public:
   // otherwise drops it, so a person's own edit never touches the status.
   void finish_operation(std::string_view operation_text, OperationResult outcome) const;
 
-  // Frame members.
-  kavo_ui::StateDocument state;
-  DeviceLocalRequestCell request_cell{DeviceLocalRequest::none()};
-  OperationStatusCell status_cell{OperationStatus::idle()};
-  bool requests_attached = false;
-  bool status_attached = false;
-  bool seed_pending = true;
-  std::unique_ptr<kavo_ui::Widget> content;
-  kavo_ui::Rect rect;
-  bool structure_dirty = false;
+  // What the page shows changed: the next layout builds it anew from `view`.
+  // Every handler whose outcome the page shows calls it; nothing else
+  // builds the page again, so a field keeps its focus and an open list stays
+  // open.
+  void request_rebuild() { structure_dirty = true; }
   // A control recorded an edit that the next frame's sync takes; the page
   // itself stays until that changes what it shows.
-  bool follow_up_wanted = false;
-  std::optional<std::string> status_line;
+  void request_follow_up() { follow_up_wanted = true; }
+
+  // The frame's test seam. The starter of the pane's workers: tests hand in
+  // one whose threads never start, or one that wakes their own loop.
+  void use_workers(WorkerStarter starter) { workers = std::move(starter); }
+  // The pane's own document, as its controls and requests write it.
+  kavo_ui::StateDocument& own_document() { return state; }
+  const kavo_ui::StateDocument& own_document() const { return state; }
+  // The status line the page shows, for panes that show one.
+  const std::optional<std::string>& shown_status() const { return status_line; }
 
 protected:
   PaneFrame() = default;
@@ -82,7 +87,7 @@ protected:
   kavo_ui::StateDocument& working_document(kavo_ui::StateDocument& passed);
 
   // The request for Op's pane, taken out of the cell; a request for another
-  // pane stays there.
+  // pane stays there, and one whose take was refused waits for the next sync.
   template <class Op> std::optional<Op> take_request_of() const { return take_device_local_request<Op>(request_cell); }
 
   // Passes `sync` on to the content.
@@ -91,17 +96,38 @@ protected:
   // controls read `document` before they are first drawn.
   void build_changed_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
 
+  // The page as last built; none before the first build.
+  const kavo_ui::Widget* page() const { return content.get(); }
+
   // The whole page, built from the pane's fields.
   virtual std::unique_ptr<kavo_ui::Widget> view() const = 0;
 
   std::vector<kavo_ui::Widget*> child_list() const override;
 
+  // The pane's own document, once requests are attached.
+  kavo_ui::StateDocument state;
+  DeviceLocalRequestCell request_cell{DeviceLocalRequest::none()};
+  OperationStatusCell status_cell{OperationStatus::idle()};
+  bool requests_attached = false;
+  bool status_attached = false;
+  // The pane has not yet written its controls' first values.
+  bool seed_pending = true;
+  WorkerStarter workers;
+  // The line of the last outcome, for panes that show one.
+  std::optional<std::string> status_line;
+
+private:
   // A new page from `view`, when it is missing or a change waits; the
   // change is then built, and reported once more at the next take.
   std::unique_ptr<kavo_ui::Widget> take_fresh_content();
 
+  std::unique_ptr<kavo_ui::Widget> content;
+  kavo_ui::Rect rect;
   // Content node of the last layout.
   kavo_ui::NodeId content_node{};
+  // A change was marked that the page does not show yet.
+  bool structure_dirty = false;
+  bool follow_up_wanted = false;
   // A change was reported since the content was last built.
   bool content_stale = false;
   // A change that a build already shows and that is not yet reported.

@@ -48,7 +48,7 @@ void MouseKeyboardPane::handle_event(const kavo_ui::Event& event, kavo_ui::Event
 std::optional<kavo_actions::ActionContext> MouseKeyboardPane::commit_context() {
   bool pending = std::exchange(commit_pending, false);
   if (!pending) {
-    pending = content && content->needs_commit();
+    pending = page() != nullptr && page()->needs_commit();
   }
   return preference_pane_context(pending, input_preference_pane);
 }
@@ -58,7 +58,7 @@ std::optional<kavo_actions::ControlInvocation> MouseKeyboardPane::take_control_i
   if (invocation) {
     // The control now shows the value it asked for; the page shows what is
     // stored, which a refused change leaves as it was.
-    structure_dirty = true;
+    request_rebuild();
   }
   return invocation;
 }

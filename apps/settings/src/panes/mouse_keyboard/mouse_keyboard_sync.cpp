@@ -46,7 +46,9 @@ void MouseKeyboardPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
   const bool spelling = follow_switch(document, check_spelling_key, check_spelling_member, check_spelling_seen);
   const bool correct = follow_switch(document, auto_correct_key, auto_correct_member, auto_correct_seen);
   // The switches' bound actions turn the shown value around.
-  structure_dirty = spelling || correct || structure_dirty;
+  if (spelling || correct) {
+    request_rebuild();
+  }
   sync_content(document, context);
 }
 

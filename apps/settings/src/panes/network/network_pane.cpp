@@ -180,7 +180,7 @@ void NetworkPane::refresh(StateDocument& document) {
   for (const auto& row : vpn_connections) {
     put_state(document, network_keys::vpn(row.name), row.active);
   }
-  structure_dirty = true;
+  request_rebuild();
 }
 
 void NetworkPane::set_expanded(StateDocument& document, std::optional<std::string> ssid) {
@@ -198,7 +198,7 @@ void NetworkPane::set_expanded(StateDocument& document, std::optional<std::strin
     }
   }
   expanded_network = std::move(ssid);
-  structure_dirty = true;
+  request_rebuild();
 }
 
 std::vector<const net::SavedProfile*> profiles_of_kind(const std::vector<net::SavedProfile>& profiles,

@@ -48,16 +48,18 @@ struct Message {
 };
 } // namespace network_job
 
+// How a network worker's job ended.
+using NetworkJobOutcome = std::variant<network_job::Failed,
+                                       network_job::Connected,
+                                       network_job::PasswordNeeded,
+                                       network_job::Sealed,
+                                       network_job::Message>;
+
 // What every network worker sends back: the SSID it joined, or one of the
 // fixed kinds below, with its outcome.
 struct NetworkJobResult {
   std::string label;
-  std::variant<network_job::Failed,
-               network_job::Connected,
-               network_job::PasswordNeeded,
-               network_job::Sealed,
-               network_job::Message>
-      outcome;
+  NetworkJobOutcome outcome;
 };
 
 // Job labels that are not SSIDs.

@@ -137,10 +137,10 @@ void NetworkPane::profile_switches(StateDocument& document) {
       } else {
         status_line = "Could not update " + profile.name + ": " + changed.error();
         (void)document.put(ObjId::root(), autoconnect_key, profile.autoconnect);
-        structure_dirty = true;
+        request_rebuild();
       }
     }
-    if (!put_state_if_changed(document, ObjId::root(), keys::profile("forget", profile.uuid))) {
+    if (!take_state_flag(document, keys::profile("forget", profile.uuid))) {
       continue;
     }
     if (auto forgotten = net::forget_network_profile(profile.uuid)) {
@@ -149,7 +149,7 @@ void NetworkPane::profile_switches(StateDocument& document) {
     } else {
       status_line = "Could not forget " + profile.name + ": " + forgotten.error();
     }
-    structure_dirty = true;
+    request_rebuild();
   }
 }
 
@@ -159,7 +159,7 @@ void NetworkPane::choose_profiles(StateDocument& document) {
     const auto* profile = label ? labelled(saved_profiles, *label) : nullptr;
     if (profile != nullptr && *chosen != profile->uuid) {
       *chosen = profile->uuid;
-      structure_dirty = true;
+      request_rebuild();
     }
   }
 }
@@ -167,10 +167,10 @@ void NetworkPane::choose_profiles(StateDocument& document) {
 void NetworkPane::apply_ipv4(StateDocument& document) {
   const auto profiles = saved_profiles;
   for (const auto& profile : profiles) {
-    if (!put_state_if_changed(document, ObjId::root(), keys::ipv4(profile.uuid, "apply"))) {
+    if (!take_state_flag(document, keys::ipv4(profile.uuid, "apply"))) {
       continue;
     }
-    structure_dirty = true;
+    request_rebuild();
     auto settings = profile_settings.find(profile.uuid);
     if (settings == profile_settings.end() || !settings->second.ipv4) {
       status_line = std::string(unreadable_ipv4);
@@ -185,7 +185,7 @@ void NetworkPane::apply_ipv4(StateDocument& document) {
 }
 
 void NetworkPane::toggle_advanced(StateDocument& document) {
-  if (!put_state_if_changed(document, ObjId::root(), keys::advanced)) {
+  if (!take_state_flag(document, keys::advanced)) {
     return;
   }
   advanced_open = !advanced_open;
@@ -196,17 +196,17 @@ void NetworkPane::toggle_advanced(StateDocument& document) {
       }
     }
   }
-  structure_dirty = true;
+  request_rebuild();
 }
 
 void NetworkPane::apply_policy(StateDocument& document) {
   const auto profiles = saved_profiles;
   for (const auto& profile : profiles) {
     const auto& uuid = profile.uuid;
-    if (!put_state_if_changed(document, ObjId::root(), keys::profile("policy", uuid))) {
+    if (!take_state_flag(document, keys::profile("policy", uuid))) {
       continue;
     }
-    structure_dirty = true;
+    request_rebuild();
     auto settings = profile_settings.find(uuid);
     if (settings == profile_settings.end()) {
       status_line = std::string(unreadable_policy);

@@ -43,7 +43,7 @@ void NetworkPane::dispatch_request(StateDocument& document) {
       put_state(document, keys::wifi_enabled, wifi_applied);
     } else {
       wifi_applied = *wanted;
-      structure_dirty = true;
+      request_rebuild();
       if (auto done = dispatcher->set_wifi(*wanted)) {
         finish_operation(operation, switched("Wi-Fi", *wanted));
       } else {
@@ -75,7 +75,7 @@ void NetworkPane::dispatch_request(StateDocument& document) {
   }
   if (auto done = dispatcher->set_wired(*wanted)) {
     wired.enabled = *wanted;
-    structure_dirty = true;
+    request_rebuild();
     finish_operation(operation, switched("Wired networking", *wanted));
   } else {
     logging::warn(
@@ -123,7 +123,7 @@ void NetworkPane::set_radio(StateDocument& document) {
     }
     if (auto done = ((*dispatcher).*entry.call)(*wanted)) {
       live = *wanted;
-      structure_dirty = true;
+      request_rebuild();
       finish_operation(operation, switched(entry.name, *wanted));
     } else {
       logging::warn(

@@ -31,13 +31,6 @@ void put_if_absent(StateDocument& document, std::string_view key, kavo_ui::Scala
   }
 }
 
-// A Text object under the key holding exactly `text`.
-void put_text(StateDocument& document, std::string_view key, std::string_view text) {
-  auto id = seed_text_field(document, ObjId::root(), key);
-  auto length = document.length(id).value_or(0);
-  (void)document.splice_text(id, 0, length, text);
-}
-
 std::string_view metered_label(net::Metered metered) {
   switch (metered) {
   case net::Metered::metered:
@@ -147,13 +140,13 @@ void NetworkPane::drain_ca_chooser(StateDocument& document) {
     return;
   }
   if (const auto* chosen = std::get_if<ca_choice::Chosen>(&*received)) {
-    put_text(document, keys::enterprise_ca, chosen->path);
+    put_text_object(document, keys::enterprise_ca, chosen->path);
     status_line = "CA certificate selected.";
   } else if (const auto* error = std::get_if<ca_choice::Error>(&*received)) {
     status_line = "Could not choose certificate: " + error->text;
   }
   ca_chooser_rx.reset();
-  structure_dirty = true;
+  request_rebuild();
 }
 
 void NetworkPane::drain_job_results(StateDocument& document) {
@@ -202,7 +195,7 @@ void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult re
         }
       },
       result.outcome);
-  structure_dirty = true;
+  request_rebuild();
 }
 
 void NetworkPane::seed(StateDocument& document) {
@@ -218,7 +211,7 @@ void NetworkPane::seed(StateDocument& document) {
   put_state(document, keys::vpn_wendo_open, false);
   put_state(document, keys::hotspot_apply, false);
   put_state(document, keys::hotspot_qr, false);
-  put_text(document, keys::hotspot_ssid, hotspot_name);
+  put_text_object(document, keys::hotspot_ssid, hotspot_name);
   put_state(document, keys::hotspot_band, hotspot_band);
   for (auto [key, chosen] : {std::pair{keys::advanced_profile, &wifi_profile}, {keys::ipv4_profile, &wired_profile}}) {
     auto profile = std::find_if(
@@ -236,7 +229,7 @@ void NetworkPane::seed(StateDocument& document) {
                    keys::enterprise_ca,
                    keys::enterprise_client_cert,
                    keys::enterprise_private_key}) {
-    put_text(document, key, "");
+    put_text_object(document, key, "");
   }
   for (auto key : {keys::mobile_create,
                    keys::mobile_unlock,
@@ -269,13 +262,13 @@ void NetworkPane::seed(StateDocument& document) {
       put_if_absent(document, keys::profile("mac", uuid), mac_label(*settings->second.mac));
     }
     if (settings->second.proxy) {
-      put_text(document, keys::profile("proxy", uuid), *settings->second.proxy);
+      put_text_object(document, keys::profile("proxy", uuid), *settings->second.proxy);
     }
     if (const auto& ipv4 = settings->second.ipv4) {
       put_if_absent(document, keys::ipv4(uuid, "automatic"), ipv4->automatic);
-      put_text(document, keys::ipv4(uuid, "address"), joined(ipv4->addresses));
-      put_text(document, keys::ipv4(uuid, "gateway"), ipv4->gateway.value_or(""));
-      put_text(document, keys::ipv4(uuid, "dns"), joined(ipv4->dns));
+      put_text_object(document, keys::ipv4(uuid, "address"), joined(ipv4->addresses));
+      put_text_object(document, keys::ipv4(uuid, "gateway"), ipv4->gateway.value_or(""));
+      put_text_object(document, keys::ipv4(uuid, "dns"), joined(ipv4->dns));
     }
     put_state(document, keys::ipv4(uuid, "apply"), false);
   }
@@ -303,7 +296,7 @@ void NetworkPane::follow_open_row(StateDocument& document) {
   std::optional<std::string> open = text && !text->empty() ? text : std::nullopt;
   if (open != expanded_network) {
     expanded_network = std::move(open);
-    structure_dirty = true;
+    request_rebuild();
   }
 }
 

@@ -1,6 +1,6 @@
-// The Network page, rebuilt whole from the pane's fields on every layout:
-// Internet access, Wi-Fi, Wired, diagnostics, VPN, airplane mode, the
-// hotspot and, with the hardware, mobile broadband.
+// The Network page, built whole from the pane's fields when a change it
+// shows asks for it: Internet access, Wi-Fi, Wired, diagnostics, VPN,
+// airplane mode, the hotspot and, with the hardware, mobile broadband.
 
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
@@ -87,8 +87,8 @@ WidgetBox wifi_card(const NetworkPane& pane) {
     wifi_switch.on_action(std::move(*binding));
   }
   auto children = widgets(value_row("Status", wifi_status(pane)));
-  if (pane.status_line) {
-    children.push_back(caption_text(*pane.status_line));
+  if (pane.shown_status()) {
+    children.push_back(caption_text(*pane.shown_status()));
   }
   if (pane.wifi_applied) {
     push_network_rows(pane, children);

@@ -5,6 +5,7 @@
 #include "panes/network/network_pane.hpp"
 
 #include "actions/state_values.hpp"
+#include "state/local_state.hpp"
 
 #include <logging/log.hpp>
 #include <runtime_portal/open_uri.hpp>
@@ -21,15 +22,6 @@ using kavo_ui::StateDocument;
 using os_actions::tool_intent::ToolIntent;
 
 constexpr std::string_view not_a_web_address = "the sign-in address is not a web address";
-
-// Consumes a press of the button under the key.
-bool pressed(StateDocument& document, std::string_view key) {
-  if (!state_doc_bool(document, ObjId::root(), key)) {
-    return false;
-  }
-  put_state(document, key, false);
-  return true;
-}
 
 // The address comes from the network itself, so only http and https are
 // handed to the desktop.
@@ -54,7 +46,7 @@ void NetworkPane::vpn_rows(StateDocument& document) {
     }
     if (auto done = dispatcher->set_vpn_connection(row.name, *wanted)) {
       row.active = *wanted;
-      structure_dirty = true;
+      request_rebuild();
     } else {
       logging::warn(network_keys::log_module,
                     "VPN action failed",
@@ -78,7 +70,7 @@ void NetworkPane::open_vpn_app(StateDocument& document) {
           network_keys::log_module, "could not open VPN Wendo", {{"profile", name}, {"error", opened.error()}});
     }
   }
-  if (pressed(document, keys::vpn_wendo_open)) {
+  if (take_state_flag(document, keys::vpn_wendo_open)) {
     if (auto opened = (*open_tool)(ToolIntent{os_actions::tool_intent::kind::vpn_wendo, std::nullopt, std::nullopt});
         !opened) {
       logging::warn(network_keys::log_module, "could not open VPN Wendo", {{"error", opened.error()}});
@@ -87,7 +79,7 @@ void NetworkPane::open_vpn_app(StateDocument& document) {
 }
 
 void NetworkPane::open_captive_portal(StateDocument& document) {
-  if (!pressed(document, keys::captive_portal_open)) {
+  if (!take_state_flag(document, keys::captive_portal_open)) {
     return;
   }
   std::expected<void, std::string> opened;
@@ -100,12 +92,12 @@ void NetworkPane::open_captive_portal(StateDocument& document) {
   }
   if (!opened) {
     status_line = "Could not open network sign-in: " + opened.error();
-    structure_dirty = true;
+    request_rebuild();
   }
 }
 
 void NetworkPane::run_diagnostics(StateDocument& document) {
-  if (!pressed(document, keys::diagnostics_run)) {
+  if (!take_state_flag(document, keys::diagnostics_run)) {
     return;
   }
   const NetworkOperation operation = network_operation::RunDiagnostics{};
@@ -116,7 +108,7 @@ void NetworkPane::run_diagnostics(StateDocument& document) {
     status_line = "Diagnostics unavailable: " + report.error();
     finish_operation(operation, std::unexpected(*status_line));
   }
-  structure_dirty = true;
+  request_rebuild();
 }
 
 } // namespace settings::panes

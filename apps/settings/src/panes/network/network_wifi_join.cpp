@@ -8,8 +8,6 @@
 #include "state/local_state.hpp"
 
 #include <algorithm>
-#include <exception>
-#include <thread>
 #include <utility>
 
 namespace settings::panes {
@@ -29,16 +27,8 @@ constexpr std::string_view invalid_seal_reply = "the continuity service returned
 constexpr std::string_view invalid_lookup_reply = "the Wi-Fi continuity service returned an invalid lookup reply";
 constexpr std::string_view invalid_profile_reply = "the Wi-Fi continuity service returned an invalid profile reply";
 constexpr std::string_view shared_password_refused = "the shared password was not accepted: ";
-constexpr std::string_view worker_stopped = "the worker stopped before it finished";
-
-using WorkerResult = std::variant<network_job::Failed,
-                                  network_job::Connected,
-                                  network_job::PasswordNeeded,
-                                  network_job::Sealed,
-                                  network_job::Message>;
 
 struct JoinInput {
-  channel::Sender<NetworkJobResult> results;
   std::string ssid;
   std::optional<secrets::SecretText> password;
   std::shared_ptr<const WifiContinuity> continuity;
@@ -72,7 +62,7 @@ os_actions::ActionResult connect(const JoinInput& input, const secrets::SecretTe
   return joined;
 }
 
-WorkerResult join_with_sealed(const JoinInput& input) {
+NetworkJobOutcome join_with_sealed(const JoinInput& input) {
   auto mode = security_mode(input.security);
   if (!mode) {
     return network_job::PasswordNeeded{};
@@ -113,7 +103,7 @@ std::string seal_detail(const std::expected<wc::Reply, std::string>& answer) {
   return std::string(not_shared) + std::string(invalid_seal_reply);
 }
 
-WorkerResult join_with_typed(JoinInput& input) {
+NetworkJobOutcome join_with_typed(JoinInput& input) {
   const secrets::SecretText* typed = input.password ? &*input.password : nullptr;
   if (auto joined = connect(input, typed); !joined) {
     return network_job::Failed{joined.error()};
@@ -131,28 +121,15 @@ WorkerResult join_with_typed(JoinInput& input) {
   return network_job::Connected{seal_detail(answer)};
 }
 
-// A worker's result, whatever its platform calls do: an exception is a
-// failure, so the worker always has one result to send.
-template <class Work> WorkerResult caught(Work&& work) {
-  try {
-    return work();
-  } catch (const std::exception& error) {
-    return network_job::Failed{error.what()};
-  } catch (...) {
-    return network_job::Failed{std::string(worker_stopped)};
-  }
-}
-
-void run_join(JoinInput input) {
-  WorkerResult outcome =
-      caught([&input] { return input.use_sealed ? join_with_sealed(input) : join_with_typed(input); });
+NetworkJobOutcome join(JoinInput& input) {
+  NetworkJobOutcome outcome = input.use_sealed ? join_with_sealed(input) : join_with_typed(input);
   if (input.password) {
     input.password->wipe();
   }
-  (void)input.results.send(NetworkJobResult{std::move(input.ssid), std::move(outcome)});
+  return outcome;
 }
 
-WorkerResult share(const WifiContinuity& continuity, const std::string& uuid) {
+NetworkJobOutcome share(const WifiContinuity& continuity, const std::string& uuid) {
   auto answer = continuity(wc::request::ShareProfile{uuid});
   if (!answer) {
     return network_job::Failed{answer.error()};
@@ -169,11 +146,11 @@ WorkerResult share(const WifiContinuity& continuity, const std::string& uuid) {
   return network_job::Failed{std::string(invalid_profile_reply)};
 }
 
-void run_share(channel::Sender<NetworkJobResult> results,
-               std::shared_ptr<const WifiContinuity> continuity,
-               std::string uuid) {
-  WorkerResult outcome = caught([&] { return share(*continuity, uuid); });
-  (void)results.send(NetworkJobResult{std::string(job_label::saved_wifi_profile), std::move(outcome)});
+// What a worker that threw or never started reports under `label`.
+auto failed_job(std::string_view label) {
+  return [label = std::string(label)](WorkerFault fault) {
+    return NetworkJobResult{label, network_job::Failed{std::move(fault.text)}};
+  };
 }
 
 // The row's password, taken out of its buffer; none when it is empty.
@@ -204,27 +181,32 @@ void NetworkPane::start_wifi_join(const std::string& ssid,
   }
   pending_joins.push_back(ssid);
   status_line = "Connecting to " + ssid + "…";
-  structure_dirty = true;
-  JoinInput input{job_results_tx, ssid, std::move(password), wifi_continuity, dispatcher, use_sealed, security};
-  std::thread(run_join, std::move(input)).detach();
+  request_rebuild();
+  auto job = [input =
+                  JoinInput{ssid, std::move(password), wifi_continuity, dispatcher, use_sealed, security}]() mutable {
+    return NetworkJobResult{input.ssid, join(input)};
+  };
+  workers.start("network-join", job_results_tx, std::move(job), failed_job(ssid));
 }
 
 void NetworkPane::share_profiles(StateDocument& document) {
   const auto profiles = saved_profiles;
   for (const auto& profile : profiles) {
-    if (profile.kind != wifi_kind ||
-        !put_state_if_changed(document, ObjId::root(), keys::profile("share", profile.uuid))) {
+    if (profile.kind != wifi_kind || !take_state_flag(document, keys::profile("share", profile.uuid))) {
       continue;
     }
     status_line = "Sealing " + profile.name + " for your devices…";
-    structure_dirty = true;
-    std::thread(run_share, job_results_tx, wifi_continuity, profile.uuid).detach();
+    request_rebuild();
+    auto job = [continuity = wifi_continuity, uuid = profile.uuid] {
+      return NetworkJobResult{std::string(job_label::saved_wifi_profile), share(*continuity, uuid)};
+    };
+    workers.start("network-share", job_results_tx, std::move(job), failed_job(job_label::saved_wifi_profile));
   }
 }
 
 void NetworkPane::connect_buttons(StateDocument& document, const std::vector<net::WifiNetwork>& networks) {
   for (const auto& network : networks) {
-    if (!put_state_if_changed(document, ObjId::root(), keys::connect(network.ssid))) {
+    if (!take_state_flag(document, keys::connect(network.ssid))) {
       continue;
     }
     if (!network.secured) {
@@ -240,7 +222,7 @@ void NetworkPane::connect_buttons(StateDocument& document, const std::vector<net
 
 void NetworkPane::join_buttons(StateDocument& document, const std::vector<net::WifiNetwork>& networks) {
   for (const auto& network : networks) {
-    if (!put_state_if_changed(document, ObjId::root(), keys::join(network.ssid))) {
+    if (!take_state_flag(document, keys::join(network.ssid))) {
       continue;
     }
     start_wifi_join(network.ssid, network.security, typed_password(secret_buffers, network.ssid), false);

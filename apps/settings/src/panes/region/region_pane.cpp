@@ -22,7 +22,7 @@ void RegionPane::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext
 }
 
 std::optional<kavo_actions::ActionContext> RegionPane::commit_context() {
-  const bool pending = std::exchange(interacted, false) || (content && content->needs_commit());
+  const bool pending = std::exchange(interacted, false) || (page() != nullptr && page()->needs_commit());
   return preference_pane_context(pending, region_preference_pane);
 }
 

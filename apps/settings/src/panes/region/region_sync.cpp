@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::string_view log_module = "settings::panes::region";
 
-void put_text(kavo_ui::StateDocument& document, std::string_view key, std::string_view text) {
-  // The document only refuses a write to an object it does not hold; the
-  // root always exists.
-  (void)document.put(kavo_ui::ObjId::root(), key, kavo_ui::ScalarValue(std::string(text)));
-}
-
 } // namespace
 
 void RegionPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
@@ -33,11 +27,15 @@ void RegionPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& co
   }
   // The page is made from the record alone, so it is built again only when
   // the record changed: an open dropdown and the focus stay across frames.
-  structure_dirty = structure_dirty || locale != before;
+  if (locale != before) {
+    request_rebuild();
+  }
   const auto choices = pending_choices(document);
   sync_content(document, context);
   // A dropdown recorded a choice: the next sync takes it, and is asked for.
-  follow_up_wanted = follow_up_wanted || pending_choices(document) != choices;
+  if (pending_choices(document) != choices) {
+    request_follow_up();
+  }
 }
 
 std::vector<std::optional<std::string>> RegionPane::pending_choices(const kavo_ui::StateDocument& document) const {
@@ -56,7 +54,7 @@ void RegionPane::seed(kavo_ui::StateDocument& document) {
     // drawn dimmed, as a hint that nothing is chosen.
     const std::string edit_key = edit_control_id(locale_setting_key(field));
     if (!read_state_text(document, kavo_ui::ObjId::root(), edit_key)) {
-      put_text(document, edit_key, locale_label(locale, field));
+      put_state_string(document, edit_key, locale_label(locale, field));
     }
   }
   seed_pending = false;
@@ -71,8 +69,8 @@ bool RegionPane::take_row(kavo_ui::StateDocument& document, LocaleField field) {
     // ("gbp" taken as GBP, or one that names no value) would otherwise count
     // as new at every sync and overwrite the person's next choice in the
     // dropdown: the row's own label replaces it.
-    put_text(document, key, locale_label(locale, field));
-    put_text(document, edit_control_id(key), locale_label(locale, field));
+    put_state_string(document, key, locale_label(locale, field));
+    put_state_string(document, edit_control_id(key), locale_label(locale, field));
   }
   return changed || set;
 }
@@ -84,7 +82,7 @@ RegionPane::reconcile_region_setting(kavo_ui::StateDocument& document, std::stri
   std::string recorded = read_state_text(document, root, key).value_or(std::string(current));
   std::string pending = read_state_text(document, root, edit_key).value_or(recorded);
   if (recorded != current) {
-    put_text(document, edit_key, recorded);
+    put_state_string(document, edit_key, recorded);
     return {std::move(recorded), true};
   }
   if (pending != recorded) {

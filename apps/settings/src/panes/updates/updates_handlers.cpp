@@ -23,10 +23,6 @@ constexpr std::string_view rollback_done_notice =
     "Done. The previous image is what this machine will boot next. Restart when you are ready — nothing has been "
     "removed, so this is reversible.";
 
-bool pressed(StateDocument& document, std::string_view key) {
-  return put_state_if_changed(document, ObjId::root(), key);
-}
-
 void warn(std::string_view message, std::string_view op, const std::string& error) {
   logging::warn(handlers_log_module, message, {{"op", std::string(op)}, {"error", error}});
 }
@@ -38,47 +34,39 @@ bool firmware_busy(const UpdatesPane& pane) {
 } // namespace
 
 void UpdatesPane::handle_check(StateDocument& document) {
-  if (!pressed(document, check_key)) {
+  if (!take_state_flag(document, check_key)) {
     return;
   }
   const UpdateOperation check = update_operation::Check{};
-  structure_dirty = true;
+  request_rebuild();
   if (checking) {
     publish_update_failure(check, "an update check is already running");
     return;
   }
-  if (start_update_check()) {
-    checking = true;
-    return;
-  }
-  notice = "Updates could not be checked: worker could not start";
-  publish_update_failure(check, "update check worker could not start");
+  start_update_check();
+  checking = true;
 }
 
 void UpdatesPane::handle_firmware_refresh(StateDocument& document) {
-  if (!pressed(document, firmware_refresh_key)) {
+  if (!take_state_flag(document, firmware_refresh_key)) {
     return;
   }
   const UpdateOperation refresh = update_operation::RefreshFirmware{};
-  structure_dirty = true;
+  request_rebuild();
   if (firmware_busy(*this)) {
     publish_update_failure(refresh, "firmware work is already in progress");
     return;
   }
-  if (start_firmware_refresh()) {
-    refreshing_firmware = true;
-    return;
-  }
-  notice = "Firmware metadata could not be refreshed: worker could not start";
-  publish_update_failure(refresh, "firmware refresh worker could not start");
+  start_firmware_refresh();
+  refreshing_firmware = true;
 }
 
 void UpdatesPane::handle_firmware_install(StateDocument& document) {
-  if (!pressed(document, firmware_install_key)) {
+  if (!take_state_flag(document, firmware_install_key)) {
     return;
   }
   const UpdateOperation install = update_operation::InstallFirmware{};
-  structure_dirty = true;
+  request_rebuild();
   if (firmware_busy(*this)) {
     notice = "Firmware work is already in progress";
     publish_update_failure(install, "firmware work is already in progress");
@@ -99,12 +87,12 @@ void UpdatesPane::handle_firmware_install(StateDocument& document) {
 }
 
 void UpdatesPane::handle_restart(StateDocument& document) {
-  if (!pressed(document, restart_key)) {
+  if (!take_state_flag(document, restart_key)) {
     return;
   }
   const UpdateOperation restart = update_operation::Restart{};
   if (restart_requested) {
-    structure_dirty = true;
+    request_rebuild();
     publish_update_failure(restart, "A restart has already been requested.");
     return;
   }
@@ -116,7 +104,7 @@ void UpdatesPane::handle_restart(StateDocument& document) {
   }
   warn("restart & update failed", "reboot", restarted.error());
   notice = "Restarting into the staged update failed: " + restarted.error();
-  structure_dirty = true;
+  request_rebuild();
   publish_update_failure(restart, *notice);
 }
 
@@ -130,7 +118,7 @@ void UpdatesPane::handle_automatic(StateDocument& document) {
     publish_update_success(operation, "automatic-update timer was already selected");
     return;
   }
-  structure_dirty = true;
+  request_rebuild();
   applied_prefs.auto_ = *requested;
   auto changed = services.backend->set_automatic_updates(*requested);
   if (!changed) {
@@ -179,7 +167,7 @@ void UpdatesPane::handle_schedule(StateDocument& document) {
     publish_update_success(operation, "update schedule was already selected");
     return;
   }
-  structure_dirty = true;
+  request_rebuild();
   if (std::find(schedule_labels.begin(), schedule_labels.end(), *requested) == schedule_labels.end()) {
     publish_update_failure(operation, "unsupported update schedule");
     return;
@@ -210,7 +198,7 @@ void UpdatesPane::handle_metered(StateDocument& document) {
     publish_update_success(operation, "metered-network policy was already selected");
     return;
   }
-  structure_dirty = true;
+  request_rebuild();
   auto changed = services.backend->set_metered_allowed(*requested);
   if (!changed) {
     notice = "Metered-network policy could not be changed: " + changed.error();
@@ -224,17 +212,17 @@ void UpdatesPane::handle_metered(StateDocument& document) {
 }
 
 void UpdatesPane::handle_rollback(StateDocument& document) {
-  if (pressed(document, review_rollback_key)) {
+  if (take_state_flag(document, review_rollback_key)) {
     rollback_review_open = true;
     notice.reset();
-    structure_dirty = true;
+    request_rebuild();
     publish_update_success(update_operation::ReviewRollback{}, "rollback details opened");
   }
-  if (!pressed(document, rollback_key)) {
+  if (!take_state_flag(document, rollback_key)) {
     return;
   }
   const UpdateOperation rollback = update_operation::Rollback{};
-  structure_dirty = true;
+  request_rebuild();
   auto rolled = services.backend->roll_back();
   if (!rolled) {
     warn("rollback failed", "rollback", rolled.error());

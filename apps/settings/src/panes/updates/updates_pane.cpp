@@ -62,7 +62,7 @@ bool UpdatesPane::needs_redraw() const {
   if (checking || refreshing_firmware || install_events) {
     return true;
   }
-  return content && content->needs_redraw();
+  return page() != nullptr && page()->needs_redraw();
 }
 
 kavo_ui::InvokeOutcome UpdatesPane::invoke_resource_operation(kavo_ui::OperationClass operation_class,
@@ -76,7 +76,7 @@ kavo_ui::InvokeOutcome UpdatesPane::invoke_resource_operation(kavo_ui::Operation
     if (operation && std::holds_alternative<update_operation::ReviewRollback>(*operation)) {
       rollback_review_open = true;
       notice.reset();
-      structure_dirty = true;
+      request_rebuild();
       return kavo_ui::InvokeOutcome::handled(true);
     }
   }
@@ -92,9 +92,8 @@ void UpdatesPane::publish_update_failure(const UpdateOperation& operation, std::
 }
 
 void UpdatesPane::persist_prefs() const {
-  auto stored = SettingsPrefs::load();
-  stored.updates = prefs;
-  if (auto saved = stored.save(); !saved) {
+  if (auto saved = save_prefs_section(&SettingsPrefs::updates, [this](UpdatePrefs& stored) { stored = prefs; });
+      !saved) {
     logging::warn(
         pane_log_module, "failed to persist update prefs", {{"op", "update_prefs_save"}, {"error", saved.error()}});
   }

@@ -16,7 +16,6 @@
 
 #include <channel/channel.hpp>
 #include <kavo_ui/state_document.hpp>
-#include <kavo_ui/wake.hpp>
 #include <os_actions/firmware.hpp>
 #include <widget/widget.hpp>
 
@@ -143,7 +142,6 @@ public:
   std::optional<std::string> notice;
   FirmwareInstallState install_state = install_state::Idle{};
   UpdateServices services;
-  kavo_ui::WakeHandle wake;
   bool checking = false;
   bool refreshing_firmware = false;
   bool rollback_review_open = false;
@@ -159,8 +157,8 @@ private:
   void take_request(kavo_ui::StateDocument& document);
   void write_running_operation(kavo_ui::StateDocument& document);
   void run_handlers(kavo_ui::StateDocument& document);
-  bool start_update_check();
-  bool start_firmware_refresh();
+  void start_update_check();
+  void start_firmware_refresh();
 };
 
 } // namespace settings::panes

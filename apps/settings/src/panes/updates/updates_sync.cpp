@@ -3,6 +3,7 @@
 
 #include "panes/updates/updates_pane.hpp"
 
+#include "actions/state_values.hpp"
 #include "operations/operation_json.hpp"
 
 #include <variant>
@@ -10,14 +11,8 @@
 namespace settings::panes {
 namespace {
 
-using kavo_ui::ObjId;
 using kavo_ui::ScalarValue;
 using kavo_ui::StateDocument;
-
-// Writes to a document that refuses them change nothing the pane relies on.
-void put(StateDocument& document, std::string_view key, ScalarValue value) {
-  (void)document.put(ObjId::root(), key, std::move(value));
-}
 
 // The key an operation sets and the value it writes there.
 std::pair<std::string_view, ScalarValue> request_entry(const UpdateOperation& operation) {
@@ -66,21 +61,21 @@ std::optional<UpdateOperation> running_update_operation(const OperationStatus& s
 // No button pressed, and the controls showing the pane's values.
 void UpdatesPane::write_controls(StateDocument& document) const {
   for (auto key : button_keys) {
-    put(document, key, false);
+    put_state(document, key, false);
   }
-  put(document, automatic_key, prefs.auto_);
+  put_state(document, automatic_key, prefs.auto_);
   if (schedule) {
-    put(document, schedule_key, *schedule);
+    put_state(document, schedule_key, *schedule);
   }
   if (metered) {
-    put(document, metered_key, *metered);
+    put_state(document, metered_key, *metered);
   }
 }
 
 void UpdatesPane::write_request(StateDocument& document, const UpdateOperation& operation) const {
   write_controls(document);
   auto [key, value] = request_entry(operation);
-  put(document, key, std::move(value));
+  put_state(document, key, std::move(value));
 }
 
 void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
@@ -107,16 +102,11 @@ void UpdatesPane::seed(StateDocument& document) {
 }
 
 void UpdatesPane::take_request(StateDocument& document) {
-  DeviceLocalRequest request = request_cell.snapshot();
-  if (request.tag() != DeviceLocalRequest::Tag::updates) {
+  auto request = take_request_of<UpdateOperation>();
+  if (!request) {
     return;
   }
-  // A refused take leaves the request in the cell for the next sync, so it
-  // is carried out once.
-  if (!request_cell.publish(DeviceLocalRequest::none())) {
-    return;
-  }
-  write_request(document, std::get<UpdateOperation>(*request.operation));
+  write_request(document, *request);
   run_handlers(document);
 }
 
@@ -151,7 +141,7 @@ void UpdatesPane::drain_check_results() {
   }
   check_results.reset();
   checking = false;
-  structure_dirty = true;
+  request_rebuild();
   const UpdateOperation check = update_operation::Check{};
   if (!received) {
     notice = "Updates could not be checked: worker stopped";
@@ -184,7 +174,7 @@ void UpdatesPane::drain_refresh_results() {
   }
   refresh_results.reset();
   refreshing_firmware = false;
-  structure_dirty = true;
+  request_rebuild();
   const UpdateOperation refresh = update_operation::RefreshFirmware{};
   std::string error;
   if (!received) {

@@ -1,5 +1,5 @@
-// The page of the Updates pane, rebuilt whole from the pane's fields on every
-// layout. Every control is bound to its published Updates action.
+// The page of the Updates pane, built whole from the pane's fields when a
+// change it shows asks for it. Every control is bound to its published Updates action.
 
 #include "panes/updates/updates_pane.hpp"
 

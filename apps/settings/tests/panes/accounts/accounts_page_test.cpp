@@ -5,6 +5,7 @@
 #include "panes/accounts/accounts_pane.hpp"
 
 #include <accounts/config_root.hpp>
+#include <kavo_test/page_builds.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/layout.hpp>
@@ -213,7 +214,7 @@ TEST_F(AccountsPage, ThePageIsBuiltAgainOnlyWhenALastSyncAgeMovesOn) {
     kavo_ui::WidgetRegistry registry;
     pane.build_layout(tree, context, registry);
     (void)pane.take_structure_dirty();
-    return pane.content.get();
+    return kavo_test::shown_page(pane);
   };
   const auto* page = frame();
   clock += 20;
@@ -221,7 +222,7 @@ TEST_F(AccountsPage, ThePageIsBuiltAgainOnlyWhenALastSyncAgeMovesOn) {
   clock += 100;
   const auto* moved = frame();
   EXPECT_NE(moved, page);
-  EXPECT_TRUE(shows(page_texts(*pane.content), "Last successful sync: 2 min ago · 42 new messages"));
+  EXPECT_TRUE(shows(page_texts(*kavo_test::shown_page(pane)), "Last successful sync: 2 min ago · 42 new messages"));
   EXPECT_EQ(frame(), moved);
 }
 

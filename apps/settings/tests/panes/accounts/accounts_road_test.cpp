@@ -9,6 +9,7 @@
 
 #include <accounts/config_root.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/page_builds.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -122,7 +123,7 @@ TEST_F(AccountsRoad, RefusalsComeAfterTheSectionIsSelected) {
 
 TEST_F(AccountsRoad, AFieldOfTheOpenedFormKeepsItsFocusAndTextAcrossFrames) {
   ASSERT_NE(agent("settings.section:external_accounts", "add-mail").kind, RoadOutcome::Kind::rejected);
-  const auto* page = pane().content.get();
+  const auto* page = kavo_test::shown_page(pane());
   const auto* field = find_control<kavo_ui::TextInput>(pane(), "accounts.form.name");
   ASSERT_NE(field, nullptr);
   const auto at = field->get_rect();
@@ -130,7 +131,7 @@ TEST_F(AccountsRoad, AFieldOfTheOpenedFormKeepsItsFocusAndTextAcrossFrames) {
   driver->type_text("Home");
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
 
-  EXPECT_EQ(pane().content.get(), page) << "frames without a change keep the page";
+  EXPECT_EQ(kavo_test::shown_page(pane()), page) << "frames without a change keep the page";
   EXPECT_TRUE(field->is_focused());
   EXPECT_EQ(pane().display_name_cell.snapshot(), "Home");
 }

@@ -234,24 +234,24 @@ TEST_F(AppearanceWindow, ASaveThatFailsKeepsTheValuesAndWarnsOncePerEdit) {
 
 TEST_F(AppearanceWindow, FramesWithoutAChangeKeepThePageAndAChoiceBuildsItOnce) {
   open();
-  const auto* page = pane->content.get();
+  const auto* page = kavo_test::shown_page(*pane);
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
-  EXPECT_EQ(pane->content.get(), page);
+  EXPECT_EQ(kavo_test::shown_page(*pane), page);
 
   auto& theme = dropdown("appearance.theme");
   const auto light = std::find(theme.options().begin(), theme.options().end(), "Light");
   ASSERT_NE(light, theme.options().end());
   theme.choose(static_cast<std::size_t>(light - theme.options().begin()));
-  EXPECT_EQ(kavo_test::pages_built(*driver, pane->content), 1);
-  page = pane->content.get();
+  EXPECT_EQ(kavo_test::pages_built(*driver, *pane), 1);
+  page = kavo_test::shown_page(*pane);
   EXPECT_EQ(applied("Active theme"), "Light");
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
-  EXPECT_EQ(pane->content.get(), page);
+  EXPECT_EQ(kavo_test::shown_page(*pane), page);
 
   const auto at = dropdown("appearance.ui_scale").get_rect();
   driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
-  EXPECT_EQ(pane->content.get(), page);
+  EXPECT_EQ(kavo_test::shown_page(*pane), page);
   EXPECT_TRUE(dropdown("appearance.ui_scale").is_open()) << "the open list outlives the frames";
 }
 

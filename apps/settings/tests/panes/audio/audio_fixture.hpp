@@ -79,10 +79,10 @@ struct AttachedPane {
     requests.publish(DeviceLocalRequest::of(operation));
   }
   std::optional<double> number(std::string_view key) const {
-    return read_state_number(pane.state, kavo_ui::ObjId::root(), key);
+    return read_state_number(pane.own_document(), kavo_ui::ObjId::root(), key);
   }
-  std::optional<bool> flag(std::string_view key) const { return state_bool_at(pane.state, key); }
-  std::optional<std::string> text(std::string_view key) const { return state_text_at(pane.state, key); }
+  std::optional<bool> flag(std::string_view key) const { return state_bool_at(pane.own_document(), key); }
+  std::optional<std::string> text(std::string_view key) const { return state_text_at(pane.own_document(), key); }
 };
 
 inline std::string text_of(const AudioOperation& operation) {

@@ -137,7 +137,7 @@ TEST(AudioPaneSync, AnEditWhileNoAudioOperationRunsWaitsInTheDocument) {
   AudioDevice device;
   AttachedPane attached;
   attached.sync();
-  (void)attached.pane.state.put(kavo_ui::ObjId::root(), "audio.volume", kavo_ui::ScalarValue::f64(0.2));
+  (void)attached.pane.own_document().put(kavo_ui::ObjId::root(), "audio.volume", kavo_ui::ScalarValue::f64(0.2));
   for (const auto& status : {OperationStatus::idle(),
                              OperationStatus::running("settings.display-operation:{}"),
                              OperationStatus::succeeded(testing::text_of(audio_operation::SetMono{true}), "done")}) {

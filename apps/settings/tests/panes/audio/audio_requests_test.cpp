@@ -49,7 +49,7 @@ TEST(AudioRequests, EachRequestEndsWithItsMessageAndChangesTheDevice) {
   EXPECT_EQ(device.last_wpctl_args(), (Json{"set-volume", "@DEFAULT_AUDIO_SOURCE@", "0.46"}));
   EXPECT_EQ(device.settings()["audio"]["balance"], 0.25);
   EXPECT_EQ(device.settings()["audio"]["mono_output"], true);
-  EXPECT_EQ(attached.pane.status_line, "Mono output is active for this desktop session.");
+  EXPECT_EQ(attached.pane.shown_status(), "Mono output is active for this desktop session.");
   EXPECT_FLOAT_EQ(attached.pane.volume, 0.3F);
 }
 
@@ -58,7 +58,7 @@ TEST(AudioRequests, ALevelActsOnlyForItsOwnRunningOperation) {
   AttachedPane attached;
   attached.sync();
   auto record = [&](double value) {
-    (void)attached.pane.state.put(kavo_ui::ObjId::root(), "audio.volume", kavo_ui::ScalarValue::f64(value));
+    (void)attached.pane.own_document().put(kavo_ui::ObjId::root(), "audio.volume", kavo_ui::ScalarValue::f64(value));
   };
   // Another audio operation runs: the edit is refused and written back.
   attached.status.publish(OperationStatus::running(text_of(SetOutputVolume{0.9})));
@@ -129,7 +129,7 @@ TEST(AudioRequests, PlatformFailuresAreShownAndWrittenBack) {
     attached.request(c.operation);
     attached.sync();
     EXPECT_EQ(attached.status.snapshot(), OperationStatus::failed(text_of(c.operation), c.outcome));
-    EXPECT_EQ(attached.pane.status_line, c.status_line);
+    EXPECT_EQ(attached.pane.shown_status(), c.status_line);
     EXPECT_EQ(device.audio(), before);
     const auto warnings = events.with_message("audio pane dispatch failed");
     ASSERT_EQ(warnings.size(), 1U);
@@ -160,7 +160,7 @@ TEST(AudioRequests, AnUnsavedPreferenceIsWrittenBackWithoutAStatusLine) {
   EXPECT_EQ(outcome.tag(), OperationStatus::Tag::failed);
   EXPECT_EQ(attached.flag("audio.mono"), false);
   EXPECT_FALSE(attached.pane.mono);
-  EXPECT_EQ(attached.pane.status_line, std::nullopt);
+  EXPECT_EQ(attached.pane.shown_status(), std::nullopt);
   const auto warnings = events.with_message("failed to persist audio prefs");
   ASSERT_EQ(warnings.size(), 1U);
   EXPECT_EQ(*warnings[0].field("op"), "audio_prefs_save");

@@ -91,22 +91,22 @@ struct AttachedPane {
   bool running() const { return status.snapshot().tag() == OperationStatus::Tag::running; }
 
   std::optional<bool> flag(std::string_view key) const {
-    auto value = pane.state.get(kavo_ui::ObjId::root(), key);
+    auto value = pane.own_document().get(kavo_ui::ObjId::root(), key);
     return value && *value && (*value)->scalar() ? (*value)->scalar()->as_bool() : std::nullopt;
   }
   std::optional<double> number(std::string_view key) const {
-    auto value = pane.state.get(kavo_ui::ObjId::root(), key);
+    auto value = pane.own_document().get(kavo_ui::ObjId::root(), key);
     return value && *value && (*value)->scalar() ? (*value)->scalar()->as_f64() : std::nullopt;
   }
   std::string text(std::string_view key) const {
-    auto value = pane.state.get(kavo_ui::ObjId::root(), key);
+    auto value = pane.own_document().get(kavo_ui::ObjId::root(), key);
     if (!value || !*value || (*value)->scalar() == nullptr || (*value)->scalar()->as_str() == nullptr) {
       return "<none>";
     }
     return *(*value)->scalar()->as_str();
   }
   void put(std::string_view key, kavo_ui::ScalarValue value) {
-    (void)pane.state.put(kavo_ui::ObjId::root(), key, std::move(value));
+    (void)pane.own_document().put(kavo_ui::ObjId::root(), key, std::move(value));
   }
 };
 

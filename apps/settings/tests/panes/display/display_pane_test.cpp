@@ -150,12 +150,13 @@ TEST(DisplayPane, ABrightnessRequestGoesThroughTheWorker) {
 TEST(DisplayPane, AWorkerThatIsGoneLeavesTheDisplayAsItWas) {
   const std::string unavailable = "Brightness worker is unavailable; the display was not changed.";
   {
-    SCOPED_TRACE("the request cannot be sent");
+    SCOPED_TRACE("no worker thread can start");
     DisplayDevice device;
     AttachedPane attached;
     attached.settle_probe();
-    attached.pane.brightness_requests = channel::make_channel<float>().first;
+    attached.pane.use_workers(WorkerStarter::refusing_threads());
     attached.request(SetBrightness{0.8});
+    attached.sync();
     attached.sync();
     EXPECT_EQ(attached.status.snapshot(),
               OperationStatus::failed(AttachedPane::text_of(SetBrightness{0.8}), unavailable));
@@ -166,12 +167,12 @@ TEST(DisplayPane, AWorkerThatIsGoneLeavesTheDisplayAsItWas) {
     DisplayDevice device;
     AttachedPane attached;
     attached.settle_probe();
-    auto [requests, worker_end] = channel::make_channel<float>();
-    attached.pane.brightness_requests = requests;
-    attached.pane.brightness_results = channel::make_channel<BrightnessAnswer>().second;
+    // The worker's one answer waits in a channel the pane no longer reads.
+    attached.pane.use_workers(WorkerStarter::refusing_threads());
     attached.request(SetBrightness{0.8});
     attached.sync();
     ASSERT_TRUE(attached.pane.pending_brightness);
+    attached.pane.brightness_answer = channel::make_channel<BrightnessAnswer>().second;
     attached.sync();
     EXPECT_EQ(attached.status.snapshot(),
               OperationStatus::failed(AttachedPane::text_of(SetBrightness{0.8}), unavailable));
@@ -344,7 +345,7 @@ TEST(DisplayPane, APaneWithoutCellsActsOnEveryRecordedChange) {
   pane.sync(document, context);
   EXPECT_EQ(device.display_prefs()["scale"], 1.5);
   EXPECT_EQ(pane.applied_prefs.scale, 1.5);
-  EXPECT_TRUE(pane.state.empty()) << "it works on the document it is given";
+  EXPECT_TRUE(pane.own_document().empty()) << "it works on the document it is given";
 }
 
 TEST(DisplayPane, AChangedSnapshotReloadsTheOutputs) {

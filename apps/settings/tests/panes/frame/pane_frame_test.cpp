@@ -44,6 +44,8 @@ public:
     sync_content(working, context);
   }
   std::string_view type_name() const override { return "SwitchPane"; }
+  const kavo_ui::Widget* shown() const { return page(); }
+  OperationStatus own_status() const { return status_cell.snapshot(); }
 
   std::optional<NetworkOperation> taken;
 
@@ -92,7 +94,7 @@ TEST(PaneFrame, AnOutcomeIsPublishedOnlyForTheRunningOperation) {
 
   SwitchPane detached;
   detached.finish_operation(on, "Wi-Fi enabled.");
-  EXPECT_EQ(detached.status_cell.snapshot(), OperationStatus::idle());
+  EXPECT_EQ(detached.own_status(), OperationStatus::idle());
 }
 
 TEST(PaneFrame, TakesOnlyItsOwnRequestAndEmptiesTheCell) {
@@ -110,6 +112,27 @@ TEST(PaneFrame, TakesOnlyItsOwnRequestAndEmptiesTheCell) {
   EXPECT_EQ(cell.snapshot(), DeviceLocalRequest::none());
 }
 
+TEST(PaneFrame, ARequestWhoseTakeIsRefusedWaitsForTheNextSync) {
+  kavo_ui::LaunchDescription description;
+  description.app_id = "so.kavo.settings-test";
+  description.app_factory = [] { return std::make_unique<SwitchPane>(); };
+  auto driver = std::move(kavo_ui::testing::Driver::open(std::move(description)).value());
+  DeviceLocalRequestCell cell(DeviceLocalRequest::of(NetworkOperation{SetWifiEnabled{true}}));
+  auto pane = SwitchPane().with_requests(cell);
+  kavo_ui::StateDocument frame_document;
+  kavo_ui::SyncContext context;
+
+  driver->loop().refuse_publications(true);
+  pane.sync(frame_document, context);
+  EXPECT_FALSE(pane.taken) << "a take the cell refused is not carried out";
+  EXPECT_EQ(cell.snapshot().tag(), DeviceLocalRequest::Tag::network);
+
+  driver->loop().refuse_publications(false);
+  pane.sync(frame_document, context);
+  EXPECT_EQ(pane.taken, NetworkOperation{SetWifiEnabled{true}});
+  EXPECT_EQ(cell.snapshot(), DeviceLocalRequest::none());
+}
+
 TEST(PaneFrame, WrapsTheContentInItsOwnNodeAndReportsAChangeOnce) {
   SwitchPane pane;
   kavo_ui::FixedAdvanceTextMeasurer measurer;
@@ -117,7 +140,7 @@ TEST(PaneFrame, WrapsTheContentInItsOwnNodeAndReportsAChangeOnce) {
   kavo_ui::WidgetRegistry registry;
   kavo_ui::LayoutContext context(1.0F, measurer);
   auto node = pane.build_layout(tree, context, registry);
-  ASSERT_NE(pane.content, nullptr);
+  ASSERT_NE(pane.shown(), nullptr);
   ASSERT_EQ(tree.children(node).size(), 1u);
   EXPECT_EQ(registry.widget(node), &pane);
   ASSERT_TRUE(tree.compute_layout(node, kavo_ui::Size{400.0, 300.0}, measurer));
@@ -128,7 +151,7 @@ TEST(PaneFrame, WrapsTheContentInItsOwnNodeAndReportsAChangeOnce) {
   EXPECT_EQ(pane.children().size(), 1u);
 
   pane.take_structure_dirty();
-  pane.structure_dirty = true;
+  pane.request_rebuild();
   EXPECT_TRUE(pane.take_structure_dirty());
   EXPECT_FALSE(pane.take_structure_dirty());
 }
@@ -141,18 +164,18 @@ TEST(PaneFrame, RebuildsTheContentOnlyAfterAChange) {
     kavo_ui::LayoutTree tree;
     kavo_ui::WidgetRegistry registry;
     pane.build_layout(tree, context, registry);
-    return pane.content.get();
+    return pane.shown();
   };
   const auto* first = layout();
   EXPECT_EQ(layout(), first) << "an idle window keeps its widgets";
-  pane.structure_dirty = true;
+  pane.request_rebuild();
   const auto* changed = layout();
   EXPECT_NE(changed, first);
   EXPECT_TRUE(pane.take_structure_dirty()) << "a change already built is still reported once";
   EXPECT_EQ(layout(), changed) << "a change already built is not built again";
   EXPECT_FALSE(pane.take_structure_dirty());
 
-  pane.structure_dirty = true;
+  pane.request_rebuild();
   EXPECT_TRUE(pane.take_structure_dirty());
   EXPECT_NE(layout(), changed) << "a change taken before the layout still rebuilds";
   EXPECT_FALSE(pane.take_structure_dirty());
@@ -165,14 +188,14 @@ TEST(PaneFrame, AWantedFollowUpIsReportedOnceAndKeepsThePage) {
   kavo_ui::LayoutTree tree;
   kavo_ui::WidgetRegistry registry;
   pane.build_layout(tree, context, registry);
-  const auto* page = pane.content.get();
+  const auto* page = pane.shown();
   pane.take_structure_dirty();
 
-  pane.follow_up_wanted = true;
+  pane.request_follow_up();
   EXPECT_TRUE(pane.take_structure_dirty());
   EXPECT_FALSE(pane.take_structure_dirty());
   pane.build_layout(tree, context, registry);
-  EXPECT_EQ(pane.content.get(), page);
+  EXPECT_EQ(pane.shown(), page);
 }
 
 // A pane whose page is one switch, built in its sync when a change waits.
@@ -183,6 +206,7 @@ public:
     build_changed_content(document, context);
   }
   std::string_view type_name() const override { return "BuiltInSyncPane"; }
+  const kavo_ui::Widget* shown() const { return page(); }
 
 protected:
   std::unique_ptr<kavo_ui::Widget> view() const override {
@@ -196,15 +220,15 @@ TEST(PaneFrame, APageBuiltInSyncReadsTheDocumentBeforeItIsLaidOut) {
   ASSERT_TRUE(document.put(kavo_ui::ObjId::root(), "flag", kavo_ui::ScalarValue(true)));
   kavo_ui::SyncContext sync_context;
   pane.sync(document, sync_context);
-  const auto* first = dynamic_cast<const kavo_ui::Toggle*>(pane.content.get());
+  const auto* first = dynamic_cast<const kavo_ui::Toggle*>(pane.shown());
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->is_on());
   pane.sync(document, sync_context);
-  EXPECT_EQ(pane.content.get(), first) << "nothing changed";
+  EXPECT_EQ(pane.shown(), first) << "nothing changed";
 
-  pane.structure_dirty = true;
+  pane.request_rebuild();
   pane.sync(document, sync_context);
-  const auto* changed = dynamic_cast<const kavo_ui::Toggle*>(pane.content.get());
+  const auto* changed = dynamic_cast<const kavo_ui::Toggle*>(pane.shown());
   ASSERT_NE(changed, nullptr);
   EXPECT_NE(changed, first);
   EXPECT_TRUE(changed->is_on());
@@ -215,17 +239,20 @@ TEST(PaneFrame, APageBuiltInSyncReadsTheDocumentBeforeItIsLaidOut) {
   kavo_ui::LayoutTree tree;
   kavo_ui::WidgetRegistry registry;
   pane.build_layout(tree, context, registry);
-  EXPECT_EQ(pane.content.get(), changed) << "the layout does not build it again";
+  EXPECT_EQ(pane.shown(), changed) << "the layout does not build it again";
 }
 
 // A pane whose page is one text field; its sync reports a change when told.
 class FieldPane final : public PaneFrame {
 public:
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override {
-    structure_dirty = std::exchange(change_at_next_sync, false) || structure_dirty;
+    if (std::exchange(change_at_next_sync, false)) {
+      request_rebuild();
+    }
     sync_content(working_document(document), context);
   }
   std::string_view type_name() const override { return "FieldPane"; }
+  const kavo_ui::Widget* shown() const { return page(); }
 
   bool change_at_next_sync = false;
 
@@ -245,13 +272,13 @@ TEST(PaneFrame, AFieldClickedRightAfterAStructureChangeKeepsItsFocus) {
 
   pane.change_at_next_sync = true;
   driver->run_frame();
-  const kavo_ui::Widget* field = pane.content.get();
+  const kavo_ui::Widget* field = pane.shown();
   const kavo_ui::Rect at = field->get_rect();
   driver->click(kavo_ui::Point{(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
   driver->run_frame();
 
-  EXPECT_EQ(pane.content.get(), field) << "the page is not built again for a change it already shows";
-  EXPECT_TRUE(pane.content->is_focused());
+  EXPECT_EQ(pane.shown(), field) << "the page is not built again for a change it already shows";
+  EXPECT_TRUE(pane.shown()->is_focused());
 }
 
 TEST(StateDocBool, OnlyTheBooleanTrueCounts) {

@@ -9,6 +9,7 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/page_builds.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -166,17 +167,17 @@ TEST_F(MouseKeyboardRoad, TheCommitContextFollowsAnEventTheContentHandled) {
 
 TEST_F(MouseKeyboardRoad, FramesWithoutAChangeKeepThePageAndASwitchedSwitchBuildsItOnce) {
   show_page();
-  const auto* page = pane().content.get();
+  const auto* page = kavo_test::shown_page(pane());
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
-  EXPECT_EQ(pane().content.get(), page);
+  EXPECT_EQ(kavo_test::shown_page(pane()), page);
 
   const auto rect = toggle("text.auto_correct").get_rect();
   driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
   driver->pump();
-  const auto* switched = pane().content.get();
+  const auto* switched = kavo_test::shown_page(pane());
   EXPECT_NE(switched, page) << "the switch's action turns around";
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
-  EXPECT_EQ(pane().content.get(), switched);
+  EXPECT_EQ(kavo_test::shown_page(pane()), switched);
 }
 
 TEST_F(MouseKeyboardRoad, AControlWhoseChangeIsNotCarriedOutShowsTheStoredValueAgain) {

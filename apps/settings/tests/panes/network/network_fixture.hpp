@@ -55,7 +55,7 @@ struct DrivenPane {
     kavo_ui::SyncContext context;
     pane.sync(frame_document, context);
   }
-  void press(std::string_view key) { ASSERT_TRUE(pane.state.put(kavo_ui::ObjId::root(), key, true)); }
+  void press(std::string_view key) { ASSERT_TRUE(pane.own_document().put(kavo_ui::ObjId::root(), key, true)); }
   // Syncs until `done` holds; the pane's workers answer on their own threads.
   bool sync_until(const std::function<bool(const NetworkPane&)>& done) {
     for (int i = 0; i < 5000; ++i) {

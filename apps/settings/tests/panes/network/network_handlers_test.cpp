@@ -41,11 +41,11 @@ TEST(NetworkHandlers, AFailingVpnSwitchReturnsAndIsLogged) {
   p.sync();
   p.press("network.vpn.Office VPN");
   p.sync();
-  EXPECT_EQ(read_state_bool(p.pane.state, kavo_ui::ObjId::root(), "network.vpn.Office VPN"), false);
+  EXPECT_EQ(read_state_bool(p.pane.own_document(), kavo_ui::ObjId::root(), "network.vpn.Office VPN"), false);
   auto warnings = events.with_message("VPN action failed");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(*warnings[0].field("profile"), "Office VPN");
-  EXPECT_FALSE(p.pane.status_line);
+  EXPECT_FALSE(p.pane.shown_status());
 }
 
 TEST(NetworkHandlers, OnlyAWebAddressIsOpenedForSignIn) {
@@ -69,7 +69,7 @@ TEST(NetworkHandlers, OnlyAWebAddressIsOpenedForSignIn) {
     p.sync();
     p.press("network.captive_portal.open");
     p.sync();
-    EXPECT_EQ(p.pane.status_line, c.line);
+    EXPECT_EQ(p.pane.shown_status(), c.line);
     auto opened = device.document()["portal"]["opened_uris"];
     EXPECT_EQ(opened.size(), c.line ? 0u : 1u);
   }
@@ -83,7 +83,7 @@ TEST(NetworkHandlers, WorkerResultsAreTakenInOrder) {
   using namespace network_job;
   p.pane.job_results_tx.send({"SIM", PasswordNeeded{std::nullopt}});
   p.sync();
-  EXPECT_FALSE(p.pane.status_line) << "a SIM does not open a Wi-Fi row";
+  EXPECT_FALSE(p.pane.shown_status()) << "a SIM does not open a Wi-Fi row";
   EXPECT_FALSE(p.pane.expanded_network);
   p.pane.job_results_tx.send({"Studio Loft 5G", PasswordNeeded{"no sealed password"}});
   p.pane.job_results_tx.send({"mobile profile", Failed{"APN rejected"}});
@@ -92,11 +92,11 @@ TEST(NetworkHandlers, WorkerResultsAreTakenInOrder) {
   EXPECT_EQ(p.pane.expanded_network, "Studio Loft 5G");
   ASSERT_EQ(events.with_message("network pane operation failed").size(), 1u);
   EXPECT_EQ(*events.with_message("network pane operation failed")[0].field("subject"), "mobile profile");
-  EXPECT_EQ(p.pane.status_line,
+  EXPECT_EQ(p.pane.shown_status(),
             "Harbour Lane is sealed for your certified devices. Device-specific profile settings were not shared.");
   p.pane.job_results_tx.send({"Studio Loft 5G", Connected{"Using the sealed password."}});
   p.sync();
-  EXPECT_EQ(p.pane.status_line, "Connected to Studio Loft 5G. Using the sealed password.");
+  EXPECT_EQ(p.pane.shown_status(), "Connected to Studio Loft 5G. Using the sealed password.");
   EXPECT_FALSE(p.pane.expanded_network);
 }
 
@@ -104,14 +104,14 @@ TEST(NetworkHandlers, OpeningAnotherRowWipesTheOldPassword) {
   NetworkDevice device;
   Pane p;
   p.sync();
-  p.pane.set_expanded(p.pane.state, "A");
+  p.pane.set_expanded(p.pane.own_document(), "A");
   auto a = p.pane.secret_buffers.at("A");
   a->set("hunter22");
-  p.pane.set_expanded(p.pane.state, "B");
+  p.pane.set_expanded(p.pane.own_document(), "B");
   EXPECT_EQ(a->get(), "");
   EXPECT_FALSE(p.pane.secret_buffers.contains("A"));
   auto b = p.pane.secret_buffers.at("B");
-  p.pane.set_expanded(p.pane.state, std::nullopt);
+  p.pane.set_expanded(p.pane.own_document(), std::nullopt);
   EXPECT_FALSE(p.pane.secret_buffers.contains("B"));
 }
 

@@ -19,7 +19,7 @@ constexpr std::string_view wifi_uuid = "6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40";
 constexpr std::string_view wired_uuid = "c3e0b5d2-91a4-4f6e-8b27-5a0d3c9e4f18";
 
 void put(DrivenPane& p, const std::string& key, kavo_ui::ScalarValue value) {
-  ASSERT_TRUE(p.pane.state.put(kavo_ui::ObjId::root(), key, std::move(value)));
+  ASSERT_TRUE(p.pane.own_document().put(kavo_ui::ObjId::root(), key, std::move(value)));
 }
 
 std::string servers(int count) {
@@ -100,7 +100,7 @@ TEST(ProfileIpv4, AppliesWhatTheEditorHolds) {
     put(p, prefix + "dns", c.dns);
     p.press(prefix + "apply");
     p.sync();
-    EXPECT_EQ(p.pane.status_line, c.status);
+    EXPECT_EQ(p.pane.shown_status(), c.status);
     EXPECT_EQ(profile_settings_of(device, 1)["ipv4"], c.ipv4);
   }
 }
@@ -123,7 +123,7 @@ TEST(ProfileIpv4, AnUnreadableProfileSendsNothing) {
   p.sync();
   p.press("network.ipv4." + std::string(wired_uuid) + ".apply");
   p.sync();
-  EXPECT_EQ(p.pane.status_line, "IP settings were not applied because the profile could not be read safely.");
+  EXPECT_EQ(p.pane.shown_status(), "IP settings were not applied because the profile could not be read safely.");
   EXPECT_EQ(device.document(), before);
 }
 
@@ -186,7 +186,7 @@ TEST(ProfilePolicy, SendsOnlyReadableChangedValues) {
     put(p, "network.profile.proxy." + uuid, c.proxy);
     p.press("network.profile.policy." + uuid);
     p.sync();
-    EXPECT_EQ(p.pane.status_line, c.status);
+    EXPECT_EQ(p.pane.shown_status(), c.status);
     EXPECT_EQ(device.network().value("policy_patches", Json()), c.patches);
   }
 }
@@ -198,7 +198,7 @@ TEST(ProfilePolicy, AFailingCallIsReported) {
   p.sync();
   p.press("network.profile.policy." + std::string(wifi_uuid));
   p.sync();
-  EXPECT_EQ(p.pane.status_line, "Policy was not applied: the connection is read-only");
+  EXPECT_EQ(p.pane.shown_status(), "Policy was not applied: the connection is read-only");
 }
 
 TEST(ProfileSwitches, AutoconnectAndForgetChangeTheDevice) {
@@ -209,10 +209,10 @@ TEST(ProfileSwitches, AutoconnectAndForgetChangeTheDevice) {
   put(p, "network.profile.autoconnect." + uuid, false);
   p.sync();
   EXPECT_EQ(device.network()["saved_profiles"][0]["autoconnect"], false);
-  EXPECT_FALSE(p.pane.status_line);
+  EXPECT_FALSE(p.pane.shown_status());
   p.press("network.profile.forget." + uuid);
   p.sync();
-  EXPECT_EQ(p.pane.status_line, "Forgot Harbour Lane.");
+  EXPECT_EQ(p.pane.shown_status(), "Forgot Harbour Lane.");
   EXPECT_EQ(device.network()["saved_profiles"].size(), 1u);
   auto texts = testing::page_texts(*p.pane.view());
   EXPECT_TRUE(testing::shows(texts, "No saved Wi-Fi networks."));
@@ -226,8 +226,8 @@ TEST(ProfileSwitches, AFailingAutoconnectSwitchReturns) {
   const std::string key = "network.profile.autoconnect." + std::string(wifi_uuid);
   put(p, key, false);
   p.sync();
-  EXPECT_EQ(p.pane.status_line, "Could not update Harbour Lane: permission denied");
-  EXPECT_EQ(read_state_bool(p.pane.state, kavo_ui::ObjId::root(), key), true);
+  EXPECT_EQ(p.pane.shown_status(), "Could not update Harbour Lane: permission denied");
+  EXPECT_EQ(read_state_bool(p.pane.own_document(), kavo_ui::ObjId::root(), key), true);
 }
 
 TEST(ProfileChoice, ALabelPicksTheEditedProfile) {

@@ -34,7 +34,7 @@ struct AttachedPane {
     pane.sync(frame_document, context);
   }
   std::optional<bool> key(std::string_view name) const {
-    auto value = pane.state.get(kavo_ui::ObjId::root(), name);
+    auto value = pane.own_document().get(kavo_ui::ObjId::root(), name);
     return value && *value && (*value)->scalar() ? (*value)->scalar()->as_bool() : std::nullopt;
   }
 };
@@ -168,14 +168,14 @@ TEST(NetworkRequests, APaneWithoutBuilderStepsActsOnEveryChangeAndNeverPublishes
   pane.sync(document, context);
   EXPECT_EQ(device.network()["wifi_enabled"], false);
   EXPECT_FALSE(pane.wifi_applied);
-  EXPECT_EQ(pane.status_cell.snapshot(), OperationStatus::idle());
+  EXPECT_TRUE(pane.is_current_operation(NetworkOperation{SetWifiEnabled{false}})) << "no status cell to publish to";
 }
 
 TEST(NetworkRequests, AUsersAirplaneToggleActsAtOnceAndLeavesTheStatusAlone) {
   NetworkDevice device;
   AttachedPane attached;
   attached.sync();
-  ASSERT_TRUE(attached.pane.state.put(kavo_ui::ObjId::root(), "network.airplane_mode", true));
+  ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.airplane_mode", true));
   attached.sync();
   EXPECT_EQ(device.network()["radio"]["airplane_mode"], true);
   EXPECT_TRUE(attached.pane.radio.airplane_mode);
@@ -214,7 +214,7 @@ TEST(NetworkRequests, ARefreshKeepsChangesMadeElsewhere) {
   device.fault("set_airplane_mode", "must not be called");
   device.fault("set_vpn_connection", "must not be called");
   logging::Capture events;
-  ASSERT_TRUE(attached.pane.state.put(kavo_ui::ObjId::root(), "network.refresh", true));
+  ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.refresh", true));
   attached.sync();
   attached.sync();
   EXPECT_TRUE(attached.pane.radio.airplane_mode);
@@ -270,11 +270,11 @@ TEST(NetworkRequests, DiagnosticsThroughARequestEndTheOperation) {
     if (failing) {
       EXPECT_EQ(attached.status.snapshot(),
                 OperationStatus::failed(text, "Diagnostics unavailable: NetworkManager is not running"));
-      EXPECT_EQ(attached.pane.status_line, "Diagnostics unavailable: NetworkManager is not running");
+      EXPECT_EQ(attached.pane.shown_status(), "Diagnostics unavailable: NetworkManager is not running");
     } else {
       EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text, "Network diagnostics completed."));
       EXPECT_TRUE(attached.pane.diagnostics);
-      EXPECT_FALSE(attached.pane.status_line);
+      EXPECT_FALSE(attached.pane.shown_status());
     }
   }
 }
@@ -284,7 +284,7 @@ TEST(NetworkRequests, TheStructureChangesOnceAfterASwitch) {
   AttachedPane attached;
   attached.sync();
   attached.pane.take_structure_dirty();
-  ASSERT_TRUE(attached.pane.state.put(kavo_ui::ObjId::root(), "network.hotspot", true));
+  ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.hotspot", true));
   attached.sync();
   EXPECT_TRUE(attached.pane.take_structure_dirty());
   EXPECT_FALSE(attached.pane.take_structure_dirty());

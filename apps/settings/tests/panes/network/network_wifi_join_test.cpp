@@ -148,10 +148,26 @@ TEST(WifiJoin, JoinsAgainstTheSimulatedDevice) {
       }
       ASSERT_TRUE(p.joins_settle());
     }
-    EXPECT_EQ(p.pane.status_line, c.status);
+    EXPECT_EQ(p.pane.shown_status(), c.status);
     EXPECT_EQ(p.pane.expanded_network, c.open_row);
     EXPECT_EQ(*requests, c.requests);
   }
+}
+
+TEST(WifiJoin, AJoinWhoseWorkerCannotStartFailsAndTheNextOneRuns) {
+  NetworkDevice device;
+  DrivenPane p;
+  p.sync();
+  p.pane.use_workers(WorkerStarter::refusing_threads());
+  p.press("network.connect.Cafe Vela Guest");
+  p.sync();
+  ASSERT_TRUE(p.joins_settle());
+  EXPECT_EQ(p.pane.shown_status(), "Could not configure Cafe Vela Guest: no worker thread could be started");
+
+  p.pane.use_workers(WorkerStarter());
+  p.press("network.connect.Cafe Vela Guest");
+  ASSERT_TRUE(p.joins_settle());
+  EXPECT_EQ(p.pane.shown_status(), "Connected to Cafe Vela Guest.");
 }
 
 TEST(WifiJoin, AJoinedNetworkIsActiveAndItsPasswordSealed) {
@@ -164,7 +180,7 @@ TEST(WifiJoin, AJoinedNetworkIsActiveAndItsPasswordSealed) {
   buffer->set(studio_password);
   p.press("network.join.Studio Loft 5G");
   p.sync();
-  EXPECT_EQ(p.pane.status_line, "Connecting to Studio Loft 5G…");
+  EXPECT_EQ(p.pane.shown_status(), "Connecting to Studio Loft 5G…");
   EXPECT_EQ(buffer->get(), "") << "the row's buffer is wiped as soon as the join starts";
   ASSERT_TRUE(p.joins_settle());
   auto network = device.network();
@@ -210,7 +226,7 @@ TEST(WifiJoin, ConnectPressedTwiceStartsOneJoin) {
   release->set_value();
   ASSERT_TRUE(p.joins_settle());
   EXPECT_EQ(*requests, 1);
-  EXPECT_EQ(p.pane.status_line, "Enter the password for Studio Loft 5G.");
+  EXPECT_EQ(p.pane.shown_status(), "Enter the password for Studio Loft 5G.");
 }
 
 TEST(WifiJoin, ConnectOnTheOpenRowClosesItAndStartsNothing) {
@@ -218,7 +234,7 @@ TEST(WifiJoin, ConnectOnTheOpenRowClosesItAndStartsNothing) {
   DrivenPane p;
   auto requests = count_requests(p.pane);
   p.sync();
-  p.pane.set_expanded(p.pane.state, std::string(studio));
+  p.pane.set_expanded(p.pane.own_document(), std::string(studio));
   p.press("network.connect.Studio Loft 5G");
   p.sync();
   EXPECT_FALSE(p.pane.expanded_network);
@@ -254,10 +270,10 @@ TEST(WifiJoin, SharingASavedProfile) {
     p.press("network.profile.share.6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40");
     p.sync();
     const std::string sealing = "Sealing Harbour Lane for your devices…";
-    if (p.pane.status_line == sealing) {
-      ASSERT_TRUE(p.sync_until([&](const NetworkPane& pane) { return pane.status_line != sealing; }));
+    if (p.pane.shown_status() == sealing) {
+      ASSERT_TRUE(p.sync_until([&](const NetworkPane& pane) { return pane.shown_status() != sealing; }));
     }
-    EXPECT_EQ(p.pane.status_line, c.status);
+    EXPECT_EQ(p.pane.shown_status(), c.status);
   }
 }
 

@@ -112,20 +112,20 @@ TEST_F(RegionPage, FramesWithoutAChangeKeepThePageAndAChoiceBuildsItOnce) {
   open_region();
   auto* pane = kavo_test::find_widget<panes::RegionPane>(driver->root());
   ASSERT_NE(pane, nullptr);
-  const auto* page = pane->content.get();
+  const auto* page = kavo_test::shown_page(*pane);
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
-  EXPECT_EQ(pane->content.get(), page);
+  EXPECT_EQ(kavo_test::shown_page(*pane), page);
 
   auto* currency = panes::testing::dropdown_with_id(driver->root(), "region.currency");
   ASSERT_NE(currency, nullptr);
   const auto eur = std::find(currency->options().begin(), currency->options().end(), "EUR");
   ASSERT_NE(eur, currency->options().end());
   currency->choose(static_cast<std::size_t>(eur - currency->options().begin()));
-  EXPECT_EQ(kavo_test::pages_built(*driver, pane->content), 1);
-  page = pane->content.get();
+  EXPECT_EQ(kavo_test::pages_built(*driver, *pane), 1);
+  page = kavo_test::shown_page(*pane);
   EXPECT_EQ(load_locale().value_or(Locale{}).currency, Currency::EUR);
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
-  EXPECT_EQ(pane->content.get(), page);
+  EXPECT_EQ(kavo_test::shown_page(*pane), page);
 }
 
 TEST_F(RegionPage, ItShowsTheClockFormatTheTimeAndDateSwitchStored) {

@@ -295,7 +295,7 @@ TEST_F(UpdatesPaneTest, ACheckReportsFromItsWorker) {
                         R"({"version": 1, "updates": {"auto": true, "channel": "Beta", "last_checked": "Never"}})");
   auto pane = shared_pane();
   auto waker = std::make_shared<SignalWaker>();
-  pane.wake = kavo_ui::WakeHandle(waker);
+  pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
   sync(pane);
   request(pane, update_operation::Check{});
   EXPECT_TRUE(pane.checking);
@@ -311,6 +311,25 @@ TEST_F(UpdatesPaneTest, ACheckReportsFromItsWorker) {
   EXPECT_TRUE(pane.take_structure_dirty());
 }
 
+TEST_F(UpdatesPaneTest, ACheckWhoseWorkerCannotStartEndsFailedAndTheNextOneRuns) {
+  auto pane = shared_pane();
+  pane.use_workers(WorkerStarter::refusing_threads());
+  sync(pane);
+  request(pane, update_operation::Check{});
+  sync(pane);
+  EXPECT_EQ(outcome(), "failed: Updates could not be checked: no worker thread could be started");
+  EXPECT_FALSE(pane.checking);
+  EXPECT_EQ(system->checks, 0);
+
+  auto waker = std::make_shared<SignalWaker>();
+  pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
+  request(pane, update_operation::Check{});
+  waker->wait();
+  sync(pane);
+  EXPECT_EQ(outcome(), "succeeded: update check finished");
+  EXPECT_EQ(system->checks, 1);
+}
+
 TEST_F(UpdatesPaneTest, ACheckWhileOneRunsIsRefused) {
   auto pane = shared_pane();
   sync(pane);
@@ -323,7 +342,7 @@ TEST_F(UpdatesPaneTest, ACheckWhileOneRunsIsRefused) {
 TEST_F(UpdatesPaneTest, FirmwareWorkFailsAgainstTheUnavailableService) {
   auto pane = shared_pane();
   auto waker = std::make_shared<SignalWaker>();
-  pane.wake = kavo_ui::WakeHandle(waker);
+  pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
   sync(pane);
   EXPECT_EQ(pane.firmware_updates.error(), "the firmware service is not available");
   request(pane, update_operation::InstallFirmware{});

@@ -9,6 +9,7 @@
 #include <kavo_test/update_device.hpp>
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/page_builds.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
@@ -161,15 +162,15 @@ TEST_F(UpdatesRoad, AClickOnRollBackOpensTheReview) {
 
 TEST_F(UpdatesRoad, FramesWithoutAChangeKeepThePageAndAChangeBuildsItOnce) {
   auto& pane = *find_widget<UpdatesPane>(driver->root(), [](const UpdatesPane&) { return true; });
-  const auto* page = pane.content.get();
+  const auto* page = kavo_test::shown_page(pane);
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
-  EXPECT_EQ(pane.content.get(), page);
+  EXPECT_EQ(kavo_test::shown_page(pane), page);
 
   EXPECT_EQ(finish(start("schedule", ActionArgs().set("choice", "Daily"))).kind, RoadOutcome::Kind::succeeded);
-  const auto* changed = pane.content.get();
+  const auto* changed = kavo_test::shown_page(pane);
   EXPECT_NE(changed, page);
   EXPECT_GT(driver->advance(std::chrono::seconds(10)), 0U);
-  EXPECT_EQ(pane.content.get(), changed);
+  EXPECT_EQ(kavo_test::shown_page(pane), changed);
 }
 
 } // namespace

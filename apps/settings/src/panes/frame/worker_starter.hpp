@@ -1,0 +1,89 @@
+#pragma once
+// The one way a pane runs work off the window's thread. A worker is a
+// detached thread with a name Linux keeps; it sends exactly one message
+// through the pane's channel: what its job returned, or the failure its
+// pane makes of what went wrong (the job threw, or no thread could start).
+// The window's loop is woken after the send, so a pane that only polls its
+// channel sees the result at once.
+
+#include <channel/channel.hpp>
+#include <kavo_ui/wake.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace settings::panes {
+
+// Linux keeps at most 15 bytes of a thread's name.
+inline constexpr std::size_t thread_name_limit = 15;
+
+// Why a worker sends no result of its own.
+struct WorkerFault {
+  // No thread could start, so the job never ran.
+  bool not_started = false;
+  std::string text;
+};
+
+// The name a worker's thread is given: the first 15 bytes of `name`, cut
+// only at the start of a UTF-8 character.
+std::string worker_thread_name(std::string_view name);
+
+// The text of a caught exception; "unknown error" for one that is no
+// std::exception.
+std::string exception_text(std::exception_ptr error);
+
+class WorkerStarter {
+public:
+  // Real threads; a send wakes the loop running in this process.
+  WorkerStarter() = default;
+  // Real threads; a send wakes `wake`'s loop.
+  explicit WorkerStarter(kavo_ui::WakeHandle wake) : wake(std::move(wake)) {}
+  // A starter whose threads never start: how a test reaches that failure.
+  static WorkerStarter refusing_threads();
+
+  // Runs `job` on a detached thread named `name`. Exactly one message
+  // reaches `results`: the job's, or `fault(WorkerFault)` when the job threw
+  // or when no thread could start (then sent from this thread). The loop is
+  // woken after the send. `fault` is copied.
+  template <class Message, class Job, class Fault>
+  void start(std::string_view name, channel::Sender<Message> results, Job job, Fault fault) const {
+    auto body = [results, job = std::move(job), fault, wake = wake]() mutable {
+      std::optional<Message> message;
+      try {
+        message.emplace(job());
+      } catch (...) {
+        try {
+          message.emplace(fault(WorkerFault{false, exception_text(std::current_exception())}));
+        } catch (...) {
+          // Nothing to send: the channel is then seen closed without a
+          // result, which its pane counts as a failure.
+        }
+      }
+      if (message) {
+        // A pane dropped meanwhile no longer listens; its send fails quietly.
+        (void)results.send(std::move(*message));
+      }
+      wake.wake();
+    };
+    if (auto started = launch(worker_thread_name(name), std::move(body)); !started) {
+      (void)results.send(fault(WorkerFault{true, std::move(started.error())}));
+      wake.wake();
+    }
+  }
+
+private:
+  // Starts a detached thread named `name` that runs `body`; the reason when
+  // none could start.
+  std::expected<void, std::string> launch(std::string name, std::move_only_function<void()> body) const;
+
+  kavo_ui::WakeHandle wake;
+  bool threads_refused = false;
+};
+
+} // namespace settings::panes
