@@ -1,8 +1,10 @@
 // The agent socket's request reader: bytes arrive in chunks of any size, are
 // split into lines and read as requests. Every line gets exactly one answer,
-// and every answer is one line of JSON.
+// every answer is one line of JSON, and a line nesting too deeply is refused
+// as such before anything copies or walks it.
 
 #include <agent_bridge/protocol.hpp>
+#include <text_forms/json_nesting.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -33,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       answer = agent_bridge::error_answer("the request line is longer than 1 MiB");
     } else if (auto request = agent_bridge::read_request(line.text); !request) {
       answer = agent_bridge::error_answer(request.error());
+      if (text_forms::json_nests_too_deep(line.text) && request.error() != agent_bridge::nests_too_deeply) {
+        std::abort();
+      }
+    } else if (text_forms::json_nests_too_deep(line.text)) {
+      std::abort();
     } else {
       continue;
     }

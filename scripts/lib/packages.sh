@@ -57,10 +57,14 @@ kavo_fuzz() {
   local runs=${2:-20000}
   cmake -S fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14
   cmake --build "$build_dir"
-  local target scratch
+  local target scratch max_len
   for target in request_reader operation_codec; do
+    # The request reader's seeds include a line nesting 60 000 levels deep
+    # (120 KB); a shorter limit would cut them before the fault they reach.
+    max_len=4096
+    [ "$target" = request_reader ] && max_len=131072
     scratch=$(mktemp -d)
-    "$build_dir/bin/${target}_fuzz" -runs="$runs" -max_len=4096 -timeout=10 "$scratch" "fuzz/corpus/$target"
+    "$build_dir/bin/${target}_fuzz" -runs="$runs" -max_len="$max_len" -timeout=10 "$scratch" "fuzz/corpus/$target"
     rm -rf "$scratch"
   done
 }

@@ -31,6 +31,9 @@ namespace agent_bridge {
 
 inline constexpr std::size_t max_line_bytes = std::size_t{1} << 20;
 inline constexpr std::size_t default_search_limit = 20;
+// The answer to a request whose arrays and objects nest deeper than
+// text_forms::max_json_nesting; the connection stays open.
+inline constexpr std::string_view nests_too_deeply = "the request nests too deeply";
 
 struct TreeRequest {};
 struct ResolveRequest {

@@ -3,6 +3,7 @@
 #include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
 #include <text_forms/errno_text.hpp>
+#include <text_forms/json_nesting.hpp>
 #include <xdg/xdg.hpp>
 
 #include <fcntl.h>
@@ -65,6 +66,9 @@ std::expected<Json, std::string> parse_document(std::string_view text, const std
   auto malformed = [&](const std::string& why) {
     return std::unexpected("the device document " + path.string() + " is malformed: " + why);
   };
+  if (text_forms::json_nests_too_deep(text)) {
+    return malformed("it nests deeper than " + std::to_string(text_forms::max_json_nesting) + " levels");
+  }
   Json document;
   try {
     document = Json::parse(text);

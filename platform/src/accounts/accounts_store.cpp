@@ -160,11 +160,11 @@ std::string account_store_json(const AccountStore& store) {
 }
 
 std::expected<AccountStore, std::string> parse_account_store(std::string_view text) {
-  try {
-    return parse_store_value(Json::parse(text));
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
+  auto root = store_file::parse(text);
+  if (!root) {
+    return std::unexpected(std::move(root.error()));
   }
+  return parse_store_value(*root);
 }
 
 AccountStore AccountStore::load() {

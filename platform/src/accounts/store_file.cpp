@@ -2,6 +2,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <sim/device_store.hpp>
+#include <text_forms/json_nesting.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,18 @@ std::expected<std::optional<std::string>, std::string> read(const std::filesyste
     return std::unexpected(std::string("the file could not be read"));
   }
   return std::optional<std::string>(text.str());
+}
+
+std::expected<nlohmann::ordered_json, std::string> parse(std::string_view text) {
+  if (text_forms::json_nests_too_deep(text)) {
+    return std::unexpected("the document nests deeper than " + std::to_string(text_forms::max_json_nesting) +
+                           " levels");
+  }
+  try {
+    return nlohmann::ordered_json::parse(text);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
 }
 
 std::expected<void, std::string> save(const std::filesystem::path& path,

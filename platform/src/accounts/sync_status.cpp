@@ -111,12 +111,11 @@ std::optional<AccountSyncHealth> health_from_name(std::string_view name) {
 }
 
 std::expected<AccountSyncStatusStore, std::string> parse_sync_status_store(std::string_view text) {
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
+  auto parsed = store_file::parse(text);
+  if (!parsed) {
+    return std::unexpected(std::move(parsed.error()));
   }
+  const Json& root = *parsed;
   if (!root.is_object()) {
     return std::unexpected(std::string("invalid type: expected struct AccountSyncStatusStore"));
   }

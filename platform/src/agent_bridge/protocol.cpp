@@ -1,5 +1,7 @@
 #include <agent_bridge/protocol.hpp>
 
+#include <text_forms/json_nesting.hpp>
+
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
@@ -180,6 +182,9 @@ Json action_json(const kavo_actions::ActionSpec& spec) {
 } // namespace
 
 std::expected<Request, std::string> read_request(std::string_view line) {
+  if (text_forms::json_nests_too_deep(line)) {
+    return std::unexpected(std::string(nests_too_deeply));
+  }
   Json request;
   try {
     request = Json::parse(line);

@@ -1,6 +1,7 @@
 #include "client.hpp"
 
 #include <agent_bridge/protocol.hpp>
+#include <text_forms/json_nesting.hpp>
 
 #include <cerrno>
 #include <cstring>
@@ -75,6 +76,9 @@ std::expected<nlohmann::ordered_json, std::string> Client::ask(const nlohmann::o
   auto newline = buffered.find('\n');
   std::string answer = buffered.substr(0, newline);
   buffered.erase(0, newline + 1);
+  if (text_forms::json_nests_too_deep(answer)) {
+    return std::unexpected("Settings answered with JSON that nests too deeply");
+  }
   auto parsed = nlohmann::ordered_json::parse(answer, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
     return std::unexpected("Settings answered something that is not a JSON object");

@@ -5,6 +5,7 @@
 #include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
 #include <text_forms/errno_text.hpp>
+#include <text_forms/json_nesting.hpp>
 
 #include <cerrno>
 #include <cmath>
@@ -20,9 +21,6 @@ constexpr std::string_view log_target = "kavo::settings_store";
 constexpr std::string_view log_module = "settings_store::sections";
 constexpr std::string_view unparsable_kept = "settings store did not parse; kept a copy before replacing it";
 constexpr std::string_view no_config_root = "no configuration folder: neither XDG_CONFIG_HOME nor HOME is set";
-// The store holds a few flat records; anything nested deeper is not ours,
-// and refusing it keeps the recursive writer off a hostile file.
-constexpr int max_depth = 32;
 // As any program makes its configuration folder.
 constexpr mode_t folder_mode = 0777;
 
@@ -48,13 +46,11 @@ std::expected<std::string, ReadFailure> read_store(const std::filesystem::path& 
 
 // The store's object; none when the text is not a JSON object.
 std::optional<ordered_json> parse_store(std::string_view text) {
-  bool too_deep = false;
-  const auto depth_check = [&too_deep](int depth, ordered_json::parse_event_t, ordered_json&) {
-    too_deep = too_deep || depth > max_depth;
-    return !too_deep;
-  };
-  auto root = ordered_json::parse(text, depth_check, false);
-  if (too_deep || !root.is_object()) {
+  if (text_forms::json_nests_too_deep(text)) {
+    return std::nullopt;
+  }
+  auto root = ordered_json::parse(text, nullptr, false);
+  if (!root.is_object()) {
     return std::nullopt;
   }
   return root;

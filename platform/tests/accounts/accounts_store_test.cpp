@@ -68,6 +68,9 @@ TEST(AccountStore, AnUnreadableFileGivesAnEmptyStoreMarkedWithTheError) {
       {"a tint out of range", R"({"accounts": [{"id": "a", "type_id": "email", "tint": 256}]})"},
       {"too many members in the array form", R"({"accounts": [["a", "email", "", null, true, 0, null, 1]]})"},
       {"a list that is not a list", R"({"accounts": {}})"},
+      {"a config nesting a hundred thousand levels",
+       R"({"accounts": [{"id": "a", "type_id": "email", "config": )" + std::string(100000, '[') +
+           std::string(100000, ']') + "}]}"},
   };
   for (const auto& c : cases) {
     kavo_test::XdgSandbox sandbox;
@@ -77,6 +80,8 @@ TEST(AccountStore, AnUnreadableFileGivesAnEmptyStoreMarkedWithTheError) {
     EXPECT_TRUE(store.accounts.empty()) << c.name;
     EXPECT_TRUE(store.load_error) << c.name;
     EXPECT_EQ(capture.with_message("could not read the account store").size(), 1U) << c.name;
+    EXPECT_FALSE(store.save()) << c.name;
+    EXPECT_EQ(kavo_test::read_file(store_file(sandbox)), c.text) << c.name;
   }
 }
 
@@ -182,8 +187,10 @@ TEST(AccountSyncStatusStore, ReadsWritesInIdOrderAndDropsAStatus) {
             R"("last_success_unix":null,"message":"token expired"}}})");
 }
 
-TEST(AccountSyncStatusStore, AnUnknownHealthOrMissingHealthMakesTheFileUnreadable) {
-  for (const auto* text : {R"({"statuses": {"a": {"health": "fine"}}})", R"({"statuses": {"a": {}}})"}) {
+TEST(AccountSyncStatusStore, AnUnknownOrMissingHealthOrDeepNestingMakesTheFileUnreadable) {
+  const std::string deep = R"({"statuses": {"a": {"health": "never", "message": )" + std::string(100000, '[') +
+                           std::string(100000, ']') + "}}}";
+  for (const auto* text : {R"({"statuses": {"a": {"health": "fine"}}})", R"({"statuses": {"a": {}}})", deep.c_str()}) {
     kavo_test::XdgSandbox sandbox;
     kavo_test::write_file(accounts::sync_status_path_in(sandbox.config / "kavo"), text);
     logging::Capture capture;

@@ -10,6 +10,10 @@ namespace {
 
 using namespace agent_bridge;
 
+std::string deep_array(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
 TEST(AgentProtocol, ReadsEachOpAndRefusesWhatDoesNotFit) {
   struct Case {
     const char* name;
@@ -35,6 +39,15 @@ TEST(AgentProtocol, ReadsEachOpAndRefusesWhatDoesNotFit) {
       {"ticket of another type", R"({"op":"poll","ticket":7})", "field \"ticket\" must be a string"},
       {"negative limit", R"({"op":"search","query":"q","limit":-1})", "non-negative integer"},
       {"empty screenshot path", R"({"op":"screenshot","path":""})", "must not be empty"},
+      {"args nesting at the limit",
+       R"({"op":"invoke","resource":"r","action":"a","args":{"v":)" + deep_array(62) + "}}",
+       ""},
+      {"args nesting one level past the limit",
+       R"({"op":"invoke","resource":"r","action":"a","args":{"v":)" + deep_array(63) + "}}",
+       "the request nests too deeply"},
+      {"args nesting sixty thousand levels",
+       R"({"op":"invoke","resource":"r","action":"a","args":{"v":)" + deep_array(60000) + "}}",
+       "the request nests too deeply"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

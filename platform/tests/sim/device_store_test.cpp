@@ -112,6 +112,9 @@ TEST(DeviceStore, AMalformedDocumentIsAnErrorAndStaysByteIdentical) {
       {"not an object", "[1, 2]", "the top level is not an object"},
       {"faults not an object", "{\"faults\": [\"time.set_ntp\"]}", "\"faults\" is not an object"},
       {"fault without text", "{\"faults\": {\"time.set_ntp\": 5}}", "the fault \"time.set_ntp\" is not an error text"},
+      {"nesting past the limit",
+       "{\"time\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "it nests deeper than 64 levels"},
   };
   for (const auto& c : cases) {
     kavo_test::TempDir dir;

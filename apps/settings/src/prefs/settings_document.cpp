@@ -6,6 +6,7 @@
 #include <logging/log.hpp>
 #include <settings_store/config_root.hpp>
 #include <text_forms/errno_text.hpp>
+#include <text_forms/json_nesting.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,39 +40,9 @@ constexpr std::string_view log_module = "settings::prefs::settings_document";
 // document itself holds no secret.
 constexpr mode_t document_folder_mode = 0777;
 
-// Nesting deeper than this is not a settings document; refusing it keeps a
-// hostile file from exhausting the stack of the recursive writer.
-constexpr int max_nesting = 128;
-
-bool nests_too_deep(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > max_nesting) {
-        return true;
-      }
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 // The JSON value of a text; none when it is not one.
 std::optional<ordered_json> parse_json(std::string_view text) {
-  if (nests_too_deep(text)) {
+  if (text_forms::json_nests_too_deep(text)) {
     return std::nullopt;
   }
   try {

@@ -1,5 +1,7 @@
 #include "update_system/status_document.hpp"
 
+#include <text_forms/json_nesting.hpp>
+
 #include <array>
 #include <initializer_list>
 #include <vector>
@@ -21,6 +23,9 @@ constexpr std::array<std::string_view, 5> link_labels = {
 };
 
 std::optional<Json> parse(std::string_view text) {
+  if (text_forms::json_nests_too_deep(text)) {
+    return std::nullopt;
+  }
   auto document = Json::parse(text, nullptr, false);
   if (document.is_discarded()) {
     return std::nullopt;

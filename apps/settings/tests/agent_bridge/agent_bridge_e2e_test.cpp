@@ -73,6 +73,36 @@ TEST(AgentBridgeEndToEnd, AMalformedLineGetsAnErrorAndTheNextRequestIsServed) {
   EXPECT_EQ(Json::parse(lines[1])["section"], "network") << lines[1];
 }
 
+TEST(AgentBridgeEndToEnd, ARequestNestingTooDeeplyIsRefusedAndTheConnectionServesTheNext) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+  const std::size_t depth = 60000;
+  std::string deep = R"({"op":"invoke","resource":"settings.section:appearance","action":"theme","args":{"choice":)" +
+                     std::string(depth, '[') + std::string(depth, ']') + "}}\n";
+  auto lines = settings.raw(deep + "{\"op\":\"state\"}\n", 2);
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(Json::parse(lines[0])["error"], "the request nests too deeply") << lines[0];
+  EXPECT_EQ(Json::parse(lines[1])["section"], "network") << lines[1];
+}
+
+TEST(AgentBridgeEndToEnd, AnAccountStoreNestingTooDeeplyIsKeptAndTheWindowOpensWithoutAccounts) {
+  const std::size_t depth = 100000;
+  const std::string store = R"({"accounts":[{"id":"a","type_id":"email","config":)" + std::string(depth, '[') +
+                            std::string(depth, ']') + R"(}],"active":{}})";
+  RunningSettings settings(Json::object(), {{"accounts/accounts.json", store}});
+  ASSERT_TRUE(settings.serving()) << settings.log();
+  auto section = settings.ctl({"tree", "settings.section:external_accounts"});
+  ASSERT_EQ(section.status, 0) << section.out;
+  EXPECT_TRUE(section.json()["children"].empty()) << section.out;
+  const std::string log = settings.log();
+  const std::string warning = "could not read the account store";
+  auto first = log.find(warning);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(warning, first + 1), std::string::npos) << log;
+  EXPECT_NE(log.find(settings.config_file("accounts/accounts.json").string()), std::string::npos) << log;
+  EXPECT_EQ(kavo_test::read_file(settings.config_file("accounts/accounts.json")), store);
+}
+
 TEST(AgentBridgeEndToEnd, TheClockFormatAndTimeZoneTravelTheAgentRoad) {
   RunningSettings settings;
   ASSERT_TRUE(settings.serving());

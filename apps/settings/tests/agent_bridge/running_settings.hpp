@@ -11,7 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,8 +37,11 @@ struct Ctl {
 
 class RunningSettings {
 public:
-  // `sections` join the fixture device, in place of its own of the same name.
-  explicit RunningSettings(const Json& sections = Json::object())
+  // `sections` join the fixture device, in place of its own of the same name;
+  // `config_files` (paths below the configuration folder "kavo") are written
+  // before the program starts.
+  explicit RunningSettings(const Json& sections = Json::object(),
+                           const std::map<std::string, std::string>& config_files = {})
       : runtime(sandbox.dir.path() / "runtime"), socket(sandbox.dir.path() / "sock" / "agent.sock"),
         runtime_env("XDG_RUNTIME_DIR", runtime.string()), socket_env("KAVO_SETTINGS_SOCKET", socket.string()),
         headless_env("KAVO_UI_HEADLESS", "1") {
@@ -44,8 +49,15 @@ public:
     std::filesystem::create_directories(socket.parent_path());
     ::chmod(socket.parent_path().c_str(), 0700);
     write_fixture_device(sections);
+    for (const auto& [path, text] : config_files) {
+      kavo_test::write_file(config_file(path), text);
+    }
     child = ::fork();
     if (child == 0) {
+      int log_fd = ::open(log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (log_fd >= 0) {
+        ::dup2(log_fd, STDERR_FILENO);
+      }
       ::execl(KAVO_SETTINGS_BIN, KAVO_SETTINGS_BIN, static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -108,6 +120,11 @@ public:
     return lines;
   }
 
+  // A file below the configuration folder "kavo".
+  std::filesystem::path config_file(const std::string& path) const { return sandbox.config / "kavo" / path; }
+  // What the program wrote to its standard error so far.
+  std::string log() const { return kavo_test::read_file(log_path()); }
+
   std::string settings_json() const {
     std::ifstream in(sandbox.config / "kavo" / "settings.json");
     std::stringstream text;
@@ -122,6 +139,8 @@ public:
   }
 
 private:
+  std::filesystem::path log_path() const { return sandbox.dir.path() / "stderr.log"; }
+
   void write_fixture_device(const Json& sections) {
     auto zoneinfo = sandbox.dir.path() / "zoneinfo";
     std::filesystem::create_directories(zoneinfo);

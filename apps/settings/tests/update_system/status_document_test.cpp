@@ -91,11 +91,23 @@ TEST(ReleaseNotesLink, FindsTheFirstQualifyingHttpsLinkDepthFirst) {
   }
 }
 
-TEST(ReleaseNotesLink, ADeeplyNestedDocumentDoesNotExhaustTheStack) {
-  const std::size_t depth = 200000;
-  std::string document =
-      std::string(depth, '[') + R"({"documentation": "https://kavo.so/deep"})" + std::string(depth, ']');
-  EXPECT_EQ(release_notes_link(document), "https://kavo.so/deep");
+TEST(ReleaseNotesLink, ADeeplyNestedDocumentIsRefusedWithoutExhaustingTheStack) {
+  struct Case {
+    const char* name;
+    std::size_t depth;
+    std::optional<std::string> link;
+  };
+  const Case cases[] = {
+      {"at the nesting limit", 63, "https://kavo.so/deep"},
+      {"one level past it", 64, std::nullopt},
+      {"two hundred thousand levels", 200000, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string document =
+        std::string(c.depth, '[') + R"({"documentation": "https://kavo.so/deep"})" + std::string(c.depth, ']');
+    EXPECT_EQ(release_notes_link(document), c.link) << c.name;
+    EXPECT_EQ(staged_update_label(document), std::nullopt) << c.name;
+  }
 }
 
 } // namespace
