@@ -15,7 +15,9 @@ struct RunningLoop {
 };
 
 RunningLoop& running_loop() {
-  static RunningLoop loop;
+  // Never destroyed: a detached worker may still wake the loop or publish
+  // into a cell while the process exits.
+  static auto& loop = *new RunningLoop;
   return loop;
 }
 
