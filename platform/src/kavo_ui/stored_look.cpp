@@ -1,16 +1,20 @@
 #include <kavo_ui/stored_look.hpp>
 
 #include <settings_store/config_root.hpp>
+#include <text_forms/json_nesting.hpp>
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string>
 
 namespace kavo_ui {
 namespace {
 
 constexpr std::string_view custom_prefix = "custom:";
+constexpr const char* appearance_key = "appearance";
 
 Theme theme_for(std::string_view name) {
   if (name.starts_with(custom_prefix)) {
@@ -22,11 +26,30 @@ Theme theme_for(std::string_view name) {
 } // namespace
 
 std::optional<ThemeOverride> parse_stored_look(std::string_view settings_json) {
-  auto root = nlohmann::json::parse(settings_json, nullptr, false);
-  if (!root.is_object() || !root.contains("appearance") || !root["appearance"].is_object()) {
+  if (text_forms::json_nests_too_deep(settings_json)) {
     return std::nullopt;
   }
-  const auto& stored = root["appearance"];
+  // A section that repeats a member reads as its defaults in the program, so
+  // the first frame takes the default look too.
+  std::string section;
+  std::set<std::string, std::less<>> seen;
+  bool repeated = false;
+  auto watch = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::key && parsed.is_string()) {
+      if (depth == 1) {
+        section = parsed.get<std::string>();
+        seen.clear();
+      } else if (depth == 2 && section == appearance_key && !seen.insert(parsed.get<std::string>()).second) {
+        repeated = true;
+      }
+    }
+    return true;
+  };
+  auto root = nlohmann::json::parse(settings_json, watch, false);
+  if (repeated || !root.is_object() || !root.contains(appearance_key) || !root[appearance_key].is_object()) {
+    return std::nullopt;
+  }
+  const auto& stored = root[appearance_key];
   auto has = [&](const char* key, auto check) { return stored.contains(key) && check(stored[key]); };
   auto is_string = [](const nlohmann::json& v) { return v.is_string(); };
   auto is_bool = [](const nlohmann::json& v) { return v.is_boolean(); };

@@ -47,9 +47,26 @@ TEST(StoredLook, NothingUsableGivesNoLook) {
        R"({"appearance":"Dark"})",
        R"({"appearance":{"theme":"Dark","high_contrast":false,"reduce_motion":false}})",
        R"({"appearance":{"theme":"Dark","high_contrast":"no","reduce_motion":false,"text_scale":1}})",
-       R"({"appearance":{"theme":"Dark","high_contrast":false,"reduce_motion":false,"text_scale":1,"ui_scale":"2"}})"}) {
+       R"({"appearance":{"theme":"Dark","high_contrast":false,"reduce_motion":false,"text_scale":1,"ui_scale":"2"}})",
+       R"({"appearance":{"theme":"Light","high_contrast":false,"reduce_motion":false,"text_scale":1,"theme":"Nord"}})",
+       R"({"appearance":{"theme":"Light","high_contrast":false,"reduce_motion":false,"text_scale":1,"x":[{"a":1}],"x":2}})"}) {
     EXPECT_FALSE(parse_stored_look(text)) << text;
   }
+}
+
+TEST(StoredLook, ARepeatedMemberElsewhereOrDeeperDoesNotCount) {
+  auto look = parse_stored_look(
+      R"({"display":{"scale":1,"scale":2},)"
+      R"("appearance":{"theme":"Light","high_contrast":false,"reduce_motion":false,"text_scale":1,"extra":{"a":1,"a":2}}})");
+  ASSERT_TRUE(look && look->theme);
+  EXPECT_EQ(look->theme->name, "Light");
+}
+
+TEST(StoredLook, ADocumentNestingTooDeeplyGivesNoLook) {
+  std::string text = R"({"appearance":{"theme":"Light","high_contrast":false,"reduce_motion":false,"text_scale":1},)"
+                     R"("other":)" +
+                     std::string(100000, '[') + std::string(100000, ']') + "}";
+  EXPECT_FALSE(parse_stored_look(text));
 }
 
 TEST(StoredLook, ComesFromTheConfigurationFolder) {
