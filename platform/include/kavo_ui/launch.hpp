@@ -7,7 +7,8 @@
 // WAYLAND_DISPLAY), the loop runs without a window. KAVO_UI_SCREENSHOT=file.png
 // runs headless, writes the first settled frame to that PNG file and exits 0.
 // Otherwise the frames show in a window (window.hpp: its size, UI scale and
-// KAVO_UI_SCALE); closing it ends the run with 0. Bound controls and agents
+// KAVO_UI_SCALE), titled with the root's accessible name (else the
+// application id); closing it ends the run with 0. Bound controls and agents
 // invoke actions through the action road; agents reach it over the agent
 // bridge's socket (agent_server.hpp), unless it cannot be opened, when the
 // window runs without it.

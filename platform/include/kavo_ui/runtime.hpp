@@ -12,6 +12,8 @@
 // ended, the bound controls refresh whether their action is available. When
 // the window loses focus, transient interaction states end and a pending edit
 // is committed; a pending edit is committed when the window closes too.
+// Ctrl+Q and Ctrl+W that no control takes close the window as its close
+// button does.
 //
 // Frames happen only when something asks for one: input, a wake (from any
 // thread), a widget's wake deadline, a follow-up the last frame asked for
@@ -108,7 +110,10 @@ public:
   void run_frame();
   // The last frame asked for no follow-up and no animation frame.
   bool settled() const { return stats_.frames > 0 && !follow_up && !animating; }
-  // Runs frames and waits on the surface until it asks to close.
+  // The person asked to close the window from the keyboard (Ctrl+Q or
+  // Ctrl+W that no control took).
+  bool close_requested() const { return close_wanted; }
+  // Runs frames and waits on the surface until it or the person asks to close.
   void run();
 
   Widget& root() { return *root_; }
@@ -187,6 +192,7 @@ private:
   FrameStats stats_;
   bool follow_up = false;
   bool animating = false;
+  bool close_wanted = false;
   std::size_t follow_ups_in_row = 0;
   Instant next_deadline{};
 

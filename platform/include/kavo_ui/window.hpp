@@ -22,9 +22,12 @@
 //   (for shortcuts); the typed text itself arrives separately as
 //   `Event::TextInput`, which is what text fields insert;
 // - window focus in and out; a close request (the window manager's close, or
-//   SIGINT/SIGTERM) ends the loop.
+//   SIGINT/SIGTERM) ends the loop, and so does the window's destruction by
+//   another client (xdotool windowclose): X errors about a window that is
+//   gone never end the process.
 //
-// The application id is the window's X11 class (WM_CLASS). The window never
+// The application id is the window's X11 class (WM_CLASS); the title is what
+// the person reads in the window list. The window never
 // changes the process environment for it: other threads may be reading it.
 // On X11 the screensaver keeps running while the window is open.
 
@@ -58,9 +61,10 @@ public:
 
 // A window for the size (physical pixels at `size.scale_factor`, so the
 // logical size is width / scale_factor), with the application id as its class
-// and title; or why there is none, which ends the launch with that error. One window
-// per process.
-std::expected<std::unique_ptr<Window>, std::string> open_window(std::string_view app_id, SurfaceSize size);
+// and the title (none: the application id); or why there is none, which ends
+// the launch with that error. One window per process.
+std::expected<std::unique_ptr<Window>, std::string>
+open_window(std::string_view app_id, SurfaceSize size, std::string_view title = {});
 
 // The usable area of a display (without panels), in pixels.
 struct DisplayArea {

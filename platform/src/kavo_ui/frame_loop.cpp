@@ -25,6 +25,15 @@ bool is_primary(const Event::PointerButtonChange& change) {
   return change.button == PointerButton::Primary;
 }
 
+// Ctrl+Q and Ctrl+W close the window as its close button does.
+bool is_close_chord(const Event::KeyPress& key) {
+  if (key.key != KeyCode::Character || !key.modifiers.control || key.modifiers.shift || key.modifiers.alt ||
+      key.modifiers.super) {
+    return false;
+  }
+  return key.text == "q" || key.text == "w";
+}
+
 } // namespace
 
 // Reaches the loop from any thread. The loop detaches it before it goes, so
@@ -134,6 +143,10 @@ bool FrameLoop::run_frame_if_due() {
 void FrameLoop::run() {
   while (true) {
     run_frame_if_due();
+    if (close_wanted) {
+      commit_pending();
+      return;
+    }
     SurfaceInput input = surface_->wait(next_frame_time());
     for (auto& event : input.events) {
       queue_event(std::move(event));
@@ -404,6 +417,10 @@ void FrameLoop::deliver_keyboard(const Event& event, double scale) {
   const auto* key = std::get_if<Event::KeyPress>(&event.value);
   if (key != nullptr && key->key == KeyCode::Tab && !context.is_handled()) {
     tree::move_focus(*root_, key->modifiers.shift);
+  }
+  // A control that takes the chord itself (a shortcut being recorded) keeps it.
+  if (key != nullptr && is_close_chord(*key) && !context.is_handled()) {
+    close_wanted = true;
   }
   finish_delivery(context);
 }

@@ -38,16 +38,24 @@ bool env_set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+// The root's accessible name, as the person knows the program; else its id.
+std::string window_title(const Widget& root, std::string_view app_id) {
+  auto record = root.accessibility();
+  return record && record->name && !record->name->empty() ? *record->name : std::string(app_id);
+}
+
 // A window where there is a display, else the headless surface. A display that
 // is there but refuses the window is an error: running on unseen would leave
 // the person with nothing on screen and a process that never ends.
-std::expected<std::unique_ptr<Surface>, std::string>
-open_surface(const LaunchDescription& description, const LaunchEnvironment& environment, SurfaceSize size) {
+std::expected<std::unique_ptr<Surface>, std::string> open_surface(const LaunchDescription& description,
+                                                                  const LaunchEnvironment& environment,
+                                                                  SurfaceSize size,
+                                                                  const Widget& root) {
   bool wants_window = !environment.headless && environment.display_available && !environment.screenshot;
   if (!wants_window) {
     return std::make_unique<HeadlessSurface>(size);
   }
-  auto window = open_window(description.app_id, size);
+  auto window = open_window(description.app_id, size, window_title(root, description.app_id));
   if (!window) {
     return std::unexpected(window.error());
   }
@@ -130,7 +138,7 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   // steps before the first frame, side by side.
   std::optional<PreparedFonts> prepared;
   std::jthread fonts([&prepared] { prepared.emplace(common_text_styles); });
-  auto surface = open_surface(description, environment, size);
+  auto surface = open_surface(description, environment, size, *built->root);
   fonts.join();
   prepared->adopt();
   if (!surface) {

@@ -125,7 +125,8 @@ bool same_scene(const Scene& a, const Scene& b) {
 
 class SdlWindow final : public Window {
 public:
-  static std::expected<std::unique_ptr<Window>, std::string> open(std::string_view app_id, SurfaceSize size);
+  static std::expected<std::unique_ptr<Window>, std::string>
+  open(std::string_view app_id, std::string_view title, SurfaceSize size);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -139,7 +140,7 @@ public:
 
 private:
   SdlWindow() = default;
-  std::expected<void, std::string> create(const std::string& app_id, SurfaceSize size);
+  std::expected<void, std::string> create(const std::string& app_id, const std::string& title, SurfaceSize size);
   void place_again(WindowPlacement& placement, const WindowPlacement& wanted);
   void update_size();
   // Sleeps until something arrives or the time is up (-1: no limit) and
@@ -177,6 +178,7 @@ private:
   int shown_width = 0;
   int shown_height = 0;
   bool mapped = false;
+  bool destroyed = false;
   bool shown_valid = false;
   bool warned = false;
 
@@ -190,19 +192,21 @@ private:
   std::jthread toucher;
 };
 
-std::expected<std::unique_ptr<Window>, std::string> SdlWindow::open(std::string_view app_id, SurfaceSize size) {
+std::expected<std::unique_ptr<Window>, std::string>
+SdlWindow::open(std::string_view app_id, std::string_view title, SurfaceSize size) {
   if (window_open.exchange(true)) {
     return std::unexpected("a window is already open in this process");
   }
   std::unique_ptr<SdlWindow> opened(new SdlWindow());
-  auto created = opened->create(std::string(app_id), size);
+  auto created = opened->create(std::string(app_id), std::string(title), size);
   if (!created) {
     return std::unexpected(created.error());
   }
   return opened;
 }
 
-std::expected<void, std::string> SdlWindow::create(const std::string& app_id, SurfaceSize size) {
+std::expected<void, std::string>
+SdlWindow::create(const std::string& app_id, const std::string& title, SurfaceSize size) {
   set_hints(app_id);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return std::unexpected(std::string("could not start SDL video: ") + SDL_GetError());
@@ -222,7 +226,7 @@ std::expected<void, std::string> SdlWindow::create(const std::string& app_id, Su
   double scale = window_ui_scale(env_value("KAVO_UI_SCALE"), std::nullopt);
   WindowPlacement placement = place_window(logical.width, logical.height, scale, usable_area());
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  window = SDL_CreateWindow(app_id.c_str(), placement.x, placement.y, placement.width, placement.height, flags);
+  window = SDL_CreateWindow(title.c_str(), placement.x, placement.y, placement.width, placement.height, flags);
   if (window == nullptr) {
     return std::unexpected(std::string("could not create the window: ") + SDL_GetError());
   }
@@ -236,6 +240,7 @@ std::expected<void, std::string> SdlWindow::create(const std::string& app_id, Su
   // while other threads run (Pango starts fontconfig on one) can crash them.
   sdl::set_x_class(window, app_id);
   if (auto connection = sdl::x_connection(window)) {
+    sdl::survive_x_errors();
     wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     x_connection = wake_fd >= 0 ? *connection : -1;
   }
@@ -324,7 +329,7 @@ SdlWindow::~SdlWindow() {
     }
   }
   if (window != nullptr) {
-    SDL_DestroyWindow(window);
+    sdl::destroy_window(window);
   }
   if (video_started) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -408,6 +413,16 @@ bool SdlWindow::take(const SDL_Event& event, SurfaceInput& input) {
     input.close_requested = true;
     return true;
   }
+  if (event.type == SDL_SYSWMEVENT) {
+    // Destroyed from outside (xdotool windowclose): the program ends as if
+    // closed; nothing is drawn into the window any more.
+    if (sdl::is_destruction_of(event, window)) {
+      input.close_requested = true;
+      destroyed = true;
+      return true;
+    }
+    return false;
+  }
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -466,6 +481,9 @@ bool SdlWindow::unchanged(const Scene& scene, const FrameInfo& frame, const SDL_
 
 void SdlWindow::present(const Scene& scene, const FrameInfo& frame) {
   finish_touching_pixels();
+  if (destroyed) {
+    return;
+  }
   SDL_Surface* target = SDL_GetWindowSurface(window);
   if (target == nullptr) {
     warn_once("the window has no surface to draw into", SDL_GetError());
@@ -582,8 +600,9 @@ void SdlWindow::warn_once(std::string_view message, std::string error) {
 
 } // namespace
 
-std::expected<std::unique_ptr<Window>, std::string> open_window(std::string_view app_id, SurfaceSize size) {
-  return SdlWindow::open(app_id, size);
+std::expected<std::unique_ptr<Window>, std::string>
+open_window(std::string_view app_id, SurfaceSize size, std::string_view title) {
+  return SdlWindow::open(app_id, title.empty() ? app_id : title, size);
 }
 
 } // namespace kavo_ui

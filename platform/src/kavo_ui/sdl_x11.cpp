@@ -1,7 +1,13 @@
 #include "sdl_x11.hpp"
 
+#include <logging/log.hpp>
+
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
+
+#include <string>
 
 namespace kavo_ui::sdl {
 
@@ -19,6 +25,18 @@ std::optional<SDL_SysWMinfo> x_info(SDL_Window* window) {
 Display* x_display(SDL_Window* window) {
   auto info = x_info(window);
   return info ? info->info.x11.display : nullptr;
+}
+
+int on_x_error(Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    return 0;
+  }
+  logging::warn_target("kavo_ui",
+                       "kavo_ui::window",
+                       "the X server refused a request",
+                       {{"error", std::to_string(error->error_code)},
+                        {"request", std::to_string(error->request_code) + "." + std::to_string(error->minor_code)}});
+  return 0;
 }
 
 } // namespace
@@ -50,6 +68,28 @@ std::optional<int> x_connection(SDL_Window* window) {
     return std::nullopt;
   }
   return ConnectionNumber(display);
+}
+
+void survive_x_errors() {
+  XSetErrorHandler(on_x_error);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool is_destruction_of(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  const XEvent& x_event = event.syswm.msg->msg.x11.event;
+  auto info = x_info(window);
+  return x_event.type == DestroyNotify && info && x_event.xdestroywindow.window == info->info.x11.window;
+}
+
+void destroy_window(SDL_Window* window) {
+  Display* display = x_display(window);
+  SDL_DestroyWindow(window);
+  if (display != nullptr) {
+    XSync(display, False);
+  }
 }
 
 } // namespace kavo_ui::sdl

@@ -22,4 +22,17 @@ bool set_x_class(SDL_Window* window, const std::string& app_id);
 // window is not on X11.
 std::optional<int> x_connection(SDL_Window* window);
 
+// From now on an X error no longer ends the process: a window destroyed by
+// another client makes every request on it fail until the news of its end
+// arrives. Errors about a window that is gone pass silently; others are
+// logged. SDL's events carry the X events (for is_destruction_of).
+void survive_x_errors();
+
+// Whether an SDL_SYSWMEVENT tells that another client destroyed the window.
+bool is_destruction_of(const SDL_Event& event, SDL_Window* window);
+
+// Destroys the window and waits for the server's answer, so the errors of a
+// window that was already gone arrive while they still pass silently.
+void destroy_window(SDL_Window* window);
+
 } // namespace kavo_ui::sdl

@@ -115,6 +115,37 @@ TEST_P(FrameLoopAtClock, HonoursAWidgetsWakeDeadline) {
   EXPECT_EQ(f.driver->advance(16ms), 1U);
 }
 
+TEST(FrameLoop, CtrlQAndCtrlWCloseTheWindowUnlessAControlTakesThem) {
+  struct Case {
+    std::string name;
+    std::string character;
+    Modifiers modifiers;
+    bool focused_control_takes_keys;
+    bool closes;
+  };
+  const Modifiers control{false, true, false, false};
+  const std::vector<Case> cases = {
+      {"Ctrl+Q", "q", control, false, true},
+      {"Ctrl+W", "w", control, false, true},
+      {"Ctrl+Shift+Q is another chord", "Q", Modifiers{true, true, false, false}, false, false},
+      {"Q alone types", "q", Modifiers{}, false, false},
+      {"Ctrl+E is another chord", "e", control, false, false},
+      {"a shortcut being recorded keeps Ctrl+Q", "q", control, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopFixture f;
+    f.a->focusable = true;
+    f.a->takes_keys = c.focused_control_takes_keys;
+    f.driver->pump();
+    f.driver->key(KeyCode::Tab);
+    ASSERT_TRUE(f.a->focused);
+    f.driver->inject(Event{Event::KeyPress{KeyCode::Character, false, c.modifiers, c.character}});
+    EXPECT_EQ(f.driver->loop().close_requested(), c.closes);
+    EXPECT_EQ(f.a->keys().size(), 1U) << "the focused control hears the chord first";
+  }
+}
+
 TEST_P(FrameLoopAtClock, AClickReachesTheWidgetUnderThePointer) {
   LoopFixture f(at_clock_start());
   f.driver->pump();

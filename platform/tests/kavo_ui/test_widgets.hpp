@@ -45,6 +45,8 @@ public:
   bool capture_on_press = false;
   bool focusable = false;
   bool focused = false;
+  // While focused, takes every key press (a shortcut being recorded).
+  bool takes_keys = false;
   bool wants_capture = false;
   std::optional<Instant> deadline;
   std::optional<CursorIcon> cursor;
@@ -103,6 +105,9 @@ public:
   void handle_event(const Event& event, EventContext& context) override {
     received.push_back(event);
     last_scale_factor = context.scale_factor();
+    if (takes_keys && focused && std::holds_alternative<Event::KeyPress>(event.value)) {
+      context.set_handled();
+    }
     if (const auto* b = std::get_if<Event::PointerButtonChange>(&event.value);
         b != nullptr && b->button == PointerButton::Primary && kids.empty()) {
       Point p{b->position.x / context.scale_factor(), b->position.y / context.scale_factor()};

@@ -1,6 +1,6 @@
 // The program the window test drives under a virtual X server: one window of
-// 640 × 400 holding a button, opened through the launcher as the settings
-// program opens its own. Every input that reaches the root is told on
+// 640 × 400 titled "Window Probe" holding a button, opened through the
+// launcher as the settings program opens its own. Every input that reaches the root is told on
 // standard output, one line each, for the test to read:
 //   layout <width> <height>   (logical pixels, when it changes)
 //   focus 1 | focus 0
@@ -9,6 +9,7 @@
 //   text <text>
 // The button turns from blue to green on its first click.
 
+#include <kavo_ui/accessibility.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/layout.hpp>
 #include <kavo_ui/scene.hpp>
@@ -77,6 +78,9 @@ public:
     }
   }
 
+  std::optional<AccessibilityRecord> accessibility() const override {
+    return AccessibilityRecord{}.with_name("Window Probe");
+  }
   std::string_view type_name() const override { return "ProbeRoot"; }
   Rect get_rect() const override { return rect; }
 
