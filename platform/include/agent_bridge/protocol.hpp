@@ -9,6 +9,8 @@
 //   {"op":"search","query":…,"limit":N}                     "limit" may be left out
 //   {"op":"screenshot","path":…}
 //   {"op":"state"}
+//   {"op":"present"}     shows the window in front: answered {"presented":bool}
+//                        (false when the instance runs without a window)
 // Every answer is a JSON object; a refused request gets {"error": text}.
 // A member an op does not name is refused, so a typing mistake is not
 // silently ignored.
@@ -56,9 +58,16 @@ struct ScreenshotRequest {
   std::filesystem::path path;
 };
 struct StateRequest {};
+struct PresentRequest {};
 
-using Request = std::
-    variant<TreeRequest, ResolveRequest, InvokeRequest, PollRequest, SearchRequest, ScreenshotRequest, StateRequest>;
+using Request = std::variant<TreeRequest,
+                             ResolveRequest,
+                             InvokeRequest,
+                             PollRequest,
+                             SearchRequest,
+                             ScreenshotRequest,
+                             StateRequest,
+                             PresentRequest>;
 
 // Reads one request line; the error is the text of the error answer.
 std::expected<Request, std::string> read_request(std::string_view line);

@@ -6,6 +6,9 @@
 // With KAVO_UI_HEADLESS=1, or with no display (neither DISPLAY nor
 // WAYLAND_DISPLAY), the loop runs without a window. KAVO_UI_SCREENSHOT=file.png
 // runs headless, writes the first settled frame to that PNG file and exits 0.
+// One instance per socket: a start that finds an instance serving the agent
+// socket asks it to show its window in front, says so on standard error and
+// ends with 0 before it builds anything (a screenshot run does not look).
 // Otherwise the frames show in a window (window.hpp: its size, UI scale and
 // KAVO_UI_SCALE), titled with the root's accessible name (else the
 // application id); closing it ends the run with 0. Bound controls and agents
@@ -19,6 +22,7 @@
 #include <kavo_ui/surface.hpp>
 #include <widget/widget.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavo_ui {
@@ -76,9 +81,31 @@ struct LaunchEnvironment {
   bool headless = false;
   bool display_available = false;
   std::optional<std::filesystem::path> screenshot;
+  // The agent bridge's socket (agent_bridge::socket_path()); empty: the run
+  // serves no agents and looks for no running instance.
+  std::filesystem::path agent_socket;
 
   static LaunchEnvironment from_process();
 };
+
+// What a start found serving the agent socket before it built anything.
+struct RunningInstance {
+  // It answered within the time allowed.
+  bool answered = false;
+  // It showed its window in front of the others.
+  bool presented = false;
+};
+
+// How long a start waits for a running instance's answer.
+inline constexpr std::chrono::milliseconds running_instance_wait{800};
+
+// Asks the instance that serves the socket to show its window; none when
+// no instance serves it (no socket, or one left by an instance that ended).
+std::optional<RunningInstance> present_running_instance(const std::filesystem::path& socket,
+                                                        std::chrono::milliseconds wait = running_instance_wait);
+
+// What a second start says before it ends.
+std::string running_instance_message(std::string_view app_id, const RunningInstance& running);
 
 // The loop's last drawn frame as a PNG of the surface's size, written
 // atomically.

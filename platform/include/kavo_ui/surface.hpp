@@ -50,6 +50,9 @@ public:
   // Shows a frame drawn in logical pixels.
   virtual void present(const Scene& scene, const FrameInfo& frame) = 0;
   virtual void set_cursor(CursorIcon icon) = 0;
+  // Shows the window in front of the others (mapped again, restored when
+  // minimised, raised and activated); false when there is no window.
+  virtual bool bring_to_front() { return false; }
 };
 
 // No window: frames are drawn and dropped. Input can still be pushed in from

@@ -91,9 +91,12 @@ std::expected<Request, std::string> read_search(const Json& request) {
 
 std::expected<Request, std::string> read_members(const Json& request, std::string_view op) {
   auto members = [&](std::initializer_list<std::string_view> allowed) { return only_members(request, allowed); };
-  if (op == "tree" || op == "state") {
+  if (op == "tree" || op == "state" || op == "present") {
     if (auto ok = members({}); !ok) {
       return std::unexpected(ok.error());
+    }
+    if (op == "present") {
+      return PresentRequest{};
     }
     return op == "tree" ? Request{TreeRequest{}} : Request{StateRequest{}};
   }

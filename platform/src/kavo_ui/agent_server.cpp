@@ -155,6 +155,10 @@ void answer_request(FrameLoop& loop,
       out["path"] = path.string();
       answer(written ? out : error_json(written.error()));
     });
+  } else if (std::holds_alternative<agent_bridge::PresentRequest>(request)) {
+    Json out = Json::object();
+    out["presented"] = loop.surface().bring_to_front();
+    answer(out);
   } else {
     answer(state_json(loop, road));
   }

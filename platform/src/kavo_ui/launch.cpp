@@ -1,5 +1,6 @@
 #include <kavo_ui/launch.hpp>
 
+#include <agent_bridge/client.hpp>
 #include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/pango_text.hpp>
 #include <kavo_ui/render.hpp>
@@ -8,6 +9,7 @@
 #include <logging/log.hpp>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -99,7 +101,37 @@ LaunchEnvironment LaunchEnvironment::from_process() {
   if (env_set("KAVO_UI_SCREENSHOT")) {
     environment.screenshot = std::filesystem::path(std::getenv("KAVO_UI_SCREENSHOT"));
   }
+  environment.agent_socket = agent_bridge::socket_path();
   return environment;
+}
+
+std::optional<RunningInstance> present_running_instance(const std::filesystem::path& socket,
+                                                        std::chrono::milliseconds wait) {
+  auto client = agent_bridge::Client::connect(socket);
+  if (!client) {
+    return std::nullopt;
+  }
+  nlohmann::ordered_json request = nlohmann::ordered_json::object();
+  request["op"] = "present";
+  auto answer = client->ask(request, wait);
+  RunningInstance running;
+  running.answered = answer.has_value();
+  if (answer) {
+    auto presented = answer->find("presented");
+    running.presented = presented != answer->end() && presented->is_boolean() && presented->get<bool>();
+  }
+  return running;
+}
+
+std::string running_instance_message(std::string_view app_id, const RunningInstance& running) {
+  std::string name(app_id);
+  if (!running.answered) {
+    return name + " is already running but did not answer in time.";
+  }
+  if (!running.presented) {
+    return name + " is already running, without a window.";
+  }
+  return name + " is already running: its window is brought to the front.";
 }
 
 std::expected<void, std::string> write_screenshot(FrameLoop& loop, const std::filesystem::path& path) {
@@ -127,6 +159,14 @@ std::expected<void, std::string> write_frame_png(FrameLoop& loop, const std::fil
 }
 
 int run(LaunchDescription description, const LaunchEnvironment& environment) {
+  // Before anything is built: a second instance would show stale values and
+  // its factory may repair stores the first one is using.
+  if (!environment.screenshot && !environment.agent_socket.empty()) {
+    if (auto running = present_running_instance(environment.agent_socket)) {
+      std::fprintf(stderr, "%s\n", running_instance_message(description.app_id, *running).c_str());
+      return 0;
+    }
+  }
   SurfaceSize size = initial_size(description);
   auto built = build_app(description);
   if (!built) {
@@ -167,10 +207,15 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   // The window comes first: the bridge's socket and thread wait until the
   // first frame is on screen (requests are answered by the loop in any case).
   loop.run_frame();
-  auto server = AgentServer::start(loop, action_road, agent_bridge::socket_path());
-  if (!server) {
-    logging::warn_target(
-        launch_log_target, launch_log_module, "could not open the agent socket", {{"error", server.error()}});
+  std::unique_ptr<AgentServer> server;
+  if (!environment.agent_socket.empty()) {
+    auto started = AgentServer::start(loop, action_road, environment.agent_socket);
+    if (started) {
+      server = std::move(*started);
+    } else {
+      logging::warn_target(
+          launch_log_target, launch_log_module, "could not open the agent socket", {{"error", started.error()}});
+    }
   }
   loop.run();
   return 0;

@@ -136,6 +136,7 @@ public:
   void wake() override;
   void present(const Scene& scene, const FrameInfo& frame) override;
   void set_cursor(CursorIcon icon) override;
+  bool bring_to_front() override;
   WindowStats stats() const override { return counters; }
 
 private:
@@ -587,6 +588,20 @@ void SdlWindow::set_cursor(CursorIcon icon) {
   if (cursors[index] != nullptr) {
     SDL_SetCursor(cursors[index]);
   }
+}
+
+bool SdlWindow::bring_to_front() {
+  if (destroyed || !mapped) {
+    return false;
+  }
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) {
+    SDL_RestoreWindow(window);
+  }
+  // Maps it again where another client unmapped it; raising asks the window
+  // manager to activate it (_NET_ACTIVE_WINDOW on X11).
+  SDL_ShowWindow(window);
+  SDL_RaiseWindow(window);
+  return true;
 }
 
 // A failing frame fails again on the next tick: said once, not every second.

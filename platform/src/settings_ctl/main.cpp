@@ -5,8 +5,7 @@
 // refused it or the invoked action did not succeed, 2 for usage and
 // connection errors.
 
-#include "client.hpp"
-
+#include <agent_bridge/client.hpp>
 #include <agent_bridge/protocol.hpp>
 
 #include <charconv>
@@ -24,7 +23,7 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-using settings_ctl::Client;
+using agent_bridge::Client;
 
 constexpr int exit_ok = 0;
 constexpr int exit_refused = 1;

@@ -29,6 +29,8 @@ TEST(AgentProtocol, ReadsEachOpAndRefusesWhatDoesNotFit) {
       {"poll with cancel", R"({"op":"poll","ticket":"t","cancel":true})", ""},
       {"search with limit", R"({"op":"search","query":"wi","limit":3})", ""},
       {"screenshot", R"({"op":"screenshot","path":"/tmp/x.png"})", ""},
+      {"present", R"({"op":"present"})", ""},
+      {"present with a member", R"({"op":"present","id":"x"})", "unknown field \"id\" for op \"present\""},
       {"malformed JSON", R"({"op":"tree")", "malformed JSON"},
       {"not an object", R"(["tree"])", "a request must be a JSON object"},
       {"no op", R"({"id":"x"})", "a request needs \"op\" as a string"},

@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstring>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -114,11 +120,143 @@ TEST(Launch, ReadsItsEnvironment) {
     ScopedEnv display("DISPLAY", c.display);
     ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
     ScopedEnv screenshot("KAVO_UI_SCREENSHOT", c.screenshot);
+    ScopedEnv socket("KAVO_SETTINGS_SOCKET", "/tmp/kavo-launch-test/agent.sock");
     auto env = launch::LaunchEnvironment::from_process();
     EXPECT_EQ(env.headless, c.want_headless) << c.name;
     EXPECT_EQ(env.display_available, c.want_display) << c.name;
     EXPECT_EQ(env.screenshot.has_value(), c.want_screenshot) << c.name;
+    EXPECT_EQ(env.agent_socket, "/tmp/kavo-launch-test/agent.sock") << c.name;
   }
+}
+
+// A stand-in for a running instance on a socket of the test's own: it
+// answers every request line with `answer` (none: it reads and stays silent)
+// and keeps the lines it got.
+class RunningInstanceStandIn {
+public:
+  RunningInstanceStandIn(std::filesystem::path path, std::optional<std::string> answer)
+      : path(std::move(path)), answer(std::move(answer)) {
+    listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, this->path.c_str(), sizeof(address.sun_path) - 1);
+    bound = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+            ::listen(listener, 4) == 0;
+    if (bound) {
+      server = std::thread([this] { serve(); });
+    }
+  }
+  ~RunningInstanceStandIn() {
+    finish();
+    ::close(listener);
+  }
+
+  // Stops listening and answers the request lines it got.
+  std::vector<std::string> finish() {
+    ::shutdown(listener, SHUT_RDWR);
+    if (server.joinable()) {
+      server.join();
+    }
+    return requests;
+  }
+
+  bool bound = false;
+
+private:
+  void serve() {
+    int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0) {
+      return;
+    }
+    std::string got;
+    char chunk[256];
+    ssize_t n = 0;
+    while (got.find('\n') == std::string::npos && (n = ::recv(peer, chunk, sizeof chunk, 0)) > 0) {
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    requests.push_back(got.substr(0, got.find('\n')));
+    if (answer) {
+      std::string line = *answer + "\n";
+      [[maybe_unused]] auto sent = ::send(peer, line.data(), line.size(), MSG_NOSIGNAL);
+    } else {
+      // Silent until the starter gives up and hangs up.
+      while (::recv(peer, chunk, sizeof chunk, 0) > 0) {
+      }
+    }
+    ::close(peer);
+  }
+
+  std::filesystem::path path;
+  std::optional<std::string> answer;
+  int listener = -1;
+  std::vector<std::string> requests;
+  std::thread server;
+};
+
+TEST(Launch, ASecondStartAsksTheRunningInstanceToShowItsWindowAndEndsBeforeBuildingAnything) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> answer;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"a window is shown",
+       R"({"presented":true})",
+       "so.kavo.test is already running: its window is brought to the "
+       "front."},
+      {"the instance has no window", R"({"presented":false})", "so.kavo.test is already running, without a window."},
+      {"an instance that does not know the request",
+       R"({"error":"unknown op \"present\""})",
+       "so.kavo.test is already running, without a window."},
+      {"an instance that does not answer", std::nullopt, "so.kavo.test is already running but did not answer in time."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RunningInstanceStandIn running(dir / "agent.sock", c.answer);
+    ASSERT_TRUE(running.bound);
+    bool built = false;
+    LaunchDescription d;
+    d.app_id = "so.kavo.test";
+    d.app_factory = [&built] {
+      built = true;
+      return std::unique_ptr<Widget>();
+    };
+    launch::LaunchEnvironment env;
+    env.agent_socket = dir / "agent.sock";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(launch::run(std::move(d), env), 0);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, c.said + "\n");
+    EXPECT_FALSE(built) << "nothing is built for a second start";
+    EXPECT_EQ(running.finish(), std::vector<std::string>{R"({"op":"present"})"});
+  }
+}
+
+TEST(Launch, ASocketLeftByAnInstanceThatEndedIsNoRunningInstance) {
+  TempDir dir;
+  {
+    int left = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (dir / "agent.sock").c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(left);
+  }
+  EXPECT_FALSE(launch::present_running_instance(dir / "agent.sock").has_value());
+  EXPECT_FALSE(launch::present_running_instance(dir / "missing.sock").has_value());
+
+  bool built = false;
+  LaunchDescription d;
+  d.app_factory = [&built] {
+    built = true;
+    return std::unique_ptr<Widget>();
+  };
+  launch::LaunchEnvironment env;
+  env.agent_socket = dir / "agent.sock";
+  logging::Capture capture;
+  EXPECT_EQ(launch::run(std::move(d), env), 1);
+  EXPECT_TRUE(built) << "the start goes on";
 }
 
 TEST(Launch, AScreenshotRunWritesThePngAndSucceeds) {

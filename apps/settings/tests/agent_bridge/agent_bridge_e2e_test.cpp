@@ -166,4 +166,14 @@ TEST(AgentBridgeEndToEnd, UsageAndConnectionErrorsExitWithTwo) {
   EXPECT_EQ(settings.ctl({"state"}).status, 2);
 }
 
+TEST(AgentBridgeEndToEnd, ASecondStartWithoutADisplaySaysOneRunsAndEndsWithZero) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+  auto second = bounded_command::run(KAVO_SETTINGS_BIN, {}, std::nullopt, 1 << 16, 60s);
+  ASSERT_TRUE(second.has_value()) << second.error().display();
+  EXPECT_EQ(second->status, 0);
+  EXPECT_EQ(second->stderr_bytes, "so.kavo.settings is already running, without a window.\n");
+  EXPECT_EQ(settings.ctl({"state"}).status, 0) << "the first still serves";
+}
+
 } // namespace

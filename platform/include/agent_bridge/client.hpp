@@ -1,5 +1,7 @@
 #pragma once
-// One connection to the agent bridge: a request line out, an answer line in.
+// One connection to the agent bridge of a running Settings window: a
+// request line out, an answer line in (kavo-settings-ctl, and a second start
+// of the program asking the first to show its window).
 
 #include <nlohmann/json.hpp>
 
@@ -8,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace settings_ctl {
+namespace agent_bridge {
 
 class Client {
 public:
@@ -28,4 +30,4 @@ private:
   std::string buffered;
 };
 
-} // namespace settings_ctl
+} // namespace agent_bridge

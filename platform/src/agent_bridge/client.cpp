@@ -1,5 +1,4 @@
-#include "client.hpp"
-
+#include <agent_bridge/client.hpp>
 #include <agent_bridge/protocol.hpp>
 #include <text_forms/json_nesting.hpp>
 
@@ -11,7 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace settings_ctl {
+namespace agent_bridge {
 
 std::expected<Client, std::string> Client::connect(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -43,7 +42,7 @@ Client::~Client() {
 
 std::expected<nlohmann::ordered_json, std::string> Client::ask(const nlohmann::ordered_json& request,
                                                                std::chrono::milliseconds wait) {
-  std::string line = agent_bridge::answer_line(request) + '\n';
+  std::string line = answer_line(request) + '\n';
   std::string_view rest = line;
   while (!rest.empty()) {
     ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
@@ -86,4 +85,4 @@ std::expected<nlohmann::ordered_json, std::string> Client::ask(const nlohmann::o
   return parsed;
 }
 
-} // namespace settings_ctl
+} // namespace agent_bridge

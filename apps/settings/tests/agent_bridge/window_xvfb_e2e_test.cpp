@@ -1,0 +1,103 @@
+// kavo-settings with its real window under a private Xvfb, on the default
+// simulated device of fresh XDG folders, driven through the X server with
+// xdotool as a person would: one window per session, closing from the
+// keyboard, and the clipboard.
+
+#include <gtest/gtest.h>
+
+#include <kavo_test/x_session.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using kavo_test::Child;
+using kavo_test::read_file;
+using kavo_test::XConnection;
+using kavo_test::XSession;
+
+constexpr const char* settings_class = "so.kavo.settings";
+
+// kavo-settings running under a fresh virtual X server, its window found.
+struct SettingsUnderX {
+  std::unique_ptr<XSession> x;
+  // Open from the start: the server forgets its state when its last client
+  // leaves.
+  std::unique_ptr<XConnection> connection;
+  std::unique_ptr<Child> settings;
+  std::string id;
+  unsigned long window = 0;
+
+  std::filesystem::path log() const { return *x / "settings.log"; }
+
+  // Waits until the agent socket is served (it opens after the first frame).
+  bool serving() const {
+    auto deadline = Clock::now() + 60s;
+    while (Clock::now() < deadline) {
+      if (std::filesystem::exists(x->socket())) {
+        return true;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+};
+
+void start_settings(SettingsUnderX& run) {
+  std::string why;
+  run.x = XSession::start(why);
+  ASSERT_NE(run.x, nullptr) << why;
+  run.connection = std::make_unique<XConnection>(run.x->display_name());
+  ASSERT_TRUE(run.connection->open());
+  run.settings = Child::start({KAVO_SETTINGS_BIN}, run.x->environment(), 1, run.log());
+  ASSERT_NE(run.settings, nullptr);
+  auto found = run.x->find_window(settings_class);
+  ASSERT_TRUE(found.has_value()) << "no Settings window; it said: " << read_file(run.log());
+  run.id = *found;
+  run.window = std::stoul(run.id);
+  ASSERT_TRUE(run.serving()) << "the agent socket never opened; it said: " << read_file(run.log());
+}
+
+#define SKIP_WITHOUT_X_TOOLS()                                                                                         \
+  if (!kavo_test::x_tools_installed()) {                                                                               \
+    GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/test installs them)";                                 \
+  }
+
+TEST(SettingsWindowUnderX, ASecondStartShowsTheFirstWindowAndCtrlQEndsTheProgramWithItsSocket) {
+  SKIP_WITHOUT_X_TOOLS();
+  SettingsUnderX run;
+  ASSERT_NO_FATAL_FAILURE(start_settings(run));
+  EXPECT_EQ(run.x->xdotool({"getwindowname", run.id}), "Settings\n");
+
+  // Hidden by another client: the second start brings it back in front.
+  ASSERT_TRUE(run.x->xdotool({"windowunmap", "--sync", run.id}));
+  ASSERT_FALSE(run.connection->is_viewable(run.window));
+  run.connection->watch_root_messages();
+  auto second = Child::start({KAVO_SETTINGS_BIN}, run.x->environment(), 1, *run.x / "second.log");
+  ASSERT_NE(second, nullptr);
+  auto status = second->wait_exit(Clock::now() + 30s);
+  ASSERT_TRUE(status.has_value()) << "the second start did not end";
+  EXPECT_EQ(*status, 0) << read_file(*run.x / "second.log");
+  EXPECT_EQ(read_file(*run.x / "second.log"),
+            "so.kavo.settings is already running: its window is brought to the "
+            "front.\n");
+  EXPECT_TRUE(run.connection->await_viewable(run.window)) << "the first window is mapped again";
+  EXPECT_TRUE(run.connection->await_root_message("_NET_ACTIVE_WINDOW", run.window))
+      << "the window manager is asked to activate the first window";
+  EXPECT_EQ(run.x->xdotool({"search", "--onlyvisible", "--class", settings_class}), run.id + "\n")
+      << "no second window";
+
+  ASSERT_TRUE(run.x->xdotool({"windowfocus", "--sync", run.id, "key", "ctrl+q"}));
+  status = run.settings->wait_exit(Clock::now() + 30s);
+  ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the program";
+  EXPECT_EQ(*status, 0) << read_file(run.log());
+  EXPECT_FALSE(std::filesystem::exists(run.x->socket())) << "the socket was left behind";
+}
+
+} // namespace
