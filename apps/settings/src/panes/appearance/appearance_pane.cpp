@@ -1,37 +1,15 @@
 #include "panes/appearance/appearance_pane.hpp"
 
+#include "panes/appearance/appearance_theme.hpp"
+
 #include "actions/action_contexts.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <kavo_ui/event.hpp>
 
-#include <array>
-#include <cstdio>
 #include <utility>
 
 namespace settings::panes {
-
-kavo_ui::Theme theme_by_name(std::string_view name) {
-  if (name.starts_with(custom_theme_prefix)) {
-    return kavo_ui::Theme::configured();
-  }
-  return kavo_ui::Theme::named(name).value_or(kavo_ui::Theme::dark());
-}
-
-kavo_ui::Theme resolved_theme(const AppearancePrefs& prefs) {
-  kavo_ui::Theme theme = prefs.high_contrast ? kavo_ui::Theme::high_contrast() : theme_by_name(prefs.theme);
-  theme = theme.with_ui_scale(static_cast<float>(prefs.ui_scale)).with_text_scale(static_cast<float>(prefs.text_scale));
-  theme.reduced_motion = prefs.reduce_motion;
-  return theme;
-}
-
-// printf rounds the exact binary value, so 1.1f (110.0000024 once widened)
-// still reads "110%".
-std::string percent_text(float factor) {
-  std::array<char, 64> buffer{};
-  int written = std::snprintf(buffer.data(), buffer.size(), "%.0f%%", static_cast<double>(factor) * 100.0);
-  return written > 0 ? std::string(buffer.data()) : std::string();
-}
 
 AppearancePane::AppearancePane() : prefs(SettingsPrefs::load().appearance), stored(prefs) {
 }

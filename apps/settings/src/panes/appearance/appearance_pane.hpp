@@ -31,16 +31,6 @@ inline constexpr std::string_view appearance_ui_scale_key = "appearance.ui_scale
 inline constexpr std::string_view appearance_high_contrast_key = "appearance.high_contrast";
 inline constexpr std::string_view appearance_reduce_motion_key = "appearance.reduce_motion";
 
-// A "custom:" name is the configured theme; a name the toolkit does not know
-// is the dark theme.
-kavo_ui::Theme theme_by_name(std::string_view name);
-// The look the pane shows as applied: the high-contrast theme in place of the
-// chosen one when that is on, with both scales and the motion flag.
-kavo_ui::Theme resolved_theme(const AppearancePrefs& prefs);
-
-// "110%" for 1.1: the factor of the theme (an f32) times 100, no decimals.
-std::string percent_text(float factor);
-
 // What one control's handshake decided: the value the pane is to take and
 // whether an edit happened (its own or one from outside).
 template <class T> struct Reconciled {
@@ -60,6 +50,11 @@ public:
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::optional<kavo_ui::ThemeOverride> theme_override() const override;
 
+  // The test seam: the host through which the pane dispatches its
+  // set-setting actions.
+  const kavo_ui::ActionHost& actions() const { return host; }
+
+private:
   // The whole page, built from `prefs`.
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
@@ -71,6 +66,14 @@ public:
   Reconciled<bool>
   reconcile_bool_setting(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key, bool current);
 
+  void seed(kavo_ui::StateDocument& document);
+  // Steps of the sync, each answering whether its control reported an edit.
+  bool reconcile_theme(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
+  bool reconcile_text_size(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
+  bool reconcile_ui_scale(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
+  bool reconcile_flags(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
+  void save();
+
   AppearancePrefs prefs;
   // The record as last loaded or saved: a pass writes settings.json only when
   // `prefs` differs from it, so a value the pane never takes (a theme outside
@@ -79,15 +82,6 @@ public:
   kavo_ui::ActionHost host;
   bool needs_seed = true;
   bool commit_pending = false;
-
-private:
-  void seed(kavo_ui::StateDocument& document);
-  // Steps of the sync, each answering whether its control reported an edit.
-  bool reconcile_theme(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
-  bool reconcile_text_size(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
-  bool reconcile_ui_scale(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
-  bool reconcile_flags(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
-  void save();
 };
 
 } // namespace settings::panes

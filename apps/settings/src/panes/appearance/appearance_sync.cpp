@@ -2,6 +2,7 @@
 // adoption rule, and the record written when an edit changed it.
 
 #include "panes/appearance/appearance_pane.hpp"
+#include "panes/appearance/appearance_theme.hpp"
 
 #include "actions/setting_dispatch.hpp"
 #include "actions/settings_action_encoding.hpp"

@@ -3,6 +3,7 @@
 // applied look and what the choices reach.
 
 #include "panes/appearance/appearance_pane.hpp"
+#include "panes/appearance/appearance_theme.hpp"
 
 #include "actions/state_values.hpp"
 #include "rows/setting_rows.hpp"

@@ -74,6 +74,8 @@ public:
   const kavo_ui::StateDocument& own_document() const { return state; }
   // The status line the page shows, for panes that show one.
   const std::optional<std::string>& shown_status() const { return status_line; }
+  // A page built now from the pane's fields, as the next build would be.
+  std::unique_ptr<kavo_ui::Widget> fresh_page() const { return view(); }
 
 protected:
   PaneFrame() = default;

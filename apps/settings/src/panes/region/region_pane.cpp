@@ -26,12 +26,8 @@ std::optional<kavo_actions::ActionContext> RegionPane::commit_context() {
   return preference_pane_context(pending, region_preference_pane);
 }
 
-namespace region {
-
-void dispatch_setting_action(RegionPane& pane, kavo_ui::StateDocument& document, const SettingsAction& action) {
-  settings::dispatch_setting_action(pane.action_host, document, action);
+void RegionPane::dispatch(kavo_ui::StateDocument& document, const SettingsAction& action) {
+  dispatch_setting_action(action_host, document, action);
 }
-
-} // namespace region
 
 } // namespace settings::panes

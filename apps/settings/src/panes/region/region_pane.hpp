@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings::panes {
 
@@ -26,26 +27,40 @@ public:
   // Reads the stored record once; defaults where it is missing or invalid.
   RegionPane();
 
-  // What reconcile_region_setting makes of one row.
-  struct Reconciled {
-    std::string text;
-    bool changed = false;
-  };
-
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::string_view type_name() const override { return "RegionPane"; }
 
+  // The test seam: the host through which the pane dispatches its
+  // set-setting actions.
+  const kavo_ui::ActionHost& actions() const { return action_host; }
+
+private:
+  // What reconcile_region_setting makes of one row.
+  struct Reconciled {
+    std::string text;
+    bool changed = false;
+  };
+
   // The whole page, built from the record.
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
+  void seed(kavo_ui::StateDocument& document);
+  // Takes one row's text into the record; whether the record is dirty.
+  bool take_row(kavo_ui::StateDocument& document, LocaleField field);
   // The text to take for the setting key and whether the row changed: a
   // value recorded from outside the pane (copied to the pending-edit key so
   // the dropdown shows it), else a pending choice (dispatched), else the
   // current label.
   Reconciled reconcile_region_setting(kavo_ui::StateDocument& document, std::string_view key, std::string_view current);
+  // SetSetting under "settings.action" through the pane's action host, on
+  // the document of this frame.
+  void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
+  void save();
+  // The pending choices of the six rows.
+  std::vector<std::optional<std::string>> pending_choices(const kavo_ui::StateDocument& document) const;
 
   Locale locale;
   bool interacted = false;
@@ -53,22 +68,6 @@ public:
   // The record as last loaded or saved: only a record that differs from it
   // is written.
   Locale stored;
-
-private:
-  void seed(kavo_ui::StateDocument& document);
-  // Takes one row's text into the record; whether the record is dirty.
-  bool take_row(kavo_ui::StateDocument& document, LocaleField field);
-  void save();
-  // The pending choices of the six rows.
-  std::vector<std::optional<std::string>> pending_choices(const kavo_ui::StateDocument& document) const;
 };
-
-namespace region {
-
-// SetSetting under "settings.action" through the pane's action host, on the
-// document of this frame.
-void dispatch_setting_action(RegionPane& pane, kavo_ui::StateDocument& document, const SettingsAction& action);
-
-} // namespace region
 
 } // namespace settings::panes

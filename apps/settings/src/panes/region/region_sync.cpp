@@ -48,8 +48,7 @@ std::vector<std::optional<std::string>> RegionPane::pending_choices(const kavo_u
 
 void RegionPane::seed(kavo_ui::StateDocument& document) {
   for (auto field : locale_fields) {
-    region::dispatch_setting_action(
-        *this, document, settings_action::set_text(locale_setting_key(field), locale_label(locale, field)));
+    dispatch(document, settings_action::set_text(locale_setting_key(field), locale_label(locale, field)));
     // The row's dropdown shows the value as its choice; a placeholder is
     // drawn dimmed, as a hint that nothing is chosen.
     const std::string edit_key = edit_control_id(locale_setting_key(field));
@@ -86,7 +85,7 @@ RegionPane::reconcile_region_setting(kavo_ui::StateDocument& document, std::stri
     return {std::move(recorded), true};
   }
   if (pending != recorded) {
-    region::dispatch_setting_action(*this, document, settings_action::set_string(key, pending));
+    dispatch(document, settings_action::set_string(key, pending));
     return {std::move(pending), true};
   }
   return {std::string(current), false};

@@ -2,6 +2,7 @@
 // handshake of its controls, the record it writes and the look it answers.
 
 #include "panes/appearance/appearance_pane.hpp"
+#include "panes/appearance/appearance_theme.hpp"
 
 #include "actions/state_values.hpp"
 #include "app/launch_description.hpp"
@@ -111,8 +112,8 @@ TEST_F(AppearanceWindow, WithoutSettingsItShowsTheDefaultsPublishesThemAndWrites
   EXPECT_EQ(settings::read_state_bool(document, kavo_ui::ObjId::root(), "appearance.high_contrast"), false);
   EXPECT_EQ(settings::read_state_bool(document, kavo_ui::ObjId::root(), "appearance.reduce_motion"), false);
   // The last of the five seeds.
-  ASSERT_TRUE(pane->host.last_action);
-  EXPECT_EQ(pane->host.last_action->payload,
+  ASSERT_TRUE(pane->actions().last_action);
+  EXPECT_EQ(pane->actions().last_action->payload,
             R"({"SetSetting":{"key":"appearance.reduce_motion","value":{"Bool":false}}})");
   EXPECT_FALSE(std::filesystem::exists(*settings_json_path()));
   EXPECT_EQ(applied("Active theme"), "Dark");
@@ -135,7 +136,7 @@ TEST_F(AppearanceWindow, TheDropdownsDrawTheStoredValuesAsTheirChoice) {
               (std::vector<kavo_test::DrawnText>{{value, value_colour}}))
         << id;
   }
-  EXPECT_EQ(pane->host.last_action->payload,
+  EXPECT_EQ(pane->actions().last_action->payload,
             R"({"SetSetting":{"key":"appearance.reduce_motion","value":{"Bool":false}}})")
       << "showing the values dispatches nothing after the seeds";
 }
@@ -166,7 +167,7 @@ TEST_F(AppearanceWindow, ChoosingAScaleSendsOneSettingRescalesAndKeepsForeignMem
   // the stored value again.
   pane = find_widget<AppearancePane>(driver->root());
   ASSERT_NE(pane, nullptr);
-  EXPECT_EQ(pane->prefs.ui_scale, 1.25);
+  EXPECT_EQ(shown("appearance.ui_scale"), "125%");
   EXPECT_EQ(settings::read_state_text(driver->document(), kavo_ui::ObjId::root(), "appearance.ui_scale"), "125%");
   const ordered_json stored = stored_appearance();
   EXPECT_EQ(stored.at("ui_scale"), 1.25);
@@ -202,9 +203,8 @@ TEST_F(AppearanceWindow, AnAgentsCustomThemeIsNotTakenAndTheFileKeepsItsBytes) {
   for (int frame = 0; frame < 10; ++frame) {
     driver->run_frame();
   }
-  EXPECT_EQ(pane->prefs.theme, "Gruvbox");
   EXPECT_EQ(kavo_test::read_file(*settings_json_path()), before);
-  EXPECT_EQ(applied("Active theme"), "Gruvbox");
+  EXPECT_EQ(applied("Active theme"), "Gruvbox") << "the pane keeps its record";
 }
 
 TEST_F(AppearanceWindow, AStoredCustomThemeIsTheConfiguredOneUntilAListedThemeIsPicked) {
@@ -224,7 +224,7 @@ TEST_F(AppearanceWindow, ASaveThatFailsKeepsTheValuesAndWarnsOncePerEdit) {
   open();
   logging::Capture capture;
   choose("appearance.text_size", "Large");
-  EXPECT_EQ(pane->prefs.text_scale, 1.15);
+  EXPECT_EQ(shown("appearance.text_size"), "Large");
   EXPECT_EQ(applied("Text scale"), "115%");
   auto warnings = capture.with_message("failed to persist appearance prefs");
   ASSERT_EQ(warnings.size(), 1U);
@@ -255,18 +255,18 @@ TEST_F(AppearanceWindow, FramesWithoutAChangeKeepThePageAndAChoiceBuildsItOnce) 
   EXPECT_TRUE(dropdown("appearance.ui_scale").is_open()) << "the open list outlives the frames";
 }
 
-TEST(AppearancePane, ItsCommitContextFollowsAChangeMadeByAnEvent) {
-  kavo_test::XdgSandbox sandbox;
-  AppearancePane pane;
-  EXPECT_FALSE(pane.commit_context());
-  pane.commit_pending = true;
-  auto context = pane.commit_context();
+TEST_F(AppearanceWindow, ItsCommitContextFollowsAChangeMadeByAnEvent) {
+  open();
+  EXPECT_FALSE(pane->commit_context());
+  const auto rect = toggle("appearance.reduce_motion").get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  auto context = pane->commit_context();
   ASSERT_TRUE(context);
   ASSERT_TRUE(context->resource);
   EXPECT_EQ(context->resource->id, "settings.preference:appearance");
   EXPECT_EQ(context->resource->title, "Appearance");
   EXPECT_EQ(context->label, "Change appearance preferences");
-  EXPECT_FALSE(pane.commit_context());
+  EXPECT_FALSE(pane->commit_context());
 }
 
 TEST(AppearanceLook, TheAppliedThemeCarriesTheScalesAndTheMotionFlag) {

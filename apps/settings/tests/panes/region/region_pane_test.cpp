@@ -57,13 +57,13 @@ protected:
 };
 
 Texts choices(const RegionPane& pane) {
-  auto page = pane.view();
+  auto page = pane.fresh_page();
   return testing::shown_choices(*page);
 }
 
 // Amount, date, time, temperature and first weekday, as the preview shows them.
 Texts preview(const RegionPane& pane) {
-  const Texts texts = testing::page_texts(*pane.view());
+  const Texts texts = testing::page_texts(*pane.fresh_page());
   auto card = std::find(texts.begin(), texts.end(), "Preview");
   Texts values;
   for (auto it = card; it != texts.end() && std::distance(card, it) < 10; it += 2) {
@@ -81,8 +81,8 @@ TEST_F(RegionPaneTest, WithoutSettingsJsonItShowsTheDefaultsAndItsFirstSyncPubli
   for (std::size_t i = 0; i < locale_fields.size(); ++i) {
     EXPECT_EQ(state_text_at(document, locale_setting_key(locale_fields[i])), default_choices[i]);
   }
-  ASSERT_TRUE(pane.action_host.last_action);
-  EXPECT_EQ(*pane.action_host.last_action,
+  ASSERT_TRUE(pane.actions().last_action);
+  EXPECT_EQ(*pane.actions().last_action,
             encode_settings_action(settings_action::set_text("region.first_day", "Monday")));
   for (int frame = 0; frame < 3; ++frame) {
     sync(pane);
@@ -133,7 +133,7 @@ TEST_F(RegionPaneTest, AChoiceInADropdownIsDispatchedAndStored) {
   choose("region.measurement", "Imperial (°F, mi, lb)");
   sync(pane);
 
-  EXPECT_EQ(*pane.action_host.last_action,
+  EXPECT_EQ(*pane.actions().last_action,
             encode_settings_action(settings_action::set_text("region.measurement", "Imperial (°F, mi, lb)")));
   EXPECT_EQ(state_text_at(document, "region.measurement"), "Imperial (°F, mi, lb)");
   EXPECT_EQ(kavo_test::read_file(settings_json()),
@@ -160,8 +160,8 @@ TEST_F(RegionPaneTest, AnAgentsLowerCaseCurrencyIsTakenAndStoredOnce) {
   sync(pane);
   record("region.currency", "gbp");
   sync(pane);
-  EXPECT_EQ(pane.locale.currency, Currency::GBP);
-  EXPECT_EQ(load_locale(), pane.locale);
+  EXPECT_EQ(choices(pane)[0], "GBP");
+  EXPECT_EQ(load_locale().value_or(Locale{}).currency, Currency::GBP);
 
   const auto bytes = kavo_test::read_file(settings_json());
   const auto inode = stored_inode();
@@ -194,7 +194,7 @@ TEST_F(RegionPaneTest, AfterAnAgentsTextTheNextChoiceInTheDropdownStillCounts) {
     choose("region.currency", "EUR");
     sync(pane);
     sync(pane);
-    EXPECT_EQ(pane.locale.currency, Currency::EUR);
+    EXPECT_EQ(choices(pane)[0], "EUR");
     EXPECT_EQ(load_locale().value_or(Locale{}).currency, Currency::EUR);
   }
 }
@@ -211,7 +211,7 @@ TEST_F(RegionPaneTest, AFailedSaveIsLoggedAndTheNextChangeStoresTheWholeRecord) 
   EXPECT_EQ(warnings[0].target, "kavo::settings");
   EXPECT_EQ(*warnings[0].field("op"), "region_save");
   EXPECT_NE(warnings[0].field("error"), nullptr);
-  EXPECT_EQ(pane.locale.measurement, Measurement::Imperial);
+  EXPECT_EQ(choices(pane)[3], "Imperial (°F, mi, lb)");
   EXPECT_EQ(preview(pane)[3], "70 °F");
 
   std::filesystem::remove(settings_json());
