@@ -23,8 +23,12 @@ MouseKeyboardPane::MouseKeyboardPane() : MouseKeyboardPane(load_xkb_layouts()) {
 }
 
 MouseKeyboardPane::MouseKeyboardPane(std::vector<KeyboardLayoutOption> installed)
-    : prefs(SettingsPrefs::load().input), layouts(std::move(installed)) {
+    : MouseKeyboardPane(SettingsPrefs::load().input, std::move(installed)) {
   prefs.normalise_sources();
+}
+
+MouseKeyboardPane::MouseKeyboardPane(InputPrefs record, std::vector<KeyboardLayoutOption> installed)
+    : prefs(std::move(record)), layouts(std::move(installed)) {
   const auto section = settings_store::load_section(text_assistance_section);
   check_spelling_loaded = stored_switch(section, check_spelling_member);
   auto_correct_loaded = stored_switch(section, auto_correct_member);

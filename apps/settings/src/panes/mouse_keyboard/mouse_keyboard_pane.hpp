@@ -38,6 +38,9 @@ public:
   MouseKeyboardPane();
   // The same with the given layouts instead of the installed ones.
   explicit MouseKeyboardPane(std::vector<KeyboardLayoutOption> layouts);
+  // The test seam: the given record, as it stands, and layouts instead of
+  // the stored and installed ones.
+  MouseKeyboardPane(InputPrefs prefs, std::vector<KeyboardLayoutOption> layouts);
 
   // The status cell is held for the frame's sake; the runner publishes every
   // input outcome.
@@ -50,6 +53,7 @@ public:
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
 
+private:
   // The whole page, built from the fields.
   std::unique_ptr<kavo_ui::Widget> view() const override;
 

@@ -21,6 +21,15 @@
 namespace settings::panes {
 namespace {
 
+// What the page shows: the pane's record, the installed layouts and the two
+// text-assistance switches.
+struct ShownInput {
+  const InputPrefs& prefs;
+  const std::vector<KeyboardLayoutOption>& layouts;
+  bool check_spelling_seen = true;
+  bool auto_correct_seen = true;
+};
+
 using kavo_actions::Resource;
 
 constexpr std::string_view repeat_off = "Repeat is off — move the slider to turn it on";
@@ -66,7 +75,7 @@ std::string stored_choice_label(std::span<const InputChoice> choices, const std:
 
 // A source whose code no installed layout has is not among the published
 // choices; when none is installed there is no action to bind to.
-WidgetBox active_source_dropdown(const MouseKeyboardPane& pane, const Resource& section) {
+WidgetBox active_source_dropdown(const ShownInput& pane, const Resource& section) {
   auto choices = active_source_labels(pane.prefs, pane.layouts, UninstalledSources::show_code);
   const auto initial = keyboard_layout_label(pane.layouts, pane.prefs.keyboard_layout);
   if (section.find_action("active-source") == nullptr) {
@@ -78,7 +87,7 @@ WidgetBox active_source_dropdown(const MouseKeyboardPane& pane, const Resource& 
   return input_dropdown(section, "active-source", "input.layout", std::move(choices), initial, initial);
 }
 
-WidgetBox keyboard_card(const MouseKeyboardPane& pane, const Resource& section) {
+WidgetBox keyboard_card(const ShownInput& pane, const Resource& section) {
   const auto repeat = key_repeat(pane.prefs);
   const auto compose = stored_choice_label(compose_key_choices, pane.prefs.compose_key);
   std::vector<WidgetBox> rows;
@@ -95,7 +104,7 @@ WidgetBox keyboard_card(const MouseKeyboardPane& pane, const Resource& section) 
   return card_box("Keyboard", section_box(std::move(rows)));
 }
 
-WidgetBox spell_checker_card(const MouseKeyboardPane& pane, const Resource& section) {
+WidgetBox spell_checker_card(const ShownInput& pane, const Resource& section) {
   std::vector<WidgetBox> rows;
   rows.push_back(
       described_setting_row("Check spelling while typing",
@@ -214,7 +223,7 @@ WidgetBox pen_card() {
 
 // The section the controls bind to, as the tree publishes it for what the
 // page shows: the switches' setting actions turn the shown value around.
-Resource bound_section(const MouseKeyboardPane& pane) {
+Resource bound_section(const ShownInput& pane) {
   kavo_ui::StateDocument document;
   (void)document.put(kavo_ui::ObjId::root(), check_spelling_key, pane.check_spelling_seen);
   (void)document.put(kavo_ui::ObjId::root(), auto_correct_key, pane.auto_correct_seen);
@@ -226,10 +235,11 @@ Resource bound_section(const MouseKeyboardPane& pane) {
 } // namespace
 
 std::unique_ptr<kavo_ui::Widget> MouseKeyboardPane::view() const {
-  const auto section = bound_section(*this);
+  const ShownInput shown{prefs, layouts, check_spelling_seen, auto_correct_seen};
+  const auto section = bound_section(shown);
   std::vector<WidgetBox> cards;
-  cards.push_back(keyboard_card(*this, section));
-  cards.push_back(spell_checker_card(*this, section));
+  cards.push_back(keyboard_card(shown, section));
+  cards.push_back(spell_checker_card(shown, section));
   cards.push_back(input_sources_card(prefs, layouts, section));
   cards.push_back(pointer_card(prefs, section));
   cards.push_back(buttons_card(prefs, section));

@@ -40,10 +40,9 @@ constexpr std::string_view full_caption =
 class MouseKeyboardPage : public ::testing::Test {
 protected:
   // The built-in layouts: "us", "gb", "us:colemak", "us:dvorak", "de", …
-  MouseKeyboardPane pane_with(InputPrefs prefs) {
-    MouseKeyboardPane pane(built_in_keyboard_layouts());
-    pane.prefs = std::move(prefs);
-    return pane;
+  MouseKeyboardPane pane_with(InputPrefs prefs,
+                              std::vector<KeyboardLayoutOption> layouts = built_in_keyboard_layouts()) {
+    return MouseKeyboardPane(std::move(prefs), std::move(layouts));
   }
 
   kavo_test::XdgSandbox sandbox;
@@ -76,7 +75,7 @@ ButtonState button_state(const kavo_ui::Widget& page, const std::string& id) {
 
 TEST_F(MouseKeyboardPage, SourceRowsEnableAndBindOnlyTheMovesThatExist) {
   auto pane = pane_with(sources({"us", "de", "fr"}, "de"));
-  const auto page = pane.view();
+  const auto page = pane.fresh_page();
   const struct {
     std::string id;
     bool enabled;
@@ -135,7 +134,7 @@ TEST_F(MouseKeyboardPage, SourceRowsEnableAndBindOnlyTheMovesThatExist) {
 
 TEST_F(MouseKeyboardPage, OneSourceCanNeitherMoveNorBeRemoved) {
   auto pane = pane_with(sources({"us"}, "us"));
-  const auto page = pane.view();
+  const auto page = pane.fresh_page();
   for (const std::string id : {"input.source.0.up", "input.source.0.down", "input.source.0.remove"}) {
     SCOPED_TRACE(id);
     const auto state = button_state(*page, id);
@@ -158,9 +157,8 @@ TEST_F(MouseKeyboardPage, TheClosingRowFollowsTheRoomLeft) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto pane = pane_with(c.prefs);
-    pane.layouts = c.layouts;
-    const auto page = pane.view();
+    auto pane = pane_with(c.prefs, c.layouts);
+    const auto page = pane.fresh_page();
     EXPECT_EQ(shows(page_texts(*page), full_caption), c.caption);
     EXPECT_EQ(find_control<Dropdown>(*page, "input.source.add_picker") == nullptr, c.caption);
   }
@@ -169,7 +167,7 @@ TEST_F(MouseKeyboardPage, TheClosingRowFollowsTheRoomLeft) {
 TEST_F(MouseKeyboardPage, SourcesAreShownByLabelOrByTheirCode) {
   // "keyboard_layout" is not listed: no row is active.
   auto pane = pane_with(sources({"us", "xx"}, "de"));
-  const auto page = pane.view();
+  const auto page = pane.fresh_page();
   const auto texts = page_texts(*page);
   EXPECT_FALSE(shows(texts, "Active"));
   EXPECT_TRUE(shows(texts, "xx"));
@@ -182,7 +180,7 @@ TEST_F(MouseKeyboardPage, SourcesAreShownByLabelOrByTheirCode) {
 
 TEST_F(MouseKeyboardPage, ASourceNoneOfWhichIsInstalledLeavesTheActiveChoiceUnbound) {
   auto pane = pane_with(sources({"xx"}, "xx"));
-  const auto page = pane.view();
+  const auto page = pane.fresh_page();
   const auto* active = find_control<Dropdown>(*page, "input.layout");
   ASSERT_NE(active, nullptr);
   EXPECT_EQ(active->options(), (std::vector<std::string>{"xx"}));
@@ -212,7 +210,7 @@ TEST_F(MouseKeyboardPage, TheKeyRepeatSliderFollowsRateAndDelay) {
     prefs.key_repeat_rate_hz = c.rate;
     prefs.key_repeat = c.key_repeat;
     auto pane = pane_with(prefs);
-    const auto page = pane.view();
+    const auto page = pane.fresh_page();
     const auto* slider = find_control<Slider>(*page, "input.key_repeat");
     ASSERT_NE(slider, nullptr);
     EXPECT_DOUBLE_EQ(slider->value(), c.position);
@@ -240,7 +238,7 @@ TEST_F(MouseKeyboardPage, ChoicesShowTheLabelOfTheStoredValue) {
     prefs.compose_key = c.compose;
     prefs.accel_profile = c.accel;
     auto pane = pane_with(prefs);
-    const auto page = pane.view();
+    const auto page = pane.fresh_page();
     const auto* compose = find_control<Dropdown>(*page, "input.compose_key");
     const auto* accel = find_control<Dropdown>(*page, "input.accel_profile");
     ASSERT_NE(compose, nullptr);
@@ -258,7 +256,7 @@ TEST_F(MouseKeyboardPage, PointerControlsStartOnTheStoredValues) {
                         R"({"version": 1, "input": {"natural_scroll": true, "tap_to_click": false,
                             "pointer_speed": 0.3, "mouse_pointer_speed": 0.9, "left_handed": true}})");
   MouseKeyboardPane pane(built_in_keyboard_layouts());
-  const auto page = pane.view();
+  const auto page = pane.fresh_page();
   const struct {
     std::string id;
     std::string action;
@@ -296,9 +294,8 @@ TEST_F(MouseKeyboardPage, AVariantLabelKeepsItsCharacterReferences) {
 <variantList><variant><configItem><name>bksl</name><description>Czech (with &lt;\|&gt; key)</description></configItem></variant></variantList></layout>
 </layoutList></xkbConfigRegistry>
 )");
-  MouseKeyboardPane pane(load_xkb_layouts({dir / "evdev.xml"}));
-  pane.prefs = sources({"cz", "cz:bksl"}, "cz:bksl");
-  const auto texts = page_texts(*pane.view());
+  MouseKeyboardPane pane(sources({"cz", "cz:bksl"}, "cz:bksl"), load_xkb_layouts({dir / "evdev.xml"}));
+  const auto texts = page_texts(*pane.fresh_page());
   const auto row = std::find(texts.begin(), texts.end(), "Czech — Czech (with <\\|> key)");
   ASSERT_NE(row, texts.end());
   EXPECT_EQ(*std::next(row), "Active");

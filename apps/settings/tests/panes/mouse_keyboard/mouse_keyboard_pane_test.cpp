@@ -7,7 +7,9 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/state_document.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
 #include <logging/log.hpp>
 #include <settings_store/sections.hpp>
 
@@ -21,6 +23,13 @@ namespace {
 
 using kavo_ui::ObjId;
 using nlohmann::ordered_json;
+
+// Whether the page the pane builds shows the switch on.
+bool switch_on(const MouseKeyboardPane& pane, std::string_view id) {
+  const auto page = pane.fresh_page();
+  const auto* toggle = kavo_test::find_control<kavo_ui::Toggle>(*page, id);
+  return toggle != nullptr && toggle->is_on();
+}
 
 class TextAssistance : public ::testing::Test {
 protected:
@@ -48,8 +57,8 @@ protected:
 TEST_F(TextAssistance, WithNoSectionBothSwitchesShowOnAndTheFirstSyncWritesTrue) {
   put(check_spelling_key, false);
   auto mk = pane();
-  EXPECT_TRUE(mk.check_spelling_seen);
-  EXPECT_TRUE(mk.auto_correct_seen);
+  EXPECT_TRUE(switch_on(mk, check_spelling_key));
+  EXPECT_TRUE(switch_on(mk, auto_correct_key));
   sync(mk);
   EXPECT_EQ(shown(check_spelling_key), true);
   EXPECT_EQ(shown(auto_correct_key), true);
@@ -84,7 +93,7 @@ TEST_F(TextAssistance, AChangedSwitchStoresOnlyItsOwnMember) {
   sync(mk);
   put(check_spelling_key, false);
   sync(mk);
-  EXPECT_FALSE(mk.check_spelling_seen);
+  EXPECT_FALSE(switch_on(mk, check_spelling_key));
   EXPECT_EQ(section(), (ordered_json{{"auto_correct", false}, {"check_spelling", false}}));
   EXPECT_EQ(settings_store::load_section("continuity"), (ordered_json{{"enabled", true}}));
 
@@ -107,8 +116,8 @@ TEST_F(TextAssistance, TheValueAlreadySeenOrAnythingButABooleanStoresNothing) {
   ASSERT_TRUE(document.remove(ObjId::root(), check_spelling_key));
   sync(mk);
   EXPECT_FALSE(std::filesystem::exists(store()));
-  EXPECT_TRUE(mk.check_spelling_seen);
-  EXPECT_TRUE(mk.auto_correct_seen);
+  EXPECT_TRUE(switch_on(mk, check_spelling_key));
+  EXPECT_TRUE(switch_on(mk, auto_correct_key));
 }
 
 TEST_F(TextAssistance, AFailedWriteLogsOnceKeepsTheSwitchAndSwitchingBackWritesAgain) {
@@ -124,7 +133,7 @@ TEST_F(TextAssistance, AFailedWriteLogsOnceKeepsTheSwitchAndSwitchingBackWritesA
   ASSERT_EQ(warnings.size(), 1U);
   EXPECT_EQ(*warnings.front().field("op"), "text_assistance_save");
   EXPECT_NE(warnings.front().field("error"), nullptr);
-  EXPECT_FALSE(mk.check_spelling_seen);
+  EXPECT_FALSE(switch_on(mk, check_spelling_key));
   EXPECT_EQ(shown(check_spelling_key), false);
 
   std::filesystem::remove(sandbox.config / "kavo");
@@ -137,8 +146,8 @@ TEST_F(TextAssistance, AFailedWriteLogsOnceKeepsTheSwitchAndSwitchingBackWritesA
 TEST_F(TextAssistance, TheLegacySharedSwitchFillsTheTouchpadSwitch) {
   kavo_test::write_file(*settings_json_path(), R"({"version": 1, "input": {"natural_scroll": true}})");
   auto mk = pane();
-  EXPECT_EQ(mk.prefs.touchpad_natural_scroll, true);
-  EXPECT_EQ(mk.prefs.mouse_natural_scroll, true);
+  EXPECT_TRUE(switch_on(mk, "input.touchpad_natural_scroll"));
+  EXPECT_TRUE(switch_on(mk, "input.mouse_natural_scroll"));
 }
 
 } // namespace
