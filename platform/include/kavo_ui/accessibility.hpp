@@ -2,6 +2,8 @@
 // The accessibility record a widget reports, and the control action bindings
 // the runtime derives from it.
 
+#include <kavo_actions/action_spec.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,10 +82,14 @@ struct AccessibilityRecord {
 };
 
 // A control of the tree bound to a published action, as the runtime offers it
-// to assistive technology and agents.
+// to assistive technology and agents. A bound control adds a copy of the
+// action it is bound to: some controls are bound to actions that the
+// published tree does not carry (a form's "save-form"), and the invocation
+// road finds them here.
 struct ControlActionBinding {
   std::string action_address;
   std::optional<std::uint64_t> node_key;
+  std::optional<kavo_actions::ActionSpec> spec;
 
   friend bool operator==(const ControlActionBinding&, const ControlActionBinding&) = default;
 };
@@ -94,7 +100,7 @@ inline std::vector<ControlActionBinding> semantic_action_bindings(const std::opt
   if (!record || !record->action_address) {
     return {};
   }
-  return {ControlActionBinding{*record->action_address, record->node_key}};
+  return {ControlActionBinding{*record->action_address, record->node_key, std::nullopt}};
 }
 
 } // namespace kavo_ui

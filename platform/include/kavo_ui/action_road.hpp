@@ -10,10 +10,13 @@
 // mode 0 runs the action registry's handler for the encoded type on the
 // application state document.
 //
-// A control's invocation is resolved against the resources the widget tree's
-// own widgets publish first (a bound button's control resource, a form's
-// nodes that the published tree does not carry), then against the published
-// tree; an agent's the other way round. An id the root's resolve_resource
+// A control's invocation is resolved against the bindings the widget tree
+// reports first (the action a control was bound to, also one the published
+// tree does not carry, such as a form's "save-form"), then against the
+// resources the tree's own widgets publish (a bound button's control
+// resource), then against the published tree; an agent's starts from the
+// published tree. The window's availability check finds a bound control's
+// action the same way. An id the root's resolve_resource
 // does not find is looked up in the whole published tree when it starts with
 // "settings.". Privileged actions run only for the person's own click.
 //

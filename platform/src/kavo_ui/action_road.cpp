@@ -2,6 +2,7 @@
 
 #include "tree_walk.hpp"
 
+#include <kavo_actions/action_address.hpp>
 #include <kavo_ui/runtime.hpp>
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/text.hpp>
@@ -10,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <random>
 #include <set>
 #include <utility>
@@ -78,6 +81,18 @@ std::optional<Resource> widget_tree_node(FrameLoop& loop, std::string_view id) {
   return std::nullopt;
 }
 
+// The action a control of the tree is bound to, as the tree reports its
+// controls' bindings.
+std::optional<ActionSpec> bound_action(FrameLoop& loop, std::string_view resource_id, std::string_view action_id) {
+  const std::string address = kavo_actions::ActionAddress{std::string(resource_id), std::string(action_id)}.encode();
+  for (auto& binding : loop.root().control_action_bindings()) {
+    if (binding.spec && binding.action_address == address) {
+      return std::move(binding.spec);
+    }
+  }
+  return std::nullopt;
+}
+
 std::string canonical_text(const kavo_actions::EncodedAction& encoded) {
   return encoded.operation_type + ":" + encoded.payload;
 }
@@ -111,11 +126,22 @@ bool scene_shows(const Scene& scene, std::string_view message) {
 
 // Looks each resource up once while one refresh runs: a lookup may build a
 // whole section, and a page binds many controls to one section's actions.
+// An action a control of the tree is bound to is found without a lookup, as
+// the road finds it.
 class RoadAvailability final : public AvailabilityContext {
 public:
-  RoadAvailability(const ActionRoad& road, FrameLoop& loop) : road(&road), loop(&loop) {}
+  RoadAvailability(const ActionRoad& road, FrameLoop& loop) : road(&road), loop(&loop) {
+    for (const auto& binding : loop.root().control_action_bindings()) {
+      if (auto address = kavo_actions::ActionAddress::decode(binding.action_address); address && binding.spec) {
+        bound.emplace(std::move(address->resource), std::move(address->action));
+      }
+    }
+  }
 
   bool is_available(std::string_view resource_id, std::string_view action_id) const override {
+    if (bound.contains(std::pair<std::string, std::string>(resource_id, action_id))) {
+      return true;
+    }
     auto known = actions.find(resource_id);
     if (known == actions.end()) {
       known = actions.emplace(std::string(resource_id), action_ids(resource_id)).first;
@@ -140,6 +166,7 @@ private:
 
   const ActionRoad* road;
   FrameLoop* loop;
+  std::set<std::pair<std::string, std::string>> bound;
   mutable std::map<std::string, std::set<std::string, std::less<>>, std::less<>> actions;
 };
 
@@ -219,16 +246,21 @@ std::expected<ActionSpec, ActionError> ActionRoad::find_action(FrameLoop& loop,
                                                                InvocationOrigin origin,
                                                                std::string_view resource_id,
                                                                std::string_view action_id) const {
-  auto published = [&] { return resolve(loop, resource_id); };
-  auto own = [&] { return widget_tree_node(loop, resource_id); };
-  bool widget_tree_first = origin == InvocationOrigin::control;
-  for (int step = 0; step < 2; ++step) {
-    auto node = (step == 0) == widget_tree_first ? own() : published();
-    if (!node) {
-      continue;
-    }
-    if (const auto* spec = node->find_action(action_id)) {
-      return *spec;
+  auto in_node = [&](const std::optional<Resource>& node) -> std::optional<ActionSpec> {
+    const ActionSpec* spec = node ? node->find_action(action_id) : nullptr;
+    return spec != nullptr ? std::optional<ActionSpec>(*spec) : std::nullopt;
+  };
+  auto published = [&] { return in_node(resolve(loop, resource_id)); };
+  auto own = [&] { return in_node(widget_tree_node(loop, resource_id)); };
+  auto bound = [&] { return bound_action(loop, resource_id, action_id); };
+  // A control's binding first, then the nodes widgets publish, then the
+  // published tree; an agent's the other way round.
+  using Step = std::function<std::optional<ActionSpec>()>;
+  const std::array<Step, 3> steps = origin == InvocationOrigin::control ? std::array<Step, 3>{bound, own, published}
+                                                                        : std::array<Step, 3>{published, bound, own};
+  for (const auto& step : steps) {
+    if (auto spec = step()) {
+      return std::move(*spec);
     }
   }
   return std::unexpected(ActionError::not_found(std::string(resource_id), std::string(action_id)));

@@ -28,6 +28,19 @@ void ControlWidget::refresh_control_action_availability(const AvailabilityContex
   }
 }
 
+std::vector<ControlActionBinding> ControlWidget::control_action_bindings() const {
+  auto bindings = Widget::control_action_bindings();
+  if (bound) {
+    const std::string address = kavo_actions::ActionAddress{bound->resource_id, bound->action_id}.encode();
+    for (auto& binding : bindings) {
+      if (binding.action_address == address) {
+        binding.spec = bound_spec;
+      }
+    }
+  }
+  return bindings;
+}
+
 void ControlWidget::set_binding_available(bool on) {
   if (available != on) {
     available = on;

@@ -512,29 +512,62 @@ TEST(ActionRoad, ASuccessMessageNoPaneShowsBecomesANotice) {
   EXPECT_EQ(f.road->last_notice()->kind, RoadOutcome::Kind::succeeded);
 }
 
-TEST(ActionRoad, ABoundButtonFollowsWhetherItsActionResolves) {
+TEST(ActionRoad, AControlBoundToAnActionNoNodePublishesIsEnabledAndRunsThroughItsBinding) {
   RoadFixture f([](RoadRoot& root) {
-    auto tree = published_tree();
-    auto spec = *tree[0].children[1].children[0].find_action("mute");
+    auto spec = value_action("cancel-form", 2, std::string(effect_kind));
     spec.params.clear();
-    Resource item = node("settings.item:one", {spec});
-    auto binding = kavo_actions::ActionBinding<void>::unit_for(item, "mute").value();
-    root.kids.push_back(std::make_unique<Button>(Button("mute", "Mute").with_size(80, 30).on_action(binding)));
+    // The button's own copy of the section node: the published one has no
+    // "cancel-form", and no widget publishes a node with it.
+    Resource section = node("settings.section:sound", {spec});
+    auto binding = kavo_actions::ActionBinding<void>::unit_for(section, "cancel-form").value();
+    root.kids.push_back(std::make_unique<Button>(Button("cancel", "Cancel").with_size(80, 30).on_action(binding)));
   });
   auto* button = dynamic_cast<Button*>(f.root->kids[0].get());
-  ASSERT_TRUE(button->is_enabled());
-  auto removed = f.root->tree;
-  f.root->tree[0].children[1].children.clear();
   // A frame whose structure changed makes the loop ask again.
   f.root->structure_dirty = true;
   f.driver->loop().request_frame();
   f.driver->pump();
-  EXPECT_FALSE(button->is_enabled());
-  f.root->tree = removed;
+  EXPECT_TRUE(button->is_enabled());
+  f.driver->click(Point{20, 10});
+  f.driver->pump();
+  ASSERT_EQ(f.root->started.size(), 1U);
+  EXPECT_EQ(f.root->started[0].kind, effect_kind);
+  EXPECT_EQ(f.root->started[0].operation_class, OperationClass::Update);
+  ASSERT_TRUE(f.road->last_notice());
+  EXPECT_EQ(f.road->last_notice()->kind, RoadOutcome::Kind::succeeded) << "nothing was refused";
+
+  // An agent reaches the action while the control is shown, and not after.
+  auto outcome = f.agent("settings.section:sound", "cancel-form", ActionArgs());
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::succeeded);
+  f.root->kids.clear();
   f.root->structure_dirty = true;
   f.driver->loop().request_frame();
   f.driver->pump();
-  EXPECT_TRUE(button->is_enabled());
+  auto gone = f.agent("settings.section:sound", "cancel-form", ActionArgs());
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_NE(gone.error().find("has no action \"cancel-form\""), std::string::npos) << gone.error();
+}
+
+TEST(ActionRoad, AControlTakesItsBoundActionBeforeThePublishedOneAndAnAgentThePublishedOne) {
+  RoadFixture f([](RoadRoot& root) {
+    auto tree = published_tree();
+    ActionSpec own = *tree[0].children[0].find_action("wifi");
+    own.operation_kind = std::string(effect_kind);
+    own.encoder = std::make_shared<const kavo_actions::ActionEncoder>([](const ActionArgs&) {
+      return EncodedAction{std::string(effect_kind), R"({"Own":{}})"};
+    });
+    root.kids.push_back(std::make_unique<Toggle>(
+        Toggle("wifi", "network.wifi").on_action(toggle_binding("settings.section:network", own))));
+  });
+  f.driver->click(Point{20, 10});
+  f.driver->pump();
+  ASSERT_EQ(f.root->started.size(), 1U);
+  EXPECT_EQ(f.root->started[0].payload, R"({"Own":{}})");
+  auto outcome = f.agent("settings.section:network", "wifi", value(true));
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  ASSERT_EQ(f.root->started.size(), 2U);
+  EXPECT_EQ(f.root->started[1].payload, R"({"Set":{"on":true}})");
 }
 
 TEST(ActionRoad, LosingFocusCommitsAPendingEditAndEndsInteraction) {

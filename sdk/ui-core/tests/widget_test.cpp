@@ -384,7 +384,7 @@ TEST(LeafDefaults, BindingsComeFromTheWidgetsOwnAccessibilityRecord) {
       return record;
     }
   } leaf;
-  EXPECT_EQ(leaf.control_action_bindings(), (std::vector<ControlActionBinding>{{"address-1", 42}}));
+  EXPECT_EQ(leaf.control_action_bindings(), (std::vector<ControlActionBinding>{{"address-1", 42, std::nullopt}}));
 }
 
 class ContainerDefaults : public ::testing::Test {
@@ -533,7 +533,8 @@ TEST_F(ContainerDefaults, ChildAnswersAreCollectedInChildOrder) {
   EXPECT_EQ(root.resource_operation_handlers(),
             (std::unordered_set<std::string>{"settings.network-operation", "settings.audio-operation"}));
   EXPECT_EQ(root.find_first_subtree_rect(), (Rect{1.0, 2.0, 3.0, 4.0}));
-  EXPECT_EQ(root.control_action_bindings(), (std::vector<ControlActionBinding>{{"b-address", std::nullopt}}));
+  EXPECT_EQ(root.control_action_bindings(),
+            (std::vector<ControlActionBinding>{{"b-address", std::nullopt, std::nullopt}}));
 }
 
 TEST_F(ContainerDefaults, NotificationsReachEveryChildAndOffersStopAtTheFirstTaker) {

@@ -449,7 +449,7 @@ std::optional<MailAccountView> mail_account_view(const accounts::Account& accoun
   if (!config) {
     return std::nullopt;
   }
-  return MailAccountView{account.id, std::move(*config), account.tint};
+  return MailAccountView{account.id, std::move(*config), account.tint, account.display_name};
 }
 
 std::optional<DavAccount> dav_account_view(const accounts::Account& account) {

@@ -110,6 +110,8 @@ struct MailAccountView {
   std::string id;
   AccountConfig config;
   std::uint8_t tint = 0;
+  // The account's own display name, which titles its node in the tree.
+  std::string display_name;
 
   friend bool operator==(const MailAccountView&, const MailAccountView&) = default;
 };

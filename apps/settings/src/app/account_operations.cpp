@@ -60,6 +60,15 @@ std::expected<AccountCommand, std::string> update_command(const AccountOperation
   return std::unexpected(std::string(account_mismatch_message));
 }
 
+// The commands the External Accounts pane carries out today; saving and
+// signing in again wait for the credential vault and the connection probe,
+// and are refused rather than answered as done.
+bool pane_carries_out(const AccountCommand& command) {
+  return std::holds_alternative<account_command::Add>(command.value) ||
+         std::holds_alternative<account_command::Edit>(command.value) ||
+         std::holds_alternative<account_command::CancelForm>(command.value);
+}
+
 bool is_form_command(const AccountOperation& operation, OperationClass operation_class) {
   if (operation_class == OperationClass::Effect) {
     return std::holds_alternative<op::SubmitForm>(operation) ||
@@ -108,6 +117,9 @@ InvokeOutcome SettingsApp::invoke_account_operation(OperationClass operation_cla
   auto command = operation_class == OperationClass::Effect ? effect_command(*operation) : update_command(*operation);
   if (!command) {
     return InvokeOutcome::error(std::move(command.error()));
+  }
+  if (!pane_carries_out(*command)) {
+    return InvokeOutcome::error(std::string(not_available_message));
   }
   account_commands.publish(std::move(*command));
   return InvokeOutcome::handled(true);

@@ -34,18 +34,36 @@ struct AccountAction {
   bool destructive;
 };
 
-std::string_view test_label(const accounts::Account& account) {
-  return account.type_id == "email" ? "Check server reachability" : "Verify sign-in";
+struct ActionLabel {
+  std::string_view id;
+  std::string_view label;
+};
+
+constexpr std::array<ActionLabel, 4> account_action_labels = {{
+    {"open", "Open account"},
+    {"edit", "Edit account details"},
+    {"reauthenticate", "Sign in again"},
+    {"remove", "Remove from this device"},
+}};
+
+bool account_signs_in(const accounts::Account& account) {
+  return account.type_id != "email";
 }
 
 std::vector<AccountAction> account_actions(const accounts::Account& account) {
   const auto& id = account.id;
+  const bool sign_in = account_signs_in(account);
+  auto label = [sign_in](std::string_view action_id) { return external_account_action_label(action_id, sign_in); };
   return {
-      {"open", "Open account", kavo_actions::mode_no_effect, account_operation::Open{id}, false},
-      {"edit", "Edit account details", kavo_actions::mode_no_effect, account_operation::Edit{id}, false},
-      {"reauthenticate", "Sign in again", kavo_actions::mode_no_effect, account_operation::Reauthenticate{id}, false},
-      {"test", test_label(account), kavo_actions::mode_effect, account_operation::Test{id}, false},
-      {"remove", "Remove from this device", kavo_actions::mode_effect, account_operation::Remove{id}, true},
+      {"open", label("open"), kavo_actions::mode_no_effect, account_operation::Open{id}, false},
+      {"edit", label("edit"), kavo_actions::mode_no_effect, account_operation::Edit{id}, false},
+      {"reauthenticate",
+       label("reauthenticate"),
+       kavo_actions::mode_no_effect,
+       account_operation::Reauthenticate{id},
+       false},
+      {"test", label("test"), kavo_actions::mode_effect, account_operation::Test{id}, false},
+      {"remove", label("remove"), kavo_actions::mode_effect, account_operation::Remove{id}, true},
   };
 }
 
@@ -58,8 +76,9 @@ Resource with_action(Resource node, const AccountAction& action) {
 }
 
 Resource account_node(const accounts::Account& account) {
-  const std::string& title = account.display_name.empty() ? account.id : account.display_name;
-  auto node = new_resource_owned(external_account_node_id(account.id), external_account_resource_type, title);
+  auto node = new_resource_owned(external_account_node_id(account.id),
+                                 external_account_resource_type,
+                                 external_account_title(account.id, account.display_name));
   for (const auto& action : account_actions(account)) {
     node = with_action(std::move(node), action);
   }
@@ -67,6 +86,27 @@ Resource account_node(const accounts::Account& account) {
 }
 
 } // namespace
+
+std::string external_account_title(std::string_view account_id, std::string_view display_name) {
+  return std::string(display_name.empty() ? account_id : display_name);
+}
+
+std::string_view external_account_action_label(std::string_view action_id, bool signs_in) {
+  if (action_id == "test") {
+    return signs_in ? "Verify sign-in" : "Check server reachability";
+  }
+  for (const auto& known : account_action_labels) {
+    if (known.id == action_id) {
+      return known.label;
+    }
+  }
+  for (const auto& add : add_actions) {
+    if (add.id == action_id) {
+      return add.label;
+    }
+  }
+  return {};
+}
 
 std::string external_account_node_id(std::string_view account_id) {
   return std::string(external_account_id_prefix) + std::string(account_id);

@@ -26,6 +26,13 @@ kavo_actions::Resource external_accounts_section(const std::vector<accounts::Acc
 
 // "settings.account:{id}".
 std::string external_account_node_id(std::string_view account_id);
+// An account's node title: its display name, else its id.
+std::string external_account_title(std::string_view account_id, std::string_view display_name);
+// The tree's label of an action of the section ("add-mail") or of an
+// account ("edit": "Edit account details"); the test action's depends on
+// whether the account signs in (every kind but email). Empty for an id the
+// tree does not publish.
+std::string_view external_account_action_label(std::string_view action_id, bool signs_in);
 
 // The parameterless binding of one account action on a node with the id
 // and title; none when the action cannot be built.

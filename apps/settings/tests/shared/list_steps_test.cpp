@@ -30,7 +30,7 @@ TEST(InsertMemberName, StoresTrimmedNamesOnceAndSkipsBlankEntries) {
 }
 
 TEST(AccountRowIdMatches, ComparesBytesExactly) {
-  const AccountRow row{"mail-7f3a", "Work mail", "me@example.org · imap.example.org:993", true, false, 2};
+  const AccountRow row{"mail-7f3a", "Work mail", "me@example.org · imap.example.org:993", true, false, 2, "Work mail"};
   struct Case {
     std::string id;
     bool matches;

@@ -69,6 +69,8 @@ public:
   // is bound to an action that is not available.
   bool is_enabled() const override;
   void refresh_control_action_availability(const AvailabilityContext& context) override;
+  // The binding of the control's accessibility record, with the bound action.
+  std::vector<ControlActionBinding> control_action_bindings() const override;
   bool needs_redraw() const override { return redraw; }
   void mark_drawn() override { redraw = false; }
 
@@ -90,6 +92,7 @@ protected:
   // with the control that knows its value type.
   template <class Binding> void bind(const Binding& binding) {
     bound = ControlBinding{binding.resource_id, binding.action_id};
+    bound_spec = binding.spec;
     available = true;
     redraw = true;
   }
@@ -118,6 +121,8 @@ protected:
   bool pressed = false;
   bool enabled = true;
   std::optional<ControlBinding> bound;
+  // The action of the binding, as the control was bound to it.
+  std::optional<kavo_actions::ActionSpec> bound_spec;
   bool available = true;
   InteractionEnvironment environment;
   bool redraw = true;

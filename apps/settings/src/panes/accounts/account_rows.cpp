@@ -20,7 +20,8 @@ AccountRow mail_row(const MailAccountView& view) {
           config.email + std::string(separator) + config.imap_host + ":" + std::to_string(config.imap_port),
           true,
           false,
-          view.tint};
+          view.tint,
+          external_account_title(view.id, view.display_name)};
 }
 
 AccountRow dav_row(const DavAccount& entry, std::string_view prefix) {
@@ -29,7 +30,8 @@ AccountRow dav_row(const DavAccount& entry, std::string_view prefix) {
           std::string(prefix) + std::string(separator) + strip_url_scheme(entry.base_url),
           entry.enabled,
           true,
-          entry.tint};
+          entry.tint,
+          external_account_title(entry.id, entry.label)};
 }
 
 AccountRow nextcloud_row(const NextcloudAccount& entry) {
@@ -47,7 +49,8 @@ AccountRow nextcloud_row(const NextcloudAccount& entry) {
           strip_url_scheme(entry.server_url) + std::string(separator) + services,
           entry.enabled,
           true,
-          entry.tint};
+          entry.tint,
+          external_account_title(entry.id, entry.label)};
 }
 
 template <class List, class Build> std::vector<AccountRow> rows_of(const List& entries, Build build) {
@@ -159,11 +162,13 @@ kavo_ui::Button account_action_button(std::string_view control_id,
                                       std::string_view node_id,
                                       std::string_view title,
                                       std::string_view action_id,
+                                      std::string_view action_label,
                                       std::uint8_t mode,
                                       const AccountOperation& operation,
                                       bool destructive) {
   kavo_ui::Button button{std::string(control_id), std::string(label), std::optional<std::string>(control_id)};
-  auto binding = external_account_binding(node_id, title, action_id, std::string(label), mode, operation, destructive);
+  auto binding =
+      external_account_binding(node_id, title, action_id, std::string(action_label), mode, operation, destructive);
   if (binding) {
     button.on_action(std::move(*binding));
   }

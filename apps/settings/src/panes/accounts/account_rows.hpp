@@ -44,13 +44,16 @@ std::string sync_age_text(std::int64_t age_seconds);
 // The row's sync line at the given Unix time.
 std::string account_sync_line(const accounts::status::AccountSyncStatus* status, std::int64_t now_unix);
 
-// A button bound to the account action when the action can be built (a
-// press also records true under the control id), else a plain button.
+// A button showing `label`, bound to the account action (labelled
+// `action_label` on the node with the id and title) when the action can be
+// built (a press also records true under the control id), else a plain
+// button.
 kavo_ui::Button account_action_button(std::string_view control_id,
                                       std::string_view label,
                                       std::string_view node_id,
                                       std::string_view title,
                                       std::string_view action_id,
+                                      std::string_view action_label,
                                       std::uint8_t mode,
                                       const AccountOperation& operation,
                                       bool destructive = false);

@@ -8,10 +8,12 @@
 #include "accounts/account_records.hpp"
 #include "cells/settings_cells.hpp"
 #include "panes/frame/pane_frame.hpp"
+#include "rows/secret_field.hpp"
 
 #include <accounts/sync_status.hpp>
 #include <channel/channel.hpp>
 #include <kavo_ui/state_document.hpp>
+#include <secrets/secret_text.hpp>
 #include <widget/wake_cell.hpp>
 #include <widget/widget.hpp>
 
@@ -50,14 +52,14 @@ struct AccountDraft {
   std::string identity;
   std::string username;
   std::string server_url;
-  std::string password;
+  secrets::SecretText password;
   std::optional<std::string> editing_id;
   AccountKind kind = AccountKind::mail;
 };
 
 struct ReauthDraft {
   std::string id;
-  std::string credential;
+  secrets::SecretText credential;
 };
 
 struct PendingRemoval {
@@ -77,7 +79,7 @@ public:
   AccountsPane&& with_commands(AccountCommandCell cell) &&;
   AccountsPane&& with_prober(SharedAccountProber shared) &&;
 
-  // Empties the five form cells.
+  // Empties the four form cells and the password.
   void reset_form_fields();
   // Opens the form on the listed account with this id; nothing when no
   // list holds it.
@@ -110,8 +112,9 @@ public:
   TextCell email_cell{std::string()};
   TextCell username_cell{std::string()};
   TextCell server_url_cell{std::string()};
-  TextCell password_cell{std::string()};
-  TextCell reauth_cell{std::string()};
+  // The typed passwords, wiped when they change and when the pane goes.
+  SecretBuffer password_buffer = std::make_shared<kavo_ui::TextBuffer>();
+  SecretBuffer reauth_buffer = std::make_shared<kavo_ui::TextBuffer>();
   AccountCommandCell commands{std::nullopt};
   SharedAccountProber prober = std::make_shared<AccountProber>();
   accounts::status::AccountSyncStatusStore statuses;

@@ -30,16 +30,16 @@ std::string config_text(const nlohmann::ordered_json& config, std::string_view m
 } // namespace
 
 void AccountsPane::reset_form_fields() {
-  for (const auto* cell : {&display_name_cell, &email_cell, &username_cell, &server_url_cell, &password_cell}) {
+  for (const auto* cell : {&display_name_cell, &email_cell, &username_cell, &server_url_cell}) {
     cell->publish(std::string());
   }
+  password_buffer->clear();
 }
 
 void AccountsPane::open_add_form(AccountKind kind) {
   form_kind = kind;
   editing_id.reset();
   form_message.reset();
-  password_cell.publish(std::string());
   reset_form_fields();
   request_rebuild();
 }
@@ -63,7 +63,6 @@ void AccountsPane::start_edit(std::string_view id) {
   form_kind = kind;
   editing_id = std::string(id);
   form_message.reset();
-  password_cell.publish(std::string());
   request_rebuild();
 }
 
@@ -127,7 +126,6 @@ void AccountsPane::serve_cancel_form(StateDocument& document) {
   form_message.reset();
   pending_save.reset();
   save_draft.reset();
-  password_cell.publish(std::string());
   reset_form_fields();
   request_rebuild();
 }

@@ -78,11 +78,12 @@ std::string_view section_title() {
 }
 
 WidgetBox text_input(const TextCell& cell, std::string_view id, std::uint8_t kind, std::string_view placeholder) {
-  auto input = kavo_ui::TextInput::from_state(cell.state()).with_id(id).with_kind(kind).with_placeholder(placeholder);
-  if (kind == input_password) {
-    input = std::move(input).with_secret(true);
-  }
-  return kavo_ui::boxed(std::move(input));
+  return kavo_ui::boxed(
+      kavo_ui::TextInput::from_state(cell.state()).with_id(id).with_kind(kind).with_placeholder(placeholder));
+}
+
+WidgetBox password_input(const SecretBuffer& buffer, std::string_view id, std::string_view placeholder) {
+  return kavo_ui::boxed(secret_field(buffer, id, placeholder, true).with_kind(input_password));
 }
 
 WidgetBox button_row(std::vector<WidgetBox> buttons) {
@@ -96,13 +97,21 @@ WidgetBox button_row(std::vector<WidgetBox> buttons) {
   return kavo_ui::boxed(std::move(row));
 }
 
+// The form's actions are not in the tree; they carry the button's label.
 WidgetBox section_button(std::string_view control_id,
                          std::string_view label,
                          std::string_view action_id,
                          std::uint8_t mode,
                          AccountOperation operation) {
-  return kavo_ui::boxed(
-      account_action_button(control_id, label, section_id(), section_title(), action_id, mode, operation));
+  const auto published = external_account_action_label(action_id, false);
+  return kavo_ui::boxed(account_action_button(control_id,
+                                              label,
+                                              section_id(),
+                                              section_title(),
+                                              action_id,
+                                              published.empty() ? label : published,
+                                              mode,
+                                              operation));
 }
 
 WidgetBox intro_card(const AccountsPane& pane) {
@@ -136,7 +145,7 @@ WidgetBox form_card(const AccountsPane& pane, AccountKind kind) {
                                     "Username (defaults to your address)"))
            : setting_row("Server", text_input(pane.server_url_cell, "accounts.form.server", input_url, server)));
   rows.push_back(setting_row("Password or app password",
-                             text_input(pane.password_cell, "accounts.form.password", input_password, "Password")));
+                             password_input(pane.password_buffer, "accounts.form.password", "Password")));
   if (pane.form_message) {
     rows.push_back(caption_text(pane.pending_save ? *pane.form_message : "Could not save: " + *pane.form_message));
   }
@@ -163,23 +172,25 @@ std::string lower_ascii(std::string_view text) {
 WidgetBox row_buttons(const AccountRow& row) {
   const std::string node_id = external_account_node_id(row.id);
   const std::string prefix(accounts_key_prefix);
+  auto button = [&](std::string_view control,
+                    std::string_view label,
+                    std::string_view action,
+                    std::uint8_t mode,
+                    AccountOperation operation) {
+    return kavo_ui::boxed(account_action_button(prefix + std::string(control) + "." + row.id,
+                                                label,
+                                                node_id,
+                                                row.node_title,
+                                                action,
+                                                external_account_action_label(action, row.signs_in),
+                                                mode,
+                                                operation));
+  };
   std::vector<WidgetBox> buttons;
-  buttons.push_back(kavo_ui::boxed(account_action_button(
-      prefix + "edit." + row.id, "Edit", node_id, row.title, "edit", mode_no_effect, op::Edit{row.id})));
-  buttons.push_back(kavo_ui::boxed(account_action_button(prefix + "reauth." + row.id,
-                                                         "Sign in again",
-                                                         node_id,
-                                                         row.title,
-                                                         "reauthenticate",
-                                                         mode_no_effect,
-                                                         op::Reauthenticate{row.id})));
-  buttons.push_back(kavo_ui::boxed(account_action_button(prefix + "test." + row.id,
-                                                         row.signs_in ? "Verify sign-in" : "Check server",
-                                                         node_id,
-                                                         row.title,
-                                                         "test",
-                                                         mode_effect,
-                                                         op::Test{row.id})));
+  buttons.push_back(button("edit", "Edit", "edit", mode_no_effect, op::Edit{row.id}));
+  buttons.push_back(button("reauth", "Sign in again", "reauthenticate", mode_no_effect, op::Reauthenticate{row.id}));
+  buttons.push_back(
+      button("test", row.signs_in ? "Verify sign-in" : "Check server", "test", mode_effect, op::Test{row.id}));
   // Removal asks first: the button only records its press, which opens the
   // confirmation card.
   const std::string remove_id = prefix + "remove." + row.id;

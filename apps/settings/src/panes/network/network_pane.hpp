@@ -9,6 +9,7 @@
 
 #include "operations/network_operation.hpp"
 #include "panes/frame/pane_frame.hpp"
+#include "rows/secret_field.hpp"
 
 #include <channel/channel.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
@@ -86,8 +87,6 @@ struct VpnRow {
   std::string name;
   bool active = false;
 };
-
-using SecretBuffer = std::shared_ptr<kavo_ui::TextBuffer>;
 
 // Seals passwords, looks them up and shares profiles; called on workers.
 using WifiContinuity = std::function<std::expected<os_actions::wifi_continuity::Reply, std::string>(

@@ -258,16 +258,8 @@ kavo_ui::TextInput secret_input(const NetworkPane& pane,
                                 std::string_view placeholder,
                                 bool with_initial_value) {
   auto found = pane.secret_buffers.find(buffer_name);
-  auto buffer =
-      found != pane.secret_buffers.end() && found->second ? found->second : std::make_shared<kavo_ui::TextBuffer>();
-  auto input = kavo_ui::TextInput::local();
-  input.with_id(widget_id).with_secret(true).with_placeholder(placeholder);
-  if (with_initial_value) {
-    auto initial = secrets::SecretText::take(buffer->get());
-    input.with_initial_value(initial.view());
-  }
-  input.with_external_buffer(std::move(buffer));
-  return input;
+  return secret_field(
+      found != pane.secret_buffers.end() ? found->second : nullptr, widget_id, placeholder, with_initial_value);
 }
 
 WidgetBox secret_text_input(const NetworkPane& pane,

@@ -3,7 +3,9 @@
 
 #include "panes/accounts/account_rows.hpp"
 #include "panes/accounts/accounts_pane.hpp"
+#include "section_resources/external_accounts_resource.hpp"
 
+#include <accounts/accounts_store.hpp>
 #include <accounts/config_root.hpp>
 #include <kavo_test/page_builds.hpp>
 #include <kavo_test/temp_dir.hpp>
@@ -127,6 +129,50 @@ TEST_F(AccountsPage, RowsShowWhereEachAccountLivesItsHealthAndLastSync) {
   EXPECT_EQ(files_test->label(), "Verify sign-in");
 }
 
+TEST_F(AccountsPage, EachBoundButtonCarriesTheActionOfThePublishedTree) {
+  auto pane = pane_over(fixture_store, "{}");
+  const auto page = pane.view();
+  const auto tree = external_accounts_section(accounts::AccountStore::load().accounts);
+  auto published = [&tree](std::string_view node_id, std::string_view action_id) -> const kavo_actions::ActionSpec* {
+    if (tree.id == node_id) {
+      return tree.find_action(action_id);
+    }
+    for (const auto& child : tree.children) {
+      if (child.id == node_id) {
+        return child.find_action(action_id);
+      }
+    }
+    return nullptr;
+  };
+  struct Case {
+    std::string control;
+    std::string node;
+    std::string action;
+    std::string label;
+  };
+  const std::vector<Case> cases = {
+      {"settings.accounts.add.mail", "settings.section:external_accounts", "add-mail", "Add email account"},
+      {"settings.accounts.edit.m1", "settings.account:m1", "edit", "Edit account details"},
+      {"settings.accounts.reauth.m1", "settings.account:m1", "reauthenticate", "Sign in again"},
+      {"settings.accounts.test.m1", "settings.account:m1", "test", "Check server reachability"},
+      {"settings.accounts.test.w1", "settings.account:w1", "test", "Verify sign-in"},
+      {"settings.accounts.test.n2", "settings.account:n2", "test", "Verify sign-in"},
+  };
+  for (const auto& c : cases) {
+    const auto* button = find_control<kavo_ui::Button>(*page, c.control);
+    ASSERT_NE(button, nullptr) << c.control;
+    ASSERT_NE(button->action(), nullptr) << c.control;
+    const auto* spec = published(c.node, c.action);
+    ASSERT_NE(spec, nullptr) << c.control;
+    const auto& bound = button->action()->spec;
+    EXPECT_EQ(button->action()->resource_id, c.node) << c.control;
+    EXPECT_EQ(bound.label, c.label) << c.control;
+    EXPECT_EQ(bound.label, spec->label) << c.control;
+    EXPECT_EQ(bound.mode, spec->mode) << c.control;
+    EXPECT_EQ(bound.encode({}), spec->encode({})) << c.control;
+  }
+}
+
 TEST(AccountRows, TheBadgeFollowsTheHealthAndDisabledWins) {
   struct Case {
     std::optional<AccountSyncHealth> health;
@@ -146,7 +192,7 @@ TEST(AccountRows, TheBadgeFollowsTheHealthAndDisabledWins) {
       {AccountSyncHealth::healthy, false, true, {"Example", BadgeRole::neutral}},
   };
   for (const auto& c : cases) {
-    AccountRow row{"a", "A", "", c.enabled, true, 0};
+    AccountRow row{"a", "A", "", c.enabled, true, 0, "A"};
     std::optional<AccountSyncStatus> status;
     if (c.health) {
       status = AccountSyncStatus{*c.health, std::nullopt, std::nullopt, std::nullopt};
@@ -177,14 +223,14 @@ TEST(AccountRows, TheSyncAgeInWholeUnits) {
 
 TEST_F(AccountsPage, EditingOpensTheFormFilledFromTheStore) {
   auto pane = pane_over(fixture_store, "{}");
-  pane.password_cell.publish("typed before");
+  pane.password_buffer->set("typed before");
   pane.start_edit("m1");
   EXPECT_EQ(pane.form_kind, AccountKind::mail);
   EXPECT_EQ(pane.editing_id, "m1");
   EXPECT_EQ(pane.display_name_cell.snapshot(), "Alice");
   EXPECT_EQ(pane.email_cell.snapshot(), "alice@example.test");
   EXPECT_EQ(pane.username_cell.snapshot(), "alice");
-  EXPECT_EQ(pane.password_cell.snapshot(), "");
+  EXPECT_EQ(pane.password_buffer->get(), "");
   const auto texts = page_texts(*pane.view());
   EXPECT_TRUE(shows(texts, "Edit Email account"));
 

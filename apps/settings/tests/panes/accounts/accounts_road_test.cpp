@@ -65,6 +65,21 @@ protected:
 
   bool page_shows(std::string_view text) { return kavo_test::shows(kavo_test::page_texts(pane()), text); }
 
+  void click(const kavo_ui::Widget& widget) {
+    const auto at = widget.get_rect();
+    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+    driver->pump();
+  }
+
+  bool scene_draws(std::string_view text) {
+    for (const auto* run : driver->scene().all<kavo_ui::TextCommand>()) {
+      if (run->text == text) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   kavo_test::XdgSandbox sandbox;
   std::unique_ptr<Driver> driver;
   ActionRoad* road = nullptr;
@@ -89,7 +104,7 @@ TEST_F(AccountsRoad, OpenOnAMailAccountFillsTheFormWithoutThePassword) {
   EXPECT_TRUE(page_shows("Edit Email account"));
   EXPECT_EQ(pane().display_name_cell.snapshot(), "Work mail");
   EXPECT_EQ(pane().email_cell.snapshot(), "alice@example.test");
-  EXPECT_EQ(pane().password_cell.snapshot(), "");
+  EXPECT_EQ(pane().password_buffer->get(), "");
 
   EXPECT_NE(agent("settings.account:m1", "edit").kind, RoadOutcome::Kind::rejected);
   EXPECT_EQ(pane().editing_id, "m1") << "edit publishes the same command as open";
@@ -106,6 +121,17 @@ TEST_F(AccountsRoad, RefusalsComeAfterTheSectionIsSelected) {
       {OperationClass::Update, R"("SubmitForm")", "operation kind does not match account operation"},
       {OperationClass::Effect, R"({"Open":{"id":"m1"}})", "operation kind does not match account operation"},
       {OperationClass::None, R"({"Add":{"kind":"mail"}})", "operation kind does not match account operation"},
+      {OperationClass::Effect, R"("SubmitForm")", "this account operation is not available on this device yet"},
+      {OperationClass::Effect,
+       R"("SubmitReauthentication")",
+       "this account operation is not available on this device yet"},
+      {OperationClass::Update,
+       R"({"Reauthenticate":{"id":"m1"}})",
+       "this account operation is not available on this device yet"},
+      {OperationClass::Update,
+       R"("CancelReauthentication")",
+       "this account operation is not available on this device yet"},
+      {OperationClass::Effect, R"({"Test":{"id":"m1"}})", "this account operation is not available on this device yet"},
   };
   std::uint64_t number = 1;
   for (const auto& c : cases) {
@@ -134,6 +160,56 @@ TEST_F(AccountsRoad, AFieldOfTheOpenedFormKeepsItsFocusAndTextAcrossFrames) {
   EXPECT_EQ(kavo_test::shown_page(pane()), page) << "frames without a change keep the page";
   EXPECT_TRUE(field->is_focused());
   EXPECT_EQ(pane().display_name_cell.snapshot(), "Home");
+}
+
+TEST_F(AccountsRoad, ThePasswordFieldOfAnOpenedFormKeepsItsTextAndCancelClosesTheForm) {
+  ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
+  const auto* add = find_control<kavo_ui::Button>(pane(), "settings.accounts.add.mail");
+  ASSERT_NE(add, nullptr);
+  click(*add);
+  ASSERT_EQ(pane().form_kind, AccountKind::mail);
+
+  const auto* password = find_control<kavo_ui::TextInput>(pane(), "accounts.form.password");
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(password->placeholder(), "Password");
+  EXPECT_TRUE(password->is_secret());
+  EXPECT_TRUE(scene_draws("Password")) << "the empty field shows its placeholder";
+  click(*password);
+  driver->type_text("s3cret");
+  driver->pump();
+  const auto* page = kavo_test::shown_page(pane());
+  pane().reload_accounts();
+  driver->loop().request_frame();
+  driver->pump();
+  ASSERT_NE(kavo_test::shown_page(pane()), page) << "the page was built again";
+  password = find_control<kavo_ui::TextInput>(pane(), "accounts.form.password");
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(password->text(), "s3cret");
+  EXPECT_EQ(pane().password_buffer->get(), "s3cret");
+
+  const auto* save = find_control<kavo_ui::Button>(pane(), "settings.accounts.form.save");
+  const auto* cancel = find_control<kavo_ui::Button>(pane(), "settings.accounts.form.cancel");
+  ASSERT_NE(save, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_TRUE(save->is_enabled());
+  EXPECT_TRUE(cancel->is_enabled());
+  click(*cancel);
+  EXPECT_EQ(pane().form_kind, std::nullopt);
+  EXPECT_FALSE(page_shows("Add Email account"));
+  EXPECT_EQ(pane().password_buffer->get(), "") << "closing the form wipes the typed password";
+  EXPECT_FALSE(road->last_notice()) << road->last_notice()->message;
+}
+
+TEST_F(AccountsRoad, AnAgentClosesAnOpenedFormAndIsToldWhatTheFormCannotDoYet) {
+  ASSERT_NE(agent("settings.section:external_accounts", "add-caldav").kind, RoadOutcome::Kind::rejected);
+  const auto save = agent("settings.section:external_accounts", "save-form");
+  EXPECT_EQ(save.kind, RoadOutcome::Kind::rejected);
+  EXPECT_EQ(save.message, "this account operation is not available on this device yet");
+  EXPECT_EQ(pane().form_kind, AccountKind::caldav) << "the form stays open";
+  const auto cancel = agent("settings.section:external_accounts", "cancel-form");
+  EXPECT_EQ(cancel.kind, RoadOutcome::Kind::completed) << cancel.message;
+  driver->pump();
+  EXPECT_EQ(pane().form_kind, std::nullopt);
 }
 
 } // namespace
