@@ -1,10 +1,9 @@
 #include "accounts/account_records.hpp"
 
 #include "json/float_format.hpp"
+#include "json/record_reader.hpp"
 #include "json/writer.hpp"
 
-#include <functional>
-#include <span>
 #include <utility>
 
 namespace settings {
@@ -32,127 +31,21 @@ const KindRow& row_of(AccountKind kind) {
   return kind_rows.at(static_cast<std::size_t>(kind));
 }
 
-// One field of a record: its key, whether it must be given, and how its
-// value is read into the record being built.
-struct Field {
-  std::string_view name;
-  bool required;
-  std::function<Read<void>(Reader&)> read;
-};
+using json::Field;
+using json::into;
+using json::Presence;
 
-template <class T> std::function<Read<void>(Reader&)> into(T& target, Read<T> (Reader::*read)()) {
-  return [&target, read](Reader& reader) -> Read<void> {
-    auto value = (reader.*read)();
-    if (!value) {
-      return std::unexpected(std::move(value.error()));
-    }
-    target = std::move(*value);
-    return {};
-  };
+Field text_field(std::string_view name, std::string& target, Presence presence = Presence::required) {
+  return {name, presence, into(target, &Reader::read_string)};
 }
-
-Field text_field(std::string_view name, std::string& target, bool required = true) {
-  return {name, required, into(target, &Reader::read_string)};
-}
-Field flag_field(std::string_view name, bool& target, bool required = false) {
-  return {name, required, into(target, &Reader::read_bool)};
+Field flag_field(std::string_view name, bool& target, Presence presence = Presence::defaulted) {
+  return {name, presence, into(target, &Reader::read_bool)};
 }
 Field tint_field(std::uint8_t& target) {
-  return {"tint", false, into(target, &Reader::read_u8)};
+  return {"tint", Presence::defaulted, into(target, &Reader::read_u8)};
 }
 Field port_field(std::string_view name, std::uint16_t& target) {
-  return {name, true, into(target, &Reader::read_u16)};
-}
-
-std::string counted(std::string_view plain, std::size_t count) {
-  return std::string(plain) + " with " + std::to_string(count) + " elements";
-}
-
-Read<void> visit_seq(Reader& reader, std::span<const Field> fields, std::string_view plain) {
-  bool first = true;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    auto has_next = reader.has_next_element(first);
-    if (!has_next) {
-      return std::unexpected(std::move(has_next.error()));
-    }
-    if (!*has_next) {
-      for (std::size_t j = i; j < fields.size(); ++j) {
-        if (fields[j].required) {
-          return std::unexpected(json::invalid_length(j, counted(plain, fields.size())));
-        }
-      }
-      return {};
-    }
-    if (auto read = fields[i].read(reader); !read) {
-      return read;
-    }
-  }
-  return {};
-}
-
-Read<void> visit_map(Reader& reader, std::span<const Field> fields) {
-  std::vector<bool> seen(fields.size(), false);
-  bool first = true;
-  while (true) {
-    auto key = reader.next_key(first);
-    if (!key) {
-      return std::unexpected(std::move(key.error()));
-    }
-    if (!*key) {
-      break;
-    }
-    std::optional<std::size_t> index;
-    for (std::size_t i = 0; i < fields.size() && !index; ++i) {
-      if (fields[i].name == **key) {
-        index = i;
-      }
-    }
-    if (index && seen[*index]) {
-      return std::unexpected(json::duplicate_field(fields[*index].name));
-    }
-    if (auto colon = reader.parse_object_colon(); !colon) {
-      return colon;
-    }
-    auto read = index ? fields[*index].read(reader) : reader.ignore_value();
-    if (!read) {
-      return read;
-    }
-    if (index) {
-      seen[*index] = true;
-    }
-  }
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (!seen[i] && fields[i].required) {
-      return std::unexpected(json::missing_field(fields[i].name));
-    }
-  }
-  return {};
-}
-
-// A record: an object of its fields, or an array of them in order.
-Read<void> read_record(Reader& reader, std::span<const Field> fields, std::string_view plain) {
-  const auto next = reader.parse_whitespace();
-  if (!next) {
-    return std::unexpected(reader.peek_error(json::message::eof_value));
-  }
-  if (*next != '[' && *next != '{') {
-    return std::unexpected(reader.peek_invalid_type(plain));
-  }
-  if (auto entered = reader.enter_nested(); !entered) {
-    return entered;
-  }
-  reader.eat_char();
-  const bool is_array = *next == '[';
-  auto content = is_array ? visit_seq(reader, fields, plain) : visit_map(reader, fields);
-  reader.leave_nested();
-  auto closed = is_array ? reader.end_seq() : reader.end_map();
-  if (!content) {
-    return std::unexpected(reader.fix_position(std::move(content.error())));
-  }
-  if (!closed) {
-    return std::unexpected(reader.fix_position(std::move(closed.error())));
-  }
-  return {};
+  return {name, Presence::required, into(target, &Reader::read_u16)};
 }
 
 void append_value(std::string& out, const Json& value) {
@@ -253,18 +146,14 @@ Read<AccountConfig> read_account_config(std::string_view text) {
       text_field("email", config.email),
       text_field("imap_host", config.imap_host),
       port_field("imap_port", config.imap_port),
-      flag_field("imap_tls", config.imap_tls, true),
+      flag_field("imap_tls", config.imap_tls, Presence::required),
       text_field("smtp_host", config.smtp_host),
       port_field("smtp_port", config.smtp_port),
-      flag_field("smtp_tls", config.smtp_tls, true),
+      flag_field("smtp_tls", config.smtp_tls, Presence::required),
       text_field("username", config.username),
   }};
-  Reader reader(text);
-  if (auto read = read_record(reader, fields, "struct AccountConfig"); !read) {
+  if (auto read = json::read_record_text(text, fields, "struct AccountConfig"); !read) {
     return std::unexpected(std::move(read.error()));
-  }
-  if (auto end = reader.end(); !end) {
-    return std::unexpected(std::move(end.error()));
   }
   return config;
 }
@@ -279,12 +168,8 @@ Read<DavAccount> read_dav_account(std::string_view text) {
       flag_field("enabled", dav.enabled),
       tint_field(dav.tint),
   }};
-  Reader reader(text);
-  if (auto read = read_record(reader, fields, "struct DavAccount"); !read) {
+  if (auto read = json::read_record_text(text, fields, "struct DavAccount"); !read) {
     return std::unexpected(std::move(read.error()));
-  }
-  if (auto end = reader.end(); !end) {
-    return std::unexpected(std::move(end.error()));
   }
   return dav;
 }
@@ -302,12 +187,8 @@ Read<NextcloudAccount> read_nextcloud_account(std::string_view text) {
       flag_field("enabled", cloud.enabled),
       tint_field(cloud.tint),
   }};
-  Reader reader(text);
-  if (auto read = read_record(reader, fields, "struct NextcloudAccount"); !read) {
+  if (auto read = json::read_record_text(text, fields, "struct NextcloudAccount"); !read) {
     return std::unexpected(std::move(read.error()));
-  }
-  if (auto end = reader.end(); !end) {
-    return std::unexpected(std::move(end.error()));
   }
   return cloud;
 }
@@ -326,37 +207,17 @@ Read<accounts::Account> read_account(std::string_view text) {
     }
     return {};
   };
-  auto read_owner = [&account](Reader& reader) -> Read<void> {
-    auto null = reader.take_null();
-    if (!null) {
-      return std::unexpected(std::move(null.error()));
-    }
-    if (*null) {
-      account.owner.reset();
-      return {};
-    }
-    auto owner = reader.read_string();
-    if (!owner) {
-      return std::unexpected(std::move(owner.error()));
-    }
-    account.owner = std::move(*owner);
-    return {};
-  };
   const std::array<Field, 7> fields = {{
       text_field("id", account.id),
       text_field("type_id", account.type_id),
-      text_field("display_name", account.display_name, false),
-      {"config", false, read_config},
+      text_field("display_name", account.display_name, Presence::defaulted),
+      {"config", Presence::defaulted, read_config},
       flag_field("enabled", account.enabled),
       tint_field(account.tint),
-      {"owner", false, read_owner},
+      {"owner", Presence::defaulted, json::optional_into(account.owner, &Reader::read_string)},
   }};
-  Reader reader(text);
-  if (auto read = read_record(reader, fields, "struct Account"); !read) {
+  if (auto read = json::read_record_text(text, fields, "struct Account"); !read) {
     return std::unexpected(std::move(read.error()));
-  }
-  if (auto end = reader.end(); !end) {
-    return std::unexpected(std::move(end.error()));
   }
   return account;
 }

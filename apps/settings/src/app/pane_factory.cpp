@@ -1,6 +1,7 @@
 #include "app/pane_factory.hpp"
 
 #include "panes/accounts/accounts_pane.hpp"
+#include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/audio/audio_pane.hpp"
 #include "panes/display/display_pane.hpp"
@@ -44,6 +45,9 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::sound:
     return kavo_ui::boxed(
         panes::AudioPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  case SettingsSection::agent_models:
+    return kavo_ui::boxed(
+        panes::AgentModelsPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
   case SettingsSection::keyboard_shortcuts:
@@ -55,7 +59,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::notifications:
   case SettingsSection::default_apps:
   case SettingsSection::storage:
-  case SettingsSection::agent_models:
   case SettingsSection::permissions:
   case SettingsSection::about:
     return placeholder_pane(section);

@@ -1,6 +1,7 @@
 #include "resources/section_resource.hpp"
 
 #include "actions/section_open.hpp"
+#include "section_resources/agent_models_resource.hpp"
 #include "section_resources/appearance_resource.hpp"
 #include "section_resources/displays_resource.hpp"
 #include "section_resources/external_accounts_resource.hpp"
@@ -77,7 +78,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return external_accounts_section(sources.accounts);
 
   case SettingsSection::agent_models:
-    return section_node(section);
+    return agent_models_section();
 
   case SettingsSection::updates:
     return updates_section();

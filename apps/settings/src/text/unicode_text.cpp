@@ -79,6 +79,17 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return text;
 }
 
+std::string_view first_characters(std::string_view text, std::size_t limit) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t offset = 0;
+  for (std::size_t count = 0; offset < length && count < limit; ++count) {
+    UChar32 c = 0;
+    U8_NEXT(data, offset, length, c);
+  }
+  return text.substr(0, static_cast<std::size_t>(offset));
+}
+
 bool is_control_character(char32_t c) {
   return c <= 0x1f || (c >= 0x7f && c <= 0x9f);
 }

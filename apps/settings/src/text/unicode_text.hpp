@@ -21,6 +21,10 @@ std::string to_lower_ascii(std::string_view text);
 // is always valid UTF-8 and a broken byte never swallows the valid text after it.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// The first `limit` characters of `text` (counted in Unicode scalar values; an ill-formed sequence
+// counts as one), a view into it.
+std::string_view first_characters(std::string_view text, std::size_t limit);
+
 // The control characters (general category Cc): U+0000 to U+001F and U+007F to U+009F.
 bool is_control_character(char32_t c);
 

@@ -108,5 +108,27 @@ TEST(WithoutControlCharacters, DropsCcKeepsListedAndCountsScalars) {
   }
 }
 
+TEST(FirstCharacters, CountsCharactersNotBytes) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t limit;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"shorter than the limit", "abc", 5, "abc"},
+      {"two-byte characters", "ééééé", 3, "ééé"},
+      {"an ill-formed sequence is one character",
+       "a\xff\xfe"
+       "b",
+       2,
+       "a\xff"},
+      {"zero", "abc", 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first_characters(c.text, c.limit), c.result) << c.name;
+  }
+}
+
 } // namespace
 } // namespace settings

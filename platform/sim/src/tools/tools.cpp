@@ -14,12 +14,13 @@ struct Tool {
 
 // Every tool the simulated device answers. A name that bounded_command sends
 // here but that has no entry yet is answered with a clear refusal.
-constexpr std::array<Tool, 5> tools = {{
+constexpr std::array<Tool, 6> tools = {{
     {"systemctl", run_systemctl},
     {"pkexec", run_pkexec},
     {"bootc", run_bootc},
     {"journalctl", run_journalctl},
     {"wpctl", run_wpctl},
+    {"kavo-model-manager", run_kavo_model_manager},
 }};
 
 // The log keeps the latest runs only, so a long session does not grow the document without end.

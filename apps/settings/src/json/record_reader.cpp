@@ -1,0 +1,112 @@
+#include "json/record_reader.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settings::json {
+namespace {
+
+std::string counted(std::string_view expected, std::size_t count) {
+  return std::string(expected) + " with " + std::to_string(count) + (count == 1 ? " element" : " elements");
+}
+
+Read<void> visit_seq(Reader& reader, std::span<const Field> fields, std::string_view expected) {
+  bool first = true;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    auto has_next = reader.has_next_element(first);
+    if (!has_next) {
+      return std::unexpected(std::move(has_next.error()));
+    }
+    if (!*has_next) {
+      for (std::size_t j = i; j < fields.size(); ++j) {
+        if (fields[j].presence != Presence::defaulted) {
+          return std::unexpected(invalid_length(j, counted(expected, fields.size())));
+        }
+      }
+      return {};
+    }
+    if (auto read = fields[i].read(reader); !read) {
+      return read;
+    }
+  }
+  return {};
+}
+
+Read<void> visit_map(Reader& reader, std::span<const Field> fields) {
+  std::vector<bool> seen(fields.size(), false);
+  bool first = true;
+  while (true) {
+    auto key = reader.next_key(first);
+    if (!key) {
+      return std::unexpected(std::move(key.error()));
+    }
+    if (!*key) {
+      break;
+    }
+    std::optional<std::size_t> index;
+    for (std::size_t i = 0; i < fields.size() && !index; ++i) {
+      if (fields[i].name == **key) {
+        index = i;
+      }
+    }
+    if (index && seen[*index]) {
+      return std::unexpected(duplicate_field(fields[*index].name));
+    }
+    if (auto colon = reader.parse_object_colon(); !colon) {
+      return colon;
+    }
+    auto read = index ? fields[*index].read(reader) : reader.ignore_value();
+    if (!read) {
+      return read;
+    }
+    if (index) {
+      seen[*index] = true;
+    }
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!seen[i] && fields[i].presence == Presence::required) {
+      return std::unexpected(missing_field(fields[i].name));
+    }
+  }
+  return {};
+}
+
+} // namespace
+
+Read<void> read_record(Reader& reader, std::span<const Field> fields, std::string_view expected) {
+  const auto next = reader.parse_whitespace();
+  if (!next) {
+    return std::unexpected(reader.peek_error(message::eof_value));
+  }
+  if (*next != '[' && *next != '{') {
+    return std::unexpected(reader.peek_invalid_type(expected));
+  }
+  if (auto entered = reader.enter_nested(); !entered) {
+    return entered;
+  }
+  reader.eat_char();
+  const bool is_array = *next == '[';
+  auto content = is_array ? visit_seq(reader, fields, expected) : visit_map(reader, fields);
+  reader.leave_nested();
+  // The closing bracket is looked for even after a failure, so that an
+  // unplaced failure is placed where reading stopped.
+  auto closed = is_array ? reader.end_seq() : reader.end_map();
+  if (!content) {
+    return std::unexpected(reader.fix_position(std::move(content.error())));
+  }
+  if (!closed) {
+    return std::unexpected(reader.fix_position(std::move(closed.error())));
+  }
+  return {};
+}
+
+Read<void> read_record_text(std::string_view text, std::span<const Field> fields, std::string_view expected) {
+  Reader reader(text);
+  if (auto read = read_record(reader, fields, expected); !read) {
+    return read;
+  }
+  return reader.end();
+}
+
+} // namespace settings::json

@@ -1,0 +1,45 @@
+#include "panes/agent_models/agent_models_pane.hpp"
+
+#include "local_models/model_actions.hpp"
+#include "operations/operation_text.hpp"
+
+#include <utility>
+
+namespace settings::panes {
+
+AgentModelsPane::AgentModelsPane() : AgentModelsPane(std::make_shared<const ModelManagerService>()) {
+}
+
+AgentModelsPane::AgentModelsPane(std::shared_ptr<const LocalModelService> given, std::filesystem::path memory_report)
+    : service(std::move(given)), meminfo(std::move(memory_report)) {
+}
+
+AgentModelsPane&& AgentModelsPane::with_requests(DeviceLocalRequestCell cell) && {
+  attach_requests(std::move(cell));
+  return std::move(*this);
+}
+
+AgentModelsPane&& AgentModelsPane::with_status(OperationStatusCell cell) && {
+  attach_status(std::move(cell));
+  return std::move(*this);
+}
+
+bool AgentModelsPane::needs_idle_sync() const {
+  if (loaded && work_in_progress(snapshot)) {
+    return true;
+  }
+  return page() != nullptr && page()->needs_idle_sync();
+}
+
+std::string AgentModelsPane::operation_text(const AgentModelOperation& operation) const {
+  return encode_agent_model_operation(agent_model_operation::kind, operation);
+}
+
+void AgentModelsPane::set_status_line(std::optional<std::string> line) {
+  if (line != status_line) {
+    status_line = std::move(line);
+    request_rebuild();
+  }
+}
+
+} // namespace settings::panes

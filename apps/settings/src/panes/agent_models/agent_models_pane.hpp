@@ -1,0 +1,105 @@
+#pragma once
+// The Agent Models pane: the local models of this device, their hardware
+// recommendation and the accelerator setup, all reached through the local
+// model service. The pane keeps the service's last snapshot, runs every call
+// to the service on a worker, turns presses and the runner's requests into
+// those calls, reports each outcome as its status line and, for a request,
+// as the operation's outcome, and asks the service again while a download,
+// an installation or a staging is under way.
+
+#include "cells/settings_cells.hpp"
+#include "local_models/local_model_service.hpp"
+#include "operations/agent_model_operation.hpp"
+#include "panes/agent_models/memory_fallback.hpp"
+#include "panes/frame/pane_frame.hpp"
+
+#include <channel/channel.hpp>
+#include <kavo_ui/instant.hpp>
+#include <kavo_ui/state_document.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings::panes {
+
+class AgentModelsPane final : public PaneFrame {
+public:
+  // The production service over "kavo-model-manager".
+  AgentModelsPane();
+  // The pane over the service; when its first snapshot fails, the page shows
+  // the fit that the memory report at `meminfo` allows.
+  explicit AgentModelsPane(std::shared_ptr<const LocalModelService> service,
+                           std::filesystem::path meminfo = std::filesystem::path(meminfo_file));
+
+  AgentModelsPane&& with_requests(DeviceLocalRequestCell cell) &&;
+  AgentModelsPane&& with_status(OperationStatusCell cell) &&;
+
+  // Widget operations; the frame forwards the others to the page.
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  // While the service works on something, the loop syncs often, so the pane
+  // can ask it again on the frame's clock.
+  bool needs_idle_sync() const override;
+  std::string_view type_name() const override { return "AgentModelsPane"; }
+
+  std::unique_ptr<kavo_ui::Widget> view() const override;
+
+  // The pane's test seam: a call to the service is out and its answer not
+  // yet taken.
+  bool awaits_service() const { return worker_busy(); }
+
+private:
+  // The widget's own update() stays as the frame has it; polling runs from sync.
+  using PaneFrame::update;
+
+  // A call to the service whose answer the pane waits for, with what the
+  // operation's outcome and the status line say of it.
+  struct ServiceCall {
+    AgentModelOperation operation;
+    std::string accepted;
+    std::string failure_prefix;
+    std::function<ServiceOutcome(const LocalModelService&)> run;
+  };
+  // What a worker brings back: the call's outcome (success when only a
+  // snapshot was asked for) and the snapshot taken after a success.
+  struct ServiceAnswer {
+    ServiceOutcome outcome;
+    std::optional<std::expected<LocalModelSnapshot, std::string>> refreshed;
+  };
+
+  void seed(kavo_ui::StateDocument& document);
+  void take_request(kavo_ui::StateDocument& document);
+  void handle_accelerator(kavo_ui::StateDocument& document);
+  // Polling: asks the service again when work is in progress and 750 ms of
+  // the frame's clock have passed since the last answer; whether work is in
+  // progress.
+  bool update(kavo_ui::Instant now);
+
+  // Workers: the first snapshot, a refresh, or a call followed by a refresh.
+  void start_worker(std::optional<ServiceCall> given);
+  bool worker_busy() const { return answers.has_value(); }
+  void take_answer(kavo_ui::StateDocument& document, kavo_ui::Instant now);
+  void take_first_snapshot(kavo_ui::StateDocument& document, std::expected<LocalModelSnapshot, std::string> taken);
+  void refresh(std::expected<LocalModelSnapshot, std::string> taken, kavo_ui::Instant now);
+  void finish_call(const ServiceCall& finished, ServiceAnswer answer, kavo_ui::Instant now);
+  std::string operation_text(const AgentModelOperation& operation) const;
+  void set_status_line(std::optional<std::string> line);
+
+  std::shared_ptr<const LocalModelService> service;
+  std::filesystem::path meminfo;
+  LocalModelSnapshot snapshot;
+  // Until the first snapshot answers, the page says it is asking.
+  bool loaded = false;
+  bool service_available = false;
+  std::optional<std::string> pending_install;
+  std::optional<std::string> pending_remove;
+  std::optional<kavo_ui::Instant> last_refresh;
+  std::optional<channel::Receiver<ServiceAnswer>> answers;
+  std::optional<ServiceCall> call;
+};
+
+} // namespace settings::panes

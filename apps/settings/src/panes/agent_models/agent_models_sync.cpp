@@ -1,0 +1,168 @@
+// The pane's sync: the worker's answer, the first seed, the request from the
+// cell, the accelerator press, then polling on the frame's clock.
+
+#include "panes/agent_models/agent_models_keys.hpp"
+#include "panes/agent_models/agent_models_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "state/local_state.hpp"
+
+#include <chrono>
+#include <variant>
+
+namespace settings::panes {
+namespace {
+
+namespace keys = agent_models_keys;
+
+// While work is in progress the service is asked at most this often.
+constexpr auto refresh_interval = std::chrono::milliseconds(750);
+
+constexpr std::string_view accelerator_accepted = "Accelerator setup request accepted by the local model manager";
+constexpr std::string_view accelerator_failed = "Accelerator setup could not start: ";
+// Until the local model operations are carried out here, such a request ends
+// at once instead of waiting for nothing.
+constexpr std::string_view action_not_available = "This local model action is not available on this device yet.";
+constexpr std::string_view unavailable_prefix = "The local model service is unavailable (";
+constexpr std::string_view unavailable_suffix =
+    "). Install or start kavo-model-manager to inspect hardware, install models, or manage local model lifecycle.";
+constexpr std::string_view refresh_failed = "Could not refresh local models: ";
+// A worker gone without its answer.
+constexpr std::string_view worker_stopped = "the local model service worker stopped";
+
+} // namespace
+
+void AgentModelsPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContext& context) {
+  kavo_ui::StateDocument& document = working_document(frame_document);
+  take_answer(document, context.now);
+  if (seed_pending) {
+    seed(document);
+  }
+  if (loaded) {
+    take_request(document);
+    handle_accelerator(document);
+    update(context.now);
+  }
+  sync_content(document, context);
+}
+
+// No press recorded before the pane existed counts; the first snapshot is
+// asked for.
+void AgentModelsPane::seed(kavo_ui::StateDocument& document) {
+  for (auto key : keys::fixed) {
+    put_state(document, key, false);
+  }
+  seed_pending = false;
+  start_worker(std::nullopt);
+}
+
+void AgentModelsPane::take_request(kavo_ui::StateDocument& document) {
+  auto request = take_request_of<AgentModelOperation>();
+  if (!request) {
+    return;
+  }
+  if (std::holds_alternative<agent_model_operation::StageAccelerator>(*request)) {
+    put_state(document, keys::accelerator_setup, true);
+    return;
+  }
+  finish_operation(operation_text(*request), std::unexpected(std::string(action_not_available)));
+}
+
+void AgentModelsPane::handle_accelerator(kavo_ui::StateDocument& document) {
+  // A press waits in the document while the service answers another call.
+  if (worker_busy() || !take_state_flag(document, keys::accelerator_setup)) {
+    return;
+  }
+  start_worker(ServiceCall{agent_model_operation::StageAccelerator{},
+                           std::string(accelerator_accepted),
+                           std::string(accelerator_failed),
+                           [](const LocalModelService& service) { return service.stage_accelerator(); }});
+}
+
+bool AgentModelsPane::update(kavo_ui::Instant now) {
+  const bool in_progress = work_in_progress(snapshot);
+  const bool due = !last_refresh || now.to_steady() - last_refresh->to_steady() >= refresh_interval;
+  if (in_progress && due && !worker_busy()) {
+    start_worker(std::nullopt);
+  }
+  return in_progress;
+}
+
+void AgentModelsPane::take_answer(kavo_ui::StateDocument& document, kavo_ui::Instant now) {
+  if (!answers) {
+    return;
+  }
+  auto received = answers->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  answers.reset();
+  auto finished = std::exchange(call, std::nullopt);
+  ServiceAnswer answer =
+      received ? std::move(*received) : ServiceAnswer{std::unexpected(std::string(worker_stopped)), std::nullopt};
+  if (!loaded) {
+    take_first_snapshot(document,
+                        answer.refreshed ? std::move(*answer.refreshed) : std::unexpected(answer.outcome.error()));
+    last_refresh = now;
+    return;
+  }
+  if (finished) {
+    finish_call(*finished, std::move(answer), now);
+    return;
+  }
+  refresh(answer.refreshed ? std::move(*answer.refreshed) : std::unexpected(answer.outcome.error()), now);
+}
+
+void AgentModelsPane::take_first_snapshot(kavo_ui::StateDocument& document,
+                                          std::expected<LocalModelSnapshot, std::string> taken) {
+  loaded = true;
+  request_rebuild();
+  if (!taken) {
+    service_available = false;
+    status_line = std::string(unavailable_prefix) + taken.error() + std::string(unavailable_suffix);
+    snapshot = fallback_snapshot(meminfo);
+    return;
+  }
+  service_available = true;
+  status_line.reset();
+  snapshot = std::move(*taken);
+  // The presses of the models' buttons count from the models shown now.
+  for (const auto& model : snapshot.models) {
+    for (auto action : offered_model_actions(model.phase)) {
+      put_state(document, keys::model_action(model.package.id, action), false);
+    }
+  }
+}
+
+void AgentModelsPane::refresh(std::expected<LocalModelSnapshot, std::string> taken, kavo_ui::Instant now) {
+  last_refresh = now;
+  if (!taken) {
+    // The last snapshot stays for the refresh that succeeds again.
+    service_available = false;
+    set_status_line(std::string(refresh_failed) + taken.error());
+    request_rebuild();
+    return;
+  }
+  if (!service_available || *taken != snapshot) {
+    request_rebuild();
+  }
+  service_available = true;
+  snapshot = std::move(*taken);
+  set_status_line(std::nullopt);
+}
+
+void AgentModelsPane::finish_call(const ServiceCall& finished, ServiceAnswer answer, kavo_ui::Instant now) {
+  const std::string text = operation_text(finished.operation);
+  if (!answer.outcome) {
+    std::string message = finished.failure_prefix + answer.outcome.error();
+    finish_operation(text, std::unexpected(message));
+    set_status_line(std::move(message));
+    return;
+  }
+  if (answer.refreshed) {
+    refresh(std::move(*answer.refreshed), now);
+  }
+  finish_operation(text, finished.accepted);
+}
+
+} // namespace settings::panes

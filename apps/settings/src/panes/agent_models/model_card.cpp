@@ -1,0 +1,84 @@
+#include "panes/agent_models/model_card.hpp"
+
+#include "local_models/model_actions.hpp"
+#include "panes/agent_models/agent_models_keys.hpp"
+#include "panes/agent_models/agent_models_labels.hpp"
+#include "panes/agent_models/model_widgets.hpp"
+
+#include <string>
+
+namespace settings::panes {
+namespace {
+
+namespace phases = local_model_phase;
+
+constexpr std::string_view confirm_remove = "Confirm remove";
+
+struct PhaseItems {
+  const LocalModelPackage& package;
+  std::vector<WidgetBox>& rows;
+
+  void operator()(const phases::Downloading& downloading) const {
+    const float fraction = downloading.total_bytes == 0 ? 0.0F
+                                                        : static_cast<float>(downloading.downloaded_bytes) /
+                                                              static_cast<float>(downloading.total_bytes);
+    rows.push_back(progress_bar(fraction, "Downloading " + package.name));
+    rows.push_back(caption_text(format_gib(downloading.downloaded_bytes) + " of " +
+                                format_gib(downloading.total_bytes) + " downloaded · safe to leave this page"));
+  }
+  void operator()(const phases::Installing& installing) const {
+    std::optional<float> fraction;
+    if (installing.percent) {
+      fraction = static_cast<float>(*installing.percent) / 100.0F;
+    }
+    rows.push_back(progress_bar(fraction, "Installing " + package.name));
+    rows.push_back(caption_text(installing.message));
+  }
+  void operator()(const phases::Ready& ready) const {
+    rows.push_back(caption_text(ready.running ? "Available to agents through the local Kavo gateway. Workspace "
+                                                "permissions still apply to every task."
+                                              : "Installed and verified. Start it when you want agents to use it; "
+                                                "stopped models consume no accelerator memory."));
+  }
+  void operator()(const phases::Error& error) const {
+    rows.push_back(caption_text(error.message));
+    rows.push_back(
+        caption_text("Retry resumes verified files where possible. Remove clears this model's local snapshot."));
+  }
+};
+
+WidgetBox action_buttons(const InstalledLocalModel& model, std::span<const ModelAction> offered, bool removal_pending) {
+  std::vector<WidgetBox> buttons;
+  for (auto action : offered) {
+    const std::string key = agent_models_keys::model_action(model.package.id, action);
+    const std::string id = "agent-models-" + std::string(model_action_name(action)) + "-" + key;
+    const bool confirming = action == ModelAction::remove && removal_pending;
+    buttons.push_back(page_button(id, confirming ? confirm_remove : model_action_label(action), key));
+    buttons.push_back(horizontal_gap(button_gap));
+  }
+  return button_row(std::move(buttons));
+}
+
+} // namespace
+
+WidgetBox model_card(const InstalledLocalModel& model, const std::optional<std::string>& pending_remove) {
+  const auto& package = model.package;
+  const auto phase = local_model_phase_label(model.phase);
+  std::vector<WidgetBox> rows;
+  rows.push_back(value_row("Status", phase));
+  rows.push_back(value_row("Storage", format_gib(package.installed_bytes)));
+  rows.push_back(value_row("License", package.license));
+  std::visit(PhaseItems{package, rows}, model.phase);
+  if (auto offered = offered_model_actions(model.phase); !offered.empty()) {
+    rows.push_back(action_buttons(model, offered, pending_remove == package.id));
+  }
+  return card_box_with_description(package.name, badge_text(phase), section_box(std::move(rows)));
+}
+
+WidgetBox no_models_card() {
+  return card_box("Models on this device",
+                  caption_text("No local models are installed. Setup shows the download, storage, source, revision, "
+                               "and license before anything changes."));
+}
+
+} // namespace settings::panes
