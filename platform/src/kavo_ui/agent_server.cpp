@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -35,6 +37,8 @@ constexpr std::size_t max_connections = 32;
 // Lines read ahead of the one being answered, per connection.
 constexpr std::size_t max_queued_lines = 64;
 constexpr std::size_t read_chunk = 64 * 1024;
+// How long a screenshot waits for a page that is still loading.
+constexpr auto screenshot_patience = std::chrono::seconds(2);
 
 Json outcome_json(const RoadOutcome& outcome) {
   Json out = Json::object();
@@ -131,6 +135,19 @@ Json search_answer(FrameLoop& loop, const agent_bridge::SearchRequest& request) 
   return out;
 }
 
+// Runs the task after the next frame in which the tree no longer asks for
+// idle sync (a page's worker has answered), or after `until` on the loop's
+// clock, so a picture shows what a person sees once the page has loaded.
+void after_loaded_frame(ActionRoad& road, FrameLoop& loop, Instant until, std::function<void(FrameLoop&)> task) {
+  road.after_next_frame(loop, [&road, until, task = std::move(task)](FrameLoop& drawn) mutable {
+    if (drawn.root().needs_idle_sync() && drawn.clock().now() < until) {
+      after_loaded_frame(road, drawn, until, std::move(task));
+      return;
+    }
+    task(drawn);
+  });
+}
+
 } // namespace
 
 void answer_request(FrameLoop& loop,
@@ -149,7 +166,8 @@ void answer_request(FrameLoop& loop,
   } else if (const auto* search = std::get_if<agent_bridge::SearchRequest>(&request)) {
     answer(search_answer(loop, *search));
   } else if (const auto* shot = std::get_if<agent_bridge::ScreenshotRequest>(&request)) {
-    road.after_next_frame(loop, [path = shot->path, answer = std::move(answer)](FrameLoop& drawn) {
+    const Instant until = loop.clock().now().after(screenshot_patience);
+    after_loaded_frame(road, loop, until, [path = shot->path, answer = std::move(answer)](FrameLoop& drawn) {
       auto written = launch::write_frame_png(drawn, path);
       Json out = Json::object();
       out["path"] = path.string();

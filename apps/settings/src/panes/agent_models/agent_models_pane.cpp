@@ -25,7 +25,7 @@ AgentModelsPane&& AgentModelsPane::with_status(OperationStatusCell cell) && {
 }
 
 bool AgentModelsPane::needs_idle_sync() const {
-  if (loaded && work_in_progress(snapshot)) {
+  if (worker_busy() || (loaded && work_in_progress(snapshot))) {
     return true;
   }
   return page() != nullptr && page()->needs_idle_sync();

@@ -41,12 +41,11 @@ public:
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
-  // While the service works on something, the loop syncs often, so the pane
-  // can ask it again on the frame's clock.
+  // While a call to the service is out, or the service works on something
+  // that later snapshots show, the loop syncs often: the pane takes the
+  // answer, and asks again on the frame's clock.
   bool needs_idle_sync() const override;
   std::string_view type_name() const override { return "AgentModelsPane"; }
-
-  std::unique_ptr<kavo_ui::Widget> view() const override;
 
   // The pane's test seam: a call to the service is out and its answer not
   // yet taken.
@@ -55,6 +54,9 @@ public:
 private:
   // The widget's own update() stays as the frame has it; polling runs from sync.
   using PaneFrame::update;
+
+  // The whole page, built from the fields.
+  std::unique_ptr<kavo_ui::Widget> view() const override;
 
   // A call to the service whose answer the pane waits for, with what the
   // operation's outcome and the status line say of it.

@@ -44,6 +44,9 @@ void AgentModelsPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::Sync
     update(context.now);
   }
   sync_content(document, context);
+  // A changed page is built here, so its buttons read the document before
+  // they are first drawn.
+  build_changed_content(document, context);
 }
 
 // No press recorded before the pane existed counts; the first snapshot is

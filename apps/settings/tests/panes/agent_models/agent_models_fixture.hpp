@@ -6,7 +6,6 @@
 #include "operations/operation_text.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
 
-#include <kavo_test/signal_waker.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 
@@ -17,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -74,7 +74,15 @@ private:
   std::shared_ptr<FakeModels> models;
 };
 
-using kavo_test::SignalWaker;
+// Stands for the frame loop: a worker wakes it once it has sent its answer.
+class SignalWaker final : public kavo_ui::Waker {
+public:
+  void wake() override { woken.release(); }
+  void wait() { woken.acquire(); }
+
+private:
+  std::binary_semaphore woken{0};
+};
 
 inline LocalModelPackage test_package(const std::string& id, std::uint64_t size = 1U << 30) {
   return {id,
@@ -138,9 +146,15 @@ protected:
     return pane;
   }
 
-  std::vector<std::string> page(const AgentModelsPane& pane) { return kavo_test::page_texts(*pane.view()); }
+  // The page the pane built at its last sync.
+  kavo_ui::Widget& shown(AgentModelsPane& pane) {
+    auto children = pane.children_mut();
+    EXPECT_EQ(children.size(), 1U);
+    return *children.front();
+  }
+  std::vector<std::string> page(AgentModelsPane& pane) { return kavo_test::page_texts(shown(pane)); }
   // The value of the first model card's "Status" row; empty without one.
-  std::string status_of_model(const AgentModelsPane& pane) {
+  std::string status_of_model(AgentModelsPane& pane) {
     auto texts = page(pane);
     auto found = std::find(texts.begin(), texts.end(), "Status");
     return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);

@@ -33,17 +33,17 @@ std::vector<std::string> model_buttons(kavo_ui::Widget& built) {
 
 class AgentModelsPage : public AgentModelsPaneTest {
 protected:
-  std::unique_ptr<kavo_ui::Widget> page_of(const Snapshot& taken) {
+  kavo_ui::Widget& page_of(const Snapshot& taken) {
     pane = opened({taken});
-    return pane->view();
+    return shown(*pane);
   }
 
   std::unique_ptr<AgentModelsPane> pane;
 };
 
 TEST_F(AgentModelsPage, AnEmptySnapshotWaitsForTheCatalog) {
-  auto built = page_of(snapshot_of({}));
-  const auto texts = kavo_test::page_texts(*built);
+  auto& built = page_of(snapshot_of({}));
+  const auto texts = kavo_test::page_texts(built);
   const std::vector<std::string> cards = {"Private by design", "Recommended for this device", "Models on this device"};
   for (const auto& card : cards) {
     EXPECT_TRUE(kavo_test::shows(texts, card)) << card;
@@ -53,7 +53,7 @@ TEST_F(AgentModelsPage, AnEmptySnapshotWaitsForTheCatalog) {
   EXPECT_TRUE(kavo_test::shows(texts,
                                "No local models are installed. Setup shows the download, storage, source, revision, "
                                "and license before anything changes."));
-  const auto* unavailable = kavo_test::find_control<kavo_ui::Button>(*built, "agent-models-setup-unavailable");
+  const auto* unavailable = kavo_test::find_control<kavo_ui::Button>(built, "agent-models-setup-unavailable");
   ASSERT_NE(unavailable, nullptr);
   EXPECT_EQ(unavailable->label(), "Set up unavailable");
   EXPECT_FALSE(unavailable->is_enabled());
@@ -82,13 +82,13 @@ TEST_F(AgentModelsPage, SetUpIsEnabledOnlyForAFitAndAnActiveOrMissingAccelerator
     auto taken = snapshot_of({}, c.setup);
     taken.hardware.fit = c.fit;
     taken.recommendation = test_package("rec");
-    auto built = page_of(taken);
-    const auto* setup = kavo_test::find_control<kavo_ui::Button>(*built, "agent-models-setup-local");
+    auto& built = page_of(taken);
+    const auto* setup = kavo_test::find_control<kavo_ui::Button>(built, "agent-models-setup-local");
     ASSERT_NE(setup, nullptr) << c.name;
     EXPECT_EQ(setup->label(), "Set up on this device");
     EXPECT_EQ(setup->state_key(), "agent_models.local.setup");
     EXPECT_EQ(setup->is_enabled(), c.enabled) << c.name;
-    EXPECT_EQ(text_after(kavo_test::page_texts(*built), "Recommended model"), "rec model") << c.name;
+    EXPECT_EQ(text_after(kavo_test::page_texts(built), "Recommended model"), "rec model") << c.name;
   }
 }
 
@@ -108,11 +108,11 @@ TEST_F(AgentModelsPage, TheAcceleratorCardShowsItsStateAsItsBadge) {
       {setup_state::Error{"signature mismatch"}, "Needs attention", "agent-models-accelerator-retry", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto built = page_of(snapshot_of({}, c.state));
-    const auto texts = kavo_test::page_texts(*built);
+    auto& built = page_of(snapshot_of({}, c.state));
+    const auto texts = kavo_test::page_texts(built);
     EXPECT_EQ(text_after(texts, "Accelerator support"), c.badge);
     EXPECT_EQ(text_after(texts, "Signed hardware match"), "test-pack") << c.badge;
-    auto buttons = kavo_test::find_all<kavo_ui::Button>(*built);
+    auto buttons = kavo_test::find_all<kavo_ui::Button>(built);
     auto accelerator_button = std::find_if(buttons.begin(), buttons.end(), [](const kavo_ui::Button* b) {
       return b->state_key() == "agent_models.accelerator.setup";
     });
@@ -120,7 +120,7 @@ TEST_F(AgentModelsPage, TheAcceleratorCardShowsItsStateAsItsBadge) {
                                                   : std::nullopt,
               c.button)
         << c.badge;
-    auto bars = kavo_test::find_all<kavo_ui::ProgressBar>(*built);
+    auto bars = kavo_test::find_all<kavo_ui::ProgressBar>(built);
     EXPECT_EQ(bars.empty() ? std::nullopt : bars.front()->label(), c.bar) << c.badge;
     if (!bars.empty()) {
       EXPECT_TRUE(bars.front()->is_indeterminate());
@@ -145,16 +145,16 @@ TEST_F(AgentModelsPage, ProgressBarsFollowTheDownloadAndTheInstallation) {
       {"no percent", phase::Installing{"Verifying", std::nullopt}, std::nullopt, "Verifying"},
   };
   for (const auto& c : cases) {
-    auto built = page_of(snapshot_of({{test_package("m1"), c.phase}}));
-    auto bars = kavo_test::find_all<kavo_ui::ProgressBar>(*built);
+    auto& built = page_of(snapshot_of({{test_package("m1"), c.phase}}));
+    auto bars = kavo_test::find_all<kavo_ui::ProgressBar>(built);
     ASSERT_EQ(bars.size(), 1U) << c.name;
     EXPECT_EQ(bars[0]->is_indeterminate(), !c.fraction) << c.name;
     if (c.fraction) {
       EXPECT_FLOAT_EQ(bars[0]->fraction(), *c.fraction) << c.name;
     }
-    const auto texts = kavo_test::page_texts(*built);
+    const auto texts = kavo_test::page_texts(built);
     EXPECT_TRUE(kavo_test::shows(texts, c.caption)) << c.name;
-    EXPECT_EQ(model_buttons(*built), std::vector<std::string>{}) << c.name << ": no action while busy";
+    EXPECT_EQ(model_buttons(built), std::vector<std::string>{}) << c.name << ": no action while busy";
   }
 }
 
@@ -170,17 +170,17 @@ TEST_F(AgentModelsPage, AModelCardOffersTheButtonsOfItsPhase) {
       {phase::Error{"disk full"}, "Needs attention", {"Retry install", "Remove…"}},
   };
   for (const auto& c : cases) {
-    auto built = page_of(snapshot_of({{test_package("m-1"), c.phase}}));
-    const auto texts = kavo_test::page_texts(*built);
+    auto& built = page_of(snapshot_of({{test_package("m-1"), c.phase}}));
+    const auto texts = kavo_test::page_texts(built);
     EXPECT_EQ(text_after(texts, "m-1 model"), c.badge);
     EXPECT_EQ(text_after(texts, "Status"), c.badge);
     EXPECT_EQ(text_after(texts, "Storage"), "1.1 GiB");
     EXPECT_EQ(text_after(texts, "License"), "MIT");
-    EXPECT_EQ(model_buttons(*built), c.buttons) << c.badge;
+    EXPECT_EQ(model_buttons(built), c.buttons) << c.badge;
   }
-  auto built = page_of(snapshot_of({{test_package("m-1"), phase::Ready{false, std::nullopt}}}));
+  auto& built = page_of(snapshot_of({{test_package("m-1"), phase::Ready{false, std::nullopt}}}));
   const auto* start =
-      kavo_test::find_control<kavo_ui::Button>(*built, "agent-models-start-agent_models.local.m_2d1.start");
+      kavo_test::find_control<kavo_ui::Button>(built, "agent-models-start-agent_models.local.m_2d1.start");
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(start->state_key(), "agent_models.local.m_2d1.start");
 }
