@@ -2,6 +2,8 @@
 
 #include "json/record_reader.hpp"
 
+#include <text_forms/json_nesting.hpp>
+
 #include <array>
 #include <functional>
 #include <span>
@@ -18,6 +20,7 @@ using json::Reader;
 using json::ReadError;
 
 constexpr std::string_view tag_key = "state";
+constexpr std::string_view nests_too_deeply = "the document nests too deeply";
 constexpr std::array<std::string_view, 4> fit_names = {"excellent", "good", "tight", "unsupported"};
 constexpr std::array<std::string_view, 4> phase_names = {"downloading", "installing", "ready", "error"};
 constexpr std::array<std::string_view, 6> setup_state_names = {
@@ -292,6 +295,9 @@ Read<void> read_models(Reader& reader, std::vector<InstalledLocalModel>& models)
 } // namespace
 
 json::Read<LocalModelSnapshot> read_local_model_snapshot(std::string_view text) {
+  if (text_forms::json_nests_too_deep(text)) {
+    return std::unexpected(json::custom_error(std::string(nests_too_deeply)));
+  }
   LocalModelSnapshot snapshot;
   const std::array<Field, 4> fields = {{
       {"hardware", Presence::required, [&](Reader& r) { return read_hardware(r, snapshot.hardware); }},

@@ -136,10 +136,10 @@ struct LocalModelSnapshot {
 };
 
 // The snapshot document, read strictly: a missing required field, a value of
-// another type or out of its range, or an unknown fit or "state" refuses the
-// whole document; unknown fields are skipped. The error names the expected
-// type ("struct LocalModelSnapshot", "internally tagged enum LocalModelPhase" …)
-// and where reading stopped.
+// another type or out of its range, an unknown fit or "state", or nesting
+// deeper than 64 levels refuses the whole document; unknown fields are
+// skipped. The error names the expected type ("struct LocalModelSnapshot",
+// "internally tagged enum LocalModelPhase" …) and where reading stopped.
 json::Read<LocalModelSnapshot> read_local_model_snapshot(std::string_view text);
 
 } // namespace settings

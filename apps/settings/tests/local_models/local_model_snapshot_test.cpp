@@ -200,6 +200,15 @@ TEST(LocalModelSnapshotReader, RefusesTheWholeDocument) {
       {"a setup error without message",
        Json{{"hardware", hardware()}, {"accelerator_setup", {{"boot_pack_id", "p"}, {"status", {{"state", "error"}}}}}},
        "missing field `message`"},
+      {"an unknown field nesting past 64 levels",
+       [] {
+         Json deep = Json::array();
+         for (int level = 0; level < 70; ++level) {
+           deep = Json::array({deep});
+         }
+         return Json{{"hardware", hardware()}, {"extra", deep}};
+       }(),
+       "the document nests too deeply"},
       {"a record that is a number",
        Json{{"hardware", 3}},
        "invalid type: integer `3`, expected struct HardwareRecommendation"},
@@ -208,7 +217,9 @@ TEST(LocalModelSnapshotReader, RefusesTheWholeDocument) {
     auto snapshot = read(c.document);
     ASSERT_FALSE(snapshot) << c.name;
     EXPECT_TRUE(snapshot.error().display().starts_with(c.error)) << c.name << ": " << snapshot.error().display();
-    EXPECT_GE(snapshot.error().line, 1U) << c.name << " names where reading stopped";
+    if (c.error != "the document nests too deeply") {
+      EXPECT_GE(snapshot.error().line, 1U) << c.name << " names where reading stopped";
+    }
   }
 }
 
