@@ -18,12 +18,18 @@
 // published tree. The window's availability check finds a bound control's
 // action the same way. An id the root's resolve_resource
 // does not find is looked up in the whole published tree when it starts with
-// "settings.". Privileged actions run only for the person's own click.
+// "settings.". Privileged actions run only for the person's own click. An
+// agent's text for a parameter that publishes options must be one of them
+// (ignoring ASCII case); a click's value is not checked.
 //
 // Before an agent's set-setting runs, the section that holds the resource is
 // selected through the root's "settings.open-pane"; when that built a pane
 // (or a pane built earlier has not synced yet), the action waits one frame,
 // so the pane's first sync seeds its keys before the agent's value lands.
+// Agents' set-settings run one at a time: the next one begins only after the
+// pane of the one before has synced with its value (two of them in one frame
+// would otherwise switch the page under the first), and one whose section is
+// no longer shown when it runs selects it again.
 //
 // A control-started invocation that fails or is refused, or succeeds with a
 // message nothing on screen shows, becomes a notice at the bottom of the
@@ -101,6 +107,8 @@ public:
   static constexpr std::size_t kept_results = 256;
   // Frames an agent's set-setting waits at most for a new pane's first sync.
   static constexpr int pane_sync_frames = 8;
+  // Times an agent's set-setting selects its section at most.
+  static constexpr int section_selections = 3;
 
   struct Notice {
     RoadOutcome outcome;
@@ -152,9 +160,16 @@ private:
     std::string resource_id;
     InvocationOrigin origin = InvocationOrigin::control;
     Prepared prepared;
-    // Started on the root; otherwise it waits for a pane's first sync.
+    // Started on the root; otherwise an agent's set-setting that waits.
     std::optional<OperationTicket> operation;
+    // An agent's set-setting waits for the one before it (queued), then for
+    // the first sync of the pane its section selection built.
+    enum class Wait : std::uint8_t { queued, pane };
+    Wait wait = Wait::pane;
+    // The section it selected; none for a setting no section holds.
+    std::optional<std::string> section;
     int frames_waited = 0;
+    int selections = 0;
     bool cancel = false;
   };
 
@@ -164,9 +179,23 @@ private:
   std::optional<RoadOutcome> route(FrameLoop& loop, Running& entry);
   std::optional<RoadOutcome> start_on_root(FrameLoop& loop, Running& entry);
   RoadOutcome execute_setting(FrameLoop& loop, const Prepared& prepared);
-  // Selects the section of an agent's set-setting; whether to wait a frame,
-  // or the refusal of the selection.
-  std::expected<bool, RoadOutcome> select_owning_section(FrameLoop& loop, std::string_view resource_id);
+  // An agent's set-setting: selects its section and runs at once, or waits
+  // for the new pane's first sync; an outcome when it ended.
+  std::optional<RoadOutcome> begin_agent_setting(FrameLoop& loop, Running& entry);
+  // A waiting set-setting after a frame: runs once its pane synced, and
+  // selects its section again when another is shown by then.
+  std::optional<RoadOutcome> advance_agent_setting(FrameLoop& loop, Running& entry);
+  RoadOutcome run_agent_setting(FrameLoop& loop, const Running& entry);
+  // Whether an agent's set-setting waits or ran in a frame whose sync has
+  // not come yet: the next one queues behind it.
+  bool agent_setting_busy() const;
+  // Begins the queued set-settings in turn while none is busy.
+  void begin_queued_settings(FrameLoop& loop);
+  // Selects the section of an agent's set-setting (kept in the entry);
+  // whether to wait a frame, or the refusal of the selection.
+  std::expected<bool, RoadOutcome> select_owning_section(FrameLoop& loop, Running& entry);
+  // Whether the root shows the section the entry selected.
+  bool shows_section_of(FrameLoop& loop, const Running& entry) const;
   // Whether the pane that shows the resource was built and has not synced.
   bool pane_pending(FrameLoop& loop, std::string_view resource_id) const;
   void finish(FrameLoop& loop, const Running& entry, RoadOutcome outcome);
@@ -181,6 +210,9 @@ private:
   std::optional<RoadOutcome> last_notice_outcome;
   std::optional<Notice> notice;
   bool operation_ended = false;
+  // An agent's set-setting ran since the last frame's sync: its pane has not
+  // taken the value yet.
+  bool setting_untaken = false;
   std::vector<std::function<void(FrameLoop&)>> frame_tasks;
 };
 

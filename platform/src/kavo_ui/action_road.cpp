@@ -93,6 +93,31 @@ std::optional<ActionSpec> bound_action(FrameLoop& loop, std::string_view resourc
   return std::nullopt;
 }
 
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+// An agent's text for a parameter that publishes its options must be one of
+// them: a pane cannot take any other, and the agent would be told it was done.
+std::expected<void, ActionError> check_offered_options(const ActionSpec& spec, const kavo_actions::ActionArgs& args) {
+  for (const auto& param : spec.params) {
+    auto text = param.options.empty() ? std::nullopt : args.text(param.name);
+    if (!text) {
+      continue;
+    }
+    auto offered = std::ranges::any_of(
+        param.options, [&text](const std::string& option) { return same_ignoring_ascii_case(option, *text); });
+    if (!offered) {
+      return std::unexpected(ActionError::refused(param.name + " must be one of the offered options"));
+    }
+  }
+  return {};
+}
+
 std::string canonical_text(const kavo_actions::EncodedAction& encoded) {
   return encoded.operation_type + ":" + encoded.payload;
 }
@@ -283,6 +308,11 @@ ActionRoad::prepare(FrameLoop& loop, InvocationOrigin origin, const kavo_actions
   if (spec->is_privileged && origin == InvocationOrigin::agent) {
     return std::unexpected(ActionError::needs_confirmation(spec->id));
   }
+  if (origin == InvocationOrigin::agent) {
+    if (auto offered = check_offered_options(*spec, invocation.args); !offered) {
+      return std::unexpected(std::move(offered.error()));
+    }
+  }
   Prepared prepared{spec->encode(invocation.args), spec->mode};
   std::optional<std::string> declared = spec->operation_kind;
   if (!declared && spec->mode == kavo_actions::mode_set_setting) {
@@ -353,10 +383,12 @@ ActionRoad::poll(FrameLoop& loop, std::string_view ticket, bool cancel) {
     return std::unexpected("no invocation has the ticket " + std::string(ticket));
   }
   if (cancel && !entry->operation) {
-    // Still waiting for its pane: nothing has run yet.
+    // Still waiting for its turn or its pane: nothing has run yet. The next
+    // one waiting begins after the coming frame.
     RoadOutcome outcome = ended(RoadOutcome::Kind::cancelled, std::string(cancelled_message), entry->prepared.encoded);
     running.erase(entry);
     operation_ended = true;
+    loop.request_frame();
     return outcome;
   }
   if (cancel) {
@@ -378,14 +410,11 @@ std::optional<RoadOutcome> ActionRoad::route(FrameLoop& loop, Running& entry) {
   switch (prepared.mode) {
   case kavo_actions::mode_set_setting:
     if (entry.origin == InvocationOrigin::agent) {
-      auto wait = select_owning_section(loop, entry.resource_id);
-      if (!wait) {
-        return wait.error();
-      }
-      if (*wait) {
-        loop.request_frame();
+      if (agent_setting_busy()) {
+        entry.wait = Running::Wait::queued;
         return std::nullopt;
       }
+      return begin_agent_setting(loop, entry);
     }
     return execute_setting(loop, prepared);
   case kavo_actions::mode_effect:
@@ -434,7 +463,72 @@ RoadOutcome ActionRoad::execute_setting(FrameLoop& loop, const Prepared& prepare
   return ended(RoadOutcome::Kind::completed, "", encoded);
 }
 
-std::expected<bool, RoadOutcome> ActionRoad::select_owning_section(FrameLoop& loop, std::string_view resource_id) {
+std::optional<RoadOutcome> ActionRoad::begin_agent_setting(FrameLoop& loop, Running& entry) {
+  auto wait = select_owning_section(loop, entry);
+  if (!wait) {
+    return wait.error();
+  }
+  if (*wait) {
+    entry.wait = Running::Wait::pane;
+    entry.frames_waited = 0;
+    loop.request_frame();
+    return std::nullopt;
+  }
+  return run_agent_setting(loop, entry);
+}
+
+std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Running& entry) {
+  if (entry.wait == Running::Wait::queued) {
+    return std::nullopt;
+  }
+  entry.frames_waited += 1;
+  bool unsynced = loop.root().resource_placement(entry.resource_id).value_or(ResourcePlacement{}).pane_pending_sync;
+  if (unsynced && entry.frames_waited < pane_sync_frames) {
+    return std::nullopt;
+  }
+  if (!shows_section_of(loop, entry) && entry.selections < section_selections) {
+    return begin_agent_setting(loop, entry);
+  }
+  return run_agent_setting(loop, entry);
+}
+
+RoadOutcome ActionRoad::run_agent_setting(FrameLoop& loop, const Running& entry) {
+  setting_untaken = true;
+  return execute_setting(loop, entry.prepared);
+}
+
+bool ActionRoad::agent_setting_busy() const {
+  return setting_untaken || std::any_of(running.begin(), running.end(), [](const Running& r) {
+           return r.origin == InvocationOrigin::agent && !r.operation;
+         });
+}
+
+void ActionRoad::begin_queued_settings(FrameLoop& loop) {
+  while (!setting_untaken) {
+    auto waiting = std::find_if(running.begin(), running.end(), [](const Running& r) {
+      return r.origin == InvocationOrigin::agent && !r.operation;
+    });
+    if (waiting == running.end() || waiting->wait != Running::Wait::queued) {
+      return;
+    }
+    auto outcome = begin_agent_setting(loop, *waiting);
+    if (!outcome) {
+      return;
+    }
+    Running ended_entry = std::move(*waiting);
+    running.erase(waiting);
+    finish(loop, ended_entry, std::move(*outcome));
+  }
+}
+
+bool ActionRoad::shows_section_of(FrameLoop& loop, const Running& entry) const {
+  auto shown = read_root_state(loop.root()).section;
+  return !entry.section || !shown || *shown == *entry.section;
+}
+
+std::expected<bool, RoadOutcome> ActionRoad::select_owning_section(FrameLoop& loop, Running& entry) {
+  std::string_view resource_id = entry.resource_id;
+  entry.selections += 1;
   std::optional<std::string> section;
   if (auto placement = loop.root().resource_placement(resource_id)) {
     section = placement->section_id;
@@ -447,6 +541,7 @@ std::expected<bool, RoadOutcome> ActionRoad::select_owning_section(FrameLoop& lo
       }
     }
   }
+  entry.section = section;
   if (!section) {
     // Not a section's setting: nothing to select.
     return false;
@@ -478,6 +573,8 @@ void ActionRoad::after_frame(FrameLoop& loop) {
       show_notice(loop, std::move(outcome));
     }
   }
+  // This frame's sync took what a set-setting wrote before it.
+  setting_untaken = false;
   std::vector<Running> still;
   for (auto& entry : std::exchange(running, {})) {
     if (entry.operation) {
@@ -487,13 +584,9 @@ void ActionRoad::after_frame(FrameLoop& loop) {
         finish(loop, entry, from_record(*record, entry.prepared.encoded));
         continue;
       }
-    } else {
-      entry.frames_waited += 1;
-      bool unsynced = loop.root().resource_placement(entry.resource_id).value_or(ResourcePlacement{}).pane_pending_sync;
-      if (!unsynced || entry.frames_waited >= pane_sync_frames) {
-        finish(loop, entry, execute_setting(loop, entry.prepared));
-        continue;
-      }
+    } else if (auto outcome = advance_agent_setting(loop, entry)) {
+      finish(loop, entry, std::move(*outcome));
+      continue;
     }
     loop.request_frame();
     still.push_back(std::move(entry));
@@ -503,6 +596,7 @@ void ActionRoad::after_frame(FrameLoop& loop) {
     still.push_back(std::move(entry));
   }
   running = std::move(still);
+  begin_queued_settings(loop);
   if (notice && loop.clock().now() >= notice->until) {
     notice.reset();
     loop.request_frame();

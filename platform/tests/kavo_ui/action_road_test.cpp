@@ -54,7 +54,9 @@ Resource node(std::string id, std::vector<ActionSpec> actions, std::vector<Resou
 // The published tree of the fixture: a root with two sections; the child
 // "settings.item:one" is not found by resolve_resource, only in the whole tree.
 std::vector<Resource> published_tree() {
-  Resource network = node("settings.section:network", {value_action("wifi", 1, std::string(effect_kind))});
+  Resource network =
+      node("settings.section:network",
+           {value_action("wifi", 1, std::string(effect_kind)), value_action("metered", 0, std::nullopt)});
   Resource sound = node(
       "settings.section:sound",
       {value_action("mono", 0, std::nullopt), ActionSpec::privileged(value_action("cap", 1, std::string(effect_kind)))},
@@ -92,6 +94,8 @@ public:
   std::string section = "network";
   bool pane_unsynced = false;
   std::vector<std::string> seen_at_sync;
+  // "<section>:<value>" at each sync.
+  std::vector<std::string> shown_at_sync;
   std::string watched_key = "sound.mono";
 
   std::vector<Resource> resources(const StateDocument&) const override { return tree; }
@@ -161,6 +165,7 @@ public:
     }
     auto value = read_bool(document, watched_key);
     seen_at_sync.push_back(value ? (*value ? "true" : "false") : "none");
+    shown_at_sync.push_back(section + ":" + seen_at_sync.back());
     for (auto& kid : kids) {
       kid->sync(document, context);
     }
@@ -266,8 +271,13 @@ struct RoadFixture {
     if (!ticket) {
       return std::unexpected(ticket.error().display());
     }
+    return agent_outcome(*ticket);
+  }
+
+  // Runs frames until the outcome of an agent's invocation is there.
+  std::expected<RoadOutcome, std::string> agent_outcome(const std::string& ticket) {
     for (int frame = 0; frame < 16; ++frame) {
-      auto outcome = road->poll(loop(), *ticket, false);
+      auto outcome = road->poll(loop(), ticket, false);
       if (!outcome) {
         return std::unexpected(outcome.error());
       }
@@ -393,6 +403,87 @@ TEST(ActionRoad, AnAgentSetSettingOnTheShowingSyncedSectionRunsAtOnce) {
   ASSERT_TRUE(outcome.has_value() && outcome->has_value());
   EXPECT_EQ((*outcome)->kind, RoadOutcome::Kind::completed);
   EXPECT_EQ(read_bool(f.driver->document(), "sound.mono"), true);
+}
+
+TEST(ActionRoad, AnAgentsChoiceMustBeOneOfTheOfferedOptions) {
+  RoadFixture f([](RoadRoot& root) {
+    ActionSpec theme = value_action("theme", 0, std::nullopt);
+    theme.params[0].name = "choice";
+    theme.params[0].kind = ParamKind::text;
+    theme.params[0].options = {"Light", "Dark", "Nord"};
+    root.tree[0].children[1].actions.push_back(theme);
+  });
+  f.root->section = "sound";
+  struct Case {
+    const char* choice;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {"Light", std::nullopt},
+      {"dARK", std::nullopt},
+      {"Nope", "choice must be one of the offered options"},
+      {"Light ", "choice must be one of the offered options"},
+      {"", "choice must be one of the offered options"},
+      {"NORD\u0307", "choice must be one of the offered options"},
+  };
+  for (const auto& c : cases) {
+    (void)f.driver->document().put(ObjId::root(), "sound.mono", ScalarValue(true));
+    auto outcome = f.agent("settings.section:sound", "theme", ActionArgs().set("choice", std::string(c.choice)));
+    if (c.refusal) {
+      ASSERT_FALSE(outcome.has_value()) << c.choice;
+      EXPECT_EQ(outcome.error(), *c.refusal) << c.choice;
+      EXPECT_EQ(read_bool(f.driver->document(), "sound.mono"), true) << c.choice << ": nothing ran";
+    } else {
+      ASSERT_TRUE(outcome.has_value()) << c.choice << ": " << outcome.error();
+      EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed) << c.choice;
+    }
+  }
+}
+
+TEST(ActionRoad, AgentSetSettingsOfTwoSectionsInOneFrameRunOneAfterTheOther) {
+  RoadFixture f;
+  f.root->shown_at_sync.clear();
+  // Two connections' requests, answered in the same frame.
+  auto first = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(false));
+  auto second = f.road->invoke(f.loop(), "settings.section:network", "metered", value(true));
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_EQ(f.root->section, "sound") << "the second waits for the first";
+  std::optional<RoadOutcome> first_outcome;
+  std::optional<RoadOutcome> second_outcome;
+  for (int frame = 0; frame < 16 && !(first_outcome && second_outcome); ++frame) {
+    f.driver->run_frame();
+    for (auto [ticket, outcome] : {std::pair{&*first, &first_outcome}, std::pair{&*second, &second_outcome}}) {
+      if (!*outcome) {
+        auto polled = f.road->poll(f.loop(), *ticket, false);
+        ASSERT_TRUE(polled.has_value()) << polled.error();
+        *outcome = *polled;
+      }
+    }
+  }
+  ASSERT_TRUE(first_outcome && second_outcome);
+  EXPECT_EQ(first_outcome->kind, RoadOutcome::Kind::completed);
+  EXPECT_EQ(second_outcome->kind, RoadOutcome::Kind::completed);
+  // The sound pane synced with the first value before the page switched.
+  auto& shown = f.root->shown_at_sync;
+  auto sound_took = std::find(shown.begin(), shown.end(), "sound:false");
+  ASSERT_NE(sound_took, shown.end()) << ::testing::PrintToString(shown);
+  EXPECT_NE(std::find(sound_took, shown.end(), "network:true"), shown.end()) << ::testing::PrintToString(shown);
+  EXPECT_EQ(f.root->section, "network");
+}
+
+TEST(ActionRoad, ASetSettingWhoseSectionWasLeftWhileItWaitedSelectsItAgain) {
+  RoadFixture f;
+  f.root->shown_at_sync.clear();
+  auto ticket = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(false));
+  ASSERT_TRUE(ticket.has_value());
+  // The person picks another section before the pane synced.
+  f.root->section = "network";
+  auto outcome = f.agent_outcome(*ticket);
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed);
+  EXPECT_EQ(f.root->section, "sound");
+  f.driver->run_frame();
+  EXPECT_EQ(f.root->shown_at_sync.back(), "sound:false") << ::testing::PrintToString(f.root->shown_at_sync);
 }
 
 TEST(ActionRoad, AWaitingSetSettingCanBeCancelledBeforeItRuns) {

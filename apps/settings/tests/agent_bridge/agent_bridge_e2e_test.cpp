@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace settings_e2e;
@@ -71,6 +73,49 @@ TEST(AgentBridgeEndToEnd, AMalformedLineGetsAnErrorAndTheNextRequestIsServed) {
   ASSERT_EQ(lines.size(), 2U);
   EXPECT_TRUE(Json::parse(lines[0]).contains("error")) << lines[0];
   EXPECT_EQ(Json::parse(lines[1])["section"], "network") << lines[1];
+}
+
+TEST(AgentBridgeEndToEnd, AChoiceOutsideTheOfferedOptionsIsRefusedAndChangesNothing) {
+  const std::string stored = R"({"version":1,"appearance":{"theme":"Nord","high_contrast":false,)"
+                             R"("reduce_motion":false,"text_scale":1.0}})";
+  RunningSettings settings(Json::object(), {{"settings.json", stored}});
+  ASSERT_TRUE(settings.serving());
+  struct Case {
+    const char* section;
+    const char* action;
+    const char* args;
+  };
+  for (const auto& c : {Case{"appearance", "theme", R"({"choice":"Nope"})"},
+                        Case{"region_formats", "currency", R"({"choice":"XYZ"})"}}) {
+    auto refused = settings.ctl({"invoke", std::string("settings.section:") + c.section, c.action, c.args});
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_EQ(refused.json()["error"], "choice must be one of the offered options") << refused.out;
+    EXPECT_EQ(settings.settings_json(), stored) << c.args;
+  }
+  auto lower = settings.ctl({"invoke", "settings.section:region_formats", "currency", R"({"choice":"gbp"})"});
+  EXPECT_EQ(lower.status, 0) << lower.out;
+  EXPECT_EQ(Json::parse(settings.settings_json(), nullptr, false)["locale"]["currency"], "GBP")
+      << settings.settings_json();
+}
+
+TEST(AgentBridgeEndToEnd, TwoAgentsSettingTwoSectionsAtOnceAreBothCarriedOut) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+  Ctl theme;
+  Ctl currency;
+  std::thread first([&] {
+    theme = settings.ctl({"invoke", "settings.section:appearance", "theme", R"({"choice":"Light"})"});
+  });
+  std::thread second([&] {
+    currency = settings.ctl({"invoke", "settings.section:region_formats", "currency", R"({"choice":"GBP"})"});
+  });
+  first.join();
+  second.join();
+  EXPECT_EQ(theme.json()["outcome"], "completed") << theme.out;
+  EXPECT_EQ(currency.json()["outcome"], "completed") << currency.out;
+  auto stored = Json::parse(settings.settings_json(), nullptr, false);
+  EXPECT_EQ(stored["appearance"]["theme"], "Light") << settings.settings_json();
+  EXPECT_EQ(stored["locale"]["currency"], "GBP") << settings.settings_json();
 }
 
 TEST(AgentBridgeEndToEnd, ARequestNestingTooDeeplyIsRefusedAndTheConnectionServesTheNext) {

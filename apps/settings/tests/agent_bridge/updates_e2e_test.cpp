@@ -70,8 +70,7 @@ TEST(UpdatesEndToEnd, CheckScheduleRestartAndRollBack) {
   EXPECT_EQ(log_size(settings), runs) << "an answered request runs no command";
   auto hourly = settings.ctl({"invoke", std::string(updates_id), "schedule", R"({"choice":"Hourly"})"});
   EXPECT_EQ(hourly.status, 1);
-  EXPECT_EQ(hourly.json()["outcome"], "rejected");
-  EXPECT_EQ(hourly.json()["message"], "unsupported update schedule");
+  EXPECT_EQ(hourly.json()["error"], "choice must be one of the offered options") << hourly.out;
 
   auto restart = settings.ctl({"invoke", std::string(updates_id), "restart"});
   EXPECT_EQ(restart.json()["message"], "restart command accepted by the system") << restart.out;
