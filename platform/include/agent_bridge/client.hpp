@@ -14,6 +14,8 @@ namespace agent_bridge {
 
 class Client {
 public:
+  // Connects, and refuses a socket whose server runs as another user before
+  // anything is sent.
   static std::expected<Client, std::string> connect(const std::filesystem::path& path);
   Client(Client&& other) noexcept;
   Client& operator=(Client&&) = delete;

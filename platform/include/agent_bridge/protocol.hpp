@@ -7,7 +7,7 @@
 //   {"op":"invoke","resource":…,"action":…,"args":{…}}     "args" may be left out
 //   {"op":"poll","ticket":…,"cancel":bool}                  "cancel" may be left out
 //   {"op":"search","query":…,"limit":N}                     "limit" may be left out
-//   {"op":"screenshot","path":…}
+//   {"op":"screenshot","path":…}                            an absolute path ending in ".png"
 //   {"op":"state"}
 //   {"op":"present"}     shows the window in front: answered {"presented":bool}
 //                        (false when the instance runs without a window)

@@ -8,12 +8,17 @@
 // of one connection are answered one at a time, in order. Peers of another
 // user are refused. The socket's folder is made 0700 (a folder named by
 // $KAVO_SETTINGS_SOCKET must already be the user's) and the socket 0600.
+// A connection that waits for its next request longer than the idle limit
+// is closed; one whose client hung up is no longer polled while its request
+// runs, and its answer is dropped.
 
 #include <agent_bridge/protocol.hpp>
 #include <kavo_ui/action_road.hpp>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -31,18 +36,26 @@ void answer_request(FrameLoop& loop,
                     const agent_bridge::Request& request,
                     std::function<void(nlohmann::ordered_json)> answer);
 
+inline constexpr std::chrono::milliseconds agent_idle_limit = std::chrono::seconds(60);
+
 class AgentServer {
 public:
   // Binds the socket and starts serving; an error when the path cannot be
   // used (another instance serves it, a folder of another user).
   static std::expected<std::unique_ptr<AgentServer>, std::string>
-  start(FrameLoop& loop, ActionRoad& road, const std::filesystem::path& path);
+  start(FrameLoop& loop,
+        ActionRoad& road,
+        const std::filesystem::path& path,
+        std::chrono::milliseconds idle_limit = agent_idle_limit);
   // Stops serving and removes the socket.
   ~AgentServer();
   AgentServer(const AgentServer&) = delete;
   AgentServer& operator=(const AgentServer&) = delete;
 
   const std::filesystem::path& path() const;
+  // The connections the server polled last: those with something to read or
+  // to write.
+  std::size_t watched_connections() const;
 
   struct State;
 

@@ -75,6 +75,8 @@ private:
 // A one-off render into a fresh image.
 std::expected<Image, std::string> render_scene(const Scene& scene, const RenderOptions& options);
 
+// Writes the image as a PNG file, atomically; refuses to replace a file
+// that is not a PNG image (or is not a regular file).
 std::expected<void, std::string> write_png(const Image& image, const std::filesystem::path& path);
 
 } // namespace kavo_ui

@@ -28,6 +28,14 @@ std::expected<Client, std::string> Client::connect(const std::filesystem::path& 
     ::close(fd);
     return std::unexpected("cannot reach Settings at " + path.string() + ": " + error);
   }
+  // Requests carry the person's settings: a socket another user serves
+  // hears nothing.
+  ucred peer{};
+  socklen_t size = sizeof(peer);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+    ::close(fd);
+    return std::unexpected("the socket " + path.string() + " is not served by this user's Settings; nothing was sent");
+  }
   return Client(fd);
 }
 

@@ -139,6 +139,14 @@ std::expected<Request, std::string> read_members(const Json& request, std::strin
     if (path->empty()) {
       return std::unexpected("field \"path\" must not be empty");
     }
+    // The window writes the file: a relative path would land wherever it
+    // happens to run, and only a picture may be written.
+    if (!std::filesystem::path(*path).is_absolute()) {
+      return std::unexpected("field \"path\" must be an absolute path");
+    }
+    if (!path->ends_with(".png")) {
+      return std::unexpected("field \"path\" must end with \".png\"");
+    }
     return ScreenshotRequest{std::filesystem::path(*path)};
   }
   return std::unexpected("unknown op \"" + std::string(op) + "\"");

@@ -14,8 +14,10 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -183,6 +185,8 @@ void answer_request(FrameLoop& loop,
 }
 
 struct AgentServer::State {
+  using Clock = std::chrono::steady_clock;
+
   struct Connection {
     int fd = -1;
     agent_bridge::LineReader reader;
@@ -190,6 +194,14 @@ struct AgentServer::State {
     std::string out;
     bool in_flight = false;
     bool read_closed = false;
+    // The last byte read or written, or the last answer taken.
+    Clock::time_point last_active = Clock::now();
+
+    // Waiting for the client's next request, with nothing to answer.
+    bool waits_for_client() const { return !in_flight && lines.empty() && out.empty(); }
+    // Nothing to read any more and nothing to write yet: polling it would
+    // only report the hang-up again and again.
+    bool nothing_to_poll() const { return read_closed && out.empty(); }
   };
 
   std::filesystem::path path;
@@ -207,6 +219,9 @@ struct AgentServer::State {
 
   std::map<std::uint64_t, Connection> connections;
   std::uint64_t next_id = 1;
+  std::chrono::milliseconds idle_limit = agent_idle_limit;
+  // The connections of the last poll, for callers that watch the server.
+  std::atomic<std::size_t> watched{0};
 
   ~State() {
     for (int fd : {listen_fd, wake_read, wake_write}) {
@@ -233,6 +248,9 @@ struct AgentServer::State {
   }
 
   void serve(const std::shared_ptr<State>& self);
+  // Closes the connections that waited for a request longer than the idle
+  // limit; how long until the next one would, or -1 for none.
+  int close_idle(Clock::time_point now);
   void take_answers();
   void accept_peer();
   void read_from(Connection& connection);
@@ -303,8 +321,10 @@ std::expected<void, std::string> clear_stale(const std::filesystem::path& path, 
 
 } // namespace
 
-std::expected<std::unique_ptr<AgentServer>, std::string>
-AgentServer::start(FrameLoop& loop, ActionRoad& road, const std::filesystem::path& path) {
+std::expected<std::unique_ptr<AgentServer>, std::string> AgentServer::start(FrameLoop& loop,
+                                                                            ActionRoad& road,
+                                                                            const std::filesystem::path& path,
+                                                                            std::chrono::milliseconds idle_limit) {
   bool chosen = std::getenv("KAVO_SETTINGS_SOCKET") != nullptr && path == agent_bridge::socket_path();
   if (auto folder = own_folder(path.parent_path().empty() ? "." : path.parent_path(), !chosen); !folder) {
     return std::unexpected(folder.error());
@@ -320,6 +340,7 @@ AgentServer::start(FrameLoop& loop, ActionRoad& road, const std::filesystem::pat
   state->path = path;
   state->loop = &loop;
   state->road = &road;
+  state->idle_limit = idle_limit;
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     return std::unexpected(std::string("cannot create a pipe: ") + std::strerror(errno));
@@ -356,14 +377,22 @@ const std::filesystem::path& AgentServer::path() const {
   return state->path;
 }
 
+std::size_t AgentServer::watched_connections() const {
+  return state->watched.load();
+}
+
 void AgentServer::State::serve(const std::shared_ptr<State>& self) {
   while (!stopping.load()) {
+    int timeout = close_idle(Clock::now());
     std::vector<pollfd> fds{{wake_read, POLLIN, 0}};
     if (connections.size() < max_connections) {
       fds.push_back({listen_fd, POLLIN, 0});
     }
     std::vector<std::uint64_t> order;
     for (auto& [id, connection] : connections) {
+      if (connection.nothing_to_poll()) {
+        continue;
+      }
       short events = 0;
       if (!connection.read_closed && connection.lines.size() < max_queued_lines &&
           connection.out.size() < agent_bridge::max_line_bytes) {
@@ -375,7 +404,8 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
       fds.push_back({connection.fd, events, 0});
       order.push_back(id);
     }
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    watched.store(order.size());
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -402,6 +432,7 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
         ssize_t n = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
         if (n > 0) {
           connection.out.erase(0, static_cast<std::size_t>(n));
+          connection.last_active = Clock::now();
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
           connection.read_closed = true;
           connection.lines.clear();
@@ -422,6 +453,32 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
   }
 }
 
+int AgentServer::State::close_idle(Clock::time_point now) {
+  std::optional<Clock::duration> soonest;
+  for (auto it = connections.begin(); it != connections.end();) {
+    const Connection& connection = it->second;
+    if (!connection.waits_for_client()) {
+      ++it;
+      continue;
+    }
+    auto waited = now - connection.last_active;
+    if (waited >= idle_limit) {
+      ::close(connection.fd);
+      it = connections.erase(it);
+      continue;
+    }
+    auto left = idle_limit - waited;
+    soonest = soonest ? std::min(*soonest, left) : left;
+    ++it;
+  }
+  if (!soonest) {
+    return -1;
+  }
+  // Rounded up, so the wake comes after the limit, not just before it.
+  auto millis = std::chrono::ceil<std::chrono::milliseconds>(*soonest).count();
+  return static_cast<int>(std::min<std::int64_t>(millis, std::numeric_limits<int>::max()));
+}
+
 void AgentServer::State::take_answers() {
   char drain[256];
   while (::read(wake_read, drain, sizeof(drain)) > 0) {
@@ -439,6 +496,7 @@ void AgentServer::State::take_answers() {
     found->second.out += line;
     found->second.out += '\n';
     found->second.in_flight = false;
+    found->second.last_active = Clock::now();
   }
 }
 
@@ -465,6 +523,7 @@ void AgentServer::State::read_from(Connection& connection) {
     return;
   }
   if (n > 0) {
+    connection.last_active = Clock::now();
     std::vector<agent_bridge::LineReader::Line> lines;
     connection.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)), lines);
     for (auto& line : lines) {

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <numbers>
+#include <string_view>
 
 namespace kavo_ui {
 
@@ -186,6 +188,28 @@ bool usable_dash(const std::vector<double>& dash) {
     total += d;
   }
   return total > 0.0;
+}
+
+constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
+
+// A picture may replace a picture, never another file: the path may come
+// from an agent, and a typing mistake must not wipe a document.
+std::expected<void, std::string> replaceable_by_png(const std::filesystem::path& path) {
+  std::error_code error;
+  auto status = std::filesystem::symlink_status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return {};
+  }
+  std::string head(png_signature.size(), '\0');
+  bool is_png = false;
+  if (!error && status.type() == std::filesystem::file_type::regular) {
+    std::ifstream in(path, std::ios::binary);
+    is_png = in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == png_signature;
+  }
+  if (!is_png) {
+    return std::unexpected(path.string() + " exists and is not a PNG image; it was left as it is");
+  }
+  return {};
 }
 
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -475,6 +499,9 @@ Color Image::color_at(int x, int y) const {
 }
 
 std::expected<void, std::string> write_png(const Image& image, const std::filesystem::path& path) {
+  if (auto replaceable = replaceable_by_png(path); !replaceable) {
+    return replaceable;
+  }
   if (image.width <= 0 || image.height <= 0 ||
       image.stride < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.width) ||
       image.pixels.size() < static_cast<std::size_t>(image.stride) * static_cast<std::size_t>(image.height)) {

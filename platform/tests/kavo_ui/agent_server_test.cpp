@@ -1,5 +1,6 @@
 #include "test_widgets.hpp"
 
+#include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/testing.hpp>
 
@@ -34,15 +35,23 @@ public:
   std::filesystem::path path;
 };
 
-// Sends the bytes and reads `answers` lines back; runs on its own thread
-// while the test pumps the loop.
-std::vector<std::string> exchange(const std::filesystem::path& socket, std::string bytes, std::size_t answers) {
+int connect_to(const std::filesystem::path& socket) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends the bytes and reads `answers` lines back; runs on its own thread
+// while the test pumps the loop.
+std::vector<std::string> exchange(const std::filesystem::path& socket, std::string bytes, std::size_t answers) {
+  int fd = connect_to(socket);
+  if (fd < 0) {
     return {"connect failed"};
   }
   std::string_view rest = bytes;
@@ -71,6 +80,18 @@ std::vector<std::string> exchange(const std::filesystem::path& socket, std::stri
   return lines;
 }
 
+// Waits for the server thread to reach a state; bounded, so a server that
+// never does fails the test instead of hanging it.
+template <class Condition> bool eventually(Condition condition) {
+  for (int spin = 0; spin < 2'000'000; ++spin) {
+    if (condition()) {
+      return true;
+    }
+    std::this_thread::yield();
+  }
+  return condition();
+}
+
 struct Served {
   SocketDir dir;
   std::unique_ptr<Driver> driver;
@@ -78,14 +99,14 @@ struct Served {
   std::unique_ptr<AgentServer> server;
   std::filesystem::path socket;
 
-  Served() {
+  explicit Served(std::chrono::milliseconds idle_limit = agent_idle_limit) {
     auto journal = std::make_shared<test::Journal>();
     driver = std::move(Driver::open(test::describe(std::make_unique<test::Box>("root", journal))).value());
     auto installed = std::make_unique<ActionRoad>();
     road = installed.get();
     driver->loop().set_invocation_road(std::move(installed));
     socket = dir.path / "kavo-settings" / "agent.sock";
-    server = std::move(AgentServer::start(driver->loop(), *road, socket).value());
+    server = std::move(AgentServer::start(driver->loop(), *road, socket, idle_limit).value());
   }
 
   // Runs the exchange while frames serve it.
@@ -142,6 +163,62 @@ TEST(AgentServer, WritesTheNextDrawnFrameAsAPng) {
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_EQ(Json::parse(lines[0])["path"], target.string());
   EXPECT_TRUE(std::filesystem::exists(target));
+}
+
+TEST(AgentServer, NeverWritesAScreenshotOverAFileThatIsNotAPicture) {
+  Served served;
+  auto notes = served.dir.path / "notes.png";
+  kavo_test::write_file(notes, "my notes");
+  auto folder = served.dir.path / "folder.png";
+  std::filesystem::create_directory(folder);
+  for (const auto& target : {notes, folder}) {
+    Json request;
+    request["op"] = "screenshot";
+    request["path"] = target.string();
+    auto lines = served.ask(request.dump() + "\n", 1);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(Json::parse(lines[0])["error"], target.string() + " exists and is not a PNG image; it was left as it is");
+  }
+  EXPECT_EQ(kavo_test::read_file(notes), "my notes");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+  // An earlier picture is replaced.
+  auto shot = served.dir.path / "shot.png";
+  Json request;
+  request["op"] = "screenshot";
+  request["path"] = shot.string();
+  ASSERT_EQ(served.ask(request.dump() + "\n", 1).size(), 1U);
+  auto again = served.ask(request.dump() + "\n", 1);
+  ASSERT_EQ(again.size(), 1U);
+  EXPECT_EQ(Json::parse(again[0])["path"], shot.string()) << again[0];
+}
+
+TEST(AgentServer, AClientThatHangsUpWhileItsRequestRunsIsNoLongerPolled) {
+  Served served;
+  int fd = connect_to(served.socket);
+  ASSERT_GE(fd, 0);
+  std::string request = "{\"op\":\"state\"}\n";
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  ASSERT_TRUE(eventually([&] { return served.server->watched_connections() == 1; }));
+  ::close(fd);
+  // No frame runs: the request is still posted when the hang-up comes.
+  EXPECT_TRUE(eventually([&] { return served.server->watched_connections() == 0; }))
+      << "the hung-up connection would wake the server thread again and again";
+  // Its answer finds no one; the server goes on serving.
+  served.driver->loop().run_frame();
+  auto lines = served.ask("{\"op\":\"state\"}\n", 1);
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_TRUE(Json::parse(lines[0]).contains("section"));
+}
+
+TEST(AgentServer, ClosesAConnectionIdleLongerThanTheLimit) {
+  Served served(std::chrono::milliseconds(1));
+  int fd = connect_to(served.socket);
+  ASSERT_GE(fd, 0);
+  // The server ends the silent connection; the read sees its end.
+  char byte = 0;
+  EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
+  ::close(fd);
 }
 
 TEST(AgentServer, DoesNotTakeOverALiveSocket) {
