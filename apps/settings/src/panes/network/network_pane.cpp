@@ -25,8 +25,6 @@ using network_keys::ethernet_kind;
 using network_keys::wifi_kind;
 constexpr std::string_view default_hotspot_name = "Kavo Hotspot";
 constexpr std::string_view default_hotspot_band = "Automatic";
-constexpr std::string_view mobile_pin_buffer = "__mobile_pin";
-constexpr std::string_view enterprise_password_buffer = "__enterprise_password";
 
 template <class T> T value_or(std::expected<T, std::string> read, T fallback) {
   return read ? std::move(*read) : std::move(fallback);
@@ -64,6 +62,23 @@ void wipe(const SecretBuffer& buffer) {
 
 } // namespace
 
+std::string job_subject(const NetworkJob& job) {
+  if (const auto* join = std::get_if<WifiJoinJob>(&job)) {
+    return join->ssid;
+  }
+  switch (std::get<NetworkJobKind>(job)) {
+  case NetworkJobKind::saved_wifi_profile:
+    return std::string(job_label::saved_wifi_profile);
+  case NetworkJobKind::mobile_profile:
+    return std::string(job_label::mobile_profile);
+  case NetworkJobKind::sim:
+    return std::string(job_label::sim);
+  case NetworkJobKind::enterprise_wifi:
+    break;
+  }
+  return std::string(job_label::enterprise_wifi);
+}
+
 NetworkPane::NetworkPane() : NetworkPane(channel::make_channel<NetworkJobResult>()) {
 }
 
@@ -95,12 +110,14 @@ NetworkPane::NetworkPane(std::pair<channel::Sender<NetworkJobResult>, channel::R
   hotspot_name = default_hotspot_name;
   hotspot_band = default_hotspot_band;
   hotspot_clients = value_or(net::list_hotspot_clients(), {});
-  secret_buffers.emplace(mobile_pin_buffer, std::make_shared<kavo_ui::TextBuffer>());
-  secret_buffers.emplace(enterprise_password_buffer, std::make_shared<kavo_ui::TextBuffer>());
+  mobile_pin = std::make_shared<kavo_ui::TextBuffer>();
+  enterprise_password = std::make_shared<kavo_ui::TextBuffer>();
 }
 
 NetworkPane::~NetworkPane() {
-  wipe(hotspot_password);
+  for (const auto& buffer : {hotspot_password, mobile_pin, enterprise_password}) {
+    wipe(buffer);
+  }
   for (const auto& [name, buffer] : secret_buffers) {
     wipe(buffer);
   }

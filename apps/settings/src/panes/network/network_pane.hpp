@@ -56,14 +56,24 @@ using NetworkJobOutcome = std::variant<network_job::Failed,
                                        network_job::Sealed,
                                        network_job::Message>;
 
-// What every network worker sends back: the SSID it joined, or one of the
-// fixed kinds below, with its outcome.
+// The pane's jobs other than joins, which the network's SSID names. Kept
+// apart by type: a network may be called anything, "SIM" included.
+enum class NetworkJobKind : std::uint8_t { saved_wifi_profile, mobile_profile, sim, enterprise_wifi };
+struct WifiJoinJob {
+  std::string ssid;
+};
+using NetworkJob = std::variant<WifiJoinJob, NetworkJobKind>;
+
+// The words messages name a job by: the SSID, or the kind's label below.
+std::string job_subject(const NetworkJob& job);
+
+// What every network worker sends back: its job and the outcome.
 struct NetworkJobResult {
-  std::string label;
+  NetworkJob job;
   NetworkJobOutcome outcome;
 };
 
-// Job labels that are not SSIDs.
+// The labels of the fixed kinds in messages.
 namespace job_label {
 inline constexpr std::string_view saved_wifi_profile = "saved Wi-Fi profile";
 inline constexpr std::string_view mobile_profile = "mobile profile";
@@ -143,7 +153,12 @@ public:
   std::string hotspot_name;
   std::string hotspot_band;
   SecretBuffer hotspot_password;
+  // The password typed into each open network row, by SSID.
   std::map<std::string, SecretBuffer> secret_buffers;
+  // The SIM's PIN and the enterprise password: fields of their own, never
+  // shared with a network that has some name.
+  SecretBuffer mobile_pin;
+  SecretBuffer enterprise_password;
   std::vector<std::string> pending_joins;
   std::optional<std::string> expanded_network;
   std::optional<os_actions::network::ConnectionDiagnostics> diagnostics;

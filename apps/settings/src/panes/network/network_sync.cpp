@@ -63,12 +63,6 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-bool is_ssid_label(std::string_view label) {
-  constexpr std::array<std::string_view, 4> kinds = {
-      job_label::saved_wifi_profile, job_label::mobile_profile, job_label::sim, job_label::enterprise_wifi};
-  return std::find(kinds.begin(), kinds.end(), label) == kinds.end();
-}
-
 // The key an operation's control records, and the value it records there.
 std::pair<std::string_view, bool> request_entry(const NetworkOperation& operation) {
   using namespace network_operation;
@@ -156,20 +150,21 @@ void NetworkPane::drain_job_results(StateDocument& document) {
 }
 
 void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult result) {
-  const bool ssid = is_ssid_label(result.label);
-  if (ssid) {
-    std::erase(pending_joins, result.label);
+  const auto* join = std::get_if<WifiJoinJob>(&result.job);
+  const std::string subject = job_subject(result.job);
+  if (join) {
+    std::erase(pending_joins, join->ssid);
   }
   std::visit(
       [&](auto& outcome) {
         using T = std::decay_t<decltype(outcome)>;
         if constexpr (std::is_same_v<T, network_job::Failed>) {
-          status_line = "Could not configure " + result.label + ": " + outcome.error;
+          status_line = "Could not configure " + subject + ": " + outcome.error;
           logging::warn(network_keys::log_module,
                         "network pane operation failed",
-                        {{"op", "network_job"}, {"subject", result.label}, {"error", outcome.error}});
+                        {{"op", "network_job"}, {"subject", subject}, {"error", outcome.error}});
         } else if constexpr (std::is_same_v<T, network_job::Connected>) {
-          status_line = "Connected to " + result.label + "." + (outcome.detail ? " " + *outcome.detail : "");
+          status_line = "Connected to " + subject + "." + (outcome.detail ? " " + *outcome.detail : "");
           if (auto networks = (*list_wifi_networks)()) {
             wifi_networks = std::move(*networks);
           }
@@ -178,13 +173,13 @@ void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult re
           }
           rebuild_profile_settings();
           write_autoconnect_keys(document);
-          if (ssid) {
+          if (join) {
             set_expanded(document, std::nullopt);
           }
         } else if constexpr (std::is_same_v<T, network_job::PasswordNeeded>) {
-          if (ssid) {
-            set_expanded(document, result.label);
-            status_line = "Enter the password for " + result.label + "." +
+          if (join) {
+            set_expanded(document, join->ssid);
+            status_line = "Enter the password for " + subject + "." +
                           (outcome.reason ? " Shared password unavailable: " + *outcome.reason : "");
           }
         } else if constexpr (std::is_same_v<T, network_job::Sealed>) {
@@ -291,12 +286,13 @@ void NetworkPane::take_request(StateDocument& document) {
   taken_request.reset();
 }
 
+// A row opened from outside gets its password buffer, and the one closed
+// wipes its own, as the pane's own opening does.
 void NetworkPane::follow_open_row(StateDocument& document) {
   auto text = read_state_text(document, ObjId::root(), keys::expanded);
   std::optional<std::string> open = text && !text->empty() ? text : std::nullopt;
   if (open != expanded_network) {
-    expanded_network = std::move(open);
-    request_rebuild();
+    set_expanded(document, std::move(open));
   }
 }
 

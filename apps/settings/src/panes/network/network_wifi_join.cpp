@@ -146,10 +146,10 @@ NetworkJobOutcome share(const WifiContinuity& continuity, const std::string& uui
   return network_job::Failed{std::string(invalid_profile_reply)};
 }
 
-// What a worker that threw or never started reports under `label`.
-auto failed_job(std::string_view label) {
-  return [label = std::string(label)](WorkerFault fault) {
-    return NetworkJobResult{label, network_job::Failed{std::move(fault.text)}};
+// What a worker that threw or never started reports for its job.
+auto failed_job(NetworkJob job) {
+  return [job = std::move(job)](WorkerFault fault) {
+    return NetworkJobResult{job, network_job::Failed{std::move(fault.text)}};
   };
 }
 
@@ -184,9 +184,9 @@ void NetworkPane::start_wifi_join(const std::string& ssid,
   request_rebuild();
   auto job = [input =
                   JoinInput{ssid, std::move(password), wifi_continuity, dispatcher, use_sealed, security}]() mutable {
-    return NetworkJobResult{input.ssid, join(input)};
+    return NetworkJobResult{WifiJoinJob{input.ssid}, join(input)};
   };
-  workers.start("network-join", job_results_tx, std::move(job), failed_job(ssid));
+  workers.start("network-join", job_results_tx, std::move(job), failed_job(WifiJoinJob{ssid}));
 }
 
 void NetworkPane::share_profiles(StateDocument& document) {
@@ -198,9 +198,9 @@ void NetworkPane::share_profiles(StateDocument& document) {
     status_line = "Sealing " + profile.name + " for your devices…";
     request_rebuild();
     auto job = [continuity = wifi_continuity, uuid = profile.uuid] {
-      return NetworkJobResult{std::string(job_label::saved_wifi_profile), share(*continuity, uuid)};
+      return NetworkJobResult{NetworkJobKind::saved_wifi_profile, share(*continuity, uuid)};
     };
-    workers.start("network-share", job_results_tx, std::move(job), failed_job(job_label::saved_wifi_profile));
+    workers.start("network-share", job_results_tx, std::move(job), failed_job(NetworkJobKind::saved_wifi_profile));
   }
 }
 
