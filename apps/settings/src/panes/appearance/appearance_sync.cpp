@@ -28,6 +28,12 @@ bool differs(double adopted, double current) {
   return std::fabs(adopted - current) > std::numeric_limits<double>::epsilon();
 }
 
+// Whether the theme dropdown shows the stored name as its choice: a theme
+// outside the list, or one that high contrast replaces, stays a placeholder.
+bool theme_shown(const AppearancePrefs& prefs) {
+  return is_listed_theme(prefs.theme) && resolved_theme(prefs).name == prefs.theme;
+}
+
 } // namespace
 
 void AppearancePane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
@@ -82,8 +88,7 @@ void AppearancePane::seed(kavo_ui::StateDocument& document) {
   // chosen; the current value is its choice. A theme outside the list, or
   // one that high contrast replaces, stays a placeholder: the choice must be
   // the stored name, or the handshake would take it as the person's edit.
-  const bool theme_shown = is_listed_theme(prefs.theme) && resolved_theme(prefs).name == prefs.theme;
-  for (auto [key, text] : {std::pair{appearance_theme_key, theme_shown ? prefs.theme : std::string()},
+  for (auto [key, text] : {std::pair{appearance_theme_key, theme_shown(prefs) ? prefs.theme : std::string()},
                            std::pair{appearance_text_size_key, std::string(text_scale_label(prefs.text_scale))},
                            std::pair{appearance_ui_scale_key, std::string(ui_scale_label(prefs.ui_scale))}}) {
     const std::string pending_key = edit_control_id(key);
@@ -130,12 +135,25 @@ Reconciled<bool> AppearancePane::reconcile_bool_setting(kavo_ui::StateDocument& 
   return {current, false};
 }
 
-// A "custom:" name or one outside the list stays where it was written and
-// is never taken.
+// A "custom:" name or one outside the list is never taken. Left where it was
+// written, it would be copied into the dropdown's edit key at every sync and
+// overwrite the person's next choice: the row's own theme replaces it under
+// both keys, and nothing is written.
 bool AppearancePane::reconcile_theme(kavo_ui::StateDocument& document, kavo_ui::ObjId object) {
   auto result = reconcile_text_setting(document, object, appearance_theme_key, prefs.theme);
-  if (is_listed_theme(result.value) && result.value != prefs.theme) {
+  if (result.value == prefs.theme) {
+    return result.edited;
+  }
+  if (is_listed_theme(result.value)) {
     prefs.theme = std::move(result.value);
+    return result.edited;
+  }
+  put_state_string(document, appearance_theme_key, prefs.theme);
+  const std::string edit_key = edit_control_id(appearance_theme_key);
+  if (theme_shown(prefs)) {
+    put_state_string(document, edit_key, prefs.theme);
+  } else {
+    (void)document.remove(object, edit_key);
   }
   return result.edited;
 }

@@ -207,6 +207,34 @@ TEST_F(AppearanceWindow, AnAgentsCustomThemeIsNotTakenAndTheFileKeepsItsBytes) {
   EXPECT_EQ(applied("Active theme"), "Gruvbox") << "the pane keeps its record";
 }
 
+TEST_F(AppearanceWindow, ACustomThemeRecordedUnderBothKeysDoesNotLockTheDropdown) {
+  open();
+  for (auto key : {"appearance.theme", "appearance.theme.edit"}) {
+    ASSERT_TRUE(driver->document().put(kavo_ui::ObjId::root(), key, kavo_ui::ScalarValue("custom:y")));
+  }
+  for (int frame = 0; frame < 4; ++frame) {
+    driver->run_frame();
+  }
+  EXPECT_FALSE(std::filesystem::exists(*settings_json_path())) << "nothing was taken, so nothing was written";
+  EXPECT_EQ(shown("appearance.theme"), "Dark");
+
+  // The person clicks the dropdown open and clicks "Light".
+  auto click_at = [this](kavo_ui::Rect at) { driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2}); };
+  click_at(dropdown("appearance.theme").get_rect());
+  driver->pump();
+  auto& theme = dropdown("appearance.theme");
+  ASSERT_TRUE(theme.is_open());
+  const auto light = std::find(theme.options().begin(), theme.options().end(), "Light");
+  ASSERT_NE(light, theme.options().end());
+  auto row = theme.option_rect(static_cast<std::size_t>(light - theme.options().begin()));
+  ASSERT_TRUE(row);
+  click_at(*row);
+  driver->pump();
+  EXPECT_EQ(stored_appearance().at("theme"), "Light");
+  EXPECT_EQ(applied("Active theme"), "Light");
+  EXPECT_EQ(shown("appearance.theme"), "Light");
+}
+
 TEST_F(AppearanceWindow, AStoredCustomThemeIsTheConfiguredOneUntilAListedThemeIsPicked) {
   open(
       R"({"version":1,"appearance":{"theme":"custom:ocean","high_contrast":false,"reduce_motion":false,"text_scale":1.0}})");
