@@ -135,8 +135,9 @@ private:
 // A leaf's content size. It must not change the tree it is measured in.
 using MeasureFunction = std::function<Size(MeasureContext&)>;
 
-// What `build_layout` receives besides the tree: the UI scale and the text
-// measurer.
+// What `build_layout` receives besides the tree: the UI scale the tree is to
+// apply itself (the frame loop draws the whole tree at the UI scale and
+// passes 1) and the text measurer.
 class LayoutContext {
 public:
   LayoutContext(float scale, TextMeasurer& text) : ui_scale(scale), measurer(&text) {}

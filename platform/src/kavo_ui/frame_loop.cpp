@@ -21,6 +21,19 @@ double usable_scale(double scale_factor) {
   return scale_factor > 0.0 && std::isfinite(scale_factor) ? scale_factor : 1.0;
 }
 
+// The UI and text scale a look asks for, as the window applies it: a stored
+// 40 would make the window unusable from its first frame. What is stored is
+// left as it is.
+constexpr float smallest_applied_scale = 0.5F;
+constexpr float largest_applied_scale = 3.0F;
+
+float applied_scale(float asked) {
+  if (!std::isfinite(asked) || asked <= 0.0F) {
+    return 1.0F;
+  }
+  return std::clamp(asked, smallest_applied_scale, largest_applied_scale);
+}
+
 bool is_primary(const Event::PointerButtonChange& change) {
   return change.button == PointerButton::Primary;
 }
@@ -259,19 +272,21 @@ void FrameLoop::apply_look() {
     frame_ui_scale = 1.0F;
     return;
   }
-  auto sane = [](float v) { return std::isfinite(v) && v > 0.0F ? v : 1.0F; };
-  frame_ui_scale = sane(look->ui_scale);
+  frame_ui_scale = applied_scale(look->ui_scale);
   Theme base = look->high_contrast ? Theme::high_contrast() : look->theme != nullptr ? *look->theme : options.theme;
   base.reduced_motion = base.reduced_motion || look->reduce_motion;
-  frame_theme = base.with_ui_scale(frame_ui_scale).with_text_scale(sane(look->text_scale));
+  frame_theme = base.with_ui_scale(frame_ui_scale).with_text_scale(applied_scale(look->text_scale));
 }
 
 void FrameLoop::lay_out(Size logical) {
   tree.clear();
   registry.clear();
-  LayoutContext context(frame_ui_scale, *measurer);
+  // The loop draws the whole tree at the UI scale (the logical size is
+  // already divided by it): the tree has no scale of its own left to apply,
+  // or a sidebar that widens itself with the scale would be scaled twice.
+  LayoutContext context(1.0F, *measurer);
   NodeId node = root_->build_layout(tree, context, registry);
-  auto computed = tree.compute_layout(node, logical, *measurer, frame_ui_scale);
+  auto computed = tree.compute_layout(node, logical, *measurer, 1.0F);
   if (!computed) {
     stats_.layout_failures += 1;
     logging::warn_target(

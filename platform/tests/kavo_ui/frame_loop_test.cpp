@@ -450,6 +450,32 @@ TEST_P(FrameLoopAtClock, UsesTheThemeAndScaleATreeOverrides) {
   EXPECT_EQ(f.driver->loop().ui_scale(), 1.0F);
 }
 
+TEST_P(FrameLoopAtClock, AppliesUiAndTextScalesBetweenAHalfAndThree) {
+  struct Case {
+    float asked;
+    float applied;
+  };
+  const Case cases[] = {
+      {40.0F, 3.0F},
+      {3.0F, 3.0F},
+      {0.5F, 0.5F},
+      {0.1F, 0.5F},
+      {1.25F, 1.25F},
+      {-2.0F, 1.0F},
+      {std::numeric_limits<float>::infinity(), 1.0F},
+  };
+  LoopFixture f(at_clock_start());
+  for (const auto& c : cases) {
+    ThemeOverride look;
+    look.ui_scale = c.asked;
+    look.text_scale = c.asked;
+    f.b->override_theme = look;
+    f.driver->run_frame();
+    EXPECT_EQ(f.driver->loop().ui_scale(), c.applied) << c.asked;
+    EXPECT_EQ(f.driver->loop().theme().text_scale, c.applied) << c.asked;
+  }
+}
+
 TEST_P(FrameLoopAtClock, TheLastAnsweredLookStaysOnceItsWidgetIsGone) {
   LoopFixture f(at_clock_start());
   ThemeOverride look;

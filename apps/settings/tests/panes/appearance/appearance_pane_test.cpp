@@ -17,6 +17,7 @@
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/app_shell.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/text.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
@@ -205,6 +206,21 @@ TEST_F(AppearanceWindow, AnAgentsCustomThemeIsNotTakenAndTheFileKeepsItsBytes) {
   }
   EXPECT_EQ(kavo_test::read_file(*settings_json_path()), before);
   EXPECT_EQ(applied("Active theme"), "Gruvbox") << "the pane keeps its record";
+}
+
+TEST_F(AppearanceWindow, AtAQuarterMoreUiScaleTheSidebarIsDrawnAQuarterWider) {
+  open();
+  auto drawn_sidebar_width = [this] {
+    auto* shell = find_widget<kavo_ui::AppShell>(driver->root());
+    EXPECT_NE(shell, nullptr);
+    auto rect = shell != nullptr ? shell->sidebar_rect() : kavo_ui::Rect{};
+    return (rect.x1 - rect.x0) * driver->loop().scale_factor();
+  };
+  const double at_one = drawn_sidebar_width();
+  ASSERT_GT(at_one, 0.0);
+  choose("appearance.ui_scale", "125%");
+  ASSERT_EQ(driver->loop().ui_scale(), 1.25F);
+  EXPECT_DOUBLE_EQ(drawn_sidebar_width(), 1.25 * at_one);
 }
 
 TEST_F(AppearanceWindow, ACustomThemeRecordedUnderBothKeysDoesNotLockTheDropdown) {
