@@ -1,0 +1,162 @@
+// What opening a section costs the window's thread, headless on the default
+// simulated device with real text measuring: each of the 22 sections is
+// opened in turn by its "open" action on the window's action road, as the
+// sidebar and kavo-settings-ctl open it, and the frames run until the
+// operation has ended and the page has settled. Only the
+// window thread's own work is timed (the open and its frames); the pause that
+// lets the section's workers finish before the next open is not. The whole
+// published tree's build is measured beside it.
+//
+// Run it on the optimised build, for example:
+//   build/release/bin/sections_bench --benchmark_repetitions=7 --benchmark_report_aggregates_only
+
+#include "app/launch_description.hpp"
+#include "sections/settings_section.hpp"
+
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/launch.hpp>
+#include <kavo_ui/pango_text.hpp>
+#include <kavo_ui/runtime.hpp>
+#include <kavo_ui/surface.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace kavo_ui;
+using std::chrono::steady_clock;
+
+constexpr int settle_limit = 64;
+// Long enough for a section's workers to answer on the simulated device.
+constexpr auto workers_pause = std::chrono::milliseconds(150);
+
+// The default simulated device and no stored settings: every process of the
+// bench shares one fresh set of XDG folders.
+kavo_test::XdgSandbox& sandbox() {
+  static kavo_test::XdgSandbox folders;
+  return folders;
+}
+
+class Window {
+public:
+  bool open() {
+    (void)sandbox();
+    auto description = settings::settings_launch_description();
+    auto built = launch::build_app(description);
+    if (!built) {
+      return false;
+    }
+    loop = std::make_unique<FrameLoop>(std::move(built->root), std::move(built->app), surface, measurer, clock);
+    auto installed = std::make_unique<ActionRoad>();
+    road = installed.get();
+    loop->set_invocation_road(std::move(installed));
+    settle();
+    return true;
+  }
+
+  // The window thread's time to open the section and settle its page.
+  steady_clock::duration open_section(settings::SettingsSection section) {
+    const auto start = steady_clock::now();
+    auto ticket = road->invoke(*loop, "settings.section:" + std::string(section.id()), "open", {});
+    for (int i = 0; i < settle_limit && ticket; ++i) {
+      loop->run_frame();
+      auto outcome = road->poll(*loop, *ticket, false);
+      if (!outcome || *outcome) {
+        break;
+      }
+    }
+    settle();
+    return steady_clock::now() - start;
+  }
+
+  // Frames that come due while the section's workers answer; not timed.
+  void idle(steady_clock::duration pause) {
+    const auto until = steady_clock::now() + pause;
+    while (steady_clock::now() < until) {
+      if (!loop->run_frame_if_due()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+  }
+
+  std::unique_ptr<FrameLoop> loop;
+  ActionRoad* road = nullptr;
+
+private:
+  void settle() {
+    for (int i = 0; i < settle_limit; ++i) {
+      loop->run_frame();
+      if (loop->settled()) {
+        return;
+      }
+    }
+  }
+
+  PangoTextMeasurer measurer;
+  SystemClock clock;
+  HeadlessSurface surface{SurfaceSize{1280, 800, 1.0}};
+};
+
+// One window for the whole run; the loop holds the surface and the measurer
+// by address, so it is never moved.
+Window& shared_window() {
+  static Window window;
+  static const bool opened = window.open();
+  (void)opened;
+  return window;
+}
+
+// Each iteration comes from another section (About, or Network for About
+// itself), so the page is built anew every time.
+void BM_OpenSection(benchmark::State& state, settings::SettingsSection section) {
+  Window& window = shared_window();
+  if (!window.loop) {
+    state.SkipWithError("the application did not start");
+    return;
+  }
+  const settings::SettingsSection away = section == settings::SettingsSection::about
+                                             ? settings::SettingsSection::network
+                                             : settings::SettingsSection::about;
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)window.open_section(away);
+    window.idle(workers_pause);
+    state.ResumeTiming();
+    auto spent = window.open_section(section);
+    state.SetIterationTime(std::chrono::duration<double>(spent).count());
+    state.PauseTiming();
+    window.idle(workers_pause);
+    state.ResumeTiming();
+  }
+}
+
+void BM_SettingsRootTree(benchmark::State& state) {
+  Window& window = shared_window();
+  if (!window.loop) {
+    state.SkipWithError("the application did not start");
+    return;
+  }
+  for (auto _ : state) {
+    auto resources = window.loop->root().resources(window.loop->document());
+    benchmark::DoNotOptimize(resources);
+  }
+}
+BENCHMARK(BM_SettingsRootTree)->Unit(benchmark::kMillisecond);
+
+const bool registered = [] {
+  for (auto section : settings::SIDEBAR_ORDER) {
+    benchmark::RegisterBenchmark(("BM_OpenSection/" + std::string(section.id())).c_str(), BM_OpenSection, section)
+        ->UseManualTime()
+        ->Iterations(8)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+} // namespace
