@@ -33,19 +33,23 @@ template <class Op> std::expected<Decided<Op>, std::string> decide(std::string_v
   return Decided<Op>{std::move(*operation), std::move(*text)};
 }
 
-std::vector<KeyboardLayoutOption> installed_layouts() {
-  return load_xkb_layouts();
+InstalledLayouts installed_layouts(const std::shared_ptr<KeyboardLayoutCatalog>& catalog) {
+  return [catalog] {
+    auto layouts = catalog->layouts();
+    return std::vector<KeyboardLayoutOption>(layouts.begin(), layouts.end());
+  };
 }
 
-AppliedOutcome apply_now(const InputOperation& operation) {
-  return apply_input_operation(operation, installed_layouts);
+AppliedOutcome apply_now(const InputOperation& operation, const std::shared_ptr<KeyboardLayoutCatalog>& catalog) {
+  return apply_input_operation(operation, installed_layouts(catalog));
 }
 
-AppliedOutcome apply_now(const KeyboardSourceOperation& operation) {
-  return apply_keyboard_source_operation(operation, installed_layouts);
+AppliedOutcome apply_now(const KeyboardSourceOperation& operation,
+                         const std::shared_ptr<KeyboardLayoutCatalog>& catalog) {
+  return apply_keyboard_source_operation(operation, installed_layouts(catalog));
 }
 
-AppliedOutcome apply_now(const TimeDateOperation& operation) {
+AppliedOutcome apply_now(const TimeDateOperation& operation, const std::shared_ptr<KeyboardLayoutCatalog>&) {
   return apply_time_date_operation(operation);
 }
 
@@ -58,7 +62,7 @@ RunnerResult SettingsApp::apply_at_once(std::string_view kind, std::string_view 
     return std::unexpected(decided.error());
   }
   select_section(target);
-  return finish_device_local_operation(decided->text, apply_now(decided->operation));
+  return finish_device_local_operation(decided->text, apply_now(decided->operation, keyboard_layouts));
 }
 
 template <class Op>

@@ -26,6 +26,11 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
     return kavo_ui::boxed(
         panes::UpdatesPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::mouse_keyboard:
+    if (cells.keyboard_layouts) {
+      auto layouts = cells.keyboard_layouts->layouts();
+      return kavo_ui::boxed(panes::MouseKeyboardPane(std::vector<KeyboardLayoutOption>(layouts.begin(), layouts.end()))
+                                .with_status(cells.operation_status));
+    }
     return kavo_ui::boxed(panes::MouseKeyboardPane().with_status(cells.operation_status));
   case SettingsSection::region_formats:
     return kavo_ui::boxed(panes::RegionPane());

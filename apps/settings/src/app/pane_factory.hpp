@@ -10,6 +10,7 @@
 // header, which takes no requests.
 
 #include "cells/settings_cells.hpp"
+#include "input_sources/keyboard_layout_catalog.hpp"
 #include "sections/settings_section.hpp"
 
 #include <widget/widget.hpp>
@@ -32,6 +33,8 @@ struct PaneCells {
   AccountCommandCell account_commands;
   // The connection probe the External Accounts pane checks accounts with.
   std::shared_ptr<panes::AccountProber> account_prober;
+  // The installed keyboard layouts the window keeps; none: the pane reads them.
+  std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts;
 };
 
 std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneCells& cells);

@@ -75,7 +75,12 @@ SettingsApp::SettingsApp(PaneFactory panes)
 SettingsApp::~SettingsApp() = default;
 
 PaneCells SettingsApp::pane_cells() const {
-  return PaneCells{device_local_requests, operation_status, device_mesh_requests, account_commands, account_prober};
+  return PaneCells{device_local_requests,
+                   operation_status,
+                   device_mesh_requests,
+                   account_commands,
+                   account_prober,
+                   keyboard_layouts};
 }
 
 std::unique_ptr<Widget> SettingsApp::build_content() {
@@ -251,12 +256,12 @@ std::vector<std::unique_ptr<SearchProvider>> SettingsApp::search_providers() con
 }
 
 std::vector<kavo_actions::Resource> SettingsApp::resources(const StateDocument& document) const {
-  return settings_root_resources(document, account_list);
+  return settings_root_resources(document, account_list, *keyboard_layouts);
 }
 
 std::optional<kavo_actions::Resource> SettingsApp::resolve_resource(const StateDocument& document,
                                                                     std::string_view resource_id) const {
-  return resolve_settings_resource(document, resource_id, account_list);
+  return resolve_settings_resource(document, resource_id, account_list, *keyboard_layouts);
 }
 
 std::optional<ResourcePlacement> SettingsApp::resource_placement(std::string_view resource_id) const {

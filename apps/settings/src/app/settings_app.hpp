@@ -231,6 +231,9 @@ private:
   kavo_ui::SearchCatalog catalog = build_search_catalog();
   AccountCommandCell account_commands{std::nullopt};
   std::shared_ptr<panes::AccountProber> account_prober;
+  // Read again only after the rules files changed: the tree, the runner and
+  // the Mouse & Keyboard pane all name the layouts.
+  std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts = std::make_shared<KeyboardLayoutCatalog>();
   DeviceMeshRequestCell device_mesh_requests{std::nullopt};
   OperationStatusCell operation_status{OperationStatus::idle()};
   DeviceLocalRequestCell device_local_requests{DeviceLocalRequest::none()};

@@ -22,6 +22,15 @@ std::optional<kavo_actions::Resource> resolve_settings_resource(const kavo_ui::S
                                                                 std::string_view id,
                                                                 const std::vector<accounts::Account>& accounts,
                                                                 const std::function<SettingsPrefs()>& load_prefs) {
+  KeyboardLayoutCatalog keyboard_layouts;
+  return resolve_settings_resource(document, id, accounts, keyboard_layouts, load_prefs);
+}
+
+std::optional<kavo_actions::Resource> resolve_settings_resource(const kavo_ui::StateDocument& document,
+                                                                std::string_view id,
+                                                                const std::vector<accounts::Account>& accounts,
+                                                                KeyboardLayoutCatalog& keyboard_layouts,
+                                                                const std::function<SettingsPrefs()>& load_prefs) {
   if (id == root_resource_id) {
     return add_section_open_resources(root_resource(), SIDEBAR_ORDER);
   }
@@ -30,7 +39,8 @@ std::optional<kavo_actions::Resource> resolve_settings_resource(const kavo_ui::S
     return std::nullopt;
   }
   const SettingsPrefs prefs = load_prefs();
-  return take_resource_by_id(section_resource(*section, SectionSources{document, prefs, accounts}), id);
+  return take_resource_by_id(section_resource(*section, SectionSources{document, prefs, accounts, keyboard_layouts}),
+                             id);
 }
 
 } // namespace settings

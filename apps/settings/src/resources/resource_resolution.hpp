@@ -2,6 +2,7 @@
 // Answering one resource id without building the whole tree: only the one
 // section that can hold the id is built.
 
+#include "input_sources/keyboard_layout_catalog.hpp"
 #include "prefs/settings_document.hpp"
 #include "sections/settings_section.hpp"
 
@@ -53,6 +54,15 @@ std::optional<SettingsSection> section_holding_resource(std::string_view id);
 // and nothing is read for it. Any other id builds the section holding it
 // (reading "settings.json" through `load_prefs`) and cuts out the node with
 // the id; none when no section can hold it or no node carries it.
+// The installed keyboard layouts come from the catalog.
+std::optional<kavo_actions::Resource>
+resolve_settings_resource(const kavo_ui::StateDocument& document,
+                          std::string_view id,
+                          const std::vector<accounts::Account>& accounts,
+                          KeyboardLayoutCatalog& keyboard_layouts,
+                          const std::function<SettingsPrefs()>& load_prefs = &SettingsPrefs::load);
+// The same, reading the system's rules files for this call alone when the
+// section names layouts.
 std::optional<kavo_actions::Resource>
 resolve_settings_resource(const kavo_ui::StateDocument& document,
                           std::string_view id,

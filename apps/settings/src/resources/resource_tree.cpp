@@ -14,9 +14,10 @@ kavo_actions::Resource root_resource() {
 }
 
 std::vector<kavo_actions::Resource> settings_root_resources(const kavo_ui::StateDocument& document,
-                                                            const std::vector<accounts::Account>& accounts) {
+                                                            const std::vector<accounts::Account>& accounts,
+                                                            KeyboardLayoutCatalog& keyboard_layouts) {
   const SettingsPrefs prefs = SettingsPrefs::load();
-  const SectionSources sources{document, prefs, accounts};
+  const SectionSources sources{document, prefs, accounts, keyboard_layouts};
   kavo_actions::Resource root = root_resource();
   root.children.reserve(SIDEBAR_ORDER.size());
   for (SettingsSection section : SIDEBAR_ORDER) {
@@ -25,6 +26,12 @@ std::vector<kavo_actions::Resource> settings_root_resources(const kavo_ui::State
   std::vector<kavo_actions::Resource> roots;
   roots.push_back(std::move(root));
   return roots;
+}
+
+std::vector<kavo_actions::Resource> settings_root_resources(const kavo_ui::StateDocument& document,
+                                                            const std::vector<accounts::Account>& accounts) {
+  KeyboardLayoutCatalog keyboard_layouts;
+  return settings_root_resources(document, accounts, keyboard_layouts);
 }
 
 kavo_actions::Resource add_section_open_resources(kavo_actions::Resource node,

@@ -2,6 +2,7 @@
 // The published tree "settings.root": one node per section in sidebar order.
 // It is built afresh for every query and never kept.
 
+#include "input_sources/keyboard_layout_catalog.hpp"
 #include "sections/settings_section.hpp"
 
 #include <accounts/accounts_store.hpp>
@@ -22,7 +23,12 @@ inline constexpr std::string_view root_resource_title = "Settings";
 kavo_actions::Resource root_resource();
 
 // A list holding the root with the 22 complete section nodes; reads
-// "settings.json" once (its defaults when it is missing or broken).
+// "settings.json" once (its defaults when it is missing or broken) and the
+// installed keyboard layouts from the catalog.
+std::vector<kavo_actions::Resource> settings_root_resources(const kavo_ui::StateDocument& document,
+                                                            const std::vector<accounts::Account>& accounts,
+                                                            KeyboardLayoutCatalog& keyboard_layouts);
+// The same, reading the system's rules files for this build alone.
 std::vector<kavo_actions::Resource> settings_root_resources(const kavo_ui::StateDocument& document,
                                                             const std::vector<accounts::Account>& accounts);
 

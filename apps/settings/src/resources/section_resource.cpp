@@ -39,7 +39,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return displays_section();
 
   case SettingsSection::mouse_keyboard:
-    return mouse_keyboard_section(sources.document, sources.prefs);
+    return mouse_keyboard_section(sources.document, sources.prefs, sources.keyboard_layouts.layouts());
 
   case SettingsSection::keyboard_shortcuts:
     return section_node(section);

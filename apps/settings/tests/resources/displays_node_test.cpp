@@ -29,7 +29,9 @@ TEST(DisplaysSection, PublishesTheWholeDesktopActionsAfterOpen) {
   kavo_ui::StateDocument document;
   SettingsPrefs prefs;
   std::vector<accounts::Account> accounts;
-  const auto node = section_resource(SettingsSection::displays, SectionSources{document, prefs, accounts});
+  KeyboardLayoutCatalog keyboard_layouts;
+  const auto node =
+      section_resource(SettingsSection::displays, SectionSources{document, prefs, accounts, keyboard_layouts});
   EXPECT_EQ(node.id, "settings.section:displays");
   EXPECT_EQ(node.type, "settings.section");
   EXPECT_EQ(node.title, "Displays");

@@ -21,7 +21,9 @@ accounts::Account account(std::string id, std::string type_id, std::string displ
 kavo_actions::Resource node_for(const std::vector<accounts::Account>& accounts) {
   kavo_ui::StateDocument document;
   SettingsPrefs prefs;
-  return section_resource(SettingsSection::external_accounts, SectionSources{document, prefs, accounts});
+  KeyboardLayoutCatalog keyboard_layouts;
+  return section_resource(SettingsSection::external_accounts,
+                          SectionSources{document, prefs, accounts, keyboard_layouts});
 }
 
 std::vector<std::string> action_ids(const kavo_actions::Resource& node) {

@@ -22,7 +22,8 @@ using namespace settings;
 kavo_actions::Resource region_node(const kavo_ui::StateDocument& document) {
   const auto prefs = SettingsPrefs::load();
   std::vector<accounts::Account> accounts;
-  return section_resource(SettingsSection::region_formats, SectionSources{document, prefs, accounts});
+  KeyboardLayoutCatalog keyboard_layouts;
+  return section_resource(SettingsSection::region_formats, SectionSources{document, prefs, accounts, keyboard_layouts});
 }
 
 // Invokes the node's action with the arguments and runs what it encodes on

@@ -13,7 +13,9 @@ TEST(UpdatesSection, TheTreeCarriesOpenFirst) {
   kavo_ui::StateDocument document;
   SettingsPrefs prefs;
   std::vector<accounts::Account> accounts;
-  const auto node = section_resource(SettingsSection::updates, SectionSources{document, prefs, accounts});
+  KeyboardLayoutCatalog keyboard_layouts;
+  const auto node =
+      section_resource(SettingsSection::updates, SectionSources{document, prefs, accounts, keyboard_layouts});
   std::vector<std::string> ids;
   for (const auto& spec : node.actions) {
     ids.push_back(spec.id);
