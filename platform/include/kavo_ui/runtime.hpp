@@ -19,7 +19,9 @@
 // thread), a widget's wake deadline, a follow-up the last frame asked for
 // (its structure changed, or it built widgets that have not synced yet), an
 // animation, or the slow periodic tick, which picks up values that workers
-// published into cells without waking. An idle window costs nothing between
+// published into cells without waking. While the root answers
+// `needs_idle_sync` (a pane polls a channel or a clock), frames come at the
+// short idle-sync interval instead. An idle window costs nothing between
 // ticks.
 
 #include <kavo_ui/app.hpp>
@@ -64,6 +66,8 @@ struct FrameLoopOptions {
   // tree answers with its own; none: `theme` at the window's scale.
   std::optional<ThemeOverride> look;
   std::chrono::milliseconds tick{1000};
+  // How often the tree syncs while it asks for idle sync.
+  std::chrono::milliseconds idle_sync_interval{50};
   std::chrono::milliseconds animation_interval{16};
   // Follow-up frames in a row before the loop waits for something else.
   std::size_t follow_up_limit = 8;

@@ -340,6 +340,9 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<const Widget*>& b
   if (animating) {
     deadline = std::min(deadline, soonest);
   }
+  if (root_->needs_idle_sync()) {
+    deadline = std::min(deadline, frame_time.after(options.idle_sync_interval));
+  }
   for (auto wanted : {root_->next_wake_deadline(), road_->next_wake_deadline()}) {
     if (wanted) {
       // A deadline already past would make every check due: one frame per

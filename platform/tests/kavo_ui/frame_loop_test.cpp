@@ -146,6 +146,25 @@ TEST(FrameLoop, CtrlQAndCtrlWCloseTheWindowUnlessAControlTakesThem) {
   }
 }
 
+TEST_P(FrameLoopAtClock, SyncsAtTheIdleSyncIntervalWhileTheTreeAsksForIt) {
+  LoopFixture f(at_clock_start());
+  f.driver->pump();
+  f.c->idle_sync = true;
+  f.driver->run_frame();
+  const int syncs = f.c->syncs;
+
+  EXPECT_EQ(f.driver->advance(49ms), 0U);
+  EXPECT_EQ(f.driver->advance(1ms), 1U);
+  EXPECT_EQ(f.driver->advance(50ms), 1U);
+  EXPECT_EQ(f.c->syncs, syncs + 2);
+
+  // Once nothing asks for it, the slow tick again.
+  f.c->idle_sync = false;
+  f.driver->run_frame();
+  EXPECT_EQ(f.driver->advance(999ms), 0U);
+  EXPECT_EQ(f.driver->advance(1ms), 1U);
+}
+
 TEST_P(FrameLoopAtClock, AClickReachesTheWidgetUnderThePointer) {
   LoopFixture f(at_clock_start());
   f.driver->pump();

@@ -10,6 +10,7 @@
 #include <kavo_ui/theme.hpp>
 #include <widget/widget.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -49,6 +50,7 @@ public:
   bool takes_keys = false;
   bool wants_capture = false;
   std::optional<Instant> deadline;
+  bool idle_sync = false;
   std::optional<CursorIcon> cursor;
   std::optional<ThemeOverride> override_theme;
   std::deque<kavo_actions::ControlInvocation> invocations;
@@ -148,6 +150,9 @@ public:
     return rect.contains(point) ? cursor : std::nullopt;
   }
   std::optional<ThemeOverride> theme_override() const override { return override_theme; }
+  bool needs_idle_sync() const override {
+    return idle_sync || std::ranges::any_of(kids, [](const auto& kid) { return kid->needs_idle_sync(); });
+  }
   std::optional<Instant> next_wake_deadline() const override {
     std::optional<Instant> soonest = deadline;
     for (const auto& kid : kids) {

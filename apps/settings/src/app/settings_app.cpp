@@ -58,6 +58,12 @@ std::optional<std::string> take_pending_text_below(Widget& widget) {
   return std::nullopt;
 }
 
+bool idle_sync_below(const Widget& widget) {
+  bool any = false;
+  widget.for_each_child([&](const Widget& child) { any = any || child.needs_idle_sync() || idle_sync_below(child); });
+  return any;
+}
+
 double sidebar_width_for_scale(float ui_scale) {
   return base_sidebar_width * std::clamp(static_cast<double>(ui_scale), 0.5, 4.0);
 }
@@ -224,8 +230,10 @@ std::optional<AccessibilityRecord> SettingsApp::accessibility() const {
   return record;
 }
 
+// The shell asks only its own children, and the page frame's scrollable
+// forwards nothing, so a pane that polls a channel is found by the walk.
 bool SettingsApp::needs_idle_sync() const {
-  return app_shell && app_shell->needs_idle_sync();
+  return app_shell && (app_shell->needs_idle_sync() || idle_sync_below(*app_shell));
 }
 
 bool SettingsApp::needs_animation_frame() const {

@@ -71,6 +71,9 @@ double narrow_breakpoint_for_scale(float ui_scale);
 // own, else one from the child's own children, before the next child.
 std::optional<std::string> take_pending_text_below(kavo_ui::Widget& widget);
 
+// Whether a widget anywhere below `widget` asks for idle sync.
+bool idle_sync_below(const kavo_ui::Widget& widget);
+
 class SettingsApp : public kavo_ui::Widget {
 public:
   // Recovers an interrupted account change, creates the cells, loads the

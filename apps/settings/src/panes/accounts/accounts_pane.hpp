@@ -12,6 +12,7 @@
 
 #include <accounts/sync_status.hpp>
 #include <channel/channel.hpp>
+#include <kavo_ui/instant.hpp>
 #include <kavo_ui/state_document.hpp>
 #include <secrets/secret_text.hpp>
 #include <widget/wake_cell.hpp>
@@ -39,11 +40,28 @@ public:
 };
 using SharedAccountProber = std::shared_ptr<AccountProber>;
 
+inline constexpr std::string_view check_timed_out_message = "connection check timed out";
+inline constexpr std::string_view save_check_stopped_message = "account check stopped unexpectedly";
+inline constexpr std::string_view reauth_check_stopped_message = "credential check stopped unexpectedly";
+inline constexpr std::string_view save_check_without_draft_message = "account check result had no pending draft";
+inline constexpr std::string_view reauth_check_without_draft_message = "credential check result had no pending draft";
+
+// How long a whole connection check may take, on the frame's clock.
+inline constexpr std::chrono::seconds check_time_limit{10};
+
+using CheckResult = std::expected<std::string, std::string>;
+
 // A connection check running on a worker: its one result (a success or a
-// failure text) and the time after which it counts as failed.
+// failure text) and the frame time after which it counts as failed. The pane
+// only polls it; the window syncs it often enough while it runs.
 struct PendingCheck {
-  channel::Receiver<std::expected<std::string, std::string>> result;
-  std::chrono::steady_clock::time_point deadline;
+  channel::Receiver<CheckResult> result;
+  kavo_ui::Instant deadline;
+
+  // The outcome once the check ended: its result, the failure `stopped` when
+  // the worker ended without one, or the time-out at the deadline; none while
+  // it still runs.
+  std::optional<CheckResult> poll(kavo_ui::Instant now, std::string_view stopped);
 };
 
 struct AccountDraft {
@@ -138,6 +156,8 @@ private:
   void serve_edit_keys(kavo_ui::StateDocument& document);
   void serve_cancel_form(kavo_ui::StateDocument& document);
   void follow_sync_ages();
+  void poll_save_check(kavo_ui::Instant now);
+  void poll_reauth_check(kavo_ui::Instant now);
 };
 
 // The per-kind lists of the stores.

@@ -130,6 +130,56 @@ void AccountsPane::serve_cancel_form(StateDocument& document) {
   request_rebuild();
 }
 
+std::optional<CheckResult> PendingCheck::poll(kavo_ui::Instant now, std::string_view stopped) {
+  auto received = result.try_recv();
+  if (received) {
+    return std::move(*received);
+  }
+  if (received.error() == channel::TryRecvError::disconnected) {
+    return std::unexpected(std::string(stopped));
+  }
+  if (now >= deadline) {
+    return std::unexpected(std::string(check_timed_out_message));
+  }
+  return std::nullopt;
+}
+
+void AccountsPane::poll_save_check(kavo_ui::Instant now) {
+  if (!pending_save) {
+    return;
+  }
+  auto outcome = pending_save->poll(now, save_check_stopped_message);
+  if (!outcome) {
+    return;
+  }
+  pending_save.reset();
+  if (!*outcome) {
+    save_draft.reset();
+    form_message = std::move(outcome->error());
+  } else if (!save_draft) {
+    form_message = std::string(save_check_without_draft_message);
+  }
+  request_rebuild();
+}
+
+void AccountsPane::poll_reauth_check(kavo_ui::Instant now) {
+  if (!pending_reauth) {
+    return;
+  }
+  auto outcome = pending_reauth->poll(now, reauth_check_stopped_message);
+  if (!outcome) {
+    return;
+  }
+  pending_reauth.reset();
+  if (!*outcome) {
+    reauth_draft.reset();
+    reauth_message = std::move(outcome->error());
+  } else if (!reauth_draft) {
+    reauth_message = std::string(reauth_check_without_draft_message);
+  }
+  request_rebuild();
+}
+
 std::vector<std::string> AccountsPane::sync_lines() const {
   std::vector<std::string> lines;
   if (examples) {
@@ -157,6 +207,8 @@ void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) 
   serve_add_keys(document);
   serve_edit_keys(document);
   serve_cancel_form(document);
+  poll_save_check(context.now);
+  poll_reauth_check(context.now);
   follow_sync_ages();
   sync_content(document, context);
 }

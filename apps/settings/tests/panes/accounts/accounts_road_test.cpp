@@ -8,6 +8,7 @@
 #include "app/settings_app.hpp"
 
 #include <accounts/config_root.hpp>
+#include <channel/channel.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/page_builds.hpp>
 #include <kavo_test/temp_dir.hpp>
@@ -31,6 +32,7 @@ using kavo_ui::ActionRoad;
 using kavo_ui::OperationClass;
 using kavo_ui::RoadOutcome;
 using kavo_ui::testing::Driver;
+using namespace std::chrono_literals;
 
 constexpr std::string_view road_fixture_store = R"({"accounts":[
   {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
@@ -210,6 +212,49 @@ TEST_F(AccountsRoad, AnAgentClosesAnOpenedFormAndIsToldWhatTheFormCannotDoYet) {
   EXPECT_EQ(cancel.kind, RoadOutcome::Kind::completed) << cancel.message;
   driver->pump();
   EXPECT_EQ(pane().form_kind, std::nullopt);
+}
+
+// The pane keeps no timer of its own: while a check runs, the window syncs it
+// at the idle-sync pace, so a result that a worker sends without waking
+// anyone, a worker that ends without one, and the deadline on the frame's
+// clock all reach the page while nothing else happens.
+TEST_F(AccountsRoad, ARunningCheckIsPolledWhileTheWindowIsOtherwiseIdle) {
+  struct Case {
+    const char* name;
+    bool answer;
+    bool end_worker;
+    std::chrono::milliseconds wait;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a failure the worker sends", true, false, 50ms, "Could not save: the server refused the login"},
+      {"a worker that ends without a result", false, true, 50ms, "Could not save: account check stopped unexpectedly"},
+      {"the deadline passes", false, false, check_time_limit, "Could not save: connection check timed out"},
+  };
+  (void)agent("settings.section:external_accounts", "add-webdav");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [sender, receiver] = channel::make_channel<CheckResult>();
+    pane().pending_save = PendingCheck{std::move(receiver), driver->clock().now().after(check_time_limit)};
+    pane().form_message = "Checking the account before saving…";
+    pane().request_rebuild();
+    driver->run_frame();
+    driver->pump();
+    EXPECT_FALSE(pane().next_wake_deadline()) << "no timer of the pane's own";
+    EXPECT_LE(driver->loop().next_frame_time(), driver->clock().now().after(50ms));
+    EXPECT_TRUE(page_shows("Checking the account before saving…"));
+
+    if (c.answer) {
+      EXPECT_TRUE(sender.send(std::unexpected(std::string("the server refused the login"))));
+    }
+    if (c.end_worker) {
+      auto ended = std::move(sender);
+    }
+    EXPECT_GE(driver->advance(c.wait), 1u);
+    EXPECT_FALSE(pane().pending_save);
+    EXPECT_TRUE(page_shows(c.shown));
+    EXPECT_FALSE(pane().needs_idle_sync()) << "the window goes back to its slow tick";
+  }
 }
 
 } // namespace
