@@ -1,13 +1,34 @@
 // bootc: "status --format json" prints the "status" member of the "updates"
 // section verbatim (a document, or a text printed as it stands). A fault on
-// "bootc.status" fails it.
+// "bootc.status" fails it. "status_delay_ms" makes it answer that much later;
+// a test that removes the member meanwhile lets it answer at once.
 
 #include "tools/tool_support.hpp"
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 namespace sim::tools {
 namespace {
+
+constexpr auto delay_poll = std::chrono::milliseconds(10);
+
+void wait_for_status_delay(const Invocation& invocation) {
+  const auto start = std::chrono::steady_clock::now();
+  while (true) {
+    auto section = invocation.device.read("updates", "bootc_status");
+    if (!section) {
+      return;
+    }
+    auto delay = section->find("status_delay_ms");
+    if (delay == section->end() || !delay->is_number_unsigned() ||
+        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(delay->get<std::uint64_t>())) {
+      return;
+    }
+    std::this_thread::sleep_for(delay_poll);
+  }
+}
 
 Outcome bootc_status(const Invocation& invocation, std::span<const std::string> args) {
   if (args.size() != 2 || args[0] != "--format" || args[1] != "json") {
@@ -16,6 +37,7 @@ Outcome bootc_status(const Invocation& invocation, std::span<const std::string> 
   if (auto failed = invocation.device.fault("bootc", "status")) {
     return failure(1, *failed);
   }
+  wait_for_status_delay(invocation);
   auto section = invocation.device.read("updates", "bootc_status");
   if (!section) {
     return failure(1, section.error());

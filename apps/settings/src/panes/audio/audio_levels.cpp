@@ -122,6 +122,7 @@ void AudioPane::set_levels(StateDocument& document) {
       continue;
     }
     *level.applied = value;
+    input_level_set = input_level_set || (level.applied == &input_volume && wpctl_results.has_value());
     finish_operation(operation, percent_text(level.texts->success_prefix, value));
   }
 

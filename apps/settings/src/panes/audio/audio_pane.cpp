@@ -17,11 +17,6 @@ namespace {
 
 namespace media_audio = media::audio;
 
-std::optional<std::string> first_default(const std::vector<AudioDeviceEntry>& entries) {
-  auto found = std::ranges::find(entries, true, &AudioDeviceEntry::is_default);
-  return found == entries.end() ? std::nullopt : std::optional(found->name);
-}
-
 void append_entries(std::vector<AudioDeviceEntry>& entries, const std::vector<media_audio::AudioNode>& nodes) {
   for (const auto& node : nodes) {
     entries.push_back(AudioDeviceEntry{node.description, node.id, node.is_default});
@@ -51,6 +46,11 @@ void prefer(std::vector<media_audio::AudioNode>& nodes,
 
 } // namespace
 
+std::optional<std::string> first_default_entry(const std::vector<AudioDeviceEntry>& entries) {
+  auto found = std::ranges::find(entries, true, &AudioDeviceEntry::is_default);
+  return found == entries.end() ? std::nullopt : std::optional(found->name);
+}
+
 AudioDeviceLists device_lists_of(const media_audio::AudioGraph& graph) {
   AudioDeviceLists lists;
   append_entries(lists.outputs, graph.sinks);
@@ -63,14 +63,8 @@ AudioPane::AudioPane() {
     volume = state->volume;
     muted = state->muted;
   }
-  input_volume = read_wpctl_input_level();
   const AudioPrefs prefs = SettingsPrefs::load().audio;
   graph = media_audio::enumerate();
-  // The tool's listing stands in only for a graph without nodes; with nodes
-  // the graph's own lists replace it below, so it is not asked for.
-  if (graph.sinks.empty() && graph.sources.empty()) {
-    devices = read_wpctl_device_lists();
-  }
   runtime = std::make_shared<const media_audio::RealAudioRuntime>();
   capabilities = runtime->capabilities();
   graph_control = std::make_shared<const media_audio::RealGraphControl>();
@@ -79,8 +73,8 @@ AudioPane::AudioPane() {
   if (!graph.sinks.empty() || !graph.sources.empty()) {
     devices = device_lists_of(graph);
   }
-  selected_output = first_default(devices.outputs);
-  selected_input = first_default(devices.inputs);
+  selected_output = first_default_entry(devices.outputs);
+  selected_input = first_default_entry(devices.inputs);
   dispatcher = os_actions::real_dispatcher();
   input_level_setter = std::make_shared<const WpctlInputLevelSetter>();
   default_device_setter = std::make_shared<const WpctlDefaultDeviceSetter>();

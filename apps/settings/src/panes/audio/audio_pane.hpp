@@ -1,14 +1,15 @@
 #pragma once
 // The Sound pane: the output and input devices of the audio graph, output
 // volume, mute, balance and mono, and the input level. Live state is read
-// when the pane is built; the graph is polled for devices, streams and cards
-// that come or go. Recorded values are carried out only while an audio
-// operation runs, and each handler acts only for exactly its own operation.
+// when the pane is built, what wpctl answers on a worker that its first sync
+// starts; the graph is polled for devices, streams and cards that come or go. Recorded values are carried out only
+// while an audio operation runs, and each handler acts only for exactly its own operation.
 
 #include "operations/audio_operation.hpp"
 #include "panes/audio/audio_tool.hpp"
 #include "panes/frame/pane_frame.hpp"
 
+#include <channel/channel.hpp>
 #include <kavo_ui/instant.hpp>
 #include <media/audio.hpp>
 #include <os_actions/dispatcher.hpp>
@@ -21,6 +22,13 @@
 #include <string>
 
 namespace settings::panes {
+
+// What wpctl answers when the pane opens: the input level, and the device
+// listing when the graph has no node.
+struct WpctlRead {
+  float input_level = fallback_input_level;
+  std::optional<AudioDeviceLists> listing;
+};
 
 class AudioPane final : public PaneFrame {
 public:
@@ -72,11 +80,17 @@ public:
   bool mono = false;
   float mic_level = 0.0F;
   bool diagnostics_shown = false;
+  // The wpctl read, until it arrives; the input level shows its fallback.
+  std::optional<channel::Receiver<WpctlRead>> wpctl_results;
+  // A level was set before the read arrived: the read's level is older.
+  bool input_level_set = false;
 
 private:
   // The request taken in this sync, answered when its value already held.
   std::optional<AudioOperation> taken_request;
 
+  void start_wpctl_read();
+  void drain_wpctl_results(kavo_ui::StateDocument& document);
   void poll_topology(kavo_ui::Instant now);
   void apply_topology(media::audio::AudioGraph fresh);
   void seed(kavo_ui::StateDocument& document);
@@ -85,6 +99,9 @@ private:
   void run_handlers(kavo_ui::StateDocument& document);
   void answer_unchanged_request();
 };
+
+// The name of the first entry marked default.
+std::optional<std::string> first_default_entry(const std::vector<AudioDeviceEntry>& entries);
 
 // The device lists of a graph: every sink and every source, in graph order.
 AudioDeviceLists device_lists_of(const media::audio::AudioGraph& graph);

@@ -147,6 +147,10 @@ bool is_audio_operation_text(const OperationStatus& status) {
 
 void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& context) {
   StateDocument& document = working_document(frame_document);
+  if (seed_pending) {
+    start_wpctl_read();
+  }
+  drain_wpctl_results(document);
   poll_topology(context.now);
   if (seed_pending) {
     seed(document);
@@ -159,6 +163,48 @@ void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
     run_handlers(document);
   }
   sync_content(document, context);
+}
+
+// The tool's listing stands in only for a graph without nodes; with nodes
+// the graph's own lists are shown, so it is not asked for.
+void AudioPane::start_wpctl_read() {
+  auto [sender, receiver] = channel::make_channel<WpctlRead>();
+  wpctl_results.emplace(std::move(receiver));
+  const bool list_devices = graph.sinks.empty() && graph.sources.empty();
+  auto job = [list_devices] {
+    WpctlRead read;
+    read.input_level = read_wpctl_input_level();
+    if (list_devices) {
+      read.listing = read_wpctl_device_lists();
+    }
+    return read;
+  };
+  // A read that fails leaves the fallbacks: the level 0.75 and no devices.
+  workers.start("kavo-wpctl-read", std::move(sender), std::move(job), [](WorkerFault) { return WpctlRead{}; });
+}
+
+void AudioPane::drain_wpctl_results(StateDocument& document) {
+  if (!wpctl_results) {
+    return;
+  }
+  auto received = wpctl_results->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  wpctl_results.reset();
+  WpctlRead read = received ? std::move(*received) : WpctlRead{};
+  if (!std::exchange(input_level_set, false)) {
+    input_volume = read.input_level;
+    if (!seed_pending) {
+      put_state(document, keys::input_volume, ScalarValue::f64(input_volume));
+    }
+  }
+  if (read.listing && graph.sinks.empty() && graph.sources.empty()) {
+    devices = std::move(*read.listing);
+    selected_output = first_default_entry(devices.outputs);
+    selected_input = first_default_entry(devices.inputs);
+  }
+  request_rebuild();
 }
 
 void AudioPane::poll_topology(kavo_ui::Instant now) {

@@ -32,20 +32,9 @@ std::string update_operation_text(const UpdateOperation& operation) {
 UpdatesPane::UpdatesPane() : UpdatesPane(system_update_services()) {
 }
 
+// The system's status comes from a worker that the first sync starts.
 UpdatesPane::UpdatesPane(UpdateServices given) : services(std::move(given)) {
-  release = services.read_release();
   prefs = SettingsPrefs::load().updates;
-  auto_timer = services.backend->automatic_updates_enabled();
-  if (auto_timer) {
-    // The timer wins over the stored preference; nothing is saved for it.
-    prefs.auto_ = *auto_timer;
-  }
-  rollback_target = services.backend->rollback_target();
-  image = services.read_image(rollback_target);
-  schedule = services.backend->download_schedule();
-  metered = services.backend->metered_allowed();
-  firmware_updates = os_actions::firmware::get_firmware_updates();
-  firmware_history = os_actions::firmware::get_firmware_history();
 }
 
 UpdatesPane&& UpdatesPane::with_requests(DeviceLocalRequestCell cell) && {

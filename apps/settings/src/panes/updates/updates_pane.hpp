@@ -53,6 +53,18 @@ struct UpdateCheckResult {
   ImageStatus image;
 };
 
+// What the pane reads of the system when it opens, in the order it reads it.
+struct UpdateStatusRead {
+  OsReleaseInfo release;
+  std::optional<bool> auto_timer;
+  std::optional<std::string> rollback_target;
+  ImageStatus image;
+  std::optional<std::string> schedule;
+  std::optional<bool> metered;
+  std::expected<std::vector<os_actions::firmware::FirmwareUpdate>, std::string> firmware_updates;
+  std::expected<std::vector<os_actions::firmware::FirmwareHistoryEntry>, std::string> firmware_history;
+};
+
 namespace install_state {
 struct Idle {
   bool operator==(const Idle&) const = default;
@@ -91,6 +103,7 @@ class UpdatesPane final : public PaneFrame {
 public:
   using CheckMessage = std::expected<UpdateCheckResult, std::string>;
   using RefreshMessage = std::expected<FirmwareLists, std::string>;
+  using StatusMessage = std::expected<UpdateStatusRead, std::string>;
 
   UpdatesPane();
   explicit UpdatesPane(UpdateServices services);
@@ -133,6 +146,9 @@ public:
   std::optional<channel::Receiver<os_actions::firmware::FirmwareInstallEvent>> install_events;
   std::optional<channel::Receiver<CheckMessage>> check_results;
   std::optional<channel::Receiver<RefreshMessage>> refresh_results;
+  // The system's status, read on a worker when the pane first syncs; the
+  // page shows its loading texts and requests wait until it arrives.
+  std::optional<channel::Receiver<StatusMessage>> status_results;
   OsReleaseInfo release;
   ImageStatus image;
   UpdatePrefs prefs;
@@ -149,7 +165,10 @@ public:
   std::optional<bool> auto_timer;
   std::optional<bool> metered;
 
+  bool reading_status() const { return status_results.has_value(); }
+
 private:
+  void drain_status_results(kavo_ui::StateDocument& document);
   void drain_check_results();
   void drain_refresh_results();
   void write_controls(kavo_ui::StateDocument& document) const;
@@ -159,6 +178,7 @@ private:
   void run_handlers(kavo_ui::StateDocument& document);
   void start_update_check();
   void start_firmware_refresh();
+  void start_status_read();
 };
 
 } // namespace settings::panes

@@ -80,11 +80,19 @@ void UpdatesPane::write_request(StateDocument& document, const UpdateOperation& 
 
 void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   StateDocument& working = working_document(document);
-  drain_check_results();
-  drain_refresh_results();
   if (seed_pending) {
+    start_status_read();
     seed(working);
   }
+  drain_status_results(working);
+  if (reading_status()) {
+    // A request waits in its cell, and a press in the document, until the
+    // pane knows the system's state.
+    sync_content(working, context);
+    return;
+  }
+  drain_check_results();
+  drain_refresh_results();
   take_request(working);
   if (status_attached) {
     write_running_operation(working);
@@ -129,6 +137,42 @@ void UpdatesPane::run_handlers(StateDocument& document) {
   handle_schedule(document);
   handle_metered(document);
   handle_rollback(document);
+}
+
+// The status read feeds the pane in the order it was read; the controls then
+// show what it found.
+void UpdatesPane::drain_status_results(StateDocument& document) {
+  if (!status_results) {
+    return;
+  }
+  auto received = status_results->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  status_results.reset();
+  request_rebuild();
+  if (!received || !*received) {
+    const std::string error = received ? received->error() : "worker stopped";
+    notice = "The update status could not be read: " + error;
+    firmware_updates = std::unexpected(error);
+    firmware_history = std::unexpected(error);
+    return;
+  }
+  UpdateStatusRead& read = **received;
+  release = std::move(read.release);
+  auto_timer = read.auto_timer;
+  if (auto_timer) {
+    // The timer wins over the stored preference; nothing is saved for it.
+    prefs.auto_ = *auto_timer;
+    applied_prefs.auto_ = *auto_timer;
+  }
+  rollback_target = std::move(read.rollback_target);
+  image = std::move(read.image);
+  schedule = std::move(read.schedule);
+  metered = read.metered;
+  firmware_updates = std::move(read.firmware_updates);
+  firmware_history = std::move(read.firmware_history);
+  write_controls(document);
 }
 
 void UpdatesPane::drain_check_results() {

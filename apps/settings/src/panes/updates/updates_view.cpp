@@ -145,8 +145,10 @@ WidgetBox details_card(const UpdatesPane& pane) {
                                               "metered",
                                               "metered update policy is part of the static resource contract")));
   }
+  // The status read at opening shows as a check that runs.
+  const bool checking = pane.checking || pane.reading_status();
   rows.push_back(button_row(updates_action_button(
-      "settings.updates.check", pane.checking ? "Checking for updates…" : "Check for updates", "check")));
+      "settings.updates.check", checking ? "Checking for updates…" : "Check for updates", "check")));
   return card_box("Details", section_box(std::move(rows)));
 }
 

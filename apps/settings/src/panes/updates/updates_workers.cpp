@@ -31,6 +31,26 @@ void UpdatesPane::start_update_check() {
   workers.start("kavo-update-check", std::move(sender), std::move(job), worker_error<CheckMessage>);
 }
 
+void UpdatesPane::start_status_read() {
+  auto [sender, receiver] = channel::make_channel<StatusMessage>();
+  status_results.emplace(std::move(receiver));
+  auto job = [backend = services.backend,
+              read_release = services.read_release,
+              read_image = services.read_image]() -> StatusMessage {
+    UpdateStatusRead read;
+    read.release = read_release();
+    read.auto_timer = backend->automatic_updates_enabled();
+    read.rollback_target = backend->rollback_target();
+    read.image = read_image(read.rollback_target);
+    read.schedule = backend->download_schedule();
+    read.metered = backend->metered_allowed();
+    read.firmware_updates = os_actions::firmware::get_firmware_updates();
+    read.firmware_history = os_actions::firmware::get_firmware_history();
+    return read;
+  };
+  workers.start("kavo-update-status", std::move(sender), std::move(job), worker_error<StatusMessage>);
+}
+
 void UpdatesPane::start_firmware_refresh() {
   auto [sender, receiver] = channel::make_channel<RefreshMessage>();
   refresh_results.emplace(std::move(receiver));

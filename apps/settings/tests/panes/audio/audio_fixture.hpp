@@ -8,6 +8,7 @@
 #include "actions/state_values.hpp"
 #include "operations/operation_text.hpp"
 
+#include <kavo_ui/wake.hpp>
 #include <sim/device_store.hpp>
 
 #include <kavo_test/device.hpp>
@@ -17,7 +18,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
 
 namespace settings::panes::testing {
@@ -57,6 +60,27 @@ public:
   kavo_test::XdgSandbox sandbox;
 };
 
+// Stands for the frame loop: a worker wakes it once it has sent its result.
+class WorkerWake final : public kavo_ui::Waker {
+public:
+  void wake() override { woken.release(); }
+  void wait() { woken.acquire(); }
+
+private:
+  std::binary_semaphore woken{0};
+};
+
+// The pane's first sync starts its wpctl read; a second one, after the read
+// answered, takes it.
+inline void sync_after_read(AudioPane& pane, kavo_ui::StateDocument& document, kavo_ui::Instant now) {
+  auto wake = std::make_shared<WorkerWake>();
+  pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(wake)));
+  kavo_ui::SyncContext context(now);
+  pane.sync(document, context);
+  wake->wait();
+  pane.sync(document, context);
+}
+
 struct AttachedPane {
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
   OperationStatusCell status{OperationStatus::idle()};
@@ -68,6 +92,8 @@ struct AttachedPane {
     kavo_ui::SyncContext context(now);
     pane.sync(frame_document, context);
   }
+  // The first sync, and the one that takes the wpctl read.
+  void open() { sync_after_read(pane, frame_document, now); }
   void advance(std::chrono::milliseconds by) {
     auto nanos = static_cast<std::int64_t>(now.nanos) + std::chrono::nanoseconds(by).count();
     now.secs += nanos / 1'000'000'000;

@@ -15,6 +15,7 @@ namespace {
 using testing::AttachedPane;
 using testing::AudioDevice;
 using testing::Json;
+using testing::sync_after_read;
 
 TEST(AudioPaneConstruction, EveryReadFallsBack) {
   struct Case {
@@ -40,6 +41,8 @@ TEST(AudioPaneConstruction, EveryReadFallsBack) {
       device.fault(fault, "Connection refused");
     }
     AudioPane pane;
+    kavo_ui::StateDocument document;
+    sync_after_read(pane, document, kavo_ui::Instant{1000, 0});
     EXPECT_FLOAT_EQ(pane.volume, c.volume);
     EXPECT_EQ(pane.muted, c.muted);
     EXPECT_FLOAT_EQ(pane.input_volume, c.input_volume);
@@ -76,10 +79,10 @@ TEST(AudioPaneSync, AGraphWithoutNodesShowsTheToolsListUntilAPollSeesNodes) {
   AudioDevice device;
   device.fault("audio.enumerate", "Connection refused");
   AttachedPane attached;
+  attached.open();
   EXPECT_TRUE(attached.pane.graph.sinks.empty());
   ASSERT_EQ(attached.pane.devices.outputs.size(), 2U);
   EXPECT_EQ(attached.pane.devices.outputs[1].name, "Wireless Headphones");
-  attached.sync();
 
   device.edit([](Json& d) {
     d["faults"] = Json::object();
@@ -98,7 +101,7 @@ TEST(AudioPaneSync, AGraphWithoutNodesShowsTheToolsListUntilAPollSeesNodes) {
 TEST(AudioPaneSync, APollKeepsTheGraphWhileTheTopologyHolds) {
   AudioDevice device;
   AttachedPane attached;
-  attached.sync();
+  attached.open();
   attached.pane.stream_volumes[91] = 0.8F;
   attached.pane.stream_volumes[92] = 0.3F;
   device.edit_audio([](Json& a) { a["sinks"][0]["description"] = "Renamed elsewhere"; });
@@ -118,7 +121,7 @@ TEST(AudioPaneSync, APollKeepsTheGraphWhileTheTopologyHolds) {
 TEST(AudioPaneSync, TheFirstSyncSeedsTheControls) {
   AudioDevice device;
   AttachedPane attached;
-  attached.sync();
+  attached.open();
   EXPECT_EQ(attached.number("audio.volume"), static_cast<double>(0.65F));
   EXPECT_EQ(attached.flag("audio.muted"), false);
   EXPECT_EQ(attached.number("audio.balance"), 0.5);
@@ -136,7 +139,7 @@ TEST(AudioPaneSync, TheFirstSyncSeedsTheControls) {
 TEST(AudioPaneSync, AnEditWhileNoAudioOperationRunsWaitsInTheDocument) {
   AudioDevice device;
   AttachedPane attached;
-  attached.sync();
+  attached.open();
   (void)attached.pane.own_document().put(kavo_ui::ObjId::root(), "audio.volume", kavo_ui::ScalarValue::f64(0.2));
   for (const auto& status : {OperationStatus::idle(),
                              OperationStatus::running("settings.display-operation:{}"),
@@ -152,7 +155,7 @@ TEST(AudioPaneSync, AnEditWhileNoAudioOperationRunsWaitsInTheDocument) {
 TEST(AudioPaneSync, ARequestForAnotherPaneStaysInTheCell) {
   AudioDevice device;
   AttachedPane attached;
-  attached.sync();
+  attached.open();
   const auto other = DeviceLocalRequest::of(DisplayOperation{display_operation::SetNightLight{true}});
   ASSERT_EQ(static_cast<int>(other.tag()), 5);
   attached.requests.publish(other);

@@ -20,7 +20,7 @@ using testing::text_of;
 TEST(AudioRequests, EachRequestEndsWithItsMessageAndChangesTheDevice) {
   AudioDevice device;
   AttachedPane attached;
-  attached.sync();
+  attached.open();
   const struct {
     AudioOperation operation;
     std::string message;
@@ -56,7 +56,7 @@ TEST(AudioRequests, EachRequestEndsWithItsMessageAndChangesTheDevice) {
 TEST(AudioRequests, ALevelActsOnlyForItsOwnRunningOperation) {
   AudioDevice device;
   AttachedPane attached;
-  attached.sync();
+  attached.open();
   auto record = [&](double value) {
     (void)attached.pane.own_document().put(kavo_ui::ObjId::root(), "audio.volume", kavo_ui::ScalarValue::f64(value));
   };
@@ -124,7 +124,7 @@ TEST(AudioRequests, PlatformFailuresAreShownAndWrittenBack) {
     device.fault(c.fault, "Connection refused");
     const Json before = device.audio();
     AttachedPane attached;
-    attached.sync();
+    attached.open();
     logging::Capture events;
     attached.request(c.operation);
     attached.sync();
@@ -147,7 +147,7 @@ TEST(AudioRequests, PlatformFailuresAreShownAndWrittenBack) {
 TEST(AudioRequests, AnUnsavedPreferenceIsWrittenBackWithoutAStatusLine) {
   AudioDevice device;
   AttachedPane attached;
-  attached.sync();
+  attached.open();
   // A folder where the preference document belongs cannot be replaced.
   std::filesystem::create_directories(device.settings_json());
   logging::Capture events;
@@ -169,7 +169,7 @@ TEST(AudioRequests, AnUnsavedPreferenceIsWrittenBackWithoutAStatusLine) {
 TEST(AudioRequests, ARequestForSomethingTheGraphLacksFails) {
   AudioDevice device;
   AttachedPane attached;
-  attached.sync();
+  attached.open();
   device.edit_audio([](Json& a) { a["sinks"].push_back({{"id", 70}, {"description", "Dock"}}); });
   const struct {
     AudioOperation operation;

@@ -4,8 +4,11 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
+#include "panes/updates/updates_pane.hpp"
 #include "update_system/update_backend.hpp"
 #include <kavo_test/update_device.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_ui/testing.hpp>
@@ -27,7 +30,17 @@ using kavo_test::UpdateDevice;
 
 class UpdateOperations : public ::testing::Test {
 protected:
-  UpdateOperations() : driver(std::move(Driver::open(settings_launch_description()).value())) {}
+  UpdateOperations() : driver(std::move(Driver::open(settings_launch_description()).value())) { open_updates(); }
+
+  // Updates is open, and its status read has answered.
+  void open_updates() {
+    dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::updates);
+    driver->run_frame();
+    EXPECT_TRUE(kavo_test::run_until(*driver, [this] {
+      const auto* pane = kavo_test::find_widget<UpdatesPane>(driver->root());
+      return pane != nullptr && !pane->reading_status();
+    }));
+  }
 
   // Starts the operation, lets the pane carry it out, and reports how it ended.
   std::string run(std::string_view payload) {
@@ -91,6 +104,7 @@ TEST_F(UpdateOperations, LeavingTheSectionDuringACheckEndsIt) {
   const auto* failed = std::get_if<CompletionRecord::Failed>(&record->outcome);
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->message, "The Settings pane was closed before the operation finished.");
+  open_updates();
   EXPECT_EQ(run(R"({"SetSchedule":{"schedule":"Weekly"}})"), "succeeded: update schedule changed")
       << "the runner takes the next operation";
 }

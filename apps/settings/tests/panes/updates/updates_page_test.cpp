@@ -2,9 +2,11 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
+#include "panes/updates/updates_pane.hpp"
 
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -27,6 +29,10 @@ TEST(UpdatesPage, TheDefaultDeviceShowsTheCardsInOrder) {
   ASSERT_TRUE(driver) << driver.error();
   dynamic_cast<SettingsApp&>((*driver)->root()).select_section(SettingsSection::updates);
   (*driver)->pump();
+  ASSERT_TRUE(kavo_test::run_until(**driver, [&] {
+    const auto* pane = kavo_test::find_widget<panes::UpdatesPane>((*driver)->root());
+    return pane != nullptr && !pane->reading_status();
+  }));
 
   const auto texts = kavo_test::page_texts((*driver)->root());
   const std::vector<std::string> cards = {

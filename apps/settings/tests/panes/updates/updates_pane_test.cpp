@@ -122,6 +122,16 @@ protected:
     kavo_ui::SyncContext context;
     pane.sync(toolkit_document, context);
   }
+  // The first sync starts the status read; the pane knows the system once
+  // its worker has answered.
+  void open(UpdatesPane& pane) {
+    auto waker = std::make_shared<SignalWaker>();
+    pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
+    sync(pane);
+    waker->wait();
+    sync(pane);
+    ASSERT_FALSE(pane.reading_status());
+  }
   // The outcome's kind and message, or "running"/"idle".
   std::string outcome() const {
     auto current = status.snapshot();
@@ -153,6 +163,7 @@ TEST_F(UpdatesPaneTest, TheTimerWinsOverTheStoredPreferenceAndNothingIsSaved) {
                         R"({"version": 1, "updates": {"auto": true, "channel": "Beta", "last_checked": "Never"}})");
   system->timer = false;
   UpdatesPane pane(fake_services(system));
+  open(pane);
   EXPECT_FALSE(pane.prefs.auto_);
   EXPECT_EQ(pane.prefs.channel, "Beta");
   EXPECT_EQ(stored_updates()["auto"], true);
@@ -173,7 +184,7 @@ TEST_F(UpdatesPaneTest, APaneOnItsOwnSeedsTheButtonKeysFalse) {
 
 TEST_F(UpdatesPaneTest, ARequestForAnotherPaneStaysInTheCell) {
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   const NetworkOperation other = network_operation::SetWifiEnabled{true};
   requests.publish(DeviceLocalRequest::of(other));
   sync(pane);
@@ -183,7 +194,7 @@ TEST_F(UpdatesPaneTest, ARequestForAnotherPaneStaysInTheCell) {
 
 TEST_F(UpdatesPaneTest, ScheduleRequestsChangeAnswerOrRefuse) {
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   struct Step {
     std::string schedule;
     std::string outcome;
@@ -207,7 +218,7 @@ TEST_F(UpdatesPaneTest, ARefusedTimerChangeIsNotRememberedAsApplied) {
                         R"({"version": 1, "updates": {"auto": true, "channel": "Beta", "last_checked": "Never"}})");
   system->timer_ignores_changes = true;
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   for (int attempt = 1; attempt <= 2; ++attempt) {
     request(pane, update_operation::SetAutomatic{false});
     EXPECT_EQ(outcome(), "failed: the system did not accept the automatic-update timer change");
@@ -220,7 +231,7 @@ TEST_F(UpdatesPaneTest, ARefusedTimerChangeIsNotRememberedAsApplied) {
 
 TEST_F(UpdatesPaneTest, AutomaticChangesAndTheAlreadySelectedAnswer) {
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   request(pane, update_operation::SetAutomatic{true});
   EXPECT_EQ(outcome(), "succeeded: automatic-update timer was already selected");
   request(pane, update_operation::SetAutomatic{false});
@@ -232,7 +243,7 @@ TEST_F(UpdatesPaneTest, AutomaticChangesAndTheAlreadySelectedAnswer) {
 
 TEST_F(UpdatesPaneTest, ASecondRestartRunsNothing) {
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   request(pane, update_operation::Restart{});
   EXPECT_EQ(outcome(), "succeeded: restart command accepted by the system");
   request(pane, update_operation::Restart{});
@@ -243,7 +254,7 @@ TEST_F(UpdatesPaneTest, ASecondRestartRunsNothing) {
 TEST_F(UpdatesPaneTest, AFailedRestartSetsTheNotice) {
   system->restart_result = std::unexpected("Access denied");
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   request(pane, update_operation::Restart{});
   EXPECT_EQ(outcome(), "failed: Restarting into the staged update failed: Access denied");
   EXPECT_EQ(pane.notice, "Restarting into the staged update failed: Access denied");
@@ -251,7 +262,7 @@ TEST_F(UpdatesPaneTest, AFailedRestartSetsTheNotice) {
 
 TEST_F(UpdatesPaneTest, RollingBackWithoutAReviewRunsAtOnce) {
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   request(pane, update_operation::Rollback{});
   EXPECT_EQ(outcome(), "succeeded: previous system image selected for next boot");
   EXPECT_EQ(pane.notice,
@@ -266,7 +277,7 @@ TEST_F(UpdatesPaneTest, RollingBackWithoutAReviewRunsAtOnce) {
 
 TEST_F(UpdatesPaneTest, TheReviewOpensOnTheUpdateClassInvocation) {
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   auto handled = pane.invoke_resource_operation(
       kavo_ui::OperationClass::Update, update_operation::kind, R"("ReviewRollback")", {});
   EXPECT_TRUE(handled.is_handled());
@@ -283,7 +294,7 @@ TEST_F(UpdatesPaneTest, PolicyRequestsWithoutAPolicyEndFailed) {
   system->schedule.reset();
   system->metered.reset();
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   request(pane, update_operation::SetSchedule{"Daily"});
   EXPECT_EQ(outcome(), "failed: The update schedule is unavailable on this machine.");
   request(pane, update_operation::SetMetered{true});
@@ -294,9 +305,9 @@ TEST_F(UpdatesPaneTest, ACheckReportsFromItsWorker) {
   kavo_test::write_file(sandbox.config / "kavo" / "settings.json",
                         R"({"version": 1, "updates": {"auto": true, "channel": "Beta", "last_checked": "Never"}})");
   auto pane = shared_pane();
+  open(pane);
   auto waker = std::make_shared<SignalWaker>();
   pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
-  sync(pane);
   request(pane, update_operation::Check{});
   EXPECT_TRUE(pane.checking);
   EXPECT_TRUE(pane.needs_redraw());
@@ -313,8 +324,8 @@ TEST_F(UpdatesPaneTest, ACheckReportsFromItsWorker) {
 
 TEST_F(UpdatesPaneTest, ACheckWhoseWorkerCannotStartEndsFailedAndTheNextOneRuns) {
   auto pane = shared_pane();
+  open(pane);
   pane.use_workers(WorkerStarter::refusing_threads());
-  sync(pane);
   request(pane, update_operation::Check{});
   sync(pane);
   EXPECT_EQ(outcome(), "failed: Updates could not be checked: no worker thread could be started");
@@ -332,7 +343,7 @@ TEST_F(UpdatesPaneTest, ACheckWhoseWorkerCannotStartEndsFailedAndTheNextOneRuns)
 
 TEST_F(UpdatesPaneTest, ACheckWhileOneRunsIsRefused) {
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   pane.checking = true;
   request(pane, update_operation::Check{});
   EXPECT_EQ(outcome(), "failed: an update check is already running");
@@ -341,9 +352,9 @@ TEST_F(UpdatesPaneTest, ACheckWhileOneRunsIsRefused) {
 
 TEST_F(UpdatesPaneTest, FirmwareWorkFailsAgainstTheUnavailableService) {
   auto pane = shared_pane();
+  open(pane);
   auto waker = std::make_shared<SignalWaker>();
   pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
-  sync(pane);
   EXPECT_EQ(pane.firmware_updates.error(), "the firmware service is not available");
   request(pane, update_operation::InstallFirmware{});
   EXPECT_EQ(outcome(), "failed: Firmware upgrades could not be installed: the firmware service is not available");
@@ -369,7 +380,7 @@ std::vector<std::string> card_titles(const kavo_ui::Widget& widget) {
 
 TEST_F(UpdatesPaneTest, TheNoticeCardComesFirstTitledByItsKind) {
   auto pane = shared_pane();
-  sync(pane);
+  open(pane);
   request(pane, update_operation::Rollback{});
   EXPECT_EQ(card_titles(*pane.view()).front(), "Update status");
   system->restart_result = std::unexpected("Access denied");

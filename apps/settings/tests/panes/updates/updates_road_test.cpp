@@ -7,6 +7,8 @@
 #include "panes/updates/updates_pane.hpp"
 #include "update_system/image_status.hpp"
 #include <kavo_test/update_device.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/page_builds.hpp>
@@ -60,8 +62,10 @@ protected:
     road = &kavo_test::install_action_road(*driver);
     dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::updates);
     driver->run_frame();
-    driver->pump();
+    ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return !pane().reading_status(); }));
   }
+
+  UpdatesPane& pane() { return *kavo_test::find_widget<UpdatesPane>(driver->root()); }
 
   std::vector<std::string> page() { return kavo_test::page_texts(driver->root()); }
   bool shows(std::string_view text) { return kavo_test::shows(page(), text); }

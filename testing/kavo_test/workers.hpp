@@ -1,0 +1,27 @@
+#pragma once
+// Running a window until its workers have answered: frames while one is due,
+// and in between a wait for the wake a worker sends after its result. Nothing
+// here waits on the clock.
+
+#include <kavo_ui/testing.hpp>
+
+#include <functional>
+#include <optional>
+
+namespace kavo_test {
+
+// Runs frames until `done` holds; false when it still does not after
+// `wakes` waits for a worker.
+inline bool run_until(kavo_ui::testing::Driver& driver, const std::function<bool()>& done, int wakes = 64) {
+  for (int waited = 0; waited < wakes; ++waited) {
+    driver.pump();
+    if (done()) {
+      return true;
+    }
+    driver.surface().wait(std::nullopt);
+  }
+  driver.pump();
+  return done();
+}
+
+} // namespace kavo_test
