@@ -4,11 +4,24 @@
 // here waits on the clock.
 
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/wake.hpp>
 
 #include <functional>
 #include <optional>
+#include <semaphore>
 
 namespace kavo_test {
+
+// Stands for the frame loop where a test syncs a pane by hand: a worker
+// wakes it once it has sent its result.
+class WorkerWake final : public kavo_ui::Waker {
+public:
+  void wake() override { woken.release(); }
+  void wait() { woken.acquire(); }
+
+private:
+  std::binary_semaphore woken{0};
+};
 
 // Runs frames until `done` holds; false when it still does not after
 // `wakes` waits for a worker.

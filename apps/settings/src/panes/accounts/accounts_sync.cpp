@@ -27,6 +27,32 @@ std::string config_text(const nlohmann::ordered_json& config, std::string_view m
   return found != config.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// Ends a check that has finished: a failure drops its draft and becomes the
+// message; a success without a draft says so. False while it still runs.
+template <class Draft>
+bool finish_check(std::optional<PendingCheck>& pending,
+                  std::optional<Draft>& draft,
+                  std::optional<std::string>& message,
+                  kavo_ui::Instant now,
+                  std::string_view stopped,
+                  std::string_view without_draft) {
+  if (!pending) {
+    return false;
+  }
+  auto outcome = pending->poll(now, stopped);
+  if (!outcome) {
+    return false;
+  }
+  pending.reset();
+  if (!*outcome) {
+    draft.reset();
+    message = std::move(outcome->error());
+  } else if (!draft) {
+    message = std::string(without_draft);
+  }
+  return true;
+}
+
 } // namespace
 
 void AccountsPane::reset_form_fields() {
@@ -145,39 +171,21 @@ std::optional<CheckResult> PendingCheck::poll(kavo_ui::Instant now, std::string_
 }
 
 void AccountsPane::poll_save_check(kavo_ui::Instant now) {
-  if (!pending_save) {
-    return;
+  if (finish_check(
+          pending_save, save_draft, form_message, now, save_check_stopped_message, save_check_without_draft_message)) {
+    request_rebuild();
   }
-  auto outcome = pending_save->poll(now, save_check_stopped_message);
-  if (!outcome) {
-    return;
-  }
-  pending_save.reset();
-  if (!*outcome) {
-    save_draft.reset();
-    form_message = std::move(outcome->error());
-  } else if (!save_draft) {
-    form_message = std::string(save_check_without_draft_message);
-  }
-  request_rebuild();
 }
 
 void AccountsPane::poll_reauth_check(kavo_ui::Instant now) {
-  if (!pending_reauth) {
-    return;
+  if (finish_check(pending_reauth,
+                   reauth_draft,
+                   reauth_message,
+                   now,
+                   reauth_check_stopped_message,
+                   reauth_check_without_draft_message)) {
+    request_rebuild();
   }
-  auto outcome = pending_reauth->poll(now, reauth_check_stopped_message);
-  if (!outcome) {
-    return;
-  }
-  pending_reauth.reset();
-  if (!*outcome) {
-    reauth_draft.reset();
-    reauth_message = std::move(outcome->error());
-  } else if (!reauth_draft) {
-    reauth_message = std::string(reauth_check_without_draft_message);
-  }
-  request_rebuild();
 }
 
 std::vector<std::string> AccountsPane::sync_lines() const {

@@ -12,6 +12,7 @@
 #include <sim/device_store.hpp>
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/workers.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <semaphore>
 #include <string>
 
 namespace settings::panes::testing {
@@ -60,20 +60,10 @@ public:
   kavo_test::XdgSandbox sandbox;
 };
 
-// Stands for the frame loop: a worker wakes it once it has sent its result.
-class WorkerWake final : public kavo_ui::Waker {
-public:
-  void wake() override { woken.release(); }
-  void wait() { woken.acquire(); }
-
-private:
-  std::binary_semaphore woken{0};
-};
-
 // The pane's first sync starts its wpctl read; a second one, after the read
 // answered, takes it.
 inline void sync_after_read(AudioPane& pane, kavo_ui::StateDocument& document, kavo_ui::Instant now) {
-  auto wake = std::make_shared<WorkerWake>();
+  auto wake = std::make_shared<kavo_test::WorkerWake>();
   pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(wake)));
   kavo_ui::SyncContext context(now);
   pane.sync(document, context);

@@ -7,13 +7,12 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/widgets/card.hpp>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
-#include <semaphore>
 
 namespace settings::panes {
 namespace {
@@ -77,15 +76,7 @@ private:
   std::shared_ptr<FakeSystem> system;
 };
 
-// Stands for the frame loop: a worker wakes it once it has sent its result.
-class SignalWaker final : public kavo_ui::Waker {
-public:
-  void wake() override { woken.release(); }
-  void wait() { woken.acquire(); }
-
-private:
-  std::binary_semaphore woken{0};
-};
+using SignalWaker = kavo_test::WorkerWake;
 
 UpdateServices fake_services(const std::shared_ptr<FakeSystem>& system) {
   auto backend = std::make_shared<const FakeBackend>(system);
