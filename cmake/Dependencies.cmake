@@ -12,6 +12,8 @@ target_include_directories(kavo_test_support INTERFACE ${PROJECT_SOURCE_DIR}/tes
 
 find_package(nlohmann_json REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
+# The relay configuration file of the relay stand-in.
+find_package(tomlplusplus REQUIRED)
 # The XKB rules file of the keyboard layout list.
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 # Drawing and text of the toolkit's renderer.

@@ -58,10 +58,10 @@ TEST_F(SimToolsProgram, ToolNamesReachTheSimulatedToolsNotThePath) {
       {"systemctl", {"is-active", "updates.timer"}, 1, "", "Failed to connect to bus: No such file or directory\n"},
       {"pkexec", {"systemctl", "is-enabled", "updates.timer"}, 0, "enabled\n", ""},
       {"pkexec",
-       {"/usr/libexec/kavo-home-peer-control", "apply"},
+       {"/usr/bin/kavo-relay-admin", "home-peer-retry-removals"},
        127,
        "",
-       "kavo-home-peer-control: this tool is not available on the simulated device\n"},
+       "kavo-relay-admin: this tool is not available on the simulated device\n"},
       {"bootc", {"upgrade"}, 127, "", "bootc: the simulated device does not answer \"upgrade\"\n"},
   };
   for (const auto& c : cases) {
@@ -97,7 +97,8 @@ TEST_F(SimToolsProgram, StartedWithoutWaitingTheToolIsPolledToItsEnd) {
     std::this_thread::sleep_for(5ms);
   } while (polled && !*polled && std::chrono::steady_clock::now() < until);
   ASSERT_TRUE(polled && *polled);
-  EXPECT_EQ((*polled)->status, 127);
+  // The request lacks the apply's keys.
+  EXPECT_EQ((*polled)->status, 2);
 }
 
 TEST_F(SimToolsProgram, NamesTheDeviceDoesNotKnowFailWithoutRunning) {

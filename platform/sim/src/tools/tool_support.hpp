@@ -34,6 +34,7 @@ Outcome run_bootc(const Invocation& invocation);
 Outcome run_journalctl(const Invocation& invocation);
 Outcome run_wpctl(const Invocation& invocation);
 Outcome run_kavo_model_manager(const Invocation& invocation);
+Outcome run_kavo_home_peer_control(const Invocation& invocation);
 
 // The units of the update system (update_units.cpp): "systemctl start --wait"
 // of a unit they answer, none for another unit; and "systemctl reboot".

@@ -14,13 +14,14 @@ struct Tool {
 
 // Every tool the simulated device answers. A name that bounded_command sends
 // here but that has no entry yet is answered with a clear refusal.
-constexpr std::array<Tool, 6> tools = {{
+constexpr std::array<Tool, 7> tools = {{
     {"systemctl", run_systemctl},
     {"pkexec", run_pkexec},
     {"bootc", run_bootc},
     {"journalctl", run_journalctl},
     {"wpctl", run_wpctl},
     {"kavo-model-manager", run_kavo_model_manager},
+    {"kavo-home-peer-control", run_kavo_home_peer_control},
 }};
 
 // The log keeps the latest runs only, so a long session does not grow the document without end.
