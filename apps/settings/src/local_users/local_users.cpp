@@ -1,0 +1,161 @@
+#include "local_users/local_users.hpp"
+
+#include "text/unicode_text.hpp"
+
+#include <os_actions/users.hpp>
+#include <text_forms/utf8.hpp>
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace settings {
+namespace {
+
+constexpr std::uint64_t first_login_uid = 1000;
+constexpr std::uint64_t last_login_uid = 59999;
+constexpr std::size_t passwd_fields = 7;
+constexpr std::size_t group_fields = 4;
+
+// Lines end at line feeds, dropping a carriage return just before one; a
+// last line without a line feed counts and keeps a carriage return at its end.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    if (end == std::string_view::npos) {
+      lines.push_back(text);
+      break;
+    }
+    auto line = text.substr(0, end);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  while (true) {
+    auto end = text.find(separator);
+    pieces.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) {
+      return pieces;
+    }
+    text.remove_prefix(end + 1);
+  }
+}
+
+// ASCII digits with at most one leading "+", within 64 bits.
+std::optional<std::uint64_t> parse_uid(std::string_view text) {
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.front() < '0' || text.front() > '9') {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool is_login_shell(std::string_view shell) {
+  return !shell.ends_with("nologin") && !shell.ends_with("false");
+}
+
+// The whole file as UTF-8 text; none when it cannot be read or is not UTF-8.
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad() || !text_forms::is_valid_utf8(text.view())) {
+    return std::nullopt;
+  }
+  return std::move(text).str();
+}
+
+} // namespace
+
+std::set<std::string, std::less<>> admin_members(std::string_view group_text) {
+  std::set<std::string, std::less<>> members;
+  for (auto line : lines_of(group_text)) {
+    auto fields = split(line, ':');
+    if (fields.size() < group_fields || (fields[0] != "wheel" && fields[0] != "sudo")) {
+      continue;
+    }
+    for (auto member : split(fields[3], ',')) {
+      members.emplace(member);
+    }
+  }
+  return members;
+}
+
+std::optional<LocalUser> parse_passwd_line(std::string_view line,
+                                           const std::set<std::string, std::less<>>& admins,
+                                           const std::optional<std::string>& signed_in) {
+  auto fields = split(line, ':');
+  if (fields.size() < passwd_fields) {
+    return std::nullopt;
+  }
+  auto uid = parse_uid(fields[2]);
+  if (!uid || *uid < first_login_uid || *uid > last_login_uid || !is_login_shell(fields[6])) {
+    return std::nullopt;
+  }
+  auto display_name = trim_white_space(fields[4].substr(0, fields[4].find(',')));
+  LocalUser user;
+  user.login = std::string(fields[0]);
+  user.display_name = std::string(display_name.empty() ? fields[0] : display_name);
+  user.uid = *uid;
+  user.admin = admins.contains(fields[0]);
+  user.signed_in = signed_in && *signed_in == fields[0];
+  return user;
+}
+
+std::vector<LocalUser> load_local_users(const LocalUserSources& sources) {
+  std::set<std::string, std::less<>> admins;
+  if (auto group = read_text(sources.group)) {
+    admins = admin_members(*group);
+  }
+  auto passwd = read_text(sources.passwd);
+  if (!passwd) {
+    return {};
+  }
+  std::vector<LocalUser> users;
+  for (auto line : lines_of(*passwd)) {
+    if (auto user = parse_passwd_line(line, admins, sources.signed_in)) {
+      users.push_back(std::move(*user));
+    }
+  }
+  for (auto& user : users) {
+    user.automatic_login = sources.automatic_login && sources.automatic_login(user.login);
+  }
+  return users;
+}
+
+LocalUserSources device_user_sources() {
+  auto files = os_actions::users::user_files();
+  std::optional<std::string> signed_in;
+  if (const char* user = std::getenv("USER"); user != nullptr && text_forms::is_valid_utf8(user)) {
+    signed_in = user;
+  }
+  return {std::move(files.passwd), std::move(files.group), std::move(signed_in), [](std::string_view login) {
+            return os_actions::users::automatic_login(login).value_or(false);
+          }};
+}
+
+std::vector<LocalUser> load_local_users() {
+  return load_local_users(device_user_sources());
+}
+
+} // namespace settings

@@ -1,0 +1,31 @@
+#pragma once
+// The changes the Users pane makes to the device's login users. Each returns
+// success or the error sentence the page shows unchanged.
+
+#include "local_users/local_users.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+using UserChange = std::expected<void, std::string>;
+
+class UsersBackend {
+public:
+  virtual ~UsersBackend() = default;
+  virtual UserChange delete_user(const LocalUser& user, bool remove_files) const = 0;
+  virtual UserChange set_role(std::string_view login, bool admin) const = 0;
+  virtual UserChange set_automatic_login(std::string_view login, bool enabled) const = 0;
+};
+
+// The device's users service, its answers passed on unchanged.
+class SystemUsersBackend final : public UsersBackend {
+public:
+  UserChange delete_user(const LocalUser& user, bool remove_files) const override;
+  UserChange set_role(std::string_view login, bool admin) const override;
+  UserChange set_automatic_login(std::string_view login, bool enabled) const override;
+};
+
+} // namespace settings

@@ -1,0 +1,39 @@
+#pragma once
+// The device's local users and groups: who is an administrator, who logs in
+// automatically, and removing an account. The device keeps its user and group
+// files ("/etc/passwd", "/etc/group") beside device.json and writes them anew
+// after every change, so readers see the device's users, never the host's.
+// Every call may fail with the service's error sentence.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace os_actions::users {
+
+struct UserFiles {
+  std::filesystem::path passwd;
+  std::filesystem::path group;
+};
+
+// Where the device keeps its user and group files; files that are missing
+// are written first from the device's users.
+UserFiles user_files();
+
+// Whether the user logs in automatically.
+std::expected<bool, std::string> automatic_login(std::string_view login);
+
+// An administrator is a member of "wheel" or "sudo": granting adds the user
+// to one of them, revoking removes it from both.
+std::expected<void, std::string> set_role(std::string_view login, bool admin);
+
+// At most one user logs in automatically: enabling one replaces another.
+std::expected<void, std::string> set_automatic_login(std::string_view login, bool enabled);
+
+// Removes a regular login account (uid 1000 to 59999) other than the caller's
+// own, from every group as well; its home folder goes too when asked.
+std::expected<void, std::string> delete_user(std::string_view login, std::uint64_t uid, bool remove_files);
+
+} // namespace os_actions::users

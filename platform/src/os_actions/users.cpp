@@ -1,0 +1,310 @@
+// The users service over the device's "users" section:
+//   {"users": [{"login", "uid", "gid", "full_name", "home", "shell"}, ...],
+//    "groups": [{"name", "gid", "members": [login, ...]}, ...],
+//    "automatic_login": login or null,
+//    "removed_users": [{"login", "uid", "home", "files_removed"}, ...]}
+// The device's "/etc/passwd" and "/etc/group" are written from it.
+
+#include <os_actions/system_path.hpp>
+#include <os_actions/users.hpp>
+
+#include <atomic_file/atomic_file.hpp>
+#include <sim/device_store.hpp>
+#include <sim/members.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace os_actions::users {
+namespace {
+
+constexpr std::string_view service = "users";
+constexpr std::string_view passwd_file = "/etc/passwd";
+constexpr std::string_view group_file = "/etc/group";
+// The groups whose members administer the device; a new administrator joins the first.
+constexpr std::array<std::string_view, 2> admin_groups = {"wheel", "sudo"};
+constexpr std::uint64_t first_login_uid = 1000;
+constexpr std::uint64_t last_login_uid = 59999;
+// The files are world-readable, as on any system.
+constexpr mode_t account_file_mode = 0644;
+
+struct UserRecord {
+  std::string login;
+  std::uint64_t uid = 0;
+  std::uint64_t gid = 0;
+  std::string full_name;
+  std::string home;
+  std::string shell;
+};
+
+struct GroupRecord {
+  std::string name;
+  std::uint64_t gid = 0;
+  std::vector<std::string> members;
+};
+
+std::optional<UserRecord> read_user(const sim::Json& entry) {
+  auto login = sim::text_member(entry, "login");
+  auto uid = sim::integer_member<std::uint32_t>(entry, "uid");
+  if (!login || !uid) {
+    return std::nullopt;
+  }
+  return UserRecord{*login,
+                    *uid,
+                    sim::integer_member<std::uint32_t>(entry, "gid").value_or(*uid),
+                    sim::text_member(entry, "full_name").value_or(""),
+                    sim::text_member(entry, "home").value_or("/home/" + *login),
+                    sim::text_member(entry, "shell").value_or("/bin/bash")};
+}
+
+std::optional<GroupRecord> read_group(const sim::Json& entry) {
+  auto name = sim::text_member(entry, "name");
+  auto gid = sim::integer_member<std::uint32_t>(entry, "gid");
+  if (!name || !gid) {
+    return std::nullopt;
+  }
+  return GroupRecord{*name, *gid, sim::text_list_member(entry, "members")};
+}
+
+std::expected<std::vector<UserRecord>, std::string> users_of(const sim::Json& section) {
+  return sim::list_member(section, "users", service, "user list", read_user);
+}
+
+std::expected<std::vector<GroupRecord>, std::string> groups_of(const sim::Json& section) {
+  return sim::list_member(section, "groups", service, "group list", read_group);
+}
+
+// A field as the files can hold it: the separators would split the line.
+std::string field(std::string_view text) {
+  std::string kept(text);
+  std::erase_if(kept, [](char c) { return c == ':' || c == '\n' || c == '\r'; });
+  return kept;
+}
+
+std::string passwd_text(const std::vector<UserRecord>& users) {
+  std::string text;
+  for (const auto& user : users) {
+    text += field(user.login) + ":x:" + std::to_string(user.uid) + ":" + std::to_string(user.gid) + ":" +
+            field(user.full_name) + ":" + field(user.home) + ":" + field(user.shell) + "\n";
+  }
+  return text;
+}
+
+std::string group_text(const std::vector<GroupRecord>& groups) {
+  std::string text;
+  for (const auto& group : groups) {
+    text += field(group.name) + ":x:" + std::to_string(group.gid) + ":";
+    for (std::size_t index = 0; index < group.members.size(); ++index) {
+      text += (index == 0 ? "" : ",") + field(group.members[index]);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+sim::Result write_file(std::string_view name, const std::string& text) {
+  auto written = atomic_file::write_creating_parent_with_mode(system_path(name), text, account_file_mode);
+  if (!written) {
+    return std::unexpected("The device's " + std::string(name) + " could not be written: " + written.error());
+  }
+  return {};
+}
+
+sim::Result write_files(const sim::Json& section) {
+  auto users = users_of(section);
+  if (!users) {
+    return std::unexpected(users.error());
+  }
+  auto groups = groups_of(section);
+  if (!groups) {
+    return std::unexpected(groups.error());
+  }
+  if (auto written = write_file(group_file, group_text(*groups)); !written) {
+    return written;
+  }
+  return write_file(passwd_file, passwd_text(*users));
+}
+
+bool file_exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+std::string no_such_user(std::string_view login) {
+  return "There is no user named \"" + std::string(login) + "\" on this device.";
+}
+
+std::expected<UserRecord, std::string> listed_user(const sim::Json& section, std::string_view login) {
+  auto users = users_of(section);
+  if (!users) {
+    return std::unexpected(users.error());
+  }
+  auto found = std::ranges::find(*users, login, &UserRecord::login);
+  if (found == users->end()) {
+    return std::unexpected(no_such_user(login));
+  }
+  return *found;
+}
+
+sim::Json& list_of(sim::Json& section, std::string_view key) {
+  auto& list = section[std::string(key)];
+  if (!list.is_array()) {
+    list = sim::Json::array();
+  }
+  return list;
+}
+
+bool is_admin_group(const sim::Json& group) {
+  auto name = sim::text_member(group, "name");
+  return name && std::ranges::find(admin_groups, *name) != admin_groups.end();
+}
+
+bool lists_member(const sim::Json& group, std::string_view login) {
+  auto members = sim::text_list_member(group, "members");
+  return std::ranges::find(members, login) != members.end();
+}
+
+void remove_member(sim::Json& group, std::string_view login) {
+  auto& members = list_of(group, "members");
+  sim::Json kept = sim::Json::array();
+  for (const auto& member : members) {
+    if (!(member.is_string() && member.get<std::string>() == login)) {
+      kept.push_back(member);
+    }
+  }
+  members = std::move(kept);
+}
+
+// The first administrators' group the device has; "wheel" is made when it has none.
+sim::Json& admin_group(sim::Json& groups) {
+  for (auto name : admin_groups) {
+    for (auto& group : groups) {
+      if (sim::text_member(group, "name") == std::string(name)) {
+        return group;
+      }
+    }
+  }
+  groups.push_back({{"name", admin_groups.front()}, {"gid", 10}, {"members", sim::Json::array()}});
+  return groups.back();
+}
+
+void grant(sim::Json& groups, std::string_view login) {
+  for (const auto& group : groups) {
+    if (is_admin_group(group) && lists_member(group, login)) {
+      return;
+    }
+  }
+  list_of(admin_group(groups), "members").push_back(std::string(login));
+}
+
+void revoke(sim::Json& groups, std::string_view login) {
+  for (auto& group : groups) {
+    if (is_admin_group(group)) {
+      remove_member(group, login);
+    }
+  }
+}
+
+std::optional<std::string> caller() {
+  const char* user = std::getenv("USER");
+  return user == nullptr ? std::nullopt : std::optional<std::string>(user);
+}
+
+sim::Result check_removable(const UserRecord& user, std::string_view login, std::uint64_t uid) {
+  if (uid < first_login_uid || uid > last_login_uid) {
+    return std::unexpected("Only login accounts with a UID from 1000 to 59999 can be removed.");
+  }
+  if (caller() == login) {
+    return std::unexpected("The signed-in user cannot be removed.");
+  }
+  if (user.uid != uid) {
+    return std::unexpected("The user \"" + std::string(login) + "\" no longer has UID " + std::to_string(uid) + ".");
+  }
+  return {};
+}
+
+} // namespace
+
+UserFiles user_files() {
+  UserFiles files{system_path(passwd_file), system_path(group_file)};
+  if (file_exists(files.passwd) && file_exists(files.group)) {
+    return files;
+  }
+  // A device that cannot be read leaves the files missing: readers then list nobody.
+  if (auto section = sim::device().read(service, "user_files")) {
+    (void)write_files(*section);
+  }
+  return files;
+}
+
+std::expected<bool, std::string> automatic_login(std::string_view login) {
+  auto section = sim::device().read(service, "automatic_login");
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  return sim::text_member(*section, "automatic_login") == std::string(login);
+}
+
+std::expected<void, std::string> set_role(std::string_view login, bool admin) {
+  return sim::device().update(service, "set_role", [&](sim::Json& section) -> sim::Result {
+    if (auto user = listed_user(section, login); !user) {
+      return std::unexpected(user.error());
+    }
+    auto& groups = list_of(section, "groups");
+    if (admin) {
+      grant(groups, login);
+    } else {
+      revoke(groups, login);
+    }
+    return write_files(section);
+  });
+}
+
+std::expected<void, std::string> set_automatic_login(std::string_view login, bool enabled) {
+  return sim::device().update(service, "set_automatic_login", [&](sim::Json& section) -> sim::Result {
+    if (auto user = listed_user(section, login); !user) {
+      return std::unexpected(user.error());
+    }
+    if (enabled) {
+      section["automatic_login"] = std::string(login);
+    } else if (sim::text_member(section, "automatic_login") == std::string(login)) {
+      section["automatic_login"] = nullptr;
+    }
+    return write_files(section);
+  });
+}
+
+std::expected<void, std::string> delete_user(std::string_view login, std::uint64_t uid, bool remove_files) {
+  return sim::device().update(service, "delete_user", [&](sim::Json& section) -> sim::Result {
+    auto user = listed_user(section, login);
+    if (!user) {
+      return std::unexpected(user.error());
+    }
+    if (auto removable = check_removable(*user, login, uid); !removable) {
+      return removable;
+    }
+    auto& users = list_of(section, "users");
+    sim::Json kept = sim::Json::array();
+    for (const auto& entry : users) {
+      if (sim::text_member(entry, "login") != std::string(login)) {
+        kept.push_back(entry);
+      }
+    }
+    users = std::move(kept);
+    for (auto& group : list_of(section, "groups")) {
+      remove_member(group, login);
+    }
+    if (sim::text_member(section, "automatic_login") == std::string(login)) {
+      section["automatic_login"] = nullptr;
+    }
+    list_of(section, "removed_users")
+        .push_back({{"login", user->login}, {"uid", user->uid}, {"home", user->home}, {"files_removed", remove_files}});
+    return write_files(section);
+  });
+}
+
+} // namespace os_actions::users

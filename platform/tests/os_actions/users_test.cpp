@@ -1,0 +1,128 @@
+#include <os_actions/users.hpp>
+
+#include <sim/device_store.hpp>
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+using sim::Json;
+
+namespace {
+
+const Json fixture_users = {
+    {"users",
+     {{{"login", "root"}, {"uid", 0}, {"full_name", "root"}, {"home", "/root"}, {"shell", "/bin/bash"}},
+      {{"login", "alice"},
+       {"uid", 1000},
+       {"full_name", "Alice Liddell"},
+       {"home", "/home/alice"},
+       {"shell", "/bin/bash"}},
+      {{"login", "bob"},
+       {"uid", 1001},
+       {"gid", 100},
+       {"full_name", "Bob"},
+       {"home", "/home/bob"},
+       {"shell", "/bin/sh"}}}},
+    {"groups",
+     {{{"name", "wheel"}, {"gid", 10}, {"members", {"alice"}}},
+      {{"name", "sudo"}, {"gid", 27}, {"members", {"bob"}}},
+      {{"name", "users"}, {"gid", 100}, {"members", {"alice", "bob"}}}}},
+    {"automatic_login", "alice"},
+};
+
+class UsersService : public ::testing::Test {
+protected:
+  void load(const Json& users, const Json& faults = Json::object()) {
+    kavo_test::write_file(device_file(), Json{{"users", users}, {"faults", faults}}.dump(2));
+  }
+  Json stored() const { return Json::parse(kavo_test::read_file(device_file()))["users"]; }
+  std::filesystem::path device_file() const { return sandbox.state / "kavo" / "device.json"; }
+  std::string group_file() { return kavo_test::read_file(os_actions::users::user_files().group); }
+  std::string passwd_file() { return kavo_test::read_file(os_actions::users::user_files().passwd); }
+
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::ScopedEnv user{"USER", "alice"};
+};
+
+} // namespace
+
+TEST_F(UsersService, WritesTheDevicesUserAndGroupFilesBesideTheDeviceWhenMissing) {
+  load(fixture_users);
+  auto files = os_actions::users::user_files();
+  EXPECT_EQ(files.passwd, sandbox.state / "kavo" / "system" / "etc" / "passwd");
+  EXPECT_EQ(files.group, sandbox.state / "kavo" / "system" / "etc" / "group");
+  EXPECT_EQ(kavo_test::read_file(files.passwd),
+            "root:x:0:0:root:/root:/bin/bash\n"
+            "alice:x:1000:1000:Alice Liddell:/home/alice:/bin/bash\n"
+            "bob:x:1001:100:Bob:/home/bob:/bin/sh\n");
+  EXPECT_EQ(kavo_test::read_file(files.group), "wheel:x:10:alice\nsudo:x:27:bob\nusers:x:100:alice,bob\n");
+}
+
+TEST_F(UsersService, RolesMoveUsersInAndOutOfTheAdministratorGroups) {
+  load(fixture_users);
+  ASSERT_TRUE(os_actions::users::set_role("bob", false));
+  EXPECT_EQ(group_file(), "wheel:x:10:alice\nsudo:x:27:\nusers:x:100:alice,bob\n");
+  ASSERT_TRUE(os_actions::users::set_role("bob", true));
+  ASSERT_TRUE(os_actions::users::set_role("alice", true)) << "already an administrator";
+  EXPECT_EQ(group_file(), "wheel:x:10:alice,bob\nsudo:x:27:\nusers:x:100:alice,bob\n");
+  EXPECT_EQ(os_actions::users::set_role("carol", true).error(), "There is no user named \"carol\" on this device.");
+}
+
+TEST_F(UsersService, AtMostOneUserLogsInAutomatically) {
+  load(fixture_users);
+  EXPECT_EQ(os_actions::users::automatic_login("alice").value(), true);
+  ASSERT_TRUE(os_actions::users::set_automatic_login("bob", true));
+  EXPECT_EQ(os_actions::users::automatic_login("alice").value(), false);
+  EXPECT_EQ(os_actions::users::automatic_login("bob").value(), true);
+  ASSERT_TRUE(os_actions::users::set_automatic_login("alice", false)) << "not the one: nothing changes";
+  EXPECT_EQ(stored()["automatic_login"], "bob");
+  ASSERT_TRUE(os_actions::users::set_automatic_login("bob", false));
+  EXPECT_EQ(stored()["automatic_login"], nullptr);
+}
+
+TEST_F(UsersService, RemovingAUserTakesItOutOfEveryGroupAndRecordsItsFiles) {
+  Json users = fixture_users;
+  users["automatic_login"] = "bob";
+  load(users);
+  ASSERT_TRUE(os_actions::users::delete_user("bob", 1001, true));
+  EXPECT_EQ(passwd_file(), "root:x:0:0:root:/root:/bin/bash\nalice:x:1000:1000:Alice Liddell:/home/alice:/bin/bash\n");
+  EXPECT_EQ(group_file(), "wheel:x:10:alice\nsudo:x:27:\nusers:x:100:alice\n");
+  EXPECT_EQ(stored()["automatic_login"], nullptr);
+  EXPECT_EQ(stored()["removed_users"],
+            Json::parse(R"([{"login": "bob", "uid": 1001, "home": "/home/bob", "files_removed": true}])"));
+}
+
+TEST_F(UsersService, RefusesToRemoveSystemAccountsTheCallerOrAStaleUid) {
+  load(fixture_users);
+  struct Case {
+    std::string login;
+    std::uint64_t uid;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"root", 0, "Only login accounts with a UID from 1000 to 59999 can be removed."},
+      {"bob", 60000, "Only login accounts with a UID from 1000 to 59999 can be removed."},
+      {"alice", 1000, "The signed-in user cannot be removed."},
+      {"bob", 1002, "The user \"bob\" no longer has UID 1002."},
+      {"carol", 1003, "There is no user named \"carol\" on this device."},
+  };
+  for (const auto& refused : cases) {
+    auto result = os_actions::users::delete_user(refused.login, refused.uid, false);
+    ASSERT_FALSE(result) << refused.login;
+    EXPECT_EQ(result.error(), refused.error);
+  }
+  EXPECT_EQ(stored()["users"].size(), 3U);
+}
+
+TEST_F(UsersService, InjectedFaultsAreTheErrorsAndChangeNothing) {
+  load(fixture_users,
+       {{"users.set_role", "Not authorized to change roles."},
+        {"users.delete_user", "userdel: user bob is currently used by process 4242"},
+        {"users.set_automatic_login", "The display manager refused."}});
+  EXPECT_EQ(os_actions::users::set_role("bob", false).error(), "Not authorized to change roles.");
+  EXPECT_EQ(os_actions::users::delete_user("bob", 1001, true).error(),
+            "userdel: user bob is currently used by process 4242");
+  EXPECT_EQ(os_actions::users::set_automatic_login("bob", true).error(), "The display manager refused.");
+  EXPECT_EQ(stored(), fixture_users);
+}
