@@ -1,6 +1,7 @@
 #include "resources/section_resource.hpp"
 
 #include "actions/section_open.hpp"
+#include "section_resources/accessibility_resource.hpp"
 #include "section_resources/agent_models_resource.hpp"
 #include "section_resources/appearance_resource.hpp"
 #include "section_resources/displays_resource.hpp"
@@ -51,7 +52,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return appearance_section(sources.document, sources.prefs.appearance);
 
   case SettingsSection::accessibility:
-    return section_node(section);
+    return accessibility_section(sources.document, sources.prefs);
 
   case SettingsSection::notifications:
     return section_node(section);

@@ -24,12 +24,17 @@ const std::initializer_list<std::string_view> sound_hardware_tags = {"device-loc
 const std::initializer_list<std::string_view> sound_session_tags = {"device-local", "audio", "session"};
 
 ActionSpec sound_switch_action(std::string_view id, std::string_view label, auto tags, auto decoder) {
-  return device_local_action(
-      id, label, device_switch_input_description, kind, tags, boolean_param(enabled_description), decoder);
+  return device_local_action(id,
+                             label,
+                             device_switch_input_description,
+                             audio_operation::kind,
+                             tags,
+                             boolean_param(enabled_description),
+                             decoder);
 }
 
 ActionSpec sound_level_action(std::string_view id, std::string_view label, auto tags, auto decoder) {
-  return device_local_action(id, label, sound_level_description, kind, tags, number_param(), decoder);
+  return device_local_action(id, label, sound_level_description, audio_operation::kind, tags, number_param(), decoder);
 }
 
 ActionSpec muted_action() {

@@ -3,6 +3,7 @@
 // the UI scales, with the labels of stored factors. The Accessibility pane
 // and the published tree use the same tables.
 
+#include "model/nearest_option.hpp"
 #include "model/scale_choice.hpp"
 
 #include <array>
@@ -48,16 +49,7 @@ inline constexpr std::array<ScaleChoice, 5> ui_scale_choices = {{
 // The entry nearest to the scale. A tie keeps the earlier entry; a NaN or
 // infinite scale is equally far from all of them and gives the first.
 template <std::size_t N> std::string_view nearest_scale_label(const std::array<ScaleChoice, N>& table, double scale) {
-  const ScaleChoice* best = &table.front();
-  double best_distance = std::fabs(best->factor - scale);
-  for (const auto& choice : table) {
-    double distance = std::fabs(choice.factor - scale);
-    if (std::isless(distance, best_distance)) {
-      best = &choice;
-      best_distance = distance;
-    }
-  }
-  return best->label;
+  return nearest_option(table, [scale](const ScaleChoice& choice) { return std::fabs(choice.factor - scale); }).label;
 }
 
 inline std::string_view text_scale_label(double scale) {

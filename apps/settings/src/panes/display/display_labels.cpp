@@ -1,27 +1,13 @@
 #include "panes/display/display_labels.hpp"
 
 #include "model/display/display_choices.hpp"
+#include "model/nearest_option.hpp"
 #include "shared/list_steps.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace settings::panes {
-namespace {
-
-// The row nearest to the target; a later row replaces the current one only
-// when it is strictly nearer, so ties keep the earlier row.
-template <class Rows, class Distance> const auto& nearest_option(const Rows& rows, Distance distance) {
-  const auto* best = &rows.front();
-  for (const auto& row : rows) {
-    if (distance(row) < distance(*best)) {
-      best = &row;
-    }
-  }
-  return *best;
-}
-
-} // namespace
 
 std::string_view scale_label(double factor) {
   return nearest_option(scale_choices, [&](const ScaleChoice& row) { return std::fabs(row.factor - factor); }).label;
