@@ -1,5 +1,6 @@
 #include "app/pane_factory.hpp"
 
+#include "panes/accessibility/accessibility_pane.hpp"
 #include "panes/accounts/accounts_pane.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/appearance/appearance_pane.hpp"
@@ -53,6 +54,8 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::agent_models:
     return kavo_ui::boxed(
         panes::AgentModelsPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  case SettingsSection::accessibility:
+    return kavo_ui::boxed(panes::AccessibilityPane());
   case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
   case SettingsSection::keyboard_shortcuts:
@@ -60,7 +63,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::users:
   case SettingsSection::printers:
   case SettingsSection::power:
-  case SettingsSection::accessibility:
   case SettingsSection::notifications:
   case SettingsSection::default_apps:
   case SettingsSection::storage:

@@ -1,0 +1,167 @@
+// The pane's sync: the first seed of the keys the document lacks, the
+// adoption of every recorded value that differs from the records, and the
+// save of both records after a change.
+
+#include "panes/accessibility/accessibility_keys.hpp"
+#include "panes/accessibility/accessibility_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "model/accessibility/accessibility_choices.hpp"
+#include "model/appearance/appearance_choices.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <logging/log.hpp>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace settings::panes {
+namespace {
+
+constexpr std::string_view log_module = "settings::panes::accessibility";
+
+using kavo_ui::ObjId;
+
+bool is_absent(const kavo_ui::StateDocument& document, std::string_view key) {
+  auto value = document.get(ObjId::root(), key);
+  return value && !value->has_value();
+}
+
+// Each switch's key and its field, in the order of the seed.
+struct SwitchField {
+  std::string_view key;
+  bool AppearancePrefs::*appearance = nullptr;
+  bool AccessibilityPrefs::*accessibility = nullptr;
+};
+
+constexpr std::array<SwitchField, 11> switch_fields = {{
+    {a11y_keys::high_contrast, &AppearancePrefs::high_contrast, nullptr},
+    {a11y_keys::reduce_motion, &AppearancePrefs::reduce_motion, nullptr},
+    {a11y_keys::large_cursor, nullptr, &AccessibilityPrefs::large_cursor},
+    {a11y_keys::sticky_keys, nullptr, &AccessibilityPrefs::sticky_keys},
+    {a11y_keys::slow_keys, nullptr, &AccessibilityPrefs::slow_keys},
+    {a11y_keys::on_screen_keyboard, nullptr, &AccessibilityPrefs::on_screen_keyboard},
+    {a11y_keys::visual_alerts, nullptr, &AccessibilityPrefs::visual_alerts},
+    {a11y_keys::screen_reader, nullptr, &AccessibilityPrefs::screen_reader},
+    {a11y_keys::cursor_crosshair, nullptr, &AccessibilityPrefs::cursor_crosshair},
+    {a11y_keys::thick_text_caret, nullptr, &AccessibilityPrefs::thick_text_caret},
+    {a11y_keys::switch_control, nullptr, &AccessibilityPrefs::switch_control},
+}};
+
+bool value_of(const SwitchField& row, const AppearancePrefs& appearance, const AccessibilityPrefs& prefs) {
+  return row.appearance != nullptr ? appearance.*row.appearance : prefs.*row.accessibility;
+}
+
+// Takes `value` into `field` when it differs; whether it did.
+template <class T> bool take(T& field, const T& value) {
+  if (field == value) {
+    return false;
+  }
+  field = value;
+  return true;
+}
+
+} // namespace
+
+void AccessibilityPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  if (seed_pending) {
+    seed(document);
+    seed_pending = false;
+  }
+  if (adopt(document)) {
+    save();
+    // The page shows the records: it is built again only after a change.
+    request_rebuild();
+  }
+  const auto heads = document.get_heads();
+  sync_content(document, context);
+  // A control recorded a value: the next frame takes it.
+  if (document.get_heads() != heads) {
+    request_follow_up();
+  }
+  build_changed_content(document, context);
+}
+
+// Every control shows the value under its id; a key that holds anything
+// already is left as it is.
+void AccessibilityPane::seed(kavo_ui::StateDocument& document) const {
+  for (const auto& row : switch_fields) {
+    if (is_absent(document, row.key)) {
+      put_state(document, row.key, kavo_ui::ScalarValue(value_of(row, appearance, prefs)));
+    }
+  }
+  const std::array<std::pair<std::string_view, std::string_view>, 8> labels = {{
+      {a11y_keys::text_size, text_scale_label(appearance.text_scale)},
+      {a11y_keys::cursor_size, cursor_size_label(prefs.cursor_size)},
+      {a11y_keys::color_filter, color_filter_label(prefs.color_filter)},
+      {a11y_keys::magnifier, magnifier_label(prefs.magnifier_zoom)},
+      {a11y_keys::switch_keys, switch_key_pair_label(prefs.switch_key_pair)},
+      {a11y_keys::switch_scan, switch_scan_label(prefs.switch_scan_ms)},
+      {a11y_keys::reader_rate, speech_rate_label(prefs.screen_reader_rate)},
+      {a11y_keys::reader_voice, screen_reader_voice_label(prefs.screen_reader_voice)},
+  }};
+  for (const auto& [key, label] : labels) {
+    if (is_absent(document, key)) {
+      put_state_string(document, key, label);
+    }
+  }
+}
+
+bool AccessibilityPane::adopt(const kavo_ui::StateDocument& document) {
+  bool adopted = false;
+  auto flag = [&](std::string_view key, bool& field) {
+    if (auto value = state_bool_at(document, key)) {
+      adopted = take(field, *value) || adopted;
+    }
+  };
+  // A strict table ignores a text it does not list; a total one maps every text.
+  auto choice = [&](std::string_view key, auto& field, auto parse) {
+    if (auto text = state_text_at(document, key)) {
+      if (auto value = parse(*text)) {
+        adopted = take(field, static_cast<std::remove_reference_t<decltype(field)>>(*value)) || adopted;
+      }
+    }
+  };
+  auto total = [](auto parse) { return [parse](std::string_view text) { return std::optional(parse(text)); }; };
+
+  flag(a11y_keys::high_contrast, appearance.high_contrast);
+  flag(a11y_keys::reduce_motion, appearance.reduce_motion);
+  if (auto text = state_text_at(document, a11y_keys::text_size)) {
+    if (auto scale = parse_text_scale_label(*text);
+        scale && std::fabs(*scale - appearance.text_scale) > std::numeric_limits<double>::epsilon()) {
+      appearance.text_scale = *scale;
+      adopted = true;
+    }
+  }
+  for (const auto& row : switch_fields) {
+    if (row.accessibility != nullptr) {
+      flag(row.key, prefs.*row.accessibility);
+    }
+  }
+  choice(a11y_keys::switch_keys, prefs.switch_key_pair, parse_switch_key_pair_label);
+  choice(a11y_keys::switch_scan, prefs.switch_scan_ms, total(parse_switch_scan_label));
+  choice(a11y_keys::color_filter, prefs.color_filter, parse_color_filter_label);
+  choice(a11y_keys::magnifier, prefs.magnifier_zoom, total(parse_magnifier_label));
+  choice(a11y_keys::reader_rate, prefs.screen_reader_rate, total(parse_speech_rate_label));
+  choice(a11y_keys::reader_voice, prefs.screen_reader_voice, parse_screen_reader_voice_label);
+  choice(a11y_keys::cursor_size, prefs.cursor_size, parse_cursor_size_label);
+  return adopted;
+}
+
+// The adopted values stay in the pane when the save fails; the next change
+// tries again.
+void AccessibilityPane::save() const {
+  SettingsPrefs document = SettingsPrefs::load();
+  document.appearance = appearance;
+  document.accessibility = prefs;
+  if (auto saved = document.save(); !saved) {
+    logging::warn(
+        log_module, "failed to persist accessibility prefs", {{"op", "accessibility_save"}, {"error", saved.error()}});
+  }
+}
+
+} // namespace settings::panes
