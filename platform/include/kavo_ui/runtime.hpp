@@ -30,6 +30,7 @@
 #include <kavo_ui/layout.hpp>
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/state_document.hpp>
+#include <kavo_ui/stored_look.hpp>
 #include <kavo_ui/surface.hpp>
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/theme.hpp>
@@ -65,6 +66,10 @@ struct FrameLoopOptions {
   // The stored look the first frames are drawn with, until a widget of the
   // tree answers with its own; none: `theme` at the window's scale.
   std::optional<ThemeOverride> look;
+  // Takes the stored look again after settings.json changed, while no
+  // widget answers a look of its own: a change saved by a pane that does
+  // not preview it (Accessibility's text size) reaches this window too.
+  bool follow_stored_look = false;
   std::chrono::milliseconds tick{1000};
   // How often the tree syncs while it asks for idle sync.
   std::chrono::milliseconds idle_sync_interval{50};
@@ -165,8 +170,11 @@ private:
   std::shared_ptr<Waker> previous_waker;
   Surface* surface_;
   TextMeasurer* measurer;
+  // The measurer at the look's text scale; every layout and drawing uses it.
+  ScaledTextMeasurer scaled_text;
   const Clock* clock_;
   FrameLoopOptions options;
+  StoredLookReader stored_look_reader;
 
   StateDocument document_;
   std::unique_ptr<App> app_;

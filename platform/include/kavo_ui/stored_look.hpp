@@ -5,9 +5,11 @@
 #include <kavo_ui/records.hpp>
 #include <kavo_ui/theme.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 namespace kavo_ui {
 
@@ -21,5 +23,20 @@ std::optional<ThemeOverride> parse_stored_look(std::string_view settings_json);
 // The look of the configuration folder's settings.json; none without a
 // folder, a file or a valid appearance object.
 std::optional<ThemeOverride> stored_look();
+
+// The stored look read again only after settings.json changed (a new file in
+// its place, another size or time of change), so a window can look every
+// frame at what another window or the person's own save wrote.
+class StoredLookReader {
+public:
+  // The stored look at the first call and after each change since the last
+  // call; none while unchanged, and when the changed file holds no valid look.
+  std::optional<ThemeOverride> take_changed();
+
+private:
+  using Stamp = std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t, std::int64_t>;
+  bool looked = false;
+  std::optional<Stamp> seen;
+};
 
 } // namespace kavo_ui

@@ -29,6 +29,26 @@ public:
   // than the max width stays whole on its own line. Empty text is one line.
   virtual TextMetrics measure(std::string_view text, const TextStyle& style) = 0;
   virtual double line_height(double size) = 0;
+  // The factor by which text is drawn larger than its style's size.
+  virtual double text_scale() const { return 1.0; }
+};
+
+// The person's text size: every text measured and drawn through it is sized
+// at its style's size times the factor. Wrapping widths, paddings and icons
+// keep their size.
+class ScaledTextMeasurer final : public TextMeasurer {
+public:
+  explicit ScaledTextMeasurer(TextMeasurer& inner) : inner(&inner) {}
+
+  void set_text_scale(double scale) { factor = scale; }
+  double text_scale() const override { return factor; }
+
+  TextMetrics measure(std::string_view text, const TextStyle& style) override;
+  double line_height(double size) override { return inner->line_height(size * factor); }
+
+private:
+  TextMeasurer* inner;
+  double factor = 1.0;
 };
 
 // Every character (code point) advances 0.5 × size and a line is
@@ -54,7 +74,7 @@ public:
   TextRenderer(Scene& scene, TextMeasurer& measurer) : target(&scene), measurer_ref(&measurer) {}
 
   // One line of text (lines still break at '\n') with its line box's
-  // top-left corner at `position`.
+  // top-left corner at `position`, at the measurer's text scale.
   void draw_text(std::string_view text, double size, Color color, Point position);
   void draw_text(std::string_view text, const TextStyle& style, Color color, Point position);
 

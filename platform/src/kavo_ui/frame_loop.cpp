@@ -82,10 +82,16 @@ FrameLoop::FrameLoop(std::unique_ptr<Widget> root,
                      TextMeasurer& measurer,
                      const Clock& clock,
                      FrameLoopOptions options)
-    : waker(std::make_shared<LoopWaker>(surface)), surface_(&surface), measurer(&measurer), clock_(&clock),
-      options(std::move(options)), app_(std::move(app)), road_(std::make_unique<RecordingInvocationRoad>()),
-      frame_theme(this->options.theme), look(this->options.look), root_(std::move(root)) {
+    : waker(std::make_shared<LoopWaker>(surface)), surface_(&surface), measurer(&measurer), scaled_text(measurer),
+      clock_(&clock), options(std::move(options)), app_(std::move(app)),
+      road_(std::make_unique<RecordingInvocationRoad>()), frame_theme(this->options.theme), look(this->options.look),
+      root_(std::move(root)) {
   previous_waker = install_running_loop_waker(waker);
+  if (this->options.follow_stored_look) {
+    if (auto stored = stored_look_reader.take_changed()) {
+      look = std::move(stored);
+    }
+  }
   apply_look();
 }
 
@@ -254,13 +260,20 @@ void FrameLoop::collect_invocations() {
 }
 
 // The first theme override of the tree (a preferences pane previewing its
-// look) decides the theme and the UI scale of the frame; once that widget is
-// gone, the last look it answered stays.
+// look) decides the theme and the scales of the frame; once that widget is
+// gone, the last look it answered stays until settings.json changes.
 void FrameLoop::resolve_theme() {
+  bool answered = false;
   for (const Widget* w : tree::all_widgets(*root_)) {
     if (auto found = w->theme_override()) {
       look = std::move(found);
+      answered = true;
       break;
+    }
+  }
+  if (!answered && options.follow_stored_look) {
+    if (auto stored = stored_look_reader.take_changed()) {
+      look = std::move(stored);
     }
   }
   apply_look();
@@ -270,12 +283,15 @@ void FrameLoop::apply_look() {
   if (!look) {
     frame_theme = options.theme;
     frame_ui_scale = 1.0F;
+    scaled_text.set_text_scale(1.0);
     return;
   }
   frame_ui_scale = applied_scale(look->ui_scale);
+  const float text_scale = applied_scale(look->text_scale);
   Theme base = look->high_contrast ? Theme::high_contrast() : look->theme != nullptr ? *look->theme : options.theme;
   base.reduced_motion = base.reduced_motion || look->reduce_motion;
-  frame_theme = base.with_ui_scale(frame_ui_scale).with_text_scale(applied_scale(look->text_scale));
+  frame_theme = base.with_ui_scale(frame_ui_scale).with_text_scale(text_scale);
+  scaled_text.set_text_scale(text_scale);
 }
 
 void FrameLoop::lay_out(Size logical) {
@@ -284,9 +300,9 @@ void FrameLoop::lay_out(Size logical) {
   // The loop draws the whole tree at the UI scale (the logical size is
   // already divided by it): the tree has no scale of its own left to apply,
   // or a sidebar that widens itself with the scale would be scaled twice.
-  LayoutContext context(1.0F, *measurer);
+  LayoutContext context(1.0F, scaled_text);
   NodeId node = root_->build_layout(tree, context, registry);
-  auto computed = tree.compute_layout(node, logical, *measurer, 1.0F);
+  auto computed = tree.compute_layout(node, logical, scaled_text, 1.0F);
   if (!computed) {
     stats_.layout_failures += 1;
     logging::warn_target(
@@ -297,7 +313,7 @@ void FrameLoop::lay_out(Size logical) {
 
 void FrameLoop::draw_frame(Size logical) {
   scene_.clear();
-  TextRenderer text(scene_, *measurer);
+  TextRenderer text(scene_, scaled_text);
   PaintContext paint;
   root_->draw_with_presence(scene_, Affine::identity(), text, frame_theme, paint);
   root_->draw_overlay(scene_, Affine::identity(), text, frame_theme, paint);

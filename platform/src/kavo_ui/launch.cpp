@@ -188,7 +188,7 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   PangoTextMeasurer measurer;
   SystemClock clock;
   FrameLoopOptions options;
-  options.look = stored_look();
+  options.follow_stored_look = true;
   FrameLoop loop(std::move(built->root), std::move(built->app), **surface, measurer, clock, std::move(options));
   auto road = std::make_unique<ActionRoad>();
   ActionRoad& action_road = *road;

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -67,18 +69,44 @@ std::optional<ThemeOverride> parse_stored_look(std::string_view settings_json) {
   return look;
 }
 
-std::optional<ThemeOverride> stored_look() {
+namespace {
+
+std::optional<std::filesystem::path> settings_file() {
   auto root = settings_store::config_root();
   if (!root) {
     return std::nullopt;
   }
-  std::ifstream in(*root / "settings.json", std::ios::binary);
+  return *root / "settings.json";
+}
+
+} // namespace
+
+std::optional<ThemeOverride> stored_look() {
+  auto file = settings_file();
+  if (!file) {
+    return std::nullopt;
+  }
+  std::ifstream in(*file, std::ios::binary);
   if (!in) {
     return std::nullopt;
   }
   std::ostringstream text;
   text << in.rdbuf();
   return parse_stored_look(text.str());
+}
+
+std::optional<ThemeOverride> StoredLookReader::take_changed() {
+  std::optional<Stamp> now;
+  struct stat info {};
+  if (auto file = settings_file(); file && ::stat(file->c_str(), &info) == 0) {
+    now = Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  }
+  if (looked && now == seen) {
+    return std::nullopt;
+  }
+  looked = true;
+  seen = now;
+  return now ? stored_look() : std::nullopt;
 }
 
 } // namespace kavo_ui

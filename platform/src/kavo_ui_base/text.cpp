@@ -97,7 +97,15 @@ void TextRenderer::draw_text(std::string_view text, double size, Color color, Po
 }
 
 void TextRenderer::draw_text(std::string_view text, const TextStyle& style, Color color, Point position) {
-  target->draw_text(current, std::string(text), style, color, position);
+  TextStyle drawn = style;
+  drawn.size = style.size * measurer_ref->text_scale();
+  target->draw_text(current, std::string(text), drawn, color, position);
+}
+
+TextMetrics ScaledTextMeasurer::measure(std::string_view text, const TextStyle& style) {
+  TextStyle scaled = style;
+  scaled.size = style.size * factor;
+  return inner->measure(text, scaled);
 }
 
 } // namespace kavo_ui

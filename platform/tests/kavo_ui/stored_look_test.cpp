@@ -1,4 +1,5 @@
 #include <kavo_ui/stored_look.hpp>
+#include <kavo_ui/text.hpp>
 
 #include <kavo_test/temp_dir.hpp>
 
@@ -78,6 +79,50 @@ TEST(StoredLook, ComesFromTheConfigurationFolder) {
   auto look = stored_look();
   ASSERT_TRUE(look && look->theme);
   EXPECT_EQ(look->theme->name, "Beige");
+}
+
+TEST(StoredLook, TheReaderReadsAgainOnlyAfterTheFileChanged) {
+  kavo_test::XdgSandbox sandbox;
+  const auto file = sandbox.config / "kavo" / "settings.json";
+  auto look_with = [](const char* scale) {
+    return std::string(R"({"appearance":{"theme":"Dark","high_contrast":false,"reduce_motion":false,"text_scale":)") +
+           scale + "}}";
+  };
+  StoredLookReader reader;
+  EXPECT_FALSE(reader.take_changed()) << "no file";
+  kavo_test::write_file(file, look_with("1.3"));
+  auto first = reader.take_changed();
+  ASSERT_TRUE(first);
+  EXPECT_FLOAT_EQ(first->text_scale, 1.3F);
+  EXPECT_FALSE(reader.take_changed()) << "unchanged";
+
+  kavo_test::write_file(file, look_with("0.85"));
+  auto second = reader.take_changed();
+  ASSERT_TRUE(second);
+  EXPECT_FLOAT_EQ(second->text_scale, 0.85F);
+  EXPECT_FALSE(reader.take_changed());
+}
+
+TEST(ScaledText, MeasuresAndDrawsAtTheStylesSizeTimesTheScale) {
+  Scene scene;
+  FixedAdvanceTextMeasurer fixed;
+  ScaledTextMeasurer scaled(fixed);
+  scaled.set_text_scale(1.3);
+  TextStyle style;
+  style.size = 10.0;
+  style.max_width = 26.0;
+  // Four characters of 6.5 each fit a line of 26: the width to wrap at keeps its size.
+  auto metrics = scaled.measure("abcd efgh", style);
+  EXPECT_DOUBLE_EQ(metrics.width, 26.0);
+  EXPECT_EQ(metrics.lines, 2U);
+  EXPECT_DOUBLE_EQ(metrics.height, 2 * 13.0 * FixedAdvanceTextMeasurer::line_height_factor);
+  EXPECT_DOUBLE_EQ(scaled.line_height(10.0), 15.6);
+  TextRenderer renderer(scene, scaled);
+  renderer.draw_text("abcd", style, Color{}, Point{});
+  auto runs = scene.all<TextCommand>();
+  ASSERT_EQ(runs.size(), 1U);
+  EXPECT_DOUBLE_EQ(runs[0]->style.size, 13.0);
+  EXPECT_EQ(runs[0]->style.max_width, 26.0);
 }
 
 } // namespace
