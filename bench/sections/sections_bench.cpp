@@ -4,8 +4,12 @@
 // sidebar and kavo-settings-ctl open it, and the frames run until the
 // operation has ended and the page has settled. Only the
 // window thread's own work is timed (the open and its frames); the pause that
-// lets the section's workers finish before the next open is not. The whole
-// published tree's build is measured beside it.
+// lets the section's workers finish before the next open is not. The frames
+// that take the workers' results in that pause cost the window thread too:
+// their CPU time is the counter "results_ms". The whole published tree's
+// build is measured beside it; an agent's tree waits for the local model
+// tool, so its wall time is mostly that tool and its CPU time is the
+// tree's own work.
 //
 // Run it on the optimised build, for example:
 //   build/release/bin/sections_bench --benchmark_repetitions=7 --benchmark_report_aggregates_only
@@ -22,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -33,6 +39,13 @@ using namespace kavo_ui;
 using std::chrono::steady_clock;
 
 constexpr int settle_limit = 64;
+
+// The CPU time this thread has used so far.
+std::chrono::nanoseconds thread_cpu_time() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 // Long enough for a section's workers to answer on the simulated device.
 constexpr auto workers_pause = std::chrono::milliseconds(150);
 
@@ -76,13 +89,19 @@ public:
   }
 
   // Frames that come due while the section's workers answer; not timed.
-  void idle(steady_clock::duration pause) {
+  // The CPU time the window thread spent in them.
+  std::chrono::nanoseconds idle(steady_clock::duration pause) {
     const auto until = steady_clock::now() + pause;
+    std::chrono::nanoseconds spent{0};
     while (steady_clock::now() < until) {
-      if (!loop->run_frame_if_due()) {
+      const auto before = thread_cpu_time();
+      const bool ran = loop->run_frame_if_due();
+      spent += thread_cpu_time() - before;
+      if (!ran) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     }
+    return spent;
   }
 
   std::unique_ptr<FrameLoop> loop;
@@ -123,17 +142,20 @@ void BM_OpenSection(benchmark::State& state, settings::SettingsSection section) 
   const settings::SettingsSection away = section == settings::SettingsSection::about
                                              ? settings::SettingsSection::network
                                              : settings::SettingsSection::about;
+  std::chrono::nanoseconds results{0};
   for (auto _ : state) {
     state.PauseTiming();
     (void)window.open_section(away);
-    window.idle(workers_pause);
+    (void)window.idle(workers_pause);
     state.ResumeTiming();
     auto spent = window.open_section(section);
     state.SetIterationTime(std::chrono::duration<double>(spent).count());
     state.PauseTiming();
-    window.idle(workers_pause);
+    results += window.idle(workers_pause);
     state.ResumeTiming();
   }
+  state.counters["results_ms"] = benchmark::Counter(std::chrono::duration<double, std::milli>(results).count(),
+                                                    benchmark::Counter::kAvgIterations);
 }
 
 void BM_SettingsRootTree(benchmark::State& state) {

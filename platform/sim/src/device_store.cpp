@@ -140,12 +140,16 @@ private:
   int fd;
 };
 
-std::expected<std::string, int> read_whole(const std::filesystem::path& path) {
+// Reads the whole file into `text`, whose storage serves read after read: a
+// page that opens reads the document a dozen times, and freeing a fresh
+// buffer each time makes the allocator hand the memory back to the system
+// and fault it in again.
+std::expected<void, int> read_whole_into(const std::filesystem::path& path, std::string& text) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     return std::unexpected(errno);
   }
-  std::string text;
+  text.clear();
   char buffer[16384];
   while (true) {
     auto n = ::read(fd, buffer, sizeof buffer);
@@ -160,7 +164,7 @@ std::expected<std::string, int> read_whole(const std::filesystem::path& path) {
     }
   }
   ::close(fd);
-  return text;
+  return {};
 }
 
 std::string serialise(const Json& document) {
@@ -287,23 +291,22 @@ std::expected<std::shared_ptr<const Json>, std::string> DeviceStore::load_shared
     std::lock_guard lock(mutex);
     return std::make_shared<const Json>(memory);
   }
-  auto text = read_whole(*file);
-  if (!text) {
-    if (text.error() == ENOENT) {
+  std::lock_guard lock(mutex);
+  if (auto read = read_whole_into(*file, read_text); !read) {
+    if (read.error() == ENOENT) {
       // Removed while running: the device starts again from its default,
       // and the next update writes it back.
       return std::make_shared<const Json>(default_document());
     }
-    return std::unexpected("could not read the device document " + file->string() + ": " + errno_text(text.error()));
+    return std::unexpected("could not read the device document " + file->string() + ": " + errno_text(read.error()));
   }
-  std::lock_guard lock(mutex);
-  if (parsed == nullptr || *text != parsed_text) {
-    auto document = parse_document(*text, *file);
+  if (parsed == nullptr || read_text != parsed_text) {
+    auto document = parse_document(read_text, *file);
     if (!document) {
       return std::unexpected(document.error());
     }
     parsed = std::make_shared<const Json>(std::move(*document));
-    parsed_text = std::move(*text);
+    parsed_text.swap(read_text);
   }
   return parsed;
 }

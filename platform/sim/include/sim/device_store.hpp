@@ -109,6 +109,8 @@ private:
   // reads the whole file, and parsing it again for the same text (a dozen
   // times as a page opens) is most of the cost of a read.
   mutable std::string parsed_text;
+  // The text of the latest read, kept for its storage.
+  mutable std::string read_text;
   mutable std::shared_ptr<const Json> parsed;
   // Set for the device of a process: an unusable document reads as the
   // built-in device instead of failing.
