@@ -27,10 +27,6 @@ void warn(std::string_view message, std::string_view op, const std::string& erro
   logging::warn(handlers_log_module, message, {{"op", std::string(op)}, {"error", error}});
 }
 
-bool firmware_busy(const UpdatesPane& pane) {
-  return pane.refreshing_firmware || pane.install_events.has_value();
-}
-
 } // namespace
 
 void UpdatesPane::handle_check(StateDocument& document) {
@@ -53,7 +49,7 @@ void UpdatesPane::handle_firmware_refresh(StateDocument& document) {
   }
   const UpdateOperation refresh = update_operation::RefreshFirmware{};
   request_rebuild();
-  if (firmware_busy(*this)) {
+  if (firmware_busy()) {
     publish_update_failure(refresh, "firmware work is already in progress");
     return;
   }
@@ -67,7 +63,7 @@ void UpdatesPane::handle_firmware_install(StateDocument& document) {
   }
   const UpdateOperation install = update_operation::InstallFirmware{};
   request_rebuild();
-  if (firmware_busy(*this)) {
+  if (firmware_busy()) {
     notice = "Firmware work is already in progress";
     publish_update_failure(install, "firmware work is already in progress");
     return;

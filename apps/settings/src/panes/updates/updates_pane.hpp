@@ -10,6 +10,7 @@
 #include "cells/settings_cells.hpp"
 #include "operations/update_operation.hpp"
 #include "panes/frame/pane_frame.hpp"
+#include "panes/updates/updates_keys.hpp"
 #include "prefs/preference_records.hpp"
 #include "update_system/image_status.hpp"
 #include "update_system/update_backend.hpp"
@@ -30,21 +31,6 @@
 #include <vector>
 
 namespace settings::panes {
-
-// State keys at the root of the pane's document, one per operation.
-inline constexpr std::string_view check_key = "updates.check";
-inline constexpr std::string_view restart_key = "updates.restart";
-inline constexpr std::string_view review_rollback_key = "updates.rollback";
-inline constexpr std::string_view rollback_key = "updates.rollback.confirm";
-inline constexpr std::string_view firmware_refresh_key = "updates.firmware.refresh";
-inline constexpr std::string_view firmware_install_key = "updates.firmware.install";
-inline constexpr std::string_view automatic_key = "updates.auto";
-inline constexpr std::string_view schedule_key = "updates.schedule";
-inline constexpr std::string_view metered_key = "updates.metered";
-
-// The keys of the pane's buttons: pressed while they hold true.
-inline constexpr std::array<std::string_view, 6> button_keys = {
-    check_key, restart_key, review_rollback_key, rollback_key, firmware_refresh_key, firmware_install_key};
 
 // What an update check reports back.
 struct UpdateCheckResult {
@@ -101,10 +87,6 @@ std::string update_operation_text(const UpdateOperation& operation);
 
 class UpdatesPane final : public PaneFrame {
 public:
-  using CheckMessage = std::expected<UpdateCheckResult, std::string>;
-  using RefreshMessage = std::expected<FirmwareLists, std::string>;
-  using StatusMessage = std::expected<UpdateStatusRead, std::string>;
-
   UpdatesPane();
   explicit UpdatesPane(UpdateServices services);
 
@@ -120,6 +102,18 @@ public:
                                                    std::string_view payload,
                                                    kavo_ui::OperationExtra extra) override;
 
+  // The test seam: the system's status is still being read, so the page
+  // shows its loading texts and requests wait.
+  bool reading_status() const { return status_results.has_value(); }
+
+private:
+  using CheckMessage = std::expected<UpdateCheckResult, std::string>;
+  using RefreshMessage = std::expected<FirmwareLists, std::string>;
+  using StatusMessage = std::expected<UpdateStatusRead, std::string>;
+
+  // The page's cards read the fields.
+  friend struct UpdatesView;
+
   // The whole page, built from the fields.
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
@@ -130,6 +124,7 @@ public:
   void publish_update_success(const UpdateOperation& operation, std::string message) const;
   void publish_update_failure(const UpdateOperation& operation, std::string message) const;
   void persist_prefs() const;
+  bool firmware_busy() const { return refreshing_firmware || install_events.has_value(); }
 
   // The eight handlers, run in this order.
   void handle_check(kavo_ui::StateDocument& document);
@@ -140,6 +135,18 @@ public:
   void handle_schedule(kavo_ui::StateDocument& document);
   void handle_metered(kavo_ui::StateDocument& document);
   void handle_rollback(kavo_ui::StateDocument& document);
+
+  void drain_status_results(kavo_ui::StateDocument& document);
+  void drain_check_results();
+  void drain_refresh_results();
+  void write_controls(kavo_ui::StateDocument& document) const;
+  void seed(kavo_ui::StateDocument& document);
+  void take_request(kavo_ui::StateDocument& document);
+  void write_running_operation(kavo_ui::StateDocument& document);
+  void run_handlers(kavo_ui::StateDocument& document);
+  void start_update_check();
+  void start_firmware_refresh();
+  void start_status_read();
 
   std::expected<std::vector<os_actions::firmware::FirmwareUpdate>, std::string> firmware_updates;
   std::expected<std::vector<os_actions::firmware::FirmwareHistoryEntry>, std::string> firmware_history;
@@ -164,21 +171,6 @@ public:
   bool restart_requested = false;
   std::optional<bool> auto_timer;
   std::optional<bool> metered;
-
-  bool reading_status() const { return status_results.has_value(); }
-
-private:
-  void drain_status_results(kavo_ui::StateDocument& document);
-  void drain_check_results();
-  void drain_refresh_results();
-  void write_controls(kavo_ui::StateDocument& document) const;
-  void seed(kavo_ui::StateDocument& document);
-  void take_request(kavo_ui::StateDocument& document);
-  void write_running_operation(kavo_ui::StateDocument& document);
-  void run_handlers(kavo_ui::StateDocument& document);
-  void start_update_check();
-  void start_firmware_refresh();
-  void start_status_read();
 };
 
 } // namespace settings::panes

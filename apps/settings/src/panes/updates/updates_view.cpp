@@ -82,115 +82,6 @@ WidgetBox notice_card(const std::string& notice) {
   return card_box(success ? status_title : failure_title, section_box(widgets(text(notice))));
 }
 
-WidgetBox overview_card(const UpdatesPane& pane) {
-  std::vector<WidgetBox> rows;
-  rows.push_back(
-      value_row("Operating system", pane.release.staged ? "Update staged · restart required" : "No staged update"));
-  if (pane.firmware_updates) {
-    rows.push_back(value_row("Device firmware", pane.firmware_updates->empty() ? "Up to date" : "Updates available"));
-  }
-  return card_box("Update overview", section_box(std::move(rows)));
-}
-
-WidgetBox software_card(const UpdatesPane& pane) {
-  if (!pane.release.staged) {
-    return card_box("Software updates", text("Your system is up to date."));
-  }
-  return card_box(
-      "Software updates",
-      boxed(kavo_ui::Column()
-                .push(text("Update ready: " + *pane.release.staged))
-                .push(text("Restart to apply the staged image.", small_text_size))
-                .push(button_row(updates_action_button("settings.updates.restart", "Restart & update", "restart")))));
-}
-
-std::optional<WidgetBox> firmware_card(const UpdatesPane& pane) {
-  if (pane.firmware_updates) {
-    return std::nullopt;
-  }
-  std::vector<WidgetBox> rows;
-  rows.push_back(value_row("Status", "Firmware inventory could not be queried"));
-  rows.push_back(caption_text("fwupd reported: " + pane.firmware_updates.error()));
-  rows.push_back(button_row(updates_action_button("settings.updates.firmware.refresh",
-                                                  pane.refreshing_firmware ? "Refreshing…" : "Try again",
-                                                  "refresh-firmware")));
-  return card_box("Device firmware", section_box(std::move(rows)));
-}
-
-WidgetBox details_card(const UpdatesPane& pane) {
-  std::vector<WidgetBox> rows;
-  rows.push_back(value_row("Current version", pane.release.name));
-  rows.push_back(value_row("Last checked", pane.prefs.last_checked));
-  rows.push_back(value_row("Release channel", "Managed by the installed bootc image reference"));
-  if (!pane.auto_timer) {
-    rows.push_back(value_row("Automatic updates", "unavailable on this machine"));
-  } else {
-    rows.push_back(setting_row("Automatic updates",
-                               updates_toggle("settings.updates.auto",
-                                              automatic_key,
-                                              "automatic",
-                                              "automatic updates are part of the static resource contract")));
-  }
-  if (!pane.schedule) {
-    rows.push_back(value_row("Download schedule", "unavailable on this machine"));
-  } else {
-    rows.push_back(setting_row_fixed("Download schedule", schedule_dropdown(*pane.schedule)));
-  }
-  if (!pane.metered) {
-    rows.push_back(value_row("Metered connections", "policy service is unavailable"));
-  } else {
-    rows.push_back(setting_row("Download on metered connections",
-                               updates_toggle("settings.updates.metered",
-                                              metered_key,
-                                              "metered",
-                                              "metered update policy is part of the static resource contract")));
-  }
-  // The status read at opening shows as a check that runs.
-  const bool checking = pane.checking || pane.reading_status();
-  rows.push_back(button_row(updates_action_button(
-      "settings.updates.check", checking ? "Checking for updates…" : "Check for updates", "check")));
-  return card_box("Details", section_box(std::move(rows)));
-}
-
-WidgetBox health_card(const UpdatesPane& pane) {
-  std::vector<WidgetBox> rows;
-  rows.push_back(value_row("Rollback health", pane.image.rollback_health.value_or("Not reported")));
-  rows.push_back(
-      value_row("Release notes", pane.image.release_notes.value_or("The image does not publish a documentation URL")));
-  if (pane.image.journal.empty()) {
-    rows.push_back(caption_text("No bootc update-service history is available in the system journal."));
-  }
-  for (const auto& line : pane.image.journal) {
-    rows.push_back(caption_text(line));
-  }
-  return card_box("History & recovery health", section_box(std::move(rows)));
-}
-
-WidgetBox rollback_card(const UpdatesPane& pane) {
-  kavo_ui::Column column;
-  if (!pane.rollback_target) {
-    column.push(text("There is no previous image on this machine yet."));
-    column.push(caption_text("One appears after the first update. Until then the only way back is a reinstall, which "
-                             "is why this says so instead of showing a control that would fail."));
-  } else if (!pane.rollback_review_open) {
-    column.push(text("Previous image: " + *pane.rollback_target));
-    column.push(caption_text("Rolling back makes the previous image the one this machine boots. Nothing is deleted — "
-                             "the image you are on now stays on the disk and in the boot menu."));
-    column.push(button_row(updates_action_button("settings.updates.rollback", "Roll back…", "review-rollback")));
-  } else {
-    column.push(text("Roll back to " + *pane.rollback_target));
-    column.push(caption_text("The system image reverts — its programs, the compositor, the apps that ship with it."));
-    column.push(
-        caption_text("Your files and app data do NOT revert. Workspaces, documents, keys and downloads are "
-                     "shared by every image on this disk, so a rollback neither restores them nor loses them."));
-    column.push(caption_text("Apps you installed yourself do NOT revert either, and one built for a newer system can "
-                             "stop launching until you reinstall it or roll forward again."));
-    column.push(button_row(
-        updates_action_button("settings.updates.rollback.confirm", "Roll back and restart later", "rollback")));
-  }
-  return card_box("Go back to the previous image", boxed(std::move(column)));
-}
-
 WidgetBox explainer_card() {
   return card_box(
       "How updates work",
@@ -204,19 +95,131 @@ WidgetBox explainer_card() {
 
 } // namespace
 
+// The cards that read the pane's fields.
+struct UpdatesView {
+  static WidgetBox overview_card(const UpdatesPane& pane) {
+    std::vector<WidgetBox> rows;
+    rows.push_back(
+        value_row("Operating system", pane.release.staged ? "Update staged · restart required" : "No staged update"));
+    if (pane.firmware_updates) {
+      rows.push_back(value_row("Device firmware", pane.firmware_updates->empty() ? "Up to date" : "Updates available"));
+    }
+    return card_box("Update overview", section_box(std::move(rows)));
+  }
+
+  static WidgetBox software_card(const UpdatesPane& pane) {
+    if (!pane.release.staged) {
+      return card_box("Software updates", text("Your system is up to date."));
+    }
+    return card_box(
+        "Software updates",
+        boxed(kavo_ui::Column()
+                  .push(text("Update ready: " + *pane.release.staged))
+                  .push(text("Restart to apply the staged image.", small_text_size))
+                  .push(button_row(updates_action_button("settings.updates.restart", "Restart & update", "restart")))));
+  }
+
+  static std::optional<WidgetBox> firmware_card(const UpdatesPane& pane) {
+    if (pane.firmware_updates) {
+      return std::nullopt;
+    }
+    std::vector<WidgetBox> rows;
+    rows.push_back(value_row("Status", "Firmware inventory could not be queried"));
+    rows.push_back(caption_text("fwupd reported: " + pane.firmware_updates.error()));
+    rows.push_back(button_row(updates_action_button("settings.updates.firmware.refresh",
+                                                    pane.refreshing_firmware ? "Refreshing…" : "Try again",
+                                                    "refresh-firmware")));
+    return card_box("Device firmware", section_box(std::move(rows)));
+  }
+
+  static WidgetBox details_card(const UpdatesPane& pane) {
+    std::vector<WidgetBox> rows;
+    rows.push_back(value_row("Current version", pane.release.name));
+    rows.push_back(value_row("Last checked", pane.prefs.last_checked));
+    rows.push_back(value_row("Release channel", "Managed by the installed bootc image reference"));
+    if (!pane.auto_timer) {
+      rows.push_back(value_row("Automatic updates", "unavailable on this machine"));
+    } else {
+      rows.push_back(setting_row("Automatic updates",
+                                 updates_toggle("settings.updates.auto",
+                                                automatic_key,
+                                                "automatic",
+                                                "automatic updates are part of the static resource contract")));
+    }
+    if (!pane.schedule) {
+      rows.push_back(value_row("Download schedule", "unavailable on this machine"));
+    } else {
+      rows.push_back(setting_row_fixed("Download schedule", schedule_dropdown(*pane.schedule)));
+    }
+    if (!pane.metered) {
+      rows.push_back(value_row("Metered connections", "policy service is unavailable"));
+    } else {
+      rows.push_back(setting_row("Download on metered connections",
+                                 updates_toggle("settings.updates.metered",
+                                                metered_key,
+                                                "metered",
+                                                "metered update policy is part of the static resource contract")));
+    }
+    // The status read at opening shows as a check that runs.
+    const bool checking = pane.checking || pane.reading_status();
+    rows.push_back(button_row(updates_action_button(
+        "settings.updates.check", checking ? "Checking for updates…" : "Check for updates", "check")));
+    return card_box("Details", section_box(std::move(rows)));
+  }
+
+  static WidgetBox health_card(const UpdatesPane& pane) {
+    std::vector<WidgetBox> rows;
+    rows.push_back(value_row("Rollback health", pane.image.rollback_health.value_or("Not reported")));
+    rows.push_back(value_row("Release notes",
+                             pane.image.release_notes.value_or("The image does not publish a documentation URL")));
+    if (pane.image.journal.empty()) {
+      rows.push_back(caption_text("No bootc update-service history is available in the system journal."));
+    }
+    for (const auto& line : pane.image.journal) {
+      rows.push_back(caption_text(line));
+    }
+    return card_box("History & recovery health", section_box(std::move(rows)));
+  }
+
+  static WidgetBox rollback_card(const UpdatesPane& pane) {
+    kavo_ui::Column column;
+    if (!pane.rollback_target) {
+      column.push(text("There is no previous image on this machine yet."));
+      column.push(caption_text("One appears after the first update. Until then the only way back is a reinstall, which "
+                               "is why this says so instead of showing a control that would fail."));
+    } else if (!pane.rollback_review_open) {
+      column.push(text("Previous image: " + *pane.rollback_target));
+      column.push(caption_text("Rolling back makes the previous image the one this machine boots. Nothing is deleted — "
+                               "the image you are on now stays on the disk and in the boot menu."));
+      column.push(button_row(updates_action_button("settings.updates.rollback", "Roll back…", "review-rollback")));
+    } else {
+      column.push(text("Roll back to " + *pane.rollback_target));
+      column.push(caption_text("The system image reverts — its programs, the compositor, the apps that ship with it."));
+      column.push(
+          caption_text("Your files and app data do NOT revert. Workspaces, documents, keys and downloads are "
+                       "shared by every image on this disk, so a rollback neither restores them nor loses them."));
+      column.push(caption_text("Apps you installed yourself do NOT revert either, and one built for a newer system can "
+                               "stop launching until you reinstall it or roll forward again."));
+      column.push(button_row(
+          updates_action_button("settings.updates.rollback.confirm", "Roll back and restart later", "rollback")));
+    }
+    return card_box("Go back to the previous image", boxed(std::move(column)));
+  }
+};
+
 std::unique_ptr<kavo_ui::Widget> UpdatesPane::view() const {
   std::vector<WidgetBox> cards;
   if (notice) {
     cards.push_back(notice_card(*notice));
   }
-  cards.push_back(overview_card(*this));
-  cards.push_back(software_card(*this));
-  if (auto firmware = firmware_card(*this)) {
+  cards.push_back(UpdatesView::overview_card(*this));
+  cards.push_back(UpdatesView::software_card(*this));
+  if (auto firmware = UpdatesView::firmware_card(*this)) {
     cards.push_back(std::move(*firmware));
   }
-  cards.push_back(details_card(*this));
-  cards.push_back(health_card(*this));
-  cards.push_back(rollback_card(*this));
+  cards.push_back(UpdatesView::details_card(*this));
+  cards.push_back(UpdatesView::health_card(*this));
+  cards.push_back(UpdatesView::rollback_card(*this));
   cards.push_back(explainer_card());
   return section_box_wide(std::move(cards));
 }

@@ -4,15 +4,20 @@
 
 #include "panes/updates/updates_pane.hpp"
 
+#include "panes/updates/updates_keys.hpp"
+
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/widgets/card.hpp>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <latch>
 
 namespace settings::panes {
 namespace {
@@ -34,6 +39,8 @@ struct FakeSystem {
   int restarts = 0;
   int rollbacks = 0;
   int checks = 0;
+  // When set, a check holds until it is counted down.
+  std::shared_ptr<std::latch> check_gate;
 };
 
 class FakeBackend final : public UpdateBackend {
@@ -64,6 +71,9 @@ public:
     return {};
   }
   std::expected<void, std::string> apply_update() const override {
+    if (system->check_gate) {
+      system->check_gate->wait();
+    }
     ++system->checks;
     system->staged = "42.20261210.0";
     return {};
@@ -138,6 +148,9 @@ protected:
     }
     return "";
   }
+  // The texts of the page the pane would build now.
+  static std::vector<std::string> shown(const UpdatesPane& pane) { return kavo_test::page_texts(*pane.fresh_page()); }
+  static bool shows(const UpdatesPane& pane, std::string_view text) { return kavo_test::shows(shown(pane), text); }
   nlohmann::json stored_updates() const {
     return nlohmann::json::parse(kavo_test::read_file(sandbox.config / "kavo" / "settings.json"))["updates"];
   }
@@ -155,9 +168,9 @@ TEST_F(UpdatesPaneTest, TheTimerWinsOverTheStoredPreferenceAndNothingIsSaved) {
   system->timer = false;
   UpdatesPane pane(fake_services(system));
   open(pane);
-  EXPECT_FALSE(pane.prefs.auto_);
-  EXPECT_EQ(pane.prefs.channel, "Beta");
+  EXPECT_EQ(toolkit_document.get(ObjId::root(), automatic_key)->value().scalar()->as_bool(), false);
   EXPECT_EQ(stored_updates()["auto"], true);
+  EXPECT_EQ(stored_updates()["channel"], "Beta");
 }
 
 TEST_F(UpdatesPaneTest, APaneOnItsOwnSeedsTheButtonKeysFalse) {
@@ -165,12 +178,12 @@ TEST_F(UpdatesPaneTest, APaneOnItsOwnSeedsTheButtonKeysFalse) {
   for (auto key : button_keys) {
     ASSERT_TRUE(toolkit_document.put(ObjId::root(), key, true));
   }
-  sync(pane);
+  open(pane);
   for (auto key : button_keys) {
     EXPECT_EQ(toolkit_document.get(ObjId::root(), key)->value().scalar()->as_bool(), false) << key;
   }
   EXPECT_EQ(system->restarts, 0) << "a seeded press is no press";
-  EXPECT_FALSE(pane.checking);
+  EXPECT_TRUE(shows(pane, "Check for updates")) << "no check runs";
 }
 
 TEST_F(UpdatesPaneTest, ARequestForAnotherPaneStaysInTheCell) {
@@ -201,7 +214,7 @@ TEST_F(UpdatesPaneTest, ScheduleRequestsChangeAnswerOrRefuse) {
     EXPECT_EQ(outcome(), step.outcome) << step.schedule;
     EXPECT_EQ(system->schedule_changes, step.changes) << step.schedule;
   }
-  EXPECT_EQ(pane.schedule, "Daily");
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*pane.fresh_page(), {.dropdown_choices = true}), "Daily"));
 }
 
 TEST_F(UpdatesPaneTest, ARefusedTimerChangeIsNotRememberedAsApplied) {
@@ -213,7 +226,7 @@ TEST_F(UpdatesPaneTest, ARefusedTimerChangeIsNotRememberedAsApplied) {
   for (int attempt = 1; attempt <= 2; ++attempt) {
     request(pane, update_operation::SetAutomatic{false});
     EXPECT_EQ(outcome(), "failed: the system did not accept the automatic-update timer change");
-    EXPECT_EQ(pane.notice, "Automatic updates are still on. The system did not accept the change.");
+    EXPECT_TRUE(shows(pane, "Automatic updates are still on. The system did not accept the change."));
     EXPECT_EQ(system->timer_changes, attempt) << "the same request runs the change again";
   }
   EXPECT_EQ(stored_updates()["auto"], true);
@@ -229,7 +242,7 @@ TEST_F(UpdatesPaneTest, AutomaticChangesAndTheAlreadySelectedAnswer) {
   EXPECT_EQ(outcome(), "succeeded: automatic-update timer changed");
   EXPECT_EQ(system->timer, false);
   EXPECT_EQ(stored_updates()["auto"], false);
-  EXPECT_EQ(pane.notice, std::nullopt);
+  EXPECT_EQ(shown(pane).front(), "Update overview") << "no notice card";
 }
 
 TEST_F(UpdatesPaneTest, ASecondRestartRunsNothing) {
@@ -248,7 +261,7 @@ TEST_F(UpdatesPaneTest, AFailedRestartSetsTheNotice) {
   open(pane);
   request(pane, update_operation::Restart{});
   EXPECT_EQ(outcome(), "failed: Restarting into the staged update failed: Access denied");
-  EXPECT_EQ(pane.notice, "Restarting into the staged update failed: Access denied");
+  EXPECT_TRUE(shows(pane, "Restarting into the staged update failed: Access denied"));
 }
 
 TEST_F(UpdatesPaneTest, RollingBackWithoutAReviewRunsAtOnce) {
@@ -256,9 +269,9 @@ TEST_F(UpdatesPaneTest, RollingBackWithoutAReviewRunsAtOnce) {
   open(pane);
   request(pane, update_operation::Rollback{});
   EXPECT_EQ(outcome(), "succeeded: previous system image selected for next boot");
-  EXPECT_EQ(pane.notice,
-            "Done. The previous image is what this machine will boot next. Restart when you are ready — nothing has "
-            "been removed, so this is reversible.");
+  EXPECT_TRUE(shows(pane,
+                    "Done. The previous image is what this machine will boot next. Restart when you are ready — "
+                    "nothing has been removed, so this is reversible."));
   EXPECT_EQ(system->rollbacks, 1);
 
   system->rollback_result = std::unexpected("kavo-deployment-rollback.service failed");
@@ -272,7 +285,7 @@ TEST_F(UpdatesPaneTest, TheReviewOpensOnTheUpdateClassInvocation) {
   auto handled = pane.invoke_resource_operation(
       kavo_ui::OperationClass::Update, update_operation::kind, R"("ReviewRollback")", {});
   EXPECT_TRUE(handled.is_handled());
-  EXPECT_TRUE(pane.rollback_review_open);
+  EXPECT_TRUE(shows(pane, "Roll back to ghcr.io/kavo/kavo:41"));
   EXPECT_EQ(outcome(), "idle") << "nothing runs on the runner";
   EXPECT_FALSE(
       pane.invoke_resource_operation(kavo_ui::OperationClass::Effect, update_operation::kind, R"("ReviewRollback")", {})
@@ -300,14 +313,14 @@ TEST_F(UpdatesPaneTest, ACheckReportsFromItsWorker) {
   auto waker = std::make_shared<SignalWaker>();
   pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
   request(pane, update_operation::Check{});
-  EXPECT_TRUE(pane.checking);
+  EXPECT_TRUE(shows(pane, "Checking for updates…"));
   EXPECT_TRUE(pane.needs_redraw());
   waker->wait();
   sync(pane);
-  ASSERT_FALSE(pane.checking);
+  ASSERT_TRUE(shows(pane, "Check for updates"));
   EXPECT_EQ(outcome(), "succeeded: update check finished");
-  EXPECT_EQ(pane.release.staged, "42.20261210.0");
-  EXPECT_EQ(pane.prefs.last_checked, "Saturday 12 December 2026 14:05");
+  EXPECT_TRUE(shows(pane, "Update ready: 42.20261210.0"));
+  EXPECT_TRUE(shows(pane, "Saturday 12 December 2026 14:05"));
   EXPECT_EQ(stored_updates()["last_checked"], "Saturday 12 December 2026 14:05");
   EXPECT_EQ(stored_updates()["channel"], "Beta");
   EXPECT_TRUE(pane.take_structure_dirty());
@@ -320,7 +333,7 @@ TEST_F(UpdatesPaneTest, ACheckWhoseWorkerCannotStartEndsFailedAndTheNextOneRuns)
   request(pane, update_operation::Check{});
   sync(pane);
   EXPECT_EQ(outcome(), "failed: Updates could not be checked: no worker thread could be started");
-  EXPECT_FALSE(pane.checking);
+  EXPECT_TRUE(shows(pane, "Check for updates"));
   EXPECT_EQ(system->checks, 0);
 
   auto waker = std::make_shared<SignalWaker>();
@@ -335,10 +348,16 @@ TEST_F(UpdatesPaneTest, ACheckWhoseWorkerCannotStartEndsFailedAndTheNextOneRuns)
 TEST_F(UpdatesPaneTest, ACheckWhileOneRunsIsRefused) {
   auto pane = shared_pane();
   open(pane);
-  pane.checking = true;
+  system->check_gate = std::make_shared<std::latch>(1);
+  auto waker = std::make_shared<SignalWaker>();
+  pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
+  request(pane, update_operation::Check{});
   request(pane, update_operation::Check{});
   EXPECT_EQ(outcome(), "failed: an update check is already running");
-  EXPECT_EQ(system->checks, 0);
+  system->check_gate->count_down();
+  waker->wait();
+  sync(pane);
+  EXPECT_EQ(system->checks, 1);
 }
 
 TEST_F(UpdatesPaneTest, FirmwareWorkFailsAgainstTheUnavailableService) {
@@ -346,14 +365,14 @@ TEST_F(UpdatesPaneTest, FirmwareWorkFailsAgainstTheUnavailableService) {
   open(pane);
   auto waker = std::make_shared<SignalWaker>();
   pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
-  EXPECT_EQ(pane.firmware_updates.error(), "the firmware service is not available");
+  EXPECT_TRUE(shows(pane, "fwupd reported: the firmware service is not available"));
   request(pane, update_operation::InstallFirmware{});
   EXPECT_EQ(outcome(), "failed: Firmware upgrades could not be installed: the firmware service is not available");
   request(pane, update_operation::RefreshFirmware{});
-  EXPECT_TRUE(pane.refreshing_firmware);
+  EXPECT_TRUE(shows(pane, "Refreshing…"));
   waker->wait();
   sync(pane);
-  EXPECT_FALSE(pane.refreshing_firmware);
+  EXPECT_TRUE(shows(pane, "Try again"));
   EXPECT_EQ(outcome(), "failed: Firmware metadata could not be refreshed: the firmware service is not available");
 }
 
@@ -373,10 +392,10 @@ TEST_F(UpdatesPaneTest, TheNoticeCardComesFirstTitledByItsKind) {
   auto pane = shared_pane();
   open(pane);
   request(pane, update_operation::Rollback{});
-  EXPECT_EQ(card_titles(*pane.view()).front(), "Update status");
+  EXPECT_EQ(card_titles(*pane.fresh_page()).front(), "Update status");
   system->restart_result = std::unexpected("Access denied");
   request(pane, update_operation::Restart{});
-  auto titles = card_titles(*pane.view());
+  auto titles = card_titles(*pane.fresh_page());
   EXPECT_EQ(titles.front(), "That did not work");
   EXPECT_EQ(titles.at(1), "Update overview");
 }
