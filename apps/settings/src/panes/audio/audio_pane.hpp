@@ -42,6 +42,11 @@ public:
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "AudioPane"; }
 
+  // The test seam: the output and input devices the pane offers, from the
+  // graph or, while it has no node, from wpctl's listing.
+  const AudioDeviceLists& device_lists() const { return devices; }
+
+private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
   bool operation_allowed(const AudioOperation& operation) const;
@@ -54,6 +59,16 @@ public:
 
   // A stereo default output: the balance and mono rows are offered.
   bool default_sink_is_stereo() const;
+
+  void start_wpctl_read();
+  void drain_wpctl_results(kavo_ui::StateDocument& document);
+  void poll_topology(kavo_ui::Instant now);
+  void apply_topology(media::audio::AudioGraph fresh);
+  void seed(kavo_ui::StateDocument& document);
+  void take_request(kavo_ui::StateDocument& document);
+  bool write_request(kavo_ui::StateDocument& document, const AudioOperation& operation);
+  void run_handlers(kavo_ui::StateDocument& document);
+  void answer_unchanged_request();
 
   AudioDeviceLists devices;
   media::audio::AudioGraph graph;
@@ -85,19 +100,8 @@ public:
   // A level was set before the read arrived: the read's level is older.
   bool input_level_set = false;
 
-private:
   // The request taken in this sync, answered when its value already held.
   std::optional<AudioOperation> taken_request;
-
-  void start_wpctl_read();
-  void drain_wpctl_results(kavo_ui::StateDocument& document);
-  void poll_topology(kavo_ui::Instant now);
-  void apply_topology(media::audio::AudioGraph fresh);
-  void seed(kavo_ui::StateDocument& document);
-  void take_request(kavo_ui::StateDocument& document);
-  bool write_request(kavo_ui::StateDocument& document, const AudioOperation& operation);
-  void run_handlers(kavo_ui::StateDocument& document);
-  void answer_unchanged_request();
 };
 
 // The name of the first entry marked default.

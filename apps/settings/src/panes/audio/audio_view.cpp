@@ -68,22 +68,24 @@ WidgetBox toggle(const Control& control) {
   return bound<kavo_ui::Toggle>(control, sound_toggle_binding);
 }
 
-WidgetBox output_card(const AudioPane& pane) {
+WidgetBox output_card(bool stereo,
+                      const media::audio::AudioCapabilities& capabilities,
+                      const std::optional<std::string>& status) {
   std::vector<WidgetBox> rows;
   rows.push_back(setting_row("Volume", slider(volume_control)));
   rows.push_back(setting_row("Mute", toggle(mute_control)));
-  if (pane.default_sink_is_stereo()) {
-    if (pane.capabilities.balance) {
+  if (stereo) {
+    if (capabilities.balance) {
       rows.push_back(setting_row("Balance", slider(balance_control)));
     }
-    if (pane.capabilities.mono) {
+    if (capabilities.mono) {
       rows.push_back(setting_row("Mono audio", toggle(mono_control)));
       rows.push_back(caption_text("Combines left and right across this desktop session. The session restores the "
                                   "physical output when you turn it off."));
     }
   }
-  if (pane.shown_status()) {
-    rows.push_back(caption_text(*pane.shown_status()));
+  if (status) {
+    rows.push_back(caption_text(*status));
   }
   return card_box("Output", section_box(std::move(rows)));
 }
@@ -98,7 +100,7 @@ WidgetBox input_card() {
 
 std::unique_ptr<kavo_ui::Widget> AudioPane::view() const {
   std::vector<WidgetBox> cards;
-  cards.push_back(output_card(*this));
+  cards.push_back(output_card(default_sink_is_stereo(), capabilities, shown_status()));
   cards.push_back(input_card());
   return section_box_wide(std::move(cards));
 }

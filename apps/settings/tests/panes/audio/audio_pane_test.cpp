@@ -7,6 +7,8 @@
 #include "operations/display_operation.hpp"
 #include "prefs/settings_document.hpp"
 
+#include <kavo_test/widget_tree.hpp>
+
 #include <gtest/gtest.h>
 
 namespace settings::panes {
@@ -16,6 +18,12 @@ using testing::AttachedPane;
 using testing::AudioDevice;
 using testing::Json;
 using testing::sync_after_read;
+
+// The entry marked default, if any.
+const AudioDeviceEntry* default_entry(const std::vector<AudioDeviceEntry>& entries) {
+  auto found = std::ranges::find(entries, true, &AudioDeviceEntry::is_default);
+  return found == entries.end() ? nullptr : &*found;
+}
 
 TEST(AudioPaneConstruction, EveryReadFallsBack) {
   struct Case {
@@ -43,11 +51,14 @@ TEST(AudioPaneConstruction, EveryReadFallsBack) {
     AudioPane pane;
     kavo_ui::StateDocument document;
     sync_after_read(pane, document, kavo_ui::Instant{1000, 0});
-    EXPECT_FLOAT_EQ(pane.volume, c.volume);
-    EXPECT_EQ(pane.muted, c.muted);
-    EXPECT_FLOAT_EQ(pane.input_volume, c.input_volume);
-    EXPECT_EQ(pane.capabilities, (media::audio::AudioCapabilities{true, true, true, true}));
-    EXPECT_EQ(pane.selected_output, "Built-in Audio Analog Stereo");
+    EXPECT_FLOAT_EQ(static_cast<float>(*read_state_number(document, kavo_ui::ObjId::root(), "audio.volume")), c.volume);
+    EXPECT_EQ(state_bool_at(document, "audio.muted"), c.muted);
+    EXPECT_FLOAT_EQ(static_cast<float>(*read_state_number(document, kavo_ui::ObjId::root(), "audio.input_volume")),
+                    c.input_volume);
+    const auto texts = kavo_test::page_texts(*pane.fresh_page());
+    EXPECT_TRUE(kavo_test::shows(texts, "Balance") && kavo_test::shows(texts, "Mono audio"))
+        << "the session offers balance and mono";
+    EXPECT_EQ(state_text_at(document, "audio.output_device"), "Built-in Audio Analog Stereo");
   }
 }
 
@@ -59,12 +70,17 @@ TEST(AudioPaneConstruction, PreferredDevicesBecomeTheDefaults) {
   prefs.audio.balance = 1.7F;
   ASSERT_TRUE(prefs.save());
   AudioPane pane;
-  ASSERT_NE(pane.graph.default_sink(), nullptr);
-  EXPECT_EQ(pane.graph.default_sink()->id, 57U);
+  const auto* output = default_entry(pane.device_lists().outputs);
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output->id, 57U);
+  EXPECT_EQ(output->name, "Wireless Headphones");
   EXPECT_EQ(device.audio()["sinks"][1]["is_default"], true);
-  EXPECT_EQ(pane.selected_output, "Wireless Headphones");
-  EXPECT_EQ(pane.graph.default_source()->id, 50U) << "an unknown input is not asked for";
-  EXPECT_FLOAT_EQ(pane.balance, 1.0F);
+  ASSERT_NE(default_entry(pane.device_lists().inputs), nullptr);
+  EXPECT_EQ(default_entry(pane.device_lists().inputs)->id, 50U) << "an unknown input is not asked for";
+  kavo_ui::StateDocument document;
+  sync_after_read(pane, document, kavo_ui::Instant{1000, 0});
+  EXPECT_EQ(state_text_at(document, "audio.output_device"), "Wireless Headphones");
+  EXPECT_EQ(read_state_number(document, kavo_ui::ObjId::root(), "audio.balance"), 1.0);
 
   device.fault("audio.set_default_sink", "Access denied");
   device.edit_audio([](Json& a) {
@@ -72,7 +88,9 @@ TEST(AudioPaneConstruction, PreferredDevicesBecomeTheDefaults) {
     a["sinks"][1]["is_default"] = false;
   });
   AudioPane refused;
-  EXPECT_EQ(refused.graph.default_sink()->id, 48U) << "a refused switch leaves the graph's own default";
+  ASSERT_NE(default_entry(refused.device_lists().outputs), nullptr);
+  EXPECT_EQ(default_entry(refused.device_lists().outputs)->id, 48U)
+      << "a refused switch leaves the graph's own default";
 }
 
 TEST(AudioPaneSync, AGraphWithoutNodesShowsTheToolsListUntilAPollSeesNodes) {
@@ -80,9 +98,8 @@ TEST(AudioPaneSync, AGraphWithoutNodesShowsTheToolsListUntilAPollSeesNodes) {
   device.fault("audio.enumerate", "Connection refused");
   AttachedPane attached;
   attached.open();
-  EXPECT_TRUE(attached.pane.graph.sinks.empty());
-  ASSERT_EQ(attached.pane.devices.outputs.size(), 2U);
-  EXPECT_EQ(attached.pane.devices.outputs[1].name, "Wireless Headphones");
+  ASSERT_EQ(attached.pane.device_lists().outputs.size(), 2U);
+  EXPECT_EQ(attached.pane.device_lists().outputs[1].name, "Wireless Headphones");
 
   device.edit([](Json& d) {
     d["faults"] = Json::object();
@@ -90,32 +107,26 @@ TEST(AudioPaneSync, AGraphWithoutNodesShowsTheToolsListUntilAPollSeesNodes) {
   });
   attached.advance(std::chrono::milliseconds(1499));
   attached.sync();
-  EXPECT_EQ(attached.pane.devices.outputs.size(), 2U) << "no poll before 1.5 seconds";
+  EXPECT_EQ(attached.pane.device_lists().outputs.size(), 2U) << "no poll before 1.5 seconds";
   attached.advance(std::chrono::milliseconds(1));
   attached.sync();
-  ASSERT_EQ(attached.pane.devices.outputs.size(), 1U);
-  EXPECT_EQ(attached.pane.devices.outputs[0], (AudioDeviceEntry{"Built-in Audio Analog Stereo", 48, true}));
-  EXPECT_EQ(attached.pane.graph.sinks.size(), 1U);
+  ASSERT_EQ(attached.pane.device_lists().outputs.size(), 1U);
+  EXPECT_EQ(attached.pane.device_lists().outputs[0], (AudioDeviceEntry{"Built-in Audio Analog Stereo", 48, true}));
 }
 
 TEST(AudioPaneSync, APollKeepsTheGraphWhileTheTopologyHolds) {
   AudioDevice device;
   AttachedPane attached;
   attached.open();
-  attached.pane.stream_volumes[91] = 0.8F;
-  attached.pane.stream_volumes[92] = 0.3F;
   device.edit_audio([](Json& a) { a["sinks"][0]["description"] = "Renamed elsewhere"; });
   attached.advance(std::chrono::seconds(2));
   attached.sync();
-  EXPECT_EQ(attached.pane.graph.sinks[0].description, "Built-in Audio Analog Stereo");
+  EXPECT_EQ(attached.pane.device_lists().outputs[0].name, "Built-in Audio Analog Stereo");
 
   device.edit_audio([](Json& a) { a["playback_streams"].push_back({{"id", 93}, {"name", "Music"}}); });
   attached.advance(std::chrono::seconds(2));
   attached.sync();
-  EXPECT_EQ(attached.pane.graph.playback_streams.size(), 2U);
-  EXPECT_EQ(attached.pane.graph.sinks[0].description, "Renamed elsewhere");
-  EXPECT_EQ(attached.pane.stream_volumes, (std::map<std::uint32_t, float>{{91, 0.8F}}))
-      << "streams that went are forgotten";
+  EXPECT_EQ(attached.pane.device_lists().outputs[0].name, "Renamed elsewhere") << "a new stream is a new topology";
 }
 
 TEST(AudioPaneSync, TheFirstSyncSeedsTheControls) {
@@ -133,7 +144,6 @@ TEST(AudioPaneSync, TheFirstSyncSeedsTheControls) {
   EXPECT_EQ(attached.text("audio.output_device"), "Built-in Audio Analog Stereo");
   EXPECT_EQ(attached.text("audio.input_device"), "Built-in Audio Analog Stereo");
   EXPECT_EQ(attached.text("audio.device.40.profile"), "Analog Stereo Duplex");
-  EXPECT_EQ(attached.pane.device_profiles.at(40), "Analog Stereo Duplex");
 }
 
 TEST(AudioPaneSync, AnEditWhileNoAudioOperationRunsWaitsInTheDocument) {

@@ -50,7 +50,7 @@ TEST(AudioRequests, EachRequestEndsWithItsMessageAndChangesTheDevice) {
   EXPECT_EQ(device.settings()["audio"]["balance"], 0.25);
   EXPECT_EQ(device.settings()["audio"]["mono_output"], true);
   EXPECT_EQ(attached.pane.shown_status(), "Mono output is active for this desktop session.");
-  EXPECT_FLOAT_EQ(attached.pane.volume, 0.3F);
+  EXPECT_NEAR(attached.number("audio.volume").value_or(0.0), 0.3, 1e-6);
 }
 
 TEST(AudioRequests, ALevelActsOnlyForItsOwnRunningOperation) {
@@ -159,7 +159,6 @@ TEST(AudioRequests, AnUnsavedPreferenceIsWrittenBackWithoutAStatusLine) {
   EXPECT_TRUE(message->starts_with("Audio preference could not be saved: ")) << *message;
   EXPECT_EQ(outcome.tag(), OperationStatus::Tag::failed);
   EXPECT_EQ(attached.flag("audio.mono"), false);
-  EXPECT_FALSE(attached.pane.mono);
   EXPECT_EQ(attached.pane.shown_status(), std::nullopt);
   const auto warnings = events.with_message("failed to persist audio prefs");
   ASSERT_EQ(warnings.size(), 1U);
