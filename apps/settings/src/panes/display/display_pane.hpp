@@ -58,6 +58,10 @@ public:
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "DisplayPane"; }
 
+  // The test seam: the display probe has not reported yet.
+  bool probing() const { return probe_results.has_value(); }
+
+private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
   // Writes the operation into the controls as they would record it, after
@@ -97,7 +101,6 @@ public:
   std::optional<std::filesystem::file_time_type> snapshot_mtime;
   bool refresh_pending = true;
 
-private:
   void watch_snapshot(kavo_ui::Instant now);
   void refresh(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::StateDocument& document);

@@ -33,37 +33,40 @@ WidgetBox toggle(std::string_view name, std::string_view key, std::string_view a
                    .on_action(required(display_toggle_binding(action), invariant)));
 }
 
-std::string_view output_status(const DisplayPane& pane, std::size_t index) {
-  const auto& output = pane.outputs[index];
-  auto found = pane.config.outputs.find(output.connector);
-  const auto entry = found == pane.config.outputs.end() ? display_output_entry_or_default(index) : found->second;
+std::string_view output_status(const std::vector<DisplayOutput>& outputs,
+                               const settings_store::hardware::DisplayConfig& config,
+                               std::size_t index) {
+  const auto& output = outputs[index];
+  auto found = config.outputs.find(output.connector);
+  const auto entry = found == config.outputs.end() ? display_output_entry_or_default(index) : found->second;
   if (!entry.enabled) {
     return "Disabled";
   }
   return entry.primary ? "Active · primary" : "Active";
 }
 
-WidgetBox displays_card(const DisplayPane& pane) {
+WidgetBox displays_card(const std::vector<DisplayOutput>& outputs,
+                        const settings_store::hardware::DisplayConfig& config) {
   std::vector<WidgetBox> rows;
-  if (pane.outputs.empty()) {
+  if (outputs.empty()) {
     rows.push_back(caption_text("No displays detected on this device."));
     return card_box("Displays", section_box(std::move(rows)));
   }
-  for (std::size_t index = 0; index < pane.outputs.size(); ++index) {
-    rows.push_back(value_row(pane.outputs[index].title, output_status(pane, index)));
+  for (std::size_t index = 0; index < outputs.size(); ++index) {
+    rows.push_back(value_row(outputs[index].title, output_status(outputs, config, index)));
   }
   rows.push_back(caption_text("Connect a second display to extend or mirror your screen."));
   return card_box("Displays", section_box(std::move(rows)));
 }
 
-WidgetBox brightness_card(const DisplayPane& pane) {
+WidgetBox brightness_card(bool has_ambient_light_sensor, std::uint32_t night_light_temperature) {
   std::vector<WidgetBox> rows;
   rows.push_back(setting_row("Brightness",
                              boxed(kavo_ui::Slider("settings.display.brightness", std::string(keys::brightness))
                                        .with_id(keys::brightness)
                                        .on_action(required(brightness_binding("brightness"),
                                                            "brightness is part of the static resource contract")))));
-  if (pane.has_ambient_light_sensor) {
+  if (has_ambient_light_sensor) {
     rows.push_back(setting_row("Automatic brightness",
                                toggle("settings.display.auto_brightness",
                                       keys::auto_brightness,
@@ -87,7 +90,7 @@ WidgetBox brightness_card(const DisplayPane& pane) {
                                   .with_id(keys::night_light_temperature)
                                   .on_action(required(night_light_warmth_binding("night_light_temperature"),
                                                       "Night Light warmth is part of the static resource contract"))
-                                  .with_placeholder(night_light_label(pane.prefs.night_light_temperature)))));
+                                  .with_placeholder(night_light_label(night_light_temperature)))));
   rows.push_back(caption_text("Night Light applies a whole-desktop colour transform. Automatic brightness follows the "
                               "kernel ambient-light sensor with smoothing and a deadband."));
   return card_box("Brightness", section_box(std::move(rows)));
@@ -97,9 +100,9 @@ WidgetBox brightness_card(const DisplayPane& pane) {
 
 std::unique_ptr<kavo_ui::Widget> DisplayPane::view() const {
   std::vector<WidgetBox> cards;
-  cards.push_back(displays_card(*this));
+  cards.push_back(displays_card(outputs, config));
   // The output cards and the transaction card come between these two.
-  cards.push_back(brightness_card(*this));
+  cards.push_back(brightness_card(has_ambient_light_sensor, prefs.night_light_temperature));
   return section_box_wide(std::move(cards));
 }
 

@@ -43,7 +43,17 @@ WorkerStarter WorkerStarter::refusing_threads() {
   return starter;
 }
 
+WorkerStarter WorkerStarter::dropping_results() {
+  WorkerStarter starter;
+  starter.results_dropped = true;
+  return starter;
+}
+
 std::expected<void, std::string> WorkerStarter::launch(std::string name, std::move_only_function<void()> body) const {
+  if (results_dropped) {
+    // The body goes unrun: its sender closes the channel without a message.
+    return {};
+  }
   if (threads_refused) {
     return std::unexpected(std::string(not_started_text));
   }

@@ -46,6 +46,9 @@ public:
   explicit WorkerStarter(kavo_ui::WakeHandle wake) : wake(std::move(wake)) {}
   // A starter whose threads never start: how a test reaches that failure.
   static WorkerStarter refusing_threads();
+  // A starter whose jobs never run and whose channels close without a
+  // message: how a test reaches a worker that ended without a result.
+  static WorkerStarter dropping_results();
 
   // Runs `job` on a detached thread named `name`. Exactly one message
   // reaches `results`: the job's, or `fault(WorkerFault)` when the job threw
@@ -84,6 +87,7 @@ private:
 
   kavo_ui::WakeHandle wake;
   bool threads_refused = false;
+  bool results_dropped = false;
 };
 
 } // namespace settings::panes

@@ -78,7 +78,7 @@ struct AttachedPane {
   }
   // The first sync after the probe has reported.
   void settle_probe() {
-    sync_until([&] { return !pane.probe_results.has_value(); });
+    sync_until([&] { return !pane.probing(); });
   }
   // Publishes the request with its running status, as the runner does.
   void request(const DisplayOperation& operation) {

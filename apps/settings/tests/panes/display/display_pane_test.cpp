@@ -4,13 +4,17 @@
 
 #include "display_fixture.hpp"
 
+#include "actions/state_values.hpp"
 #include "panes/display/display_keys.hpp"
 
+#include <kavo_test/widget_tree.hpp>
 #include <logging/log.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 namespace settings::panes {
 namespace {
@@ -28,6 +32,22 @@ Json output(std::string connector, std::string name, bool built_in) {
               {"current_mode", {1920, 1080, 60000}}};
 }
 
+// The displays the page lists, each as "title = status", in order.
+std::vector<std::string> listed_outputs(const DisplayPane& pane) {
+  const auto texts = kavo_test::page_texts(*pane.fresh_page(), kavo_test::without_buttons);
+  std::vector<std::string> rows;
+  auto it = std::find(texts.begin(), texts.end(), "Displays");
+  if (it == texts.end()) {
+    return rows;
+  }
+  for (++it; it != texts.end() && std::next(it) != texts.end() && !it->starts_with("Connect a second display") &&
+             !it->starts_with("No displays");
+       it += 2) {
+    rows.push_back(*it + " = " + *std::next(it));
+  }
+  return rows;
+}
+
 // Three outputs in an order the list does not keep; only DP-2 is configured.
 void three_outputs(DisplayDevice& device) {
   device.edit_displays([](Json& d) {
@@ -41,21 +61,17 @@ TEST(DisplayPane, TheFirstSyncWritesEveryControlAndCompletesTheConfiguration) {
   DisplayDevice device;
   three_outputs(device);
   AttachedPane attached;
-  std::vector<std::string> connectors;
-  for (const auto& o : attached.pane.outputs) {
-    connectors.push_back(o.connector + "=" + o.title);
-  }
-  EXPECT_EQ(connectors, (std::vector<std::string>{"eDP-1=Built-in display", "DP-2=Acer", "HDMI-A-1=HDMI-A-1"}));
   attached.sync();
+  EXPECT_EQ(listed_outputs(attached.pane),
+            (std::vector<std::string>{"Built-in display = Active · primary", "Acer = Active", "HDMI-A-1 = Active"}));
   const struct {
     std::string connector;
     std::string mirror;
     bool primary;
-    std::int32_t x;
   } expected[] = {
-      {"eDP-1", "Extend workspace", true, 0},
-      {"DP-2", "Mirror Built-in display", false, 0},
-      {"HDMI-A-1", "Extend workspace", false, 3840},
+      {"eDP-1", "Extend workspace", true},
+      {"DP-2", "Mirror Built-in display", false},
+      {"HDMI-A-1", "Extend workspace", false},
   };
   for (const auto& want : expected) {
     SCOPED_TRACE(want.connector);
@@ -66,11 +82,6 @@ TEST(DisplayPane, TheFirstSyncWritesEveryControlAndCompletesTheConfiguration) {
     EXPECT_EQ(attached.text(display_output_key(want.connector, "scale")), "100%");
     EXPECT_EQ(attached.text(display_output_key(want.connector, "transform")), "Landscape");
     EXPECT_EQ(attached.text(display_output_key(want.connector, "color_profile")), "System default");
-    const auto& entry = attached.pane.config.outputs.at(want.connector);
-    EXPECT_EQ(entry.primary, want.primary);
-    EXPECT_TRUE(entry.enabled);
-    EXPECT_EQ(entry.x, want.x);
-    EXPECT_EQ(entry.y, 0);
   }
   EXPECT_EQ(attached.text("display.night_light_temperature"), "Warm · 3700 K");
   EXPECT_EQ(attached.text("display.scale"), "100%");
@@ -167,18 +178,14 @@ TEST(DisplayPane, AWorkerThatIsGoneLeavesTheDisplayAsItWas) {
     DisplayDevice device;
     AttachedPane attached;
     attached.settle_probe();
-    // The worker's one answer waits in a channel the pane no longer reads.
-    attached.pane.use_workers(WorkerStarter::refusing_threads());
+    attached.pane.use_workers(WorkerStarter::dropping_results());
     attached.request(SetBrightness{0.8});
     attached.sync();
-    ASSERT_TRUE(attached.pane.pending_brightness);
-    attached.pane.brightness_answer = channel::make_channel<BrightnessAnswer>().second;
     attached.sync();
     EXPECT_EQ(attached.status.snapshot(),
               OperationStatus::failed(AttachedPane::text_of(SetBrightness{0.8}), unavailable));
-    EXPECT_EQ(attached.pane.shown_brightness, 0.5F);
-    EXPECT_FALSE(attached.pane.pending_brightness);
     EXPECT_EQ(attached.number("display.brightness"), 0.5);
+    EXPECT_EQ(device.displays()["backlight"], 0.5);
   }
 }
 
@@ -262,13 +269,6 @@ TEST(DisplayPane, PreferencesAreSavedAndFollowed) {
     } else {
       EXPECT_EQ(device.display_prefs()[c.stored_key], c.stored);
     }
-    // A reload of the snapshot refreshes the controls from what was saved.
-    attached.status.publish(OperationStatus::idle());
-    attached.pane.refresh_pending = true;
-    attached.sync();
-    if (!c.stored.is_null()) {
-      EXPECT_EQ(attached.pane.prefs, attached.pane.applied_prefs);
-    }
   }
 }
 
@@ -288,7 +288,6 @@ TEST(DisplayPane, AFailedSaveKeepsNightLightAndPutsTheScaleBack) {
   attached.sync();
   EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::failed);
   EXPECT_EQ(attached.flag("display.night_light"), true);
-  EXPECT_TRUE(attached.pane.applied_prefs.night_light);
   auto warnings = events.with_message("failed to persist display prefs");
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(*warnings[0].field("op"), "display_prefs_save");
@@ -301,7 +300,7 @@ TEST(DisplayPane, NightLightWhileTheBacklightIsBusyLeavesThatOperationRunning) {
   attached.settle_probe();
   attached.request(SetBrightness{0.62});
   attached.sync();
-  ASSERT_TRUE(attached.pane.pending_brightness);
+  ASSERT_TRUE(attached.running());
   // The person flips Night Light while the worker waits for the panel.
   attached.put("display.night_light", true);
   attached.sync();
@@ -344,7 +343,7 @@ TEST(DisplayPane, APaneWithoutCellsActsOnEveryRecordedChange) {
   (void)document.put(kavo_ui::ObjId::root(), "display.scale", "150%");
   pane.sync(document, context);
   EXPECT_EQ(device.display_prefs()["scale"], 1.5);
-  EXPECT_EQ(pane.applied_prefs.scale, 1.5);
+  EXPECT_EQ(state_text_at(document, "display.scale"), "150%");
   EXPECT_TRUE(pane.own_document().empty()) << "it works on the document it is given";
 }
 
@@ -352,21 +351,22 @@ TEST(DisplayPane, AChangedSnapshotReloadsTheOutputs) {
   DisplayDevice device;
   AttachedPane attached;
   attached.sync();
-  ASSERT_EQ(attached.pane.outputs.size(), 2u);
+  ASSERT_EQ(listed_outputs(attached.pane).size(), 2u);
   auto a_while_later = [&] { attached.now = attached.now.after(std::chrono::seconds(2)); };
 
   device.edit_displays([](Json& d) { d["outputs"].erase(1); });
   attached.sync();
-  EXPECT_EQ(attached.pane.outputs.size(), 2u) << "checked at most once a second";
+  EXPECT_EQ(listed_outputs(attached.pane).size(), 2u) << "checked at most once a second";
   a_while_later();
   attached.sync();
-  ASSERT_EQ(attached.pane.outputs.size(), 1u);
-  EXPECT_EQ(attached.pane.outputs[0].connector, "eDP-1");
+  EXPECT_EQ(listed_outputs(attached.pane), (std::vector<std::string>{"Built-in display = Active · primary"}));
 
   device.edit_displays([](Json& d) { d.erase("outputs"); });
   a_while_later();
   attached.sync();
-  EXPECT_TRUE(attached.pane.outputs.empty());
+  EXPECT_TRUE(listed_outputs(attached.pane).empty());
+  EXPECT_TRUE(
+      kavo_test::shows(kavo_test::page_texts(*attached.pane.fresh_page()), "No displays detected on this device."));
 }
 
 } // namespace

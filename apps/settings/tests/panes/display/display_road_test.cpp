@@ -48,7 +48,7 @@ protected:
     for (int round = 0; round < 2000; ++round) {
       driver->run_frame();
       const auto* pane = find_pane();
-      if (pane != nullptr && !pane->probe_results) {
+      if (pane != nullptr && !pane->probing()) {
         driver->run_frame();
         return;
       }

@@ -121,6 +121,21 @@ TEST(WorkerStarter, AFailureThatCannotBeMadeLeavesTheChannelClosedWithoutAMessag
   EXPECT_EQ(started.waker->wakes, 1);
 }
 
+TEST(WorkerStarter, ADroppingStarterRunsNothingAndClosesTheChannel) {
+  Started started;
+  bool ran = false;
+  WorkerStarter::dropping_results().start(
+      "worker",
+      std::move(started.channel.first),
+      [&ran] {
+        ran = true;
+        return Message("done");
+      },
+      as_error);
+  EXPECT_EQ(started.channel.second.try_recv().error(), channel::TryRecvError::disconnected);
+  EXPECT_FALSE(ran);
+}
+
 TEST(WorkerThreadName, KeepsTheBytesLinuxKeepsAndWholeCharacters) {
   const struct {
     std::string name;
