@@ -7,6 +7,7 @@
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/theme.hpp>
+#include <text_forms/ascii_case.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -93,12 +94,9 @@ std::optional<ActionSpec> bound_action(FrameLoop& loop, std::string_view resourc
   return std::nullopt;
 }
 
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return std::ranges::equal(
+      a, b, [](char x, char y) { return text_forms::ascii_lower(x) == text_forms::ascii_lower(y); });
 }
 
 // An agent's text for a parameter that publishes its options must be one of

@@ -3,9 +3,9 @@
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/theme.hpp>
+#include <text_forms/ascii_case.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace kavo_ui {
@@ -33,16 +33,12 @@ TextStyle option_style_within(double room) {
   return style;
 }
 
-char ascii_lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
 bool starts_with_folded(std::string_view text, std::string_view prefix) {
   if (prefix.size() > text.size()) {
     return false;
   }
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != ascii_lower(prefix[i])) {
+    if (text_forms::ascii_lower(text[i]) != text_forms::ascii_lower(prefix[i])) {
       return false;
     }
   }
