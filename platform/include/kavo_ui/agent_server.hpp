@@ -40,19 +40,28 @@ inline constexpr std::chrono::milliseconds agent_idle_limit = std::chrono::secon
 
 class AgentServer {
 public:
+  // The time a connection's idleness is measured on; called on the server's
+  // thread.
+  using IdleClock = std::function<std::chrono::steady_clock::time_point()>;
+
   // Binds the socket and starts serving; an error when the path cannot be
-  // used (another instance serves it, a folder of another user).
+  // used (another instance serves it, a folder of another user). Without a
+  // clock, idleness is measured on the steady clock.
   static std::expected<std::unique_ptr<AgentServer>, std::string>
   start(FrameLoop& loop,
         ActionRoad& road,
         const std::filesystem::path& path,
-        std::chrono::milliseconds idle_limit = agent_idle_limit);
+        std::chrono::milliseconds idle_limit = agent_idle_limit,
+        IdleClock clock = {});
   // Stops serving and removes the socket.
   ~AgentServer();
   AgentServer(const AgentServer&) = delete;
   AgentServer& operator=(const AgentServer&) = delete;
 
   const std::filesystem::path& path() const;
+  // Wakes the server's thread, which closes the connections idle longer
+  // than the limit by now: a test calls it after moving its clock.
+  void look_at_idle_connections() const;
   // The connections the server polled last: those with something to read or
   // to write.
   std::size_t watched_connections() const;

@@ -195,7 +195,7 @@ struct AgentServer::State {
     bool in_flight = false;
     bool read_closed = false;
     // The last byte read or written, or the last answer taken.
-    Clock::time_point last_active = Clock::now();
+    Clock::time_point last_active{};
 
     // Waiting for the client's next request, with nothing to answer.
     bool waits_for_client() const { return !in_flight && lines.empty() && out.empty(); }
@@ -220,6 +220,8 @@ struct AgentServer::State {
   std::map<std::uint64_t, Connection> connections;
   std::uint64_t next_id = 1;
   std::chrono::milliseconds idle_limit = agent_idle_limit;
+  // The time the idle limit is measured on.
+  AgentServer::IdleClock clock;
   // The connections of the last poll, for callers that watch the server.
   std::atomic<std::size_t> watched{0};
 
@@ -233,6 +235,8 @@ struct AgentServer::State {
       ::close(connection.fd);
     }
   }
+
+  Clock::time_point now() const { return clock ? clock() : Clock::now(); }
 
   void nudge() const {
     char byte = 1;
@@ -324,7 +328,8 @@ std::expected<void, std::string> clear_stale(const std::filesystem::path& path, 
 std::expected<std::unique_ptr<AgentServer>, std::string> AgentServer::start(FrameLoop& loop,
                                                                             ActionRoad& road,
                                                                             const std::filesystem::path& path,
-                                                                            std::chrono::milliseconds idle_limit) {
+                                                                            std::chrono::milliseconds idle_limit,
+                                                                            IdleClock clock) {
   bool chosen = std::getenv("KAVO_SETTINGS_SOCKET") != nullptr && path == agent_bridge::socket_path();
   if (auto folder = own_folder(path.parent_path().empty() ? "." : path.parent_path(), !chosen); !folder) {
     return std::unexpected(folder.error());
@@ -341,6 +346,7 @@ std::expected<std::unique_ptr<AgentServer>, std::string> AgentServer::start(Fram
   state->loop = &loop;
   state->road = &road;
   state->idle_limit = idle_limit;
+  state->clock = std::move(clock);
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     return std::unexpected(std::string("cannot create a pipe: ") + std::strerror(errno));
@@ -377,13 +383,17 @@ const std::filesystem::path& AgentServer::path() const {
   return state->path;
 }
 
+void AgentServer::look_at_idle_connections() const {
+  state->nudge();
+}
+
 std::size_t AgentServer::watched_connections() const {
   return state->watched.load();
 }
 
 void AgentServer::State::serve(const std::shared_ptr<State>& self) {
   while (!stopping.load()) {
-    int timeout = close_idle(Clock::now());
+    int timeout = close_idle(now());
     std::vector<pollfd> fds{{wake_read, POLLIN, 0}};
     if (connections.size() < max_connections) {
       fds.push_back({listen_fd, POLLIN, 0});
@@ -432,7 +442,7 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
         ssize_t n = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
         if (n > 0) {
           connection.out.erase(0, static_cast<std::size_t>(n));
-          connection.last_active = Clock::now();
+          connection.last_active = now();
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
           connection.read_closed = true;
           connection.lines.clear();
@@ -496,7 +506,7 @@ void AgentServer::State::take_answers() {
     found->second.out += line;
     found->second.out += '\n';
     found->second.in_flight = false;
-    found->second.last_active = Clock::now();
+    found->second.last_active = now();
   }
 }
 
@@ -512,7 +522,7 @@ void AgentServer::State::accept_peer() {
     ::close(fd);
     return;
   }
-  connections.emplace(next_id++, Connection{fd, {}, {}, {}, false, false});
+  connections.emplace(next_id++, Connection{fd, {}, {}, {}, false, false, now()});
 }
 
 void AgentServer::State::read_from(Connection& connection) {
@@ -523,7 +533,7 @@ void AgentServer::State::read_from(Connection& connection) {
     return;
   }
   if (n > 0) {
-    connection.last_active = Clock::now();
+    connection.last_active = now();
     std::vector<agent_bridge::LineReader::Line> lines;
     connection.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)), lines);
     for (auto& line : lines) {

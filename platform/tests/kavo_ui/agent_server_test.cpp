@@ -99,14 +99,14 @@ struct Served {
   std::unique_ptr<AgentServer> server;
   std::filesystem::path socket;
 
-  explicit Served(std::chrono::milliseconds idle_limit = agent_idle_limit) {
+  explicit Served(std::chrono::milliseconds idle_limit = agent_idle_limit, AgentServer::IdleClock clock = {}) {
     auto journal = std::make_shared<test::Journal>();
     driver = std::move(Driver::open(test::describe(std::make_unique<test::Box>("root", journal))).value());
     auto installed = std::make_unique<ActionRoad>();
     road = installed.get();
     driver->loop().set_invocation_road(std::move(installed));
     socket = dir.path / "kavo-settings" / "agent.sock";
-    server = std::move(AgentServer::start(driver->loop(), *road, socket, idle_limit).value());
+    server = std::move(AgentServer::start(driver->loop(), *road, socket, idle_limit, std::move(clock)).value());
   }
 
   // Runs the exchange while frames serve it.
@@ -211,12 +211,30 @@ TEST(AgentServer, AClientThatHangsUpWhileItsRequestRunsIsNoLongerPolled) {
   EXPECT_TRUE(Json::parse(lines[0]).contains("section"));
 }
 
+// The idle limit is measured on a clock the test moves.
 TEST(AgentServer, ClosesAConnectionIdleLongerThanTheLimit) {
-  Served served(std::chrono::milliseconds(1));
+  auto moved = std::make_shared<std::atomic<std::chrono::nanoseconds::rep>>(0);
+  Served served(agent_idle_limit,
+                [moved] { return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(moved->load())); });
   int fd = connect_to(served.socket);
   ASSERT_GE(fd, 0);
-  // The server ends the silent connection; the read sees its end.
+  while (served.server->watched_connections() == 0) {
+    std::this_thread::yield();
+  }
+  auto move_to = [&](std::chrono::nanoseconds at) {
+    moved->store(at.count());
+    served.server->look_at_idle_connections();
+  };
+  move_to(agent_idle_limit - std::chrono::milliseconds(1));
+  // Another client's exchange ends after the server looked again.
+  Json request;
+  request["op"] = "state";
+  ASSERT_EQ(served.ask(request.dump() + "\n", 1).size(), 1U);
   char byte = 0;
+  EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), -1) << "still open just before the limit";
+
+  move_to(agent_idle_limit);
+  // The server ends the silent connection; the read sees its end.
   EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
   ::close(fd);
 }
