@@ -52,6 +52,18 @@ AccountsPane&& AccountsPane::with_prober(SharedAccountProber shared) && {
   return std::move(*this);
 }
 
+AccountsPane&& AccountsPane::with_unix_clock(std::function<std::int64_t()> clock) && {
+  unix_now = std::move(clock);
+  shown_sync_lines = sync_lines();
+  return std::move(*this);
+}
+
+void AccountsPane::watch_save_check(PendingCheck check, std::string shown) {
+  pending_save = std::move(check);
+  form_message = std::move(shown);
+  request_rebuild();
+}
+
 void AccountsPane::reload_accounts() {
   lists = load_account_lists();
   statuses = accounts::status::AccountSyncStatusStore::load();

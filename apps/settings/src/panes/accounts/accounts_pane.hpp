@@ -97,6 +97,20 @@ public:
   AccountsPane&& with_commands(AccountCommandCell cell) &&;
   AccountsPane&& with_prober(SharedAccountProber shared) &&;
 
+  // Unix seconds now, for the ages of the last syncs: the system clock
+  // unless a test gives its own.
+  AccountsPane&& with_unix_clock(std::function<std::int64_t()> clock) &&;
+
+  // Widget operations; the frame forwards the others to the page.
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  std::string_view type_name() const override { return "AccountsPane"; }
+  bool needs_idle_sync() const override;
+
+  // The test seam: a save's connection check is running and the form shows
+  // `shown` meanwhile, as submitting the form starts one.
+  void watch_save_check(PendingCheck check, std::string shown);
+
+private:
   // Empties the four form cells and the password.
   void reset_form_fields();
   // Opens the form on the listed account with this id; nothing when no
@@ -105,10 +119,8 @@ public:
   // Reads the lists and the sync statuses again.
   void reload_accounts();
 
-  // Widget operations; the frame forwards the others to the page.
-  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
-  std::string_view type_name() const override { return "AccountsPane"; }
-  bool needs_idle_sync() const override;
+  // The page's cards read the fields.
+  friend struct AccountsView;
 
   // The whole page, built from the fields.
   std::unique_ptr<kavo_ui::Widget> view() const override;
@@ -144,10 +156,9 @@ public:
   bool submit_reauth_requested = false;
   bool cancel_reauth_requested = false;
   std::optional<AccountKind> form_kind;
-  // Unix seconds now, for the age of the last sync; tests set their own.
+  // Unix seconds now, for the age of the last sync.
   std::function<std::int64_t()> unix_now;
 
-private:
   AccountsPane(AccountLists lists, accounts::status::AccountSyncStatusStore statuses, bool examples);
 
   void open_add_form(AccountKind kind);

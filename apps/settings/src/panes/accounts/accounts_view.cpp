@@ -114,53 +114,6 @@ WidgetBox section_button(std::string_view control_id,
                                               operation));
 }
 
-WidgetBox intro_card(const AccountsPane& pane) {
-  std::vector<WidgetBox> rows;
-  rows.push_back(kavo_ui::boxed(kavo_ui::Text(std::string(intro_text))));
-  if (pane.examples) {
-    rows.push_back(caption_text(examples_caption));
-  } else if (account_lists_empty(pane.lists)) {
-    rows.push_back(caption_text(empty_caption));
-  }
-  return card_box("Accounts on this device", section_box(std::move(rows)));
-}
-
-WidgetBox form_card(const AccountsPane& pane, AccountKind kind) {
-  const bool mail = kind == AccountKind::mail;
-  std::vector<WidgetBox> rows;
-  rows.push_back(setting_row(
-      "Display name", text_input(pane.display_name_cell, "accounts.form.name", input_display_name, "Display name")));
-  rows.push_back(
-      mail ? setting_row("Email address",
-                         text_input(pane.email_cell, "accounts.form.identity", input_email, "you@example.com"))
-           : setting_row(
-                 "Username",
-                 text_input(pane.username_cell, "accounts.form.identity", input_user_name, "Username or email")));
-  const auto server = server_placeholders.at(static_cast<std::size_t>(kind)).text;
-  rows.push_back(
-      mail ? setting_row("Login name",
-                         text_input(pane.username_cell,
-                                    "accounts.form.username",
-                                    input_user_name,
-                                    "Username (defaults to your address)"))
-           : setting_row("Server", text_input(pane.server_url_cell, "accounts.form.server", input_url, server)));
-  rows.push_back(setting_row("Password or app password",
-                             password_input(pane.password_buffer, "accounts.form.password", "Password")));
-  if (pane.form_message) {
-    rows.push_back(caption_text(pane.pending_save ? *pane.form_message : "Could not save: " + *pane.form_message));
-  }
-  rows.push_back(caption_text(form_caption));
-  std::vector<WidgetBox> buttons;
-  buttons.push_back(
-      section_button("settings.accounts.form.save", "Save account", "save-form", mode_effect, op::SubmitForm{}));
-  buttons.push_back(
-      section_button("settings.accounts.form.cancel", "Cancel", "cancel-form", mode_no_effect, op::CancelForm{}));
-  rows.push_back(button_row(std::move(buttons)));
-  const std::string title =
-      std::string(pane.editing_id ? "Edit" : "Add") + " " + std::string(account_kind_label(kind)) + " account";
-  return card_box(title, section_box(std::move(rows)));
-}
-
 std::string lower_ascii(std::string_view text) {
   std::string out(text);
   for (auto& c : out) {
@@ -198,57 +151,108 @@ WidgetBox row_buttons(const AccountRow& row) {
   return button_row(std::move(buttons));
 }
 
-WidgetBox account_row_widget(const AccountsPane& pane, const AccountRow& row) {
-  const auto* status = pane.statuses.get(row.id);
-  const auto badge = account_status_badge(row, status, pane.examples);
-  kavo_ui::Row top;
-  top.with_gap(button_gap);
-  top.push(kavo_ui::boxed(role_text(row.title, TextRole::SettingLabel)));
-  top.push(tone_badge(badge.text, badge_tone(badge.role)));
-  kavo_ui::Column column;
-  column.with_gap(4.0);
-  column.push(kavo_ui::boxed(std::move(top)));
-  column.push(caption_text(row.detail));
-  if (!pane.examples) {
-    column.push(caption_text(account_sync_line(status, pane.unix_now())));
-    column.push(row_buttons(row));
-  }
-  return kavo_ui::boxed(std::move(column));
-}
-
-WidgetBox account_rows_list(const AccountsPane& pane, AccountKind kind, const std::vector<AccountRow>& rows) {
-  std::vector<WidgetBox> children;
-  if (rows.empty()) {
-    const std::string label = kind == AccountKind::mail ? "email" : lower_ascii(account_kind_label(kind));
-    children.push_back(caption_text("No " + label + " accounts yet."));
-  }
-  for (const auto& row : rows) {
-    children.push_back(account_row_widget(pane, row));
-  }
-  return section_box(std::move(children));
-}
-
-WidgetBox account_kind_section(const AccountsPane& pane, AccountKind kind) {
-  const std::string kind_id(account_kind_id(kind));
-  auto add = section_button(std::string(accounts_key_prefix) + "add." + kind_id,
-                            "Add account",
-                            "add-" + kind_id,
-                            mode_no_effect,
-                            op::Add{kind_id});
-  return card_box_with_description(
-      account_kind_label(kind), std::move(add), account_rows_list(pane, kind, account_rows_for_kind(pane.lists, kind)));
-}
-
 } // namespace
+
+// The cards that read the pane's fields.
+struct AccountsView {
+  static WidgetBox intro_card(const AccountsPane& pane) {
+    std::vector<WidgetBox> rows;
+    rows.push_back(kavo_ui::boxed(kavo_ui::Text(std::string(intro_text))));
+    if (pane.examples) {
+      rows.push_back(caption_text(examples_caption));
+    } else if (account_lists_empty(pane.lists)) {
+      rows.push_back(caption_text(empty_caption));
+    }
+    return card_box("Accounts on this device", section_box(std::move(rows)));
+  }
+
+  static WidgetBox form_card(const AccountsPane& pane, AccountKind kind) {
+    const bool mail = kind == AccountKind::mail;
+    std::vector<WidgetBox> rows;
+    rows.push_back(setting_row(
+        "Display name", text_input(pane.display_name_cell, "accounts.form.name", input_display_name, "Display name")));
+    rows.push_back(
+        mail ? setting_row("Email address",
+                           text_input(pane.email_cell, "accounts.form.identity", input_email, "you@example.com"))
+             : setting_row(
+                   "Username",
+                   text_input(pane.username_cell, "accounts.form.identity", input_user_name, "Username or email")));
+    const auto server = server_placeholders.at(static_cast<std::size_t>(kind)).text;
+    rows.push_back(
+        mail ? setting_row("Login name",
+                           text_input(pane.username_cell,
+                                      "accounts.form.username",
+                                      input_user_name,
+                                      "Username (defaults to your address)"))
+             : setting_row("Server", text_input(pane.server_url_cell, "accounts.form.server", input_url, server)));
+    rows.push_back(setting_row("Password or app password",
+                               password_input(pane.password_buffer, "accounts.form.password", "Password")));
+    if (pane.form_message) {
+      rows.push_back(caption_text(pane.pending_save ? *pane.form_message : "Could not save: " + *pane.form_message));
+    }
+    rows.push_back(caption_text(form_caption));
+    std::vector<WidgetBox> buttons;
+    buttons.push_back(
+        section_button("settings.accounts.form.save", "Save account", "save-form", mode_effect, op::SubmitForm{}));
+    buttons.push_back(
+        section_button("settings.accounts.form.cancel", "Cancel", "cancel-form", mode_no_effect, op::CancelForm{}));
+    rows.push_back(button_row(std::move(buttons)));
+    const std::string title =
+        std::string(pane.editing_id ? "Edit" : "Add") + " " + std::string(account_kind_label(kind)) + " account";
+    return card_box(title, section_box(std::move(rows)));
+  }
+
+  static WidgetBox account_row_widget(const AccountsPane& pane, const AccountRow& row) {
+    const auto* status = pane.statuses.get(row.id);
+    const auto badge = account_status_badge(row, status, pane.examples);
+    kavo_ui::Row top;
+    top.with_gap(button_gap);
+    top.push(kavo_ui::boxed(role_text(row.title, TextRole::SettingLabel)));
+    top.push(tone_badge(badge.text, badge_tone(badge.role)));
+    kavo_ui::Column column;
+    column.with_gap(4.0);
+    column.push(kavo_ui::boxed(std::move(top)));
+    column.push(caption_text(row.detail));
+    if (!pane.examples) {
+      column.push(caption_text(account_sync_line(status, pane.unix_now())));
+      column.push(row_buttons(row));
+    }
+    return kavo_ui::boxed(std::move(column));
+  }
+
+  static WidgetBox account_rows_list(const AccountsPane& pane, AccountKind kind, const std::vector<AccountRow>& rows) {
+    std::vector<WidgetBox> children;
+    if (rows.empty()) {
+      const std::string label = kind == AccountKind::mail ? "email" : lower_ascii(account_kind_label(kind));
+      children.push_back(caption_text("No " + label + " accounts yet."));
+    }
+    for (const auto& row : rows) {
+      children.push_back(account_row_widget(pane, row));
+    }
+    return section_box(std::move(children));
+  }
+
+  static WidgetBox account_kind_section(const AccountsPane& pane, AccountKind kind) {
+    const std::string kind_id(account_kind_id(kind));
+    auto add = section_button(std::string(accounts_key_prefix) + "add." + kind_id,
+                              "Add account",
+                              "add-" + kind_id,
+                              mode_no_effect,
+                              op::Add{kind_id});
+    return card_box_with_description(account_kind_label(kind),
+                                     std::move(add),
+                                     account_rows_list(pane, kind, account_rows_for_kind(pane.lists, kind)));
+  }
+};
 
 std::unique_ptr<kavo_ui::Widget> AccountsPane::view() const {
   std::vector<WidgetBox> cards;
-  cards.push_back(intro_card(*this));
+  cards.push_back(AccountsView::intro_card(*this));
   if (form_kind) {
-    cards.push_back(form_card(*this, *form_kind));
+    cards.push_back(AccountsView::form_card(*this, *form_kind));
   }
   for (const auto kind : account_kinds) {
-    cards.push_back(account_kind_section(*this, kind));
+    cards.push_back(AccountsView::account_kind_section(*this, kind));
   }
   return section_box_wide(std::move(cards));
 }

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,13 +72,24 @@ constexpr std::string_view fixture_statuses = R"({"statuses":{
 
 class AccountsPage : public ::testing::Test {
 protected:
-  AccountsPane pane_over(std::string_view store, std::string_view statuses) {
+  AccountsPane pane_over(
+      std::string_view store, std::string_view statuses, std::function<std::int64_t()> clock = [] { return now; }) {
     const auto root = sandbox.config / "kavo";
     kavo_test::write_file(accounts::account_store_path_in(root), std::string(store));
     kavo_test::write_file(accounts::sync_status_path_in(root), std::string(statuses));
-    auto pane = AccountsPane::new_pane();
-    pane.unix_now = [] { return now; };
-    return pane;
+    return AccountsPane::new_pane().with_unix_clock(std::move(clock));
+  }
+  // Presses a button of the page as its click records it, and syncs.
+  static void press(AccountsPane& pane, kavo_ui::StateDocument& document, const std::string& key) {
+    ASSERT_TRUE(document.put(kavo_ui::ObjId::root(), key, true));
+    kavo_ui::SyncContext context;
+    pane.sync(document, context);
+  }
+  // The text a field of the page starts from; none when the page has no such field.
+  static std::optional<std::string> field_text(const AccountsPane& pane, std::string_view id) {
+    const auto page = pane.fresh_page();
+    const auto* field = find_control<kavo_ui::TextInput>(*page, id);
+    return field != nullptr ? std::optional(field->text()) : std::nullopt;
   }
 
   kavo_test::XdgSandbox sandbox;
@@ -84,7 +97,7 @@ protected:
 
 TEST_F(AccountsPage, WithoutAccountsEveryKindSaysSo) {
   auto pane = pane_over(R"({"accounts":[]})", "{}");
-  const auto texts = page_texts(*pane.view());
+  const auto texts = page_texts(*pane.fresh_page());
   for (const auto* text : {"You have no accounts yet. Use “Add” to connect your first account.",
                            "No email accounts yet.",
                            "No calendar (caldav) accounts yet.",
@@ -103,7 +116,7 @@ TEST_F(AccountsPage, WithoutAccountsEveryKindSaysSo) {
 
 TEST_F(AccountsPage, RowsShowWhereEachAccountLivesItsHealthAndLastSync) {
   auto pane = pane_over(fixture_store, fixture_statuses);
-  const auto texts = page_texts(*pane.view());
+  const auto texts = page_texts(*pane.fresh_page());
   for (const auto* text : {"alice@example.test · imap.example.test:993",
                            "CalDAV · dav.example.test/cal",
                            "WebDAV · dav.example.test/files",
@@ -121,7 +134,7 @@ TEST_F(AccountsPage, RowsShowWhereEachAccountLivesItsHealthAndLastSync) {
   EXPECT_FALSE(shows(texts, "Needs attention")) << "a disabled account shows Disabled whatever its health";
   EXPECT_FALSE(shows(texts, "You have no accounts yet. Use “Add” to connect your first account."));
 
-  const auto page = pane.view();
+  const auto page = pane.fresh_page();
   const auto* mail_test = find_control<kavo_ui::Button>(*page, "settings.accounts.test.m1");
   const auto* files_test = find_control<kavo_ui::Button>(*page, "settings.accounts.test.w1");
   ASSERT_TRUE(mail_test && files_test);
@@ -131,7 +144,7 @@ TEST_F(AccountsPage, RowsShowWhereEachAccountLivesItsHealthAndLastSync) {
 
 TEST_F(AccountsPage, EachBoundButtonCarriesTheActionOfThePublishedTree) {
   auto pane = pane_over(fixture_store, "{}");
-  const auto page = pane.view();
+  const auto page = pane.fresh_page();
   const auto tree = external_accounts_section(accounts::AccountStore::load().accounts);
   auto published = [&tree](std::string_view node_id, std::string_view action_id) -> const kavo_actions::ActionSpec* {
     if (tree.id == node_id) {
@@ -223,32 +236,30 @@ TEST(AccountRows, TheSyncAgeInWholeUnits) {
 
 TEST_F(AccountsPage, EditingOpensTheFormFilledFromTheStore) {
   auto pane = pane_over(fixture_store, "{}");
-  pane.password_buffer->set("typed before");
-  pane.start_edit("m1");
-  EXPECT_EQ(pane.form_kind, AccountKind::mail);
-  EXPECT_EQ(pane.editing_id, "m1");
-  EXPECT_EQ(pane.display_name_cell.snapshot(), "Alice");
-  EXPECT_EQ(pane.email_cell.snapshot(), "alice@example.test");
-  EXPECT_EQ(pane.username_cell.snapshot(), "alice");
-  EXPECT_EQ(pane.password_buffer->get(), "");
-  const auto texts = page_texts(*pane.view());
+  kavo_ui::StateDocument document;
+  press(pane, document, "settings.accounts.edit.m1");
+  EXPECT_EQ(field_text(pane, "accounts.form.name"), "Alice");
+  EXPECT_EQ(field_text(pane, "accounts.form.identity"), "alice@example.test");
+  EXPECT_EQ(field_text(pane, "accounts.form.username"), "alice");
+  EXPECT_EQ(field_text(pane, "accounts.form.password"), "");
+  const auto texts = page_texts(*pane.fresh_page());
   EXPECT_TRUE(shows(texts, "Edit Email account"));
 
-  pane.start_edit("w1");
-  EXPECT_EQ(pane.server_url_cell.snapshot(), "https://https://dav.example.test/files/");
-  const auto files_page = pane.view();
+  press(pane, document, "settings.accounts.edit.w1");
+  EXPECT_EQ(field_text(pane, "accounts.form.server"), "https://https://dav.example.test/files/");
+  const auto files_page = pane.fresh_page();
   EXPECT_TRUE(shows(page_texts(*files_page), "Edit Files (WebDAV) account"));
   EXPECT_NE(find_control<kavo_ui::TextInput>(*files_page, "accounts.form.server"), nullptr);
   EXPECT_EQ(find_control<kavo_ui::TextInput>(*files_page, "accounts.form.username"), nullptr);
 
-  pane.start_edit("missing");
-  EXPECT_EQ(pane.editing_id, "w1") << "an id no list holds opens nothing";
+  press(pane, document, "settings.accounts.edit.missing");
+  EXPECT_TRUE(shows(page_texts(*pane.fresh_page()), "Edit Files (WebDAV) account"))
+      << "an id no list holds opens nothing";
 }
 
 TEST_F(AccountsPage, ThePageIsBuiltAgainOnlyWhenALastSyncAgeMovesOn) {
-  auto pane = pane_over(fixture_store, fixture_statuses);
   std::int64_t clock = now - 30;
-  pane.unix_now = [&clock] { return clock; };
+  auto pane = pane_over(fixture_store, fixture_statuses, [&clock] { return clock; });
   kavo_ui::StateDocument document;
   kavo_ui::FixedAdvanceTextMeasurer measurer;
   kavo_ui::LayoutContext context(1.0F, measurer);

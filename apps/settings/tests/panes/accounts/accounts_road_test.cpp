@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace settings::panes {
@@ -66,6 +67,11 @@ protected:
   }
 
   bool page_shows(std::string_view text) { return kavo_test::shows(kavo_test::page_texts(pane()), text); }
+  // The text of a field on the page; none when the page has no such field.
+  std::optional<std::string> field_text(std::string_view id) {
+    const auto* field = find_control<kavo_ui::TextInput>(pane(), id);
+    return field != nullptr ? std::optional(field->text()) : std::nullopt;
+  }
 
   void click(const kavo_ui::Widget& widget) {
     const auto at = widget.get_rect();
@@ -104,12 +110,17 @@ TEST_F(AccountsRoad, OpenOnAMailAccountFillsTheFormWithoutThePassword) {
   const auto outcome = agent("settings.account:m1", "open");
   EXPECT_NE(outcome.kind, RoadOutcome::Kind::rejected) << outcome.message;
   EXPECT_TRUE(page_shows("Edit Email account"));
-  EXPECT_EQ(pane().display_name_cell.snapshot(), "Work mail");
-  EXPECT_EQ(pane().email_cell.snapshot(), "alice@example.test");
-  EXPECT_EQ(pane().password_buffer->get(), "");
+  EXPECT_EQ(field_text("accounts.form.name"), "Work mail");
+  EXPECT_EQ(field_text("accounts.form.identity"), "alice@example.test");
+  EXPECT_EQ(field_text("accounts.form.password"), "");
 
+  EXPECT_EQ(agent("settings.section:external_accounts", "cancel-form").kind, RoadOutcome::Kind::completed);
+  driver->pump();
+  ASSERT_FALSE(page_shows("Edit Email account"));
   EXPECT_NE(agent("settings.account:m1", "edit").kind, RoadOutcome::Kind::rejected);
-  EXPECT_EQ(pane().editing_id, "m1") << "edit publishes the same command as open";
+  driver->pump();
+  EXPECT_TRUE(page_shows("Edit Email account")) << "edit publishes the same command as open";
+  EXPECT_EQ(field_text("accounts.form.name"), "Work mail");
 }
 
 TEST_F(AccountsRoad, RefusalsComeAfterTheSectionIsSelected) {
@@ -161,7 +172,7 @@ TEST_F(AccountsRoad, AFieldOfTheOpenedFormKeepsItsFocusAndTextAcrossFrames) {
 
   EXPECT_EQ(kavo_test::shown_page(pane()), page) << "frames without a change keep the page";
   EXPECT_TRUE(field->is_focused());
-  EXPECT_EQ(pane().display_name_cell.snapshot(), "Home");
+  EXPECT_EQ(field->text(), "Home");
 }
 
 TEST_F(AccountsRoad, ThePasswordFieldOfAnOpenedFormKeepsItsTextAndCancelClosesTheForm) {
@@ -169,7 +180,7 @@ TEST_F(AccountsRoad, ThePasswordFieldOfAnOpenedFormKeepsItsTextAndCancelClosesTh
   const auto* add = find_control<kavo_ui::Button>(pane(), "settings.accounts.add.mail");
   ASSERT_NE(add, nullptr);
   click(*add);
-  ASSERT_EQ(pane().form_kind, AccountKind::mail);
+  ASSERT_TRUE(page_shows("Add Email account"));
 
   const auto* password = find_control<kavo_ui::TextInput>(pane(), "accounts.form.password");
   ASSERT_NE(password, nullptr);
@@ -180,14 +191,13 @@ TEST_F(AccountsRoad, ThePasswordFieldOfAnOpenedFormKeepsItsTextAndCancelClosesTh
   driver->type_text("s3cret");
   driver->pump();
   const auto* page = kavo_test::shown_page(pane());
-  pane().reload_accounts();
+  pane().request_rebuild();
   driver->loop().request_frame();
   driver->pump();
   ASSERT_NE(kavo_test::shown_page(pane()), page) << "the page was built again";
   password = find_control<kavo_ui::TextInput>(pane(), "accounts.form.password");
   ASSERT_NE(password, nullptr);
   EXPECT_EQ(password->text(), "s3cret");
-  EXPECT_EQ(pane().password_buffer->get(), "s3cret");
 
   const auto* save = find_control<kavo_ui::Button>(pane(), "settings.accounts.form.save");
   const auto* cancel = find_control<kavo_ui::Button>(pane(), "settings.accounts.form.cancel");
@@ -196,10 +206,11 @@ TEST_F(AccountsRoad, ThePasswordFieldOfAnOpenedFormKeepsItsTextAndCancelClosesTh
   EXPECT_TRUE(save->is_enabled());
   EXPECT_TRUE(cancel->is_enabled());
   click(*cancel);
-  EXPECT_EQ(pane().form_kind, std::nullopt);
   EXPECT_FALSE(page_shows("Add Email account"));
-  EXPECT_EQ(pane().password_buffer->get(), "") << "closing the form wipes the typed password";
   EXPECT_FALSE(road->last_notice()) << road->last_notice()->message;
+  click(*find_control<kavo_ui::Button>(pane(), "settings.accounts.add.mail"));
+  ASSERT_TRUE(page_shows("Add Email account"));
+  EXPECT_EQ(field_text("accounts.form.password"), "") << "closing the form wiped the typed password";
 }
 
 TEST_F(AccountsRoad, AnAgentClosesAnOpenedFormAndIsToldWhatTheFormCannotDoYet) {
@@ -207,11 +218,11 @@ TEST_F(AccountsRoad, AnAgentClosesAnOpenedFormAndIsToldWhatTheFormCannotDoYet) {
   const auto save = agent("settings.section:external_accounts", "save-form");
   EXPECT_EQ(save.kind, RoadOutcome::Kind::rejected);
   EXPECT_EQ(save.message, "this account operation is not available on this device yet");
-  EXPECT_EQ(pane().form_kind, AccountKind::caldav) << "the form stays open";
+  EXPECT_TRUE(page_shows("Add Calendar (CalDAV) account")) << "the form stays open";
   const auto cancel = agent("settings.section:external_accounts", "cancel-form");
   EXPECT_EQ(cancel.kind, RoadOutcome::Kind::completed) << cancel.message;
   driver->pump();
-  EXPECT_EQ(pane().form_kind, std::nullopt);
+  EXPECT_FALSE(page_shows("Add Calendar (CalDAV) account"));
 }
 
 // The pane keeps no timer of its own: while a check runs, the window syncs it
@@ -235,9 +246,8 @@ TEST_F(AccountsRoad, ARunningCheckIsPolledWhileTheWindowIsOtherwiseIdle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto [sender, receiver] = channel::make_channel<CheckResult>();
-    pane().pending_save = PendingCheck{std::move(receiver), driver->clock().now().after(check_time_limit)};
-    pane().form_message = "Checking the account before saving…";
-    pane().request_rebuild();
+    pane().watch_save_check(PendingCheck{std::move(receiver), driver->clock().now().after(check_time_limit)},
+                            "Checking the account before saving…");
     driver->run_frame();
     driver->pump();
     EXPECT_FALSE(pane().next_wake_deadline()) << "no timer of the pane's own";
@@ -251,7 +261,7 @@ TEST_F(AccountsRoad, ARunningCheckIsPolledWhileTheWindowIsOtherwiseIdle) {
       auto ended = std::move(sender);
     }
     EXPECT_GE(driver->advance(c.wait), 1u);
-    EXPECT_FALSE(pane().pending_save);
+    EXPECT_FALSE(page_shows("Checking the account before saving…"));
     EXPECT_TRUE(page_shows(c.shown));
     EXPECT_FALSE(pane().needs_idle_sync()) << "the window goes back to its slow tick";
   }
