@@ -27,6 +27,8 @@ struct TimeSyncStatus {
 TimeSyncStatus get_time_sync_status();
 
 std::expected<bool, std::string> get_ntp();
+// Turns network time on or off; the clock reads as synchronized exactly
+// while it is on.
 std::expected<void, std::string> set_ntp(bool enabled);
 
 // The zone identifiers the service accepts, sorted.

@@ -114,6 +114,9 @@ std::expected<bool, std::string> get_ntp() {
 std::expected<void, std::string> set_ntp(bool enabled) {
   return sim::device().update(service, "set_ntp", [&](sim::Json& section) -> sim::Result {
     section["ntp"] = enabled;
+    // The clock follows network time: turned off it is no longer kept in
+    // step, turned on it is taken as synchronized at once.
+    section["synchronized"] = enabled;
     return {};
   });
 }

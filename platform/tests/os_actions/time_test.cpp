@@ -48,6 +48,17 @@ TEST_F(TimeService, ReportsAndChangesTheDevicesClockSettings) {
   EXPECT_EQ(os_actions::time::get_ntp().value(), true);
 }
 
+TEST_F(TimeService, TheClockIsSynchronizedExactlyWhileNetworkTimeIsOn) {
+  load(tokyo);
+  for (bool enabled : {false, true, false}) {
+    ASSERT_TRUE(os_actions::time::set_ntp(enabled));
+    auto status = os_actions::time::get_time_sync_status();
+    EXPECT_EQ(status.ntp, enabled);
+    EXPECT_EQ(status.synchronized, enabled);
+  }
+  EXPECT_EQ(stored_time()["source"], "ntp.example") << "the source stays";
+}
+
 TEST_F(TimeService, RefusesAZoneItDoesNotAccept) {
   load(tokyo);
   auto refused = os_actions::time::set_timezone("Mars/Olympus_Mons");

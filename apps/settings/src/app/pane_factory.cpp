@@ -9,6 +9,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_pane.hpp"
 #include "panes/region/region_pane.hpp"
+#include "panes/time_date/time_date_pane.hpp"
 #include "panes/updates/updates_pane.hpp"
 
 #include <kavo_ui/widgets/row_column.hpp>
@@ -35,6 +36,8 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
     return kavo_ui::boxed(panes::MouseKeyboardPane().with_status(cells.operation_status));
   case SettingsSection::region_formats:
     return kavo_ui::boxed(panes::RegionPane());
+  case SettingsSection::time_date:
+    return panes::TimeDatePane::boxed();
   case SettingsSection::external_accounts:
     return kavo_ui::boxed(
         panes::AccountsPane::new_pane()
@@ -59,7 +62,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
   case SettingsSection::keyboard_shortcuts:
-  case SettingsSection::time_date:
   case SettingsSection::users:
   case SettingsSection::printers:
   case SettingsSection::power:

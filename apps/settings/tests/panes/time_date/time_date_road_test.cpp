@@ -1,0 +1,81 @@
+// The Time & Date page changed the two ways a person or an agent changes it:
+// an agent's invocation on the action road and a click on a switch in the
+// window. Both reach the runner, which applies the change and builds the
+// page anew.
+
+#include "prefs/settings_document.hpp"
+#include "time_date_fixture.hpp"
+
+#include <kavo_test/operation_road.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/launch.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::RoadOutcome;
+using testing::TimeDateWindow;
+
+kavo_ui::Point centre(const kavo_ui::Rect& rect) {
+  return {(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
+}
+
+TEST(TimeDateRoad, AnAgentTurnsAutomaticTimeOffAndPicksAZone) {
+  TimeDateWindow window;
+  window.open();
+  auto& road = kavo_test::install_action_road(*window.driver);
+  auto invoke = [&](std::string_view action, const char* args) {
+    return kavo_test::invoke_on_road(*window.driver,
+                                     road,
+                                     "settings.section:time_date",
+                                     action,
+                                     kavo_actions::ActionArgs{nlohmann::ordered_json::parse(args)});
+  };
+
+  auto automatic = invoke("automatic-time", R"({"value": false})");
+  ASSERT_TRUE(automatic) << automatic.error();
+  EXPECT_EQ(automatic->kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(automatic->message, "automatic time updated");
+  EXPECT_EQ(window.stored_time()["ntp"], false);
+  EXPECT_EQ(window.stored_time()["synchronized"], false);
+  ASSERT_NE(window.toggle("time.auto"), nullptr);
+  EXPECT_FALSE(window.toggle("time.auto")->is_on());
+  EXPECT_EQ(window.value_of("Synchronization"), "Automatic time is disabled");
+
+  auto zone = invoke("timezone", R"({"choice": "Asia/Tokyo"})");
+  ASSERT_TRUE(zone) << zone.error();
+  EXPECT_EQ(zone->kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(zone->message, "time zone updated");
+  EXPECT_EQ(window.stored_time()["timezone"], "Asia/Tokyo");
+  ASSERT_NE(window.zone_selector(), nullptr);
+  EXPECT_EQ(window.zone_selector()->selected(), "Asia/Tokyo");
+  EXPECT_EQ(window.value_of("Current time"), "22:05");
+  if (const char* shot = std::getenv("KAVO_TIME_DATE_PAGE_PNG")) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(window.driver->loop(), shot));
+  }
+}
+
+TEST(TimeDateRoad, AClickOnThe24HourSwitchStoresTheClockFormat) {
+  TimeDateWindow window;
+  window.open();
+  kavo_test::install_action_road(*window.driver);
+  auto* h24 = window.toggle("time.h24");
+  ASSERT_NE(h24, nullptr);
+  window.driver->click(centre(h24->get_rect()));
+  window.driver->pump();
+
+  const auto stored = nlohmann::json::parse(kavo_test::read_file(*settings_json_path()));
+  EXPECT_EQ(stored["locale"]["time_format"], "H12");
+  ASSERT_NE(window.toggle("time.h24"), nullptr);
+  EXPECT_FALSE(window.toggle("time.h24")->is_on());
+  EXPECT_EQ(window.value_of("Clock format"), "12-hour");
+  EXPECT_EQ(window.value_of("Current time"), "2:05 PM");
+}
+
+} // namespace
+} // namespace settings::panes
