@@ -25,3 +25,5 @@ pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 # The window: SDL2's software framebuffer on X11, and Xlib for the X server's Xft.dpi.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# The secret vault's encryption.
+find_package(OpenSSL REQUIRED)

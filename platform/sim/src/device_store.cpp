@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <system_error>
@@ -54,9 +55,14 @@ std::expected<void, std::string> check_shape(const Json& document) {
   if (!faults->is_object()) {
     return std::unexpected("\"faults\" is not an object");
   }
-  for (const auto& [name, text] : faults->items()) {
-    if (!text.is_string()) {
-      return std::unexpected("the fault \"" + name + "\" is not an error text");
+  for (const auto& [name, entry] : faults->items()) {
+    if (entry.is_string()) {
+      continue;
+    }
+    auto error = entry.is_object() ? entry.find("error") : entry.end();
+    auto after = entry.is_object() ? entry.find("after") : entry.end();
+    if (error == entry.end() || !error->is_string() || after == entry.end() || !after->is_number_unsigned()) {
+      return std::unexpected("the fault \"" + name + "\" is not an error text nor {\"error\", \"after\"}");
     }
   }
   return {};
@@ -81,10 +87,29 @@ std::expected<Json, std::string> parse_document(std::string_view text, const std
   return document;
 }
 
+const Json* fault_entry(const Json& document, std::string_view service, std::string_view operation) {
+  auto faults = document.find(faults_key);
+  if (faults == document.end()) {
+    return nullptr;
+  }
+  auto entry = faults->find(std::string(service) + "." + std::string(operation));
+  return entry == faults->end() ? nullptr : &*entry;
+}
+
+std::uint64_t counted_calls(const Json& entry) {
+  auto calls = entry.find(fault_calls_key);
+  return calls != entry.end() && calls->is_number_unsigned() ? calls->get<std::uint64_t>() : 0;
+}
+
+// A counted fault fails once its calls have passed "after"; only `fault()`
+// counts them.
 std::optional<std::string> fault_in(const Json& document, std::string_view service, std::string_view operation) {
-  if (auto faults = document.find(faults_key); faults != document.end()) {
-    if (auto text = faults->find(std::string(service) + "." + std::string(operation)); text != faults->end()) {
-      return text->get<std::string>();
+  if (const Json* entry = fault_entry(document, service, operation)) {
+    if (entry->is_string()) {
+      return entry->get<std::string>();
+    }
+    if (counted_calls(*entry) > entry->at("after").get<std::uint64_t>()) {
+      return entry->at("error").get<std::string>();
     }
   }
   if (auto section = document.find(service); section != document.end() && section->is_object()) {
@@ -322,12 +347,44 @@ std::expected<Json, std::string> DeviceStore::document() const {
   return load();
 }
 
-std::optional<std::string> DeviceStore::fault(std::string_view service, std::string_view operation) const {
+std::optional<std::string> DeviceStore::fault(std::string_view service, std::string_view operation) {
   auto document = load_for_read();
   if (!document) {
     return std::nullopt;
   }
+  if (const Json* entry = fault_entry(**document, service, operation); entry != nullptr && entry->is_object()) {
+    return count_fault_call(service, operation);
+  }
   return fault_in(**document, service, operation);
+}
+
+std::optional<std::string> DeviceStore::count_fault_call(std::string_view service, std::string_view operation) {
+  if (refusal) {
+    return std::nullopt;
+  }
+  std::lock_guard in_process(update_mutex);
+  std::optional<FileLock> lock;
+  if (file) {
+    auto taken = FileLock::take(*file);
+    if (!taken) {
+      return taken.error();
+    }
+    lock.emplace(std::move(*taken));
+  }
+  auto document = load();
+  if (!document) {
+    return document.error();
+  }
+  auto& entry = (*document)[std::string(faults_key)][std::string(service) + "." + std::string(operation)];
+  entry[std::string(fault_calls_key)] = counted_calls(entry) + 1;
+  auto failure = fault_in(*document, service, operation);
+  if (!file) {
+    std::lock_guard memory_lock(mutex);
+    memory = std::move(*document);
+  } else if (auto saved = save(*document); !saved) {
+    return saved.error();
+  }
+  return failure;
 }
 
 std::expected<Json, std::string> DeviceStore::read(std::string_view service, std::string_view operation) const {

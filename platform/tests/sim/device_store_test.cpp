@@ -303,6 +303,29 @@ TEST(DeviceStore, ScriptedFailuresStopTheOperationAndChangeNothing) {
   }
 }
 
+TEST(DeviceStore, ACountedFaultLetsItsFirstCallsPassAndFailsEveryLaterOne) {
+  kavo_test::TempDir dir;
+  auto path = dir / "device.json";
+  auto store = open_fixture(
+      path, {{"faults", {{"accounts.store.save", {{"error", "disk full"}, {"after", 2}}}, {"time.set_ntp", "off"}}}});
+  ASSERT_TRUE(store);
+  std::vector<std::optional<std::string>> seen;
+  for (int call = 0; call < 4; ++call) {
+    seen.push_back(store->fault("accounts", "store.save"));
+  }
+  EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt, "disk full", "disk full"}));
+  // Another process sees the count: it lives in the document.
+  EXPECT_EQ(read_json(path)["faults"]["accounts.store.save"]["calls"], 4);
+  EXPECT_EQ(store->fault("time", "set_ntp"), "off");
+
+  auto in_memory =
+      sim::DeviceStore::in_memory({{"faults", {{"accounts.vault.save", {{"error", "gone"}, {"after", 0}}}}}});
+  EXPECT_EQ(in_memory->fault("accounts", "vault.save"), "gone");
+
+  kavo_test::write_file(path, R"({"faults": {"accounts.store.save": {"error": "disk full"}}})");
+  EXPECT_FALSE(sim::DeviceStore::open(path));
+}
+
 TEST(DeviceStore, AFailedChangeSavesNothing) {
   kavo_test::TempDir dir;
   auto path = dir / "device.json";

@@ -158,9 +158,13 @@ Read<AccountConfig> read_account_config(std::string_view text) {
   return config;
 }
 
-Read<DavAccount> read_dav_account(std::string_view text) {
-  DavAccount dav;
-  const std::array<Field, 6> fields = {{
+namespace {
+
+constexpr std::string_view dav_account_name = "struct DavAccount";
+constexpr std::string_view nextcloud_account_name = "struct NextcloudAccount";
+
+std::array<Field, 6> dav_fields(DavAccount& dav) {
+  return {{
       text_field("id", dav.id),
       text_field("label", dav.label),
       text_field("base_url", dav.base_url),
@@ -168,15 +172,10 @@ Read<DavAccount> read_dav_account(std::string_view text) {
       flag_field("enabled", dav.enabled),
       tint_field(dav.tint),
   }};
-  if (auto read = json::read_record_text(text, fields, "struct DavAccount"); !read) {
-    return std::unexpected(std::move(read.error()));
-  }
-  return dav;
 }
 
-Read<NextcloudAccount> read_nextcloud_account(std::string_view text) {
-  NextcloudAccount cloud;
-  const std::array<Field, 9> fields = {{
+std::array<Field, 9> nextcloud_fields(NextcloudAccount& cloud) {
+  return {{
       text_field("id", cloud.id),
       text_field("label", cloud.label),
       text_field("server_url", cloud.server_url),
@@ -187,10 +186,59 @@ Read<NextcloudAccount> read_nextcloud_account(std::string_view text) {
       flag_field("enabled", cloud.enabled),
       tint_field(cloud.tint),
   }};
-  if (auto read = json::read_record_text(text, fields, "struct NextcloudAccount"); !read) {
+}
+
+// A legacy store: {"version", "accounts"}, the accounts required.
+template <class Store, class Entry, class Fields>
+Read<Store>
+read_legacy_store(std::string_view text, Fields fields_of, std::string_view entry_name, std::string_view name) {
+  Store store;
+  auto read_entries = [&](Reader& reader) {
+    return json::read_sequence(reader, [&](Reader& element) -> Read<void> {
+      Entry entry;
+      const auto fields = fields_of(entry);
+      if (auto read = json::read_record(element, fields, entry_name); !read) {
+        return read;
+      }
+      store.accounts.push_back(std::move(entry));
+      return {};
+    });
+  };
+  const std::array<Field, 2> fields = {{
+      {"version", Presence::defaulted, into(store.version, &Reader::read_u32)},
+      {"accounts", Presence::required, read_entries},
+  }};
+  if (auto read = json::read_record_text(text, fields, name); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  return store;
+}
+
+} // namespace
+
+Read<DavAccount> read_dav_account(std::string_view text) {
+  DavAccount dav;
+  if (auto read = json::read_record_text(text, dav_fields(dav), dav_account_name); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  return dav;
+}
+
+Read<NextcloudAccount> read_nextcloud_account(std::string_view text) {
+  NextcloudAccount cloud;
+  if (auto read = json::read_record_text(text, nextcloud_fields(cloud), nextcloud_account_name); !read) {
     return std::unexpected(std::move(read.error()));
   }
   return cloud;
+}
+
+Read<DavStore> read_dav_store(std::string_view text) {
+  return read_legacy_store<DavStore, DavAccount>(text, dav_fields, dav_account_name, "struct DavStore");
+}
+
+Read<NextcloudStore> read_nextcloud_store(std::string_view text) {
+  return read_legacy_store<NextcloudStore, NextcloudAccount>(
+      text, nextcloud_fields, nextcloud_account_name, "struct NextcloudStore");
 }
 
 Read<accounts::Account> read_account(std::string_view text) {

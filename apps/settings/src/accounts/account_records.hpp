@@ -78,11 +78,23 @@ struct NextcloudAccount {
   friend bool operator==(const NextcloudAccount&, const NextcloudAccount&) = default;
 };
 
+// The legacy stores of file and Nextcloud accounts, imported once.
+struct DavStore {
+  std::uint32_t version = 0;
+  std::vector<DavAccount> accounts;
+};
+struct NextcloudStore {
+  std::uint32_t version = 0;
+  std::vector<NextcloudAccount> accounts;
+};
+
 // Decoding from a document's text; errors keep their line and column.
 json::Read<AccountConfig> read_account_config(std::string_view text);
 json::Read<DavAccount> read_dav_account(std::string_view text);
 json::Read<NextcloudAccount> read_nextcloud_account(std::string_view text);
 json::Read<accounts::Account> read_account(std::string_view text);
+json::Read<DavStore> read_dav_store(std::string_view text);
+json::Read<NextcloudStore> read_nextcloud_store(std::string_view text);
 
 // Decoding from a JSON value; the error's display text on failure.
 std::expected<AccountConfig, std::string> account_config_from_value(const nlohmann::ordered_json& value);

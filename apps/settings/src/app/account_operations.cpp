@@ -1,8 +1,11 @@
 // The account operations of the root widget: form commands handed to the
-// External Accounts pane through the account-command cell. External Accounts
-// is selected first, even when the operation is then refused.
+// External Accounts pane through the account-command cell, and the removal,
+// carried out here. External Accounts is selected first, even when the
+// operation is then refused.
 
 #include "app/settings_app.hpp"
+
+#include "accounts/account_removal.hpp"
 
 #include "operations/account_operation.hpp"
 #include "operations/operation_json.hpp"
@@ -19,6 +22,8 @@ namespace op = account_operation;
 constexpr std::string_view account_mismatch_message = "operation kind does not match account operation";
 constexpr std::string_view unknown_kind_message = "unknown account kind";
 constexpr std::string_view not_available_message = "this account operation is not available on this device yet";
+constexpr std::string_view account_gone_message = "account no longer exists";
+constexpr std::string_view unsupported_type_message = "unsupported account type";
 
 // The kind ids in the order of their command bytes.
 constexpr std::array<std::string_view, 4> account_kind_ids = {"mail", "caldav", "webdav", "nextcloud"};
@@ -81,6 +86,24 @@ bool is_form_command(const AccountOperation& operation, OperationClass operation
 
 } // namespace
 
+StartOutcome SettingsApp::remove_account_operation(std::string_view id) {
+  const auto store = accounts::AccountStore::load();
+  const auto* account = store.get(id);
+  if (account == nullptr) {
+    return StartOutcome::rejected(std::string(account_gone_message));
+  }
+  const auto kind = account_kind_from_type_id(account->type_id);
+  if (!kind) {
+    return StartOutcome::rejected(std::string(unsupported_type_message));
+  }
+  if (auto removed = remove_account(*kind, id); !removed) {
+    return StartOutcome::rejected(std::move(removed.error()));
+  }
+  reload_accounts();
+  rebuild();
+  return StartOutcome::completed();
+}
+
 StartOutcome
 SettingsApp::start_account_operation(OperationClass operation_class, std::string_view payload, OperationExtra extra) {
   auto operation = read_operation<AccountOperation>(payload);
@@ -91,9 +114,12 @@ SettingsApp::start_account_operation(OperationClass operation_class, std::string
   if (operation_class == OperationClass::None) {
     return StartOutcome::rejected(std::string(account_mismatch_message));
   }
+  if (const auto* remove = std::get_if<op::Remove>(&*operation);
+      remove != nullptr && operation_class == OperationClass::Effect) {
+    return remove_account_operation(remove->id);
+  }
   if (!is_form_command(*operation, operation_class)) {
-    const bool later = operation_class == OperationClass::Effect &&
-                       (std::holds_alternative<op::Test>(*operation) || std::holds_alternative<op::Remove>(*operation));
+    const bool later = operation_class == OperationClass::Effect && std::holds_alternative<op::Test>(*operation);
     return StartOutcome::rejected(std::string(later ? not_available_message : account_mismatch_message));
   }
   auto outcome = invoke_account_operation(operation_class, operation_json(*operation), extra);

@@ -198,6 +198,9 @@ private:
   kavo_ui::StartOutcome start_account_operation(kavo_ui::OperationClass operation_class,
                                                 std::string_view payload,
                                                 kavo_ui::OperationExtra extra);
+  // Removes the stored account with the id under its stored kind, then
+  // reloads the accounts and rebuilds the page.
+  kavo_ui::StartOutcome remove_account_operation(std::string_view id);
   kavo_ui::InvokeOutcome invoke_account_operation(kavo_ui::OperationClass operation_class,
                                                   std::string_view payload,
                                                   kavo_ui::OperationExtra extra);

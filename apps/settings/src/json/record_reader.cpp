@@ -101,6 +101,41 @@ Read<void> read_record(Reader& reader, std::span<const Field> fields, std::strin
   return {};
 }
 
+Read<void> read_sequence(Reader& reader, const std::function<Read<void>(Reader&)>& element) {
+  const auto next = reader.parse_whitespace();
+  if (!next) {
+    return std::unexpected(reader.peek_error(message::eof_value));
+  }
+  if (*next != '[') {
+    return std::unexpected(reader.peek_invalid_type("a sequence"));
+  }
+  if (auto entered = reader.enter_nested(); !entered) {
+    return entered;
+  }
+  reader.eat_char();
+  Read<void> content;
+  bool first = true;
+  while (content) {
+    auto has_next = reader.has_next_element(first);
+    if (!has_next) {
+      content = std::unexpected(std::move(has_next.error()));
+    } else if (!*has_next) {
+      break;
+    } else {
+      content = element(reader);
+    }
+  }
+  reader.leave_nested();
+  auto closed = reader.end_seq();
+  if (!content) {
+    return std::unexpected(reader.fix_position(std::move(content.error())));
+  }
+  if (!closed) {
+    return std::unexpected(reader.fix_position(std::move(closed.error())));
+  }
+  return {};
+}
+
 Read<void> read_record_text(std::string_view text, std::span<const Field> fields, std::string_view expected) {
   Reader reader(text);
   if (auto read = read_record(reader, fields, expected); !read) {

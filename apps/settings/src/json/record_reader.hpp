@@ -78,6 +78,9 @@ std::function<Read<void>(Reader&)> optional_into(std::optional<T>& target, Read<
 // struct Account with M elements" unless every field it lacks is defaulted.
 Read<void> read_record(Reader& reader, std::span<const Field> fields, std::string_view expected);
 
+// An array whose elements `element` reads one by one.
+Read<void> read_sequence(Reader& reader, const std::function<Read<void>(Reader&)>& element);
+
 // A whole text holding one record and nothing after it but white space.
 Read<void> read_record_text(std::string_view text, std::span<const Field> fields, std::string_view expected);
 

@@ -256,40 +256,12 @@ Read<void> read_installed_model(Reader& reader, InstalledLocalModel& model) {
 }
 
 Read<void> read_models(Reader& reader, std::vector<InstalledLocalModel>& models) {
-  const auto next = reader.parse_whitespace();
-  if (!next) {
-    return std::unexpected(reader.peek_error(json::message::eof_value));
-  }
-  if (*next != '[') {
-    return std::unexpected(reader.peek_invalid_type("a sequence"));
-  }
-  if (auto entered = reader.enter_nested(); !entered) {
-    return entered;
-  }
-  reader.eat_char();
-  Read<void> content;
-  bool first = true;
-  while (content) {
-    auto has_next = reader.has_next_element(first);
-    if (!has_next) {
-      content = std::unexpected(std::move(has_next.error()));
-    } else if (!*has_next) {
-      break;
-    } else {
-      InstalledLocalModel model;
-      content = read_installed_model(reader, model);
-      models.push_back(std::move(model));
-    }
-  }
-  reader.leave_nested();
-  auto closed = reader.end_seq();
-  if (!content) {
-    return std::unexpected(reader.fix_position(std::move(content.error())));
-  }
-  if (!closed) {
-    return std::unexpected(reader.fix_position(std::move(closed.error())));
-  }
-  return {};
+  return json::read_sequence(reader, [&models](Reader& element) -> Read<void> {
+    InstalledLocalModel model;
+    auto read = read_installed_model(element, model);
+    models.push_back(std::move(model));
+    return read;
+  });
 }
 
 } // namespace

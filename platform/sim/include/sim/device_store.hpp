@@ -8,6 +8,9 @@
 // Failure injection, in the same document:
 //   "<service>": {"available": false, …}       every operation of the service fails
 //   "faults": {"<service>.<operation>": "text"}  that operation fails with the text
+//   "faults": {"<service>.<operation>": {"error": "text", "after": N}}
+//                                               the first N calls pass, every later one
+//                                               fails; the store counts them in "calls"
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +32,8 @@ using Result = std::expected<void, std::string>;
 inline constexpr std::string_view faults_key = "faults";
 // The member of a section that marks the whole service unavailable when false.
 inline constexpr std::string_view available_key = "available";
+// The member of a counted fault in which the calls so far are kept.
+inline constexpr std::string_view fault_calls_key = "calls";
 // The one warning of a process whose device document is unusable (field "error").
 inline constexpr std::string_view unusable_document_warning =
     "device document unusable; reads see the built-in device and changes are refused";
@@ -78,8 +83,9 @@ public:
   // Scripted failures are checked first: a failing operation changes nothing.
   Result update(std::string_view service, std::string_view operation, const Change& change);
 
-  // The text of the failure scripted for the operation, if any.
-  std::optional<std::string> fault(std::string_view service, std::string_view operation) const;
+  // The text of the failure scripted for the operation, if any. A counted
+  // fault counts this call in the document.
+  std::optional<std::string> fault(std::string_view service, std::string_view operation);
 
   // The whole document.
   std::expected<Json, std::string> document() const;
@@ -97,6 +103,7 @@ private:
   // store stands in for an unusable document.
   std::expected<std::shared_ptr<const Json>, std::string> load_for_read() const;
   void warn_once(const std::string& error) const;
+  std::optional<std::string> count_fault_call(std::string_view service, std::string_view operation);
   Result save(const Json& document) const;
 
   std::optional<std::filesystem::path> file;

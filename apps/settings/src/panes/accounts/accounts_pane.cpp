@@ -1,9 +1,6 @@
 #include "panes/accounts/accounts_pane.hpp"
 
-#include "accounts/account_mutation_journal.hpp"
-
-#include <accounts/config_root.hpp>
-#include <logging/log.hpp>
+#include "accounts/account_startup.hpp"
 
 #include <chrono>
 #include <utility>
@@ -17,25 +14,14 @@ std::int64_t system_unix_now() {
 
 } // namespace
 
-AccountLists load_account_lists() {
-  if (accounts::config_root()) {
-    if (auto recovered = recover_account_mutation(); !recovered) {
-      logging::warn_target("kavo::settings",
-                           "settings::accounts",
-                           "could not recover interrupted account mutation",
-                           {{"error", recovered.error()}});
-    }
-  }
-  return account_lists_from_store(accounts::AccountStore::load());
-}
-
 AccountsPane::AccountsPane(AccountLists initial, accounts::status::AccountSyncStatusStore loaded, bool example_rows)
-    : lists(std::move(initial)), statuses(std::move(loaded)), examples(example_rows), unix_now(system_unix_now) {
+    : lists(std::move(initial)), vault(accounts::vault::SecretVault::open()), statuses(std::move(loaded)),
+      examples(example_rows), unix_now(system_unix_now) {
   shown_sync_lines = sync_lines();
 }
 
 AccountsPane AccountsPane::new_pane() {
-  return AccountsPane(load_account_lists(), accounts::status::AccountSyncStatusStore::load(), false);
+  return AccountsPane(load_account_store_at_startup(), accounts::status::AccountSyncStatusStore::load(), false);
 }
 
 AccountsPane AccountsPane::with_store(AccountLists lists, bool examples) {
@@ -65,8 +51,9 @@ void AccountsPane::watch_save_check(PendingCheck check, std::string shown) {
 }
 
 void AccountsPane::reload_accounts() {
-  lists = load_account_lists();
+  lists = load_account_store_at_startup();
   statuses = accounts::status::AccountSyncStatusStore::load();
+  vault = accounts::vault::SecretVault::open();
   request_rebuild();
 }
 

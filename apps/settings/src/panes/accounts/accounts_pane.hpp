@@ -11,6 +11,7 @@
 #include "rows/secret_field.hpp"
 
 #include <accounts/sync_status.hpp>
+#include <accounts/vault.hpp>
 #include <channel/channel.hpp>
 #include <kavo_ui/instant.hpp>
 #include <kavo_ui/state_document.hpp>
@@ -89,9 +90,10 @@ using TextCell = kavo_ui::WakeCell<std::string>;
 
 class AccountsPane final : public PaneFrame {
 public:
-  // The lists and sync statuses of the stores.
+  // The lists (after recovery and the legacy import), the sync statuses and
+  // the vault of the stores.
   static AccountsPane new_pane();
-  // The given lists; the sync statuses are not read.
+  // The given lists and the vault; the sync statuses are not read.
   static AccountsPane with_store(AccountLists lists, bool examples);
 
   AccountsPane&& with_commands(AccountCommandCell cell) &&;
@@ -116,7 +118,7 @@ private:
   // Opens the form on the listed account with this id; nothing when no
   // list holds it.
   void start_edit(std::string_view id);
-  // Reads the lists and the sync statuses again.
+  // Reads the lists, the sync statuses and the vault again.
   void reload_accounts();
 
   // The page's cards read the fields.
@@ -130,8 +132,13 @@ private:
   std::optional<PendingCheck> pending_save;
   std::optional<PendingCheck> pending_reauth;
   AccountLists lists;
+  accounts::vault::SecretVault vault;
+  // Ids removed through this pane, so a leftover press of their "Remove"
+  // asks nothing again.
   std::vector<std::string> removed_ids;
   std::optional<std::string> form_message;
+  // Why the last removal failed; shown on the page whether or not the form is open.
+  std::optional<std::string> removal_message;
   std::optional<std::string> editing_id;
   std::optional<std::string> reauth_message;
   std::optional<std::string> reauth_id;
@@ -166,12 +173,13 @@ private:
   void serve_add_keys(kavo_ui::StateDocument& document);
   void serve_edit_keys(kavo_ui::StateDocument& document);
   void serve_cancel_form(kavo_ui::StateDocument& document);
+  void serve_removal(kavo_ui::StateDocument& document);
+  void serve_removal_requests(kavo_ui::StateDocument& document);
+  // The removal keys that hold a press not yet served.
+  std::vector<std::string> pressed_removal_keys(const kavo_ui::StateDocument& document) const;
   void follow_sync_ages();
   void poll_save_check(kavo_ui::Instant now);
   void poll_reauth_check(kavo_ui::Instant now);
 };
-
-// The per-kind lists of the stores.
-AccountLists load_account_lists();
 
 } // namespace settings::panes

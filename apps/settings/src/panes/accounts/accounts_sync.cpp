@@ -1,14 +1,18 @@
 // The sync cycle of the External Accounts pane: the command SettingsApp
 // published, then the pressed buttons, each served once and reset.
 
+#include "panes/accounts/account_removal_card.hpp"
 #include "panes/accounts/account_rows.hpp"
 #include "panes/accounts/accounts_pane.hpp"
+
+#include "accounts/account_removal.hpp"
 
 #include "actions/state_values.hpp"
 #include "state/local_state.hpp"
 
 #include <accounts/accounts_store.hpp>
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -156,6 +160,64 @@ void AccountsPane::serve_cancel_form(StateDocument& document) {
   request_rebuild();
 }
 
+void AccountsPane::serve_removal(StateDocument& document) {
+  if (take_state_flag(document, remove_cancel_key)) {
+    pending_removal.reset();
+    removal_message.reset();
+    request_rebuild();
+  }
+  if (!take_state_flag(document, remove_confirm_key)) {
+    return;
+  }
+  auto removal = std::exchange(pending_removal, std::nullopt);
+  if (!removal) {
+    return;
+  }
+  if (auto removed = remove_account(removal->kind, removal->id); !removed) {
+    removal_message = std::move(removed.error());
+  } else {
+    removal_message.reset();
+    removed_ids.push_back(removal->id);
+    reload_accounts();
+  }
+  request_rebuild();
+}
+
+void AccountsPane::serve_removal_requests(StateDocument& document) {
+  if (examples) {
+    return;
+  }
+  for (const auto kind : account_kinds) {
+    for (const auto& row : account_rows_for_kind(lists, kind)) {
+      // A leftover press for an account removed here stays as it is.
+      if (std::ranges::find(removed_ids, row.id) != removed_ids.end() ||
+          !take_state_flag(document, remove_request_key(row.id))) {
+        continue;
+      }
+      pending_removal = PendingRemoval{kind, row.id};
+      removal_message.reset();
+      request_rebuild();
+    }
+  }
+}
+
+std::vector<std::string> AccountsPane::pressed_removal_keys(const StateDocument& document) const {
+  std::vector<std::string> pressed;
+  auto note = [&](std::string key) {
+    if (state_doc_bool(document, kavo_ui::ObjId::root(), key)) {
+      pressed.push_back(std::move(key));
+    }
+  };
+  note(std::string(remove_confirm_key));
+  note(std::string(remove_cancel_key));
+  for (const auto kind : account_kinds) {
+    for (const auto& row : account_rows_for_kind(lists, kind)) {
+      note(remove_request_key(row.id));
+    }
+  }
+  return pressed;
+}
+
 std::optional<CheckResult> PendingCheck::poll(kavo_ui::Instant now, std::string_view stopped) {
   auto received = result.try_recv();
   if (received) {
@@ -217,8 +279,15 @@ void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) 
   serve_cancel_form(document);
   poll_save_check(context.now);
   poll_reauth_check(context.now);
+  serve_removal(document);
+  serve_removal_requests(document);
   follow_sync_ages();
+  const auto pressed = pressed_removal_keys(document);
   sync_content(document, context);
+  // The removal buttons only record their press, which the next sync takes.
+  if (pressed_removal_keys(document) != pressed) {
+    request_follow_up();
+  }
 }
 
 } // namespace settings::panes

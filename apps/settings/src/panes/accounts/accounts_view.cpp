@@ -1,6 +1,7 @@
 // The page of the External Accounts pane, rebuilt whole from the pane's
 // fields when they change.
 
+#include "panes/accounts/account_removal_card.hpp"
 #include "panes/accounts/account_rows.hpp"
 #include "panes/accounts/accounts_pane.hpp"
 
@@ -28,6 +29,9 @@ using kavo_actions::mode_no_effect;
 constexpr std::string_view intro_text =
     "Connect email, calendars and files once, then use them in compatible apps. Account details and credentials "
     "stay on this device; they are never shared with a workspace or collaborators.";
+constexpr std::string_view local_key_caption =
+    "The desktop Secret Service is unavailable, so this session uses an owner-only local vault key. Install or "
+    "unlock a Secret Service for stronger key custody.";
 constexpr std::string_view examples_caption = "You have no accounts yet. The entries below are examples of what you "
                                               "can add — use “Add” to create a real one.";
 constexpr std::string_view empty_caption = "You have no accounts yet. Use “Add” to connect your first account.";
@@ -146,7 +150,7 @@ WidgetBox row_buttons(const AccountRow& row) {
       button("test", row.signs_in ? "Verify sign-in" : "Check server", "test", mode_effect, op::Test{row.id}));
   // Removal asks first: the button only records its press, which opens the
   // confirmation card.
-  const std::string remove_id = prefix + "remove." + row.id;
+  const std::string remove_id = remove_request_key(row.id);
   buttons.push_back(kavo_ui::boxed(kavo_ui::Button(remove_id, "Remove", remove_id)));
   return button_row(std::move(buttons));
 }
@@ -158,6 +162,12 @@ struct AccountsView {
   static WidgetBox intro_card(const AccountsPane& pane) {
     std::vector<WidgetBox> rows;
     rows.push_back(kavo_ui::boxed(kavo_ui::Text(std::string(intro_text))));
+    if (pane.vault.uses_local_key()) {
+      rows.push_back(caption_text(local_key_caption));
+    }
+    if (pane.removal_message) {
+      rows.push_back(caption_text(removal_failure_text(*pane.removal_message)));
+    }
     if (pane.examples) {
       rows.push_back(caption_text(examples_caption));
     } else if (account_lists_empty(pane.lists)) {
@@ -250,6 +260,15 @@ std::unique_ptr<kavo_ui::Widget> AccountsPane::view() const {
   cards.push_back(AccountsView::intro_card(*this));
   if (form_kind) {
     cards.push_back(AccountsView::form_card(*this, *form_kind));
+  }
+  // A pending removal whose account is gone from the list shows no card.
+  if (pending_removal) {
+    for (const auto& row : account_rows_for_kind(lists, pending_removal->kind)) {
+      if (row.id == pending_removal->id) {
+        cards.push_back(account_removal_card(row));
+        break;
+      }
+    }
   }
   for (const auto kind : account_kinds) {
     cards.push_back(AccountsView::account_kind_section(*this, kind));
