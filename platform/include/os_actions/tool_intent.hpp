@@ -12,9 +12,18 @@ namespace os_actions::tool_intent {
 // The tools, by the number of their intent.
 namespace kind {
 inline constexpr std::uint8_t vpn_wendo = 1;
+// The workspace settings tool; its argument is the view it opens on.
 inline constexpr std::uint8_t workspace_access = 3;
 inline constexpr std::uint8_t identity_backup = 4;
 } // namespace kind
+
+// The views of the workspace settings tool.
+namespace workspace_view {
+inline constexpr std::uint8_t access = 2;
+// The current workspace's rules for which application opens each kind of
+// file and link.
+inline constexpr std::uint8_t app_rules = 3;
+} // namespace workspace_view
 
 struct ToolIntent {
   std::uint8_t kind = 0;
@@ -25,6 +34,9 @@ struct ToolIntent {
 
   friend bool operator==(const ToolIntent&, const ToolIntent&) = default;
 };
+
+// The workspace settings tool on the current workspace's app rules.
+ToolIntent workspace_app_rules();
 
 // Asks the desktop to open the tool; fails with the error text.
 std::expected<void, std::string> open_tool(const ToolIntent& intent);

@@ -14,6 +14,10 @@ constexpr std::size_t kept_intents = 100;
 
 } // namespace
 
+ToolIntent workspace_app_rules() {
+  return ToolIntent{kind::workspace_access, workspace_view::app_rules, std::nullopt};
+}
+
 std::expected<void, std::string> open_tool(const ToolIntent& intent) {
   return sim::device().update(service, "open_tool", [&](sim::Json& section) -> sim::Result {
     auto& intents = section["intents"];
