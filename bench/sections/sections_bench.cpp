@@ -2,7 +2,9 @@
 // simulated device with real text measuring: each of the 22 sections is
 // opened in turn by its "open" action on the window's action road, as the
 // sidebar and kavo-settings-ctl open it, and the frames run until the
-// operation has ended and the page has settled. Only the
+// operation has ended and the page has settled; BM_SelectSection opens it as
+// a click in the sidebar does, by selecting it on the window's root, which
+// needs no published node. Only the
 // window thread's own work is timed (the open and its frames); the pause that
 // lets the section's workers finish before the next open is not. The frames
 // that take the workers' results in that pause cost the window thread too:
@@ -15,6 +17,7 @@
 //   build/release/bin/sections_bench --benchmark_repetitions=7 --benchmark_report_aggregates_only
 
 #include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
 #include "sections/settings_section.hpp"
 
 #include <kavo_test/temp_dir.hpp>
@@ -32,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -88,6 +92,15 @@ public:
     return steady_clock::now() - start;
   }
 
+  // The window thread's time to select the section, as its sidebar row
+  // does, and settle its page.
+  steady_clock::duration select_section(settings::SettingsSection section) {
+    const auto start = steady_clock::now();
+    dynamic_cast<settings::SettingsApp&>(loop->root()).select_section(section);
+    settle();
+    return steady_clock::now() - start;
+  }
+
   // Frames that come due while the section's workers answer; not timed.
   // The CPU time the window thread spent in them.
   std::chrono::nanoseconds idle(steady_clock::duration pause) {
@@ -131,9 +144,13 @@ Window& shared_window() {
   return window;
 }
 
+// How a section is opened: its "open" action on the action road (an agent,
+// kavo-settings-ctl), or a selection as the sidebar makes it.
+enum class OpenedBy { action, sidebar };
+
 // Each iteration comes from another section (About, or Network for About
 // itself), so the page is built anew every time.
-void BM_OpenSection(benchmark::State& state, settings::SettingsSection section) {
+void BM_OpenSection(benchmark::State& state, settings::SettingsSection section, OpenedBy by) {
   Window& window = shared_window();
   if (!window.loop) {
     state.SkipWithError("the application did not start");
@@ -148,7 +165,7 @@ void BM_OpenSection(benchmark::State& state, settings::SettingsSection section) 
     (void)window.open_section(away);
     (void)window.idle(workers_pause);
     state.ResumeTiming();
-    auto spent = window.open_section(section);
+    auto spent = by == OpenedBy::action ? window.open_section(section) : window.select_section(section);
     state.SetIterationTime(std::chrono::duration<double>(spent).count());
     state.PauseTiming();
     results += window.idle(workers_pause);
@@ -173,10 +190,13 @@ BENCHMARK(BM_SettingsRootTree)->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {
   for (auto section : settings::SIDEBAR_ORDER) {
-    benchmark::RegisterBenchmark(("BM_OpenSection/" + std::string(section.id())).c_str(), BM_OpenSection, section)
-        ->UseManualTime()
-        ->Iterations(8)
-        ->Unit(benchmark::kMillisecond);
+    for (auto [name, by] :
+         {std::pair{"BM_OpenSection/", OpenedBy::action}, std::pair{"BM_SelectSection/", OpenedBy::sidebar}}) {
+      benchmark::RegisterBenchmark((name + std::string(section.id())).c_str(), BM_OpenSection, section, by)
+          ->UseManualTime()
+          ->Iterations(8)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   return true;
 }();
