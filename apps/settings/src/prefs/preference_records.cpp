@@ -213,6 +213,23 @@ template <UnsignedInteger T> bool read_value(const ordered_json& json, T& out) {
   return true;
 }
 
+// A signed count (a time in Unix seconds): any whole number that fits.
+bool read_value(const ordered_json& json, std::int64_t& out) {
+  if (json.is_number_unsigned()) {
+    const auto value = json.get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return false;
+    }
+    out = static_cast<std::int64_t>(value);
+    return true;
+  }
+  if (!json.is_number_integer()) {
+    return false; // a fraction or another type
+  }
+  out = json.get<std::int64_t>();
+  return true;
+}
+
 bool read_value(const ordered_json& json, double& out) {
   if (!json.is_number() || !std::isfinite(json.get<double>())) {
     return false;
@@ -364,6 +381,11 @@ WriteResult write_value(bool value, ordered_json& out) {
 
 template <UnsignedInteger T> WriteResult write_value(T value, ordered_json& out) {
   out = static_cast<std::uint64_t>(value);
+  return std::nullopt;
+}
+
+WriteResult write_value(std::int64_t value, ordered_json& out) {
+  out = value;
   return std::nullopt;
 }
 

@@ -187,7 +187,7 @@ struct AppNotificationRule {
   std::optional<bool> cross_device;
   bool priority = false;
   bool priority_contacts = false;
-  std::optional<std::uint64_t> muted_until;
+  std::optional<std::int64_t> muted_until; // Unix seconds; a past time means not muted
 
   bool operator==(const AppNotificationRule&) const = default;
 };

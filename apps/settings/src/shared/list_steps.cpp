@@ -27,11 +27,11 @@ std::optional<std::string> color_profile_option_text(const std::map<std::string,
 }
 
 void app_mute_label_entry(const std::map<std::string, AppNotificationRule>& per_app,
-                          std::uint64_t now,
+                          std::int64_t now,
                           const NotificationAppEntry& app,
                           std::map<std::string, std::string>& labels) {
   const std::string& app_id = app.first;
-  std::optional<std::uint64_t> muted_until;
+  std::optional<std::int64_t> muted_until;
   if (const auto rule = per_app.find(app_id); rule != per_app.end()) {
     muted_until = rule->second.muted_until;
   }

@@ -28,7 +28,7 @@ std::optional<std::string> color_profile_option_text(const std::map<std::string,
 // Records the current mute label of one application (from its rule in `per_app`, if any) under
 // its id in `labels`, replacing an earlier entry. `now` is in Unix seconds.
 void app_mute_label_entry(const std::map<std::string, AppNotificationRule>& per_app,
-                          std::uint64_t now,
+                          std::int64_t now,
                           const NotificationAppEntry& app,
                           std::map<std::string, std::string>& labels);
 

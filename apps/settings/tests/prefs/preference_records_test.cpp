@@ -61,9 +61,17 @@ TEST(PreferenceRecords, DecodesOrFailsAsStored) {
        [] { return !decode<AccessibilityPrefs>(R"({"magnifier_zoom": 256})"); }},
       {"the largest value of a member's range is kept",
        [] {
-         auto rule = decode<AppNotificationRule>(R"({"muted_until": 18446744073709551615})");
-         return rule && rule->muted_until == std::numeric_limits<std::uint64_t>::max();
+         auto rule = decode<AppNotificationRule>(R"({"muted_until": 9223372036854775807})");
+         return rule && rule->muted_until == std::numeric_limits<std::int64_t>::max();
        }},
+      {"a mute time past the signed range fails",
+       [] { return !decode<AppNotificationRule>(R"({"muted_until": 9223372036854775808})"); }},
+      {"a mute time before the epoch is kept",
+       [] {
+         auto rule = decode<AppNotificationRule>(R"({"muted_until": -5})");
+         return rule && rule->muted_until == -5;
+       }},
+      {"a fraction for a mute time fails", [] { return !decode<AppNotificationRule>(R"({"muted_until": 5.5})"); }},
       {"an enumeration name outside the list fails",
        [] { return !decode<AccessibilityPrefs>(R"({"color_filter": "sepia"})"); }},
       {"enumeration names are case sensitive", [] { return !decode<Locale>(R"({"currency": "usd"})"); }},
@@ -103,6 +111,12 @@ TEST(PreferenceRecords, DecodesOrFailsAsStored) {
          return notifications == NotificationPrefs{} && notifications->focus.start_minute == 1320 &&
                 notifications->focus.end_minute == 420 && !notifications->focus.enabled &&
                 notifications->focus.weekdays == 0 && notifications->focus.allow_priority;
+       }},
+      {"a rule with only a null switch and a mute time keeps every other choice absent",
+       [] {
+         auto rule = decode<AppNotificationRule>(R"({"banners": null, "muted_until": 1700000000})");
+         return rule && !rule->banners && !rule->sounds && !rule->badges && !rule->previews && !rule->lock_screen &&
+                !rule->cross_device && !rule->priority && !rule->priority_contacts && rule->muted_until == 1700000000;
        }},
       {"a nested record that fails fails the whole record",
        [] { return !decode<NotificationPrefs>(R"({"focus": {"start_minute": 70000}})"); }},
@@ -152,6 +166,10 @@ TEST(PreferenceRecords, WritesEveryMemberInOrder) {
   EXPECT_EQ(compact(AppNotificationRule{}),
             R"({"banners":null,"sounds":null,"badges":null,"previews":null,"lock_screen":null,)"
             R"("cross_device":null,"priority":false,"priority_contacts":false,"muted_until":null})");
+  EXPECT_EQ(compact(NotificationPrefs{}),
+            R"({"do_not_disturb":false,"show_banners":true,"show_previews":true,"play_sounds":true,)"
+            R"("show_on_lock_screen":false,"show_badges":true,"focus":{"enabled":false,"start_minute":1320,)"
+            R"("end_minute":420,"weekdays":0,"allow_priority":true},"per_app":{}})");
   Locale locale;
   locale.currency = Currency::CHF;
   locale.time_format = HourCycle::H12;

@@ -104,6 +104,16 @@ std::vector<LoadCase> load_cases() {
          return p.accessibility == AccessibilityPrefs{} && p.notifications.do_not_disturb;
        }},
       {section_fallback,
+       "a rule whose priority is a text resets every notification choice",
+       R"({"notifications": {"do_not_disturb": true, "per_app": {"org.mail": {"priority": "yes"}}}})",
+       [](const SettingsPrefs& p) { return p.notifications == NotificationPrefs{}; }},
+      {section_fallback,
+       "a mute time before the epoch keeps the notification choices",
+       R"({"notifications": {"do_not_disturb": true, "per_app": {"org.mail": {"muted_until": -5}}}})",
+       [](const SettingsPrefs& p) {
+         return p.notifications.do_not_disturb && p.notifications.per_app.at("org.mail").muted_until == -5;
+       }},
+      {section_fallback,
        "an enumeration name outside its list resets its section",
        R"({"accessibility": {"color_filter": "sepia"}})",
        [](const SettingsPrefs& p) { return p.accessibility == AccessibilityPrefs{}; }},

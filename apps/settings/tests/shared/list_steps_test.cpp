@@ -51,8 +51,8 @@ TEST(ColorProfileOptionText, JoinsTheDisplayTextAndTheProfileWithAMiddleDot) {
 }
 
 TEST(AppMuteLabelEntry, LabelsTheTimeLeftAtTheOfferedBoundaries) {
-  constexpr std::uint64_t now = 1'700'000'000;
-  const auto rule_until = [](std::optional<std::uint64_t> muted_until) {
+  constexpr std::int64_t now = 1'700'000'000;
+  const auto rule_until = [](std::optional<std::int64_t> muted_until) {
     AppNotificationRule rule;
     rule.muted_until = muted_until;
     return rule;
@@ -74,7 +74,8 @@ TEST(AppMuteLabelEntry, LabelsTheTimeLeftAtTheOfferedBoundaries) {
       {"28800 seconds left", rule_until(now + 28800), "For 8 hours"},
       {"28801 seconds left", rule_until(now + 28801), "For 24 hours"},
       {"a week left", rule_until(now + 7 * 86400), "For 24 hours"},
-      {"the largest time", rule_until(std::numeric_limits<std::uint64_t>::max()), "For 24 hours"},
+      {"the largest time", rule_until(std::numeric_limits<std::int64_t>::max()), "For 24 hours"},
+      {"before the epoch", rule_until(-5), "Not muted"},
   };
   for (const auto& c : cases) {
     std::map<std::string, AppNotificationRule> per_app = {{"org.other.app", rule_until(now + 60)}};
