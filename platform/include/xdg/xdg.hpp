@@ -11,6 +11,8 @@ namespace xdg {
 // $XDG_CONFIG_HOME, else $HOME/.config.
 std::optional<std::filesystem::path> config_home();
 
+// $XDG_DATA_HOME, else $HOME/.local/share.
+std::optional<std::filesystem::path> data_home();
 // $XDG_STATE_HOME, else $HOME/.local/state.
 std::optional<std::filesystem::path> state_home();
 

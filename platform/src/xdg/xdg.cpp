@@ -24,6 +24,10 @@ std::optional<std::filesystem::path> config_home() {
   return base_folder("XDG_CONFIG_HOME", ".config");
 }
 
+std::optional<std::filesystem::path> data_home() {
+  return base_folder("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
+}
+
 std::optional<std::filesystem::path> state_home() {
   return base_folder("XDG_STATE_HOME", std::filesystem::path(".local") / "state");
 }

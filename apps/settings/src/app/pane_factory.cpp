@@ -5,6 +5,7 @@
 #include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/audio/audio_pane.hpp"
+#include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/display/display_pane.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_pane.hpp"
@@ -61,6 +62,9 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
     return kavo_ui::boxed(panes::AccessibilityPane());
   case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
+    return kavo_ui::boxed(
+        panes::DeviceMeshPane().with_mesh_requests(cells.device_mesh_requests).with_status(cells.operation_status));
+  case SettingsSection::bluetooth:
   case SettingsSection::keyboard_shortcuts:
   case SettingsSection::users:
   case SettingsSection::printers:

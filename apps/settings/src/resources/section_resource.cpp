@@ -4,6 +4,7 @@
 #include "section_resources/accessibility_resource.hpp"
 #include "section_resources/agent_models_resource.hpp"
 #include "section_resources/appearance_resource.hpp"
+#include "section_resources/device_mesh_resource.hpp"
 #include "section_resources/displays_resource.hpp"
 #include "section_resources/external_accounts_resource.hpp"
 #include "section_resources/mouse_keyboard_resource.hpp"
@@ -31,7 +32,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return section_node(section);
 
   case SettingsSection::devices_sync:
-    return section_node(section);
+    return device_mesh_section_resource();
 
   case SettingsSection::sound:
     return sound_section();

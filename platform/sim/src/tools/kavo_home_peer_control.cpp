@@ -3,8 +3,9 @@
 // the device's "/etc/kavo/relay.toml", keeping what the request does not name
 // (the state folder, the status document, folders pinned per workspace). The
 // requests it read are kept in the "home_peer_control" section, which tests
-// read. A fault on "home_peer_control.apply" fails it with its text on
-// standard error.
+// read. While the section's "hold" is true an apply waits, so a test decides
+// when it ends. A fault on "home_peer_control.apply" fails it with its text
+// on standard error.
 
 #include "tools/tool_support.hpp"
 
@@ -12,9 +13,13 @@
 #include <kavo_relay/relay_config.hpp>
 #include <text_forms/json_nesting.hpp>
 
+#include <sim/members.hpp>
+
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace sim::tools {
 namespace {
@@ -26,6 +31,7 @@ constexpr int home_peer_failed_status = 1;
 constexpr int home_peer_refused_status = 2;
 constexpr mode_t home_peer_relay_file_mode = 0644;
 constexpr mode_t home_peer_folder_mode = 0755;
+constexpr auto home_peer_hold_poll = std::chrono::milliseconds(10);
 
 constexpr std::array<std::string_view, 8> apply_request_keys = {"identity_root",
                                                                 "role",
@@ -141,14 +147,25 @@ void keep_apply_request(DeviceStore& device, std::string_view input) {
   });
 }
 
+void wait_while_held(DeviceStore& device) {
+  while (true) {
+    auto section = device.read(home_peer_service, "hold");
+    if (!section || !sim::flag_member(*section, "hold").value_or(false)) {
+      return;
+    }
+    std::this_thread::sleep_for(home_peer_hold_poll);
+  }
+}
+
 Outcome apply_relay_config(const Invocation& invocation, std::span<const std::string> args) {
   if (!args.empty()) {
     return not_answered(invocation);
   }
+  keep_apply_request(invocation.device, invocation.input);
+  wait_while_held(invocation.device);
   if (auto allowed = invocation.device.read(home_peer_service, "apply"); !allowed) {
     return failure(home_peer_failed_status, allowed.error());
   }
-  keep_apply_request(invocation.device, invocation.input);
   if (text_forms::json_nests_too_deep(invocation.input)) {
     return refuse_apply("the request nests too deeply");
   }

@@ -98,6 +98,9 @@ protected:
   // controls read `document` before they are first drawn.
   void build_changed_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
 
+  // Places the pane where the layout tree has no layout for it.
+  void place_at(kavo_ui::Rect placed) { rect = placed; }
+
   // The page as last built; none before the first build.
   const kavo_ui::Widget* page() const { return content.get(); }
 

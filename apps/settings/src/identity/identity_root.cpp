@@ -1,0 +1,32 @@
+#include "identity/identity_root.hpp"
+
+#include <os_actions/system_path.hpp>
+#include <xdg/xdg.hpp>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace settings {
+namespace {
+
+constexpr std::string_view system_identity_folder = "/var/lib/kavo";
+
+} // namespace
+
+std::filesystem::path identity_root() {
+  if (const char* root = std::getenv(identity_root_variable)) {
+    return root;
+  }
+  // The system folder is the device's own, kept beside its other system files.
+  const auto system_root = os_actions::system_path(system_identity_folder);
+  std::error_code error;
+  if (std::filesystem::is_directory(system_root / "device", error)) {
+    return system_root;
+  }
+  if (auto data = xdg::data_home()) {
+    return *data / "kavo";
+  }
+  return std::filesystem::path(".local") / "share" / "kavo";
+}
+
+} // namespace settings

@@ -1,0 +1,127 @@
+// The configuration apply and its outcome. A request that changed the
+// configuration ends with the apply that carries it, so the caller learns
+// whether the change was saved, not only that it was started.
+
+#include "panes/device_mesh/device_mesh_apply.hpp"
+
+#include "identity/identity_root.hpp"
+#include "mesh_workspaces/workspace_entries.hpp"
+#include "model/device_mesh/mesh_choices.hpp"
+#include "panes/device_mesh/device_mesh_pane.hpp"
+#include "text/unicode_text.hpp"
+
+#include <text_forms/utf8.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+namespace settings::panes {
+namespace {
+
+constexpr std::size_t command_message_limit = 512;
+constexpr std::string_view apply_verb = "apply";
+constexpr std::string_view saving_text = "Saving changes…";
+constexpr std::string_view saved_text = "Saved";
+constexpr std::string_view not_saved_prefix = "Not saved: ";
+constexpr std::string_view start_failed_prefix = "could not start system setup: ";
+
+std::string_view sent_replication(const kavo_relay::ReplicationMode& mode) {
+  // A folder selection is sent as what it is for the rest: on demand.
+  if (std::holds_alternative<kavo_relay::replication::Selected>(mode)) {
+    return kavo_relay::replication_name(kavo_relay::replication::OnDemand{});
+  }
+  return kavo_relay::replication_name(mode);
+}
+
+} // namespace
+
+std::string apply_request_text(const kavo_relay::RelayConfig& config, std::string_view identity_root) {
+  auto ids = nlohmann::ordered_json::array();
+  for (const auto& binding : config.workspaces) {
+    ids.push_back(binding.workspace_id);
+  }
+  const nlohmann::ordered_json request = {
+      {"identity_root", identity_root},
+      {"role", kavo_relay::role_name(config.role)},
+      {"workspace_ids", std::move(ids)},
+      {"replication", sent_replication(current_replication(config))},
+      {"inbound_relay", config.inbound_relay},
+      {"remote_control_relay", config.remote_control_relay},
+      {"app_serving", config.app_serving},
+      {"compute", config.compute},
+  };
+  return request.dump();
+}
+
+std::string command_message(std::string_view bytes, std::string_view fallback) {
+  const auto text = decode_utf8_lossy(bytes);
+  const auto trimmed = trim_white_space(text);
+  if (trimmed.empty()) {
+    return std::string(fallback);
+  }
+  return without_control_characters(first_characters(trimmed, command_message_limit),
+                                    std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> DeviceMeshPane::apply_device_config() {
+  const auto root = identity_root().string();
+  if (!text_forms::is_valid_utf8(root)) {
+    status_line = std::string(identity_root_not_utf8_message);
+    return status_line;
+  }
+  auto started = bounded_command::spawn_prepared(apply_program,
+                                                 {std::string(home_peer_control_tool), std::string(apply_verb)},
+                                                 apply_request_text(relay_config, root),
+                                                 bounded_command::default_output_cap,
+                                                 apply_time_limit);
+  if (!started) {
+    status_line = std::string(not_saved_prefix) + std::string(start_failed_prefix) + started.error().display();
+    return status_line;
+  }
+  apply_command = std::move(*started);
+  status_line = std::string(saving_text);
+  return std::nullopt;
+}
+
+void DeviceMeshPane::poll_apply() {
+  if (!apply_command) {
+    return;
+  }
+  auto polled = apply_command->try_wait();
+  if (polled && !*polled) {
+    return;
+  }
+  apply_command.reset();
+  request_rebuild();
+  if (!polled) {
+    fail_apply(std::string(not_saved_prefix) + polled.error().display());
+  } else if (!(*polled)->success()) {
+    fail_apply(std::string(not_saved_prefix) + command_message((*polled)->stderr_bytes, approval_refused_message));
+  } else if (std::exchange(apply_again, false)) {
+    finish_all(carried, std::nullopt);
+    carried = std::exchange(waiting, {});
+    if (auto failed = apply_device_config()) {
+      finish_all(carried, failed);
+    }
+  } else {
+    status_line = std::string(saved_text);
+    finish_all(carried, std::nullopt);
+  }
+}
+
+// A failed apply also drops the one that was to follow it.
+void DeviceMeshPane::fail_apply(std::string line) {
+  apply_again = false;
+  status_line = line;
+  finish_all(carried, line);
+  finish_all(waiting, line);
+}
+
+void DeviceMeshPane::finish_all(PendingOperations& operations, const std::optional<std::string>& error) {
+  for (const auto& operation : std::exchange(operations, {})) {
+    finish_operation(operation, error);
+  }
+}
+
+} // namespace settings::panes

@@ -1,0 +1,103 @@
+#include "panes/device_mesh/device_mesh_pane.hpp"
+
+#include "actions/action_contexts.hpp"
+#include "mesh_workspaces/workspace_entries.hpp"
+#include "operations/operation_text.hpp"
+
+#include <kavo_ui/event.hpp>
+#include <kavo_ui/layout.hpp>
+
+#include <utility>
+
+namespace settings::panes {
+namespace {
+
+constexpr std::string_view loaded_text = "Configuration loaded";
+constexpr std::string_view not_configured_text = "Not configured on this device";
+constexpr auto command_poll_interval = std::chrono::milliseconds(100);
+
+} // namespace
+
+DeviceMeshPane::DeviceMeshPane() {
+  auto loaded = kavo_relay::RelayConfig::load(relay_config_file);
+  if (loaded) {
+    relay_config = std::move(*loaded);
+    status_line = std::string(loaded_text);
+  } else if (loaded.error().kind == kavo_relay::ConfigError::Kind::not_found) {
+    relay_config = kavo_relay::RelayConfig::default_config();
+    status_line = std::string(not_configured_text);
+  } else {
+    relay_config = kavo_relay::RelayConfig::default_config();
+    config_error = loaded.error().display();
+    status_line = std::string(unreadable_config_prefix) + *config_error;
+  }
+  relay_health = panes::relay_health(relay_config, std::chrono::system_clock::now());
+  workspaces = load_workspace_entries(relay_config);
+}
+
+DeviceMeshPane&& DeviceMeshPane::with_mesh_requests(DeviceMeshRequestCell cell) && {
+  mesh_requests = std::move(cell);
+  return std::move(*this);
+}
+
+DeviceMeshPane&& DeviceMeshPane::with_status(OperationStatusCell cell) && {
+  attach_status(std::move(cell));
+  return std::move(*this);
+}
+
+void DeviceMeshPane::apply_layout(const kavo_ui::LayoutTree& tree,
+                                  kavo_ui::NodeId node,
+                                  double origin_x,
+                                  double origin_y) {
+  if (!tree.layout(node)) {
+    place_at(kavo_ui::Rect{origin_x, origin_y, origin_x, origin_y});
+  }
+  PaneFrame::apply_layout(tree, node, origin_x, origin_y);
+}
+
+void DeviceMeshPane::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {
+  const bool handled_before = context.is_handled();
+  PaneFrame::handle_event(event, context);
+  if (!handled_before && context.is_handled()) {
+    commit_pending = true;
+  }
+}
+
+std::optional<kavo_actions::ActionContext> DeviceMeshPane::commit_context() {
+  bool pending = std::exchange(commit_pending, false);
+  if (!pending) {
+    pending = page() != nullptr && page()->needs_commit();
+  }
+  return preference_pane_context(pending, devices_sync_preference_pane);
+}
+
+std::optional<kavo_actions::ControlInvocation> DeviceMeshPane::take_control_invocation() {
+  auto invocation = PaneFrame::take_control_invocation();
+  if (invocation) {
+    // The control shows what it asked for until the request is taken; a
+    // request refused before it reaches the pane must not leave it there.
+    request_rebuild();
+  }
+  return invocation;
+}
+
+std::optional<kavo_ui::Instant> DeviceMeshPane::next_wake_deadline() const {
+  if (apply_command) {
+    return last_sync.after(command_poll_interval);
+  }
+  if (relay_config.role == kavo_relay::DeviceRole::interactive) {
+    return std::nullopt;
+  }
+  return refresh_deadline;
+}
+
+void DeviceMeshPane::finish_operation(const DeviceMeshOperation& operation, std::optional<std::string> error) const {
+  if (!status_attached) {
+    return;
+  }
+  auto text = encode_device_mesh_operation(device_mesh_operation::kind, operation);
+  status_cell.publish(error ? OperationStatus::failed(std::move(text), std::move(*error))
+                            : OperationStatus::succeeded(std::move(text), std::string(device_mesh_saved_message)));
+}
+
+} // namespace settings::panes

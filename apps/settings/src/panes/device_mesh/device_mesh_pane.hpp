@@ -1,0 +1,97 @@
+#pragma once
+// The Devices & Sync pane: this device's role in the user's device mesh, the
+// workspaces it keeps and how much of them, and the relay services it offers.
+//
+// Its changes arrive as device-mesh operations in the application core's
+// mesh request cell, edit the relay configuration in memory and reach the
+// system through the privileged configuration apply, a command polled in
+// `sync`; the operation ends when the apply that carries it has ended. The
+// pane works on the document the frame passes to `sync`.
+
+#include "cells/settings_cells.hpp"
+#include "panes/device_mesh/relay_health.hpp"
+#include "panes/frame/pane_frame.hpp"
+#include "shared/list_orders.hpp"
+
+#include <bounded_command/bounded_command.hpp>
+#include <kavo_relay/relay_config.hpp>
+#include <kavo_ui/instant.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settings::panes {
+
+inline constexpr std::string_view relay_config_file = "/etc/kavo/relay.toml";
+inline constexpr std::string_view device_mesh_saved_message = "Device & Sync settings saved on this device";
+inline constexpr std::string_view unreadable_config_prefix = "Configuration could not be read: ";
+
+class DeviceMeshPane final : public PaneFrame {
+public:
+  // Loads the relay configuration and the workspaces this device knows.
+  DeviceMeshPane();
+
+  DeviceMeshPane&& with_mesh_requests(DeviceMeshRequestCell cell) &&;
+  DeviceMeshPane&& with_status(OperationStatusCell cell) &&;
+
+  // Widget operations; the frame forwards the others to the page.
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  void apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) override;
+  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
+  std::string_view type_name() const override { return "DeviceMeshPane"; }
+  std::optional<kavo_ui::Instant> next_wake_deadline() const override;
+  std::optional<kavo_actions::ActionContext> commit_context() override;
+  std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
+
+  // Publishes the outcome of a request, whatever operation the status runs.
+  void finish_operation(const DeviceMeshOperation& operation, std::optional<std::string> error) const;
+  // Recomputes the relay health and sets the next refresh.
+  void refresh_status(kavo_ui::Instant now);
+
+  // What the page shows, for tests.
+  const kavo_relay::RelayConfig& configuration() const { return relay_config; }
+  const std::vector<WorkspaceEntry>& known_workspaces() const { return workspaces; }
+  RelayHealth health() const { return relay_health; }
+  bool applying() const { return apply_command.has_value(); }
+
+private:
+  // A request waiting for the outcome of an apply.
+  using PendingOperations = std::vector<DeviceMeshOperation>;
+
+  std::unique_ptr<kavo_ui::Widget> view() const override;
+
+  void take_request(kavo_ui::Instant now);
+  // The request's change of the relay configuration; the failure text.
+  std::optional<std::string> change_configuration(const DeviceMeshOperation& operation, kavo_ui::Instant now);
+  // Starts the apply of the whole configuration; the "Not saved: …" line
+  // when none could start.
+  std::optional<std::string> apply_device_config();
+  // Takes a finished apply out of its field and shows its outcome.
+  void poll_apply();
+  void fail_apply(std::string line);
+  void finish_all(PendingOperations& operations, const std::optional<std::string>& error);
+
+  kavo_relay::RelayConfig relay_config;
+  // Why the configuration could not be read (not its absence): nothing is
+  // applied then, so the device's real configuration is never overwritten
+  // by the default.
+  std::optional<std::string> config_error;
+  std::vector<WorkspaceEntry> workspaces;
+  RelayHealth relay_health = RelayHealth::offline;
+  std::optional<bounded_command::AsyncCommand> apply_command;
+  // A change arrived while the apply ran: one more apply follows it.
+  bool apply_again = false;
+  // Requests the running apply carries, and those the next one will.
+  PendingOperations carried;
+  PendingOperations waiting;
+  std::optional<DeviceMeshRequestCell> mesh_requests;
+  // The refresh runs on the frame's clock from the first sync.
+  std::optional<kavo_ui::Instant> refresh_deadline;
+  kavo_ui::Instant last_sync{};
+  bool commit_pending = false;
+};
+
+} // namespace settings::panes

@@ -1,0 +1,114 @@
+// The pane's sync: the apply's outcome, the request, the first seed, the
+// periodic refresh, then the page.
+
+#include "panes/device_mesh/device_mesh_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "panes/device_mesh/device_mesh_requests.hpp"
+
+#include <widget/wake_cell.hpp>
+
+namespace settings::panes {
+namespace {
+
+constexpr auto refresh_interval = std::chrono::seconds(2);
+constexpr std::string_view saving_latest_text = "Saving latest changes…";
+constexpr std::string_view continuity_prefix = "continuity.";
+constexpr std::string_view approve_enrollment_key = "device_mesh.approve_enrollment.edit";
+constexpr std::string_view approve_personal_device_key = "device_mesh.approve_personal_device.edit";
+
+} // namespace
+
+void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContext& context) {
+  kavo_ui::StateDocument& document = working_document(frame_document);
+  last_sync = context.now;
+  if (!refresh_deadline) {
+    refresh_deadline = context.now.after(refresh_interval);
+  }
+  poll_apply();
+  take_request(context.now);
+  if (seed_pending) {
+    put_state(document, approve_enrollment_key, false);
+    put_state(document, approve_personal_device_key, false);
+    seed_pending = false;
+  }
+  if (context.now >= *refresh_deadline) {
+    refresh_status(context.now);
+  }
+  sync_content(document, context);
+}
+
+void DeviceMeshPane::take_request(kavo_ui::Instant now) {
+  if (!mesh_requests) {
+    return;
+  }
+  auto operation = kavo_ui::take(*mesh_requests);
+  if (!operation) {
+    return;
+  }
+  // Refused or not, the page shows the configuration as it now stands.
+  request_rebuild();
+  if (auto refused = change_configuration(*operation, now)) {
+    finish_operation(*operation, std::move(*refused));
+    return;
+  }
+  if (apply_command) {
+    apply_again = true;
+    status_line = std::string(saving_latest_text);
+    waiting.push_back(std::move(*operation));
+    return;
+  }
+  if (auto failed = apply_device_config()) {
+    finish_operation(*operation, std::move(*failed));
+    return;
+  }
+  carried.push_back(std::move(*operation));
+}
+
+std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMeshOperation& operation,
+                                                                kavo_ui::Instant now) {
+  using namespace device_mesh_operation;
+  if (const auto* service = std::get_if<SetService>(&operation)) {
+    if (service->service.starts_with(continuity_prefix)) {
+      return std::string(unsupported_continuity_message);
+    }
+    if (relay_service_flag(relay_config, service->service) == nullptr) {
+      return std::string(unsupported_service_message);
+    }
+  }
+  if (config_error) {
+    return std::string(unreadable_config_prefix) + *config_error;
+  }
+  return std::visit(
+      [&](const auto& request) -> std::optional<std::string> {
+        using T = std::decay_t<decltype(request)>;
+        if constexpr (std::is_same_v<T, SetRole>) {
+          const auto before = relay_config.role;
+          auto refused = set_device_role(relay_config, workspaces, request.role);
+          if (!refused && relay_config.role != before) {
+            // The health of the new role shows at the next sync.
+            refresh_deadline = now;
+          }
+          return refused;
+        } else if constexpr (std::is_same_v<T, SetReplication>) {
+          return set_replication_policy(relay_config, request.replication);
+        } else if constexpr (std::is_same_v<T, SetWorkspace>) {
+          return set_workspace_available(relay_config, workspaces, request.id, request.enabled);
+        } else {
+          *relay_service_flag(relay_config, request.service) = request.enabled;
+          return std::nullopt;
+        }
+      },
+      operation);
+}
+
+void DeviceMeshPane::refresh_status(kavo_ui::Instant now) {
+  const auto health = panes::relay_health(relay_config, std::chrono::system_clock::now());
+  if (health != relay_health) {
+    relay_health = health;
+    request_rebuild();
+  }
+  refresh_deadline = now.after(refresh_interval);
+}
+
+} // namespace settings::panes

@@ -1,0 +1,198 @@
+// The page: one column of cards built from the pane's fields. The role,
+// replication, workspace and service controls are bound to the section's
+// actions, so a click travels as a device-mesh request like an agent's.
+
+#include "panes/device_mesh/device_mesh_pane.hpp"
+
+#include "mesh_workspaces/workspace_entries.hpp"
+#include "model/device_mesh/mesh_choices.hpp"
+#include "rows/setting_rows.hpp"
+#include "section_resources/device_mesh_resource.hpp"
+
+#include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/support.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace settings::panes {
+namespace {
+
+using kavo_relay::DeviceRole;
+using kavo_relay::RelayConfig;
+
+struct ServiceRow {
+  std::string_view label;
+  std::string_view description;
+  bool RelayConfig::*flag;
+  std::string_view id;
+  std::string_view action;
+};
+
+constexpr std::array<ServiceRow, 4> service_rows = {{
+    {"Collaboration and chat relay",
+     "Keep workspace updates and messages moving between devices",
+     &RelayConfig::inbound_relay,
+     "device_mesh.inbound_relay",
+     "inbound-relay"},
+    {"Remote-control relay",
+     "Connect remote-control sessions through this device when needed",
+     &RelayConfig::remote_control_relay,
+     "device_mesh.remote_relay",
+     "remote-control"},
+    {"Serve app backends",
+     "Run compatible app services from this device",
+     &RelayConfig::app_serving,
+     "device_mesh.app_serving",
+     "app-serving"},
+    {"Accept distributed jobs",
+     "Run compatible background jobs from this device",
+     &RelayConfig::compute,
+     "device_mesh.compute",
+     "compute"},
+}};
+
+// Lines the first card shows: outcomes of the configuration and its apply.
+constexpr std::array<std::string_view, 5> shown_status_prefixes = {
+    "Configuration could not", "Not saved", "Saving", "Waiting", "Could not start pairing"};
+
+template <class T> std::shared_ptr<kavo_ui::LocalStateInner<T>> local_state(T value) {
+  return std::make_shared<kavo_ui::LocalStateInner<T>>(std::move(value));
+}
+
+template <class... Boxes> std::vector<WidgetBox> rows(Boxes... boxes) {
+  std::vector<WidgetBox> list;
+  (list.push_back(std::move(boxes)), ...);
+  return list;
+}
+
+// A control whose action is not published is shown, but disabled.
+template <class Control, class Binding> WidgetBox bound(Control control, std::optional<Binding> binding) {
+  if (binding) {
+    return kavo_ui::boxed(std::move(control).on_action(std::move(*binding)));
+  }
+  return kavo_ui::boxed(std::move(control).with_enabled(false));
+}
+
+WidgetBox choice_dropdown(const kavo_actions::Resource& section,
+                          std::string_view action,
+                          std::string_view id,
+                          const std::vector<std::string_view>& options,
+                          std::string_view current) {
+  auto dropdown = kavo_ui::Dropdown::from_state(std::vector<std::string>(options.begin(), options.end()),
+                                                local_state(std::string(current)))
+                      .with_id(id)
+                      .with_placeholder(current);
+  return bound(std::move(dropdown), device_mesh_choice_binding(section, action));
+}
+
+WidgetBox switch_control(std::optional<kavo_actions::ActionBinding<bool>> binding, std::string_view id, bool on) {
+  return bound(kavo_ui::Toggle::from_state(local_state(on)).with_id(id), std::move(binding));
+}
+
+bool shows_status_line(std::string_view line) {
+  return line == "Saved" || std::any_of(shown_status_prefixes.begin(), shown_status_prefixes.end(), [&](auto prefix) {
+           return line.starts_with(prefix);
+         });
+}
+
+std::string_view availability_caption(const RelayConfig& config) {
+  switch (config.role) {
+  case DeviceRole::interactive:
+    return "Choose Always-on server to make this device your always-on sync home.";
+  case DeviceRole::hybrid:
+    return "Workspace updates stay available to your other devices while this device is awake.";
+  case DeviceRole::always_on:
+    break;
+  }
+  if (config.workspaces.empty()) {
+    return "Workspaces added to this device stay available around the clock.";
+  }
+  if (std::holds_alternative<kavo_relay::replication::Full>(current_replication(config))) {
+    return "Open workspaces, app progress, and full file copies stay available from this device.";
+  }
+  return "Open workspaces and app progress stay available from this device around the clock.";
+}
+
+WidgetBox continue_card(const kavo_actions::Resource& section,
+                        const RelayConfig& config,
+                        const std::optional<std::string>& status_line) {
+  auto list = rows(value_row("Workspace and app activity", "Sync automatically"),
+                   caption_text("Pick up your open workspaces, app tabs, reading position, and playback on any device "
+                                "signed in as you."));
+  if (config.workspaces.empty()) {
+    list.push_back(value_row("Files", "Download when opened"));
+  } else {
+    const auto& current = replication_choice(current_replication(config));
+    list.push_back(described_setting_row_fixed(
+        "Files",
+        current.description,
+        choice_dropdown(section, "replication", "device_mesh.replication", replication_options(), current.label)));
+  }
+  if (status_line && shows_status_line(*status_line)) {
+    list.push_back(caption_text(*status_line));
+  }
+  return card_box("Continue across devices", section_box(std::move(list)));
+}
+
+WidgetBox availability_card(const kavo_actions::Resource& section, const RelayConfig& config, RelayHealth health) {
+  auto list = rows(described_setting_row_fixed(
+      "This device",
+      "Use it normally, sync while it is awake, or make it the always-on home for your workspaces and files.",
+      choice_dropdown(section, "role", "device_mesh.role", role_options(), role_label(config.role))));
+  if (config.role != DeviceRole::interactive) {
+    const auto& text = relay_health_text(health);
+    list.push_back(described_setting_row("Home peer", text.description, tone_badge(text.label, text.tone)));
+  }
+  list.push_back(value_row("Workspaces", std::to_string(config.workspaces.size())));
+  list.push_back(caption_text(availability_caption(config)));
+  return card_box("Device availability", section_box(std::move(list)));
+}
+
+WidgetBox workspaces_card(const kavo_actions::Resource& section,
+                          const RelayConfig& config,
+                          const std::vector<WorkspaceEntry>& workspaces) {
+  std::vector<WidgetBox> list;
+  if (workspaces.empty()) {
+    list.push_back(caption_text("Your workspaces appear here as soon as they are opened."));
+  }
+  for (const auto& [name, id] : workspaces) {
+    const bool kept = std::any_of(config.workspaces.begin(), config.workspaces.end(), [id = id](const auto& binding) {
+      return binding.workspace_id == id;
+    });
+    list.push_back(described_setting_row(
+        name,
+        "Keep this workspace available from this device",
+        switch_control(workspace_available_binding(section, id), "device_mesh.workspace." + std::to_string(id), kept)));
+  }
+  return card_box("Synced workspaces", section_box(std::move(list)));
+}
+
+WidgetBox services_card(const kavo_actions::Resource& section, const RelayConfig& config) {
+  std::vector<WidgetBox> list;
+  for (const auto& row : service_rows) {
+    list.push_back(described_setting_row(
+        row.label,
+        row.description,
+        switch_control(device_mesh_toggle_binding(section, row.action), row.id, config.*(row.flag))));
+  }
+  return card_box("Device services", section_box(std::move(list)));
+}
+
+} // namespace
+
+std::unique_ptr<kavo_ui::Widget> DeviceMeshPane::view() const {
+  // One build of the section serves every control of the page.
+  const auto section = device_mesh_section_resource();
+  auto cards = rows(continue_card(section, relay_config, status_line),
+                    availability_card(section, relay_config, relay_health),
+                    workspaces_card(section, relay_config, workspaces));
+  if (relay_config.role != DeviceRole::interactive) {
+    cards.push_back(services_card(section, relay_config));
+  }
+  return section_box_wide(std::move(cards));
+}
+
+} // namespace settings::panes

@@ -1,0 +1,109 @@
+#pragma once
+// A Devices & Sync pane on its own device: a sandbox with the device
+// document, the identity root and the desktop's workspace state, the
+// application core's two cells, and a manual clock that each sync moves on.
+
+#include "operations/operation_text.hpp"
+#include "panes/device_mesh/device_mesh_pane.hpp"
+
+#include <kavo_test/device.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <os_actions/system_path.hpp>
+#include <settings_store/config_root.hpp>
+#include <sim/device_store.hpp>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <thread>
+
+namespace settings::panes {
+
+inline std::filesystem::path relay_file_of_device() {
+  return os_actions::system_path(std::string(relay_config_file));
+}
+
+// Holds every apply in the simulated tool until released, so a test decides
+// when a running apply ends.
+inline void hold_applies(bool held) {
+  auto changed = sim::device().update("home_peer_control", "test_hold", [&](sim::Json& section) -> sim::Result {
+    section["hold"] = held;
+    return {};
+  });
+  ASSERT_TRUE(changed) << changed.error();
+}
+
+// The requests the simulated tool read, in order.
+inline std::vector<std::string> kept_apply_requests() {
+  auto section = sim::device().read("home_peer_control", "test_read");
+  if (!section || !section->contains("requests")) {
+    return {};
+  }
+  return section->at("requests").get<std::vector<std::string>>();
+}
+
+// How often the device ran the home-peer tool.
+inline int home_peer_tool_runs() {
+  auto section = sim::device().read("updates", "test_read");
+  int runs = 0;
+  if (section && section->contains("command_log")) {
+    for (const auto& run : section->at("command_log")) {
+      const auto& args = run.at("args");
+      runs += !args.empty() && args.at(0) == "/usr/libexec/kavo-home-peer-control" ? 1 : 0;
+    }
+  }
+  return runs;
+}
+
+class DeviceMeshFixture : public ::testing::Test {
+protected:
+  void write_device(const std::string& document) const { kavo_test::write_device(sandbox, document); }
+
+  void write_workspaces(const std::string& document) const {
+    kavo_test::write_file(*settings_store::config_root() / "state.json", document);
+  }
+
+  DeviceMeshPane open(bool attach_status = true) {
+    auto pane = DeviceMeshPane().with_mesh_requests(requests);
+    if (attach_status) {
+      return std::move(pane).with_status(status);
+    }
+    return pane;
+  }
+
+  void sync(DeviceMeshPane& pane) {
+    now = now.after(std::chrono::milliseconds(100));
+    kavo_ui::SyncContext context(now);
+    pane.sync(document, context);
+  }
+
+  // Publishes the request as the runner does, and lets the pane take it.
+  void request(DeviceMeshPane& pane, DeviceMeshOperation operation) {
+    status.publish(OperationStatus::running(encode_device_mesh_operation(device_mesh_operation::kind, operation)));
+    requests.publish(std::move(operation));
+    sync(pane);
+  }
+
+  // Syncs until the running apply has ended; its process is polled, not waited for.
+  void settle(DeviceMeshPane& pane) {
+    for (int round = 0; round < 5000 && pane.applying(); ++round) {
+      sync(pane);
+      if (pane.applying()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    ASSERT_FALSE(pane.applying()) << "the apply did not end";
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::TempDir identity;
+  kavo_test::ScopedEnv identity_env{"KAVO_IDENTITY_ROOT", identity.path().string()};
+  DeviceMeshRequestCell requests{std::nullopt};
+  OperationStatusCell status{OperationStatus::idle()};
+  kavo_ui::StateDocument document;
+  kavo_ui::Instant now{100, 0};
+};
+
+} // namespace settings::panes

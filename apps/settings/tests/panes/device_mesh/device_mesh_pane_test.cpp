@@ -1,0 +1,188 @@
+// The pane driven sync by sync on its own device: requests through the mesh
+// request cell, the apply through the simulated privileged tool, and what the
+// status cell and the status line report.
+
+#include "device_mesh_fixture.hpp"
+
+#include <kavo_test/widget_tree.hpp>
+
+namespace settings::panes {
+namespace {
+
+using namespace device_mesh_operation;
+
+const std::string three_workspaces =
+    R"({"workspaces":[{"name":"Beta","id":7},{"name":"Alpha","id":9},{"name":"Beta","id":3}]})";
+
+class DeviceMeshPaneTest : public DeviceMeshFixture {
+protected:
+  OperationStatus outcome_of(DeviceMeshPane& pane, DeviceMeshOperation operation) {
+    request(pane, std::move(operation));
+    settle(pane);
+    return status.snapshot();
+  }
+};
+
+TEST_F(DeviceMeshPaneTest, RoleTransitionsReachTheToolAsWholeConfigurations) {
+  write_workspaces(three_workspaces);
+  auto pane = open();
+  EXPECT_EQ(pane.shown_status(), "Not configured on this device");
+  const std::string root = identity.path().string();
+
+  request(pane, SetRole{"Always-on server"});
+  EXPECT_TRUE(status.snapshot().is_running(encode_device_mesh_operation(kind, SetRole{"Always-on server"})))
+      << "the request ends with its apply";
+  EXPECT_EQ(pane.shown_status(), "Saving changes…");
+  settle(pane);
+  EXPECT_EQ(*status.snapshot().message(), device_mesh_saved_message);
+  EXPECT_EQ(pane.shown_status(), "Saved");
+  EXPECT_EQ(outcome_of(pane, SetRole{"Personal device"}).tag(), OperationStatus::Tag::succeeded);
+
+  EXPECT_EQ(kept_apply_requests(),
+            (std::vector<std::string>{
+                R"({"identity_root":")" + root +
+                    R"(","role":"always-on","workspace_ids":[9,3,7],"replication":"full","inbound_relay":true,)"
+                    R"("remote_control_relay":false,"app_serving":false,"compute":false})",
+                R"({"identity_root":")" + root +
+                    R"(","role":"interactive","workspace_ids":[9,3,7],"replication":"full","inbound_relay":false,)"
+                    R"("remote_control_relay":false,"app_serving":false,"compute":false})",
+            }));
+  auto written = kavo_relay::RelayConfig::load(relay_config_file);
+  ASSERT_TRUE(written) << written.error().text;
+  EXPECT_EQ(written->role, kavo_relay::DeviceRole::interactive);
+  EXPECT_EQ(written->workspaces.size(), 3U);
+}
+
+TEST_F(DeviceMeshPaneTest, ApplyOutcomesAreShownAndEndTheRequest) {
+  const std::string long_error(600, 'e');
+  const struct {
+    std::string name;
+    std::string device;
+    std::optional<std::string> sim_tools;
+    std::string line;
+  } cases[] = {
+      {"the tool fails", R"({"faults":{"home_peer_control.apply":"word"}})", {}, "Not saved: word"},
+      {"approval dismissed",
+       R"({"faults":{"polkit.authorize":""}})",
+       {},
+       "Not saved: administrator approval was not granted"},
+      {"a long error",
+       R"({"faults":{"home_peer_control.apply":")" + long_error + R"("}})",
+       {},
+       "Not saved: " + long_error.substr(0, 512)},
+      {"saved", "{}", {}, "Saved"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_device(c.device);
+    auto pane = open();
+    const auto ended = outcome_of(pane, SetService{"compute", true});
+    EXPECT_EQ(pane.shown_status(), c.line);
+    if (c.line == "Saved") {
+      EXPECT_EQ(ended.tag(), OperationStatus::Tag::succeeded);
+      EXPECT_EQ(*ended.message(), device_mesh_saved_message);
+    } else {
+      EXPECT_EQ(ended.tag(), OperationStatus::Tag::failed);
+      EXPECT_EQ(*ended.message(), c.line);
+    }
+  }
+}
+
+TEST_F(DeviceMeshPaneTest, AnApplyThatCannotStartIsReportedAtOnce) {
+  kavo_test::ScopedEnv tools("KAVO_SIM_TOOLS", (identity.path() / "no-such-tools").string());
+  auto pane = open();
+  request(pane, SetService{"app_serving", true});
+  EXPECT_FALSE(pane.applying());
+  ASSERT_TRUE(pane.shown_status()->starts_with("Not saved: could not start system setup: ")) << *pane.shown_status();
+  EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::failed);
+  EXPECT_EQ(*status.snapshot().message(), *pane.shown_status());
+}
+
+TEST_F(DeviceMeshPaneTest, ChangesDuringAnApplyAreCarriedByExactlyOneMore) {
+  hold_applies(true);
+  auto pane = open(false);
+  for (const auto* service : {"compute", "inbound_relay", "app_serving"}) {
+    requests.publish(SetService{service, true});
+    sync(pane);
+  }
+  EXPECT_EQ(pane.shown_status(), "Saving latest changes…");
+  hold_applies(false);
+  settle(pane);
+  EXPECT_EQ(home_peer_tool_runs(), 2);
+  const auto kept = kept_apply_requests();
+  ASSERT_EQ(kept.size(), 2U);
+  const auto last = nlohmann::json::parse(kept[1]);
+  EXPECT_TRUE(last.at("compute") && last.at("inbound_relay") && last.at("app_serving")) << kept[1];
+  EXPECT_EQ(pane.shown_status(), "Saved");
+  EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::idle) << "nothing is published without a status cell";
+}
+
+TEST_F(DeviceMeshPaneTest, AFailedApplyAlsoEndsTheChangeWaitingForTheNext) {
+  write_device(R"({"home_peer_control":{"hold":true},"faults":{"home_peer_control.apply":"relay busy"}})");
+  auto pane = open();
+  request(pane, SetService{"compute", true});
+  request(pane, SetService{"compute", false});
+  hold_applies(false);
+  settle(pane);
+  EXPECT_EQ(pane.shown_status(), "Not saved: relay busy");
+  EXPECT_EQ(*status.snapshot().message(), "Not saved: relay busy");
+  EXPECT_EQ(home_peer_tool_runs(), 1) << "no follow-up after a failure";
+}
+
+TEST_F(DeviceMeshPaneTest, RequestsItCannotTakeFailAtOnceWithoutAnApply) {
+  write_workspaces(three_workspaces);
+  auto pane = open();
+  const struct {
+    DeviceMeshOperation operation;
+    std::string error;
+  } cases[] = {
+      {SetRole{"Server"}, "unsupported device role"},
+      {SetReplication{"Everything"}, "unsupported replication policy"},
+      {SetService{"bluetooth", true}, "unsupported device service"},
+      {SetWorkspace{42, true}, "workspace is no longer available on this device"},
+  };
+  for (const auto& c : cases) {
+    request(pane, c.operation);
+    EXPECT_FALSE(pane.applying());
+    EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::failed) << c.error;
+    EXPECT_EQ(*status.snapshot().message(), c.error);
+  }
+  EXPECT_TRUE(pane.configuration() == kavo_relay::RelayConfig::default_config());
+  EXPECT_EQ(home_peer_tool_runs(), 0);
+}
+
+TEST_F(DeviceMeshPaneTest, AnUnreadableConfigurationIsNeverApplied) {
+  kavo_test::write_file(relay_file_of_device(), "role = [\n");
+  auto pane = open();
+  ASSERT_TRUE(pane.shown_status()->starts_with("Configuration could not be read: /etc/kavo/relay.toml: line "));
+  request(pane, SetService{"compute", true});
+  EXPECT_EQ(*status.snapshot().message(), *pane.shown_status());
+  EXPECT_FALSE(pane.configuration().compute);
+  EXPECT_EQ(home_peer_tool_runs(), 0);
+  EXPECT_EQ(kavo_test::read_file(relay_file_of_device()), "role = [\n");
+}
+
+TEST_F(DeviceMeshPaneTest, TheWakeFollowsTheApplyAndTheRole) {
+  auto pane = open();
+  sync(pane);
+  EXPECT_EQ(pane.next_wake_deadline(), std::nullopt) << "a personal device with no command";
+  hold_applies(true);
+  request(pane, SetRole{"Available while active"});
+  EXPECT_EQ(pane.next_wake_deadline(), now.after(std::chrono::milliseconds(100)));
+  hold_applies(false);
+  settle(pane);
+  const auto deadline = pane.next_wake_deadline();
+  ASSERT_TRUE(deadline);
+  EXPECT_GT(*deadline, now);
+  EXPECT_LE(*deadline, now.after(std::chrono::seconds(2)));
+}
+
+TEST_F(DeviceMeshPaneTest, WithoutALayoutThePaneIsAnEmptyRectangleAtItsOrigin) {
+  auto pane = open();
+  kavo_ui::LayoutTree tree;
+  pane.apply_layout(tree, kavo_ui::NodeId{}, 12.0, 40.0);
+  EXPECT_EQ(pane.get_rect(), (kavo_ui::Rect{12.0, 40.0, 12.0, 40.0}));
+}
+
+} // namespace
+} // namespace settings::panes

@@ -1,0 +1,168 @@
+// The Devices & Sync page in the window, driven as an agent and as a person
+// would: the section's actions through the action road, a click on a bound
+// control, and the page read back.
+
+#include "device_mesh_fixture.hpp"
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+
+namespace settings::panes {
+namespace {
+
+using kavo_actions::ActionArgs;
+using kavo_test::find_widget;
+using kavo_test::page_texts;
+using kavo_test::shows;
+using kavo_ui::RoadOutcome;
+using kavo_ui::testing::Driver;
+
+constexpr std::string_view section_id = "settings.section:devices_sync";
+// The apply is a process of its own: frames run until it has ended.
+constexpr kavo_test::Patience apply_patience{3000, std::chrono::milliseconds{2}};
+
+class DeviceMeshRoad : public DeviceMeshFixture {
+protected:
+  void SetUp() override {
+    kavo_ui::testing::DriverOptions options;
+    options.size = kavo_ui::SurfaceSize{1280, 2000, 1.0};
+    auto opened = Driver::open(settings_launch_description(), options);
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+    road = &kavo_test::install_action_road(*driver);
+    driver->pump();
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+
+  void show_page() {
+    app().select_section(SettingsSection::devices_sync);
+    driver->run_frame();
+    driver->pump();
+  }
+
+  RoadOutcome agent(std::string_view action, ActionArgs args) {
+    auto outcome = kavo_test::invoke_on_road(*driver, *road, section_id, action, std::move(args), apply_patience);
+    EXPECT_TRUE(outcome) << outcome.error();
+    return outcome.value_or(RoadOutcome{});
+  }
+
+  DeviceMeshPane& pane() {
+    auto* found = find_widget<DeviceMeshPane>(driver->root());
+    EXPECT_NE(found, nullptr);
+    return *found;
+  }
+
+  // Texts, buttons and the dropdowns' choices.
+  std::vector<std::string> texts() { return page_texts(pane(), {true, true}); }
+
+  std::string home_peer_badge() {
+    const auto* badge = find_widget<kavo_ui::Badge>(pane());
+    return badge != nullptr ? badge->text() : std::string();
+  }
+
+  std::unique_ptr<Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
+};
+
+TEST_F(DeviceMeshRoad, AnAlwaysOnServerIsReportedOnlyOnceTheApplyHasSaved) {
+  hold_applies(true);
+  auto ticket = road->invoke(driver->loop(), section_id, "role", ActionArgs().set("choice", "Always-on server"));
+  ASSERT_TRUE(ticket) << ticket.error().display();
+  for (int frame = 0; frame < 20; ++frame) {
+    driver->run_frame();
+  }
+  auto polled = road->poll(driver->loop(), *ticket, false);
+  ASSERT_TRUE(polled) << polled.error();
+  EXPECT_FALSE(*polled) << "still running while the apply is held";
+  EXPECT_TRUE(shows(texts(), "Saving changes…"));
+
+  hold_applies(false);
+  auto outcome = kavo_test::poll_frames(
+      *driver,
+      [&]() -> std::optional<RoadOutcome> {
+        auto again = road->poll(driver->loop(), *ticket, false);
+        return again ? *again : std::nullopt;
+      },
+      apply_patience);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(outcome->message, device_mesh_saved_message);
+  driver->pump();
+
+  auto written = kavo_relay::RelayConfig::load(relay_config_file);
+  ASSERT_TRUE(written) << written.error().text;
+  EXPECT_EQ(written->role, kavo_relay::DeviceRole::always_on);
+  const auto shown = texts();
+  EXPECT_TRUE(shows(shown, "Always-on server"));
+  EXPECT_TRUE(shows(shown, "Saved"));
+  EXPECT_TRUE(shows(shown, "Device services"));
+  EXPECT_TRUE(shows(shown, "Home peer"));
+}
+
+TEST_F(DeviceMeshRoad, ARefusedApprovalEndsTheRequestFailed) {
+  write_device(R"({"faults":{"polkit.authorize":""}})");
+  const auto outcome = agent("role", ActionArgs().set("choice", "Always-on server"));
+  EXPECT_EQ(outcome.kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(outcome.code, "device_local_operation_failed");
+  EXPECT_EQ(outcome.message, "Not saved: administrator approval was not granted");
+  EXPECT_TRUE(shows(texts(), "Not saved: administrator approval was not granted"));
+}
+
+TEST_F(DeviceMeshRoad, AnUnreadableRelayFileRunsNoTool) {
+  kavo_test::write_file(relay_file_of_device(), "compute = \"yes\"\n");
+  const auto outcome = agent("compute", ActionArgs().set("value", true));
+  EXPECT_EQ(outcome.kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(outcome.message, "Configuration could not be read: /etc/kavo/relay.toml: 'compute' must be true or false");
+  EXPECT_EQ(home_peer_tool_runs(), 0);
+}
+
+TEST_F(DeviceMeshRoad, ServingShowsTheHomePeerAndTheServicesWhichAClickChanges) {
+  show_page();
+  auto shown = texts();
+  EXPECT_TRUE(shows(shown, "Personal device"));
+  EXPECT_TRUE(shows(shown, "Download when opened"));
+  EXPECT_TRUE(shows(shown, "Choose Always-on server to make this device your always-on sync home."));
+  EXPECT_TRUE(shows(shown, "Your workspaces appear here as soon as they are opened."));
+  EXPECT_FALSE(shows(shown, "Home peer"));
+  EXPECT_FALSE(shows(shown, "Device services"));
+
+  EXPECT_EQ(agent("role", ActionArgs().set("choice", "Available while active")).kind, RoadOutcome::Kind::succeeded);
+  shown = texts();
+  EXPECT_TRUE(shows(shown, "Home peer"));
+  EXPECT_EQ(home_peer_badge(), "Offline") << "no relay metrics on this device";
+  EXPECT_TRUE(shows(shown, "Device services"));
+
+  const auto* compute = kavo_test::find_control<kavo_ui::Toggle>(pane(), "device_mesh.compute");
+  ASSERT_NE(compute, nullptr);
+  EXPECT_FALSE(compute->is_on());
+  const auto rect = compute->get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  auto context = pane().commit_context();
+  ASSERT_TRUE(context && context->resource);
+  EXPECT_EQ(context->resource->id, "settings.preference:devices-sync");
+  EXPECT_FALSE(pane().commit_context()) << "answered once";
+  const bool saved =
+      kavo_test::poll_frames(
+          *driver,
+          [&]() -> std::optional<bool> {
+            auto written = kavo_relay::RelayConfig::load(relay_config_file);
+            return written && written->compute && !pane().applying() ? std::optional(true) : std::nullopt;
+          },
+          apply_patience)
+          .value_or(false);
+  ASSERT_TRUE(saved);
+  driver->pump();
+  EXPECT_TRUE(kavo_test::find_control<kavo_ui::Toggle>(pane(), "device_mesh.compute")->is_on());
+}
+
+} // namespace
+} // namespace settings::panes
