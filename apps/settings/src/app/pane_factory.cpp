@@ -60,7 +60,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
         panes::AgentModelsPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::accessibility:
     return kavo_ui::boxed(panes::AccessibilityPane());
-  case SettingsSection::bluetooth:
   case SettingsSection::devices_sync:
     return kavo_ui::boxed(
         panes::DeviceMeshPane().with_mesh_requests(cells.device_mesh_requests).with_status(cells.operation_status));
