@@ -12,6 +12,8 @@ KAVO_PACKAGES=(
   libtomlplusplus-dev
   # the XKB rules file of the keyboard layout list
   libexpat1-dev
+  # the time-zone tables the map places its zones from
+  tzdata
   # window, drawing, text
   libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   # window tests under a virtual X server
