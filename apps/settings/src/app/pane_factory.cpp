@@ -12,6 +12,7 @@
 #include "panes/region/region_pane.hpp"
 #include "panes/time_date/time_date_pane.hpp"
 #include "panes/updates/updates_pane.hpp"
+#include "panes/users/users_pane.hpp"
 
 #include <kavo_ui/widgets/row_column.hpp>
 
@@ -55,6 +56,9 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::sound:
     return kavo_ui::boxed(
         panes::AudioPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  case SettingsSection::users:
+    return kavo_ui::boxed(
+        panes::UsersPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::agent_models:
     return kavo_ui::boxed(
         panes::AgentModelsPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
@@ -65,7 +69,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
         panes::DeviceMeshPane().with_mesh_requests(cells.device_mesh_requests).with_status(cells.operation_status));
   case SettingsSection::bluetooth:
   case SettingsSection::keyboard_shortcuts:
-  case SettingsSection::users:
   case SettingsSection::printers:
   case SettingsSection::power:
   case SettingsSection::notifications:

@@ -14,6 +14,7 @@
 #include "section_resources/sound_resource.hpp"
 #include "section_resources/time_date_resource.hpp"
 #include "section_resources/updates_resource.hpp"
+#include "section_resources/users_resource.hpp"
 
 #include <utility>
 
@@ -71,7 +72,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return time_date_section();
 
   case SettingsSection::users:
-    return section_node(section);
+    return users_section();
 
   case SettingsSection::region_formats:
     return region_formats_section(sources.document);

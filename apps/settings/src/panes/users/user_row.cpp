@@ -1,0 +1,75 @@
+#include "panes/users/user_row.hpp"
+
+#include "panes/users/users_keys.hpp"
+
+#include <kavo_ui/theme.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/spacer.hpp>
+#include <kavo_ui/widgets/support.hpp>
+#include <kavo_ui/widgets/text.hpp>
+
+#include <string>
+
+namespace settings::panes {
+namespace {
+
+namespace keys = users_keys;
+using kavo_ui::boxed;
+
+constexpr double name_size = 13.0;
+constexpr double detail_size = 11.0;
+constexpr double button_gap = 8.0;
+
+// A button that records its press under its own id.
+WidgetBox press_button(const std::string& id, std::string_view label) {
+  return boxed(kavo_ui::Button(id, std::string(label), id));
+}
+
+WidgetBox title_line(const LocalUser& user) {
+  kavo_ui::Row row;
+  row.push(boxed(kavo_ui::Text(user.display_name).with_size(name_size)));
+  row.push(boxed(kavo_ui::Spacer()));
+  row.push(user.admin ? tone_badge("Administrator", kavo_ui::tone::positive)
+                      : tone_badge("Standard", kavo_ui::tone::neutral));
+  return boxed(std::move(row));
+}
+
+WidgetBox detail_line(const LocalUser& user) {
+  std::string detail = user.login + " · UID " + std::to_string(user.uid) + (user.signed_in ? " · signed in" : "");
+  return boxed(kavo_ui::Text(std::move(detail)).with_size(detail_size).muted());
+}
+
+WidgetBox action_line(const LocalUser& user, bool removal_pending) {
+  std::vector<WidgetBox> buttons;
+  if (!user.signed_in) {
+    buttons.push_back(press_button(keys::role(user.login), user.admin ? "Make standard" : "Make administrator"));
+    buttons.push_back(press_button(keys::autologin(user.login),
+                                   user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
+    if (removal_pending) {
+      buttons.push_back(press_button(keys::confirm_remove_keep(user.login), "Remove, keep files"));
+      buttons.push_back(press_button(keys::confirm_remove(user.login), "Remove account and files"));
+    } else {
+      buttons.push_back(press_button(keys::remove(user.login), "Remove…"));
+    }
+  }
+  kavo_ui::Row row;
+  row.push(boxed(kavo_ui::Spacer()));
+  for (auto& button : buttons) {
+    row.push(horizontal_gap(button_gap));
+    row.push(std::move(button));
+  }
+  return boxed(std::move(row));
+}
+
+} // namespace
+
+WidgetBox user_row(const LocalUser& user, bool removal_pending) {
+  kavo_ui::Column column;
+  column.push(title_line(user));
+  column.push(detail_line(user));
+  column.push(action_line(user, removal_pending));
+  return boxed(std::move(column));
+}
+
+} // namespace settings::panes

@@ -1,0 +1,121 @@
+// The pane's sync: the request from the cell, then the presses of each user's
+// buttons, then the page.
+
+#include "panes/users/users_keys.hpp"
+#include "panes/users/users_pane.hpp"
+
+#include "operations/operation_text.hpp"
+#include "state/local_state.hpp"
+
+#include <variant>
+
+namespace settings::panes {
+namespace {
+
+namespace op = user_operation;
+namespace keys = users_keys;
+
+constexpr std::string_view stale_request = "Ignored a stale user-management command.";
+constexpr std::string_view user_gone = "User account is no longer available.";
+
+template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+
+} // namespace
+
+void UsersPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContext& context) {
+  kavo_ui::StateDocument& document = working_document(frame_document);
+  take_request();
+  take_user_presses(document);
+  sync_content(document, context);
+  // A press the page recorded just now is taken by the next frame's sync.
+  if (press_waiting(document)) {
+    request_follow_up();
+  }
+  // A changed page is built here, so its buttons read the document before
+  // they are first drawn.
+  build_changed_content(document, context);
+}
+
+void UsersPane::take_request() {
+  auto request = take_request_of<UserOperation>();
+  if (!request) {
+    return;
+  }
+  std::string text = encode_user_operation(op::kind, *request);
+  if (!is_current_operation(text)) {
+    if (message != stale_request) {
+      message = std::string(stale_request);
+      request_rebuild();
+    }
+    return;
+  }
+  carry_out(text, *request);
+}
+
+void UsersPane::carry_out(const std::string& operation_text, const UserOperation& operation) {
+  const auto& username =
+      std::visit([](const auto& variant) -> const std::string& { return variant.username; }, operation);
+  // The signed-in user is never changed from here, even when listed.
+  auto user = std::ranges::find_if(users, [&](const LocalUser& u) { return u.login == username && !u.signed_in; });
+  if (user == users.end()) {
+    finish_operation(operation_text, std::unexpected(std::string(user_gone)));
+    return;
+  }
+  const LocalUser found = *user;
+  const UserChange change =
+      std::visit(Overloaded{
+                     [&](const op::SetAdmin& set) {
+                       return set.admin == found.admin ? UserChange{} : users_backend->set_role(found.login, set.admin);
+                     },
+                     [&](const op::SetAutologin& set) {
+                       return set.enabled == found.automatic_login
+                                  ? UserChange{}
+                                  : users_backend->set_automatic_login(found.login, set.enabled);
+                     },
+                     [&](const op::Remove& remove) { return users_backend->delete_user(found, remove.remove_files); },
+                 },
+                 operation);
+  finish_operation(operation_text, change);
+}
+
+bool UsersPane::press_waiting(const kavo_ui::StateDocument& document) const {
+  const auto root = kavo_ui::ObjId::root();
+  for (const auto& user : users) {
+    for (const auto& key : {keys::role(user.login),
+                            keys::autologin(user.login),
+                            keys::remove(user.login),
+                            keys::confirm_remove(user.login),
+                            keys::confirm_remove_keep(user.login)}) {
+      if (state_doc_bool(document, root, key)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void UsersPane::take_user_presses(kavo_ui::StateDocument& document) {
+  // The flags are those of the list as it stood before this cycle's changes.
+  const std::vector<LocalUser> listed = users;
+  for (const auto& user : listed) {
+    if (take_state_flag(document, keys::role(user.login))) {
+      finish_operation(std::nullopt, users_backend->set_role(user.login, !user.admin));
+    }
+    if (take_state_flag(document, keys::autologin(user.login))) {
+      finish_operation(std::nullopt, users_backend->set_automatic_login(user.login, !user.automatic_login));
+    }
+    if (take_state_flag(document, keys::remove(user.login))) {
+      set_pending_removal(user.login);
+    }
+    if (take_state_flag(document, keys::confirm_remove(user.login))) {
+      set_pending_removal(std::nullopt);
+      finish_operation(std::nullopt, users_backend->delete_user(user, true));
+    }
+    if (take_state_flag(document, keys::confirm_remove_keep(user.login))) {
+      set_pending_removal(std::nullopt);
+      finish_operation(std::nullopt, users_backend->delete_user(user, false));
+    }
+  }
+}
+
+} // namespace settings::panes

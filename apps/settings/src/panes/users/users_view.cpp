@@ -1,0 +1,67 @@
+// The Users page, built whole from the pane's fields when what it shows
+// changed: the error card, the login accounts and the identity cards.
+
+#include "panes/users/user_row.hpp"
+#include "panes/users/users_keys.hpp"
+#include "panes/users/users_pane.hpp"
+
+#include "rows/setting_rows.hpp"
+
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/support.hpp>
+
+namespace settings::panes {
+namespace {
+
+constexpr std::string_view no_users = "No regular login accounts found on this device.";
+constexpr std::string_view no_identities =
+    "No signing identity is available. Identity setup runs in your personal session; it never runs as root.";
+constexpr std::string_view secret_service_preferred =
+    "Secret Service is preferred. If the desktop keyring is locked, signing pauses and asks the session to unlock "
+    "it; Kavo never silently copies that key into an app.";
+constexpr std::string_view identity_boundary =
+    "A login account may have several identities. The active identity is used only by newly launched apps; running "
+    "apps keep their existing author. Workspaces may restrict which identity can enter, but cannot read another "
+    "identity's key. Apps receive a short-lived signing connection for the selected identity—never the private key "
+    "or identity directory.";
+
+WidgetBox error_card(const std::string& message) {
+  std::vector<WidgetBox> captions;
+  captions.push_back(caption_text(message));
+  return card_box("Could not apply that change", section_box(std::move(captions)));
+}
+
+WidgetBox accounts_card(const std::vector<LocalUser>& users, const std::optional<std::string>& pending_removal) {
+  std::vector<WidgetBox> rows;
+  for (const auto& user : users) {
+    rows.push_back(user_row(user, pending_removal == user.login));
+  }
+  if (rows.empty()) {
+    rows.push_back(caption_text(no_users));
+  }
+  auto add =
+      kavo_ui::boxed(kavo_ui::Button(std::string(users_keys::add_user), "Add user", std::string(users_keys::add_user)));
+  return card_box_with_description("Login accounts", std::move(add), section_box(std::move(rows)));
+}
+
+WidgetBox single_caption_card(std::string_view title, std::string_view caption) {
+  std::vector<WidgetBox> captions;
+  captions.push_back(caption_text(caption));
+  return card_box(title, section_box(std::move(captions)));
+}
+
+} // namespace
+
+std::unique_ptr<kavo_ui::Widget> UsersPane::view() const {
+  std::vector<WidgetBox> cards;
+  if (message) {
+    cards.push_back(error_card(*message));
+  }
+  cards.push_back(accounts_card(users, pending_user_removal));
+  cards.push_back(single_caption_card("Your Kavo identities", no_identities));
+  cards.push_back(single_caption_card("Signing protection", secret_service_preferred));
+  cards.push_back(single_caption_card("Identity boundary", identity_boundary));
+  return section_box_wide(std::move(cards));
+}
+
+} // namespace settings::panes
