@@ -17,8 +17,10 @@
 // (EventContext::reaches). An event without a route (a test calling
 // handle_event directly, a change of window focus) reaches every child.
 
+#include <kavo_ui/clipboard.hpp>
 #include <kavo_ui/fwd.hpp>
 #include <kavo_ui/geometry.hpp>
+#include <kavo_ui/instant.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -164,6 +166,14 @@ public:
   // Physical pixels per logical pixel.
   double scale_factor() const { return scale; }
 
+  // Where a text field copies to and pastes from; none without a clipboard.
+  void set_clipboard(Clipboard* to) { board = to; }
+  Clipboard* clipboard() const { return board; }
+
+  // When the event arrived, on the window's clock; none where no clock runs.
+  void set_time(Instant at) { time = at; }
+  std::optional<Instant> now() const { return time; }
+
   void set_handled() { handled = true; }
   bool is_handled() const { return handled; }
 
@@ -196,6 +206,8 @@ private:
   bool capture_requested = false;
   std::optional<NodeId> focus_node;
   std::optional<std::vector<const Widget*>> route;
+  std::optional<Instant> time;
+  Clipboard* board = nullptr;
 };
 
 } // namespace kavo_ui

@@ -11,6 +11,9 @@ namespace kavo_ui {
 struct PaintContext {
   // Drawing outside this rectangle is not visible; none draws everything.
   std::optional<Rect> clip;
+  // Whether a focused control draws its focus ring: the window shows it
+  // once the keyboard is in use, not after a click.
+  bool focus_visible = true;
 };
 
 } // namespace kavo_ui

@@ -165,6 +165,12 @@ private:
   void end_interaction();
   void commit_pending();
   std::vector<const Widget*> widget_set() const;
+  // A focused control that a rebuilt page replaced hands the focus on to
+  // the control of the same id.
+  void keep_focus();
+  // A scroll moved the content under a still pointer: what is under it now
+  // is hovered.
+  void follow_pointer_after_scroll();
 
   std::shared_ptr<LoopWaker> waker;
   std::shared_ptr<Waker> previous_waker;
@@ -200,6 +206,15 @@ private:
   std::optional<Point> pointer_at;
   std::optional<std::vector<const Widget*>> captured_route;
   std::optional<CursorIcon> shown_cursor;
+  bool scrolled = false;
+
+  // The id of the control that had the focus at the end of the last frame.
+  std::optional<std::string> focused_id;
+  // The focus ring shows only once the keyboard moved or used the focus,
+  // not after a click.
+  bool focus_visible = false;
+  // The frame's time, for the events it delivers.
+  Instant event_time{};
 
   FrameStats stats_;
   bool follow_up = false;

@@ -201,8 +201,17 @@ public:
   SyncContext() = default;
   explicit SyncContext(Instant now) : now(now) {}
 
+  // A control recorded an edit during this sync: the pane that takes it reads
+  // the document in its next sync, which the loop then runs at once instead of
+  // at its slow tick.
+  void request_follow_up() { follow_up = true; }
+  bool follow_up_requested() const { return follow_up; }
+
   // The frame's time, for widgets that keep deadlines.
   Instant now{};
+
+private:
+  bool follow_up = false;
 };
 
 } // namespace kavo_ui

@@ -3,6 +3,7 @@
 // nothing at all (headless). The loop is written against this interface only;
 // a window plugs in by implementing it.
 
+#include <kavo_ui/clipboard.hpp>
 #include <kavo_ui/color.hpp>
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/instant.hpp>
@@ -53,6 +54,9 @@ public:
   // Shows the window in front of the others (mapped again, restored when
   // minimised, raised and activated); false when there is no window.
   virtual bool bring_to_front() { return false; }
+  // The clipboard the text fields copy to and paste from; none where there
+  // is no clipboard.
+  virtual Clipboard* clipboard() { return nullptr; }
 };
 
 // No window: frames are drawn and dropped. Input can still be pushed in from
@@ -66,6 +70,7 @@ public:
   void wake() override;
   void present(const Scene& scene, const FrameInfo& frame) override;
   void set_cursor(CursorIcon icon) override;
+  Clipboard* clipboard() override { return &own_clipboard; }
 
   // What has arrived so far, without waiting; clears a pending wake.
   SurfaceInput take_input();
@@ -84,6 +89,7 @@ private:
   bool woken = false;
   std::uint64_t frames_presented = 0;
   std::optional<CursorIcon> shown_cursor;
+  MemoryClipboard own_clipboard;
 };
 
 } // namespace kavo_ui

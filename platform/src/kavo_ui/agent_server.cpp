@@ -6,6 +6,8 @@
 #include <kavo_ui/search_provider.hpp>
 #include <logging/log.hpp>
 
+#include "tree_walk.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -85,6 +87,11 @@ Json state_json(FrameLoop& loop, const ActionRoad& road) {
   out["section"] = state.section ? Json(*state.section) : Json(nullptr);
   out["status"] = state.status ? Json(*state.status) : Json(nullptr);
   out["last_outcome"] = road.last_notice() ? outcome_json(*road.last_notice()) : Json(nullptr);
+  // The id of the control the keyboard reaches, so a script that moves the
+  // focus with keys knows where it is.
+  tree::Path focused = tree::focused_path(loop.root());
+  std::optional<std::string> focused_id = focused.empty() ? std::nullopt : focused.back()->id();
+  out["focused"] = focused_id ? Json(*focused_id) : Json(nullptr);
   return out;
 }
 

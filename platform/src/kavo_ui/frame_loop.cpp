@@ -185,6 +185,8 @@ void FrameLoop::run_frame() {
   waker->woken.store(false);
   follow_up = false;
 
+  event_time = frame_time;
+  scrolled = false;
   std::vector<Event> events = std::exchange(queued, {});
   for (const auto& event : events) {
     deliver(event);
@@ -197,6 +199,7 @@ void FrameLoop::run_frame() {
   auto before = widget_set();
   SyncContext sync_context(frame_time);
   root_->sync(document_, sync_context);
+  follow_up = follow_up || sync_context.follow_up_requested();
   collect_invocations();
 
   resolve_theme();
@@ -204,6 +207,7 @@ void FrameLoop::run_frame() {
   size.scale_factor = scale_factor();
   Size logical{size.width / size.scale_factor, size.height / size.scale_factor};
   lay_out(logical);
+  follow_pointer_after_scroll();
   draw_frame(logical);
 
   stats_.frames += 1;
@@ -302,6 +306,9 @@ void FrameLoop::lay_out(Size logical) {
   // or a sidebar that widens itself with the scale would be scaled twice.
   LayoutContext context(1.0F, scaled_text);
   NodeId node = root_->build_layout(tree, context, registry);
+  // Between building and placing: a control focused here has not been laid
+  // out yet, which tells it the focus was kept, not moved by the keyboard.
+  keep_focus();
   auto computed = tree.compute_layout(node, logical, scaled_text, 1.0F);
   if (!computed) {
     stats_.layout_failures += 1;
@@ -315,10 +322,45 @@ void FrameLoop::draw_frame(Size logical) {
   scene_.clear();
   TextRenderer text(scene_, scaled_text);
   PaintContext paint;
+  paint.focus_visible = focus_visible;
   root_->draw_with_presence(scene_, Affine::identity(), text, frame_theme, paint);
   root_->draw_overlay(scene_, Affine::identity(), text, frame_theme, paint);
   road_->draw_overlay(scene_, text, frame_theme, logical);
   root_->mark_drawn();
+}
+
+void FrameLoop::keep_focus() {
+  tree::Path focused = tree::focused_path(*root_);
+  if (!focused.empty()) {
+    focused_id = focused.back()->id();
+    return;
+  }
+  if (!focused_id) {
+    return;
+  }
+  std::string wanted = *std::exchange(focused_id, std::nullopt);
+  // Only a control that the id names alone: two with one id (a type's
+  // default id) could hand the focus to the wrong one.
+  const Widget* found = nullptr;
+  for (const Widget* w : tree::all_widgets(*root_)) {
+    if (w->id() == wanted) {
+      if (found != nullptr) {
+        return;
+      }
+      found = w;
+    }
+  }
+  if (found != nullptr && found->is_focusable() && found->is_enabled()) {
+    tree::focus_widget(*root_, const_cast<Widget*>(found));
+    focused_id = std::move(wanted);
+  }
+}
+
+void FrameLoop::follow_pointer_after_scroll() {
+  if (!std::exchange(scrolled, false) || !pointer_at || captured_route) {
+    return;
+  }
+  deliver_pointer(Event{Event::PointerMove{*pointer_at}}, scale_factor());
 }
 
 // Sorted, to compare as sets.
@@ -397,6 +439,7 @@ void FrameLoop::deliver_pointer(const Event& event, double scale) {
   pointer_at = std::isfinite(position.x) && std::isfinite(position.y) ? std::optional(position) : std::nullopt;
   bool is_move = std::holds_alternative<Event::PointerMove>(event.value);
   EventContext context(scale);
+  context.set_time(event_time);
   tree::Path hit = tree::hit_path(*root_, logical);
   std::vector<const Widget*> route;
   bool by_capture = false;
@@ -414,7 +457,10 @@ void FrameLoop::deliver_pointer(const Event& event, double scale) {
   if (button != nullptr && button->pressed && is_primary(*button) && !by_capture) {
     auto focusable =
         std::find_if(hit.rbegin(), hit.rend(), [](Widget* w) { return w->is_focusable() && w->is_enabled(); });
-    tree::focus_widget(*root_, focusable == hit.rend() ? nullptr : *focusable);
+    Widget* target = focusable == hit.rend() ? nullptr : *focusable;
+    tree::focus_widget(*root_, target);
+    focused_id = target != nullptr ? target->id() : std::nullopt;
+    focus_visible = false;
   }
 
   std::vector<const Widget*> target = route;
@@ -429,6 +475,7 @@ void FrameLoop::deliver_pointer(const Event& event, double scale) {
   }
   context.set_route(std::move(route));
   root_->handle_event(event, context);
+  scrolled = scrolled || std::holds_alternative<Event::Scroll>(event.value);
 
   if (button != nullptr && is_primary(*button)) {
     if (button->pressed && context.pointer_capture_requested() && !captured_route) {
@@ -445,10 +492,15 @@ void FrameLoop::deliver_pointer(const Event& event, double scale) {
 
 void FrameLoop::deliver_keyboard(const Event& event, double scale) {
   EventContext context(scale);
+  context.set_time(event_time);
+  context.set_clipboard(surface_->clipboard());
   tree::Path focused = tree::focused_path(*root_);
   context.set_route(focused.empty() ? std::vector<const Widget*>{root_.get()} : tree::as_route(focused));
   root_->handle_event(event, context);
   const auto* key = std::get_if<Event::KeyPress>(&event.value);
+  if (key != nullptr) {
+    focus_visible = true;
+  }
   if (key != nullptr && key->key == KeyCode::Tab && !context.is_handled()) {
     tree::move_focus(*root_, key->modifiers.shift);
   }

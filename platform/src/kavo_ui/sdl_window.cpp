@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -123,6 +125,25 @@ bool same_scene(const Scene& a, const Scene& b) {
   return std::equal(a.commands().begin(), a.commands().end(), b.commands().begin(), b.commands().end(), same_command);
 }
 
+// SDL's clipboard: on X11 the CLIPBOARD selection, served to other programs
+// while the window's events are taken.
+class SdlClipboard final : public Clipboard {
+public:
+  std::optional<std::string> text() override {
+    if (SDL_HasClipboardText() != SDL_TRUE) {
+      return std::nullopt;
+    }
+    char* held = SDL_GetClipboardText();
+    if (held == nullptr) {
+      return std::nullopt;
+    }
+    std::string copy(held);
+    SDL_free(held);
+    return copy;
+  }
+  void set_text(std::string_view text) override { (void)SDL_SetClipboardText(std::string(text).c_str()); }
+};
+
 class SdlWindow final : public Window {
 public:
   static std::expected<std::unique_ptr<Window>, std::string>
@@ -137,6 +158,7 @@ public:
   void present(const Scene& scene, const FrameInfo& frame) override;
   void set_cursor(CursorIcon icon) override;
   bool bring_to_front() override;
+  Clipboard* clipboard() override { return &board; }
   WindowStats stats() const override { return counters; }
 
 private:
@@ -171,6 +193,7 @@ private:
   sdl::InputScale input_scale;
   CairoRenderer renderer;
   std::array<SDL_Cursor*, 9> cursors{};
+  SdlClipboard board;
 
   // What the window shows; a tick that draws the same scene again does not
   // render it again.

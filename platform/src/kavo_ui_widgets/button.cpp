@@ -137,7 +137,7 @@ void Button::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_
   label_changed = false;
 }
 
-void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext&) {
+void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) {
   const Colors& c = theme.colors;
   Color fill = c.hover_surface;
   if (is_enabled() && pressed && hovered) {
@@ -151,7 +151,7 @@ void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Them
                transform,
                RoundedRect{rect.inset(0.5, 0.5), theme.corner_radius - 0.5},
                faded(c.border));
-  draw_focus_ring(scene, transform, theme, shape);
+  draw_focus_ring(scene, transform, theme, paint, shape);
 
   TextStyle style = label_style();
   TextMetrics metrics = text.measure(caption, style);
@@ -176,9 +176,10 @@ void Button::handle_event(const Event& event, EventContext& context) {
   }
 }
 
-void Button::sync(StateDocument& document, SyncContext&) {
+void Button::sync(StateDocument& document, SyncContext& context) {
   if (press_pending && key) {
     (void)document.put(ObjId::root(), *key, ScalarValue(true));
+    context.request_follow_up();
   }
   press_pending = false;
 }

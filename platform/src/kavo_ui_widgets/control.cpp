@@ -123,8 +123,9 @@ Color ControlWidget::faded(Color color) const {
 void ControlWidget::draw_focus_ring(Scene& scene,
                                     const Affine& transform,
                                     const Theme& theme,
+                                    const PaintContext& paint,
                                     const RoundedRect& shape) const {
-  if (!focused) {
+  if (!focused || !paint.focus_visible) {
     return;
   }
   StrokeStyle ring = StrokeStyle::with_width(2.0);

@@ -6,6 +6,7 @@
 #include <text_forms/ascii_case.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace kavo_ui {
@@ -17,6 +18,10 @@ constexpr double chevron_room = 24.0;
 constexpr double list_gap = 4.0;
 constexpr double list_pad = 4.0;
 constexpr double dropdown_min_width = 120.0;
+// The room kept between an open list and the window's edges.
+constexpr double window_margin = 8.0;
+// Letters typed closer together than this extend one prefix.
+constexpr auto typing_pause = std::chrono::seconds(1);
 
 TextStyle option_style() {
   TextStyle style;
@@ -125,8 +130,9 @@ void Dropdown::set_open(bool on) {
     auto current = chosen ? std::find(choices.begin(), choices.end(), *chosen) : choices.end();
     highlight = current == choices.end() ? 0 : static_cast<std::size_t>(current - choices.begin());
     first_visible = 0;
-    scroll_into_view(*highlight);
+    typed_prefix.clear();
     compute_list_area();
+    scroll_into_view(*highlight);
   } else {
     highlight.reset();
     list_area.reset();
@@ -153,18 +159,37 @@ void Dropdown::choose(std::size_t index) {
   set_open(false);
 }
 
+// The list opens below the field, or above it when only there it fits (or
+// has more room); it is shifted left to stay inside the window, and shows
+// fewer rows, scrolled, where the window is short.
 void Dropdown::compute_list_area() {
   if (!open) {
     return;
   }
-  std::size_t rows = std::min(choices.size(), visible_rows);
-  double width = std::max(rect.width(), list_width);
-  double height = static_cast<double>(rows) * row_height + 2 * list_pad;
-  list_area = Rect{rect.x0, rect.y1 + list_gap, rect.x0 + width, rect.y1 + list_gap + height};
+  // Before the first layout nothing is known of the window: nothing limits.
+  constexpr double far = 1e9;
+  const Rect bounds = window.value_or(Rect{-far, -far, far, far});
+  const double below = bounds.y1 - window_margin - (rect.y1 + list_gap);
+  const double above = rect.y0 - list_gap - (bounds.y0 + window_margin);
+  const std::size_t wanted = std::min(choices.size(), visible_rows);
+  const auto fitting = [](double room) {
+    return room > 2 * list_pad ? static_cast<std::size_t>((room - 2 * list_pad) / row_height) : std::size_t{0};
+  };
+  const bool upward = fitting(below) < wanted && fitting(above) > fitting(below);
+  shown_rows =
+      std::max<std::size_t>(std::min(wanted, fitting(upward ? above : below)), std::min<std::size_t>(wanted, 1));
+  const double height = static_cast<double>(shown_rows) * row_height + 2 * list_pad;
+  const double width = std::min(std::max(rect.width(), list_width), std::max(bounds.width() - 2 * window_margin, 0.0));
+  double x0 = std::min(rect.x0, bounds.x1 - window_margin - width);
+  x0 = std::max(x0, bounds.x0 + window_margin);
+  const double y0 = upward ? rect.y0 - list_gap - height : rect.y1 + list_gap;
+  list_area = Rect{x0, y0, x0 + width, y0 + height};
+  const std::size_t max_first = choices.size() > shown_rows ? choices.size() - shown_rows : 0;
+  first_visible = std::min(first_visible, max_first);
 }
 
 std::optional<Rect> Dropdown::option_rect(std::size_t index) const {
-  if (!list_area || index < first_visible || index >= first_visible + visible_rows || index >= choices.size()) {
+  if (!list_area || index < first_visible || index >= first_visible + shown_rows || index >= choices.size()) {
     return std::nullopt;
   }
   double top = list_area->y0 + list_pad + static_cast<double>(index - first_visible) * row_height;
@@ -180,14 +205,14 @@ std::optional<std::size_t> Dropdown::option_at(Point point) const {
     return std::nullopt;
   }
   auto index = first_visible + static_cast<std::size_t>(offset / row_height);
-  return index < choices.size() && index < first_visible + visible_rows ? std::optional(index) : std::nullopt;
+  return index < choices.size() && index < first_visible + shown_rows ? std::optional(index) : std::nullopt;
 }
 
 void Dropdown::scroll_into_view(std::size_t index) {
   if (index < first_visible) {
     first_visible = index;
-  } else if (index >= first_visible + visible_rows) {
-    first_visible = index + 1 - visible_rows;
+  } else if (index >= first_visible + shown_rows) {
+    first_visible = index + 1 - shown_rows;
   }
 }
 
@@ -202,20 +227,42 @@ void Dropdown::move_highlight(std::ptrdiff_t by) {
   redraw = true;
 }
 
-void Dropdown::jump_to_letter(std::string_view typed) {
-  if (typed.empty() || choices.empty()) {
-    return;
-  }
-  std::size_t start = highlight ? *highlight + 1 : 0;
+bool Dropdown::highlight_first_match(std::string_view prefix, std::size_t start) {
   for (std::size_t i = 0; i < choices.size(); ++i) {
     std::size_t index = (start + i) % choices.size();
-    if (starts_with_folded(choices[index], typed)) {
+    if (starts_with_folded(choices[index], prefix)) {
       highlight = index;
       scroll_into_view(index);
       redraw = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Letters typed within a second of each other make one prefix ("fre" reaches
+// French); a letter after a pause, or the same letter again, goes on to the
+// next option that starts with it.
+void Dropdown::jump_to_letter(std::string_view typed, std::optional<Instant> now) {
+  if (typed.empty() || choices.empty()) {
+    return;
+  }
+  const bool going_on = now && typed_at && !typed_prefix.empty() && *now >= *typed_at &&
+                        now->to_steady() - typed_at->to_steady() < typing_pause;
+  typed_at = now;
+  const std::size_t current = highlight.value_or(0);
+  if (going_on) {
+    typed_prefix += typed;
+    if (highlight_first_match(typed_prefix, current)) {
+      return;
+    }
+    // The same letter again cycles through the options it starts.
+    if (typed_prefix.find_first_not_of(typed) != std::string::npos) {
       return;
     }
   }
+  typed_prefix = std::string(typed);
+  highlight_first_match(typed_prefix, highlight ? current + 1 : 0);
 }
 
 NodeId Dropdown::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) {
@@ -239,10 +286,18 @@ NodeId Dropdown::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRe
 
 void Dropdown::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_x, double origin_y) {
   place(tree, node_id, origin_x, origin_y);
+  // The root of the layout is the window.
+  NodeId top = node_id;
+  while (auto up = tree.parent(top)) {
+    top = *up;
+  }
+  if (auto whole = tree.layout(top); whole && top != node_id) {
+    window = Rect{0.0, 0.0, whole->size.width, whole->size.height};
+  }
   compute_list_area();
 }
 
-void Dropdown::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext&) {
+void Dropdown::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) {
   const Colors& c = theme.colors;
   RoundedRect shape{rect, theme.corner_radius};
   Color fill = (hovered || open) && is_enabled() ? c.pressed_surface : c.hover_surface;
@@ -251,7 +306,7 @@ void Dropdown::draw(Scene& scene, Affine transform, TextRenderer& text, const Th
                transform,
                RoundedRect{rect.inset(0.5, 0.5), theme.corner_radius - 0.5},
                faded(open ? c.accent : c.border));
-  draw_focus_ring(scene, transform, theme, shape);
+  draw_focus_ring(scene, transform, theme, paint, shape);
 
   bool showing_choice = chosen.has_value();
   const std::string* shown = showing_choice ? &*chosen : (placeholder_text ? &*placeholder_text : nullptr);
@@ -279,7 +334,7 @@ void Dropdown::draw_overlay(
   scene.stroke(StrokeStyle::with_width(1.0), transform, RoundedRect{list.inset(0.5, 0.5), radius - 0.5}, c.border);
   scene.push_clip(transform, RoundedRect{list, radius});
   text.set_transform(transform);
-  std::size_t end = std::min(choices.size(), first_visible + visible_rows);
+  std::size_t end = std::min(choices.size(), first_visible + shown_rows);
   for (std::size_t i = first_visible; i < end; ++i) {
     Rect row = *option_rect(i);
     bool is_chosen = chosen && *chosen == choices[i];
@@ -294,8 +349,8 @@ void Dropdown::draw_overlay(
       scene.stroke(glyph_stroke(), transform, check_mark(mark), c.focus);
     }
   }
-  if (choices.size() > visible_rows) {
-    double share = static_cast<double>(visible_rows) / static_cast<double>(choices.size());
+  if (choices.size() > shown_rows) {
+    double share = static_cast<double>(shown_rows) / static_cast<double>(choices.size());
     double track = list.height() - 2 * list_pad;
     double top = list.y0 + list_pad + track * static_cast<double>(first_visible) / static_cast<double>(choices.size());
     Rect thumb{list.x1 - 6, top, list.x1 - 3, top + track * share};
@@ -318,10 +373,10 @@ bool Dropdown::handle_open_pointer(const Event& event, EventContext& context) {
     return false;
   }
   if (const auto* scroll = std::get_if<Event::Scroll>(&event.value)) {
-    if (at && list_area && list_area->contains(*at) && choices.size() > visible_rows) {
+    if (at && list_area && list_area->contains(*at) && choices.size() > shown_rows) {
       double rows = scroll->delta_y / context.scale_factor() / row_height;
       auto steps = static_cast<std::ptrdiff_t>(rows > 0 ? std::ceil(rows) : std::floor(rows));
-      auto max_first = static_cast<std::ptrdiff_t>(choices.size() - visible_rows);
+      auto max_first = static_cast<std::ptrdiff_t>(choices.size() - shown_rows);
       first_visible = static_cast<std::size_t>(
           std::clamp(static_cast<std::ptrdiff_t>(first_visible) + steps, std::ptrdiff_t{0}, max_first));
       redraw = true;
@@ -381,7 +436,7 @@ void Dropdown::handle_input(const Event& event, EventContext& context) {
       context.set_handled();
     }
   } else if (const auto* typed = std::get_if<Event::TextInput>(&event.value); typed && open) {
-    jump_to_letter(typed->text);
+    jump_to_letter(typed->text, context.now());
     context.set_handled();
   }
 }
@@ -410,10 +465,10 @@ bool Dropdown::handle_key(const Event::KeyPress& key_press) {
     move_highlight(-1);
     return true;
   case KeyCode::PageDown:
-    move_highlight(static_cast<std::ptrdiff_t>(visible_rows));
+    move_highlight(static_cast<std::ptrdiff_t>(shown_rows));
     return true;
   case KeyCode::PageUp:
-    move_highlight(-static_cast<std::ptrdiff_t>(visible_rows));
+    move_highlight(-static_cast<std::ptrdiff_t>(shown_rows));
     return true;
   case KeyCode::Home:
     move_highlight(-static_cast<std::ptrdiff_t>(choices.size()));
@@ -438,7 +493,7 @@ bool Dropdown::handle_key(const Event::KeyPress& key_press) {
   }
 }
 
-void Dropdown::sync(StateDocument& document, SyncContext&) {
+void Dropdown::sync(StateDocument& document, SyncContext& context) {
   if (state) {
     auto [value, generation] = LocalState<std::string>::read(*state);
     if (generation != seen_generation) {
@@ -454,6 +509,7 @@ void Dropdown::sync(StateDocument& document, SyncContext&) {
   if (pending) {
     write_text(document, *key, *pending);
     pending.reset();
+    context.request_follow_up();
     return;
   }
   if (auto stored = read_text(document, *key); stored && stored != chosen) {

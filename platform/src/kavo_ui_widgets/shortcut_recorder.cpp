@@ -207,10 +207,11 @@ void ShortcutRecorder::handle_event(const Event& event, EventContext& context) {
   }
 }
 
-void ShortcutRecorder::sync(StateDocument& document, SyncContext&) {
+void ShortcutRecorder::sync(StateDocument& document, SyncContext& context) {
   if (pending) {
     (void)document.put(ObjId::root(), key, ScalarValue(*pending));
     pending.reset();
+    context.request_follow_up();
     return;
   }
   if (auto stored = read_text(document, key); stored && *stored != current) {
@@ -240,7 +241,7 @@ void ShortcutRecorder::apply_layout(const LayoutTree& tree, NodeId node_id, doub
 }
 
 void ShortcutRecorder::draw(
-    Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext&) {
+    Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) {
   const Colors& c = theme.colors;
   RoundedRect shape{rect, theme.corner_radius};
   scene.fill(transform, shape, hovered ? c.pressed_surface : c.hover_surface);
@@ -249,7 +250,7 @@ void ShortcutRecorder::draw(
                RoundedRect{rect.inset(recording ? 1.0 : 0.5, recording ? 1.0 : 0.5), theme.corner_radius - 0.5},
                recording ? c.accent : c.border);
   if (!recording) {
-    draw_focus_ring(scene, transform, theme, shape);
+    draw_focus_ring(scene, transform, theme, paint, shape);
   }
   text.set_transform(transform);
   TextStyle style = cap_style();

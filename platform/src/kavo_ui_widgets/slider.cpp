@@ -110,7 +110,7 @@ void Slider::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_
   place(tree, node_id, origin_x, origin_y);
 }
 
-void Slider::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& theme, const PaintContext&) {
+void Slider::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& theme, const PaintContext& paint) {
   const Colors& c = theme.colors;
   Rect track = track_rect();
   scene.fill(transform, RoundedRect{track, track_thickness / 2}, faded(c.pressed_surface));
@@ -122,7 +122,7 @@ void Slider::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& th
   double radius = (hovered || capturing) && is_enabled() ? knob_radius + 1.0 : knob_radius;
   scene.fill(transform, Circle{knob, radius}, faded(c.text_primary));
   scene.stroke(StrokeStyle::with_width(2.0), transform, Circle{knob, radius - 1.0}, faded(c.accent));
-  if (focused) {
+  if (focused && paint.focus_visible) {
     StrokeStyle ring = StrokeStyle::with_width(2.0);
     scene.stroke(ring, transform, Circle{knob, radius + 3.0}, c.focus);
   }
@@ -198,7 +198,7 @@ bool Slider::handle_key(const Event::KeyPress& key_press) {
 
 // While the user drags, the slider keeps its own value: a value written back
 // into the document meanwhile would make the knob jump under the pointer.
-void Slider::sync(StateDocument& document, SyncContext&) {
+void Slider::sync(StateDocument& document, SyncContext& context) {
   if (state) {
     auto [value, generation] = LocalState<double>::read(*state);
     if (generation != seen_generation && !capturing) {
@@ -214,6 +214,7 @@ void Slider::sync(StateDocument& document, SyncContext&) {
   if (pending) {
     (void)document.put(ObjId::root(), *key, ScalarValue::f64(*pending));
     pending.reset();
+    context.request_follow_up();
     return;
   }
   if (capturing) {

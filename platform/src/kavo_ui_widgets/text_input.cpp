@@ -22,6 +22,8 @@ constexpr std::string_view bullet = "\u2022";
 constexpr auto commit_pause = std::chrono::milliseconds(500);
 // Room a secret keeps from the start, so typing never moves it in memory.
 constexpr std::size_t secret_capacity = 256;
+// The most a one-line field holds: a paste of a whole document is cut here.
+constexpr std::size_t max_text_bytes = 4096;
 
 bool is_continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -127,6 +129,58 @@ void wipe(std::string& s) {
     explicit_bzero(s.data(), s.capacity());
   }
   s.clear();
+}
+
+// The longest start of well-formed UTF-8 `text` that fits in `room` bytes.
+std::size_t fitting_prefix(std::string_view text, std::size_t room) {
+  if (text.size() <= room) {
+    return text.size();
+  }
+  std::size_t end = room;
+  while (end > 0 && is_continuation(text[end])) {
+    --end;
+  }
+  return end;
+}
+
+enum class ClipboardChord { none, copy, cut, paste };
+
+// Ctrl+C, Ctrl+X, Ctrl+V, the Copy, Cut and Paste keys, and Shift+Insert.
+ClipboardChord clipboard_chord(const Event::KeyPress& key) {
+  const Modifiers& m = key.modifiers;
+  if (m.alt || m.super) {
+    return ClipboardChord::none;
+  }
+  switch (key.key) {
+  case KeyCode::Copy:
+    return ClipboardChord::copy;
+  case KeyCode::Cut:
+    return ClipboardChord::cut;
+  case KeyCode::Paste:
+    return ClipboardChord::paste;
+  case KeyCode::Insert:
+    return m.shift && !m.control ? ClipboardChord::paste : ClipboardChord::none;
+  case KeyCode::Character:
+    break;
+  default:
+    return ClipboardChord::none;
+  }
+  if (!m.control || key.text.size() != 1) {
+    return ClipboardChord::none;
+  }
+  switch (key.text[0]) {
+  case 'c':
+  case 'C':
+    return ClipboardChord::copy;
+  case 'x':
+  case 'X':
+    return ClipboardChord::cut;
+  case 'v':
+  case 'V':
+    return ClipboardChord::paste;
+  default:
+    return ClipboardChord::none;
+  }
 }
 
 Instant later(Instant at, std::chrono::milliseconds by) {
@@ -353,6 +407,14 @@ void TextInput::insert(std::string_view typed) {
     return;
   }
   std::string line = single_line(typed);
+  const std::size_t kept = value.size() - (std::max(caret_at, anchor_at) - std::min(caret_at, anchor_at));
+  const std::size_t room = kept < max_text_bytes ? max_text_bytes - kept : 0;
+  if (std::size_t fits = fitting_prefix(line, room); fits < line.size()) {
+    if (secret) {
+      explicit_bzero(line.data() + fits, line.size() - fits);
+    }
+    line.resize(fits);
+  }
   if (line.empty() && !has_selection()) {
     return;
   }
@@ -484,10 +546,40 @@ void TextInput::handle_event(const Event& event, EventContext& context) {
     insert(typed->text);
     context.set_handled();
   } else if (const auto* key_press = std::get_if<Event::KeyPress>(&event.value)) {
-    if (handle_key(*key_press)) {
+    if (handle_clipboard(*key_press, context.clipboard()) || handle_key(*key_press)) {
       context.set_handled();
     }
   }
+}
+
+// A secret's text never leaves the field: copying or cutting it does
+// nothing. A paste goes through the same checks as typed text.
+bool TextInput::handle_clipboard(const Event::KeyPress& key_press, Clipboard* board) {
+  const ClipboardChord chord = clipboard_chord(key_press);
+  if (chord == ClipboardChord::none) {
+    return false;
+  }
+  if (board == nullptr) {
+    return true;
+  }
+  if (chord == ClipboardChord::paste) {
+    if (auto pasted = board->text()) {
+      insert(*pasted);
+      if (secret) {
+        wipe(*pasted);
+      }
+    }
+    return true;
+  }
+  if (secret || !has_selection()) {
+    return true;
+  }
+  const std::size_t from = std::min(caret_at, anchor_at);
+  board->set_text(std::string_view(value).substr(from, std::max(caret_at, anchor_at) - from));
+  if (chord == ClipboardChord::cut) {
+    replace_selection({});
+  }
+  return true;
 }
 
 void TextInput::sync(StateDocument& document, SyncContext& context) {
@@ -516,6 +608,7 @@ void TextInput::sync(StateDocument& document, SyncContext& context) {
   if (edited) {
     write_text(document, *key, value);
     edited = false;
+    context.request_follow_up();
     return;
   }
   if (auto stored = read_text(document, *key); stored && *stored != value) {
@@ -552,7 +645,9 @@ std::optional<CursorIcon> TextInput::cursor_icon_at(Point point) const {
 }
 
 void TextInput::set_focus(bool on) {
-  if (on && !focused) {
+  // A field not laid out yet takes over the focus of the one a rebuilt page
+  // replaced: selecting its text then would let the next key replace it.
+  if (on && !focused && rect != Rect{}) {
     focus_gained = true;
   }
   if (!on) {

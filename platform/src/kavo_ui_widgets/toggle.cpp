@@ -77,7 +77,7 @@ void Toggle::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_
   place(tree, node_id, origin_x, origin_y);
 }
 
-void Toggle::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& theme, const PaintContext&) {
+void Toggle::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& theme, const PaintContext& paint) {
   const Colors& c = theme.colors;
   RoundedRect track{rect, rect.height() / 2};
   Color fill = on ? c.accent : c.pressed_surface;
@@ -95,7 +95,7 @@ void Toggle::draw(Scene& scene, Affine transform, TextRenderer&, const Theme& th
   double cx = on ? rect.x1 - knob_inset - radius : rect.x0 + knob_inset + radius;
   Color knob = on ? c.on_accent(4.5) : c.text_secondary;
   scene.fill(transform, Circle{Point{cx, (rect.y0 + rect.y1) / 2}, radius}, faded(knob));
-  draw_focus_ring(scene, transform, theme, track);
+  draw_focus_ring(scene, transform, theme, paint, track);
 }
 
 void Toggle::handle_event(const Event& event, EventContext& context) {
@@ -114,7 +114,7 @@ void Toggle::handle_event(const Event& event, EventContext& context) {
   }
 }
 
-void Toggle::sync(StateDocument& document, SyncContext&) {
+void Toggle::sync(StateDocument& document, SyncContext& context) {
   if (state) {
     auto [value, generation] = LocalState<bool>::read(*state);
     if (generation != seen_generation) {
@@ -130,6 +130,7 @@ void Toggle::sync(StateDocument& document, SyncContext&) {
   if (pending) {
     (void)document.put(ObjId::root(), *key, ScalarValue(*pending));
     pending.reset();
+    context.request_follow_up();
     return;
   }
   if (auto stored = read_bool(document, *key); stored && *stored != on) {

@@ -151,6 +151,7 @@ TEST(AgentServer, AnswersEveryLineAndGoesOnAfterBadOnes) {
   auto state = Json::parse(lines[4]);
   EXPECT_TRUE(state.contains("section"));
   EXPECT_TRUE(state["last_outcome"].is_null());
+  EXPECT_TRUE(state["focused"].is_null()) << "nothing has the focus yet";
 }
 
 TEST(AgentServer, WritesTheNextDrawnFrameAsAPng) {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 namespace {
 
 using namespace kavo_ui;
@@ -117,6 +120,51 @@ TEST(Dropdown, ALongListScrollsAndTypingJumps) {
   p.tree->driver->key(KeyCode::Enter);
   EXPECT_EQ(cell.snapshot(), "Europe/Paris");
   EXPECT_EQ(p.dropdown->id(), "time.timezone");
+}
+
+TEST(Dropdown, LettersTypedWithinASecondMatchOnePrefix) {
+  const std::vector<std::string> languages{"English", "Faroese", "Finnish", "French", "Frisian", "German"};
+  Page p(Dropdown(languages, "language").with_placeholder("Add a language"));
+  p.tree->driver->click(center(p.dropdown->get_rect()));
+  ASSERT_TRUE(p.dropdown->is_open());
+  for (const char* letter : {"f", "r", "e"}) {
+    p.tree->driver->type_text(letter);
+  }
+  EXPECT_EQ(p.dropdown->highlighted(), 3U) << "\"fre\" reaches French";
+  p.tree->driver->advance(std::chrono::milliseconds(1500));
+  p.tree->driver->type_text("f");
+  EXPECT_EQ(p.dropdown->highlighted(), 4U) << "after a pause a letter starts again, after French";
+  p.tree->driver->type_text("f");
+  EXPECT_EQ(p.dropdown->highlighted(), 1U) << "the same letter again goes round";
+}
+
+TEST(Dropdown, AListNearTheWindowsCornerOpensAboveAndStaysInside) {
+  std::vector<std::string> layouts;
+  for (int i = 0; i < 30; ++i) {
+    layouts.push_back("Keyboard layout number " + std::to_string(i));
+  }
+  auto owned = std::make_unique<Dropdown>(Dropdown(layouts, "layout").with_placeholder("Add"));
+  Dropdown* dropdown = owned.get();
+  Row corner;
+  corner.push(boxed(Container().with_width(300)));
+  corner.push(boxed(Container::with_child(std::move(owned)).with_width(90)));
+  Column column;
+  column.push(boxed(Container().with_height(250)));
+  column.push(boxed(std::move(corner)));
+  Driven tree(boxed(std::move(column)), SurfaceSize{400, 300, 1.0});
+  const Rect window{0, 0, 400, 300};
+
+  tree.driver->click(center(dropdown->get_rect()));
+  ASSERT_TRUE(dropdown->is_open());
+  const Rect list = dropdown->list_rect().value();
+  EXPECT_EQ(list.intersect(window), list) << "the whole list lies inside the window";
+  EXPECT_LE(list.y1, dropdown->get_rect().y0) << "no room below: it opens above";
+  EXPECT_GT(list.width(), dropdown->get_rect().width()) << "as wide as its options, shifted left";
+  EXPECT_TRUE(dropdown->option_rect(0));
+
+  tree.driver->key(KeyCode::End);
+  EXPECT_TRUE(dropdown->option_rect(29)) << "the shorter list scrolls to its last option";
+  EXPECT_EQ(dropdown->option_rect(29)->intersect(list), *dropdown->option_rect(29));
 }
 
 TEST(Dropdown, DrawsThePlaceholderUntilChosenAndTheListAsAnOverlay) {

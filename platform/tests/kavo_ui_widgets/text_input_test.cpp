@@ -198,6 +198,58 @@ TEST(TextInput, FocusFromTheKeyboardSelectsAllAndLosingItCollapses) {
   EXPECT_FALSE(f.input->has_selection());
 }
 
+Event chord(KeyCode key, std::string text, Modifiers modifiers) {
+  return Event{Event::KeyPress{key, false, modifiers, std::move(text)}};
+}
+
+constexpr Modifiers ctrl{false, true, false, false};
+constexpr Modifiers shift{true, false, false, false};
+
+TEST(TextInput, CopiesCutsAndPastesThroughTheWindowsClipboard) {
+  OneInput f(TextInput().with_on_change_path("dns"));
+  Clipboard& board = *f.tree->driver->surface().clipboard();
+  f.focus();
+  f.tree->driver->type_text("192.0.2.1");
+  f.keys({KeyCode::Home});
+  f.keys({KeyCode::ArrowRight, KeyCode::ArrowRight, KeyCode::ArrowRight}, shift);
+  f.tree->driver->inject(chord(KeyCode::Character, "c", ctrl));
+  EXPECT_EQ(board.text(), "192");
+  EXPECT_EQ(f.recorded("dns"), "192.0.2.1");
+
+  f.tree->driver->inject(chord(KeyCode::Character, "x", ctrl));
+  EXPECT_EQ(board.text(), "192");
+  EXPECT_EQ(f.recorded("dns"), ".0.2.1");
+
+  f.keys({KeyCode::End});
+  board.set_text(", 10.\x01\xff"
+                 "0.0.\t1\n");
+  f.tree->driver->inject(chord(KeyCode::Character, "v", ctrl));
+  EXPECT_EQ(f.recorded("dns"), ".0.2.1, 10.0.0. 1 ") << "control characters and broken UTF-8 go as typed ones do";
+  f.tree->driver->inject(chord(KeyCode::Insert, "", shift));
+  EXPECT_EQ(f.recorded("dns"), ".0.2.1, 10.0.0. 1 , 10.0.0. 1 ");
+
+  board.set_text(std::string(10000, 'a'));
+  f.tree->driver->inject(chord(KeyCode::Character, "v", ctrl));
+  EXPECT_EQ(f.recorded("dns")->size(), 4096U) << "a paste longer than the field holds is cut";
+}
+
+TEST(TextInput, ASecretIsNeverCopiedOrCutOutButTakesAPaste) {
+  OneInput f(TextInput().with_secret(true).with_on_change_path("password"));
+  Clipboard& board = *f.tree->driver->surface().clipboard();
+  board.set_text("from elsewhere");
+  f.focus();
+  f.tree->driver->inject(chord(KeyCode::Character, "v", ctrl));
+  EXPECT_EQ(f.input->text(), "from elsewhere");
+  board.set_text("kept");
+  f.tree->driver->inject(chord(KeyCode::Character, "a", ctrl));
+  for (const auto& key :
+       {chord(KeyCode::Character, "c", ctrl), chord(KeyCode::Character, "x", ctrl), chord(KeyCode::Copy, "", {})}) {
+    f.tree->driver->inject(key);
+  }
+  EXPECT_EQ(board.text(), "kept");
+  EXPECT_EQ(f.input->text(), "from elsewhere");
+}
+
 TEST(TextInput, NeedsMeasuringUntilLaidOutAndAfterAnEdit) {
   TextInput input("x");
   EXPECT_TRUE(input.layout_needs_measure());

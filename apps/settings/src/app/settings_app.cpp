@@ -12,6 +12,7 @@
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/layout.hpp>
 #include <kavo_ui/state_document.hpp>
+#include <kavo_ui/widgets/scrollable.hpp>
 #include <kavo_ui/widgets/support.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 #include <logging/log.hpp>
@@ -57,6 +58,36 @@ std::optional<std::string> take_pending_text_below(Widget& widget) {
   }
   return std::nullopt;
 }
+
+namespace {
+
+// The first scroll view at or below the widget: the sidebar's list, or a
+// page's.
+Scrollable* scroll_view_in(Widget* widget) {
+  if (widget == nullptr) {
+    return nullptr;
+  }
+  if (auto* view = dynamic_cast<Scrollable*>(widget)) {
+    return view;
+  }
+  for (Widget* child : widget->children_mut()) {
+    if (auto* view = scroll_view_in(child)) {
+      return view;
+    }
+  }
+  return nullptr;
+}
+
+// The new part opens where the old one was scrolled to.
+void keep_offset(Widget* old_part, Widget& new_part) {
+  auto* before = scroll_view_in(old_part);
+  auto* after = scroll_view_in(&new_part);
+  if (before != nullptr && after != nullptr) {
+    after->scroll_to(before->offset());
+  }
+}
+
+} // namespace
 
 bool idle_sync_below(const Widget& widget) {
   bool any = false;
@@ -105,7 +136,17 @@ void SettingsApp::rebuild() {
     if (auto focused = focused_row_section(*old_nav)) {
       focus_row(*nav, *focused);
     }
+    // A picked row stays under the pointer; a new search starts at the top.
+    if (nav_search_text == search_text) {
+      keep_offset(old_nav, *nav);
+    }
   }
+  // The same section built again keeps its place on the page.
+  if (content_section == section) {
+    keep_offset(app_shell->content(), *content);
+  }
+  nav_search_text = search_text;
+  content_section = section;
   app_shell->set_nav(std::move(nav));
   app_shell->set_content(std::move(content));
 }
@@ -161,6 +202,8 @@ void SettingsApp::build_shell(float scale) {
   shell->set_narrow_breakpoint(narrow_breakpoint_for_scale(ui_scale));
   shell->with_narrow_screen(true);
   app_shell = std::move(shell);
+  nav_search_text = search_text;
+  content_section = section;
 }
 
 NodeId SettingsApp::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) {

@@ -212,6 +212,10 @@ private:
   std::unique_ptr<kavo_ui::AppShell> app_shell;
   SettingsSection section = SettingsSection::network;
   std::string search_text;
+  // What the shown navigation and content were built for: a rebuild for the
+  // same keeps their scroll offsets.
+  std::string nav_search_text;
+  std::optional<SettingsSection> content_section;
   std::vector<accounts::Account> account_list;
   // The UI scale of the last shell build.
   float ui_scale = 1.0F;

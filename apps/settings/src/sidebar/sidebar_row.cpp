@@ -57,7 +57,8 @@ void SidebarRow::apply_layout(const LayoutTree& tree, NodeId node, double origin
   rect = node_rect(tree, node, origin_x, origin_y);
 }
 
-void SidebarRow::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext&) {
+void SidebarRow::draw(
+    Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) {
   const double s = std::clamp(scale, 0.5, 4.0);
   const Rect highlight = Rect{rect.x0 + highlight_inset_x * s,
                               rect.y0 + highlight_inset_y * s,
@@ -73,7 +74,7 @@ void SidebarRow::draw(Scene& scene, Affine transform, TextRenderer& text, const 
   } else if (hovered) {
     scene.fill(transform, shape, colors.hover_surface);
   }
-  if (focused) {
+  if (focused && paint.focus_visible) {
     StrokeStyle ring = StrokeStyle::with_width(focus_ring_width);
     ring.join = LineJoin::Round;
     ring.cap = LineCap::Round;

@@ -7,6 +7,8 @@
 
 #include <kavo_test/x_session.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -35,6 +37,37 @@ struct SettingsUnderX {
   unsigned long window = 0;
 
   std::filesystem::path log() const { return *x / "settings.log"; }
+
+  // The id of the control with the keyboard focus, as kavo-settings-ctl
+  // reports it.
+  std::string focused() const {
+    auto answer = kavo_test::run({KAVO_SETTINGS_CTL_BIN, "state"}, x->environment(), *x / "ctl.log", 10s);
+    if (!answer) {
+      return {};
+    }
+    auto state = nlohmann::json::parse(*answer, nullptr, false);
+    return state.is_object() && state["focused"].is_string() ? state["focused"].get<std::string>() : std::string();
+  }
+
+  // Presses the key and waits until the window has moved the focus (the
+  // key and the question reach it by different roads); the focus after it.
+  std::string move_focus(const std::string& key) const {
+    const std::string before = focused();
+    x->xdotool({"key", key});
+    std::string now = focused();
+    for (auto deadline = Clock::now() + 5s; now == before && Clock::now() < deadline; now = focused()) {
+      std::this_thread::sleep_for(20ms);
+    }
+    return now;
+  }
+
+  // Presses Tab until the control has the focus; false after `limit` presses.
+  bool tab_to(const std::string& id, int limit = 120) const {
+    for (int pressed = 0; pressed < limit && focused() != id; ++pressed) {
+      move_focus("Tab");
+    }
+    return focused() == id;
+  }
 
   // Waits until the agent socket is served (it opens after the first frame).
   bool serving() const {
@@ -98,6 +131,56 @@ TEST(SettingsWindowUnderX, ASecondStartShowsTheFirstWindowAndCtrlQEndsTheProgram
   ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the program";
   EXPECT_EQ(*status, 0) << read_file(run.log());
   EXPECT_FALSE(std::filesystem::exists(run.x->socket())) << "the socket was left behind";
+}
+
+TEST(SettingsWindowUnderX, PastesFromTheXClipboardAndNeverCopiesAPasswordOut) {
+  SKIP_WITHOUT_X_TOOLS();
+  SettingsUnderX run;
+  ASSERT_NO_FATAL_FAILURE(start_settings(run));
+  kavo_test::ClipboardOwner owner(run.x->display_name(), "10.20.30.40/24");
+  ASSERT_TRUE(owner.owns_from_start());
+  ASSERT_TRUE(run.x->xdotool({"windowfocus", "--sync", run.id}));
+
+  // A secured network's password row: typed into, selected, Ctrl+C.
+  const std::string connect = "settings.network.connect.Studio Loft 5G";
+  const std::string password = "settings.network.password.Studio Loft 5G";
+  ASSERT_TRUE(run.tab_to(connect)) << run.focused();
+  ASSERT_TRUE(run.x->xdotool({"key", "Return"}));
+  bool row_open = false;
+  for (auto deadline = Clock::now() + 20s; !row_open && Clock::now() < deadline;) {
+    // The rebuilt row keeps the focus on its button; the field follows it
+    // once the row is open.
+    row_open = run.move_focus("Tab") == password;
+    if (!row_open) {
+      run.move_focus("shift+Tab");
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  ASSERT_TRUE(row_open) << run.focused();
+  ASSERT_TRUE(run.x->xdotool({"type", "--delay", "20", "north-light"}));
+  ASSERT_TRUE(run.x->xdotool({"key", "ctrl+a", "ctrl+c", "ctrl+x"}));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(owner.lost()) << "the password never reaches the clipboard";
+
+  // The IPv4 address of the wired profile: Ctrl+V, then Apply.
+  ASSERT_TRUE(run.tab_to("network.ipv4.address")) << run.focused();
+  ASSERT_TRUE(run.x->xdotool({"key", "ctrl+v"}));
+  ASSERT_TRUE(run.tab_to("settings.network.ipv4.apply")) << run.focused();
+  ASSERT_TRUE(run.x->xdotool({"key", "Return"}));
+  const auto device = *run.x / "state" / "kavo" / "device.json";
+  nlohmann::json addresses;
+  for (auto deadline = Clock::now() + 20s; Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+    auto document = nlohmann::json::parse(read_file(device), nullptr, false);
+    if (document.is_object()) {
+      addresses = document["network"]["saved_profiles"][1]["settings"]["ipv4"]["addresses"];
+    }
+    if (addresses == nlohmann::json::array({"10.20.30.40/24"})) {
+      break;
+    }
+  }
+  EXPECT_EQ(addresses, nlohmann::json::array({"10.20.30.40/24"})) << read_file(run.log());
+  EXPECT_GT(owner.served(), 0) << "the text came from the X clipboard";
+  EXPECT_FALSE(owner.lost());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <kavo_actions/action_binding.hpp>
 
 #include <kavo_ui/color.hpp>
+#include <kavo_ui/paint.hpp>
 #include <kavo_ui/records.hpp>
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/state_document.hpp>
@@ -111,7 +112,11 @@ protected:
   AccessibilityRecord base_record(std::uint8_t role) const;
   // The widget as the theme draws a disabled control: faded.
   Color faded(Color color) const;
-  void draw_focus_ring(Scene& scene, const Affine& transform, const Theme& theme, const RoundedRect& shape) const;
+  void draw_focus_ring(Scene& scene,
+                       const Affine& transform,
+                       const Theme& theme,
+                       const PaintContext& paint,
+                       const RoundedRect& shape) const;
 
   Rect rect;
   NodeId node;

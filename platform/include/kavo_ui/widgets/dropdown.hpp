@@ -1,9 +1,10 @@
 #pragma once
 // A drop-down choice among option texts. A click (or Enter, Space, the
-// arrow keys while focused) opens the list over the page; a click on an
-// option, or Enter on the highlighted one, chooses it; Escape, a click
-// elsewhere or losing focus closes it. Typing a letter while open jumps to
-// the next option starting with it; long lists scroll.
+// arrow keys while focused) opens the list over the page, inside the
+// window; a click on an option, or Enter on the highlighted one, chooses it;
+// Escape, a click elsewhere or losing focus closes it. Letters typed while
+// open, within a second of each other, reach the first option starting with
+// them; long lists scroll.
 //
 // The chosen option's text lives under a state key of the document or in a
 // local state record, as for the toggle; the placeholder shows while none
@@ -12,6 +13,7 @@
 // A drop-down bound to a published action queues an invocation of it when
 // the user chooses another option.
 
+#include <kavo_ui/instant.hpp>
 #include <kavo_ui/widgets/control.hpp>
 #include <widget/action_emitter.hpp>
 
@@ -90,7 +92,8 @@ private:
   void scroll_into_view(std::size_t index);
   bool handle_open_pointer(const Event& event, EventContext& context);
   bool handle_key(const Event::KeyPress& key);
-  void jump_to_letter(std::string_view typed);
+  bool highlight_first_match(std::string_view prefix, std::size_t start);
+  void jump_to_letter(std::string_view typed, std::optional<Instant> now);
 
   std::vector<std::string> choices;
   std::optional<std::string> key;
@@ -106,8 +109,16 @@ private:
   // The option under the press that may choose it on release.
   std::optional<std::size_t> armed;
   std::size_t first_visible = 0;
+  // Rows the open list shows at once: fewer than visible_rows where the
+  // window is short.
+  std::size_t shown_rows = visible_rows;
   double list_width = 0.0;
   std::optional<Rect> list_area;
+  // The window the list must stay inside, from the last layout.
+  std::optional<Rect> window;
+  // The letters typed into the open list, and when the last came.
+  std::string typed_prefix;
+  std::optional<Instant> typed_at;
 };
 
 } // namespace kavo_ui

@@ -1,9 +1,11 @@
 #pragma once
-// A one-line text field: typing (text input events, which is also how a
-// paste arrives), a caret and a selection moved by the pointer and the keys
-// (Left, Right, Home, End, with Shift to select and Ctrl to move by words),
-// Backspace and Delete (Ctrl: a word), Ctrl+A to select everything, a
-// placeholder while empty, and a masked mode for secrets.
+// A one-line text field: typing (text input events), a caret and a selection
+// moved by the pointer and the keys (Left, Right, Home, End, with Shift to
+// select and Ctrl to move by words), Backspace and Delete (Ctrl: a word),
+// Ctrl+A to select everything, the clipboard (Ctrl+C, Ctrl+X, Ctrl+V,
+// Shift+Insert; a pasted text is checked as typed text is, and a secret's
+// text is never copied out), a placeholder while empty, and a masked mode
+// for secrets.
 //
 // Where its text goes: under a state key of the document it syncs with
 // (`with_on_change_path`; a Text object there is spliced), into a local state
@@ -156,6 +158,7 @@ private:
   void set_text(std::string_view text, bool by_user);
   void move_caret(std::size_t to, bool extend);
   bool handle_key(const Event::KeyPress& key);
+  bool handle_clipboard(const Event::KeyPress& key, Clipboard* board);
   std::size_t caret_for_x(double x) const;
   bool can_edit() const { return is_focusable(); }
   void wipe_value();

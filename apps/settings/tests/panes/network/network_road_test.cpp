@@ -108,6 +108,25 @@ TEST_F(NetworkRoad, AirplaneModeThroughItsPublishedAction) {
   EXPECT_TRUE(toggle("settings.network.airplane")->is_on()) << "the switch shows the real state again";
 }
 
+TEST_F(NetworkRoad, AirplaneModeTakesWifiDownAndBringsItBackAsItWas) {
+  open();
+  const Json before = device.network();
+  auto status = [&] { return testing::value_after(testing::page_texts(driver->root()), "Status"); };
+  ASSERT_EQ(status(), "Connected to Harbour Lane");
+
+  EXPECT_EQ(invoke("enable-airplane-mode"), "succeeded: airplane enabled.");
+  driver->run_frame();
+  EXPECT_EQ(device.network()["wifi_enabled"], false);
+  EXPECT_EQ(status(), "Wi-Fi is off");
+  EXPECT_FALSE(toggle("settings.network.wifi")->is_on());
+
+  EXPECT_EQ(invoke("disable-airplane-mode"), "succeeded: airplane disabled.");
+  driver->run_frame();
+  EXPECT_EQ(device.network(), before);
+  EXPECT_EQ(status(), "Connected to Harbour Lane");
+  EXPECT_TRUE(toggle("settings.network.wifi")->is_on());
+}
+
 TEST_F(NetworkRoad, TheWifiActionAndAClickTakeTheSameRoad) {
   open();
   EXPECT_EQ(invoke("wifi", Json{{"value", false}}), "succeeded: Wi-Fi disabled.");
@@ -172,14 +191,45 @@ TEST_F(NetworkRoad, JoiningASecuredNetworkWithATypedPassword) {
       << "the row is closed";
 }
 
+// The clock never moves here: what a click starts must not wait for the
+// window's slow tick.
+TEST_F(NetworkRoad, ConnectAndCancelOnASecuredNetworkShowInTheNextFrame) {
+  open();
+  driver->pump();
+  const std::string connect = "settings.network.connect.Studio Loft 5G";
+  const std::string password = "settings.network.password.Studio Loft 5G";
+  auto press = [&] {
+    const auto* button = testing::find_control<kavo_ui::Button>(driver->root(), connect);
+    ASSERT_NE(button, nullptr);
+    auto rect = button->get_rect();
+    driver->click(kavo_ui::Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  };
+  auto row_open = [&] { return testing::find_control<kavo_ui::TextInput>(driver->root(), password) != nullptr; };
+
+  press();
+  ASSERT_TRUE(page_shows("Connecting to Studio Loft 5G…") || page_shows("Enter the password for Studio Loft 5G."))
+      << "the click's frame is followed at once by the one that takes it";
+  if (!row_open()) {
+    // The join's worker has answered once it wakes the loop; the frame after
+    // that wake shows the row.
+    driver->surface().wait(std::nullopt);
+    driver->run_frame();
+  }
+  EXPECT_TRUE(row_open());
+  EXPECT_TRUE(page_shows("Enter the password for Studio Loft 5G."));
+
+  press();
+  EXPECT_FALSE(row_open()) << "Cancel closes the row without a tick";
+}
+
 TEST_F(NetworkRoad, SharingASavedWifiProfile) {
   open();
   click<kavo_ui::Button>("settings.network.profile.share.6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40");
-  EXPECT_TRUE(page_shows("Sealing Harbour Lane for your devices…"));
-  EXPECT_TRUE(frames_until([&] {
-    return page_shows(
-        "Harbour Lane is sealed for your certified devices. Device-specific profile settings were not shared.");
-  }));
+  const std::string sealed =
+      "Harbour Lane is sealed for your certified devices. Device-specific profile settings were not shared.";
+  // The worker may have answered within the click's own frames.
+  EXPECT_TRUE(page_shows("Sealing Harbour Lane for your devices…") || page_shows(sealed));
+  EXPECT_TRUE(frames_until([&] { return page_shows(sealed); }));
   EXPECT_EQ(device.document()["wifi_continuity"]["shared_profiles"],
             Json::array({"6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40"}));
 }
