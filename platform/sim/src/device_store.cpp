@@ -192,6 +192,31 @@ std::expected<void, int> read_whole_into(const std::filesystem::path& path, std:
   return {};
 }
 
+// The operating system the built-in device runs: its bootc image's release.
+constexpr std::string_view default_os_release = "NAME=\"Kavo\"\n"
+                                                "VERSION=\"42 (Workstation)\"\n"
+                                                "ID=kavo\n"
+                                                "ID_LIKE=fedora\n"
+                                                "VERSION_ID=42\n"
+                                                "PRETTY_NAME=\"Kavo 42 (Workstation)\"\n"
+                                                "IMAGE_VERSION=42.20261201.0\n";
+
+// A device without an os-release of its own gets the built-in one, so the
+// program never reads the host's.
+void provide_os_release(const std::filesystem::path& device_folder) {
+  const auto os_release = device_folder / "system" / "etc" / "os-release";
+  std::error_code ec;
+  if (std::filesystem::exists(os_release, ec) || ec) {
+    return;
+  }
+  auto made = atomic_file::create_folders(os_release.parent_path());
+  auto written = made ? atomic_file::write_with_mode(os_release, default_os_release, 0644) : made;
+  if (!written) {
+    logging::warn_target(
+        log_target, log_module, "could not write the device's os-release", {{"error", written.error()}});
+  }
+}
+
 std::string serialise(const Json& document) {
   return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -256,6 +281,7 @@ std::expected<std::shared_ptr<DeviceStore>, std::string> DeviceStore::open(const
       return std::unexpected(saved.error());
     }
   }
+  provide_os_release(path.parent_path());
   if (auto loaded = store->load(); !loaded) {
     return std::unexpected(loaded.error());
   }

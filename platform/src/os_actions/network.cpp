@@ -221,6 +221,49 @@ void record_patch(sim::Json& section, std::string_view uuid, const PolicyPatch& 
   }
 }
 
+// What airplane mode switched off, kept to be switched on again.
+constexpr std::string_view blocked_member = "airplane_blocked";
+
+void block_radios(sim::Json& section) {
+  auto& radio = section["radio"];
+  sim::Json blocked = {{"wifi_enabled", sim::flag_member(section, "wifi_enabled").value_or(true)},
+                       {"hotspot", sim::flag_member(radio, "hotspot").value_or(false)},
+                       {"mobile_broadband", sim::flag_member(radio, "mobile_broadband").value_or(false)},
+                       {"active", nullptr}};
+  if (auto networks = section.find("wifi_networks"); networks != section.end() && networks->is_array()) {
+    for (auto& network : *networks) {
+      if (network.is_object() && sim::flag_member(network, "active").value_or(false)) {
+        blocked["active"] = sim::text_member(network, "ssid").value_or("");
+        network["active"] = false;
+      }
+    }
+  }
+  section["wifi_enabled"] = false;
+  radio["hotspot"] = false;
+  radio["mobile_broadband"] = false;
+  section[std::string(blocked_member)] = std::move(blocked);
+}
+
+void unblock_radios(sim::Json& section) {
+  auto found = section.find(blocked_member);
+  if (found == section.end() || !found->is_object()) {
+    return;
+  }
+  const sim::Json blocked = *found;
+  section.erase(found);
+  auto& radio = section["radio"];
+  section["wifi_enabled"] = sim::flag_member(blocked, "wifi_enabled").value_or(true);
+  radio["hotspot"] = sim::flag_member(blocked, "hotspot").value_or(false);
+  radio["mobile_broadband"] = sim::flag_member(blocked, "mobile_broadband").value_or(false);
+  auto active = sim::text_member(blocked, "active");
+  if (!active) {
+    return;
+  }
+  if (auto* network = entry_named(section, "wifi_networks", "ssid", *active)) {
+    (*network)["active"] = true;
+  }
+}
+
 Result set_radio_member(std::string_view operation, std::string_view member, bool enabled) {
   return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
     auto& radio = section["radio"];
@@ -329,8 +372,26 @@ std::expected<RadioState, std::string> get_radio_state() {
   });
 }
 
+// As rfkill does: airplane mode blocks the Wi-Fi radio (its connection and
+// the hotspot on it go down) and the mobile radio; leaving it brings them back
+// as they were, the network that was joined joined again.
 Result set_airplane_mode(bool enabled) {
-  return set_radio_member("set_airplane_mode", "airplane_mode", enabled);
+  return sim::device().update(service, "set_airplane_mode", [&](sim::Json& section) -> sim::Result {
+    auto& radio = section["radio"];
+    if (!radio.is_object()) {
+      radio = sim::Json::object();
+    }
+    if (sim::flag_member(radio, "airplane_mode").value_or(false) == enabled) {
+      return {};
+    }
+    radio["airplane_mode"] = enabled;
+    if (enabled) {
+      block_radios(section);
+    } else {
+      unblock_radios(section);
+    }
+    return {};
+  });
 }
 
 Result set_hotspot(bool enabled) {

@@ -140,6 +140,28 @@ TEST(NetworkService, ChangesPersistAndFaultsChangeNothing) {
   }
 }
 
+TEST(NetworkService, AirplaneModeTakesTheRadiosAndGivesThemBackAsTheyWere) {
+  namespace net = os_actions::network;
+  kavo_test::XdgSandbox sandbox;
+  ASSERT_TRUE(net::set_hotspot(true));
+  const Json before = read_device(sandbox)["network"];
+  ASSERT_EQ(before["wifi_networks"][0]["active"], true);
+
+  for (int twice = 0; twice < 2; ++twice) {
+    ASSERT_TRUE(net::set_airplane_mode(true));
+    const Json flying = read_device(sandbox)["network"];
+    EXPECT_EQ(flying["wifi_enabled"], false);
+    EXPECT_EQ(flying["radio"]["hotspot"], false);
+    for (const auto& network : flying["wifi_networks"]) {
+      EXPECT_EQ(network["active"], false) << network["ssid"];
+    }
+    EXPECT_EQ(net::get_wifi(), false);
+  }
+
+  ASSERT_TRUE(net::set_airplane_mode(false));
+  EXPECT_EQ(read_device(sandbox)["network"], before) << "switched on again twice, it still comes back as it was";
+}
+
 TEST(NetworkService, RefusesWhatTheDeviceCannotDo) {
   namespace net = os_actions::network;
   kavo_test::XdgSandbox sandbox;

@@ -124,6 +124,8 @@ public:
   // Handlers, each on the document's root map.
   void dispatch_request(kavo_ui::StateDocument& document);
   void set_radio(kavo_ui::StateDocument& document);
+  // Reads the radios that airplane mode switches with it.
+  void follow_airplane_mode(kavo_ui::StateDocument& document);
   void refresh(kavo_ui::StateDocument& document);
   void run_diagnostics(kavo_ui::StateDocument& document);
   void set_expanded(kavo_ui::StateDocument& document, std::optional<std::string> ssid);

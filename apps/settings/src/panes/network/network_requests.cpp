@@ -124,6 +124,9 @@ void NetworkPane::set_radio(StateDocument& document) {
     if (auto done = ((*dispatcher).*entry.call)(*wanted)) {
       live = *wanted;
       request_rebuild();
+      if (entry.key == keys::airplane_mode) {
+        follow_airplane_mode(document);
+      }
       finish_operation(operation, switched(entry.name, *wanted));
     } else {
       logging::warn(
@@ -132,6 +135,21 @@ void NetworkPane::set_radio(StateDocument& document) {
       finish_operation(operation,
                        std::unexpected("Could not change " + std::string(entry.name) + " state: " + done.error()));
     }
+  }
+}
+
+void NetworkPane::follow_airplane_mode(StateDocument& document) {
+  if (auto on = net::get_wifi()) {
+    wifi_enabled = wifi_applied = *on;
+    put_state(document, keys::wifi_enabled, *on);
+  }
+  if (auto networks = (*list_wifi_networks)()) {
+    wifi_networks = std::move(*networks);
+  }
+  if (auto live = net::get_radio_state()) {
+    radio = *live;
+    put_state(document, keys::hotspot, radio.hotspot);
+    put_state(document, keys::mobile_broadband, radio.mobile_broadband);
   }
 }
 

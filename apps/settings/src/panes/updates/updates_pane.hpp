@@ -78,7 +78,7 @@ struct UpdateServices {
   std::function<std::expected<void, std::string>()> restart_command;
 };
 
-// The production services: the system back end, "/etc/os-release", the
+// The production services: the system back end, the device's "/etc/os-release", the
 // device's clock and the system's reboot.
 UpdateServices system_update_services();
 

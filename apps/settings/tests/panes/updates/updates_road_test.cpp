@@ -119,6 +119,10 @@ TEST_F(UpdatesRoad, ACheckShowsItIsRunningThenTheStagedUpdate) {
   EXPECT_EQ(value_after("Last checked"), update_clock_text());
 }
 
+TEST_F(UpdatesRoad, TheCurrentVersionIsTheDevicesReleaseNotTheHosts) {
+  EXPECT_EQ(value_after("Current version"), "Kavo 42 (Workstation)");
+}
+
 TEST_F(UpdatesRoad, TheScheduleDropdownShowsTheChosenSchedule) {
   auto outcome = finish(start("schedule", ActionArgs().set("choice", "Daily")));
   EXPECT_EQ(outcome.message, "update schedule changed");
