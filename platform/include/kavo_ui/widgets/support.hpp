@@ -54,6 +54,7 @@ inline constexpr std::uint8_t status = 11;
 inline constexpr std::uint8_t scroll_view = 12;
 inline constexpr std::uint8_t group = 13;
 inline constexpr std::uint8_t list_item = 20;
+inline constexpr std::uint8_t map = 38;
 } // namespace accessibility_role
 
 // The base of the toolkit types that own children: it keeps them, builds

@@ -36,6 +36,7 @@ TimeDatePane::TimeDatePane(const TimeZoneFiles& files) : status(reported_status(
   automatic = status.ntp.value_or(true);
   h24 = load_locale().value_or(Locale{}).time_format == HourCycle::H24;
   zones = selectable_zones(time::list_timezones(), zone);
+  map_zones = load_map_zones(zones);
   read_clock();
 }
 

@@ -8,6 +8,7 @@
 
 #include "panes/frame/pane_frame.hpp"
 #include "panes/time_date/time_zone_source.hpp"
+#include "panes/time_date/zone_table.hpp"
 
 #include <os_actions/time.hpp>
 
@@ -48,6 +49,8 @@ private:
   std::string zone;
   // The zones the selector offers, `zone` among them.
   std::vector<std::string> zones;
+  // The zones the map places, from the installed tzdata tables.
+  std::vector<ZoneLocation> map_zones;
   os_actions::time::TimeSyncStatus status;
   bool h24 = true;
   // Network time; on when the service does not tell.

@@ -3,6 +3,7 @@
 // Time & Date actions: the runner applies a change and builds the pane anew.
 
 #include "panes/time_date/time_date_pane.hpp"
+#include "panes/time_date/time_zone_map.hpp"
 
 #include "rows/setting_rows.hpp"
 #include "section_resources/time_date_resource.hpp"
@@ -13,6 +14,7 @@
 #include <kavo_ui/widgets/toggle.hpp>
 
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace settings::panes {
@@ -44,12 +46,23 @@ WidgetBox time_switch(std::string_view action, std::string_view id, bool on) {
                    .with_id(id));
 }
 
+constexpr std::string_view zone_action = "timezone";
+
 WidgetBox zone_selector(const std::vector<std::string>& zones, const std::string& zone) {
-  constexpr std::string_view action = "timezone";
   return boxed(kavo_ui::Dropdown::from_state(zones, local_state(zone))
-                   .on_action(published(time_date_choice_binding(action), action))
+                   .on_action(published(time_date_choice_binding(zone_action), zone_action))
                    .with_id("time.timezone")
                    .with_placeholder(zone));
+}
+
+std::string map_caption(std::size_t placed) {
+  if (placed == 0) {
+    return "This tzdata installation does not publish map coordinates. The searchable selector remains complete; "
+           "Kavo does not guess your location.";
+  }
+  return "Showing " + std::to_string(placed) +
+         " installed zones with coordinates published by tzdata. This chooses a zone; it does not detect your "
+         "location. Aliases remain in the selector.";
 }
 
 std::string_view synchronization_text(const std::optional<bool>& synchronized, bool automatic) {
@@ -72,6 +85,11 @@ std::unique_ptr<kavo_ui::Widget> TimeDatePane::view() const {
   clock_rows.push_back(value_row("Current time", clock_text));
   clock_rows.push_back(value_row("Current date", date_text));
 
+  std::vector<WidgetBox> map_rows;
+  map_rows.push_back(
+      std::make_unique<TimeZoneMap>(map_zones, zone, published(time_date_choice_binding(zone_action), zone_action)));
+  map_rows.push_back(caption_text(map_caption(map_zones.size())));
+
   std::vector<WidgetBox> source_rows;
   source_rows.push_back(value_row("Synchronization", synchronization_text(status.synchronized, automatic)));
   source_rows.push_back(value_row("Source", status.source.value_or("Not reported by the active NTP provider")));
@@ -83,6 +101,7 @@ std::unique_ptr<kavo_ui::Widget> TimeDatePane::view() const {
 
   std::vector<WidgetBox> cards;
   cards.push_back(card_box("Clock", section_box(std::move(clock_rows))));
+  cards.push_back(card_box("Time-zone map", section_box(std::move(map_rows))));
   cards.push_back(card_box("Automatic time source", section_box(std::move(source_rows))));
   cards.push_back(card_box("Display", section_box(std::move(display_rows))));
   return section_box_wide(std::move(cards));

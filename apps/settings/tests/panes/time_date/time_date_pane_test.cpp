@@ -2,6 +2,7 @@
 // files and the stored clock format, and when it builds the page again.
 
 #include "panes/time_date/time_date_pane.hpp"
+#include "panes/time_date/time_zone_map.hpp"
 #include "time_date_fixture.hpp"
 
 #include <kavo_test/page_builds.hpp>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -26,7 +28,7 @@ using Texts = std::vector<std::string>;
 TEST(TimeDatePage, ShowsTheCardsWithTheServicesReportAndTheClock) {
   TimeDateWindow window;
   window.open();
-  const Texts cards = {"Clock", "Automatic time source", "Display"};
+  const Texts cards = {"Clock", "Time-zone map", "Automatic time source", "Display"};
   for (const auto& card : cards) {
     EXPECT_TRUE(kavo_test::shows(window.texts(), card)) << card;
   }
@@ -42,6 +44,28 @@ TEST(TimeDatePage, ShowsTheCardsWithTheServicesReportAndTheClock) {
   ASSERT_NE(window.zone_selector(), nullptr);
   EXPECT_EQ(window.zone_selector()->selected(), "Europe/Amsterdam");
   EXPECT_EQ(window.zone_selector()->options(), (Texts{"Asia/Tokyo", "Europe/Amsterdam", "Europe/Berlin", "UTC"}));
+}
+
+TEST(TimeDatePage, MapsTheAcceptedZonesOfTheInstalledTablesUnderTheClock) {
+  TimeDateWindow window;
+  window.open();
+  const auto shown = window.texts();
+  const auto at = [&](std::string_view text) { return std::ranges::find(shown, text) - shown.begin(); };
+  EXPECT_LT(at("Clock"), at("Time-zone map"));
+  EXPECT_LT(at("Time-zone map"), at("Automatic time source"));
+  // Of the service's four zones the table places Tokyo and Berlin; UTC has no
+  // region and Amsterdam is no longer a zone of its own in zone1970.tab.
+  EXPECT_TRUE(kavo_test::shows(shown,
+                               "Showing 2 installed zones with coordinates published by tzdata. This chooses a zone; "
+                               "it does not detect your location. Aliases remain in the selector."));
+  auto* map = kavo_test::find_widget<TimeZoneMap>(window.driver->root(), time_zone_map_id);
+  ASSERT_NE(map, nullptr);
+  Texts placed;
+  for (const auto& zone : map->zone_list()) {
+    placed.push_back(zone.name);
+  }
+  EXPECT_EQ(placed, (Texts{"Europe/Berlin", "Asia/Tokyo"}));
+  EXPECT_EQ(map->selected_value(), "Europe/Amsterdam");
 }
 
 TEST(TimeDatePage, SynchronizationAndSourceReadWhatTheServiceReports) {

@@ -3,6 +3,7 @@
 // window. Both reach the runner, which applies the change and builds the
 // page anew.
 
+#include "panes/time_date/time_zone_map.hpp"
 #include "prefs/settings_document.hpp"
 #include "time_date_fixture.hpp"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -75,6 +77,26 @@ TEST(TimeDateRoad, AClickOnThe24HourSwitchStoresTheClockFormat) {
   EXPECT_FALSE(window.toggle("time.h24")->is_on());
   EXPECT_EQ(window.value_of("Clock format"), "12-hour");
   EXPECT_EQ(window.value_of("Current time"), "2:05 PM");
+}
+
+TEST(TimeDateRoad, AClickOnAMapDotPicksItsZone) {
+  TimeDateWindow window;
+  window.open();
+  kavo_test::install_action_road(*window.driver);
+  const auto map = [&] { return kavo_test::find_widget<TimeZoneMap>(window.driver->root(), time_zone_map_id); };
+  ASSERT_NE(map(), nullptr);
+  const auto& zones = map()->zone_list();
+  const auto tokyo = std::ranges::find(zones, "Asia/Tokyo", &ZoneLocation::name);
+  ASSERT_NE(tokyo, zones.end());
+  window.driver->click(map()->project(static_cast<std::size_t>(tokyo - zones.begin())));
+  window.driver->pump();
+
+  EXPECT_EQ(window.stored_time()["timezone"], "Asia/Tokyo");
+  ASSERT_NE(window.zone_selector(), nullptr);
+  EXPECT_EQ(window.zone_selector()->selected(), "Asia/Tokyo");
+  ASSERT_NE(map(), nullptr);
+  EXPECT_EQ(map()->selected_value(), "Asia/Tokyo");
+  EXPECT_EQ(window.value_of("Current time"), "22:05");
 }
 
 } // namespace
