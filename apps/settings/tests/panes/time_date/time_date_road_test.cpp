@@ -10,12 +10,17 @@
 #include <kavo_test/operation_road.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
+#include <kavo_ui/paint.hpp>
+#include <kavo_ui/scene.hpp>
+#include <kavo_ui/text.hpp>
+#include <kavo_ui/theme.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace settings::panes {
 namespace {
@@ -97,6 +102,42 @@ TEST(TimeDateRoad, AClickOnAMapDotPicksItsZone) {
   ASSERT_NE(map(), nullptr);
   EXPECT_EQ(map()->selected_value(), "Asia/Tokyo");
   EXPECT_EQ(window.value_of("Current time"), "22:05");
+
+  const auto drawn = [&] {
+    kavo_ui::Scene scene;
+    kavo_ui::FixedAdvanceTextMeasurer measurer;
+    kavo_ui::TextRenderer text(scene, measurer);
+    map()->draw(scene, kavo_ui::Affine{}, text, kavo_ui::Theme::dark(), kavo_ui::PaintContext{});
+    return scene;
+  };
+  const auto caption = [&] {
+    const auto scene = drawn();
+    const auto texts = scene.all<kavo_ui::TextCommand>();
+    return texts.empty() ? std::string() : texts.back()->text;
+  };
+  const auto selected_dots = [&] {
+    std::vector<kavo_ui::Point> centres;
+    const auto scene = drawn();
+    for (const auto* fill : scene.all<kavo_ui::FillCommand>()) {
+      const auto* circle = std::get_if<kavo_ui::Circle>(&fill->shape);
+      if (circle != nullptr && circle->radius == 4.5) {
+        centres.push_back(circle->center);
+      }
+    }
+    return centres;
+  };
+  const auto index = static_cast<std::size_t>(std::ranges::find(map()->zone_list(), "Asia/Tokyo", &ZoneLocation::name) -
+                                              map()->zone_list().begin());
+  EXPECT_EQ(selected_dots(), std::vector<kavo_ui::Point>{map()->project(index)});
+  if (map()->is_focused()) {
+    EXPECT_EQ(caption(), "Tokyo — Asia");
+  }
+  window.driver->move_pointer(kavo_ui::Point{0, 0});
+  window.driver->key(kavo_ui::KeyCode::Tab);
+  window.driver->pump();
+  ASSERT_NE(map(), nullptr);
+  EXPECT_FALSE(map()->is_focused());
+  EXPECT_EQ(caption(), "Selected: Asia/Tokyo");
 }
 
 } // namespace
