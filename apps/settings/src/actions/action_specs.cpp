@@ -108,9 +108,10 @@ ActionSpec action_spec_set_setting(std::string_view id,
                                    std::string_view key,
                                    std::string_view input_description,
                                    const std::vector<std::string_view>& options,
-                                   std::string current_value) {
+                                   std::string current_value,
+                                   std::string_view choice_description) {
   std::vector<kavo_actions::ActionParam> params;
-  params.push_back(param_with_static_options(text_param(param_choice, new_setting_value_description), options));
+  params.push_back(param_with_static_options(text_param(param_choice, choice_description), options));
   auto spec = setting_input_spec(std::string(id),
                                  std::string(label),
                                  input_description,

@@ -9,6 +9,7 @@
 // Labels are taken by value: a caller hands over an owned text or has a
 // borrowed one copied.
 
+#include "actions/action_params.hpp"
 #include "actions/typed_action.hpp"
 #include "operations/operation_text.hpp"
 #include "operations/operations.hpp"
@@ -102,7 +103,8 @@ kavo_actions::ActionSpec action_spec_set_setting(std::string_view id,
                                                  std::string_view key,
                                                  std::string_view input_description,
                                                  const std::vector<std::string_view>& options,
-                                                 std::string current_value);
+                                                 std::string current_value,
+                                                 std::string_view choice_description = new_setting_value_description);
 
 // Fixed operations with a contract. An operation that cannot be encoded
 // gives none, and the caller publishes nothing for it.

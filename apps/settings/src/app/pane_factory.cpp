@@ -5,6 +5,7 @@
 #include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/audio/audio_pane.hpp"
+#include "panes/default_apps/default_apps_pane.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/display/display_pane.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
@@ -64,6 +65,8 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
         panes::AgentModelsPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::accessibility:
     return kavo_ui::boxed(panes::AccessibilityPane());
+  case SettingsSection::default_apps:
+    return kavo_ui::boxed(panes::PersonalAppsPane());
   case SettingsSection::devices_sync:
     return kavo_ui::boxed(
         panes::DeviceMeshPane().with_mesh_requests(cells.device_mesh_requests).with_status(cells.operation_status));
@@ -72,7 +75,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::printers:
   case SettingsSection::power:
   case SettingsSection::notifications:
-  case SettingsSection::default_apps:
   case SettingsSection::storage:
   case SettingsSection::permissions:
   case SettingsSection::about:

@@ -4,6 +4,7 @@
 #include "section_resources/accessibility_resource.hpp"
 #include "section_resources/agent_models_resource.hpp"
 #include "section_resources/appearance_resource.hpp"
+#include "section_resources/default_apps_resource.hpp"
 #include "section_resources/device_mesh_resource.hpp"
 #include "section_resources/displays_resource.hpp"
 #include "section_resources/external_accounts_resource.hpp"
@@ -60,7 +61,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return section_node(section);
 
   case SettingsSection::default_apps:
-    return section_node(section);
+    return default_apps_section(sources.document);
 
   case SettingsSection::storage:
     return section_node(section);

@@ -1,0 +1,117 @@
+#include "panes/default_apps/default_apps_pane.hpp"
+
+#include "actions/settings_action_encoding.hpp"
+#include "actions/state_values.hpp"
+#include "shared/default_app_candidates.hpp"
+
+#include <logging/log.hpp>
+
+#include <algorithm>
+
+namespace settings::panes {
+namespace {
+
+constexpr std::string_view log_module = "settings::panes::default_apps";
+
+} // namespace
+
+using desktop_policy::defaults::DefaultAppResolver;
+using desktop_policy::defaults::ResourceKind;
+namespace layer = desktop_policy::defaults::layer;
+
+void PersonalAppsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  if (seed_pending) {
+    publish_resolved(document);
+    seed_pending = false;
+  }
+  bool changed = false;
+  for (const auto& kind : kinds) {
+    changed = take_kind(document, kind) || changed;
+  }
+  // The page is made from the personal choices alone, so it is built again
+  // only when they changed: an open dropdown and the focus stay across frames.
+  if (changed) {
+    save();
+    request_rebuild();
+  }
+  const auto choices = pending_choices(document);
+  sync_content(document, context);
+  if (pending_choices(document) != choices) {
+    request_follow_up();
+  }
+}
+
+void PersonalAppsPane::publish_resolved(kavo_ui::StateDocument& document) {
+  for (const auto& kind : kinds) {
+    const auto resolved =
+        DefaultAppResolver::resolve(candidates, kind, layer::personal, layer::none, defaults, std::nullopt);
+    if (!resolved) {
+      continue;
+    }
+    auto found = std::ranges::find(candidates, *resolved, &desktop_policy::defaults::AppCandidate::id);
+    if (found != candidates.end()) {
+      dispatch(document, settings_action::set_text(default_apps_control_id(kind), app_candidate_label(*found)));
+      // The next frame takes the published choice.
+      request_follow_up();
+    }
+  }
+}
+
+bool PersonalAppsPane::take_kind(kavo_ui::StateDocument& document, const ResourceKind& kind) {
+  const auto root = kavo_ui::ObjId::root();
+  const std::string key = default_apps_control_id(kind);
+  const std::string edit_key = edit_control_id(key);
+  const auto recorded = read_state_text(document, root, key);
+  if (!recorded) {
+    return false;
+  }
+  const auto pending = read_state_text(document, root, edit_key);
+  const auto personal = personal_label(kind);
+  if (recorded == personal && pending && pending != recorded) {
+    // A choice in the dropdown: recorded now, stored at the next frame.
+    dispatch(document, settings_action::set_text(key, *pending));
+    request_follow_up();
+    return false;
+  }
+  const auto handling = candidates_for_kind(candidates, kind);
+  auto match = std::ranges::find_if(handling, [&](const desktop_policy::defaults::AppCandidate* candidate) {
+    return app_candidate_label(*candidate) == *recorded;
+  });
+  if (match == handling.end()) {
+    // A text that names no application of the kind would be copied to the
+    // dropdown at every frame and overwrite the person's next choice: the
+    // row's own label replaces it, and nothing is taken.
+    if (auto shown = shown_label(kind)) {
+      put_state_string(document, key, *shown);
+      put_state_string(document, edit_key, *shown);
+    }
+    return false;
+  }
+  if (pending != recorded) {
+    put_state_string(document, edit_key, *recorded);
+  }
+  if (defaults.choice(kind) == (*match)->id) {
+    return false;
+  }
+  return defaults.set(kind, (*match)->id, candidates).has_value();
+}
+
+void PersonalAppsPane::save() {
+  // A failed save keeps the choice in memory; the next change saves again.
+  if (auto saved = defaults.save(); !saved) {
+    logging::warn(
+        log_module, "failed to persist default apps", {{"op", "default_apps_save"}, {"error", saved.error()}});
+  }
+}
+
+std::vector<std::optional<std::string>>
+PersonalAppsPane::pending_choices(const kavo_ui::StateDocument& document) const {
+  std::vector<std::optional<std::string>> choices;
+  for (const auto& kind : kinds) {
+    choices.push_back(
+        read_state_text(document, kavo_ui::ObjId::root(), edit_control_id(default_apps_control_id(kind))));
+  }
+  return choices;
+}
+
+} // namespace settings::panes
