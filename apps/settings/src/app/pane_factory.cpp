@@ -10,6 +10,7 @@
 #include "panes/display/display_pane.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_pane.hpp"
+#include "panes/notifications/notifications_pane.hpp"
 #include "panes/region/region_pane.hpp"
 #include "panes/time_date/time_date_pane.hpp"
 #include "panes/updates/updates_pane.hpp"
@@ -67,6 +68,8 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
     return kavo_ui::boxed(panes::AccessibilityPane());
   case SettingsSection::default_apps:
     return kavo_ui::boxed(panes::PersonalAppsPane());
+  case SettingsSection::notifications:
+    return kavo_ui::boxed(panes::NotificationsPane());
   case SettingsSection::devices_sync:
     return kavo_ui::boxed(
         panes::DeviceMeshPane().with_mesh_requests(cells.device_mesh_requests).with_status(cells.operation_status));
@@ -74,7 +77,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::keyboard_shortcuts:
   case SettingsSection::printers:
   case SettingsSection::power:
-  case SettingsSection::notifications:
   case SettingsSection::storage:
   case SettingsSection::permissions:
   case SettingsSection::about:

@@ -10,6 +10,7 @@
 #include "section_resources/external_accounts_resource.hpp"
 #include "section_resources/mouse_keyboard_resource.hpp"
 #include "section_resources/network_resource.hpp"
+#include "section_resources/notifications_resource.hpp"
 #include "section_resources/region_resource.hpp"
 #include "section_resources/section_nodes.hpp"
 #include "section_resources/sound_resource.hpp"
@@ -58,7 +59,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return accessibility_section(sources.document, sources.prefs);
 
   case SettingsSection::notifications:
-    return section_node(section);
+    return notifications_section(sources.document, sources.prefs.notifications);
 
   case SettingsSection::default_apps:
     return default_apps_section(sources.document);

@@ -6,6 +6,7 @@
 // outside, writes its record, and answers the runtime's theme query with the
 // look it holds.
 
+#include "actions/pending_edits.hpp"
 #include "model/appearance/appearance_choices.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "prefs/preference_records.hpp"
@@ -31,13 +32,6 @@ inline constexpr std::string_view appearance_ui_scale_key = "appearance.ui_scale
 inline constexpr std::string_view appearance_high_contrast_key = "appearance.high_contrast";
 inline constexpr std::string_view appearance_reduce_motion_key = "appearance.reduce_motion";
 
-// What one control's handshake decided: the value the pane is to take and
-// whether an edit happened (its own or one from outside).
-template <class T> struct Reconciled {
-  T value;
-  bool edited = false;
-};
-
 class AppearancePane final : public PaneFrame {
 public:
   // Reads the appearance section of settings.json.
@@ -57,14 +51,6 @@ public:
 private:
   // The whole page, built from `prefs`.
   std::unique_ptr<kavo_ui::Widget> view() const override;
-
-  // The pending-edit handshake of one control under its committed key.
-  Reconciled<std::string> reconcile_text_setting(kavo_ui::StateDocument& document,
-                                                 kavo_ui::ObjId object,
-                                                 std::string_view key,
-                                                 const std::string& current);
-  Reconciled<bool>
-  reconcile_bool_setting(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key, bool current);
 
   void seed(kavo_ui::StateDocument& document);
   // Steps of the sync, each answering whether its control reported an edit.

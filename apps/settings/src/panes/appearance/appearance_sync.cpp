@@ -99,48 +99,12 @@ void AppearancePane::seed(kavo_ui::StateDocument& document) {
   needs_seed = false;
 }
 
-Reconciled<std::string> AppearancePane::reconcile_text_setting(kavo_ui::StateDocument& document,
-                                                               kavo_ui::ObjId object,
-                                                               std::string_view key,
-                                                               const std::string& current) {
-  const std::string pending_key = edit_control_id(key);
-  std::string committed = read_state_text(document, object, key).value_or(current);
-  std::string pending = read_state_text(document, object, pending_key).value_or(committed);
-  if (committed != current) {
-    (void)document.put(object, pending_key, kavo_ui::ScalarValue(committed));
-    return {std::move(committed), true};
-  }
-  if (pending != committed) {
-    dispatch_setting_action(host, document, settings_action::set_text(key, pending));
-    return {std::move(pending), true};
-  }
-  return {current, false};
-}
-
-Reconciled<bool> AppearancePane::reconcile_bool_setting(kavo_ui::StateDocument& document,
-                                                        kavo_ui::ObjId object,
-                                                        std::string_view key,
-                                                        bool current) {
-  const std::string pending_key = edit_control_id(key);
-  const bool committed = read_state_bool(document, object, key).value_or(current);
-  const bool pending = read_state_bool(document, object, pending_key).value_or(committed);
-  if (committed != current) {
-    (void)document.put(object, pending_key, kavo_ui::ScalarValue(committed));
-    return {committed, true};
-  }
-  if (pending != committed) {
-    dispatch_setting_action(host, document, settings_action::set_bool(key, pending));
-    return {pending, true};
-  }
-  return {current, false};
-}
-
 // A "custom:" name or one outside the list is never taken. Left where it was
 // written, it would be copied into the dropdown's edit key at every sync and
 // overwrite the person's next choice: the row's own theme replaces it under
 // both keys, and nothing is written.
 bool AppearancePane::reconcile_theme(kavo_ui::StateDocument& document, kavo_ui::ObjId object) {
-  auto result = reconcile_text_setting(document, object, appearance_theme_key, prefs.theme);
+  auto result = reconcile_choice_edit(host, document, object, appearance_theme_key, prefs.theme);
   if (result.value == prefs.theme) {
     return result.edited;
   }
@@ -159,8 +123,8 @@ bool AppearancePane::reconcile_theme(kavo_ui::StateDocument& document, kavo_ui::
 }
 
 bool AppearancePane::reconcile_text_size(kavo_ui::StateDocument& document, kavo_ui::ObjId object) {
-  auto result = reconcile_text_setting(
-      document, object, appearance_text_size_key, std::string(text_scale_label(prefs.text_scale)));
+  auto result = reconcile_choice_edit(
+      host, document, object, appearance_text_size_key, std::string(text_scale_label(prefs.text_scale)));
   if (auto factor = parse_text_scale_label(result.value); factor && differs(*factor, prefs.text_scale)) {
     prefs.text_scale = *factor;
   }
@@ -168,8 +132,8 @@ bool AppearancePane::reconcile_text_size(kavo_ui::StateDocument& document, kavo_
 }
 
 bool AppearancePane::reconcile_ui_scale(kavo_ui::StateDocument& document, kavo_ui::ObjId object) {
-  auto result =
-      reconcile_text_setting(document, object, appearance_ui_scale_key, std::string(ui_scale_label(prefs.ui_scale)));
+  auto result = reconcile_choice_edit(
+      host, document, object, appearance_ui_scale_key, std::string(ui_scale_label(prefs.ui_scale)));
   if (auto factor = parse_ui_scale_label(result.value); factor && differs(*factor, prefs.ui_scale)) {
     prefs.ui_scale = *factor;
   }
@@ -177,9 +141,9 @@ bool AppearancePane::reconcile_ui_scale(kavo_ui::StateDocument& document, kavo_u
 }
 
 bool AppearancePane::reconcile_flags(kavo_ui::StateDocument& document, kavo_ui::ObjId object) {
-  auto contrast = reconcile_bool_setting(document, object, appearance_high_contrast_key, prefs.high_contrast);
+  auto contrast = reconcile_toggle_edit(host, document, object, appearance_high_contrast_key, prefs.high_contrast);
   prefs.high_contrast = contrast.value;
-  auto motion = reconcile_bool_setting(document, object, appearance_reduce_motion_key, prefs.reduce_motion);
+  auto motion = reconcile_toggle_edit(host, document, object, appearance_reduce_motion_key, prefs.reduce_motion);
   prefs.reduce_motion = motion.value;
   return contrast.edited || motion.edited;
 }

@@ -1,0 +1,139 @@
+// The pane's sync: the first publication, one handshake per control with its
+// adoption rule, and the record written when it changed.
+
+#include "panes/notifications/notifications_pane.hpp"
+
+#include "actions/pending_edits.hpp"
+#include "actions/state_values.hpp"
+#include "model/notifications/focus_choices.hpp"
+#include "model/notifications/notification_keys.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <logging/log.hpp>
+
+#include <string>
+#include <utility>
+
+namespace settings::panes {
+namespace {
+
+constexpr std::string_view log_module = "settings::panes::notifications";
+
+struct Switch {
+  std::string_view key;
+  bool NotificationPrefs::*member;
+};
+
+// The switches after Do Not Disturb, in the order they are taken.
+constexpr Switch later_switches[] = {
+    {notifications_banners_key, &NotificationPrefs::show_banners},
+    {notifications_previews_key, &NotificationPrefs::show_previews},
+    {notifications_sounds_key, &NotificationPrefs::play_sounds},
+    {notifications_lock_screen_key, &NotificationPrefs::show_on_lock_screen},
+    {notifications_badges_key, &NotificationPrefs::show_badges},
+};
+
+// A recorded label that names no table entry is never taken. Left where it
+// was written it would be copied into the dropdown's edit key at every sync
+// and overwrite the person's next choice, so the row's own label replaces it
+// under both keys.
+void put_back_label(kavo_ui::StateDocument& document, std::string_view key, std::string_view label) {
+  put_state_string(document, key, label);
+  put_state_string(document, edit_control_id(key), label);
+}
+
+} // namespace
+
+void NotificationsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  if (dirty) {
+    publish(document);
+  }
+  const NotificationPrefs before = prefs;
+  if (reconcile(document)) {
+    save();
+  }
+  if (prefs != before) {
+    request_rebuild();
+  }
+  const auto heads = document.get_heads();
+  sync_content(document, context);
+  // A control recorded an edit: the next frame takes it.
+  if (document.get_heads() != heads) {
+    request_follow_up();
+  }
+  build_changed_content(document, context);
+}
+
+void NotificationsPane::publish(kavo_ui::StateDocument& document) {
+  const auto root = kavo_ui::ObjId::root();
+  publish_bool_state(document, root, notifications_dnd_key, prefs.do_not_disturb);
+  for (const auto& item : later_switches) {
+    publish_bool_state(document, root, item.key, prefs.*item.member);
+  }
+  publish_bool_state(document, root, notifications_focus_enabled_key, prefs.focus.enabled);
+  publish_text_state(document, root, notifications_focus_start_key, focus_time_label(prefs.focus.start_minute));
+  publish_text_state(document, root, notifications_focus_end_key, focus_time_label(prefs.focus.end_minute));
+  publish_text_state(document, root, notifications_focus_days_key, focus_days_label(prefs.focus.weekdays));
+  dirty = false;
+}
+
+bool NotificationsPane::reconcile(kavo_ui::StateDocument& document) {
+  const auto root = kavo_ui::ObjId::root();
+  // Every step runs, whatever the ones before reported.
+  auto dnd = reconcile_toggle_edit(host, document, root, notifications_dnd_key, prefs.do_not_disturb);
+  prefs.do_not_disturb = dnd.value;
+  bool changed = dnd.edited;
+  changed = reconcile_days(document) || changed;
+  for (const auto& item : later_switches) {
+    auto result = reconcile_toggle_edit(host, document, root, item.key, prefs.*item.member);
+    prefs.*item.member = result.value;
+    changed = result.edited || changed;
+  }
+  auto focus = reconcile_toggle_edit(host, document, root, notifications_focus_enabled_key, prefs.focus.enabled);
+  prefs.focus.enabled = focus.value;
+  changed = focus.edited || changed;
+  changed = reconcile_time(document, notifications_focus_start_key, prefs.focus.start_minute) || changed;
+  changed = reconcile_time(document, notifications_focus_end_key, prefs.focus.end_minute) || changed;
+  return changed;
+}
+
+bool NotificationsPane::reconcile_days(kavo_ui::StateDocument& document) {
+  const std::string shown(focus_days_label(prefs.focus.weekdays));
+  auto result = reconcile_choice_edit(host, document, kavo_ui::ObjId::root(), notifications_focus_days_key, shown);
+  if (auto bits = focus_days_bits(result.value)) {
+    prefs.focus.weekdays = *bits;
+  } else {
+    put_back_label(document, notifications_focus_days_key, shown);
+  }
+  return result.edited;
+}
+
+bool NotificationsPane::reconcile_time(kavo_ui::StateDocument& document, std::string_view key, std::uint16_t& minute) {
+  const std::string shown(focus_time_label(minute));
+  auto result = reconcile_choice_edit(host, document, kavo_ui::ObjId::root(), key, shown);
+  if (auto chosen = focus_time_minutes(result.value)) {
+    // A stored minute between entries keeps its value until another time is chosen.
+    if (result.value != shown) {
+      minute = *chosen;
+    }
+  } else {
+    put_back_label(document, key, shown);
+  }
+  return result.edited;
+}
+
+void NotificationsPane::save() {
+  if (prefs == stored) {
+    return;
+  }
+  if (auto saved =
+          save_prefs_section(&SettingsPrefs::notifications, [this](NotificationPrefs& section) { section = prefs; });
+      !saved) {
+    logging::warn(
+        log_module, "failed to persist notification prefs", {{"op", "notifications_save"}, {"error", saved.error()}});
+    return;
+  }
+  stored = prefs;
+}
+
+} // namespace settings::panes

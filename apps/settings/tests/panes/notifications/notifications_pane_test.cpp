@@ -1,0 +1,238 @@
+// The Notifications pane in the window: what it publishes and shows for a
+// stored record, the handshake of its controls, the record it writes, and an
+// agent's choices arriving through the action road.
+
+#include "panes/notifications/notifications_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <kavo_test/device.hpp>
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/launch.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+#include <sim/device_store.hpp>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settings::panes {
+namespace {
+
+using kavo_test::find_widget;
+using kavo_ui::testing::Driver;
+using nlohmann::ordered_json;
+
+class NotificationsWindow : public ::testing::Test {
+protected:
+  void start(std::optional<std::string> settings = std::nullopt) {
+    if (settings) {
+      kavo_test::write_file(*settings_json_path(), *settings);
+    }
+    auto opened = Driver::open(settings_launch_description());
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+  }
+  // Opens the window on Notifications, after storing `settings` when given.
+  void open(std::optional<std::string> settings = std::nullopt) {
+    start(std::move(settings));
+    app().select_section(SettingsSection::notifications);
+    driver->pump();
+    pane = find_widget<NotificationsPane>(driver->root());
+    ASSERT_NE(pane, nullptr);
+  }
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+
+  kavo_ui::Dropdown& dropdown(std::string_view id) {
+    auto* found = find_widget<kavo_ui::Dropdown>(driver->root(), id);
+    EXPECT_NE(found, nullptr) << id;
+    return *found;
+  }
+  std::string shown(std::string_view id) { return kavo_test::shown_choice(dropdown(id)); }
+  std::vector<std::string> texts() { return kavo_test::page_texts(*find_widget<NotificationsPane>(driver->root())); }
+  // The delivery badge's text.
+  std::string delivery() {
+    auto* badge = find_widget<kavo_ui::Badge>(driver->root());
+    return badge != nullptr ? badge->text() : "";
+  }
+  std::optional<std::string> text_at(std::string_view key) {
+    return read_state_text(driver->document(), kavo_ui::ObjId::root(), key);
+  }
+  ordered_json stored_focus() {
+    return ordered_json::parse(kavo_test::read_file(*settings_json_path())).at("notifications").at("focus");
+  }
+  void choose(std::string_view id, std::string_view option) {
+    auto& d = dropdown(id);
+    auto at = std::find(d.options().begin(), d.options().end(), option);
+    ASSERT_NE(at, d.options().end()) << option;
+    d.choose(static_cast<std::size_t>(at - d.options().begin()));
+    driver->run_frame();
+    driver->pump();
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  std::unique_ptr<Driver> driver;
+  NotificationsPane* pane = nullptr;
+};
+
+TEST_F(NotificationsWindow, WithoutSettingsItPublishesTheDefaultsShowsEveryCardAndWritesNothing) {
+  open();
+  const auto& document = driver->document();
+  const auto root = kavo_ui::ObjId::root();
+  const std::vector<std::pair<std::string, bool>> switches = {
+      {"notifications.do_not_disturb", false},
+      {"notifications.show_banners", true},
+      {"notifications.show_previews", true},
+      {"notifications.play_sounds", true},
+      {"notifications.show_on_lock_screen", false},
+      {"notifications.show_badges", true},
+      {"notifications.focus.enabled", false},
+  };
+  for (const auto& [key, on] : switches) {
+    EXPECT_EQ(read_state_bool(document, root, key), on) << key;
+    EXPECT_EQ(read_state_bool(document, root, edit_control_id(key)), on) << key;
+  }
+  const std::vector<std::pair<std::string, std::string>> choices = {{"notifications.focus.start", "22:00"},
+                                                                    {"notifications.focus.end", "07:00"},
+                                                                    {"notifications.focus.days", "Every day"}};
+  for (const auto& [key, label] : choices) {
+    EXPECT_EQ(text_at(key), label) << key;
+    EXPECT_EQ(text_at(edit_control_id(key)), label) << key;
+    EXPECT_EQ(shown(key), label) << key;
+  }
+  for (int frame = 0; frame < 5; ++frame) {
+    driver->run_frame();
+  }
+  EXPECT_FALSE(std::filesystem::exists(*settings_json_path()));
+
+  const auto page = texts();
+  std::vector<std::string> order;
+  for (const char* title : {"Do Not Disturb",
+                            "Focus schedule",
+                            "Banners",
+                            "Lock screen & shell integration",
+                            "Available through the PipeWire session route",
+                            "Applications",
+                            "Per-application controls appear after a packaged application is installed.",
+                            "How this applies",
+                            "Priority contacts",
+                            "Favourites in Contacts"}) {
+    auto at = std::find(page.begin(), page.end(), title);
+    EXPECT_NE(at, page.end()) << title;
+    order.push_back(title);
+  }
+  // The cards come in their order: each title after the one before it.
+  auto from = page.begin();
+  for (const auto& title : order) {
+    from = std::find(from, page.end(), title);
+    EXPECT_NE(from, page.end()) << title << " is out of order";
+  }
+}
+
+TEST_F(NotificationsWindow, StoredScheduleValuesShowTheNearestLabels) {
+  open(R"({"version":1,"notifications":{"focus":{"start_minute":1260,"end_minute":2000,"weekdays":5}}})");
+  EXPECT_EQ(shown("notifications.focus.start"), "20:00");
+  EXPECT_EQ(shown("notifications.focus.end"), "23:00");
+  EXPECT_EQ(shown("notifications.focus.days"), "Every day");
+  const std::string before = kavo_test::read_file(*settings_json_path());
+  for (int frame = 0; frame < 5; ++frame) {
+    driver->run_frame();
+  }
+  EXPECT_EQ(kavo_test::read_file(*settings_json_path()), before) << "showing a value stores nothing";
+}
+
+TEST_F(NotificationsWindow, ChoosingADaySetStoresItsBits) {
+  open(R"({"version":1,"notifications":{"do_not_disturb":true,"focus":{"start_minute":1260}}})");
+  choose("notifications.focus.days", "Weekends");
+  EXPECT_EQ(stored_focus().at("weekdays"), 96);
+  EXPECT_EQ(stored_focus().at("start_minute"), 1260) << "an unchanged minute between entries stays";
+  choose("notifications.focus.start", "06:00");
+  EXPECT_EQ(stored_focus().at("start_minute"), 360);
+  EXPECT_EQ(shown("notifications.focus.days"), "Weekends");
+  EXPECT_EQ(shown("notifications.focus.start"), "06:00");
+}
+
+TEST_F(NotificationsWindow, ADayLabelOutsideTheTableChangesNothingAndDoesNotLockTheDropdown) {
+  open(R"({"version":1,"notifications":{"show_banners":false}})");
+  const std::string before = kavo_test::read_file(*settings_json_path());
+  ASSERT_TRUE(
+      driver->document().put(kavo_ui::ObjId::root(), "notifications.focus.days", kavo_ui::ScalarValue("Fortnightly")));
+  for (int frame = 0; frame < 10; ++frame) {
+    driver->run_frame();
+  }
+  EXPECT_EQ(kavo_test::read_file(*settings_json_path()), before);
+  EXPECT_EQ(text_at("notifications.focus.days"), "Every day");
+  EXPECT_EQ(text_at("notifications.focus.days.edit"), "Every day");
+  EXPECT_EQ(delivery(), "Banners off");
+
+  choose("notifications.focus.days", "Weekends");
+  EXPECT_EQ(stored_focus().at("weekdays"), 96);
+}
+
+TEST_F(NotificationsWindow, TheSoundTextFollowsTheDevice) {
+  const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
+      {"sound_theme", "Available through the session sound theme"},
+      {std::nullopt, "Available through the PipeWire session route"},
+      {"unavailable", "Unavailable: install libcanberra or PipeWire sound tools"},
+  };
+  for (const auto& [backend, text] : cases) {
+    sim::Json device = sim::default_document();
+    if (backend) {
+      device["audio"]["sound_backend"] = *backend;
+    }
+    kavo_test::write_device(sandbox, device.dump());
+    open();
+    EXPECT_TRUE(kavo_test::shows(texts(), text)) << text;
+    driver.reset();
+  }
+}
+
+// An agent's invocations travel the road the agent bridge serves.
+TEST_F(NotificationsWindow, AnAgentsSwitchAndDaysWhileNetworkShowsReachThePageAndTheFile) {
+  start();
+  auto& road = kavo_test::install_action_road(*driver);
+  driver->pump();
+  ASSERT_EQ(app().current_section(), SettingsSection::network);
+  auto invoke = [&](std::string_view action, const char* args) {
+    auto outcome = kavo_test::invoke_on_road(
+        *driver, road, "settings.section:notifications", action, kavo_actions::ActionArgs{ordered_json::parse(args)});
+    EXPECT_TRUE(outcome) << action;
+    return outcome ? outcome->kind : kavo_ui::RoadOutcome::Kind::not_handled;
+  };
+
+  EXPECT_EQ(invoke("dnd", "{}"), kavo_ui::RoadOutcome::Kind::completed);
+  EXPECT_EQ(app().current_section(), SettingsSection::notifications);
+  const auto stored = ordered_json::parse(kavo_test::read_file(*settings_json_path())).at("notifications");
+  EXPECT_EQ(stored.at("do_not_disturb"), true);
+  EXPECT_EQ(read_state_bool(driver->document(), kavo_ui::ObjId::root(), "notifications.do_not_disturb.edit"), true);
+  auto* dnd = find_widget<kavo_ui::Toggle>(driver->root(), "notifications.dnd");
+  ASSERT_NE(dnd, nullptr);
+  EXPECT_TRUE(dnd->is_on());
+  EXPECT_EQ(delivery(), "Silenced");
+
+  EXPECT_EQ(invoke("focus-days", R"({"choice":"Weekends"})"), kavo_ui::RoadOutcome::Kind::completed);
+  EXPECT_EQ(stored_focus().at("weekdays"), 96);
+  EXPECT_EQ(shown("notifications.focus.days"), "Weekends");
+  if (const char* shot = std::getenv("KAVO_NOTIFICATIONS_PAGE_PNG")) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  }
+}
+
+} // namespace
+} // namespace settings::panes
