@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 using os_actions::bluez::BluetoothDevice;
 using sim::Json;
 
@@ -71,4 +76,153 @@ TEST(BluezDevices, TheBuiltInLaptopKnowsAConnectedAPairedAndANewDevice) {
   EXPECT_GE(count([](const BluetoothDevice& d) { return d.connected; }), 1);
   EXPECT_GE(count([](const BluetoothDevice& d) { return d.paired && !d.connected; }), 1);
   EXPECT_GE(count([](const BluetoothDevice& d) { return !d.paired; }), 1);
+}
+
+namespace {
+
+namespace bluez = os_actions::bluez;
+namespace pair_outcome = os_actions::bluez::pair_outcome;
+
+constexpr std::string_view phone = "/org/bluez/hci0/dev_P";
+constexpr std::string_view headset = "/org/bluez/hci0/dev_H";
+
+// The error text of a call; empty when it succeeded.
+template <class T> std::string bluez_error(const std::expected<T, std::string>& result) {
+  return result ? std::string() : result.error();
+}
+
+// An adapter with a paired, connected headset and an unpaired phone.
+Json two_devices() {
+  return Json{{"bluetooth",
+               {{"powered", true},
+                {"scanning", false},
+                {"devices",
+                 {{{"path", headset}, {"name", "Headset"}, {"paired", true}, {"trusted", true}, {"connected", true}},
+                  {{"path", phone}, {"name", "Phone"}}}}}}};
+}
+
+Json section_of(const kavo_test::XdgSandbox& sandbox) {
+  return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)))["bluetooth"];
+}
+
+Json device_in(const Json& section, std::string_view path) {
+  for (const auto& entry : section["devices"]) {
+    if (entry["path"] == path) {
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+TEST(BluezAdapter, PowerAndDiscoveryChangeTheAdapter) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(sandbox, two_devices().dump());
+  ASSERT_TRUE(bluez::start_scan());
+  EXPECT_EQ(bluez::is_scanning(), true);
+  ASSERT_TRUE(bluez::set_powered(false));
+  EXPECT_EQ(bluez::is_powered(), false);
+  // Powering off ends discovery and drops the connection.
+  EXPECT_EQ(bluez::is_scanning(), false);
+  EXPECT_EQ(device_in(section_of(sandbox), headset)["connected"], false);
+  const std::string off = "org.bluez.Error.NotReady: Resource Not Ready";
+  EXPECT_EQ(bluez_error(bluez::start_scan()), off);
+  EXPECT_EQ(bluez_error(bluez::connect(headset)), off);
+  EXPECT_EQ(bluez_error(bluez::pair(phone)), off);
+  ASSERT_TRUE(bluez::set_powered(true));
+  ASSERT_TRUE(bluez::start_scan());
+  ASSERT_TRUE(bluez::stop_scan());
+  EXPECT_EQ(bluez::is_scanning(), false);
+}
+
+TEST(BluezPairing, FollowsTheDevicesScript) {
+  struct Case {
+    std::string name;
+    Json script;
+    bluez::PairOutcome outcome;
+    bool paired;
+    bool connected;
+  };
+  const std::vector<Case> cases = {
+      {"no script: paired and connected", nullptr, pair_outcome::Paired{}, true, true},
+      {"the connection fails",
+       {{"connect_error", "br-connection-page-timeout"}},
+       pair_outcome::Paired{"br-connection-page-timeout"},
+       true,
+       false},
+      {"pairing fails",
+       {{"error", "org.bluez.Error.AuthenticationRejected"}},
+       pair_outcome::Failed{"org.bluez.Error.AuthenticationRejected"},
+       false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::XdgSandbox sandbox;
+    auto document = two_devices();
+    if (!c.script.is_null()) {
+      document["bluetooth"]["devices"][1]["pairing"] = c.script;
+    }
+    kavo_test::write_device(sandbox, document.dump());
+    auto outcome = bluez::pair(phone);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(*outcome, c.outcome);
+    auto device = device_in(section_of(sandbox), phone);
+    EXPECT_EQ(device.value("paired", false), c.paired);
+    EXPECT_EQ(device.value("connected", false), c.connected);
+  }
+}
+
+TEST(BluezDeviceCalls, ChangeTheNamedDeviceOnly) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(sandbox, two_devices().dump());
+  ASSERT_TRUE(bluez::disconnect(headset));
+  ASSERT_TRUE(bluez::set_trusted(headset, false));
+  ASSERT_TRUE(bluez::set_alias(headset, "  Desk  "));
+  ASSERT_TRUE(bluez::cancel_pairing(phone));
+  auto listed = bluez::devices();
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ((*listed)[0].name, "  Desk  ") << "the alias as given";
+  EXPECT_FALSE((*listed)[0].connected);
+  EXPECT_FALSE((*listed)[0].trusted);
+  EXPECT_EQ((*listed)[1].name, "Phone");
+  ASSERT_TRUE(bluez::set_alias(headset, ""));
+  ASSERT_TRUE(bluez::connect(headset));
+  listed = bluez::devices();
+  EXPECT_EQ((*listed)[0].name, "Headset") << "an empty alias gives the name back";
+  EXPECT_TRUE((*listed)[0].connected);
+  EXPECT_EQ(bluez_error(bluez::connect(phone)), "org.bluez.Error.Failed: the device is not paired");
+  ASSERT_TRUE(bluez::forget(headset));
+  listed = bluez::devices();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].path, phone);
+  EXPECT_EQ(bluez_error(bluez::forget(headset)),
+            "org.bluez.Error.DoesNotExist: no Bluetooth device at /org/bluez/hci0/dev_H");
+}
+
+TEST(BluezDeviceCalls, EachFailsThroughItsFault) {
+  const std::vector<std::pair<std::string, std::function<std::string()>>> calls = {
+      {"is_powered", [] { return bluez_error(bluez::is_powered()); }},
+      {"is_scanning", [] { return bluez_error(bluez::is_scanning()); }},
+      {"set_powered", [] { return bluez_error(bluez::set_powered(false)); }},
+      {"start_scan", [] { return bluez_error(bluez::start_scan()); }},
+      {"stop_scan", [] { return bluez_error(bluez::stop_scan()); }},
+      {"pair", [] { return bluez_error(bluez::pair(phone)); }},
+      {"cancel_pairing", [] { return bluez_error(bluez::cancel_pairing(phone)); }},
+      {"connect", [] { return bluez_error(bluez::connect(headset)); }},
+      {"disconnect", [] { return bluez_error(bluez::disconnect(headset)); }},
+      {"set_trusted", [] { return bluez_error(bluez::set_trusted(headset, false)); }},
+      {"set_alias", [] { return bluez_error(bluez::set_alias(headset, "x")); }},
+      {"forget", [] { return bluez_error(bluez::forget(headset)); }},
+  };
+  for (const auto& [call, run] : calls) {
+    SCOPED_TRACE(call);
+    kavo_test::XdgSandbox sandbox;
+    auto document = two_devices();
+    document["faults"]["bluetooth." + call] = "org.bluez.Error.Failed: " + call;
+    kavo_test::write_device(sandbox, document.dump());
+    EXPECT_EQ(run(), "org.bluez.Error.Failed: " + call);
+    EXPECT_EQ(section_of(sandbox), two_devices()["bluetooth"]) << "a failing call changes nothing";
+  }
 }

@@ -76,6 +76,9 @@ EncodedAction power_encoded_action(const PowerOperation& operation) {
 EncodedAction network_encoded_action(const NetworkOperation& operation) {
   return encoded_action_or_empty(network_operation::kind, operation);
 }
+EncodedAction bluetooth_encoded_action(const BluetoothOperation& operation) {
+  return encoded_action_or_empty(bluetooth_operation::kind, operation);
+}
 EncodedAction update_encoded_action(const UpdateOperation& operation) {
   return encoded_action_or_empty(update_operation::kind, operation);
 }

@@ -63,6 +63,7 @@ kavo_actions::EncodedAction display_encoded_action(const DisplayOperation& opera
 kavo_actions::EncodedAction time_date_encoded_action(const TimeDateOperation& operation);
 kavo_actions::EncodedAction device_mesh_encoded_action(const DeviceMeshOperation& operation);
 kavo_actions::EncodedAction network_encoded_action(const NetworkOperation& operation);
+kavo_actions::EncodedAction bluetooth_encoded_action(const BluetoothOperation& operation);
 
 // Canonical text encoders: the kind given, ":" and the operation's JSON. The
 // kind is joined as given, whichever enum it belongs to.

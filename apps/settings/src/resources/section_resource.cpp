@@ -4,6 +4,7 @@
 #include "section_resources/accessibility_resource.hpp"
 #include "section_resources/agent_models_resource.hpp"
 #include "section_resources/appearance_resource.hpp"
+#include "section_resources/bluetooth_resource.hpp"
 #include "section_resources/default_apps_resource.hpp"
 #include "section_resources/device_mesh_resource.hpp"
 #include "section_resources/displays_resource.hpp"
@@ -32,7 +33,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return network_section();
 
   case SettingsSection::bluetooth:
-    return section_node(section);
+    return bluetooth_section();
 
   case SettingsSection::devices_sync:
     return device_mesh_section_resource();

@@ -78,6 +78,14 @@ template <OneFieldVariant<NetworkOperation, bool> T> struct NetworkSwitchDecoder
   }
 };
 
+// The Bluetooth power switch: the boolean "value" (absent: false) into
+// `enabled`.
+template <OneFieldVariant<BluetoothOperation, bool> T> struct BluetoothSwitchDecoder {
+  kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
+    return bluetooth_encoded_action(with_field<T>(args.boolean(param_value).value_or(false)));
+  }
+};
+
 // Automatic brightness and Night Light: the boolean "value" (absent: false)
 // into `enabled`.
 template <OneFieldVariant<DisplayOperation, bool> T> struct DisplaySwitchDecoder {
