@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings_store {
 
@@ -25,6 +26,23 @@ std::optional<std::filesystem::path> settings_path();
 // The section's object; an empty object when the store or the section is
 // missing, unreadable or not an object.
 nlohmann::ordered_json load_section(std::string_view name);
+
+// A store read whole, with the sections that cannot be trusted.
+struct StoredSections {
+  nlohmann::ordered_json sections = nlohmann::ordered_json::object();
+  // Sections that name a member twice somewhere inside (or appear twice):
+  // the parser keeps only one of the two values, so what it gives is not
+  // what was written.
+  std::vector<std::string> unreadable;
+
+  // The section as stored; none when it is missing or unreadable.
+  std::optional<nlohmann::ordered_json> section(std::string_view name) const;
+};
+
+// The store at `path`; a missing or empty file holds no sections. A file
+// that cannot be read, does not parse, is not an object or nests too deeply
+// is an error.
+std::expected<StoredSections, std::string> load_at(const std::filesystem::path& path);
 
 // Sets the patch's top-level members in the section and keeps its other
 // members; a missing section is created. The patch must be an object without

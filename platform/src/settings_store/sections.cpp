@@ -7,9 +7,11 @@
 #include <text_forms/errno_text.hpp>
 #include <text_forms/json_nesting.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace settings_store {
@@ -21,6 +23,8 @@ constexpr std::string_view log_target = "kavo::settings_store";
 constexpr std::string_view log_module = "settings_store::sections";
 constexpr std::string_view unparsable_kept = "settings store did not parse; kept a copy before replacing it";
 constexpr std::string_view no_config_root = "no configuration folder: neither XDG_CONFIG_HOME nor HOME is set";
+constexpr std::string_view too_deep = "the settings store nests too deeply";
+constexpr std::string_view not_an_object = "the settings store is not a JSON object";
 // As any program makes its configuration folder.
 constexpr mode_t folder_mode = 0777;
 
@@ -55,6 +59,42 @@ std::optional<ordered_json> parse_store(std::string_view text) {
   }
   return root;
 }
+
+// Notes the sections in which an object names a member twice, while the
+// parser reads the store (it keeps only one of the two values).
+class DuplicateWatch {
+public:
+  explicit DuplicateWatch(std::vector<std::string>& unreadable) : unreadable(&unreadable) {}
+
+  bool operator()(int depth, ordered_json::parse_event_t event, ordered_json& parsed) {
+    using Event = ordered_json::parse_event_t;
+    if (event == Event::object_start || event == Event::array_start) {
+      keys.emplace_back();
+    } else if ((event == Event::object_end || event == Event::array_end) && !keys.empty()) {
+      keys.pop_back();
+    } else if (event == Event::key && !keys.empty()) {
+      const auto& key = parsed.get_ref<const std::string&>();
+      if (depth == 1) {
+        section = key;
+      }
+      if (!keys.back().insert(key).second) {
+        mark(section);
+      }
+    }
+    return true;
+  }
+
+private:
+  void mark(const std::string& name) {
+    if (std::find(unreadable->begin(), unreadable->end(), name) == unreadable->end()) {
+      unreadable->push_back(name);
+    }
+  }
+
+  std::vector<std::string>* unreadable;
+  std::vector<std::set<std::string>> keys;
+  std::string section;
+};
 
 bool holds_non_finite(const ordered_json& value) {
   if (value.is_number_float()) {
@@ -132,6 +172,43 @@ ordered_json load_section(std::string_view name) {
     return ordered_json::object();
   }
   return std::move(*found);
+}
+
+std::optional<ordered_json> StoredSections::section(std::string_view name) const {
+  if (std::find(unreadable.begin(), unreadable.end(), name) != unreadable.end()) {
+    return std::nullopt;
+  }
+  auto found = sections.find(std::string(name));
+  if (found == sections.end()) {
+    return std::nullopt;
+  }
+  return *found;
+}
+
+std::expected<StoredSections, std::string> load_at(const std::filesystem::path& path) {
+  auto text = read_store(path);
+  if (!text) {
+    if (text.error().missing) {
+      return StoredSections{};
+    }
+    return std::unexpected(text.error().message);
+  }
+  if (text->empty()) {
+    return StoredSections{};
+  }
+  if (text_forms::json_nests_too_deep(*text)) {
+    return std::unexpected(path.string() + ": " + std::string(too_deep));
+  }
+  StoredSections store;
+  try {
+    store.sections = ordered_json::parse(*text, DuplicateWatch(store.unreadable));
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(path.string() + ": " + error.what());
+  }
+  if (!store.sections.is_object()) {
+    return std::unexpected(path.string() + ": " + std::string(not_an_object));
+  }
+  return store;
 }
 
 std::expected<void, std::string> update_section(std::string_view name, const ordered_json& patch) {

@@ -123,10 +123,13 @@ ReadError invalid_length(std::size_t length, std::string_view expected) {
   return custom_error("invalid length " + std::to_string(length) + ", expected " + std::string(expected));
 }
 
-ReadError unknown_variant(std::string_view name, std::span<const std::string_view> expected) {
-  std::string text = "unknown variant `" + std::string(name) + "`, ";
+namespace {
+
+// "unknown variant `x`, expected one of `a`, `b`, `c`" and its kin.
+ReadError unknown_name(std::string_view what, std::string_view name, std::span<const std::string_view> expected) {
+  std::string text = "unknown " + std::string(what) + " `" + std::string(name) + "`, ";
   if (expected.empty()) {
-    return custom_error(text + "there are no variants");
+    return custom_error(text + "there are no " + std::string(what) + "s");
   }
   text += "expected ";
   if (expected.size() == 1) {
@@ -143,6 +146,16 @@ ReadError unknown_variant(std::string_view name, std::span<const std::string_vie
     }
   }
   return custom_error(std::move(text));
+}
+
+} // namespace
+
+ReadError unknown_variant(std::string_view name, std::span<const std::string_view> expected) {
+  return unknown_name("variant", name, expected);
+}
+
+ReadError unknown_field(std::string_view name, std::span<const std::string_view> expected) {
+  return unknown_name("field", name, expected);
 }
 
 ReadError duplicate_field(std::string_view name) {

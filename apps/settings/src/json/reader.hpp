@@ -76,6 +76,7 @@ ReadError invalid_type(std::string_view unexpected, std::string_view expected);
 ReadError invalid_value(std::string_view unexpected, std::string_view expected);
 ReadError invalid_length(std::size_t length, std::string_view expected);
 ReadError unknown_variant(std::string_view name, std::span<const std::string_view> expected);
+ReadError unknown_field(std::string_view name, std::span<const std::string_view> expected);
 ReadError duplicate_field(std::string_view name);
 ReadError missing_field(std::string_view name);
 

@@ -33,7 +33,15 @@ Read<void> visit_seq(Reader& reader, std::span<const Field> fields, std::string_
   return {};
 }
 
-Read<void> visit_map(Reader& reader, std::span<const Field> fields) {
+ReadError unlisted_key(std::string_view key, std::span<const Field> fields) {
+  std::vector<std::string_view> names;
+  for (const auto& field : fields) {
+    names.push_back(field.name);
+  }
+  return unknown_field(key, names);
+}
+
+Read<void> visit_map(Reader& reader, std::span<const Field> fields, UnlistedKeys unlisted) {
   std::vector<bool> seen(fields.size(), false);
   bool first = true;
   while (true) {
@@ -52,6 +60,9 @@ Read<void> visit_map(Reader& reader, std::span<const Field> fields) {
     }
     if (index && seen[*index]) {
       return std::unexpected(duplicate_field(fields[*index].name));
+    }
+    if (!index && unlisted == UnlistedKeys::refused) {
+      return std::unexpected(unlisted_key(**key, fields));
     }
     if (auto colon = reader.parse_object_colon(); !colon) {
       return colon;
@@ -74,7 +85,8 @@ Read<void> visit_map(Reader& reader, std::span<const Field> fields) {
 
 } // namespace
 
-Read<void> read_record(Reader& reader, std::span<const Field> fields, std::string_view expected) {
+Read<void>
+read_record(Reader& reader, std::span<const Field> fields, std::string_view expected, UnlistedKeys unlisted) {
   const auto next = reader.parse_whitespace();
   if (!next) {
     return std::unexpected(reader.peek_error(message::eof_value));
@@ -87,7 +99,7 @@ Read<void> read_record(Reader& reader, std::span<const Field> fields, std::strin
   }
   reader.eat_char();
   const bool is_array = *next == '[';
-  auto content = is_array ? visit_seq(reader, fields, expected) : visit_map(reader, fields);
+  auto content = is_array ? visit_seq(reader, fields, expected) : visit_map(reader, fields, unlisted);
   reader.leave_nested();
   // The closing bracket is looked for even after a failure, so that an
   // unplaced failure is placed where reading stopped.
@@ -136,9 +148,12 @@ Read<void> read_sequence(Reader& reader, const std::function<Read<void>(Reader&)
   return {};
 }
 
-Read<void> read_record_text(std::string_view text, std::span<const Field> fields, std::string_view expected) {
+Read<void> read_record_text(std::string_view text,
+                            std::span<const Field> fields,
+                            std::string_view expected,
+                            UnlistedKeys unlisted) {
   Reader reader(text);
-  if (auto read = read_record(reader, fields, expected); !read) {
+  if (auto read = read_record(reader, fields, expected, unlisted); !read) {
     return read;
   }
   return reader.end();

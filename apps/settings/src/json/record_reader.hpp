@@ -1,7 +1,7 @@
 #pragma once
 // Records read with the strict reader: an object of named fields (a key that
-// names no field is skipped, a field given twice is refused), or an array of
-// the field values in order. Each field says how it may be absent and reads
+// names no field is skipped, or refused where the record says so; a field
+// given twice is refused), or an array of the field values in order. Each field says how it may be absent and reads
 // its own value into the record being built.
 
 #include "json/reader.hpp"
@@ -26,6 +26,9 @@ enum class Presence : std::uint8_t {
   // null is refused by its reader like any value of another type.
   defaulted,
 };
+
+// What an object key that names no field does.
+enum class UnlistedKeys : std::uint8_t { skipped, refused };
 
 struct Field {
   std::string_view name;
@@ -76,12 +79,19 @@ std::function<Read<void>(Reader&)> optional_into(std::optional<T>& target, Read<
 // One record. `expected` names it in the reader's messages ("struct Account");
 // an array that stops early is refused as "invalid length N, expected
 // struct Account with M elements" unless every field it lacks is defaulted.
-Read<void> read_record(Reader& reader, std::span<const Field> fields, std::string_view expected);
+// A refused unlisted key fails with "unknown field `k`, expected one of …".
+Read<void> read_record(Reader& reader,
+                       std::span<const Field> fields,
+                       std::string_view expected,
+                       UnlistedKeys unlisted = UnlistedKeys::skipped);
 
 // An array whose elements `element` reads one by one.
 Read<void> read_sequence(Reader& reader, const std::function<Read<void>(Reader&)>& element);
 
 // A whole text holding one record and nothing after it but white space.
-Read<void> read_record_text(std::string_view text, std::span<const Field> fields, std::string_view expected);
+Read<void> read_record_text(std::string_view text,
+                            std::span<const Field> fields,
+                            std::string_view expected,
+                            UnlistedKeys unlisted = UnlistedKeys::skipped);
 
 } // namespace settings::json
