@@ -6,6 +6,8 @@
 
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/layout.hpp>
+#include <settings_store/roaming_provenance.hpp>
+#include <settings_store/sections.hpp>
 
 #include <utility>
 
@@ -33,6 +35,10 @@ DeviceMeshPane::DeviceMeshPane() {
   }
   relay_health = panes::relay_health(relay_config, std::chrono::system_clock::now());
   workspaces = load_workspace_entries(relay_config);
+  settings_path = settings_store::settings_path();
+  continuity = load_continuity_privacy(settings_path);
+  provenance_path = settings_store::roaming_provenance::path();
+  roaming = load_roaming_provenance(provenance_path);
 }
 
 DeviceMeshPane&& DeviceMeshPane::with_mesh_requests(DeviceMeshRequestCell cell) && {

@@ -2,6 +2,9 @@
 // The Devices & Sync pane: this device's role in the user's device mesh, the
 // workspaces it keeps and how much of them, and the relay services it offers.
 //
+// It also keeps this device's Continuity choices in the settings store and
+// shows the last roaming-settings decision published on this device.
+//
 // Its changes arrive as device-mesh operations in the application core's
 // mesh request cell, edit the relay configuration in memory and reach the
 // system through the privileged configuration apply, a command polled in
@@ -9,7 +12,10 @@
 // pane works on the document the frame passes to `sync`.
 
 #include "cells/settings_cells.hpp"
+#include "identity/fleet_device.hpp"
+#include "panes/device_mesh/continuity_privacy.hpp"
 #include "panes/device_mesh/relay_health.hpp"
+#include "panes/device_mesh/roaming_card.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "shared/list_orders.hpp"
 
@@ -48,13 +54,15 @@ public:
 
   // Publishes the outcome of a request, whatever operation the status runs.
   void finish_operation(const DeviceMeshOperation& operation, std::optional<std::string> error) const;
-  // Recomputes the relay health and sets the next refresh.
+  // Recomputes the relay health, reloads a roaming provenance that changed
+  // and sets the next refresh.
   void refresh_status(kavo_ui::Instant now);
 
   // What the page shows, for tests.
   const kavo_relay::RelayConfig& configuration() const { return relay_config; }
   const std::vector<WorkspaceEntry>& known_workspaces() const { return workspaces; }
   RelayHealth health() const { return relay_health; }
+  const ContinuityPrivacy& continuity_record() const { return continuity; }
   bool applying() const { return apply_command.has_value(); }
 
 private:
@@ -64,6 +72,11 @@ private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
   void take_request(kavo_ui::Instant now);
+  // A "continuity." service: changes and saves the record, then applies.
+  void take_continuity_request(const DeviceMeshOperation& operation, const device_mesh_operation::SetService& request);
+  // Writes the record to the settings store; the failure stays on the page
+  // until the next save succeeds.
+  std::optional<std::string> save_continuity_privacy();
   // The request's change of the relay configuration; the failure text.
   std::optional<std::string> change_configuration(const DeviceMeshOperation& operation, kavo_ui::Instant now);
   // Starts the apply of the whole configuration; the "Not saved: …" line
@@ -80,6 +93,14 @@ private:
   // by the default.
   std::optional<std::string> config_error;
   std::vector<WorkspaceEntry> workspaces;
+  // The certified devices of the active identity; empty until the fleet is
+  // read, which the Continuity cards show as having no target.
+  std::vector<FleetDevice> devices;
+  ContinuityPrivacy continuity;
+  std::optional<std::filesystem::path> settings_path;
+  std::optional<std::string> continuity_error;
+  std::optional<std::filesystem::path> provenance_path;
+  RoamingState roaming;
   RelayHealth relay_health = RelayHealth::offline;
   std::optional<bounded_command::AsyncCommand> apply_command;
   // A change arrived while the apply ran: one more apply follows it.

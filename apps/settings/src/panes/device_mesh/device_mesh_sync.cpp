@@ -4,7 +4,9 @@
 #include "panes/device_mesh/device_mesh_pane.hpp"
 
 #include "actions/state_values.hpp"
+#include "panes/device_mesh/continuity_cards.hpp"
 #include "panes/device_mesh/device_mesh_requests.hpp"
+#include "support/unix_time.hpp"
 
 #include <widget/wake_cell.hpp>
 
@@ -14,6 +16,7 @@ namespace {
 constexpr auto refresh_interval = std::chrono::seconds(2);
 constexpr std::string_view saving_latest_text = "Saving latest changes…";
 constexpr std::string_view continuity_prefix = "continuity.";
+constexpr std::string_view continuity_master = "enabled";
 constexpr std::string_view approve_enrollment_key = "device_mesh.approve_enrollment.edit";
 constexpr std::string_view approve_personal_device_key = "device_mesh.approve_personal_device.edit";
 
@@ -48,6 +51,11 @@ void DeviceMeshPane::take_request(kavo_ui::Instant now) {
   }
   // Refused or not, the page shows the configuration as it now stands.
   request_rebuild();
+  if (const auto* service = std::get_if<device_mesh_operation::SetService>(&*operation);
+      service != nullptr && service->service.starts_with(continuity_prefix)) {
+    take_continuity_request(*operation, *service);
+    return;
+  }
   if (auto refused = change_configuration(*operation, now)) {
     finish_operation(*operation, std::move(*refused));
     return;
@@ -69,9 +77,6 @@ std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMesh
                                                                 kavo_ui::Instant now) {
   using namespace device_mesh_operation;
   if (const auto* service = std::get_if<SetService>(&operation)) {
-    if (service->service.starts_with(continuity_prefix)) {
-      return std::string(unsupported_continuity_message);
-    }
     if (relay_service_flag(relay_config, service->service) == nullptr) {
       return std::string(unsupported_service_message);
     }
@@ -102,10 +107,55 @@ std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMesh
       operation);
 }
 
+// The Continuity outcome is the save's: the apply that follows it does not
+// carry the request, and none follows while the relay configuration is
+// unreadable.
+void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operation,
+                                             const device_mesh_operation::SetService& request) {
+  const auto key = std::string_view(request.service).substr(continuity_prefix.size());
+  std::optional<ContinuityCapability> capability;
+  if (key != continuity_master) {
+    capability = capability_named(key);
+    if (!capability) {
+      finish_operation(operation, std::string(unsupported_continuity_message));
+      return;
+    }
+    continuity.allowed(*capability) = request.enabled;
+  } else {
+    continuity.enabled = request.enabled;
+  }
+  push_audit_entry(continuity, capability, request.enabled, unix_time_secs());
+  auto failed = save_continuity_privacy();
+  if (!config_error) {
+    if (apply_command) {
+      apply_again = true;
+      status_line = std::string(saving_latest_text);
+    } else {
+      // A failure to start shows in the status line.
+      apply_device_config();
+    }
+  }
+  finish_operation(operation, std::move(failed));
+}
+
+std::optional<std::string> DeviceMeshPane::save_continuity_privacy() {
+  auto saved = panes::save_continuity_privacy(settings_path, continuity);
+  if (saved) {
+    continuity_error.reset();
+  } else {
+    continuity_error = std::string(continuity_not_saved_prefix) + saved.error();
+  }
+  return continuity_error;
+}
+
 void DeviceMeshPane::refresh_status(kavo_ui::Instant now) {
   const auto health = panes::relay_health(relay_config, std::chrono::system_clock::now());
   if (health != relay_health) {
     relay_health = health;
+    request_rebuild();
+  }
+  if (provenance_path && provenance_modified_at(*provenance_path) != roaming.provenance_modified) {
+    roaming = load_roaming_provenance(provenance_path);
     request_rebuild();
   }
   refresh_deadline = now.after(refresh_interval);

@@ -6,12 +6,11 @@
 
 #include "mesh_workspaces/workspace_entries.hpp"
 #include "model/device_mesh/mesh_choices.hpp"
+#include "panes/device_mesh/continuity_cards.hpp"
+#include "panes/device_mesh/mesh_controls.hpp"
+#include "panes/device_mesh/roaming_card.hpp"
 #include "rows/setting_rows.hpp"
 #include "section_resources/device_mesh_resource.hpp"
-
-#include <kavo_ui/widgets/dropdown.hpp>
-#include <kavo_ui/widgets/support.hpp>
-#include <kavo_ui/widgets/toggle.hpp>
 
 #include <algorithm>
 #include <array>
@@ -58,40 +57,6 @@ constexpr std::array<ServiceRow, 4> service_rows = {{
 constexpr std::array<std::string_view, 5> shown_status_prefixes = {
     "Configuration could not", "Not saved", "Saving", "Waiting", "Could not start pairing"};
 
-template <class T> std::shared_ptr<kavo_ui::LocalStateInner<T>> local_state(T value) {
-  return std::make_shared<kavo_ui::LocalStateInner<T>>(std::move(value));
-}
-
-template <class... Boxes> std::vector<WidgetBox> rows(Boxes... boxes) {
-  std::vector<WidgetBox> list;
-  (list.push_back(std::move(boxes)), ...);
-  return list;
-}
-
-// A control whose action is not published is shown, but disabled.
-template <class Control, class Binding> WidgetBox bound(Control control, std::optional<Binding> binding) {
-  if (binding) {
-    return kavo_ui::boxed(std::move(control).on_action(std::move(*binding)));
-  }
-  return kavo_ui::boxed(std::move(control).with_enabled(false));
-}
-
-WidgetBox choice_dropdown(const kavo_actions::Resource& section,
-                          std::string_view action,
-                          std::string_view id,
-                          const std::vector<std::string_view>& options,
-                          std::string_view current) {
-  auto dropdown = kavo_ui::Dropdown::from_state(std::vector<std::string>(options.begin(), options.end()),
-                                                local_state(std::string(current)))
-                      .with_id(id)
-                      .with_placeholder(current);
-  return bound(std::move(dropdown), device_mesh_choice_binding(section, action));
-}
-
-WidgetBox switch_control(std::optional<kavo_actions::ActionBinding<bool>> binding, std::string_view id, bool on) {
-  return bound(kavo_ui::Toggle::from_state(local_state(on)).with_id(id), std::move(binding));
-}
-
 bool shows_status_line(std::string_view line) {
   return line == "Saved" || std::any_of(shown_status_prefixes.begin(), shown_status_prefixes.end(), [&](auto prefix) {
            return line.starts_with(prefix);
@@ -119,9 +84,10 @@ std::string_view availability_caption(const RelayConfig& config) {
 WidgetBox continue_card(const kavo_actions::Resource& section,
                         const RelayConfig& config,
                         const std::optional<std::string>& status_line) {
-  auto list = rows(value_row("Workspace and app activity", "Sync automatically"),
-                   caption_text("Pick up your open workspaces, app tabs, reading position, and playback on any device "
-                                "signed in as you."));
+  auto list =
+      widget_list(value_row("Workspace and app activity", "Sync automatically"),
+                  caption_text("Pick up your open workspaces, app tabs, reading position, and playback on any device "
+                               "signed in as you."));
   if (config.workspaces.empty()) {
     list.push_back(value_row("Files", "Download when opened"));
   } else {
@@ -138,7 +104,7 @@ WidgetBox continue_card(const kavo_actions::Resource& section,
 }
 
 WidgetBox availability_card(const kavo_actions::Resource& section, const RelayConfig& config, RelayHealth health) {
-  auto list = rows(described_setting_row_fixed(
+  auto list = widget_list(described_setting_row_fixed(
       "This device",
       "Use it normally, sync while it is awake, or make it the always-on home for your workspaces and files.",
       choice_dropdown(section, "role", "device_mesh.role", role_options(), role_label(config.role))));
@@ -186,9 +152,14 @@ WidgetBox services_card(const kavo_actions::Resource& section, const RelayConfig
 std::unique_ptr<kavo_ui::Widget> DeviceMeshPane::view() const {
   // One build of the section serves every control of the page.
   const auto section = device_mesh_section_resource();
-  auto cards = rows(continue_card(section, relay_config, status_line),
-                    availability_card(section, relay_config, relay_health),
-                    workspaces_card(section, relay_config, workspaces));
+  const auto route = continuity_route(devices);
+  auto cards = widget_list(continue_card(section, relay_config, status_line),
+                           continuity_privacy_card(section, continuity, continuity_error, route.target),
+                           continuity_route_card(route),
+                           roaming_card(roaming.provenance, roaming.provenance_error),
+                           continuity_activity_card(continuity),
+                           availability_card(section, relay_config, relay_health),
+                           workspaces_card(section, relay_config, workspaces));
   if (relay_config.role != DeviceRole::interactive) {
     cards.push_back(services_card(section, relay_config));
   }

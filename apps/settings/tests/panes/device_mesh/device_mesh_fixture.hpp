@@ -65,6 +65,25 @@ protected:
     kavo_test::write_file(*settings_store::config_root() / "state.json", document);
   }
 
+  std::filesystem::path settings_store_file() const { return sandbox.config / "kavo" / "settings-store.json"; }
+
+  // The store's "continuity" section as written.
+  nlohmann::json stored_continuity() const {
+    auto stored = nlohmann::json::parse(kavo_test::read_file(settings_store_file()), nullptr, false);
+    return stored.is_object() && stored.contains("continuity") ? stored.at("continuity") : nlohmann::json();
+  }
+
+  // A file where the configuration folder would be: every save fails.
+  void break_settings_store() const { kavo_test::write_file(sandbox.config / "kavo", "not a folder"); }
+
+  void write_relay_role(kavo_relay::DeviceRole role) const {
+    auto config = kavo_relay::RelayConfig::default_config();
+    config.role = role;
+    auto text = kavo_relay::relay_toml(config);
+    ASSERT_TRUE(text) << text.error();
+    kavo_test::write_file(relay_file_of_device(), *text);
+  }
+
   DeviceMeshPane open(bool attach_status = true) {
     auto pane = DeviceMeshPane().with_mesh_requests(requests);
     if (attach_status) {

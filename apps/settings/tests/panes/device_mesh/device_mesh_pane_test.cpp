@@ -177,6 +177,113 @@ TEST_F(DeviceMeshPaneTest, TheWakeFollowsTheApplyAndTheRole) {
   EXPECT_LE(*deadline, now.after(std::chrono::seconds(2)));
 }
 
+TEST_F(DeviceMeshPaneTest, ContinuityRequestsAreReportedWhenTheirSaveReturns) {
+  hold_applies(true);
+  auto pane = open();
+  request(pane, SetService{"continuity.media", true});
+  EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::succeeded) << "not carried by the apply that follows";
+  EXPECT_EQ(*status.snapshot().message(), device_mesh_saved_message);
+  EXPECT_TRUE(pane.applying());
+
+  request(pane, SetService{"continuity.enabled", true});
+  request(pane, SetService{"continuity.enabled", false});
+  request(pane, SetService{"continuity.media", true});
+  EXPECT_EQ(pane.shown_status(), "Saving latest changes…");
+  const auto stored = stored_continuity();
+  EXPECT_EQ(stored.at("media"), true) << stored;
+  EXPECT_EQ(stored.at("enabled"), false);
+  ASSERT_EQ(stored.at("audit").size(), 4U) << "an unchanged value is recorded too";
+  EXPECT_EQ(stored.at("audit")[0].at("capability"), "media");
+  EXPECT_EQ(stored.at("audit")[1].at("capability"), nullptr);
+  EXPECT_EQ(stored.at("audit")[3].at("capability"), "media");
+  EXPECT_TRUE(pane.continuity_record().allowed(ContinuityCapability::media)) << "the master switch keeps it";
+  hold_applies(false);
+  settle(pane);
+  EXPECT_EQ(home_peer_tool_runs(), 2) << "one apply and the one that followed";
+}
+
+TEST_F(DeviceMeshPaneTest, AFailedContinuitySaveIsReportedUntilASaveSucceeds) {
+  auto pane = open();
+  break_settings_store();
+  request(pane, SetService{"continuity.clipboard", true});
+  const auto failed = status.snapshot();
+  EXPECT_EQ(failed.tag(), OperationStatus::Tag::failed);
+  ASSERT_TRUE(failed.message()->starts_with("Continuity choices were not saved: ")) << *failed.message();
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*pane.fresh_page()), *failed.message()));
+  settle(pane);
+
+  std::filesystem::remove(sandbox.config / "kavo");
+  request(pane, SetService{"continuity.notifications", true});
+  EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::succeeded);
+  EXPECT_FALSE(kavo_test::shows(kavo_test::page_texts(*pane.fresh_page()), *failed.message()));
+  EXPECT_EQ(stored_continuity().at("clipboard"), true) << "the record kept the change that was not saved";
+  EXPECT_EQ(stored_continuity().at("audit").size(), 2U);
+  settle(pane);
+}
+
+TEST_F(DeviceMeshPaneTest, ContinuityRequestsWithoutAnApply) {
+  const struct {
+    std::string name;
+    std::string relay_file;
+    std::string service;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {"no capability", "", "continuity.bogus", "unsupported Continuity capability"},
+      {"the bare prefix", "", "continuity.", "unsupported Continuity capability"},
+      {"an unreadable relay configuration", "role = [\n", "continuity.media", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(settings_store_file());
+    std::filesystem::remove(relay_file_of_device());
+    if (!c.relay_file.empty()) {
+      kavo_test::write_file(relay_file_of_device(), c.relay_file);
+    }
+    auto pane = open();
+    request(pane, SetService{c.service, true});
+    const auto ended = status.snapshot();
+    EXPECT_EQ(ended.tag(), c.failure ? OperationStatus::Tag::failed : OperationStatus::Tag::succeeded);
+    EXPECT_EQ(*ended.message(), c.failure.value_or(std::string(device_mesh_saved_message)));
+    EXPECT_FALSE(pane.applying());
+    EXPECT_EQ(std::filesystem::exists(settings_store_file()), !c.failure);
+  }
+  EXPECT_EQ(home_peer_tool_runs(), 0);
+}
+
+TEST_F(DeviceMeshPaneTest, AStoredRecordLoadsWithItsLatestChanges) {
+  std::string audit;
+  for (int i = 0; i < 30; ++i) {
+    audit += (i > 0 ? "," : "") + std::string(R"({"recorded_at_secs":)") + std::to_string(1700000000 + i) +
+             R"(,"capability":"clipboard","enabled":true})";
+  }
+  kavo_test::write_file(settings_store_file(), R"({"continuity":{"clipboard":true,"audit":[)" + audit + "]}}");
+  auto pane = open();
+  ASSERT_EQ(pane.continuity_record().audit.size(), 24U);
+  EXPECT_EQ(pane.continuity_record().audit.front().recorded_at_secs, 1700000006U);
+  EXPECT_TRUE(pane.continuity_record().allowed(ContinuityCapability::clipboard));
+}
+
+TEST_F(DeviceMeshPaneTest, ARewrittenProvenanceShowsAtTheNextRefresh) {
+  write_relay_role(kavo_relay::DeviceRole::always_on);
+  const auto file = sandbox.config / "kavo" / "roaming-provenance.json";
+  kavo_test::write_file(file, "{}");
+  auto pane = open();
+  sync(pane);
+  auto page = [&] { return kavo_test::page_texts(*pane.fresh_page()); };
+  EXPECT_TRUE(kavo_test::shows(page(), "No personal settings or saved Wi-Fi profiles are roaming."));
+
+  kavo_test::write_file(file,
+                        R"({"settings": [{"setting": "Accent colour", "winner": {"name": "Laptop", "revision": 7}}]})");
+  std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+  const auto deadline = pane.next_wake_deadline();
+  ASSERT_TRUE(deadline) << "a serving device wakes for its refresh";
+  while (now < *deadline) {
+    EXPECT_FALSE(kavo_test::shows(page(), "From Laptop · revision 7"));
+    sync(pane);
+  }
+  EXPECT_TRUE(kavo_test::shows(page(), "From Laptop · revision 7"));
+}
+
 TEST_F(DeviceMeshPaneTest, WithoutALayoutThePaneIsAnEmptyRectangleAtItsOrigin) {
   auto pane = open();
   kavo_ui::LayoutTree tree;

@@ -164,5 +164,73 @@ TEST_F(DeviceMeshRoad, ServingShowsTheHomePeerAndTheServicesWhichAClickChanges) 
   EXPECT_TRUE(kavo_test::find_control<kavo_ui::Toggle>(pane(), "device_mesh.compute")->is_on());
 }
 
+TEST_F(DeviceMeshRoad, AnAgentsContinuityChoiceIsSavedShownAndRecorded) {
+  show_page();
+  const auto outcome = agent("continuity-media", ActionArgs().set("value", true));
+  EXPECT_EQ(outcome.kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(outcome.message, device_mesh_saved_message);
+
+  const auto stored = stored_continuity();
+  EXPECT_EQ(stored.at("media"), true) << stored;
+  ASSERT_EQ(stored.at("audit").size(), 1U);
+  EXPECT_EQ(stored.at("audit")[0].at("capability"), "media");
+  driver->pump();
+  const auto* media = kavo_test::find_control<kavo_ui::Toggle>(pane(), "device_mesh.continuity.media");
+  ASSERT_NE(media, nullptr);
+  EXPECT_TRUE(media->is_on());
+  EXPECT_TRUE(shows(texts(),
+                    "Media allowed · local record " +
+                        std::to_string(stored.at("audit")[0].at("recorded_at_secs").get<std::uint64_t>())));
+}
+
+TEST_F(DeviceMeshRoad, AFailedContinuitySaveEndsFailedAndShowsUnderTheSwitches) {
+  show_page();
+  break_settings_store();
+  const auto failed = agent("continuity-clipboard", ActionArgs().set("value", true));
+  EXPECT_EQ(failed.kind, RoadOutcome::Kind::failed);
+  ASSERT_TRUE(failed.message.starts_with("Continuity choices were not saved: ")) << failed.message;
+  EXPECT_TRUE(shows(texts(), failed.message));
+
+  std::filesystem::remove(sandbox.config / "kavo");
+  EXPECT_EQ(agent("continuity-clipboard", ActionArgs().set("value", true)).kind, RoadOutcome::Kind::succeeded);
+  EXPECT_FALSE(shows(texts(), failed.message));
+}
+
+TEST_F(DeviceMeshRoad, AServiceNamingNoCapabilityFailsOnTheRoot) {
+  show_page();
+  EXPECT_EQ(kavo_test::run_operation(*driver,
+                                     Driver::ticket(1),
+                                     kavo_ui::OperationClass::Effect,
+                                     device_mesh_operation::kind,
+                                     R"({"SetService":{"service":"continuity.bogus","enabled":true}})",
+                                     apply_patience),
+            "failed: unsupported Continuity capability");
+  EXPECT_EQ(home_peer_tool_runs(), 0);
+}
+
+TEST_F(DeviceMeshRoad, TheContinuityAndRoamingCardsFollowTheFirstCard) {
+  show_page();
+  std::vector<std::string> titles;
+  for (const auto& text : texts()) {
+    for (const auto* title : {"Continue across devices",
+                              "Continuity privacy",
+                              "Current Continuity route",
+                              "Roaming settings & Wi-Fi",
+                              "Recent Continuity activity",
+                              "Device availability"}) {
+      if (text == title) {
+        titles.push_back(text);
+      }
+    }
+  }
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Continue across devices",
+                                      "Continuity privacy",
+                                      "Current Continuity route",
+                                      "Roaming settings & Wi-Fi",
+                                      "Recent Continuity activity",
+                                      "Device availability"}));
+}
+
 } // namespace
 } // namespace settings::panes

@@ -1,0 +1,41 @@
+#pragma once
+// The three Continuity cards: the switches, the route between this device
+// and the current target, and the recent changes of the local audit.
+
+#include "identity/fleet_device.hpp"
+#include "panes/device_mesh/continuity_privacy.hpp"
+#include "rows/setting_rows.hpp"
+
+#include <kavo_actions/resource.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settings::panes {
+
+inline constexpr std::string_view continuity_not_saved_prefix = "Continuity choices were not saved: ";
+
+// Where Continuity would go: the first other device that is not revoked,
+// and this device's own certificate when it is not revoked.
+struct ContinuityRoute {
+  const FleetDevice* target = nullptr;
+  const FleetDevice* source = nullptr;
+};
+ContinuityRoute continuity_route(const std::vector<FleetDevice>& devices);
+
+// "{description} Active for {target}.", "… Prepared, but stopped by the
+// master switch." or "… Off on this device.".
+std::string
+capability_description(const ContinuityPrivacy& record, ContinuityCapability capability, const FleetDevice* target);
+// "{label} {allowed|stopped} · local record {seconds}".
+std::string audit_row_value(const AuditEntry& entry);
+
+WidgetBox continuity_privacy_card(const kavo_actions::Resource& section,
+                                  const ContinuityPrivacy& record,
+                                  const std::optional<std::string>& continuity_error,
+                                  const FleetDevice* target);
+WidgetBox continuity_route_card(const ContinuityRoute& route);
+WidgetBox continuity_activity_card(const ContinuityPrivacy& record);
+
+} // namespace settings::panes

@@ -1,0 +1,129 @@
+#pragma once
+// This device's Continuity choices: a master switch, one switch per
+// capability and a short local audit of the changes. The record is stored
+// as the settings store's "continuity" section and never roams.
+
+#include "json/reader.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings::panes {
+
+enum class ContinuityCapability : std::uint8_t {
+  clipboard,
+  notifications,
+  wifi_settings,
+  media,
+  display_input,
+  file_transfer,
+  realtime_sessions,
+  typed_gamepad,
+  app_continuations,
+};
+
+struct CapabilityText {
+  ContinuityCapability capability;
+  // The record's key and the service's name after "continuity.".
+  std::string_view key;
+  std::string_view label;
+  std::string_view description;
+};
+
+inline constexpr std::array<CapabilityText, 9> continuity_capabilities = {{
+    {ContinuityCapability::clipboard,
+     "clipboard",
+     "Clipboard",
+     "Share copied text and images with the current certified device."},
+    {ContinuityCapability::notifications,
+     "notifications",
+     "Notifications",
+     "Mirror notification content and actions to the current device."},
+    {ContinuityCapability::wifi_settings,
+     "wifi_settings",
+     "Wi-Fi & settings",
+     "Offer saved network and compatible personal settings."},
+    {ContinuityCapability::media, "media", "Media", "Continue playback and expose media transport controls."},
+    {ContinuityCapability::display_input,
+     "display_input",
+     "Display & input",
+     "Allow this device to extend a display or accept remote input."},
+    {ContinuityCapability::file_transfer,
+     "file_transfer",
+     "File transfer",
+     "Accept explicit file sends between your certified devices."},
+    {ContinuityCapability::realtime_sessions,
+     "realtime_sessions",
+     "Realtime sessions",
+     "Hand off active calls and other live app sessions."},
+    {ContinuityCapability::typed_gamepad,
+     "typed_gamepad",
+     "Typed gamepad forwarding",
+     "Forward typed gamepad events, never an untyped input stream."},
+    {ContinuityCapability::app_continuations,
+     "app_continuations",
+     "App continuations",
+     "Offer app placement and bounded resume state to your certified devices."},
+}};
+
+inline constexpr std::size_t audit_limit = 24;
+inline constexpr std::string_view continuity_section = "continuity";
+
+const CapabilityText& capability_text(ContinuityCapability capability);
+std::optional<ContinuityCapability> capability_named(std::string_view key);
+
+struct AuditEntry {
+  std::uint64_t recorded_at_secs = 0;
+  // None for the master switch.
+  std::optional<ContinuityCapability> capability;
+  bool enabled = false;
+
+  bool operator==(const AuditEntry&) const = default;
+};
+
+struct ContinuityPrivacy {
+  bool enabled = false;
+  // By capability, in the table's order.
+  std::array<bool, continuity_capabilities.size()> capabilities{};
+  // Oldest first.
+  std::vector<AuditEntry> audit;
+
+  bool& allowed(ContinuityCapability capability) { return capabilities[static_cast<std::size_t>(capability)]; }
+  bool allowed(ContinuityCapability capability) const { return capabilities[static_cast<std::size_t>(capability)]; }
+  bool operator==(const ContinuityPrivacy&) const = default;
+};
+
+// Appends the change and keeps the latest entries.
+void push_audit_entry(ContinuityPrivacy& record,
+                      std::optional<ContinuityCapability> capability,
+                      bool enabled,
+                      std::uint64_t now);
+// Drops the oldest entries beyond the limit.
+void keep_latest_audit(ContinuityPrivacy& record);
+
+// The record from its JSON text: absent members are off (or empty), a member
+// given twice or not listed, a value of another type and an unknown
+// capability are errors. The array of the eleven values is read too.
+json::Read<ContinuityPrivacy> read_continuity_privacy(std::string_view text);
+// The record as its section stores it, every member in key order.
+nlohmann::ordered_json continuity_privacy_json(const ContinuityPrivacy& record);
+
+// The record of the store at `settings_path`, with its latest audit entries;
+// the default record without a path or when the store or the section cannot
+// be read.
+ContinuityPrivacy load_continuity_privacy(const std::optional<std::filesystem::path>& settings_path);
+// Replaces the store's section with the record (the default store without a
+// path); the store's error text.
+std::expected<void, std::string> save_continuity_privacy(const std::optional<std::filesystem::path>& settings_path,
+                                                         const ContinuityPrivacy& record);
+
+} // namespace settings::panes
