@@ -5,6 +5,8 @@
 // from the user-interface thread and from their workers, so every operation
 // may be called from any thread.
 
+#include <os_actions/power.hpp>
+
 #include <expected>
 #include <memory>
 #include <optional>
@@ -12,8 +14,6 @@
 #include <string_view>
 
 namespace os_actions {
-
-enum class PowerProfile { power_saver, balanced, performance };
 
 using ActionResult = std::expected<void, std::string>;
 

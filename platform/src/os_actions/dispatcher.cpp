@@ -3,6 +3,7 @@
 #include <os_actions/audio.hpp>
 #include <os_actions/display.hpp>
 #include <os_actions/network.hpp>
+#include <os_actions/power.hpp>
 
 namespace os_actions {
 namespace {
@@ -69,8 +70,8 @@ ActionResult RealDispatcher::connect_wifi(std::string_view ssid, const std::opti
   return network::connect_wifi(ssid, password);
 }
 
-ActionResult RealDispatcher::set_power_profile(PowerProfile) const {
-  return unsupported("set_power_profile");
+ActionResult RealDispatcher::set_power_profile(PowerProfile profile) const {
+  return power::set_power_profile(profile);
 }
 
 ActionResult RealDispatcher::toggle_mute() const {

@@ -57,7 +57,6 @@ TEST(RealDispatcher, SlotsWithoutAServiceNameThemselves) {
       {"set_bluetooth", [&] { return dispatcher.set_bluetooth(true); }},
       {"connect_bluetooth", [&] { return dispatcher.connect_bluetooth("00:11:22:33:44:55"); }},
       {"disconnect_bluetooth", [&] { return dispatcher.disconnect_bluetooth("00:11:22:33:44:55"); }},
-      {"set_power_profile", [&] { return dispatcher.set_power_profile(os_actions::PowerProfile::balanced); }},
       {"toggle_mute", [&] { return dispatcher.toggle_mute(); }},
   };
   for (const auto& [slot, call] : slots) {

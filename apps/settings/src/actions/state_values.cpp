@@ -72,4 +72,15 @@ void put_state_string(kavo_ui::StateDocument& document, std::string_view key, st
   put_state(document, key, kavo_ui::ScalarValue(std::string(text)));
 }
 
+bool put_state_text_if_changed(kavo_ui::StateDocument& document,
+                               kavo_ui::ObjId object,
+                               std::string_view key,
+                               std::string_view text) {
+  if (read_state_text(document, object, key) == text) {
+    return false;
+  }
+  (void)document.put(object, key, kavo_ui::ScalarValue(std::string(text)));
+  return true;
+}
+
 } // namespace settings

@@ -43,4 +43,12 @@ void put_state(kavo_ui::StateDocument& document, std::string_view key, kavo_ui::
 // with `put_text_object`.
 void put_state_string(kavo_ui::StateDocument& document, std::string_view key, std::string_view text);
 
+// Writes `text` as a plain string at the key of the map only when the key is
+// absent or reads as another text (a control put back without disturbing
+// one that already shows it); whether it wrote. A refused write is ignored.
+bool put_state_text_if_changed(kavo_ui::StateDocument& document,
+                               kavo_ui::ObjId object,
+                               std::string_view key,
+                               std::string_view text);
+
 } // namespace settings

@@ -18,6 +18,9 @@ namespace settings {
 
 // The input description of a device-local switch.
 inline constexpr std::string_view device_switch_input_description = "On or off on this device";
+// The input and parameter descriptions of a device-local choice.
+inline constexpr std::string_view device_choice_input_description = "Choose a value available on this device";
+inline constexpr std::string_view device_choice_param_description = "Choice";
 
 template <ActionDecoder Decoder>
 kavo_actions::ActionSpec device_local_action(std::string_view id,

@@ -21,8 +21,6 @@ using kavo_actions::Resource;
 using namespace display_operation;
 
 constexpr std::string_view level_input_description = "A value from 0 to 1";
-constexpr std::string_view display_choice_description = "Choose a value available on this device";
-constexpr std::string_view choice_description = "Choice";
 
 ActionSpec
 hardware_action(std::string_view id, std::string_view label, std::string_view input, auto param, auto decoder) {
@@ -45,11 +43,12 @@ template <class T> ActionSpec choice_action(std::string_view id, std::string_vie
   for (const auto& choice : choices) {
     options.emplace_back(std::invoke(text_of, choice));
   }
-  return hardware_action(id,
-                         label,
-                         display_choice_description,
-                         param_with_options(text_param(param_choice, choice_description), std::move(options)),
-                         DisplayChoiceDecoder<T>{});
+  return hardware_action(
+      id,
+      label,
+      device_choice_input_description,
+      param_with_options(text_param(param_choice, device_choice_param_description), std::move(options)),
+      DisplayChoiceDecoder<T>{});
 }
 
 ActionSpec auto_brightness_action() {

@@ -18,8 +18,6 @@ namespace {
 using kavo_actions::ActionSpec;
 using kavo_actions::Resource;
 
-constexpr std::string_view schedule_param_description = "Choice";
-constexpr std::string_view schedule_input_description = "Choose a value available on this device";
 constexpr std::array<std::string_view, 2> update_tags = {"device-local", "system-update"};
 
 // What a parameterless action gets after the device-local contract.
@@ -98,8 +96,8 @@ Resource updates_section() {
       std::move(node),
       update_action("schedule",
                     "Set update schedule",
-                    schedule_input_description,
-                    param_with_static_options(text_param(param_choice, schedule_param_description),
+                    device_choice_input_description,
+                    param_with_static_options(text_param(param_choice, device_choice_param_description),
                                               {"System schedule", "Daily", "Weekly"}),
                     UpdateScheduleDecoder{}));
   return Resource::with_action(

@@ -74,3 +74,20 @@ TEST_F(StateValues, ReadersTakeAnyMapObject) {
 
   EXPECT_EQ(edit_control_id("region.currency"), "region.currency.edit");
 }
+
+namespace {
+
+TEST_F(StateValues, TextIsPutBackOnlyWhereItDiffers) {
+  const auto before = document.get_heads();
+  EXPECT_FALSE(put_state_text_if_changed(document, ObjId::root(), "appearance.theme", "Dark"));
+  EXPECT_FALSE(put_state_text_if_changed(document, ObjId::root(), "a11y.reader_voice", "English (US)"));
+  EXPECT_EQ(document.get_heads(), before);
+  EXPECT_TRUE(put_state_text_if_changed(document, ObjId::root(), "appearance.theme", "Light"));
+  EXPECT_TRUE(put_state_text_if_changed(document, ObjId::root(), "appearance.ui_scale", "125%"));
+  EXPECT_TRUE(put_state_text_if_changed(document, ObjId::root(), "appearance.missing", "x"));
+  EXPECT_EQ(state_text_at(document, "appearance.theme"), "Light");
+  EXPECT_EQ(state_text_at(document, "appearance.ui_scale"), "125%");
+  EXPECT_EQ(state_text_at(document, "appearance.missing"), "x");
+}
+
+} // namespace
