@@ -20,6 +20,8 @@ KAVO_PACKAGES=(
   xvfb xauth xdotool
   # the audio tool's real peer: a private PipeWire and WirePlumber on a private session bus
   pipewire pipewire-bin wireplumber dbus-daemon
+  # the print system's real peer: a private CUPS scheduler and its clients
+  cups-daemon cups-client cups-ipp-utils
   # the fuzz targets (fuzz/), built with clang apart from the project
   clang-14 libclang-rt-14-dev
 )
@@ -44,6 +46,11 @@ kavo_install_packages() {
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Where the service policy starts the system's scheduler at install, stop it:
+  # the tests start their own, and nothing may print on the host.
+  if [[ " ${missing[*]} " == *" cups-daemon "* ]]; then
+    "${sudo[@]}" service cups stop >/dev/null 2>&1 || true
+  fi
 }
 
 # Configures the build tree with the project's test-build options; a tree

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -141,6 +142,27 @@ inline std::expected<kavo_ui::RoadOutcome, std::string> invoke_on_road(kavo_ui::
   }
   driver.pump();
   return *outcome;
+}
+
+// Runs frames until the road's invocation ends, and between frames with
+// nothing to do waits for the wake a pane's worker sends after its result;
+// the page is settled afterwards. None when it has not ended after `frames`
+// rounds.
+inline std::optional<kavo_ui::RoadOutcome> await_road_outcome(kavo_ui::testing::Driver& driver,
+                                                              kavo_ui::ActionRoad& road,
+                                                              std::string_view ticket,
+                                                              int frames = 64) {
+  for (int frame = 0; frame < frames; ++frame) {
+    auto outcome = road.poll(driver.loop(), ticket, false);
+    if (outcome && *outcome) {
+      driver.pump();
+      return **outcome;
+    }
+    if (driver.pump() == 0) {
+      driver.surface().wait(std::nullopt);
+    }
+  }
+  return std::nullopt;
 }
 
 } // namespace kavo_test

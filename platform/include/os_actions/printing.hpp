@@ -1,5 +1,6 @@
 #pragma once
-// The printing service: print queues and their jobs.
+// The printing service: print queues and their jobs, driverless printers
+// found on the network, and scanners.
 
 #include <cstdint>
 #include <expected>
@@ -51,12 +52,39 @@ struct PrintJob {
   std::uint64_t size_bytes = 0;
   std::optional<JobState> state;
 
+  // The share of impressions done, in whole percent (at most 100); none
+  // unless both counts are known and the total is not 0.
+  std::optional<std::uint8_t> progress_percent() const;
+
   friend bool operator==(const PrintJob&, const PrintJob&) = default;
+};
+
+// A driverless (IPP Everywhere, AirPrint, Mopria) printer seen on the network.
+struct DiscoveredPrinter {
+  // What adding it names it by (its URI).
+  std::string id;
+  std::string name;
+  std::optional<std::string> info;
+
+  friend bool operator==(const DiscoveredPrinter&, const DiscoveredPrinter&) = default;
+};
+
+struct Scanner {
+  // The scanner back end's device name ("airscan:e0:Office Scanner" …).
+  std::string device;
+  std::string name;
+
+  friend bool operator==(const Scanner&, const Scanner&) = default;
 };
 
 // The configured queues in the service's order, or the service's error text.
 std::expected<std::vector<PrintQueue>, std::string> queues();
 // The jobs that are not yet finished with, or the service's error text.
 std::expected<std::vector<PrintJob>, std::string> jobs();
+// The driverless printers that answer a search of the local network; the
+// search takes a while, so it is never run on the window's thread.
+std::expected<std::vector<DiscoveredPrinter>, std::string> discover_driverless();
+// The scanners the scanner back ends find.
+std::expected<std::vector<Scanner>, std::string> scanners();
 
 } // namespace os_actions::printing

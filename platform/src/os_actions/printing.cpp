@@ -4,21 +4,31 @@
 //                "supplies": [{"name": "Black toner", "level": 64}]}, …],
 //    "jobs": [{"id": "42", "name": "report.pdf", "user": "alex", "printer": "Office_Laser",
 //              "state": "held", "size_bytes": 182044, "impressions_completed": 0, "impressions_total": 4,
-//              "reasons": ["job-hold-until-specified"]}, …]}
-// A queue needs its "name" and a job its "id"; the other members have defaults.
+//              "reasons": ["job-hold-until-specified"]}, …],
+//    "discovered": [{"id": "ipps://…", "name": "Lobby Printer", "info": "…"}, …],
+//    "scanners": [{"device": "airscan:e0:…", "name": "…"}, …],
+//    "discover_delay_ms": 0, "scanners_delay_ms": 0}
+// A queue needs its "name", a job its "id", a discovered printer its "id" and
+// "name", a scanner its "device" and "name"; the other members have defaults.
+// The two delays make a search or a status read take that long, so a person
+// can watch the page while it waits.
 
 #include <os_actions/printing.hpp>
 
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <span>
+#include <thread>
 
 namespace os_actions::printing {
 namespace {
 
 constexpr std::string_view service = "printers";
+constexpr std::int64_t longest_delay_ms = 10000;
 
 // The JSON names of the states, indexed by the enumerations' values.
 constexpr std::array<std::string_view, 4> queue_state_names = {"ready", "printing", "paused", "offline"};
@@ -92,7 +102,39 @@ std::optional<PrintJob> job_of(const sim::Json& entry) {
   return job;
 }
 
+std::optional<DiscoveredPrinter> discovered_of(const sim::Json& entry) {
+  auto id = sim::text_member(entry, "id");
+  auto name = sim::text_member(entry, "name");
+  if (!id || id->empty() || !name) {
+    return std::nullopt;
+  }
+  return DiscoveredPrinter{std::move(*id), std::move(*name), sim::text_member(entry, "info")};
+}
+
+std::optional<Scanner> scanner_of(const sim::Json& entry) {
+  auto device = sim::text_member(entry, "device");
+  auto name = sim::text_member(entry, "name");
+  if (!device || device->empty() || !name) {
+    return std::nullopt;
+  }
+  return Scanner{std::move(*device), std::move(*name)};
+}
+
+void wait_for(const sim::Json& section, std::string_view delay_key) {
+  if (auto delay = sim::integer_member<std::int64_t>(section, delay_key); delay && *delay > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(*delay, longest_delay_ms)));
+  }
+}
+
 } // namespace
+
+std::optional<std::uint8_t> PrintJob::progress_percent() const {
+  if (!impressions_completed || !impressions_total || *impressions_total == 0) {
+    return std::nullopt;
+  }
+  const std::uint64_t done = std::min(*impressions_completed, *impressions_total);
+  return static_cast<std::uint8_t>(done * 100 / *impressions_total);
+}
 
 std::expected<std::vector<PrintQueue>, std::string> queues() {
   auto section = sim::device().read(service, "queues");
@@ -108,6 +150,24 @@ std::expected<std::vector<PrintJob>, std::string> jobs() {
     return std::unexpected(section.error());
   }
   return sim::list_member(*section, "jobs", service, "job list", job_of);
+}
+
+std::expected<std::vector<DiscoveredPrinter>, std::string> discover_driverless() {
+  auto section = sim::device().read(service, "discover_driverless");
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  wait_for(*section, "discover_delay_ms");
+  return sim::list_member(*section, "discovered", service, "discovered printer list", discovered_of);
+}
+
+std::expected<std::vector<Scanner>, std::string> scanners() {
+  auto section = sim::device().read(service, "scanners");
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  wait_for(*section, "scanners_delay_ms");
+  return sim::list_member(*section, "scanners", service, "scanner list", scanner_of);
 }
 
 } // namespace os_actions::printing

@@ -99,3 +99,49 @@ TEST(Printing, TheBuiltInLaptopHasAPausedQueueAndJobs) {
   EXPECT_TRUE(std::ranges::any_of(*queues, [](const PrintQueue& q) { return q.state != QueueState::paused; }));
   EXPECT_FALSE(jobs->empty());
 }
+
+TEST(Printing, ReadsDiscoveredPrintersAndScannersAndTheirFaults) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(sandbox,
+                          Json{{"printers",
+                                {{"discovered",
+                                  {{{"id", "ipps://lobby.local/"}, {"name", "Lobby"}, {"info", "colour"}},
+                                   {{"id", "ipp://hall.local/"}, {"name", "Hall"}}}},
+                                 {"scanners", {{{"device", "airscan:e0:Lobby"}, {"name", "Lobby scanner"}}}}}}}
+                              .dump());
+  EXPECT_EQ(discover_driverless(),
+            (std::vector<DiscoveredPrinter>{{"ipps://lobby.local/", "Lobby", "colour"},
+                                            {"ipp://hall.local/", "Hall", std::nullopt}}));
+  EXPECT_EQ(scanners(), (std::vector<Scanner>{{"airscan:e0:Lobby", "Lobby scanner"}}));
+
+  kavo_test::write_device(sandbox,
+                          Json{{"printers", {{"scanners", {{{"name", "no device"}}}}}},
+                               {"faults", {{"printers.discover_driverless", "avahi: timeout"}}}}
+                              .dump());
+  EXPECT_EQ(discover_driverless(), std::unexpected(std::string("avahi: timeout")));
+  EXPECT_EQ(scanners(), std::unexpected(std::string("the printers service's scanner list is malformed")));
+}
+
+TEST(Printing, ProgressIsTheShareOfImpressionsDone) {
+  struct Case {
+    std::optional<std::uint32_t> completed;
+    std::optional<std::uint32_t> total;
+    std::optional<std::uint8_t> percent;
+  };
+  const std::vector<Case> cases = {
+      {3, 12, 25},
+      {3, 10, 30},
+      {0, 4, 0},
+      {12, 12, 100},
+      {15, 12, 100},
+      {3, 0, {}},
+      {3, {}, {}},
+      {{}, 12, {}},
+  };
+  for (const auto& c : cases) {
+    PrintJob job;
+    job.impressions_completed = c.completed;
+    job.impressions_total = c.total;
+    EXPECT_EQ(job.progress_percent(), c.percent) << c.completed.value_or(999) << " of " << c.total.value_or(999);
+  }
+}

@@ -11,6 +11,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_pane.hpp"
 #include "panes/notifications/notifications_pane.hpp"
+#include "panes/printers/printers_pane.hpp"
 #include "panes/region/region_pane.hpp"
 #include "panes/time_date/time_date_pane.hpp"
 #include "panes/updates/updates_pane.hpp"
@@ -73,9 +74,11 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::devices_sync:
     return kavo_ui::boxed(
         panes::DeviceMeshPane().with_mesh_requests(cells.device_mesh_requests).with_status(cells.operation_status));
+  case SettingsSection::printers:
+    return kavo_ui::boxed(
+        panes::PrintersPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::bluetooth:
   case SettingsSection::keyboard_shortcuts:
-  case SettingsSection::printers:
   case SettingsSection::power:
   case SettingsSection::storage:
   case SettingsSection::permissions:

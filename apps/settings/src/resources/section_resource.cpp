@@ -12,6 +12,7 @@
 #include "section_resources/mouse_keyboard_resource.hpp"
 #include "section_resources/network_resource.hpp"
 #include "section_resources/notifications_resource.hpp"
+#include "section_resources/printers_resource.hpp"
 #include "section_resources/region_resource.hpp"
 #include "section_resources/section_nodes.hpp"
 #include "section_resources/sound_resource.hpp"
@@ -51,7 +52,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return section_node(section);
 
   case SettingsSection::printers:
-    return section_node(section);
+    return printers_section();
 
   case SettingsSection::appearance:
     return appearance_section(sources.document, sources.prefs.appearance);

@@ -1,0 +1,37 @@
+#include "panes/printers/printers_pane.hpp"
+
+#include <utility>
+
+namespace settings::panes {
+
+PrintersPane::PrintersPane() : PrintersPane(system_printing_backend()) {
+}
+
+// The first poll starts with the first sync, once the frame's workers and
+// cells are in place.
+PrintersPane::PrintersPane(std::shared_ptr<const PrintingBackend> backend) : backend(std::move(backend)) {
+}
+
+PrintersPane&& PrintersPane::with_requests(DeviceLocalRequestCell cell) && {
+  attach_requests(std::move(cell));
+  return std::move(*this);
+}
+
+// The shared cell only carries outcomes here: no handler waits for a gate.
+PrintersPane&& PrintersPane::with_status(OperationStatusCell cell) && {
+  attach_status(std::move(cell));
+  return std::move(*this);
+}
+
+std::optional<kavo_ui::Instant> PrintersPane::next_wake_deadline() const {
+  std::optional<kavo_ui::Instant> deadline = PaneFrame::next_wake_deadline();
+  if (last_status && !status_rx) {
+    auto poll = last_status->after(printer_poll_interval);
+    if (!deadline || poll < *deadline) {
+      deadline = poll;
+    }
+  }
+  return deadline;
+}
+
+} // namespace settings::panes

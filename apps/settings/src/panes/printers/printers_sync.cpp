@@ -1,0 +1,195 @@
+// The pane's sync: the request from the cell as a press, the worker answers,
+// the next poll, and the refresh and find-printers presses.
+
+#include "panes/printers/printers_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "operations/operation_text.hpp"
+#include "panes/printers/printer_ids.hpp"
+#include "state/local_state.hpp"
+
+#include <kavo_ui/state_document.hpp>
+
+#include <type_traits>
+#include <variant>
+
+namespace settings::panes {
+namespace {
+
+namespace op = printer_operation;
+using kavo_ui::StateDocument;
+
+// The id of the button whose press the operation stands for.
+std::string press_id(const PrinterOperation& operation) {
+  return std::visit(
+      [](const auto& variant) -> std::string {
+        using T = std::decay_t<decltype(variant)>;
+        if constexpr (std::is_same_v<T, op::Refresh>) {
+          return std::string(refresh_printers_id);
+        } else if constexpr (std::is_same_v<T, op::Discover>) {
+          return std::string(discover_printers_id);
+        } else if constexpr (std::is_same_v<T, op::SetDefault>) {
+          return printer_control_id("default", variant.name);
+        } else if constexpr (std::is_same_v<T, op::SetEnabled>) {
+          return printer_control_id("enabled", variant.name);
+        } else if constexpr (std::is_same_v<T, op::Remove>) {
+          return printer_control_id("remove", variant.name);
+        } else if constexpr (std::is_same_v<T, op::CancelJob>) {
+          return job_control_id("cancel", variant.id);
+        } else {
+          return job_control_id("retry", variant.id);
+        }
+      },
+      operation);
+}
+
+// The problems of one answer, one per failed read, in the order read.
+std::optional<std::string> problems_of(const PrinterStatusSnapshot& snapshot) {
+  std::string problems;
+  auto add = [&problems](std::string_view label, const auto& result) {
+    if (result) {
+      return;
+    }
+    if (!problems.empty()) {
+      problems += " · ";
+    }
+    problems += std::string(label) + ": " + result.error();
+  };
+  add("Printers", snapshot.queues);
+  add("Jobs", snapshot.jobs);
+  add("Scanners", snapshot.scanners);
+  return problems.empty() ? std::nullopt : std::optional(std::move(problems));
+}
+
+} // namespace
+
+void PrintersPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
+  StateDocument& working = working_document(document);
+  if (!last_status) {
+    last_status = context.now;
+    start_printer_status();
+  }
+  take_request(working);
+  drain_status_result(context.now);
+  drain_discovery_result();
+  if (!status_rx && context.now.to_steady() - last_status->to_steady() >= printer_poll_interval) {
+    start_printer_status();
+  }
+  take_refresh_press(working);
+  take_discover_press(working);
+  sync_content(working, context);
+}
+
+void PrintersPane::take_request(StateDocument& document) {
+  auto request = take_request_of<PrinterOperation>();
+  if (!request) {
+    return;
+  }
+  put_state(document, press_id(*request), true);
+  std::string text = encode_printer_operation(op::kind, *request);
+  if (std::holds_alternative<op::Refresh>(*request)) {
+    requested_refresh = std::move(text);
+  } else if (std::holds_alternative<op::Discover>(*request)) {
+    requested_discovery = std::move(text);
+  }
+}
+
+void PrintersPane::drain_status_result(kavo_ui::Instant now) {
+  if (!status_rx) {
+    return;
+  }
+  auto received = status_rx->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  status_rx.reset();
+  refreshing = false;
+  last_status = now;
+  request_rebuild();
+  if (!received) {
+    status_line = std::string(printer_text::status_worker_lost);
+  } else if (!*received) {
+    status_line = std::move(received->error());
+  } else {
+    apply_snapshot(std::move(**received));
+  }
+  finish_waiting(refresh_waiting, printer_text::refreshed);
+}
+
+// A failed read keeps the list it concerns and says so.
+void PrintersPane::apply_snapshot(PrinterStatusSnapshot snapshot) {
+  status_line = problems_of(snapshot);
+  if (snapshot.queues) {
+    queues = std::move(*snapshot.queues);
+  }
+  if (snapshot.jobs) {
+    jobs = std::move(*snapshot.jobs);
+  }
+  if (snapshot.scanners) {
+    scanners = std::move(*snapshot.scanners);
+  }
+}
+
+void PrintersPane::drain_discovery_result() {
+  if (!discovery_rx) {
+    return;
+  }
+  auto received = discovery_rx->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  discovery_rx.reset();
+  discovering = false;
+  request_rebuild();
+  if (!received) {
+    status_line = std::string(printer_text::discovery_worker_lost);
+  } else if (!*received) {
+    status_line = std::move(received->error());
+  } else {
+    discovered = std::move(**received);
+    status_line.reset();
+  }
+  finish_waiting(discovery_waiting, printer_text::discovery_finished);
+}
+
+void PrintersPane::finish_waiting(std::optional<std::string>& waiting, std::string_view success) {
+  if (!waiting) {
+    return;
+  }
+  std::string text = std::move(*waiting);
+  waiting.reset();
+  if (status_line) {
+    finish_operation(text, std::unexpected(*status_line));
+  } else {
+    finish_operation(text, std::string(success));
+  }
+}
+
+// A requested refresh waits for the poll its press starts, or for the one
+// already running.
+void PrintersPane::take_refresh_press(StateDocument& document) {
+  if (!take_state_flag(document, refresh_printers_id)) {
+    return;
+  }
+  start_printer_status();
+  if (requested_refresh) {
+    refresh_waiting = std::move(requested_refresh);
+    requested_refresh.reset();
+  }
+}
+
+// A press while a search runs joins that search.
+void PrintersPane::take_discover_press(StateDocument& document) {
+  if (!take_state_flag(document, discover_printers_id)) {
+    return;
+  }
+  if (!discovery_rx) {
+    start_discovery();
+  }
+  if (requested_discovery) {
+    discovery_waiting = std::move(requested_discovery);
+    requested_discovery.reset();
+  }
+}
+
+} // namespace settings::panes
