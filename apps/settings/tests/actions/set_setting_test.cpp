@@ -2,6 +2,9 @@
 
 #include "actions/settings_action_encoding.hpp"
 
+#include <kavo_test/temp_dir.hpp>
+#include <settings_store/shortcuts.hpp>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,7 +66,7 @@ TEST(ExecuteSetSetting, AcceptsEachKeyWithItsOneValueType) {
       {"a default application's edit key", "default_apps.text.html.edit", text("Web"), false},
       {"a default application's error key", "default_apps.text.html.error", text("x"), false},
       {"a shortcut", "shortcuts.search", text("Super+Space"), true},
-      {"the last shortcut", "shortcuts.resize_wider", text("Super+Equal"), true},
+      {"the last shortcut", "shortcuts.resize_wider", text("Super+="), true},
       {"a shortcut given a Bool", "shortcuts.search", boolean(true), false},
       {"a shortcut's edit key", "shortcuts.search.edit", text("Super+S"), false},
       {"a shortcut no definition names", "shortcuts.launch_terminal", text("Super+T"), false},
@@ -92,6 +95,40 @@ TEST(ExecuteSetSetting, AcceptsEachKeyWithItsOneValueType) {
       EXPECT_EQ(document.change_count(), 0U) << c.name;
     }
   }
+}
+
+TEST(ExecuteSetSetting, AShortcutMustBeAChordNoOtherActionHolds) {
+  kavo_test::XdgSandbox sandbox;
+  auto stored = settings_store::ShortcutConfig::defaults();
+  ASSERT_TRUE(stored.set(0, *settings_store::KeyChord::parse("Super+K")));
+  ASSERT_TRUE(stored.save());
+  const struct {
+    std::string name;
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {"a free chord", "Super+Shift+L", true},
+      {"its own chord", "Super+L", true},
+      {"its own chord spelled otherwise", "super+l", true},
+      {"the stored chord of search", "Super+K", false},
+      {"the default of search, now free", "Super+Space", true},
+      {"the chord of help", "Shift+Super+/", false},
+      {"an unknown modifier", "Hyper+Q", false},
+      {"no key", "Super+Shift", false},
+  };
+  for (const auto& c : cases) {
+    StateDocument document;
+    ASSERT_TRUE(document.put(ObjId::root(), "shortcuts.lock", "Super+L"));
+    auto done = execute_set_setting(set("shortcuts.lock", text(c.text)), document);
+    EXPECT_EQ(done.has_value(), c.accepted) << c.name;
+    if (!done) {
+      EXPECT_EQ(done.error().display(), refusal + "shortcuts.lock") << c.name;
+    }
+    EXPECT_EQ(*document.get(ObjId::root(), "shortcuts.lock")->value().scalar()->as_str(),
+              c.accepted ? c.text : "Super+L")
+        << c.name;
+  }
+  EXPECT_EQ(settings_store::ShortcutConfig::load(), stored) << "the executor never writes the store";
 }
 
 TEST(ExecuteSetSetting, WritesOnlyWhatDiffers) {
