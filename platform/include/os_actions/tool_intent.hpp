@@ -15,6 +15,10 @@ inline constexpr std::uint8_t vpn_wendo = 1;
 // The workspace settings tool; its argument is the view it opens on.
 inline constexpr std::uint8_t workspace_access = 3;
 inline constexpr std::uint8_t identity_backup = 4;
+// The disk utility: partitions, formatting, drive health and removable media.
+inline constexpr std::uint8_t disks = 5;
+// The backup tool; its argument is the view it opens on (0: its overview).
+inline constexpr std::uint8_t backups = 6;
 } // namespace kind
 
 // The views of the workspace settings tool.
@@ -37,6 +41,10 @@ struct ToolIntent {
 
 // The workspace settings tool on the current workspace's app rules.
 ToolIntent workspace_app_rules();
+// The disk utility.
+ToolIntent disks();
+// The backup tool on its overview.
+ToolIntent backups();
 
 // Asks the desktop to open the tool; fails with the error text.
 std::expected<void, std::string> open_tool(const ToolIntent& intent);

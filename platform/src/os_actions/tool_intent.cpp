@@ -18,6 +18,14 @@ ToolIntent workspace_app_rules() {
   return ToolIntent{kind::workspace_access, workspace_view::app_rules, std::nullopt};
 }
 
+ToolIntent disks() {
+  return ToolIntent{kind::disks, std::nullopt, std::nullopt};
+}
+
+ToolIntent backups() {
+  return ToolIntent{kind::backups, 0, std::nullopt};
+}
+
 std::expected<void, std::string> open_tool(const ToolIntent& intent) {
   return sim::device().update(service, "open_tool", [&](sim::Json& section) -> sim::Result {
     auto& intents = section["intents"];
