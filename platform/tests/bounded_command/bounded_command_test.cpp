@@ -124,26 +124,39 @@ TEST(BoundedCommandRun, ACommandThatIgnoresItsInputStillFinishes) {
 }
 
 TEST(BoundedCommandRun, OverItsLimitTheCommandAndItsChildrenAreStopped) {
-  kavo_test::TempDir dir;
-  auto pid_file = dir / "pids";
-  auto started = std::chrono::steady_clock::now();
-  auto output = bounded_command::run(
-      "/bin/sh",
-      {"-c", "echo $$ > " + pid_file.string() + "; /bin/sleep 30 & echo $! >> " + pid_file.string() + "; wait"},
-      std::nullopt,
-      mib,
-      500ms);
-  auto elapsed = std::chrono::steady_clock::now() - started;
+  // A loaded machine may not even start the shell and its child within a
+  // short limit; each attempt gives them a longer one until both had started.
+  const struct {
+    std::chrono::milliseconds limit;
+    std::string text;
+  } attempts[] = {{500ms, "500 ms"}, {2500ms, "2500 ms"}, {10s, "10 seconds"}};
+  for (const auto& attempt : attempts) {
+    SCOPED_TRACE(attempt.text);
+    kavo_test::TempDir dir;
+    auto pid_file = dir / "pids";
+    auto started = std::chrono::steady_clock::now();
+    auto output = bounded_command::run(
+        "/bin/sh",
+        {"-c", "echo $$ > " + pid_file.string() + "; /bin/sleep 30 & echo $! >> " + pid_file.string() + "; wait"},
+        std::nullopt,
+        mib,
+        attempt.limit);
+    auto elapsed = std::chrono::steady_clock::now() - started;
 
-  ASSERT_FALSE(output);
-  EXPECT_EQ(output.error().kind, ErrorKind::timed_out);
-  EXPECT_EQ(output.error().display(), "/bin/sh did not finish within 500 ms and was stopped");
-  EXPECT_LT(elapsed, 5s);
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().kind, ErrorKind::timed_out);
+    EXPECT_EQ(output.error().display(), "/bin/sh did not finish within " + attempt.text + " and was stopped");
+    EXPECT_LT(elapsed, attempt.limit + 5s);
 
-  auto pids = read_pids(pid_file);
-  ASSERT_EQ(pids.size(), 2u);
-  EXPECT_TRUE(process_over(pids[0], false)) << "the shell was left behind";
-  EXPECT_TRUE(over_within(pids[1], true, 5s)) << "its background child was left behind";
+    auto pids = read_pids(pid_file);
+    if (pids.size() < 2 && &attempt != &attempts[std::size(attempts) - 1]) {
+      continue;
+    }
+    ASSERT_EQ(pids.size(), 2u);
+    EXPECT_TRUE(process_over(pids[0], false)) << "the shell was left behind";
+    EXPECT_TRUE(over_within(pids[1], true, 5s)) << "its background child was left behind";
+    return;
+  }
 }
 
 TEST(BoundedCommandRun, OutputPastTheCapIsAnError) {

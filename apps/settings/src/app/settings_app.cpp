@@ -2,6 +2,7 @@
 
 #include "accounts/account_mutation_journal.hpp"
 #include "panes/accounts/accounts_pane.hpp"
+#include "panes/frame/pane_frame.hpp"
 #include "resources/resource_resolution.hpp"
 #include "resources/resource_tree.hpp"
 #include "search/settings_search_provider.hpp"
@@ -104,7 +105,8 @@ double narrow_breakpoint_for_scale(float ui_scale) {
 }
 
 SettingsApp::SettingsApp(PaneFactory panes)
-    : pane_factory(std::move(panes)), account_prober(std::make_shared<panes::AccountProber>()) {
+    : workers(std::make_shared<panes::WorkerGroup>()), pane_factory(std::move(panes)),
+      account_prober(std::make_shared<panes::AccountProber>()) {
   recover_interrupted_account_change();
   account_list = accounts::AccountStore::load().accounts;
 }
@@ -123,7 +125,11 @@ PaneCells SettingsApp::pane_cells() const {
 std::unique_ptr<Widget> SettingsApp::build_content() {
   end_hand_off_of_dropped_pane();
   new_pane = true;
-  return build_page_frame(section, pane_factory(section, pane_cells()));
+  auto pane = pane_factory(section, pane_cells());
+  if (auto* frame = dynamic_cast<panes::PaneFrame*>(pane.get())) {
+    frame->keep_workers_in(workers);
+  }
+  return build_page_frame(section, std::move(pane));
 }
 
 void SettingsApp::rebuild() {

@@ -26,6 +26,10 @@
 #include <string_view>
 #include <vector>
 
+namespace settings::panes {
+class WorkerGroup;
+} // namespace settings::panes
+
 namespace settings {
 
 inline constexpr std::string_view search_field_id = "settings.search";
@@ -207,6 +211,9 @@ private:
   kavo_ui::InvokeOutcome review_rollback(std::string_view payload, kavo_ui::OperationExtra extra);
   kavo_ui::InvokeOutcome edit_providers(kavo_ui::OperationClass operation_class, std::string_view payload);
 
+  // The threads of every pane's workers, which may run on after their pane
+  // has gone; the window waits for them as it closes. Destroyed last.
+  std::shared_ptr<panes::WorkerGroup> workers;
   PaneFactory pane_factory;
 
   std::unique_ptr<kavo_ui::AppShell> app_shell;

@@ -1,6 +1,7 @@
 #include "section_resources/accessibility_resource.hpp"
 
 #include <kavo_actions/action_spec.hpp>
+#include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,7 @@ TEST(AccessibilitySection, CurrentValuesComeFromTheDocumentElseTheStoredLabels) 
 }
 
 TEST(AccessibilityBindings, BindTheDefaultSectionsActionsByKind) {
+  kavo_test::XdgSandbox sandbox;
   auto sticky = accessibility_toggle_binding("sticky-keys");
   ASSERT_TRUE(sticky);
   auto filter = accessibility_choice_binding("colour-filter");

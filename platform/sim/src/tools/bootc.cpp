@@ -12,24 +12,6 @@
 namespace sim::tools {
 namespace {
 
-constexpr auto delay_poll = std::chrono::milliseconds(10);
-
-void wait_for_status_delay(const Invocation& invocation) {
-  const auto start = std::chrono::steady_clock::now();
-  while (true) {
-    auto section = invocation.device.read("updates", "bootc_status");
-    if (!section) {
-      return;
-    }
-    auto delay = section->find("status_delay_ms");
-    if (delay == section->end() || !delay->is_number_unsigned() ||
-        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(delay->get<std::uint64_t>())) {
-      return;
-    }
-    std::this_thread::sleep_for(delay_poll);
-  }
-}
-
 Outcome bootc_status(const Invocation& invocation, std::span<const std::string> args) {
   if (args.size() != 2 || args[0] != "--format" || args[1] != "json") {
     return not_answered(invocation);
@@ -37,7 +19,7 @@ Outcome bootc_status(const Invocation& invocation, std::span<const std::string> 
   if (auto failed = invocation.device.fault("bootc", "status")) {
     return failure(1, *failed);
   }
-  wait_for_status_delay(invocation);
+  wait_for_updates_delay(invocation, "bootc_status", "status_delay_ms");
   auto section = invocation.device.read("updates", "bootc_status");
   if (!section) {
     return failure(1, section.error());

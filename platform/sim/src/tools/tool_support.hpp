@@ -27,6 +27,11 @@ Outcome failure(int status, std::string_view text);
 // A refusal of an argument list the device does not answer, naming it.
 Outcome not_answered(const Invocation& invocation);
 
+// Waits while the "updates" section's member `key` (milliseconds) says the
+// command is still running. The member is read again every few milliseconds,
+// so a test that shortens or removes it lets the command finish at once.
+void wait_for_updates_delay(const Invocation& invocation, std::string_view operation, std::string_view key);
+
 // The handlers of each tool, one source file per tool.
 Outcome run_systemctl(const Invocation& invocation);
 Outcome run_pkexec(const Invocation& invocation);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <thread>
 
 namespace sim::tools {
 namespace {
@@ -40,6 +43,23 @@ Outcome success(std::string out) {
 
 Outcome failure(int status, std::string_view text) {
   return Outcome{status, {}, text.empty() ? std::string() : std::string(text) + "\n"};
+}
+
+void wait_for_updates_delay(const Invocation& invocation, std::string_view operation, std::string_view key) {
+  constexpr auto poll = std::chrono::milliseconds(10);
+  const auto start = std::chrono::steady_clock::now();
+  while (true) {
+    auto section = invocation.device.read("updates", operation);
+    if (!section) {
+      return;
+    }
+    auto delay = section->find(key);
+    if (delay == section->end() || !delay->is_number_unsigned() ||
+        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(delay->get<std::uint64_t>())) {
+      return;
+    }
+    std::this_thread::sleep_for(poll);
+  }
 }
 
 Outcome not_answered(const Invocation& invocation) {

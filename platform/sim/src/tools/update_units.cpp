@@ -1,7 +1,7 @@
 // The units of the update system over the "updates" section:
 //   "status"                the document "bootc status --format json" prints
 //   "offered_update"        {"version", "image", "timestamp", "imageDigest"}: what the next check stages, or null
-//   "update_delay_ms"       how long the update service runs before it stages
+//   "update_delay_ms"       how long the update service runs before it stages (read again while it waits)
 //   "timer_change_ignored"  enabling or disabling the automatic-update timer exits 0 and changes nothing
 //   "reboot_requests"       one entry per "systemctl reboot"; nothing is ever rebooted
 // The policy units write the update policy file among the device's system files.
@@ -112,19 +112,8 @@ Json staged_entry(const Json& offered) {
   return staged;
 }
 
-void wait_for_update_delay(const Invocation& invocation) {
-  auto section = invocation.device.read(section_name, "update_delay");
-  if (!section) {
-    return;
-  }
-  auto delay = section->find("update_delay_ms");
-  if (delay != section->end() && delay->is_number_unsigned()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay->get<std::uint64_t>()));
-  }
-}
-
 Outcome stage_update(const Invocation& invocation) {
-  wait_for_update_delay(invocation);
+  wait_for_updates_delay(invocation, "update_delay", "update_delay_ms");
   auto staged = invocation.device.update(section_name, "stage_update", [](Json& section) -> Result {
     auto offered = section.find("offered_update");
     if (offered == section.end() || !offered->is_object()) {

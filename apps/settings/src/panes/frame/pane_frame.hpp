@@ -66,9 +66,17 @@ public:
   // itself stays until that changes what it shows.
   void request_follow_up() { follow_up_wanted = true; }
 
+  // Hands the pane's workers, running and later ones, to the window's group,
+  // which waits for them after the pane has gone.
+  void keep_workers_in(std::shared_ptr<WorkerGroup> group) { workers.move_to(std::move(group)); }
+
   // The frame's test seam. The starter of the pane's workers: tests hand in
-  // one whose threads never start, or one that wakes their own loop.
-  void use_workers(WorkerStarter starter) { workers = std::move(starter); }
+  // one whose threads never start, or one that wakes their own loop. The
+  // pane's workers stay in its group.
+  void use_workers(WorkerStarter starter) {
+    starter.move_to(workers.group());
+    workers = std::move(starter);
+  }
   // The pane's own document, as its controls and requests write it.
   kavo_ui::StateDocument& own_document() { return state; }
   const kavo_ui::StateDocument& own_document() const { return state; }

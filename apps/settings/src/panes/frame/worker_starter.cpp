@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -49,6 +51,67 @@ WorkerStarter WorkerStarter::dropping_results() {
   return starter;
 }
 
+WorkerGroup::~WorkerGroup() {
+  std::lock_guard guard(lock);
+  for (auto& running : threads) {
+    running.thread.join();
+  }
+}
+
+std::expected<void, std::string> WorkerGroup::launch(std::string name, std::move_only_function<void()> body) {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread;
+  try {
+    thread = std::thread([name = std::move(name), body = std::move(body), ended]() mutable {
+      (void)pthread_setname_np(pthread_self(), name.c_str());
+      body();
+      // What the body held is released before the thread counts as ended.
+      body = nullptr;
+      ended->store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    return std::unexpected(std::string(not_started_text));
+  }
+  std::lock_guard guard(lock);
+  join_ended();
+  threads.push_back(Thread{std::move(thread), std::move(ended)});
+  return {};
+}
+
+void WorkerGroup::adopt(WorkerGroup& other) {
+  if (&other == this) {
+    return;
+  }
+  std::scoped_lock guard(lock, other.lock);
+  std::move(other.threads.begin(), other.threads.end(), std::back_inserter(threads));
+  other.threads.clear();
+}
+
+std::size_t WorkerGroup::running() const {
+  std::lock_guard guard(lock);
+  return static_cast<std::size_t>(std::ranges::count_if(
+      threads, [](const Thread& running) { return !running.ended->load(std::memory_order_acquire); }));
+}
+
+void WorkerGroup::join_ended() {
+  std::erase_if(threads, [](Thread& running) {
+    if (!running.ended->load(std::memory_order_acquire)) {
+      return false;
+    }
+    // The thread has only its return left: this join is immediate.
+    running.thread.join();
+    return true;
+  });
+}
+
+void WorkerStarter::move_to(std::shared_ptr<WorkerGroup> group) {
+  if (group == nullptr || group == threads) {
+    return;
+  }
+  group->adopt(*threads);
+  threads = std::move(group);
+}
+
 std::expected<void, std::string> WorkerStarter::launch(std::string name, std::move_only_function<void()> body) const {
   if (results_dropped) {
     // The body goes unrun: its sender closes the channel without a message.
@@ -57,15 +120,7 @@ std::expected<void, std::string> WorkerStarter::launch(std::string name, std::mo
   if (threads_refused) {
     return std::unexpected(std::string(not_started_text));
   }
-  try {
-    std::thread([name = std::move(name), body = std::move(body)]() mutable {
-      (void)pthread_setname_np(pthread_self(), name.c_str());
-      body();
-    }).detach();
-    return {};
-  } catch (const std::system_error&) {
-    return std::unexpected(std::string(not_started_text));
-  }
+  return threads->launch(std::move(name), std::move(body));
 }
 
 } // namespace settings::panes

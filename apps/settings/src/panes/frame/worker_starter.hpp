@@ -1,22 +1,28 @@
 #pragma once
 // The one way a pane runs work off the window's thread. A worker is a
-// detached thread with a name Linux keeps; it sends exactly one message
-// through the pane's channel: what its job returned, or the failure its
-// pane makes of what went wrong (the job threw, or no thread could start).
-// The window's loop is woken after the send, so a pane that only polls its
-// channel sees the result at once.
+// thread with a name Linux keeps; it sends exactly one message through the
+// pane's channel: what its job returned, or the failure its pane makes of
+// what went wrong (the job threw, or no thread could start). The window's
+// loop is woken after the send, so a pane that only polls its channel sees
+// the result at once. Every worker belongs to a group that waits for it
+// before the group goes, so no worker outlives what it reads.
 
 #include <channel/channel.hpp>
 #include <kavo_ui/wake.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <expected>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace settings::panes {
 
@@ -38,6 +44,38 @@ std::string worker_thread_name(std::string_view name);
 // std::exception.
 std::string exception_text(std::exception_ptr error);
 
+// The threads of running workers. A pane that goes while its workers run
+// leaves them to the window's group, so its teardown never waits; the group
+// waits for them when its last holder lets go (the window closing), before
+// anything they read is gone.
+class WorkerGroup {
+public:
+  WorkerGroup() = default;
+  WorkerGroup(const WorkerGroup&) = delete;
+  WorkerGroup& operator=(const WorkerGroup&) = delete;
+  // Waits for every thread of the group to end.
+  ~WorkerGroup();
+
+  // Starts a thread named `name` that runs `body`; the reason when none
+  // could start.
+  std::expected<void, std::string> launch(std::string name, std::move_only_function<void()> body);
+  // Takes over the threads of `other`, which is left empty.
+  void adopt(WorkerGroup& other);
+  // How many of the group's threads have not ended.
+  std::size_t running() const;
+
+private:
+  struct Thread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  // Joins the threads that have ended; the caller holds `lock`.
+  void join_ended();
+
+  mutable std::mutex lock;
+  std::vector<Thread> threads;
+};
+
 class WorkerStarter {
 public:
   // Real threads; a send wakes the loop running in this process.
@@ -50,7 +88,13 @@ public:
   // message: how a test reaches a worker that ended without a result.
   static WorkerStarter dropping_results();
 
-  // Runs `job` on a detached thread named `name`. Exactly one message
+  // The group this starter's threads belong to; each starter has its own
+  // until it is moved to another.
+  const std::shared_ptr<WorkerGroup>& group() const { return threads; }
+  // Starts later threads in `group`, which takes over those still running.
+  void move_to(std::shared_ptr<WorkerGroup> group);
+
+  // Runs `job` on a thread of the group named `name`. Exactly one message
   // reaches `results`: the job's, or `fault(WorkerFault)` when the job threw
   // or when no thread could start (then sent from this thread). The loop is
   // woken after the send. `fault` is copied.
@@ -81,11 +125,12 @@ public:
   }
 
 private:
-  // Starts a detached thread named `name` that runs `body`; the reason when
-  // none could start.
+  // Starts a thread of the group named `name` that runs `body`; the reason
+  // when none could start.
   std::expected<void, std::string> launch(std::string name, std::move_only_function<void()> body) const;
 
   kavo_ui::WakeHandle wake;
+  std::shared_ptr<WorkerGroup> threads = std::make_shared<WorkerGroup>();
   bool threads_refused = false;
   bool results_dropped = false;
 };

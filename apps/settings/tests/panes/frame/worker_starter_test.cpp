@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -134,6 +135,32 @@ TEST(WorkerStarter, ADroppingStarterRunsNothingAndClosesTheChannel) {
       as_error);
   EXPECT_EQ(started.channel.second.try_recv().error(), channel::TryRecvError::disconnected);
   EXPECT_FALSE(ran);
+}
+
+TEST(WorkerGroup, APaneThatGoesLeavesItsRunningWorkerToTheGroupWhichWaitsForIt) {
+  auto group = std::make_shared<WorkerGroup>();
+  std::latch gate(1);
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  Started started;
+  {
+    auto starter = started.starter();
+    starter.start(
+        "worker",
+        std::move(started.channel.first),
+        [&gate, finished] {
+          gate.wait();
+          finished->store(true);
+          return Message("done");
+        },
+        as_error);
+    // Handed over while it runs, as the window does with a new pane's.
+    starter.move_to(group);
+  }
+  EXPECT_EQ(group->running(), 1u) << "the starter went without waiting";
+  gate.count_down();
+  group.reset();
+  EXPECT_TRUE(finished->load()) << "the group's end waited for the worker";
+  EXPECT_EQ(started.messages().size(), 1u);
 }
 
 TEST(WorkerThreadName, KeepsTheBytesLinuxKeepsAndWholeCharacters) {

@@ -104,6 +104,8 @@ TEST_F(UpdateOperations, LeavingTheSectionDuringACheckEndsIt) {
   const auto* failed = std::get_if<CompletionRecord::Failed>(&record->outcome);
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->message, "The Settings pane was closed before the operation finished.");
+  // The check runs on without its pane; the window waits for it as it closes.
+  device.edit([](Json& d) { d["updates"].erase("update_delay_ms"); });
   open_updates();
   EXPECT_EQ(run(R"({"SetSchedule":{"schedule":"Weekly"}})"), "succeeded: update schedule changed")
       << "the runner takes the next operation";
