@@ -5,6 +5,7 @@
 #include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/audio/audio_pane.hpp"
+#include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/default_apps/default_apps_pane.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/display/display_pane.hpp"
@@ -78,6 +79,8 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
     return kavo_ui::boxed(
         panes::PrintersPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::bluetooth:
+    return kavo_ui::boxed(
+        panes::BluetoothPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::keyboard_shortcuts:
   case SettingsSection::power:
   case SettingsSection::storage:

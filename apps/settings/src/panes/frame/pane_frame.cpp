@@ -33,6 +33,10 @@ PaneFrame::build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& conte
   style.width = kavo_ui::Dimension::percent(100.0);
   const std::array<kavo_ui::NodeId, 1> children = {content_node};
   auto node = tree.new_with_children(style, children);
+  if (!node && pane_node_optional) {
+    registry.register_widget(content_node, this);
+    return content_node;
+  }
   if (!node) {
     fatal("settings::panes", "create the pane's layout node", {{"error", node.error().display()}});
   }

@@ -128,6 +128,9 @@ protected:
   WorkerStarter workers;
   // The line of the last outcome, for panes that show one.
   std::optional<std::string> status_line;
+  // When the layout tree cannot make the pane's node, the page's node stands
+  // in for it instead of ending the program.
+  bool pane_node_optional = false;
 
 private:
   // A new page from `view`, when it is missing or a change waits; the

@@ -1,0 +1,311 @@
+// The device rows: how each row looks, what a press on one of its controls
+// does, and the pairing worker with its result.
+
+#include "panes/bluetooth/bluetooth_device_row.hpp"
+
+#include "actions/state_values.hpp"
+#include "operations/operation_text.hpp"
+#include "panes/bluetooth/bluetooth_keys.hpp"
+#include "rows/setting_rows.hpp"
+#include "rows/text_roles.hpp"
+#include "state/local_state.hpp"
+#include "text/unicode_text.hpp"
+
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/spacer.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+
+#include <algorithm>
+
+namespace settings::panes {
+namespace {
+
+namespace keys = bluetooth_keys;
+using kavo_ui::boxed;
+using kavo_ui::ObjId;
+using kavo_ui::StateDocument;
+using namespace bluetooth_operation;
+
+constexpr std::string_view pairing_busy = "another Bluetooth pairing is in progress.";
+constexpr std::string_view audio_caption =
+    "Sound exposes profiles and codecs only when PipeWire reports selectable capabilities.";
+constexpr std::string_view trust_caption = "A trusted device may use previously authorised services without another "
+                                           "confirmation. This does not force reconnection.";
+
+struct PrimaryAction {
+  std::string_view action;
+  std::string_view label;
+};
+
+PrimaryAction primary_action(const BluetoothDevice& device, const BluetoothPane& pane) {
+  if (pane.pairing_path == device.path) {
+    return {keys::cancel, "Cancel pairing"};
+  }
+  if (!device.paired) {
+    return {keys::pair, "Pair"};
+  }
+  if (!device.connected) {
+    return {keys::connect, "Connect"};
+  }
+  return {keys::disconnect, "Disconnect"};
+}
+
+std::string state_caption(const BluetoothDevice& device) {
+  std::string caption = device.connected ? "Connected" : device.paired ? "Paired" : "Nearby";
+  if (device.battery) {
+    caption += " · Battery " + std::to_string(*device.battery) + "%";
+  }
+  return caption;
+}
+
+WidgetBox device_button(std::string_view action, std::string_view label, const BluetoothDevice& device) {
+  return boxed(kavo_ui::Button("settings.bluetooth." + std::string(action) + "." + device_path_segment(device.path),
+                               std::string(label),
+                               bluetooth_device_key(device.path, action)));
+}
+
+WidgetBox with_spacer_row(std::vector<WidgetBox> items) {
+  kavo_ui::Row row;
+  for (auto& item : items) {
+    row.push(std::move(item));
+  }
+  return boxed(std::move(row));
+}
+
+void push_paired_details(std::vector<WidgetBox>& children, const BluetoothDevice& device, const BluetoothPane& pane) {
+  const std::string segment = device_path_segment(device.path);
+  children.push_back(setting_row("Trust this device",
+                                 boxed(kavo_ui::Toggle("settings.bluetooth.trusted." + segment,
+                                                       bluetooth_device_key(device.path, keys::trusted)))));
+  children.push_back(caption_text(trust_caption));
+  kavo_ui::TextInput alias;
+  alias.with_id("bluetooth.alias." + segment)
+      .with_on_change_path(bluetooth_device_key(device.path, keys::alias))
+      .with_placeholder(device.name);
+  children.push_back(boxed(std::move(alias)));
+  std::vector<WidgetBox> buttons;
+  buttons.push_back(device_button(keys::rename, "Rename", device));
+  buttons.push_back(
+      device_button(keys::forget, pane.forget_confirm_path == device.path ? "Confirm forget" : "Forget…", device));
+  buttons.push_back(boxed(kavo_ui::Spacer()));
+  children.push_back(with_spacer_row(std::move(buttons)));
+}
+
+void push_details(std::vector<WidgetBox>& children, const BluetoothDevice& device, const BluetoothPane& pane) {
+  children.push_back(value_row("Address", device.address));
+  if (device.rssi) {
+    children.push_back(value_row("Signal", std::to_string(*device.rssi) + " dBm"));
+  }
+  if (device.paired) {
+    push_paired_details(children, device, pane);
+  }
+  if (device.icon.starts_with("audio-")) {
+    children.push_back(caption_text(audio_caption));
+  }
+}
+
+// How a device's request or press ended: the status line and the outcome.
+OperationResult outcome_of(const BluetoothBackend::Result& done, std::string success, std::string failure) {
+  return done ? OperationResult(std::move(success)) : OperationResult(std::unexpected(std::move(failure)));
+}
+
+std::string shown(const OperationResult& outcome) {
+  return outcome ? *outcome : outcome.error();
+}
+
+} // namespace
+
+std::unique_ptr<kavo_ui::Widget> bluetooth_device_row(const BluetoothDevice& device, const BluetoothPane& pane) {
+  const auto primary = primary_action(device, pane);
+  std::vector<WidgetBox> top;
+  top.push_back(boxed(role_text(device.name, TextRole::Value)));
+  top.push_back(boxed(kavo_ui::Spacer()));
+  top.push_back(device_button(primary.action, primary.label, device));
+  top.push_back(device_button(keys::details, pane.details_path == device.path ? "Less" : "Details", device));
+
+  std::vector<WidgetBox> children;
+  children.push_back(with_spacer_row(std::move(top)));
+  children.push_back(caption_text(state_caption(device)));
+  if (pane.details_path == device.path) {
+    push_details(children, device, pane);
+  }
+  kavo_ui::Column column = kavo_ui::Column().with_fill_width(true).with_grow(true);
+  column.push(section_box(std::move(children)));
+  return boxed(std::move(column));
+}
+
+void BluetoothPane::device_action(StateDocument& document) {
+  const auto listed = devices;
+  for (const auto& device : listed) {
+    pair_pressed(document, device);
+    cancel_pressed(document, device);
+    connection_pressed(document, device, true);
+    connection_pressed(document, device, false);
+    details_pressed(document, device);
+    trust_changed(document, device);
+    rename_pressed(document, device);
+    forget_pressed(document, device);
+  }
+}
+
+void BluetoothPane::pair_pressed(StateDocument& document, const BluetoothDevice& device) {
+  if (!take_state_flag(document, bluetooth_device_key(device.path, keys::pair))) {
+    return;
+  }
+  if (pairing_path) {
+    finish_if_taken(Pair{device.path},
+                    std::unexpected("Could not pair " + device.name + ": " + std::string(pairing_busy)));
+    return;
+  }
+  auto [sender, receiver] = channel::make_channel<PairResult>();
+  pairing_path = device.path;
+  pair_results = std::move(receiver);
+  status_line = "Pairing " + device.name + "… Security prompts appear in system UI.";
+  workers.start(
+      "kavo-bt-pair",
+      std::move(sender),
+      [path = device.path, backend = backend] { return pair_device_job(path, backend); },
+      [path = device.path](const WorkerFault& fault) {
+        return PairResult{path, pair_outcome::Failed{fault.text}};
+      });
+  request_rebuild();
+}
+
+void BluetoothPane::cancel_pressed(StateDocument& document, const BluetoothDevice& device) {
+  if (!take_state_flag(document, bluetooth_device_key(device.path, keys::cancel))) {
+    return;
+  }
+  // Pairing ends only when the worker reports.
+  auto done = backend->cancel_pairing(device.path);
+  status_line = done ? "Cancelled pairing " + device.name + "." : "Could not cancel pairing: " + done.error();
+  request_rebuild();
+}
+
+void BluetoothPane::connection_pressed(StateDocument& document, const BluetoothDevice& device, bool connect) {
+  const std::string_view action = connect ? keys::connect : keys::disconnect;
+  if (!take_state_flag(document, bluetooth_device_key(device.path, action))) {
+    return;
+  }
+  auto done = connect ? backend->connect(device.path) : backend->disconnect(device.path);
+  auto outcome =
+      outcome_of(done,
+                 (connect ? "Connected " : "Disconnected ") + device.name + ".",
+                 "Could not " + std::string(action) + " " + device.name + ": " + (done ? std::string() : done.error()) +
+                     " Check that it is awake and in range, then retry.");
+  status_line = shown(outcome);
+  finish_operation(connect ? BluetoothOperation{Connect{device.path}} : BluetoothOperation{Disconnect{device.path}},
+                   std::move(outcome));
+  reload_devices();
+}
+
+void BluetoothPane::details_pressed(StateDocument& document, const BluetoothDevice& device) {
+  if (!take_state_flag(document, bluetooth_device_key(device.path, keys::details))) {
+    return;
+  }
+  details_path = details_path == device.path ? std::nullopt : std::optional(device.path);
+  request_rebuild();
+}
+
+void BluetoothPane::trust_changed(StateDocument& document, const BluetoothDevice& device) {
+  const std::string key = bluetooth_device_key(device.path, keys::trusted);
+  auto wanted = read_state_bool(document, ObjId::root(), key);
+  if (!wanted) {
+    return;
+  }
+  auto shown = trust_shown.find(device.path);
+  if (shown != trust_shown.end() && shown->second == *wanted) {
+    // Not moved by the person: trust changed elsewhere (by pairing, or by
+    // another program) is shown, not undone.
+    if (device.trusted != *wanted) {
+      put_state(document, key, device.trusted);
+      shown->second = device.trusted;
+      request_rebuild();
+    }
+    return;
+  }
+  trust_shown[device.path] = device.trusted;
+  if (*wanted == device.trusted) {
+    return;
+  }
+  if (auto done = backend->set_trusted(device.path, *wanted)) {
+    trust_shown[device.path] = *wanted;
+    status_line = device.name + (*wanted ? " is now trusted." : " now requires service authorisation.");
+  } else {
+    status_line = "Could not change device trust: " + done.error();
+    put_state(document, key, device.trusted);
+  }
+  reload_devices();
+}
+
+void BluetoothPane::rename_pressed(StateDocument& document, const BluetoothDevice& device) {
+  if (!take_state_flag(document, bluetooth_device_key(device.path, keys::rename))) {
+    return;
+  }
+  // Sent as entered; the message shows it without the spaces around it.
+  const auto alias =
+      read_state_text(document, ObjId::root(), bluetooth_device_key(device.path, keys::alias)).value_or(std::string());
+  auto done = backend->set_alias(device.path, alias);
+  status_line = done ? "Renamed device to " + std::string(trim_white_space(alias)) + "."
+                     : "Could not rename " + device.name + ": " + done.error();
+  reload_devices();
+}
+
+void BluetoothPane::forget_pressed(StateDocument& document, const BluetoothDevice& device) {
+  if (!take_state_flag(document, bluetooth_device_key(device.path, keys::forget))) {
+    return;
+  }
+  const BluetoothOperation operation = Forget{device.path};
+  const bool operation_match =
+      status_cell.snapshot().is_running(encode_bluetooth_operation(bluetooth_operation::kind, operation));
+  if (forget_confirm_path != device.path && !operation_match) {
+    forget_confirm_path = device.path;
+    status_line = "Forget " + device.name + "? This removes its bond and keys.";
+    request_rebuild();
+    return;
+  }
+  if (auto done = backend->forget(device.path)) {
+    status_line = "Forgot " + device.name + ". Pair it again to reconnect.";
+    forget_confirm_path.reset();
+    finish_operation(operation, "Forgot " + device.name + ".");
+  } else {
+    const std::string message = "Could not forget " + device.name + ": " + done.error();
+    status_line = message;
+    finish_operation(operation, std::unexpected(message));
+  }
+  reload_devices();
+}
+
+void BluetoothPane::handle_pair_result(const PairResult& result) {
+  auto listed = std::ranges::find(devices, result.path, &BluetoothDevice::path);
+  const std::string name = listed == devices.end() ? "Device" : listed->name;
+  OperationResult outcome = std::visit(
+      [&](const auto& variant) -> OperationResult {
+        using T = std::decay_t<decltype(variant)>;
+        if constexpr (std::is_same_v<T, pair_outcome::Failed>) {
+          return std::unexpected("Could not pair " + name + ": " + variant.error +
+                                 " Check that it is awake and in pairing mode, then retry.");
+        } else if (variant.connect_error) {
+          return name + " paired, but did not connect: " + *variant.connect_error + " Use Connect to retry.";
+        } else {
+          return name + " is paired and connected.";
+        }
+      },
+      result.outcome);
+  status_line = shown(outcome);
+  finish_operation(Pair{result.path}, std::move(outcome));
+  pairing_path.reset();
+  pair_results.reset();
+  reload_devices();
+}
+
+PairResult pair_device_job(const std::string& path, const std::shared_ptr<const BluetoothBackend>& backend) {
+  auto outcome = backend->pair(path);
+  if (!outcome) {
+    return PairResult{path, pair_outcome::Failed{outcome.error()}};
+  }
+  return PairResult{path, std::move(*outcome)};
+}
+
+} // namespace settings::panes

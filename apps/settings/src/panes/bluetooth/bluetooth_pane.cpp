@@ -1,0 +1,144 @@
+// The Bluetooth pane's state: construction from the adapter, the builder
+// steps, and the adapter's handlers (power, discovery, refresh).
+
+#include "panes/bluetooth/bluetooth_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "operations/operation_text.hpp"
+#include "panes/bluetooth/bluetooth_keys.hpp"
+#include "state/local_state.hpp"
+
+#include <utility>
+
+namespace settings::panes {
+namespace {
+
+namespace keys = bluetooth_keys;
+using kavo_ui::ObjId;
+using kavo_ui::StateDocument;
+using namespace bluetooth_operation;
+
+std::string_view power_message(bool enabled) {
+  return enabled ? "Bluetooth enabled." : "Bluetooth disabled.";
+}
+
+} // namespace
+
+BluetoothPane::BluetoothPane() : BluetoothPane(std::make_shared<const BluezBackend>()) {
+}
+
+BluetoothPane::BluetoothPane(std::shared_ptr<const BluetoothBackend> backend) : backend(std::move(backend)) {
+  // Read errors give an empty list and an adapter that is off and idle.
+  if (auto listed = this->backend->devices()) {
+    devices = std::move(*listed);
+  }
+  powered = this->backend->is_powered().value_or(false);
+  scanning = this->backend->is_scanning().value_or(false);
+  // A layout tree that cannot make the pane's node leaves the page in place.
+  pane_node_optional = true;
+}
+
+BluetoothPane&& BluetoothPane::with_requests(DeviceLocalRequestCell cell) && {
+  attach_requests(std::move(cell));
+  return std::move(*this);
+}
+
+BluetoothPane&& BluetoothPane::with_status(OperationStatusCell cell) && {
+  attach_status(std::move(cell));
+  return std::move(*this);
+}
+
+void BluetoothPane::finish_operation(const BluetoothOperation& operation, OperationResult outcome) const {
+  PaneFrame::finish_operation(encode_bluetooth_operation(bluetooth_operation::kind, operation), std::move(outcome));
+}
+
+void BluetoothPane::finish_if_taken(const BluetoothOperation& operation, OperationResult outcome) const {
+  if (taken_request == operation) {
+    finish_operation(operation, std::move(outcome));
+  }
+}
+
+void BluetoothPane::reload_devices() {
+  if (auto listed = backend->devices()) {
+    devices = std::move(*listed);
+  } else {
+    status_line = "Could not refresh devices: " + listed.error();
+  }
+  read_adapter();
+  request_rebuild();
+}
+
+void BluetoothPane::read_adapter() {
+  // A state that cannot be read stays as last known.
+  if (auto live = backend->is_scanning()) {
+    scanning = *live;
+  }
+  if (auto live = backend->is_powered()) {
+    powered = *live;
+  }
+}
+
+void BluetoothPane::set_power(StateDocument& document) {
+  auto wanted = read_state_bool(document, ObjId::root(), keys::enabled);
+  if (!wanted) {
+    return;
+  }
+  const BluetoothOperation operation = SetPowered{*wanted};
+  if (*wanted == powered) {
+    finish_if_taken(operation, std::string(power_message(*wanted)));
+    return;
+  }
+  if (!is_current_operation(encode_bluetooth_operation(bluetooth_operation::kind, operation))) {
+    // The switch shows the adapter again; only the runner's operation acts.
+    put_state(document, keys::enabled, powered);
+    request_rebuild();
+    return;
+  }
+  if (auto done = backend->set_powered(*wanted); !done) {
+    const std::string message = "Could not change Bluetooth power: " + done.error();
+    status_line = message;
+    put_state(document, keys::enabled, powered);
+    finish_operation(operation, std::unexpected(message));
+  } else {
+    powered = *wanted;
+    status_line = powered ? "Bluetooth is on." : "Bluetooth is off.";
+    finish_operation(operation, std::string(power_message(powered)));
+  }
+  request_rebuild();
+}
+
+void BluetoothPane::set_discovery(StateDocument& document) {
+  if (!take_state_flag(document, keys::scan)) {
+    return;
+  }
+  const bool was_scanning = scanning;
+  if (auto done = was_scanning ? backend->stop_scan() : backend->start_scan(); !done) {
+    status_line = "Could not change discovery: " + done.error();
+    finish_operation(StartScan{}, std::unexpected("Could not change Bluetooth discovery: " + done.error()));
+  } else {
+    scanning = !was_scanning;
+    status_line = was_scanning ? "Discovery stopped." : "Discovery started. Use Refresh as devices wake up.";
+    finish_operation(StartScan{},
+                     std::string(scanning ? "Bluetooth discovery started." : "Bluetooth discovery stopped."));
+  }
+  reload_devices();
+}
+
+void BluetoothPane::refresh(StateDocument& document) {
+  if (!take_state_flag(document, keys::refresh)) {
+    return;
+  }
+  auto listed = backend->devices();
+  if (!listed) {
+    status_line = "Could not refresh devices: " + listed.error();
+    request_rebuild();
+    finish_operation(Refresh{}, std::unexpected("Could not refresh Bluetooth devices: " + listed.error()));
+    return;
+  }
+  devices = std::move(*listed);
+  read_adapter();
+  request_rebuild();
+  finish_operation(Refresh{}, std::string("Bluetooth devices refreshed."));
+}
+
+} // namespace settings::panes

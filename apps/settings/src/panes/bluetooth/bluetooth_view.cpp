@@ -1,0 +1,65 @@
+// The Bluetooth page, built whole from the pane's fields when a change it
+// shows asks for it: one card with the power switch, the toolbar, the status
+// line and the device rows.
+
+#include "panes/bluetooth/bluetooth_device_row.hpp"
+#include "panes/bluetooth/bluetooth_keys.hpp"
+#include "panes/bluetooth/bluetooth_pane.hpp"
+
+#include "rows/setting_rows.hpp"
+#include "section_resources/bluetooth_resource.hpp"
+#include "support/fatal.hpp"
+
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/spacer.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+
+namespace settings::panes {
+namespace {
+
+namespace keys = bluetooth_keys;
+using kavo_ui::boxed;
+
+WidgetBox toolbar(const BluetoothPane& pane) {
+  kavo_ui::Row row;
+  row.push(boxed(kavo_ui::Button(
+      "settings.bluetooth.scan", pane.scanning ? "Stop discovery" : "Find devices", std::string(keys::scan))));
+  row.push(boxed(kavo_ui::Button("settings.bluetooth.refresh", "Refresh", std::string(keys::refresh))));
+  row.push(boxed(kavo_ui::Spacer()));
+  return boxed(std::move(row));
+}
+
+WidgetBox power_switch() {
+  kavo_ui::Toggle toggle("settings.bluetooth.toggle", std::string(keys::enabled));
+  toggle.with_id("bluetooth.toggle");
+  auto binding = bluetooth_toggle_binding("bluetooth");
+  if (!binding) {
+    fatal("settings::panes::bluetooth", "Bluetooth power action is part of the static resource contract");
+  }
+  toggle.on_action(std::move(*binding));
+  return boxed(std::move(toggle));
+}
+
+} // namespace
+
+std::unique_ptr<kavo_ui::Widget> BluetoothPane::view() const {
+  std::vector<WidgetBox> children;
+  children.push_back(toolbar(*this));
+  if (status_line) {
+    children.push_back(caption_text(*status_line));
+  }
+  for (const auto& device : devices) {
+    children.push_back(bluetooth_device_row(device, *this));
+  }
+  if (devices.empty()) {
+    children.push_back(caption_text(scanning
+                                        ? "Looking for nearby devices…"
+                                        : "No devices found. Put a device in pairing mode, then start discovery."));
+  }
+  std::vector<WidgetBox> cards;
+  cards.push_back(card_box_with_description("Bluetooth", power_switch(), section_box(std::move(children))));
+  return section_box_wide(std::move(cards));
+}
+
+} // namespace settings::panes
