@@ -101,6 +101,9 @@ void BluetoothPane::set_power(StateDocument& document) {
     finish_operation(operation, std::unexpected(message));
   } else {
     powered = *wanted;
+    // Powering off drops every connection: the rows show the devices as
+    // they are now.
+    reload_devices();
     status_line = powered ? "Bluetooth is on." : "Bluetooth is off.";
     finish_operation(operation, std::string(power_message(powered)));
   }

@@ -163,6 +163,7 @@ TEST_F(BluetoothRoad, AnAgentSwitchesBluetoothOff) {
   ASSERT_NE(toggle, nullptr);
   EXPECT_FALSE(toggle->is_on());
   EXPECT_TRUE(shows("Bluetooth is off."));
+  EXPECT_TRUE(shows("Paired · Battery 70%")) << "the headphones were disconnected with the adapter";
 }
 
 } // namespace
