@@ -4,6 +4,7 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
+#include "panes/printers/printer_ids.hpp"
 #include "panes/printers/printers_pane.hpp"
 
 #include <sim/device_store.hpp>
@@ -15,6 +16,7 @@
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
 
 #include <gtest/gtest.h>
@@ -135,6 +137,17 @@ TEST_F(PrintersRoad, DiscoverListsTheNearbyPrinterWithItsAddButton) {
   EXPECT_TRUE(shows("Lobby Colour MFP"));
   EXPECT_TRUE(shows("IPP Everywhere · colour, duplex"));
   EXPECT_TRUE(shows("Add"));
+}
+
+TEST_F(PrintersRoad, FindPrintersClickedInTheWindowSearchesWithoutAnOperation) {
+  open();
+  auto* button = kavo_test::find_widget<kavo_ui::Button>(driver->root(), discover_printers_id);
+  ASSERT_NE(button, nullptr);
+  const auto rect = button->get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return shows("Lobby Colour MFP"); }));
+  EXPECT_TRUE(shows("Find printers"));
+  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).operation_status_cell().snapshot(), OperationStatus::idle());
 }
 
 } // namespace
