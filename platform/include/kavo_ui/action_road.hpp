@@ -18,7 +18,10 @@
 // published tree. The window's availability check finds a bound control's
 // action the same way. An id the root's resolve_resource
 // does not find is looked up in the whole published tree when it starts with
-// "settings.". Privileged actions run only for the person's own click. An
+// "settings.". A section's own action that the light root's child carries
+// ("open") is taken from there, so opening a section never builds it (which
+// may run the section's tools). Privileged actions run only for the person's
+// own click. An
 // agent's text for a parameter that publishes options must be one of them
 // (ignoring ASCII case); a click's value is not checked.
 //
@@ -98,6 +101,8 @@ std::optional<std::string> section_holding(const kavo_actions::Resource& tree, s
 inline constexpr std::string_view open_pane_kind = "settings.open-pane";
 inline constexpr std::string_view set_setting_type = "settings.action";
 inline constexpr std::string_view section_id_prefix = "settings.section:";
+// The light root: its children are the sections with only their own "open".
+inline constexpr std::string_view light_root_id = "settings.root";
 inline constexpr std::string_view cancelled_message = "The operation was cancelled.";
 
 class ActionRoad final : public InvocationRoad {

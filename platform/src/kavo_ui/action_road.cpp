@@ -82,6 +82,27 @@ std::optional<Resource> widget_tree_node(FrameLoop& loop, std::string_view id) {
   return std::nullopt;
 }
 
+// A section's own action as the light root's child carries it ("open").
+// Nothing is read for the light root, while building the whole section may
+// run the section's tools on this thread.
+std::optional<ActionSpec>
+light_section_action(FrameLoop& loop, std::string_view resource_id, std::string_view action_id) {
+  if (!resource_id.starts_with(section_id_prefix)) {
+    return std::nullopt;
+  }
+  auto root = loop.root().resolve_resource(loop.document(), light_root_id);
+  if (!root) {
+    return std::nullopt;
+  }
+  for (const auto& section : root->children) {
+    if (section.id == resource_id) {
+      const ActionSpec* spec = section.find_action(action_id);
+      return spec != nullptr ? std::optional<ActionSpec>(*spec) : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 // The action a control of the tree is bound to, as the tree reports its
 // controls' bindings.
 std::optional<ActionSpec> bound_action(FrameLoop& loop, std::string_view resource_id, std::string_view action_id) {
@@ -273,7 +294,12 @@ std::expected<ActionSpec, ActionError> ActionRoad::find_action(FrameLoop& loop,
     const ActionSpec* spec = node ? node->find_action(action_id) : nullptr;
     return spec != nullptr ? std::optional<ActionSpec>(*spec) : std::nullopt;
   };
-  auto published = [&] { return in_node(resolve(loop, resource_id)); };
+  auto published = [&] {
+    if (auto light = light_section_action(loop, resource_id, action_id)) {
+      return light;
+    }
+    return in_node(resolve(loop, resource_id));
+  };
   auto own = [&] { return in_node(widget_tree_node(loop, resource_id)); };
   auto bound = [&] { return bound_action(loop, resource_id, action_id); };
   // A control's binding first, then the nodes widgets publish, then the

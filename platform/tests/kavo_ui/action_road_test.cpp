@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -98,8 +99,17 @@ public:
   std::vector<std::string> shown_at_sync;
   std::string watched_key = "sound.mono";
 
+  // When set, what "settings.root" resolves to (a light root).
+  std::optional<Resource> light_root;
+  // Every id resolve_resource was asked for.
+  mutable std::vector<std::string> resolved;
+
   std::vector<Resource> resources(const StateDocument&) const override { return tree; }
   std::optional<Resource> resolve_resource(const StateDocument&, std::string_view id) const override {
+    resolved.emplace_back(id);
+    if (id == "settings.root" && light_root) {
+      return light_root;
+    }
     if (id.starts_with("settings.section:") || id == "settings.root") {
       for (const auto& top : tree) {
         if (top.id == id) {
@@ -364,6 +374,22 @@ TEST(ActionRoad, AgentInvocationsAreResolvedCheckedAndRoutedByMode) {
     ASSERT_EQ(f.root->started.size(), 1U);
     EXPECT_EQ(f.root->started[0].operation_class, OperationClass::Effect);
   }
+}
+
+TEST(ActionRoad, ASectionsOwnActionOnTheLightRootIsTakenFromThereWithoutBuildingTheSection) {
+  RoadFixture f([](RoadRoot& root) {
+    root.light_root = node(
+        "settings.root", {}, {node("settings.section:sound", {value_action("open", 1, std::string(effect_kind))})});
+  });
+  auto outcome = f.agent("settings.section:sound", "open", value(true));
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  EXPECT_EQ(outcome->operation, std::string(effect_kind) + ":{\"Set\":{\"on\":true}}")
+      << "the section node has no open";
+  EXPECT_EQ(std::ranges::count(f.root->resolved, "settings.section:sound"), 0) << "the section was built";
+  // Any other action of the section needs the section's own node.
+  f.root->resolved.clear();
+  ASSERT_TRUE(f.agent("settings.section:sound", "mono", value(true)).has_value());
+  EXPECT_EQ(std::ranges::count(f.root->resolved, "settings.section:sound"), 1);
 }
 
 TEST(ActionRoad, ReportsAFailureWithItsCode) {
