@@ -107,6 +107,8 @@ public:
   const kavo_actions::ActionBinding<std::string>* action() const { return emitter ? &emitter->binding() : nullptr; }
   std::optional<std::uint8_t> kind() const { return purpose; }
   bool is_secret() const { return secret; }
+  // The buffer the field writes through to; none without one.
+  const std::shared_ptr<TextBuffer>& external_buffer() const { return external; }
   bool is_disabled() const { return disabled; }
   // Byte offsets into the text; the selection runs between the anchor and
   // the caret.

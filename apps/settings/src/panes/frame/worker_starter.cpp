@@ -112,7 +112,45 @@ void WorkerStarter::move_to(std::shared_ptr<WorkerGroup> group) {
   threads = std::move(group);
 }
 
+WorkerStarter WorkerStarter::holding(std::shared_ptr<HeldWorkers> jobs) {
+  WorkerStarter starter;
+  starter.held_jobs = std::move(jobs);
+  return starter;
+}
+
+void HeldWorkers::hold(std::move_only_function<void()> body) {
+  std::lock_guard guard(lock);
+  held.push_back(std::move(body));
+}
+
+std::size_t HeldWorkers::waiting() const {
+  std::lock_guard guard(lock);
+  return held.size();
+}
+
+std::size_t HeldWorkers::run_all() {
+  std::size_t ran = 0;
+  while (true) {
+    std::move_only_function<void()> next;
+    {
+      std::lock_guard guard(lock);
+      if (held.empty()) {
+        return ran;
+      }
+      next = std::move(held.front());
+      held.pop_front();
+    }
+    // Run outside the lock: a job may start another.
+    next();
+    ++ran;
+  }
+}
+
 std::expected<void, std::string> WorkerStarter::launch(std::string name, std::move_only_function<void()> body) const {
+  if (held_jobs) {
+    held_jobs->hold(std::move(body));
+    return {};
+  }
   if (results_dropped) {
     // The body goes unrun: its sender closes the channel without a message.
     return {};

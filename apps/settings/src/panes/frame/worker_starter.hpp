@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <expected>
 #include <functional>
@@ -76,6 +77,24 @@ private:
   std::vector<Thread> threads;
 };
 
+// Jobs a test starter keeps instead of starting threads: the test runs them
+// on its own thread when it chooses, so no test waits for a worker.
+class HeldWorkers {
+public:
+  // Runs the jobs held now and those they start, in the order they were
+  // started; how many ran.
+  std::size_t run_all();
+  // How many jobs wait to run.
+  std::size_t waiting() const;
+
+private:
+  friend class WorkerStarter;
+  void hold(std::move_only_function<void()> body);
+
+  mutable std::mutex lock;
+  std::deque<std::move_only_function<void()>> held;
+};
+
 class WorkerStarter {
 public:
   // Real threads; a send wakes the loop running in this process.
@@ -87,6 +106,9 @@ public:
   // A starter whose jobs never run and whose channels close without a
   // message: how a test reaches a worker that ended without a result.
   static WorkerStarter dropping_results();
+  // A starter that starts no thread: each job waits in `jobs` until the
+  // test runs it.
+  static WorkerStarter holding(std::shared_ptr<HeldWorkers> jobs);
 
   // The group this starter's threads belong to; each starter has its own
   // until it is moved to another.
@@ -133,6 +155,7 @@ private:
   std::shared_ptr<WorkerGroup> threads = std::make_shared<WorkerGroup>();
   bool threads_refused = false;
   bool results_dropped = false;
+  std::shared_ptr<HeldWorkers> held_jobs;
 };
 
 } // namespace settings::panes

@@ -3,6 +3,7 @@
 // password buffer when the pane goes.
 
 #include "panes/network/network_pane.hpp"
+#include "panes/network/network_view.hpp"
 
 #include "actions/state_values.hpp"
 
@@ -79,11 +80,7 @@ std::string job_subject(const NetworkJob& job) {
   return std::string(job_label::enterprise_wifi);
 }
 
-NetworkPane::NetworkPane() : NetworkPane(channel::make_channel<NetworkJobResult>()) {
-}
-
-NetworkPane::NetworkPane(std::pair<channel::Sender<NetworkJobResult>, channel::Receiver<NetworkJobResult>> channel)
-    : job_results_tx(std::move(channel.first)), job_results_rx(std::move(channel.second)) {
+NetworkPane::NetworkPane() : NetworkFields(channel::make_channel<NetworkJobResult>()) {
   list_wifi_networks =
       std::make_shared<const std::function<std::expected<std::vector<net::WifiNetwork>, std::string>()>>(
           [] { return net::list_wifi_networks(); });
@@ -112,6 +109,10 @@ NetworkPane::NetworkPane(std::pair<channel::Sender<NetworkJobResult>, channel::R
   hotspot_clients = value_or(net::list_hotspot_clients(), {});
   mobile_pin = std::make_shared<kavo_ui::TextBuffer>();
   enterprise_password = std::make_shared<kavo_ui::TextBuffer>();
+}
+
+NetworkPane::NetworkPane(WifiContinuity continuity) : NetworkPane() {
+  wifi_continuity = std::make_shared<const WifiContinuity>(std::move(continuity));
 }
 
 NetworkPane::~NetworkPane() {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -102,39 +103,11 @@ struct VpnRow {
 using WifiContinuity = std::function<std::expected<os_actions::wifi_continuity::Reply, std::string>(
     const os_actions::wifi_continuity::Request&)>;
 
-class NetworkPane final : public PaneFrame {
-public:
-  NetworkPane();
-  NetworkPane(NetworkPane&&) = default;
-  NetworkPane& operator=(NetworkPane&&) = default;
-  // Wipes every password buffer.
-  ~NetworkPane() override;
-
-  NetworkPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  NetworkPane&& with_status(OperationStatusCell cell) &&;
-
-  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
-  std::string_view type_name() const override { return "NetworkPane"; }
-
-  std::unique_ptr<kavo_ui::Widget> view() const override;
-
-  bool is_current_operation(const NetworkOperation& operation) const;
-  void finish_operation(const NetworkOperation& operation, OperationResult outcome) const;
-
-  // Handlers, each on the document's root map.
-  void dispatch_request(kavo_ui::StateDocument& document);
-  void set_radio(kavo_ui::StateDocument& document);
-  // Reads the radios that airplane mode switches with it.
-  void follow_airplane_mode(kavo_ui::StateDocument& document);
-  void refresh(kavo_ui::StateDocument& document);
-  void run_diagnostics(kavo_ui::StateDocument& document);
-  void set_expanded(kavo_ui::StateDocument& document, std::optional<std::string> ssid);
-  void handle_job_result(kavo_ui::StateDocument& document, NetworkJobResult result);
-  // Starts one join on a worker, unless one for the SSID is already running.
-  void start_wifi_join(const std::string& ssid,
-                       std::uint8_t security,
-                       std::optional<secrets::SecretText> password,
-                       bool use_sealed);
+// What the pane knows of the device and of its open rows, which its page
+// shows. Only the pane and its view read it.
+struct NetworkFields {
+  explicit NetworkFields(std::pair<channel::Sender<NetworkJobResult>, channel::Receiver<NetworkJobResult>> channel)
+      : job_results_tx(std::move(channel.first)), job_results_rx(std::move(channel.second)) {}
 
   channel::Sender<NetworkJobResult> job_results_tx;
   channel::Receiver<NetworkJobResult> job_results_rx;
@@ -174,13 +147,53 @@ public:
   std::shared_ptr<const std::function<std::expected<void, std::string>(const os_actions::tool_intent::ToolIntent&)>>
       open_tool;
   std::shared_ptr<const WifiContinuity> wifi_continuity;
+};
+
+class NetworkPane final : public PaneFrame, private NetworkFields {
+public:
+  NetworkPane();
+  // A pane whose workers seal, look up and share passwords through
+  // `continuity`.
+  explicit NetworkPane(WifiContinuity continuity);
+  NetworkPane(NetworkPane&&) = default;
+  NetworkPane& operator=(NetworkPane&&) = default;
+  // Wipes every password buffer.
+  ~NetworkPane() override;
+
+  NetworkPane&& with_requests(DeviceLocalRequestCell cell) &&;
+  NetworkPane&& with_status(OperationStatusCell cell) &&;
+
+  void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  std::string_view type_name() const override { return "NetworkPane"; }
+
+  // The test seam: the channel the pane's workers answer on, for outcomes
+  // that no fixture device gives.
+  channel::Sender<NetworkJobResult> job_results() const { return job_results_tx; }
 
 private:
+  std::unique_ptr<kavo_ui::Widget> view() const override;
+
+  bool is_current_operation(const NetworkOperation& operation) const;
+  void finish_operation(const NetworkOperation& operation, OperationResult outcome) const;
+
+  // Handlers, each on the document's root map.
+  void dispatch_request(kavo_ui::StateDocument& document);
+  void set_radio(kavo_ui::StateDocument& document);
+  // Reads the radios that airplane mode switches with it.
+  void follow_airplane_mode(kavo_ui::StateDocument& document);
+  void refresh(kavo_ui::StateDocument& document);
+  void run_diagnostics(kavo_ui::StateDocument& document);
+  void set_expanded(kavo_ui::StateDocument& document, std::optional<std::string> ssid);
+  void handle_job_result(kavo_ui::StateDocument& document, NetworkJobResult result);
+  // Starts one join on a worker, unless one for the SSID is already running.
+  void start_wifi_join(const std::string& ssid,
+                       std::uint8_t security,
+                       std::optional<secrets::SecretText> password,
+                       bool use_sealed);
+
   // The request taken in this sync: a switch already in its state answers it.
   std::optional<NetworkOperation> taken_request;
   void finish_if_taken(const NetworkOperation& operation, OperationResult outcome) const;
-
-  NetworkPane(std::pair<channel::Sender<NetworkJobResult>, channel::Receiver<NetworkJobResult>> channel);
 
   void drain_ca_chooser(kavo_ui::StateDocument& document);
   void drain_job_results(kavo_ui::StateDocument& document);
@@ -202,40 +215,5 @@ private:
   void connect_buttons(kavo_ui::StateDocument& document, const std::vector<os_actions::network::WifiNetwork>& networks);
   void join_buttons(kavo_ui::StateDocument& document, const std::vector<os_actions::network::WifiNetwork>& networks);
 };
-
-// The connectivity value's words.
-std::string_view connectivity_label(os_actions::network::Connectivity connectivity);
-
-// "{name} · {first 8 characters of the uuid}".
-std::string profile_label(const os_actions::network::SavedProfile& profile);
-
-// A masked entry whose text lives in the pane's buffer of that name (a fresh
-// buffer no one else holds when there is none), starting from its text.
-std::unique_ptr<kavo_ui::Widget> secret_text_input(const NetworkPane& pane,
-                                                   const std::string& buffer_name,
-                                                   std::string_view widget_id,
-                                                   std::string_view placeholder);
-// The same entry, with or without the buffer's text as its first value.
-kavo_ui::TextInput secret_input(const NetworkPane& pane,
-                                const std::string& buffer_name,
-                                std::string_view widget_id,
-                                std::string_view placeholder,
-                                bool with_initial_value);
-
-// The saved profiles of the kind, in list order.
-std::vector<const os_actions::network::SavedProfile*>
-profiles_of_kind(const std::vector<os_actions::network::SavedProfile>& profiles, std::string_view kind);
-// The profile an editor shows: the one with the chosen uuid, else the first
-// one; none for an empty list.
-const os_actions::network::SavedProfile*
-edited_profile(const std::vector<const os_actions::network::SavedProfile*>& profiles,
-               const std::optional<std::string>& chosen);
-
-// An address or server list as typed: split at commas, only the first 17
-// pieces, each trimmed, empty ones left out.
-std::vector<std::string> parse_address_list(std::string_view text);
-
-// The Wired card's rows.
-std::vector<std::unique_ptr<kavo_ui::Widget>> wired_rows(const NetworkPane& pane);
 
 } // namespace settings::panes

@@ -3,6 +3,7 @@
 
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
+#include "panes/network/network_view.hpp"
 
 #include "actions/state_values.hpp"
 #include "state/local_state.hpp"

@@ -2,6 +2,7 @@
 // shows asks for it: Internet access, Wi-Fi, Wired, diagnostics, VPN,
 // airplane mode, the hotspot and, with the hardware, mobile broadband.
 
+#include "panes/network/network_view.hpp"
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
 
@@ -20,7 +21,7 @@ using namespace network_widgets;
 
 using network_keys::wifi_kind;
 
-WidgetBox internet_card(const NetworkPane& pane) {
+WidgetBox internet_card(const NetworkFields& pane) {
   const bool portal = pane.connectivity == 2;
   auto children =
       widgets(value_row("Connectivity", connectivity_label(pane.connectivity)),
@@ -35,7 +36,7 @@ WidgetBox internet_card(const NetworkPane& pane) {
   return card_box("Internet access", section_box(std::move(children)));
 }
 
-std::string wifi_status(const NetworkPane& pane) {
+std::string wifi_status(const NetworkFields& pane) {
   if (!pane.wifi_applied) {
     return "Wi-Fi is off";
   }
@@ -55,14 +56,14 @@ std::string network_title(const os_actions::network::WifiNetwork& network) {
   return std::string(signal) + "  " + std::string(network.secured ? secured_glyph : open_glyph) + "  " + network.ssid;
 }
 
-std::string_view connect_label(const NetworkPane& pane, const os_actions::network::WifiNetwork& network) {
+std::string_view connect_label(const NetworkFields& pane, const os_actions::network::WifiNetwork& network) {
   if (network.active) {
     return "Connected";
   }
   return pane.expanded_network == network.ssid ? "Cancel" : "Connect";
 }
 
-void push_network_rows(const NetworkPane& pane, std::vector<WidgetBox>& children) {
+void push_network_rows(const NetworkFields& pane, std::vector<WidgetBox>& children) {
   for (const auto& network : pane.wifi_networks) {
     children.push_back(row(widgets(list_text(network_title(network)),
                                    WidgetBox{},
@@ -80,15 +81,15 @@ void push_network_rows(const NetworkPane& pane, std::vector<WidgetBox>& children
   }
 }
 
-WidgetBox wifi_card(const NetworkPane& pane) {
+WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>& status_line) {
   kavo_ui::Toggle wifi_switch("settings.network.wifi", std::string(keys::wifi_enabled));
   wifi_switch.with_id("network.wifi");
   if (auto binding = network_toggle_binding("wifi")) {
     wifi_switch.on_action(std::move(*binding));
   }
   auto children = widgets(value_row("Status", wifi_status(pane)));
-  if (pane.shown_status()) {
-    children.push_back(caption_text(*pane.shown_status()));
+  if (status_line) {
+    children.push_back(caption_text(*status_line));
   }
   if (pane.wifi_applied) {
     push_network_rows(pane, children);
@@ -99,7 +100,7 @@ WidgetBox wifi_card(const NetworkPane& pane) {
   return card_box_with_description("Wi-Fi", boxed(std::move(wifi_switch)), section_box(std::move(children)));
 }
 
-WidgetBox wired_card(const NetworkPane& pane) {
+WidgetBox wired_card(const NetworkFields& pane) {
   auto rows = section_box(wired_rows(pane));
   if (!pane.wired.interface) {
     return card_box("Wired", std::move(rows));
@@ -117,7 +118,7 @@ std::vector<std::string> labels_of(const std::vector<const os_actions::network::
   return labels;
 }
 
-void push_policy_editor(const NetworkPane& pane,
+void push_policy_editor(const NetworkFields& pane,
                         const std::vector<const os_actions::network::SavedProfile*>& wifi,
                         std::vector<WidgetBox>& children) {
   const auto& edited = *edited_profile(wifi, pane.wifi_profile);
@@ -146,7 +147,7 @@ void push_policy_editor(const NetworkPane& pane,
       button("settings.network.profile.policy." + uuid, "Apply policy", keys::profile("policy", uuid)), WidgetBox{})));
 }
 
-WidgetBox profiles_card(const NetworkPane& pane) {
+WidgetBox profiles_card(const NetworkFields& pane) {
   auto header = button(
       "settings.network.advanced", pane.advanced_open ? "Hide connection policy" : "Connection policy", keys::advanced);
   auto wifi = profiles_of_kind(pane.saved_profiles, wifi_kind);
@@ -175,7 +176,7 @@ WidgetBox profiles_card(const NetworkPane& pane) {
   return card_box_with_description("Connection profiles", std::move(header), section_box(std::move(children)));
 }
 
-WidgetBox diagnostics_card(const NetworkPane& pane) {
+WidgetBox diagnostics_card(const NetworkFields& pane) {
   auto children = widgets(
       row(widgets(button("settings.network.diagnostics", "Run diagnostics", keys::diagnostics_run), WidgetBox{})));
   if (!pane.diagnostics) {
@@ -203,7 +204,7 @@ WidgetBox diagnostics_card(const NetworkPane& pane) {
   return card_box("Connection diagnostics", section_box(std::move(children)));
 }
 
-WidgetBox vpn_card(const NetworkPane& pane) {
+WidgetBox vpn_card(const NetworkFields& pane) {
   std::vector<WidgetBox> children;
   if (pane.vpn_connections.empty()) {
     children.push_back(caption_text("No VPN profiles yet. VPN Wendo can import WireGuard and OpenVPN configurations."));
@@ -229,7 +230,7 @@ WidgetBox airplane_card() {
                                    section_box(widgets(caption_text("Disables Wi-Fi and mobile broadband together."))));
 }
 
-WidgetBox hotspot_card(const NetworkPane& pane) {
+WidgetBox hotspot_card(const NetworkFields& pane) {
   auto children = widgets(value_row("Status", pane.radio.hotspot ? "Active" : "Off"));
   if (pane.radio.hotspot) {
     children.push_back(value_row("Connected devices", std::to_string(pane.hotspot_clients.size())));
@@ -252,7 +253,7 @@ WidgetBox mobile_card() {
 
 } // namespace
 
-kavo_ui::TextInput secret_input(const NetworkPane& pane,
+kavo_ui::TextInput secret_input(const NetworkFields& pane,
                                 const std::string& buffer_name,
                                 std::string_view widget_id,
                                 std::string_view placeholder,
@@ -262,16 +263,9 @@ kavo_ui::TextInput secret_input(const NetworkPane& pane,
       found != pane.secret_buffers.end() ? found->second : nullptr, widget_id, placeholder, with_initial_value);
 }
 
-WidgetBox secret_text_input(const NetworkPane& pane,
-                            const std::string& buffer_name,
-                            std::string_view widget_id,
-                            std::string_view placeholder) {
-  return boxed(secret_input(pane, buffer_name, widget_id, placeholder, true));
-}
-
 std::unique_ptr<kavo_ui::Widget> NetworkPane::view() const {
   auto cards = widgets(internet_card(*this),
-                       wifi_card(*this),
+                       wifi_card(*this, status_line),
                        wired_card(*this),
                        profiles_card(*this),
                        diagnostics_card(*this),

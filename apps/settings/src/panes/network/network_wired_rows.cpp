@@ -3,6 +3,7 @@
 
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
+#include "panes/network/network_view.hpp"
 #include "panes/network/network_widgets.hpp"
 
 namespace settings::panes {
@@ -13,7 +14,7 @@ using namespace network_widgets;
 
 using network_keys::ethernet_kind;
 
-void push_ipv4_editor(const NetworkPane& pane, std::vector<WidgetBox>& rows) {
+void push_ipv4_editor(const NetworkFields& pane, std::vector<WidgetBox>& rows) {
   auto ethernet = profiles_of_kind(pane.saved_profiles, ethernet_kind);
   if (ethernet.empty()) {
     return;
@@ -46,7 +47,7 @@ void push_ipv4_editor(const NetworkPane& pane, std::vector<WidgetBox>& rows) {
 
 } // namespace
 
-std::vector<std::unique_ptr<kavo_ui::Widget>> wired_rows(const NetworkPane& pane) {
+std::vector<std::unique_ptr<kavo_ui::Widget>> wired_rows(const NetworkFields& pane) {
   std::vector<WidgetBox> rows;
   const auto& wired = pane.wired;
   if (!wired.enabled) {

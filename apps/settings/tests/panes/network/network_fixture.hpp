@@ -3,6 +3,8 @@
 // folder (the built-in one, edited as JSON), and the page read back as the
 // texts a person sees.
 
+#include "actions/state_values.hpp"
+#include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
 
 #include <sim/device_store.hpp>
@@ -10,15 +12,16 @@
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace settings::panes::testing {
@@ -47,8 +50,15 @@ public:
 };
 
 // A pane with a request cell, synced and pressed the way the window does.
+// Its workers wait until `settle` runs them on the test's thread.
 struct DrivenPane {
-  NetworkPane pane = NetworkPane().with_requests(DeviceLocalRequestCell(DeviceLocalRequest::none()));
+  explicit DrivenPane(NetworkPane built = NetworkPane())
+      : pane(std::move(built).with_requests(DeviceLocalRequestCell(DeviceLocalRequest::none()))) {
+    pane.use_workers(WorkerStarter::holding(workers));
+  }
+
+  std::shared_ptr<HeldWorkers> workers = std::make_shared<HeldWorkers>();
+  NetworkPane pane;
   kavo_ui::StateDocument frame_document;
 
   void sync() {
@@ -56,19 +66,36 @@ struct DrivenPane {
     pane.sync(frame_document, context);
   }
   void press(std::string_view key) { ASSERT_TRUE(pane.own_document().put(kavo_ui::ObjId::root(), key, true)); }
-  // Syncs until `done` holds; the pane's workers answer on their own threads.
-  bool sync_until(const std::function<bool(const NetworkPane&)>& done) {
-    for (int i = 0; i < 5000; ++i) {
+  // Syncs, then runs the workers started and takes their results until
+  // none is left.
+  void settle() {
+    do {
       sync();
-      if (done(pane)) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    } while (workers->run_all() > 0);
   }
-  bool joins_settle() {
-    return sync_until([](const NetworkPane& p) { return p.pending_joins.empty(); });
+  std::vector<std::string> texts() const { return kavo_test::page_texts(*pane.fresh_page()); }
+  // The network row that is open; none when every row is closed.
+  std::optional<std::string> open_row() const {
+    auto ssid = read_state_text(pane.own_document(), kavo_ui::ObjId::root(), network_keys::expanded);
+    return ssid && !ssid->empty() ? ssid : std::nullopt;
+  }
+  // Opens a row as a click elsewhere does: through the row's key.
+  void open(std::optional<std::string> ssid) {
+    put_state_string(pane.own_document(), network_keys::expanded, ssid.value_or(""));
+    sync();
+  }
+  // The buffer behind the password field the page shows under `widget_id`.
+  SecretBuffer password_buffer(const std::string& widget_id) const {
+    auto page = pane.fresh_page();
+    const auto* field = kavo_test::find_control<kavo_ui::TextInput>(*page, widget_id);
+    return field ? field->external_buffer() : nullptr;
+  }
+  // Types into the open row's password field.
+  void type_password(std::string_view ssid, std::string_view password) {
+    auto page = pane.fresh_page();
+    auto* field = kavo_test::find_widget<kavo_ui::TextInput>(*page, "settings.network.password." + std::string(ssid));
+    ASSERT_NE(field, nullptr) << ssid;
+    field->insert(password);
   }
 };
 

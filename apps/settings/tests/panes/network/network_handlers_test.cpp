@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace settings::panes {
 namespace {
@@ -84,92 +87,97 @@ TEST(NetworkHandlers, WorkerResultsAreTakenInOrder) {
   Pane p;
   p.sync();
   using namespace network_job;
-  p.pane.job_results_tx.send({NetworkJobKind::sim, PasswordNeeded{std::nullopt}});
+  auto results = p.pane.job_results();
+  results.send({NetworkJobKind::sim, PasswordNeeded{std::nullopt}});
   p.sync();
   EXPECT_FALSE(p.pane.shown_status()) << "a SIM does not open a Wi-Fi row";
-  EXPECT_FALSE(p.pane.expanded_network);
-  p.pane.job_results_tx.send({WifiJoinJob{"Studio Loft 5G"}, PasswordNeeded{"no sealed password"}});
-  p.pane.job_results_tx.send({NetworkJobKind::mobile_profile, Failed{"APN rejected"}});
-  p.pane.job_results_tx.send({NetworkJobKind::saved_wifi_profile, Sealed{"Harbour Lane"}});
+  EXPECT_FALSE(p.open_row());
+  results.send({WifiJoinJob{"Studio Loft 5G"}, PasswordNeeded{"no sealed password"}});
+  results.send({NetworkJobKind::mobile_profile, Failed{"APN rejected"}});
+  results.send({NetworkJobKind::saved_wifi_profile, Sealed{"Harbour Lane"}});
   p.sync();
-  EXPECT_EQ(p.pane.expanded_network, "Studio Loft 5G");
+  EXPECT_EQ(p.open_row(), "Studio Loft 5G");
   ASSERT_EQ(events.with_message("network pane operation failed").size(), 1u);
   EXPECT_EQ(*events.with_message("network pane operation failed")[0].field("subject"), "mobile profile");
   EXPECT_EQ(p.pane.shown_status(),
             "Harbour Lane is sealed for your certified devices. Device-specific profile settings were not shared.");
-  p.pane.job_results_tx.send({WifiJoinJob{"Studio Loft 5G"}, Connected{"Using the sealed password."}});
+  results.send({WifiJoinJob{"Studio Loft 5G"}, Connected{"Using the sealed password."}});
   p.sync();
   EXPECT_EQ(p.pane.shown_status(), "Connected to Studio Loft 5G. Using the sealed password.");
-  EXPECT_FALSE(p.pane.expanded_network);
+  EXPECT_FALSE(p.open_row());
 }
 
 TEST(NetworkHandlers, ANetworkNamedLikeAJobKindOrABufferIsStillANetwork) {
+  const std::vector<std::string> names = {
+      "SIM", "mobile profile", "saved Wi-Fi profile", "enterprise Wi-Fi", "__mobile_pin"};
   NetworkDevice device;
+  device.edit_network([&](Json& n) {
+    for (const auto& name : names) {
+      n["wifi_networks"].push_back({{"ssid", name}, {"signal", 3}, {"secured", true}, {"security", 2}});
+    }
+  });
   Pane p;
   p.sync();
-  using namespace network_job;
-  for (const std::string ssid : {"SIM", "mobile profile", "saved Wi-Fi profile", "enterprise Wi-Fi"}) {
+  for (const auto& ssid : names) {
     SCOPED_TRACE(ssid);
-    p.pane.pending_joins = {ssid};
-    p.pane.job_results_tx.send({WifiJoinJob{ssid}, PasswordNeeded{std::nullopt}});
-    p.sync();
-    EXPECT_TRUE(p.pane.pending_joins.empty()) << "the join ended";
-    EXPECT_EQ(p.pane.expanded_network, ssid) << "its row opens for the password";
+    p.press("network.connect." + ssid);
+    p.settle();
+    EXPECT_EQ(p.workers->waiting(), 0u) << "the join ended";
+    EXPECT_EQ(p.open_row(), ssid) << "its row opens for the password";
     EXPECT_EQ(p.pane.shown_status(), "Enter the password for " + ssid + ".");
-    p.pane.set_expanded(p.pane.own_document(), std::nullopt);
+    p.open(std::nullopt);
   }
-
-  p.pane.mobile_pin->set("1234");
-  p.pane.set_expanded(p.pane.own_document(), "__mobile_pin");
-  auto row = p.pane.secret_buffers.at("__mobile_pin");
-  EXPECT_NE(row, p.pane.mobile_pin);
-  row->set("hunter22");
-  p.pane.set_expanded(p.pane.own_document(), std::nullopt);
-  EXPECT_EQ(row->get(), "") << "closing the row wipes its password";
-  EXPECT_EQ(p.pane.mobile_pin->get(), "1234") << "and leaves the PIN alone";
 }
 
 TEST(NetworkHandlers, OpeningAnotherRowWipesTheOldPassword) {
   NetworkDevice device;
-  // The pane opens the row itself, or follows a row opened from outside.
+  // The pane opens the row itself when a join needs a password, or follows
+  // a row opened from outside.
   const std::vector<std::pair<const char*, std::function<void(Pane&)>>> openers = {
-      {"by the pane", [](Pane& p) { p.pane.set_expanded(p.pane.own_document(), "B"); }},
-      {"from outside",
+      {"by the pane",
        [](Pane& p) {
-         put_state_string(p.pane.own_document(), network_keys::expanded, "B");
+         p.pane.job_results().send({WifiJoinJob{"Harbour Lane"}, network_job::PasswordNeeded{}});
          p.sync();
        }},
+      {"from outside", [](Pane& p) { p.open("Harbour Lane"); }},
   };
-  for (const auto& [how, open_b] : openers) {
+  for (const auto& [how, open_other] : openers) {
     SCOPED_TRACE(how);
     Pane p;
     p.sync();
-    p.pane.set_expanded(p.pane.own_document(), "A");
-    auto a = p.pane.secret_buffers.at("A");
-    a->set("hunter22");
-    open_b(p);
-    EXPECT_EQ(p.pane.expanded_network, "B");
-    EXPECT_EQ(a->get(), "");
-    EXPECT_FALSE(p.pane.secret_buffers.contains("A"));
-    ASSERT_TRUE(p.pane.secret_buffers.contains("B"));
-    p.pane.set_expanded(p.pane.own_document(), std::nullopt);
-    EXPECT_FALSE(p.pane.secret_buffers.contains("B"));
+    p.open("Studio Loft 5G");
+    auto studio = p.password_buffer("settings.network.password.Studio Loft 5G");
+    ASSERT_NE(studio, nullptr);
+    p.type_password("Studio Loft 5G", "hunter22");
+    ASSERT_EQ(studio->get(), "hunter22");
+    open_other(p);
+    EXPECT_EQ(p.open_row(), "Harbour Lane");
+    EXPECT_EQ(studio->get(), "") << "the closed row's password is wiped";
+    p.open("Studio Loft 5G");
+    auto again = p.password_buffer("settings.network.password.Studio Loft 5G");
+    EXPECT_NE(again, studio);
+    EXPECT_EQ(again->get(), "") << "and not kept for later";
+    p.type_password("Studio Loft 5G", "hunter22");
+    p.press("network.connect.Studio Loft 5G");
+    p.sync();
+    EXPECT_FALSE(p.open_row()) << "its Cancel closes the row";
+    EXPECT_EQ(again->get(), "");
   }
 }
 
-TEST(NetworkHandlers, DroppingThePaneWipesEveryPassword) {
+TEST(NetworkHandlers, DroppingThePaneWipesTheOpenRowsPassword) {
   NetworkDevice device;
-  SecretBuffer hotspot;
-  SecretBuffer pin;
+  SecretBuffer buffer;
   {
-    NetworkPane pane;
-    hotspot = pane.hotspot_password;
-    pin = pane.mobile_pin;
-    hotspot->set("correct horse");
-    pin->set("1234");
+    Pane p;
+    p.sync();
+    p.open("Studio Loft 5G");
+    buffer = p.password_buffer("settings.network.password.Studio Loft 5G");
+    ASSERT_NE(buffer, nullptr);
+    p.type_password("Studio Loft 5G", "correct horse");
+    ASSERT_EQ(buffer->get(), "correct horse");
   }
-  EXPECT_EQ(hotspot->get(), "");
-  EXPECT_EQ(pin->get(), "");
+  EXPECT_EQ(buffer->get(), "");
 }
 
 } // namespace

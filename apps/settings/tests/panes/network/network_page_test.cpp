@@ -5,6 +5,7 @@
 
 #include "panes/network/network_pane.hpp"
 
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 
@@ -44,14 +45,13 @@ TEST(NetworkPage, EveryReadFailingStillBuildsThePage) {
     d["network"] = {{"available", false}};
     d["modem"] = {{"available", false}};
   });
-  NetworkPane pane;
-  EXPECT_TRUE(pane.wifi_applied);
-  EXPECT_FALSE(pane.wired.interface);
-  EXPECT_EQ(pane.radio, os_actions::network::RadioState{});
-  EXPECT_EQ(pane.connectivity, 0);
-  EXPECT_TRUE(pane.wifi_networks.empty() && pane.saved_profiles.empty() && pane.vpn_connections.empty());
-  auto view = pane.view();
+  auto view = NetworkPane().fresh_page();
   auto texts = page_texts(*view);
+  for (const auto* button : kavo_test::find_all<kavo_ui::Button>(*view)) {
+    const auto id = button->id().value_or("");
+    EXPECT_FALSE(id.starts_with("settings.network.connect.")) << "no networks listed";
+    EXPECT_FALSE(id.starts_with("settings.network.profile.")) << "no profiles listed";
+  }
   EXPECT_EQ(cards_of(texts), card_order) << "no Mobile broadband card";
   EXPECT_EQ(value_after(texts, "Connectivity"), "Connectivity not checked");
   EXPECT_EQ(value_after(texts, "Status"), "Not connected");
@@ -70,7 +70,7 @@ TEST(NetworkPage, OnlyTheCaptivePortalStateOffersSignIn) {
     SCOPED_TRACE(connectivity);
     NetworkDevice device;
     device.edit_network([&](Json& n) { n["connectivity"] = connectivity; });
-    auto view = NetworkPane().view();
+    auto view = NetworkPane().fresh_page();
     auto texts = page_texts(*view);
     const bool portal = connectivity == 2;
     EXPECT_EQ(value_after(texts, "Connectivity") == "Sign-in required", portal);
@@ -88,10 +88,17 @@ TEST(NetworkPage, OnlyTheCaptivePortalStateOffersSignIn) {
 
 TEST(NetworkPage, ADiagnosticsReportShowsOnlyWhatItHolds) {
   NetworkDevice device;
-  NetworkPane pane;
-  pane.diagnostics = os_actions::network::ConnectionDiagnostics{
-      "connected (site only)", 3, std::nullopt, "10.0.0.7/24", std::nullopt, {}, {"No default route."}};
-  auto texts = page_texts(*pane.view());
+  device.edit_network([](Json& n) {
+    n["diagnostics"] = {{"manager_state", "connected (site only)"},
+                        {"connectivity", 3},
+                        {"address", "10.0.0.7/24"},
+                        {"messages", {"No default route."}}};
+  });
+  testing::DrivenPane p;
+  p.sync();
+  p.press("network.diagnostics.run");
+  p.sync();
+  auto texts = p.texts();
   EXPECT_EQ(value_after(texts, "NetworkManager"), "connected (site only)");
   EXPECT_EQ(value_after(texts, "Internet"), "Limited connectivity");
   EXPECT_EQ(value_after(texts, "Address"), "10.0.0.7/24");
@@ -112,7 +119,7 @@ TEST(NetworkPage, TheHotspotListsClientsOnlyWhileOn) {
       n["radio"]["hotspot"] = on;
       n["hotspot_clients"] = Json::parse(R"([{"label":"Pixel 8","signal_dbm":-48},{"label":"e-reader"}])");
     });
-    auto texts = page_texts(*NetworkPane().view());
+    auto texts = page_texts(*NetworkPane().fresh_page());
     EXPECT_EQ(shows(texts, "Connected devices"), on);
     if (on) {
       EXPECT_EQ(value_after(texts, "Connected devices"), "2");
@@ -148,7 +155,7 @@ TEST(NetworkPage, WiredRowsFollowTheLink) {
     SCOPED_TRACE(c.name);
     NetworkDevice device;
     device.edit_network([&](Json& n) { n["wired"] = c.wired; });
-    auto view = NetworkPane().view();
+    auto view = NetworkPane().fresh_page();
     auto texts = page_texts(*view);
     for (const auto& [label, value] : c.rows) {
       EXPECT_EQ(value_after(texts, label), value) << label;
@@ -162,13 +169,13 @@ TEST(NetworkPage, WiredRowsFollowTheLink) {
 
 TEST(NetworkPage, TheWifiStatusFollowsTheAppliedPower) {
   NetworkDevice device;
-  NetworkPane pane;
-  EXPECT_EQ(value_after(page_texts(*pane.view()), "Status"), "Connected to Harbour Lane");
-  pane.wifi_applied = false;
-  auto texts = page_texts(*pane.view());
+  EXPECT_EQ(value_after(page_texts(*NetworkPane().fresh_page()), "Status"), "Connected to Harbour Lane");
+  device.edit_network([](Json& n) { n["wifi_enabled"] = false; });
+  NetworkPane off;
+  auto texts = page_texts(*off.fresh_page());
   EXPECT_EQ(value_after(texts, "Status"), "Wi-Fi is off");
   EXPECT_TRUE(shows(texts, "Refresh"));
-  auto view = pane.view();
+  auto view = off.fresh_page();
   const auto* wifi = testing::find_control<kavo_ui::Toggle>(*view, "settings.network.wifi");
   ASSERT_NE(wifi, nullptr);
   EXPECT_EQ(wifi->id(), "network.wifi");
@@ -179,17 +186,17 @@ TEST(NetworkPage, TheWifiStatusFollowsTheAppliedPower) {
 TEST(NetworkPage, MobileBroadbandHasACardOnlyWithItsHardware) {
   NetworkDevice device;
   device.edit_network([](Json& n) { n["radio"]["mobile_present"] = true; });
-  auto view = NetworkPane().view();
+  auto view = NetworkPane().fresh_page();
   EXPECT_TRUE(shows(page_texts(*view), "Mobile broadband"));
   EXPECT_NE(testing::find_control<kavo_ui::Toggle>(*view, "settings.network.mobile"), nullptr);
 }
 
 TEST(NetworkPage, WifiRowsShowSignalLockAndTheOpenRow) {
   NetworkDevice device;
-  NetworkPane pane;
-  kavo_ui::StateDocument document;
-  pane.set_expanded(document, "Harbour Lane");
-  auto view = pane.view();
+  testing::DrivenPane p;
+  p.sync();
+  p.open("Harbour Lane");
+  auto view = p.pane.fresh_page();
   auto texts = page_texts(*view);
   EXPECT_TRUE(shows(texts, "\U000F0928  \U000F033E  Harbour Lane")) << "signal 4, secured";
   EXPECT_TRUE(shows(texts, "\U000F091F  \U000F033F  Cafe Vela Guest")) << "signal 1, open";
@@ -197,8 +204,8 @@ TEST(NetworkPage, WifiRowsShowSignalLockAndTheOpenRow) {
   ASSERT_NE(active, nullptr);
   EXPECT_EQ(active->label(), "Connected") << "the active network's row, even while open";
 
-  pane.set_expanded(document, "Studio Loft 5G");
-  view = pane.view();
+  p.open("Studio Loft 5G");
+  view = p.pane.fresh_page();
   EXPECT_EQ(testing::find_control<kavo_ui::Button>(*view, "settings.network.connect.Studio Loft 5G")->label(),
             "Cancel");
   auto password = testing::find_control<kavo_ui::TextInput>(*view, "settings.network.password.Studio Loft 5G");
@@ -224,9 +231,11 @@ const kavo_ui::Dropdown* find_choice(const kavo_ui::Widget& widget, std::string_
 
 TEST(NetworkPage, ThePolicyEditorNamesItsProfile) {
   NetworkDevice device;
-  NetworkPane pane;
-  pane.advanced_open = true;
-  auto view = pane.view();
+  testing::DrivenPane p;
+  p.sync();
+  p.press("network.advanced");
+  p.sync();
+  auto view = p.pane.fresh_page();
   auto texts = page_texts(*view);
   EXPECT_EQ(find_choice(*view, "network.advanced.profile"), nullptr) << "one Wi-Fi profile, no choice";
   EXPECT_TRUE(shows(texts, "Connection policy for Harbour Lane. NetworkManager remains the source of truth."));
@@ -244,9 +253,11 @@ TEST(NetworkPage, TwoProfilesOfOneNameAreToldApartByTheirUuid) {
     second["uuid"] = "0b9d7e21-5c3a-4d8e-b1f2-9a8c7d6e5f40";
     n["saved_profiles"].push_back(second);
   });
-  NetworkPane pane;
-  pane.advanced_open = true;
-  auto view = pane.view();
+  testing::DrivenPane p;
+  p.sync();
+  p.press("network.advanced");
+  p.sync();
+  auto view = p.pane.fresh_page();
   auto choice = find_choice(*view, "network.advanced.profile");
   ASSERT_NE(choice, nullptr);
   EXPECT_EQ(choice->options(), (std::vector<std::string>{"Harbour Lane · 6f1c2a8e", "Harbour Lane · 0b9d7e21"}));
@@ -262,8 +273,7 @@ TEST(NetworkPage, TheIpv4EditorOnlyForAReadableProfile) {
     if (!readable) {
       device.edit_network([](Json& n) { n["saved_profiles"][1]["settings"].erase("ipv4"); });
     }
-    NetworkPane pane;
-    auto view = pane.view();
+    auto view = NetworkPane().fresh_page();
     auto texts = page_texts(*view);
     EXPECT_EQ(shows(texts, unreadable), !readable);
     EXPECT_EQ(testing::find_control<kavo_ui::Button>(*view, "settings.network.ipv4.apply") != nullptr, readable);

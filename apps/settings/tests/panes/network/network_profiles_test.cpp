@@ -5,6 +5,9 @@
 
 #include "actions/state_values.hpp"
 #include "panes/network/network_pane.hpp"
+#include "panes/network/network_view.hpp"
+
+#include <kavo_ui/widgets/button.hpp>
 
 #include <gtest/gtest.h>
 
@@ -214,7 +217,7 @@ TEST(ProfileSwitches, AutoconnectAndForgetChangeTheDevice) {
   p.sync();
   EXPECT_EQ(p.pane.shown_status(), "Forgot Harbour Lane.");
   EXPECT_EQ(device.network()["saved_profiles"].size(), 1u);
-  auto texts = testing::page_texts(*p.pane.view());
+  auto texts = p.texts();
   EXPECT_TRUE(testing::shows(texts, "No saved Wi-Fi networks."));
 }
 
@@ -239,12 +242,22 @@ TEST(ProfileChoice, ALabelPicksTheEditedProfile) {
   });
   DrivenPane p;
   p.sync();
+  p.press("network.advanced");
+  p.sync();
+  // The policy editor applies to the profile it shows.
+  auto edits = [&](std::string_view uuid) {
+    auto page = p.pane.fresh_page();
+    return testing::find_control<kavo_ui::Button>(*page, "settings.network.profile.policy." + std::string(uuid)) !=
+           nullptr;
+  };
+  ASSERT_TRUE(edits(wifi_uuid));
   put(p, "network.advanced.profile", "Harbour Lane · 0b9d7e21");
   p.sync();
-  EXPECT_EQ(p.pane.wifi_profile, "0b9d7e21-5c3a-4d8e-b1f2-9a8c7d6e5f40");
+  EXPECT_TRUE(edits("0b9d7e21-5c3a-4d8e-b1f2-9a8c7d6e5f40"));
+  EXPECT_FALSE(edits(wifi_uuid));
   put(p, "network.advanced.profile", "Nowhere · 00000000");
   p.sync();
-  EXPECT_EQ(p.pane.wifi_profile, "0b9d7e21-5c3a-4d8e-b1f2-9a8c7d6e5f40");
+  EXPECT_TRUE(edits("0b9d7e21-5c3a-4d8e-b1f2-9a8c7d6e5f40"));
 }
 
 } // namespace

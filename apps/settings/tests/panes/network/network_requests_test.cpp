@@ -9,7 +9,12 @@
 
 #include <logging/log.hpp>
 
+#include <kavo_ui/widgets/button.hpp>
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace settings::panes {
 namespace {
@@ -36,6 +41,18 @@ struct AttachedPane {
   std::optional<bool> key(std::string_view name) const {
     auto value = pane.own_document().get(kavo_ui::ObjId::root(), name);
     return value && *value && (*value)->scalar() ? (*value)->scalar()->as_bool() : std::nullopt;
+  }
+  std::vector<std::string> texts() const { return testing::page_texts(*pane.fresh_page()); }
+  // The networks the Wi-Fi card lists, by their Connect buttons.
+  std::vector<std::string> listed_networks() const {
+    auto page = pane.fresh_page();
+    std::vector<std::string> ids;
+    for (const auto* button : kavo_test::find_all<kavo_ui::Button>(*page)) {
+      if (auto id = button->id(); id && id->starts_with("settings.network.connect.")) {
+        ids.push_back(*id);
+      }
+    }
+    return ids;
   }
 };
 
@@ -95,7 +112,7 @@ TEST(NetworkRequests, TheWifiSwitchActsOnlyForTheRunningOperation) {
     EXPECT_EQ(device.network()["wifi_enabled"], c.device_wifi);
     EXPECT_EQ(attached.status.snapshot(), c.outcome);
     EXPECT_EQ(attached.key("network.wifi_enabled"), c.key_after);
-    EXPECT_EQ(attached.pane.wifi_applied, c.device_wifi);
+    EXPECT_EQ(testing::value_after(attached.texts(), "Status") == "Wi-Fi is off", !c.device_wifi);
     auto warnings = events.with_message("network pane dispatch failed");
     ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u);
     if (c.warned) {
@@ -166,9 +183,8 @@ TEST(NetworkRequests, APaneWithoutBuilderStepsActsOnEveryChangeAndNeverPublishes
   pane.sync(document, context);
   ASSERT_TRUE(document.put(kavo_ui::ObjId::root(), "network.wifi_enabled", false));
   pane.sync(document, context);
-  EXPECT_EQ(device.network()["wifi_enabled"], false);
-  EXPECT_FALSE(pane.wifi_applied);
-  EXPECT_TRUE(pane.is_current_operation(NetworkOperation{SetWifiEnabled{false}})) << "no status cell to publish to";
+  EXPECT_EQ(device.network()["wifi_enabled"], false) << "no status cell gates the switch";
+  EXPECT_EQ(testing::value_after(testing::page_texts(*pane.fresh_page()), "Status"), "Wi-Fi is off");
 }
 
 TEST(NetworkRequests, AUsersAirplaneToggleActsAtOnceAndLeavesTheStatusAlone) {
@@ -178,7 +194,7 @@ TEST(NetworkRequests, AUsersAirplaneToggleActsAtOnceAndLeavesTheStatusAlone) {
   ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.airplane_mode", true));
   attached.sync();
   EXPECT_EQ(device.network()["radio"]["airplane_mode"], true);
-  EXPECT_TRUE(attached.pane.radio.airplane_mode);
+  EXPECT_EQ(attached.key("network.airplane_mode"), true);
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::idle());
 }
 
@@ -217,11 +233,14 @@ TEST(NetworkRequests, ARefreshKeepsChangesMadeElsewhere) {
   ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.refresh", true));
   attached.sync();
   attached.sync();
-  EXPECT_TRUE(attached.pane.radio.airplane_mode);
   EXPECT_EQ(attached.key("network.airplane_mode"), true);
-  ASSERT_EQ(attached.pane.vpn_connections.size(), 3u);
-  EXPECT_TRUE(attached.pane.vpn_connections[0].active);
-  EXPECT_TRUE(attached.pane.vpn_connections[2].active) << "a VPN that first appears active stays so";
+  auto texts = attached.texts();
+  for (const std::string name : {"Office VPN", "Home", "Lab"}) {
+    EXPECT_TRUE(testing::shows(texts, name)) << name;
+  }
+  EXPECT_EQ(attached.key("network.vpn.Office VPN"), true);
+  EXPECT_EQ(attached.key("network.vpn.Home"), false);
+  EXPECT_EQ(attached.key("network.vpn.Lab"), true) << "a VPN that first appears active stays so";
   EXPECT_EQ(
       attached.key("network.profile.autoconnect." + device.network()["saved_profiles"][0]["uuid"].get<std::string>()),
       false);
@@ -232,7 +251,8 @@ TEST(NetworkRequests, AFailedRescanKeepsTheListButRefreshesTheRest) {
   NetworkDevice device;
   AttachedPane attached;
   attached.sync();
-  const auto networks = attached.pane.wifi_networks;
+  const auto networks = attached.listed_networks();
+  ASSERT_FALSE(networks.empty());
   device.fault("list_wifi_networks", "scan already in progress");
   device.edit_network([](Json& n) {
     n["connectivity"] = 2;
@@ -245,9 +265,10 @@ TEST(NetworkRequests, AFailedRescanKeepsTheListButRefreshesTheRest) {
   attached.sync();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::failed(text, "Could not refresh network list: scan already in progress"));
-  EXPECT_EQ(attached.pane.wifi_networks, networks);
-  EXPECT_EQ(attached.pane.connectivity, 2);
-  EXPECT_FALSE(attached.pane.wired.enabled);
+  EXPECT_EQ(attached.listed_networks(), networks);
+  auto texts = attached.texts();
+  EXPECT_EQ(testing::value_after(texts, "Connectivity"), "Sign-in required");
+  EXPECT_EQ(testing::value_after(texts, "Ethernet"), "Not connected");
   EXPECT_EQ(attached.key("network.wired_enabled"), false);
   auto warnings = events.with_message("rescan failed");
   ASSERT_EQ(warnings.size(), 1u);
@@ -273,7 +294,7 @@ TEST(NetworkRequests, DiagnosticsThroughARequestEndTheOperation) {
       EXPECT_EQ(attached.pane.shown_status(), "Diagnostics unavailable: NetworkManager is not running");
     } else {
       EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text, "Network diagnostics completed."));
-      EXPECT_TRUE(attached.pane.diagnostics);
+      EXPECT_NE(testing::value_after(attached.texts(), "NetworkManager"), "<none>") << "the report is shown";
       EXPECT_FALSE(attached.pane.shown_status());
     }
   }

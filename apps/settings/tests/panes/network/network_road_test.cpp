@@ -9,6 +9,7 @@
 #include "section_resources/network_resource.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
@@ -43,17 +44,9 @@ protected:
     return kavo_test::run_published_action(*driver, network_section(), action, args, ++tickets);
   }
 
-  // Runs frames until `done` holds; the pane's workers answer on their own threads.
-  bool frames_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; ++i) {
-      driver->run_frame();
-      if (done()) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
+  // Runs frames until `done` holds; between them it waits for the wake a
+  // worker sends with its result.
+  bool frames_until(const std::function<bool()>& done) { return kavo_test::run_until(*driver, done); }
 
   bool page_shows(const std::string& text) { return testing::shows(testing::page_texts(driver->root()), text); }
 

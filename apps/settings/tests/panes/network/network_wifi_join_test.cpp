@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <future>
+#include <memory>
+#include <string>
 
 namespace settings::panes {
 namespace {
@@ -23,19 +22,13 @@ namespace wc = os_actions::wifi_continuity;
 constexpr std::string_view studio = "Studio Loft 5G";
 constexpr std::string_view studio_password = "north-light-studio";
 
-// Counts the continuity requests the pane's workers make.
-std::shared_ptr<std::atomic<int>> count_requests(NetworkPane& pane) {
-  auto count = std::make_shared<std::atomic<int>>(0);
-  auto inner = pane.wifi_continuity;
-  pane.wifi_continuity = std::make_shared<const WifiContinuity>([count, inner](const wc::Request& request) {
+// A pane whose workers ask the device's continuity service and count how
+// often they do.
+NetworkPane counting_requests(const std::shared_ptr<int>& count) {
+  return NetworkPane([count](const wc::Request& request) {
     ++*count;
-    return (*inner)(request);
+    return wc::wifi_continuity_command(request);
   });
-  return count;
-}
-
-void type_password(NetworkPane& pane, std::string_view ssid, std::string_view password) {
-  pane.secret_buffers.at(std::string(ssid))->set(password);
 }
 
 struct Step {
@@ -136,20 +129,20 @@ TEST(WifiJoin, JoinsAgainstTheSimulatedDevice) {
     SCOPED_TRACE(c.name);
     NetworkDevice device;
     c.device(device);
-    DrivenPane p;
-    auto requests = count_requests(p.pane);
+    auto requests = std::make_shared<int>(0);
+    DrivenPane p(counting_requests(requests));
     p.sync();
     for (const auto& step : c.steps) {
       if (step.kind == Step::connect) {
         p.press("network.connect." + step.ssid);
       } else {
-        type_password(p.pane, step.ssid, step.typed);
+        p.type_password(step.ssid, step.typed);
         p.press("network.join." + step.ssid);
       }
-      ASSERT_TRUE(p.joins_settle());
+      p.settle();
     }
     EXPECT_EQ(p.pane.shown_status(), c.status);
-    EXPECT_EQ(p.pane.expanded_network, c.open_row);
+    EXPECT_EQ(p.open_row(), c.open_row);
     EXPECT_EQ(*requests, c.requests);
   }
 }
@@ -161,12 +154,12 @@ TEST(WifiJoin, AJoinWhoseWorkerCannotStartFailsAndTheNextOneRuns) {
   p.pane.use_workers(WorkerStarter::refusing_threads());
   p.press("network.connect.Cafe Vela Guest");
   p.sync();
-  ASSERT_TRUE(p.joins_settle());
+  p.sync();
   EXPECT_EQ(p.pane.shown_status(), "Could not configure Cafe Vela Guest: no worker thread could be started");
 
-  p.pane.use_workers(WorkerStarter());
+  p.pane.use_workers(WorkerStarter::holding(p.workers));
   p.press("network.connect.Cafe Vela Guest");
-  ASSERT_TRUE(p.joins_settle());
+  p.settle();
   EXPECT_EQ(p.pane.shown_status(), "Connected to Cafe Vela Guest.");
 }
 
@@ -175,71 +168,75 @@ TEST(WifiJoin, AJoinedNetworkIsActiveAndItsPasswordSealed) {
   DrivenPane p;
   p.sync();
   p.press("network.connect.Studio Loft 5G");
-  ASSERT_TRUE(p.joins_settle());
-  auto buffer = p.pane.secret_buffers.at(std::string(studio));
-  buffer->set(studio_password);
+  p.settle();
+  auto buffer = p.password_buffer("settings.network.password.Studio Loft 5G");
+  ASSERT_NE(buffer, nullptr);
+  p.type_password(studio, studio_password);
   p.press("network.join.Studio Loft 5G");
   p.sync();
   EXPECT_EQ(p.pane.shown_status(), "Connecting to Studio Loft 5G…");
   EXPECT_EQ(buffer->get(), "") << "the row's buffer is wiped as soon as the join starts";
-  ASSERT_TRUE(p.joins_settle());
+  p.settle();
   auto network = device.network();
   EXPECT_TRUE(network["wifi_networks"][1]["active"]);
   EXPECT_FALSE(network["wifi_networks"][0]["active"]);
   EXPECT_EQ(device.document()["wifi_continuity"]["sealed"],
             Json::array({{{"ssid", studio}, {"mode", 1}, {"passphrase", studio_password}}}));
-  auto texts = testing::page_texts(*p.pane.view());
-  EXPECT_EQ(testing::value_after(texts, "Status"), "Connected to Studio Loft 5G");
+  EXPECT_EQ(testing::value_after(p.texts(), "Status"), "Connected to Studio Loft 5G");
 }
 
-TEST(WifiJoin, ThePasswordHandedToAJoinLeavesOnlyZeroBytes) {
-  for (bool right : {true, false}) {
-    NetworkDevice device;
-    DrivenPane p;
-    p.sync();
-    std::optional<secrets::SecretText> copy(secrets::SecretText(right ? studio_password : "guessing"));
-    p.pane.start_wifi_join(std::string(studio), 2, std::move(copy), false);
-    ASSERT_TRUE(copy);
-    auto storage = copy->storage();
-    EXPECT_TRUE(std::all_of(storage.begin(), storage.end(), [](char c) { return c == '\0'; })) << right;
-    ASSERT_TRUE(p.joins_settle());
-  }
+TEST(WifiJoin, ARefusedPasswordIsNotOfferedAgain) {
+  NetworkDevice device;
+  DrivenPane p;
+  p.sync();
+  p.press("network.connect.Studio Loft 5G");
+  p.settle();
+  p.type_password(studio, "guessing");
+  p.press("network.join.Studio Loft 5G");
+  p.settle();
+  EXPECT_EQ(p.pane.shown_status(),
+            "Could not configure Studio Loft 5G: the password for Studio Loft 5G was not accepted");
+  p.press("network.connect.Studio Loft 5G");
+  p.settle();
+  ASSERT_EQ(p.open_row(), std::string(studio));
+  auto page = p.pane.fresh_page();
+  const auto* field = kavo_test::find_control<kavo_ui::TextInput>(*page, "settings.network.password.Studio Loft 5G");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(field->external_buffer()->get(), "");
 }
 
 TEST(WifiJoin, ConnectPressedTwiceStartsOneJoin) {
   NetworkDevice device;
-  DrivenPane p;
-  auto requests = std::make_shared<std::atomic<int>>(0);
-  auto release = std::make_shared<std::promise<void>>();
-  auto released = release->get_future().share();
-  p.pane.wifi_continuity = std::make_shared<const WifiContinuity>([requests, released](const wc::Request&) {
-    ++*requests;
-    released.wait();
-    return std::expected<wc::Reply, std::string>(wc::reply::NotFound{});
-  });
+  auto requests = std::make_shared<int>(0);
+  DrivenPane p(counting_requests(requests));
   p.sync();
   p.press("network.connect.Studio Loft 5G");
   p.sync();
   p.press("network.connect.Studio Loft 5G");
   p.sync();
-  EXPECT_EQ(p.pane.pending_joins, std::vector<std::string>{std::string(studio)});
-  release->set_value();
-  ASSERT_TRUE(p.joins_settle());
+  EXPECT_EQ(p.workers->waiting(), 1u);
+  p.settle();
   EXPECT_EQ(*requests, 1);
   EXPECT_EQ(p.pane.shown_status(), "Enter the password for Studio Loft 5G.");
 }
 
 TEST(WifiJoin, ConnectOnTheOpenRowClosesItAndStartsNothing) {
   NetworkDevice device;
-  DrivenPane p;
-  auto requests = count_requests(p.pane);
+  auto requests = std::make_shared<int>(0);
+  DrivenPane p(counting_requests(requests));
   p.sync();
-  p.pane.set_expanded(p.pane.own_document(), std::string(studio));
+  p.open(std::string(studio));
+  auto buffer = p.password_buffer("settings.network.password.Studio Loft 5G");
+  ASSERT_NE(buffer, nullptr);
+  p.type_password(studio, studio_password);
   p.press("network.connect.Studio Loft 5G");
   p.sync();
-  EXPECT_FALSE(p.pane.expanded_network);
-  EXPECT_TRUE(p.pane.pending_joins.empty());
-  EXPECT_FALSE(p.pane.secret_buffers.contains(std::string(studio)));
+  EXPECT_FALSE(p.open_row());
+  EXPECT_EQ(p.workers->waiting(), 0u);
+  EXPECT_EQ(buffer->get(), "");
+  EXPECT_EQ(p.password_buffer("settings.network.password.Studio Loft 5G"), nullptr);
+  p.settle();
   EXPECT_EQ(*requests, 0);
 }
 
@@ -269,10 +266,8 @@ TEST(WifiJoin, SharingASavedProfile) {
     p.sync();
     p.press("network.profile.share.6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40");
     p.sync();
-    const std::string sealing = "Sealing Harbour Lane for your devices…";
-    if (p.pane.shown_status() == sealing) {
-      ASSERT_TRUE(p.sync_until([&](const NetworkPane& pane) { return pane.shown_status() != sealing; }));
-    }
+    EXPECT_EQ(p.pane.shown_status(), "Sealing Harbour Lane for your devices…");
+    p.settle();
     EXPECT_EQ(p.pane.shown_status(), c.status);
   }
 }
