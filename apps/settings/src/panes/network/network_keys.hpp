@@ -9,6 +9,8 @@ namespace settings::panes::network_keys {
 
 // The module of the Network pane's warnings.
 inline constexpr std::string_view log_module = "settings::panes::network";
+// Why a worker's answer is missing: it ended without sending one.
+inline constexpr std::string_view worker_stopped = "worker stopped";
 
 // The connection types of saved profiles.
 inline constexpr std::string_view wifi_kind = "802-11-wireless";

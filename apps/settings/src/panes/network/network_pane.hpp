@@ -20,6 +20,10 @@
 #include <os_actions/wifi_continuity.hpp>
 #include <secrets/secret_text.hpp>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -103,6 +107,39 @@ struct VpnRow {
 using WifiContinuity = std::function<std::expected<os_actions::wifi_continuity::Reply, std::string>(
     const os_actions::wifi_continuity::Request&)>;
 
+// The radio switches, in the order `set_radio` walks them.
+enum class RadioSwitch : std::uint8_t { airplane_mode, hotspot, mobile_broadband };
+inline constexpr std::size_t radio_switch_count = 3;
+
+// What airplane mode switched with it, read after the switch; what could
+// not be read stays as the pane knew it.
+struct AirplaneFollowUp {
+  std::optional<bool> wifi;
+  std::optional<std::vector<os_actions::network::WifiNetwork>> networks;
+  std::optional<os_actions::network::RadioState> radio;
+};
+
+// A radio switch's answer from its worker.
+struct RadioAnswer {
+  os_actions::ActionResult done;
+  std::optional<AirplaneFollowUp> follow;
+};
+
+// A radio switch being changed on a worker: the position it goes to.
+struct RadioChange {
+  bool enabled = false;
+  channel::Receiver<RadioAnswer> answer;
+};
+
+// An IPv4 worker's answer: done, or why not.
+using Ipv4Answer = std::expected<void, std::string>;
+
+// A profile's IPv4 settings being applied on a worker.
+struct Ipv4Apply {
+  std::string name;
+  channel::Receiver<Ipv4Answer> answer;
+};
+
 // What the pane knows of the device and of its open rows, which its page
 // shows. Only the pane and its view read it.
 struct NetworkFields {
@@ -147,6 +184,10 @@ struct NetworkFields {
   std::shared_ptr<const std::function<std::expected<void, std::string>(const os_actions::tool_intent::ToolIntent&)>>
       open_tool;
   std::shared_ptr<const WifiContinuity> wifi_continuity;
+  // The radio switches a worker is changing: each one's answer, by switch.
+  std::array<std::optional<RadioChange>, radio_switch_count> radio_changes;
+  // The IPv4 settings a worker is applying, by profile uuid.
+  std::map<std::string, Ipv4Apply> ipv4_applies;
 };
 
 class NetworkPane final : public PaneFrame, private NetworkFields {
@@ -179,8 +220,8 @@ private:
   // Handlers, each on the document's root map.
   void dispatch_request(kavo_ui::StateDocument& document);
   void set_radio(kavo_ui::StateDocument& document);
-  // Reads the radios that airplane mode switches with it.
-  void follow_airplane_mode(kavo_ui::StateDocument& document);
+  // Takes the radios that airplane mode switched with it.
+  void follow_airplane_mode(kavo_ui::StateDocument& document, AirplaneFollowUp read);
   void refresh(kavo_ui::StateDocument& document);
   void run_diagnostics(kavo_ui::StateDocument& document);
   void set_expanded(kavo_ui::StateDocument& document, std::optional<std::string> ssid);
@@ -197,6 +238,11 @@ private:
 
   void drain_ca_chooser(kavo_ui::StateDocument& document);
   void drain_job_results(kavo_ui::StateDocument& document);
+  void drain_radio_answers(kavo_ui::StateDocument& document);
+  void take_radio_answer(kavo_ui::StateDocument& document, RadioSwitch which, bool enabled, RadioAnswer answer);
+  void start_radio_switch(RadioSwitch which, bool enabled);
+  void drain_ipv4_applies();
+  void start_ipv4_apply(const os_actions::network::SavedProfile& profile, os_actions::network::Ipv4Settings request);
   void seed(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::StateDocument& document);
   void read_profiles();

@@ -172,16 +172,45 @@ void NetworkPane::apply_ipv4(StateDocument& document) {
       continue;
     }
     request_rebuild();
+    if (ipv4_applies.contains(profile.uuid)) {
+      // Its answer comes first.
+      continue;
+    }
     auto settings = profile_settings.find(profile.uuid);
     if (settings == profile_settings.end() || !settings->second.ipv4) {
       status_line = std::string(unreadable_ipv4);
       continue;
     }
-    if (auto applied = net::configure_ipv4(profile.uuid, ipv4_request(document, profile.uuid))) {
-      status_line = "Applied IP settings to " + profile.name + ".";
-    } else {
-      status_line = "IP settings were not applied: " + applied.error();
+    start_ipv4_apply(profile, ipv4_request(document, profile.uuid));
+  }
+}
+
+// NetworkManager may take its time over a profile change, so it is applied
+// on a worker; the status line says so meanwhile.
+void NetworkPane::start_ipv4_apply(const net::SavedProfile& profile, net::Ipv4Settings request) {
+  auto [sender, receiver] = channel::make_channel<Ipv4Answer>();
+  ipv4_applies.emplace(profile.uuid, Ipv4Apply{profile.name, std::move(receiver)});
+  status_line = "Applying IP settings to " + profile.name + "…";
+  auto job = [uuid = profile.uuid, request = std::move(request)]() -> Ipv4Answer {
+    return net::configure_ipv4(uuid, request);
+  };
+  workers.start("network-ipv4", std::move(sender), std::move(job), [](WorkerFault fault) -> Ipv4Answer {
+    return std::unexpected(std::move(fault.text));
+  });
+}
+
+void NetworkPane::drain_ipv4_applies() {
+  for (auto apply = ipv4_applies.begin(); apply != ipv4_applies.end();) {
+    auto received = apply->second.answer.try_recv();
+    if (!received && received.error() == channel::TryRecvError::empty) {
+      ++apply;
+      continue;
     }
+    const Ipv4Answer applied = received ? std::move(*received) : std::unexpected(std::string(keys::worker_stopped));
+    status_line = applied ? "Applied IP settings to " + apply->second.name + "."
+                          : "IP settings were not applied: " + applied.error();
+    request_rebuild();
+    apply = ipv4_applies.erase(apply);
   }
 }
 

@@ -10,6 +10,10 @@
 #include <logging/log.hpp>
 
 #include <array>
+#include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace settings::panes {
 namespace {
@@ -20,6 +24,49 @@ using kavo_ui::StateDocument;
 using namespace network_operation;
 
 constexpr std::string_view no_wired_device = "wired networking is unavailable on this device";
+
+struct RadioEntry {
+  std::string_view key;
+  std::string_view name;
+  bool os_actions::network::RadioState::*live;
+  os_actions::ActionResult (os_actions::Dispatcher::*call)(bool) const;
+  NetworkOperation (*operation)(bool);
+};
+
+// In the order of `RadioSwitch`.
+const std::array<RadioEntry, radio_switch_count> radio_entries = {{
+    {keys::airplane_mode,
+     "airplane",
+     &os_actions::network::RadioState::airplane_mode,
+     &os_actions::Dispatcher::set_airplane_mode,
+     [](bool on) { return NetworkOperation{SetAirplaneMode{on}}; }},
+    {keys::hotspot,
+     "hotspot",
+     &os_actions::network::RadioState::hotspot,
+     &os_actions::Dispatcher::set_hotspot,
+     [](bool on) { return NetworkOperation{SetHotspot{on}}; }},
+    {keys::mobile_broadband,
+     "mobile",
+     &os_actions::network::RadioState::mobile_broadband,
+     &os_actions::Dispatcher::set_mobile_broadband,
+     [](bool on) { return NetworkOperation{SetMobileBroadband{on}}; }},
+}};
+
+// Airplane mode switches Wi-Fi and the other radios with it: what they are now.
+AirplaneFollowUp read_airplane_follow_up(
+    const std::function<std::expected<std::vector<os_actions::network::WifiNetwork>, std::string>()>& list_networks) {
+  AirplaneFollowUp read;
+  if (auto on = os_actions::network::get_wifi()) {
+    read.wifi = *on;
+  }
+  if (auto networks = list_networks()) {
+    read.networks = std::move(*networks);
+  }
+  if (auto live = os_actions::network::get_radio_state()) {
+    read.radio = *live;
+  }
+  return read;
+}
 
 std::string switched(std::string_view name, bool enabled) {
   return std::string(name) + (enabled ? " enabled." : " disabled.");
@@ -86,68 +133,97 @@ void NetworkPane::dispatch_request(StateDocument& document) {
 }
 
 void NetworkPane::set_radio(StateDocument& document) {
-  struct Entry {
-    std::string_view key;
-    std::string_view name;
-    bool os_actions::network::RadioState::*live;
-    os_actions::ActionResult (os_actions::Dispatcher::*call)(bool) const;
-    NetworkOperation (*operation)(bool);
-  };
-  static const std::array<Entry, 3> entries = {{
-      {keys::airplane_mode,
-       "airplane",
-       &os_actions::network::RadioState::airplane_mode,
-       &os_actions::Dispatcher::set_airplane_mode,
-       [](bool on) { return NetworkOperation{SetAirplaneMode{on}}; }},
-      {keys::hotspot,
-       "hotspot",
-       &os_actions::network::RadioState::hotspot,
-       &os_actions::Dispatcher::set_hotspot,
-       [](bool on) { return NetworkOperation{SetHotspot{on}}; }},
-      {keys::mobile_broadband,
-       "mobile",
-       &os_actions::network::RadioState::mobile_broadband,
-       &os_actions::Dispatcher::set_mobile_broadband,
-       [](bool on) { return NetworkOperation{SetMobileBroadband{on}}; }},
-  }};
-  for (const auto& entry : entries) {
+  for (std::size_t index = 0; index < radio_entries.size(); ++index) {
+    const auto& entry = radio_entries[index];
     auto wanted = read_state_bool(document, ObjId::root(), entry.key);
     if (!wanted) {
       continue;
     }
-    bool& live = radio.*entry.live;
-    const NetworkOperation operation = entry.operation(*wanted);
-    if (*wanted == live) {
-      finish_if_taken(operation, switched(entry.name, *wanted));
+    if (*wanted == radio.*entry.live) {
+      finish_if_taken(entry.operation(*wanted), switched(entry.name, *wanted));
       continue;
     }
-    if (auto done = ((*dispatcher).*entry.call)(*wanted)) {
-      live = *wanted;
-      request_rebuild();
-      if (entry.key == keys::airplane_mode) {
-        follow_airplane_mode(document);
-      }
-      finish_operation(operation, switched(entry.name, *wanted));
-    } else {
-      logging::warn(
-          network_keys::log_module, "radio action failed", {{"op", std::string(entry.name)}, {"error", done.error()}});
-      put_state(document, entry.key, live);
-      finish_operation(operation,
-                       std::unexpected("Could not change " + std::string(entry.name) + " state: " + done.error()));
+    if (radio_changes[index]) {
+      // One change at a time: the next one follows its answer.
+      continue;
     }
+    start_radio_switch(static_cast<RadioSwitch>(index), *wanted);
   }
 }
 
-void NetworkPane::follow_airplane_mode(StateDocument& document) {
-  if (auto on = net::get_wifi()) {
-    wifi_enabled = wifi_applied = *on;
-    put_state(document, keys::wifi_enabled, *on);
+// The switch runs the system's radio tools, so it runs on a worker; the
+// switch shows the wanted position, disabled, until the answer comes.
+void NetworkPane::start_radio_switch(RadioSwitch which, bool enabled) {
+  auto [sender, receiver] = channel::make_channel<RadioAnswer>();
+  const auto index = static_cast<std::size_t>(which);
+  radio_changes[index] = RadioChange{enabled, std::move(receiver)};
+  request_rebuild();
+  auto job = [call = radio_entries[index].call,
+              dispatcher = dispatcher,
+              networks = list_wifi_networks,
+              airplane = which == RadioSwitch::airplane_mode,
+              enabled] {
+    RadioAnswer answer{((*dispatcher).*call)(enabled), std::nullopt};
+    if (answer.done && airplane) {
+      answer.follow = read_airplane_follow_up(*networks);
+    }
+    return answer;
+  };
+  workers.start("network-radio", std::move(sender), std::move(job), [](WorkerFault fault) {
+    return RadioAnswer{std::unexpected(std::move(fault.text)), std::nullopt};
+  });
+}
+
+void NetworkPane::drain_radio_answers(StateDocument& document) {
+  for (std::size_t index = 0; index < radio_changes.size(); ++index) {
+    auto& pending = radio_changes[index];
+    if (!pending) {
+      continue;
+    }
+    auto received = pending->answer.try_recv();
+    if (!received && received.error() == channel::TryRecvError::empty) {
+      continue;
+    }
+    const bool enabled = pending->enabled;
+    pending.reset();
+    take_radio_answer(document,
+                      static_cast<RadioSwitch>(index),
+                      enabled,
+                      received ? std::move(*received)
+                               : RadioAnswer{std::unexpected(std::string(keys::worker_stopped)), std::nullopt});
   }
-  if (auto networks = (*list_wifi_networks)()) {
-    wifi_networks = std::move(*networks);
+}
+
+void NetworkPane::take_radio_answer(StateDocument& document, RadioSwitch which, bool enabled, RadioAnswer answer) {
+  const auto& entry = radio_entries[static_cast<std::size_t>(which)];
+  const NetworkOperation operation = entry.operation(enabled);
+  request_rebuild();
+  if (answer.done) {
+    radio.*entry.live = enabled;
+    if (answer.follow) {
+      follow_airplane_mode(document, std::move(*answer.follow));
+    }
+    finish_operation(operation, switched(entry.name, enabled));
+    return;
   }
-  if (auto live = net::get_radio_state()) {
-    radio = *live;
+  logging::warn(network_keys::log_module,
+                "radio action failed",
+                {{"op", std::string(entry.name)}, {"error", answer.done.error()}});
+  put_state(document, entry.key, radio.*entry.live);
+  finish_operation(operation,
+                   std::unexpected("Could not change " + std::string(entry.name) + " state: " + answer.done.error()));
+}
+
+void NetworkPane::follow_airplane_mode(StateDocument& document, AirplaneFollowUp read) {
+  if (read.wifi) {
+    wifi_enabled = wifi_applied = *read.wifi;
+    put_state(document, keys::wifi_enabled, *read.wifi);
+  }
+  if (read.networks) {
+    wifi_networks = std::move(*read.networks);
+  }
+  if (read.radio) {
+    radio = *read.radio;
     put_state(document, keys::hotspot, radio.hotspot);
     put_state(document, keys::mobile_broadband, radio.mobile_broadband);
   }

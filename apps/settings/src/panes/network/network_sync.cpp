@@ -95,6 +95,8 @@ void NetworkPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
   StateDocument& document = working_document(frame_document);
   drain_ca_chooser(document);
   drain_job_results(document);
+  drain_radio_answers(document);
+  drain_ipv4_applies();
   if (seed_pending) {
     seed(document);
     seed_pending = false;

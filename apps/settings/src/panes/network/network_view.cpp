@@ -224,10 +224,18 @@ WidgetBox vpn_card(const NetworkFields& pane) {
   return card_box("VPN", section_box(std::move(children)));
 }
 
-WidgetBox airplane_card() {
-  return card_box_with_description("Airplane mode",
-                                   toggle("settings.network.airplane", keys::airplane_mode),
-                                   section_box(widgets(caption_text("Disables Wi-Fi and mobile broadband together."))));
+// A switch whose change a worker is carrying out holds its new position,
+// disabled, until the answer comes.
+WidgetBox radio_toggle(const NetworkFields& pane, RadioSwitch which, std::string id, std::string_view key) {
+  return kavo_ui::boxed(kavo_ui::Toggle(std::move(id), std::string(key))
+                            .with_enabled(!pane.radio_changes[static_cast<std::size_t>(which)]));
+}
+
+WidgetBox airplane_card(const NetworkFields& pane) {
+  return card_box_with_description(
+      "Airplane mode",
+      radio_toggle(pane, RadioSwitch::airplane_mode, "settings.network.airplane", keys::airplane_mode),
+      section_box(widgets(caption_text("Disables Wi-Fi and mobile broadband together."))));
 }
 
 WidgetBox hotspot_card(const NetworkFields& pane) {
@@ -242,13 +250,16 @@ WidgetBox hotspot_card(const NetworkFields& pane) {
     children.push_back(caption_text("Client names are not guessed from traffic. Turn the hotspot off to disconnect "
                                     "every client immediately."));
   }
-  return card_box_with_description(
-      "Wi-Fi hotspot", toggle("settings.network.hotspot", keys::hotspot), section_box(std::move(children)));
+  return card_box_with_description("Wi-Fi hotspot",
+                                   radio_toggle(pane, RadioSwitch::hotspot, "settings.network.hotspot", keys::hotspot),
+                                   section_box(std::move(children)));
 }
 
-WidgetBox mobile_card() {
+WidgetBox mobile_card(const NetworkFields& pane) {
   return card_box_with_description(
-      "Mobile broadband", toggle("settings.network.mobile", keys::mobile_broadband), section_box({}));
+      "Mobile broadband",
+      radio_toggle(pane, RadioSwitch::mobile_broadband, "settings.network.mobile", keys::mobile_broadband),
+      section_box({}));
 }
 
 } // namespace
@@ -270,10 +281,10 @@ std::unique_ptr<kavo_ui::Widget> NetworkPane::view() const {
                        profiles_card(*this),
                        diagnostics_card(*this),
                        vpn_card(*this),
-                       airplane_card(),
+                       airplane_card(*this),
                        hotspot_card(*this));
   if (radio.mobile_present) {
-    cards.push_back(mobile_card());
+    cards.push_back(mobile_card(*this));
   }
   return section_box_wide(std::move(cards));
 }

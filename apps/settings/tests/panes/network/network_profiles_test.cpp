@@ -103,6 +103,8 @@ TEST(ProfileIpv4, AppliesWhatTheEditorHolds) {
     put(p, prefix + "dns", c.dns);
     p.press(prefix + "apply");
     p.sync();
+    EXPECT_EQ(p.pane.shown_status(), "Applying IP settings to Wired connection 1…");
+    p.settle();
     EXPECT_EQ(p.pane.shown_status(), c.status);
     EXPECT_EQ(profile_settings_of(device, 1)["ipv4"], c.ipv4);
   }
@@ -114,7 +116,7 @@ TEST(ProfileIpv4, TwentyServersSendTheFirstSeventeen) {
   p.sync();
   put(p, "network.ipv4." + std::string(wired_uuid) + ".dns", servers(20));
   p.press("network.ipv4." + std::string(wired_uuid) + ".apply");
-  p.sync();
+  p.settle();
   EXPECT_EQ(profile_settings_of(device, 1)["ipv4"]["dns"].size(), 17u);
 }
 
@@ -125,9 +127,37 @@ TEST(ProfileIpv4, AnUnreadableProfileSendsNothing) {
   DrivenPane p;
   p.sync();
   p.press("network.ipv4." + std::string(wired_uuid) + ".apply");
-  p.sync();
+  p.settle();
   EXPECT_EQ(p.pane.shown_status(), "IP settings were not applied because the profile could not be read safely.");
   EXPECT_EQ(device.document(), before);
+}
+
+TEST(ProfileIpv4, AnApplyWhoseWorkerEndsWithoutAnAnswerFails) {
+  const struct {
+    const char* name;
+    WorkerStarter starter;
+    std::string status;
+  } cases[] = {
+      {"no thread",
+       WorkerStarter::refusing_threads(),
+       "IP settings were not applied: no worker thread could be started"},
+      {"no answer", WorkerStarter::dropping_results(), "IP settings were not applied: worker stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetworkDevice device;
+    DrivenPane p;
+    p.sync();
+    p.pane.use_workers(c.starter);
+    p.press("network.ipv4." + std::string(wired_uuid) + ".apply");
+    p.sync();
+    p.sync();
+    EXPECT_EQ(p.pane.shown_status(), c.status);
+    p.pane.use_workers(WorkerStarter::holding(p.workers));
+    p.press("network.ipv4." + std::string(wired_uuid) + ".apply");
+    p.settle();
+    EXPECT_EQ(p.pane.shown_status(), "Applied IP settings to Wired connection 1.") << "the next apply runs";
+  }
 }
 
 TEST(ProfilePolicy, SendsOnlyReadableChangedValues) {

@@ -10,6 +10,7 @@
 #include <logging/log.hpp>
 
 #include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,24 @@ std::string text_of(const NetworkOperation& operation) {
 }
 
 // A pane attached to cells of its own, as the pane factory attaches it.
+// Its workers wait until `settle` runs them on the test's thread.
 struct AttachedPane {
+  AttachedPane() { pane.use_workers(WorkerStarter::holding(workers)); }
+
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
   OperationStatusCell status{OperationStatus::idle()};
   NetworkPane pane = NetworkPane().with_requests(requests).with_status(status);
+  std::shared_ptr<HeldWorkers> workers = std::make_shared<HeldWorkers>();
   kavo_ui::StateDocument frame_document;
 
   void sync() {
     kavo_ui::SyncContext context;
     pane.sync(frame_document, context);
+  }
+  void settle() {
+    do {
+      sync();
+    } while (workers->run_all() > 0);
   }
   std::optional<bool> key(std::string_view name) const {
     auto value = pane.own_document().get(kavo_ui::ObjId::root(), name);
@@ -192,7 +202,7 @@ TEST(NetworkRequests, AUsersAirplaneToggleActsAtOnceAndLeavesTheStatusAlone) {
   AttachedPane attached;
   attached.sync();
   ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.airplane_mode", true));
-  attached.sync();
+  attached.settle();
   EXPECT_EQ(device.network()["radio"]["airplane_mode"], true);
   EXPECT_EQ(attached.key("network.airplane_mode"), true);
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::idle());
@@ -207,13 +217,66 @@ TEST(NetworkRequests, AFailingRadioReportsAndReturnsTheSwitch) {
   const auto text = text_of(SetHotspot{true});
   attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetHotspot{true}}));
   attached.status.publish(OperationStatus::running(text));
-  attached.sync();
+  attached.settle();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::failed(text, "Could not change hotspot state: the adapter cannot host"));
   EXPECT_EQ(attached.key("network.hotspot"), false);
   auto warnings = events.with_message("radio action failed");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(*warnings[0].field("op"), "hotspot");
+}
+
+TEST(NetworkRequests, ARadioSwitchRunsOnAWorkerAndTheSwitchWaitsForIt) {
+  NetworkDevice device;
+  AttachedPane attached;
+  attached.sync();
+  const auto text = text_of(SetAirplaneMode{true});
+  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetAirplaneMode{true}}));
+  attached.status.publish(OperationStatus::running(text));
+  attached.sync();
+  EXPECT_EQ(attached.workers->waiting(), 1u);
+  EXPECT_EQ(attached.status.snapshot(), OperationStatus::running(text));
+  EXPECT_EQ(device.network()["radio"]["airplane_mode"], false);
+  auto page = attached.pane.fresh_page();
+  const auto* airplane = testing::find_control<kavo_ui::Toggle>(*page, "settings.network.airplane");
+  ASSERT_NE(airplane, nullptr);
+  EXPECT_FALSE(airplane->is_enabled()) << "the switch waits for the answer";
+  attached.sync();
+  EXPECT_EQ(attached.workers->waiting(), 1u) << "no second change while one runs";
+
+  attached.settle();
+  EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text, "airplane enabled."));
+  EXPECT_EQ(device.network()["radio"]["airplane_mode"], true);
+  EXPECT_EQ(attached.key("network.wifi_enabled"), false) << "Wi-Fi went down with it";
+  EXPECT_EQ(testing::value_after(attached.texts(), "Status"), "Wi-Fi is off");
+  page = attached.pane.fresh_page();
+  EXPECT_TRUE(testing::find_control<kavo_ui::Toggle>(*page, "settings.network.airplane")->is_enabled());
+}
+
+TEST(NetworkRequests, ARadioWorkerThatNeverAnswersFailsAndReturnsTheSwitch) {
+  const struct {
+    const char* name;
+    WorkerStarter starter;
+    std::string error;
+  } cases[] = {
+      {"no thread", WorkerStarter::refusing_threads(), "no worker thread could be started"},
+      {"no answer", WorkerStarter::dropping_results(), "worker stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetworkDevice device;
+    AttachedPane attached;
+    attached.sync();
+    attached.pane.use_workers(c.starter);
+    const auto text = text_of(SetMobileBroadband{true});
+    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetMobileBroadband{true}}));
+    attached.status.publish(OperationStatus::running(text));
+    attached.sync();
+    attached.sync();
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::failed(text, "Could not change mobile state: " + c.error));
+    EXPECT_EQ(attached.key("network.mobile_broadband"), false);
+    EXPECT_EQ(device.network()["radio"]["mobile_broadband"], false);
+  }
 }
 
 TEST(NetworkRequests, ARefreshKeepsChangesMadeElsewhere) {

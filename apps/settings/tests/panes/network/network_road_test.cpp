@@ -39,9 +39,11 @@ protected:
 
   SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
-  // Invokes the Network action as the agent road does and reports its end.
+  // Invokes the Network action as the agent road does and reports its end;
+  // the radios switch on workers.
   std::string invoke(std::string_view action, const Json& args = Json::object()) {
-    return kavo_test::run_published_action(*driver, network_section(), action, args, ++tickets);
+    return kavo_test::run_published_action(
+        *driver, network_section(), action, args, ++tickets, kavo_test::worker_patience);
   }
 
   // Runs frames until `done` holds; between them it waits for the wake a
