@@ -72,7 +72,6 @@ DisplayHandler display_handler_of(const DisplayOperation& operation) {
 }
 
 DisplayPane::DisplayPane() : dispatcher(os_actions::real_dispatcher()) {
-  start_probe();
   outputs = load_display_outputs();
   prefs = SettingsPrefs::load().display;
   config = hw::DisplayConfig::load();

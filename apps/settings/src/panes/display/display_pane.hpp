@@ -59,7 +59,7 @@ public:
   std::string_view type_name() const override { return "DisplayPane"; }
 
   // The test seam: the display probe has not reported yet.
-  bool probing() const { return probe_results.has_value(); }
+  bool probing() const { return seed_pending || probe_results.has_value(); }
 
 private:
   std::unique_ptr<kavo_ui::Widget> view() const override;

@@ -33,6 +33,12 @@ std::string mirror_text(const std::vector<DisplayOutput>& outputs, const std::op
 
 void DisplayPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& context) {
   StateDocument& document = working_document(frame_document);
+  if (seed_pending) {
+    // The probe starts with the first sync, through the starter the pane
+    // has by then.
+    seed_pending = false;
+    start_probe();
+  }
   take_brightness_answer(document);
   take_probe_result(document);
   watch_snapshot(context.now);

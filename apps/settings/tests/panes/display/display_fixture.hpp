@@ -13,11 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace settings::panes::testing {
 
@@ -52,10 +51,14 @@ public:
   kavo_test::XdgSandbox sandbox;
 };
 
+// Its workers wait until `settle` runs them on the test's thread.
 struct AttachedPane {
+  AttachedPane() { pane.use_workers(WorkerStarter::holding(workers)); }
+
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
   OperationStatusCell status{OperationStatus::idle()};
   DisplayPane pane = DisplayPane().with_requests(requests).with_status(status);
+  std::shared_ptr<HeldWorkers> workers = std::make_shared<HeldWorkers>();
   kavo_ui::StateDocument frame_document;
 
   // The frame clock the syncs see.
@@ -65,21 +68,15 @@ struct AttachedPane {
     kavo_ui::SyncContext context(now);
     pane.sync(frame_document, context);
   }
-  // Syncs until the condition holds; the workers answer on threads of their own.
-  bool sync_until(const std::function<bool()>& done) {
-    for (int round = 0; round < 2000; ++round) {
+  // Syncs, then runs the workers started and takes their answers until
+  // none is left.
+  void settle() {
+    do {
       sync();
-      if (done()) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    } while (workers->run_all() > 0);
   }
   // The first sync after the probe has reported.
-  void settle_probe() {
-    sync_until([&] { return !pane.probing(); });
-  }
+  void settle_probe() { settle(); }
   // Publishes the request with its running status, as the runner does.
   void request(const DisplayOperation& operation) {
     requests.publish(DeviceLocalRequest::of(operation));

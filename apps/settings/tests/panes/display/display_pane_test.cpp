@@ -140,7 +140,8 @@ TEST(DisplayPane, ABrightnessRequestGoesThroughTheWorker) {
     AttachedPane attached;
     attached.settle_probe();
     attached.request(SetBrightness{c.value});
-    ASSERT_TRUE(attached.sync_until([&] { return !attached.running(); }));
+    attached.settle();
+    ASSERT_FALSE(attached.running());
     const auto status = attached.status.snapshot();
     EXPECT_EQ(status.tag(), c.tag);
     EXPECT_EQ(*status.message(), c.message);
@@ -295,7 +296,6 @@ TEST(DisplayPane, AFailedSaveKeepsNightLightAndPutsTheScaleBack) {
 
 TEST(DisplayPane, NightLightWhileTheBacklightIsBusyLeavesThatOperationRunning) {
   DisplayDevice device;
-  device.edit_displays([](Json& d) { d["backlight_delay_ms"] = 1000; });
   AttachedPane attached;
   attached.settle_probe();
   attached.request(SetBrightness{0.62});
@@ -306,7 +306,8 @@ TEST(DisplayPane, NightLightWhileTheBacklightIsBusyLeavesThatOperationRunning) {
   attached.sync();
   EXPECT_EQ(device.display_prefs()["night_light"], true);
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::running(AttachedPane::text_of(SetBrightness{0.62})));
-  ASSERT_TRUE(attached.sync_until([&] { return !attached.running(); }));
+  attached.settle();
+  ASSERT_FALSE(attached.running());
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::succeeded(AttachedPane::text_of(SetBrightness{0.62}), "Brightness set to 62%."));
 }

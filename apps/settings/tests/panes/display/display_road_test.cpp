@@ -10,6 +10,7 @@
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/slider.hpp>
@@ -20,7 +21,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <thread>
 
 namespace settings::panes {
 namespace {
@@ -43,17 +43,14 @@ protected:
 
   std::vector<std::string> texts() { return kavo_test::page_texts(driver->root(), kavo_test::without_buttons); }
 
-  // Lets frames run until the probe has reported and the page shows it.
+  // Lets frames run until the probe has reported and the page shows it;
+  // between them it waits for the probe's wake.
   void settle() {
-    for (int round = 0; round < 2000; ++round) {
-      driver->run_frame();
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] {
       const auto* pane = find_pane();
-      if (pane != nullptr && !pane->probing()) {
-        driver->run_frame();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      return pane != nullptr && !pane->probing();
+    }));
+    driver->run_frame();
   }
 
   const DisplayPane* find_pane() { return kavo_test::find_widget<DisplayPane>(driver->root()); }
@@ -62,7 +59,7 @@ protected:
   // the brightness worker answers on its own thread.
   std::string invoke(std::string_view action, const Json& args) {
     return kavo_test::run_published_action(
-        *driver, displays_section(), action, args, ++tickets, {2000, std::chrono::milliseconds(2)});
+        *driver, displays_section(), action, args, ++tickets, kavo_test::worker_patience);
   }
 
   double slider() {
