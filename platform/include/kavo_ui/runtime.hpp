@@ -157,14 +157,16 @@ private:
   void apply_look();
   void lay_out(Size logical);
   void draw_frame(Size logical);
-  void schedule(Instant frame_time, const std::vector<const Widget*>& before);
+  void schedule(Instant frame_time, const std::vector<std::uint64_t>& before);
   // The bound controls ask the road whether their actions resolve.
   void refresh_availability();
   // The window lost focus: transient interaction states end and a pending
   // edit is committed.
   void end_interaction();
   void commit_pending();
-  std::vector<const Widget*> widget_set() const;
+  // The marks of the tree's widgets, sorted; a widget seen for the first
+  // time is given the next one.
+  std::vector<std::uint64_t> widget_set();
   // A focused control that a rebuilt page replaced hands the focus on to
   // the control of the same id.
   void keep_focus();
@@ -217,6 +219,8 @@ private:
   Instant event_time{};
 
   FrameStats stats_;
+  // The last mark given to a widget; marks are never reused, addresses are.
+  std::uint64_t last_mark = 0;
   bool follow_up = false;
   bool animating = false;
   bool close_wanted = false;

@@ -364,13 +364,19 @@ void FrameLoop::follow_pointer_after_scroll() {
 }
 
 // Sorted, to compare as sets.
-std::vector<const Widget*> FrameLoop::widget_set() const {
-  auto widgets = tree::all_widgets(*root_);
-  std::sort(widgets.begin(), widgets.end());
-  return widgets;
+std::vector<std::uint64_t> FrameLoop::widget_set() {
+  std::vector<std::uint64_t> marks;
+  for (const Widget* widget : tree::all_widgets(*root_)) {
+    if (widget->loop_mark() == 0) {
+      widget->set_loop_mark(++last_mark);
+    }
+    marks.push_back(widget->loop_mark());
+  }
+  std::sort(marks.begin(), marks.end());
+  return marks;
 }
 
-void FrameLoop::schedule(Instant frame_time, const std::vector<const Widget*>& before) {
+void FrameLoop::schedule(Instant frame_time, const std::vector<std::uint64_t>& before) {
   // Widgets that appeared during this frame may not have synced yet, and a
   // tree whose structure changed wants laying out again: both get another
   // frame, but never endlessly.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -248,6 +249,27 @@ TEST_P(FrameLoopAtClock, AWidgetBuiltUnderAStillPointerHearsAMove) {
   };
   f.driver->loop().request_frame();
   f.driver->pump();
+  EXPECT_EQ(f.root->kids.back()->count_moves(), 1U);
+}
+
+TEST_P(FrameLoopAtClock, AWidgetBuiltWhereADroppedOneLivedIsNew) {
+  // The allocator may hand a new widget the address of one just dropped;
+  // here it always does.
+  LoopFixture f(at_clock_start());
+  f.driver->pump();
+  f.driver->move_pointer(Point{10, 110}); // c
+  bool rebuilt = false;
+  f.root->on_build = [&](Box& self) {
+    if (!rebuilt) {
+      rebuilt = true;
+      Box* place = self.kids.back().get();
+      std::destroy_at(place);
+      std::construct_at(place, "c again", f.journal, test::fixed(100, 50));
+    }
+  };
+  f.driver->loop().request_frame();
+  EXPECT_EQ(f.driver->pump(), 2U) << "the new widget gets a frame to sync and settle";
+  EXPECT_EQ(f.root->kids.back()->syncs, 1);
   EXPECT_EQ(f.root->kids.back()->count_moves(), 1U);
 }
 

@@ -250,16 +250,26 @@ public:
   virtual void
   draw_overlay(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint);
 
+  // The mark a frame loop gave the widget when it first saw it; 0 until
+  // then. The loop tells a new widget by it: a widget built where a dropped
+  // one lived has the same address but no mark.
+  std::uint64_t loop_mark() const { return mark; }
+  void set_loop_mark(std::uint64_t given) const { mark = given; }
+
 protected:
   Widget() = default;
-  Widget(const Widget&) = default;
-  Widget(Widget&&) = default;
-  Widget& operator=(const Widget&) = default;
-  Widget& operator=(Widget&&) = default;
+  // A copy or a moved-to widget is one no loop has seen yet.
+  Widget(const Widget&) {}
+  Widget(Widget&&) noexcept {}
+  Widget& operator=(const Widget&) { return *this; }
+  Widget& operator=(Widget&&) noexcept { return *this; }
 
   // The container's children in its own order; serves children() and
   // children_mut() unless a type overrides those.
   virtual std::vector<Widget*> child_list() const { return {}; }
+
+private:
+  mutable std::uint64_t mark = 0;
 };
 
 // True when a clip is set and the rectangle's intersection with it has no
