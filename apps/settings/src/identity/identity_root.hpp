@@ -4,11 +4,13 @@
 // their "--identity-root". Every call looks at the environment and the disk
 // again.
 
+#include <runtime_identity/unix.hpp>
+
 #include <filesystem>
 
 namespace settings {
 
-inline constexpr const char* identity_root_variable = "KAVO_IDENTITY_ROOT";
+using runtime_identity::unix::identity_root_variable;
 
 // $KAVO_IDENTITY_ROOT when set (even empty); else the system's identity
 // folder when its "device" folder exists; else "kavo" in the user's data
