@@ -14,6 +14,7 @@
 #include "panes/notifications/notifications_pane.hpp"
 #include "panes/printers/printers_pane.hpp"
 #include "panes/region/region_pane.hpp"
+#include "panes/storage/storage_pane.hpp"
 #include "panes/time_date/time_date_pane.hpp"
 #include "panes/updates/updates_pane.hpp"
 #include "panes/users/users_pane.hpp"
@@ -72,6 +73,9 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
     return kavo_ui::boxed(panes::PersonalAppsPane());
   case SettingsSection::notifications:
     return kavo_ui::boxed(panes::NotificationsPane());
+  case SettingsSection::storage:
+    return kavo_ui::boxed(
+        panes::StoragePane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::devices_sync:
     return kavo_ui::boxed(
         panes::DeviceMeshPane().with_mesh_requests(cells.device_mesh_requests).with_status(cells.operation_status));
@@ -83,7 +87,6 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
         panes::BluetoothPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::keyboard_shortcuts:
   case SettingsSection::power:
-  case SettingsSection::storage:
   case SettingsSection::permissions:
   case SettingsSection::about:
     return placeholder_pane(section);

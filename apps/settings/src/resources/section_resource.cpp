@@ -16,6 +16,7 @@
 #include "section_resources/region_resource.hpp"
 #include "section_resources/section_nodes.hpp"
 #include "section_resources/sound_resource.hpp"
+#include "section_resources/storage_resource.hpp"
 #include "section_resources/time_date_resource.hpp"
 #include "section_resources/updates_resource.hpp"
 #include "section_resources/users_resource.hpp"
@@ -67,7 +68,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return default_apps_section(sources.document);
 
   case SettingsSection::storage:
-    return section_node(section);
+    return storage_section();
 
   case SettingsSection::power:
     return section_node(section);

@@ -1,0 +1,96 @@
+// The Storage pane's state: the local scan and the cache preview read when
+// the pane opens and again after a cleanup, the builder steps, the outcome of
+// the running operation and the size texts.
+
+#include "panes/storage/storage_pane.hpp"
+
+#include "operations/operation_text.hpp"
+
+#include <array>
+#include <cstdio>
+#include <utility>
+
+namespace settings::panes {
+namespace {
+
+namespace storage = desktop_policy::storage;
+
+// A failed preview is left out: the page then offers no cleanup.
+std::optional<storage::CleanupPreview> preview_of(const storage::StorageRoots& roots) {
+  if (!roots.cache_dir) {
+    return std::nullopt;
+  }
+  auto preview = storage::preview_cache_cleanup(*roots.cache_dir);
+  return preview ? std::optional(std::move(*preview)) : std::nullopt;
+}
+
+struct SizeUnit {
+  std::uint64_t divisor;
+  const char* name;
+};
+
+constexpr std::array<SizeUnit, 3> size_units = {{{1'000'000'000, "GB"}, {1'000'000, "MB"}, {1'000, "kB"}}};
+
+} // namespace
+
+std::string format_storage_size(std::uint64_t bytes) {
+  for (const auto& unit : size_units) {
+    if (bytes >= unit.divisor) {
+      // printf rounds the exact binary quotient to the nearest tenth, an
+      // exact tie to even: 1250 B is "1.2 kB".
+      std::array<char, 48> text{};
+      std::snprintf(text.data(),
+                    text.size(),
+                    "%.1f %s",
+                    static_cast<double>(bytes) / static_cast<double>(unit.divisor),
+                    unit.name);
+      return text.data();
+    }
+  }
+  return std::to_string(bytes) + " B";
+}
+
+std::string_view storage_category_label(storage::StorageCategory category) {
+  switch (category) {
+  case storage::StorageCategory::installed_apps:
+    return "Installed apps";
+  case storage::StorageCategory::app_data:
+    return "App data";
+  case storage::StorageCategory::cache:
+    return "Cache";
+  case storage::StorageCategory::synced_files:
+    return "Synced files";
+  }
+  return "Installed apps";
+}
+
+std::string storage_operation_text(const StorageOperation& operation) {
+  return encode_storage_operation(storage_operation::kind, operation);
+}
+
+StoragePane::StoragePane()
+    : storage_roots(storage::StorageRoots::discover()), local_scan(storage::scan_storage(storage_roots)),
+      cleanup_preview(preview_of(storage_roots)) {
+}
+
+StoragePane&& StoragePane::with_requests(DeviceLocalRequestCell cell) && {
+  attach_requests(std::move(cell));
+  return std::move(*this);
+}
+
+StoragePane&& StoragePane::with_status(OperationStatusCell cell) && {
+  attach_status(std::move(cell));
+  return std::move(*this);
+}
+
+void StoragePane::finish_operation(const StorageOperation& operation, OperationResult outcome) const {
+  PaneFrame::finish_operation(storage_operation_text(operation), std::move(outcome));
+}
+
+void StoragePane::refresh_local() {
+  local_scan = storage::scan_storage(storage_roots);
+  cleanup_preview = preview_of(storage_roots);
+  request_rebuild();
+}
+
+} // namespace settings::panes

@@ -1,0 +1,100 @@
+// The Storage page: five cards, always in this order: the storage use by
+// category, the synced storage, the largest items, the cache cleanup and the
+// storage tools.
+
+#include "panes/storage/cleanup_card.hpp"
+#include "panes/storage/storage_keys.hpp"
+#include "panes/storage/storage_pane.hpp"
+#include "panes/storage/synced_card.hpp"
+
+#include "rows/setting_rows.hpp"
+
+#include <kavo_ui/widgets/button.hpp>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace settings::panes {
+namespace {
+
+using desktop_policy::storage::AppStorageEntry;
+using desktop_policy::storage::StorageCategory;
+using desktop_policy::storage::StorageSnapshot;
+
+constexpr std::string_view not_available = "Not available";
+constexpr std::string_view no_app_storage = "No Kavo application storage was found on this device.";
+constexpr std::string_view tools_caption = "These open the exact specialist workspace through the shell. Settings "
+                                           "does not duplicate destructive disk or restore workflows.";
+constexpr std::size_t listed_entries = 8;
+
+constexpr std::array<StorageCategory, 4> categories = {
+    StorageCategory::installed_apps, StorageCategory::app_data, StorageCategory::cache, StorageCategory::synced_files};
+
+// Synced files are measured by the synced storage, which is not read yet.
+std::string category_value(const StorageSnapshot& scan, StorageCategory category) {
+  if (category == StorageCategory::synced_files ||
+      std::ranges::find(scan.unavailable_categories, category) != scan.unavailable_categories.end()) {
+    return std::string(not_available);
+  }
+  auto totals = scan.totals();
+  auto found = totals.find(category);
+  return format_storage_size(found == totals.end() ? 0 : found->second);
+}
+
+WidgetBox storage_use_card(const StorageSnapshot& scan) {
+  std::vector<WidgetBox> rows;
+  for (auto category : categories) {
+    rows.push_back(value_row(storage_category_label(category), category_value(scan, category)));
+  }
+  return card_box("Storage use", section_box(std::move(rows)));
+}
+
+WidgetBox largest_items_card(const StorageSnapshot& scan) {
+  std::vector<WidgetBox> rows;
+  if (scan.apps.empty()) {
+    rows.push_back(caption_text(no_app_storage));
+    return card_box("Largest items", section_box(std::move(rows)));
+  }
+  std::vector<AppStorageEntry> largest = scan.apps;
+  std::ranges::stable_sort(largest, [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
+  largest.resize(std::min(largest.size(), listed_entries));
+  for (const auto& entry : largest) {
+    rows.push_back(value_row(
+        entry.name, format_storage_size(entry.bytes) + " · " + std::string(storage_category_label(entry.category))));
+  }
+  return card_box("Largest items", section_box(std::move(rows)));
+}
+
+WidgetBox tool_button(std::string_view id, std::string_view label, std::string_view key) {
+  return kavo_ui::boxed(kavo_ui::Button(std::string(id), std::string(label), std::string(key)));
+}
+
+WidgetBox storage_tools_card() {
+  std::vector<WidgetBox> rows;
+  rows.push_back(
+      described_setting_row("Disks",
+                            "Partitions, formatting, drive health, and removable media",
+                            tool_button(storage_keys::disks_button, "Open Disks", storage_keys::open_disks)));
+  rows.push_back(
+      described_setting_row("Backups",
+                            "Backup history, schedules, retention, and restore",
+                            tool_button(storage_keys::backups_button, "Open Backups", storage_keys::open_backups)));
+  rows.push_back(caption_text(tools_caption));
+  return card_box("Storage tools", section_box(std::move(rows)));
+}
+
+} // namespace
+
+std::unique_ptr<kavo_ui::Widget> StoragePane::view() const {
+  std::vector<WidgetBox> cards;
+  cards.push_back(storage_use_card(local_scan));
+  cards.push_back(synced_storage_card(synced_message));
+  cards.push_back(largest_items_card(local_scan));
+  cards.push_back(cache_cleanup_card(cleanup_preview));
+  cards.push_back(storage_tools_card());
+  return section_box_wide(std::move(cards));
+}
+
+} // namespace settings::panes

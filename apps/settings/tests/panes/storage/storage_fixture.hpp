@@ -1,0 +1,122 @@
+#pragma once
+// The Settings window on the test driver with the Storage section open on a
+// fixture device, the application's cells at hand.
+
+#include "app/launch_description.hpp"
+#include "app/pane_factory.hpp"
+#include "app/settings_app.hpp"
+#include "operations/operation_text.hpp"
+#include "panes/storage/storage_pane.hpp"
+
+#include <kavo_test/device.hpp>
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/card.hpp>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace settings::panes::storage_test {
+
+using Json = nlohmann::ordered_json;
+
+// Three applications and a cache directory of three items.
+inline Json fixture_storage() {
+  return Json::parse(R"({
+    "apps": [
+      {"name": "Browser", "bytes": 412300000, "category": "installed_apps"},
+      {"name": "Mail archive", "bytes": 2264000000, "category": "app_data"},
+      {"name": "Notes", "bytes": 3150000, "category": "app_data"}],
+    "unavailable_categories": [],
+    "cache": {"directory": "/home/alex/.cache/kavo", "items": [
+      {"path": "/home/alex/.cache/kavo/browser", "bytes": 300000},
+      {"path": "/home/alex/.cache/kavo/photos/thumbnails", "bytes": 1250},
+      {"path": "/home/alex/.cache/kavo/mail", "bytes": 999}]}})");
+}
+
+class StorageWindow : public ::testing::Test {
+protected:
+  // Writes the device (none: the built-in one) and shows Storage.
+  void open(std::optional<Json> device = std::nullopt) {
+    if (device) {
+      kavo_test::write_device(sandbox, device->dump(2));
+    }
+    auto shared = cells;
+    kavo_ui::testing::DriverOptions options;
+    options.size = kavo_ui::SurfaceSize{1280, 1800, 1.0};
+    driver = std::move(kavo_ui::testing::Driver::open(settings_launch_description(replacing_pane(
+                                                          SettingsSection::storage,
+                                                          [shared](SettingsSection section, const PaneCells& given) {
+                                                            *shared = given;
+                                                            return build_pane(section, given);
+                                                          })),
+                                                      options)
+                           .value());
+    road = &kavo_test::install_action_road(*driver);
+    app().select_section(SettingsSection::storage);
+    driver->pump();
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+  OperationStatusCell& status() { return cells->value().operation_status; }
+  DeviceLocalRequestCell& requests() { return cells->value().device_local_requests; }
+  StoragePane& pane() { return *kavo_test::find_widget<StoragePane>(driver->root()); }
+  std::vector<std::string> page() { return kavo_test::page_texts(pane()); }
+  bool shows(std::string_view text) { return kavo_test::shows(page(), text); }
+
+  // The text that follows `label` on the page: a value row's value.
+  std::string value_of(std::string_view label) {
+    auto texts = page();
+    auto found = std::find(texts.begin(), texts.end(), label);
+    return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
+  }
+
+  // The titles of the page's cards, in order.
+  std::vector<std::string> cards() {
+    std::vector<std::string> titles;
+    for (auto* card : kavo_test::find_all<kavo_ui::Card>(pane())) {
+      if (card->title()) {
+        titles.push_back(*card->title());
+      }
+    }
+    return titles;
+  }
+
+  // The operation run on the root as the runner gets it from an agent.
+  std::string run(const StorageOperation& operation) {
+    auto encoded = encoded_action(storage_operation::kind, operation);
+    EXPECT_TRUE(encoded);
+    return kavo_test::run_operation(*driver,
+                                    kavo_ui::testing::Driver::ticket(++tickets),
+                                    kavo_ui::OperationClass::Effect,
+                                    encoded->operation_type,
+                                    encoded->payload);
+  }
+
+  // A person's click on one of the page's buttons.
+  void click(std::string_view id) {
+    auto* button = kavo_test::find_widget<kavo_ui::Button>(pane(), id);
+    ASSERT_NE(button, nullptr) << id;
+    const auto at = button->get_rect();
+    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+    driver->pump();
+  }
+
+  Json device() const { return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))); }
+
+  kavo_test::XdgSandbox sandbox;
+  std::shared_ptr<std::optional<PaneCells>> cells = std::make_shared<std::optional<PaneCells>>();
+  std::unique_ptr<kavo_ui::testing::Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
+  std::uint64_t tickets = 0;
+};
+
+} // namespace settings::panes::storage_test
