@@ -38,7 +38,7 @@ constexpr std::array exact_bool_keys = {
     "a11y.cursor_crosshair"sv,
     "a11y.thick_text_caret"sv,
     "a11y.switch_control"sv,
-    "shortcuts.vim_mode"sv,
+    vim_mode_key,
     "notifications.do_not_disturb"sv,
     "notifications.show_banners"sv,
     "notifications.show_previews"sv,

@@ -14,6 +14,7 @@
 #include "panes/notifications/notifications_pane.hpp"
 #include "panes/printers/printers_pane.hpp"
 #include "panes/region/region_pane.hpp"
+#include "panes/shortcuts/shortcuts_pane.hpp"
 #include "panes/storage/storage_pane.hpp"
 #include "panes/time_date/time_date_pane.hpp"
 #include "panes/updates/updates_pane.hpp"
@@ -86,6 +87,7 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
     return kavo_ui::boxed(
         panes::BluetoothPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::keyboard_shortcuts:
+    return kavo_ui::boxed(panes::ShortcutPane());
   case SettingsSection::power:
   case SettingsSection::permissions:
   case SettingsSection::about:

@@ -15,6 +15,7 @@
 #include "section_resources/printers_resource.hpp"
 #include "section_resources/region_resource.hpp"
 #include "section_resources/section_nodes.hpp"
+#include "section_resources/shortcuts_resource.hpp"
 #include "section_resources/sound_resource.hpp"
 #include "section_resources/storage_resource.hpp"
 #include "section_resources/time_date_resource.hpp"
@@ -50,7 +51,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return mouse_keyboard_section(sources.document, sources.prefs, sources.keyboard_layouts.layouts());
 
   case SettingsSection::keyboard_shortcuts:
-    return section_node(section);
+    return keyboard_shortcuts_section(sources.document);
 
   case SettingsSection::printers:
     return printers_section();

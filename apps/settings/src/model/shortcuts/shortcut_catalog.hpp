@@ -20,6 +20,9 @@ struct ShortcutEntry {
   friend bool operator==(const ShortcutEntry&, const ShortcutEntry&) = default;
 };
 
+// The committed key of the Vim-style desktop navigation switch.
+inline constexpr std::string_view vim_mode_key = "shortcuts.vim_mode";
+
 inline constexpr std::array<ShortcutEntry, 17> shortcut_table = {{
     {"shortcuts.search", "Open search", 0, "Search apps, documents, settings and actions"},
     {"shortcuts.overview", "Workspace overview", 1, "Show the infinite workspace map"},

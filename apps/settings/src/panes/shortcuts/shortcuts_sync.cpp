@@ -1,0 +1,147 @@
+// The pane's sync: the first seed, the navigation switch, then each
+// shortcut's handshake between its committed and edit keys.
+
+#include "panes/shortcuts/shortcuts_pane.hpp"
+
+#include "actions/settings_action_encoding.hpp"
+#include "actions/state_values.hpp"
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::ObjId;
+using settings_store::DesktopControlsConfig;
+using settings_store::KeyChord;
+
+} // namespace
+
+void ShortcutPane::sync(kavo_ui::StateDocument& passed, kavo_ui::SyncContext& context) {
+  kavo_ui::StateDocument& document = working_document(passed);
+  if (seed_pending) {
+    seed(document);
+  }
+  const auto shown = config;
+  sync_navigation(document);
+  for (const auto& entry : shortcut_table) {
+    sync_shortcut(document, entry);
+  }
+  if (config != shown) {
+    request_rebuild();
+  }
+  const auto heads = document.get_heads();
+  sync_content(document, context);
+  // A recorder or the switch wrote an edit: the next frame takes it.
+  if (document.get_heads() != heads) {
+    request_follow_up();
+  }
+  build_changed_content(document, context);
+}
+
+void ShortcutPane::seed(kavo_ui::StateDocument& document) {
+  for (const auto& entry : shortcut_table) {
+    const KeyChord* chord = config.chord(entry.action);
+    std::string text = chord != nullptr ? chord->display() : std::string();
+    put_state_string(document, entry.key, text);
+    put_state_string(document, edit_control_id(entry.key), text);
+    bindings[entry.action] = std::move(text);
+  }
+  put_state(document, vim_mode_key, kavo_ui::ScalarValue(vim_navigation));
+  put_state(document, edit_control_id(vim_mode_key), kavo_ui::ScalarValue(vim_navigation));
+  seed_pending = false;
+}
+
+void ShortcutPane::sync_navigation(kavo_ui::StateDocument& document) {
+  const std::string edit_key = edit_control_id(vim_mode_key);
+  const bool committed = state_bool_at(document, vim_mode_key).value_or(vim_navigation_seen);
+  const bool edited = state_bool_at(document, edit_key).value_or(committed);
+  if (committed != vim_navigation_seen) {
+    put_state(document, edit_key, kavo_ui::ScalarValue(committed));
+    if (save_navigation(committed)) {
+      vim_navigation_seen = committed;
+      return;
+    }
+    // The switch goes back with the committed value, or the next sync would
+    // take the refused value for the person's own change and try again.
+    put_state(document, edit_key, kavo_ui::ScalarValue(vim_navigation_seen));
+    dispatch(document, settings_action::set_bool(vim_mode_key, vim_navigation_seen));
+  } else if (edited != committed) {
+    if (save_navigation(edited)) {
+      vim_navigation_seen = edited;
+      dispatch(document, settings_action::set_bool(vim_mode_key, edited));
+      return;
+    }
+    put_state(document, edit_key, kavo_ui::ScalarValue(committed));
+  }
+}
+
+bool ShortcutPane::save_navigation(bool on) {
+  const bool previous = vim_navigation;
+  vim_navigation = on;
+  if (DesktopControlsConfig{.vim_navigation = on}.save()) {
+    return true;
+  }
+  vim_navigation = previous;
+  return false;
+}
+
+void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const ShortcutEntry& entry) {
+  auto committed = state_text_at(document, entry.key);
+  if (!committed) {
+    return;
+  }
+  const std::string edit_key = edit_control_id(entry.key);
+  const std::string error_key = shortcut_error_key(entry.key);
+  const auto known = bindings.find(entry.action);
+  if (known != bindings.end() && known->second == *committed) {
+    const std::string edited = state_text_at(document, edit_key).value_or(*committed);
+    if (edited == *committed) {
+      return;
+    }
+    if (apply(entry.action, edited)) {
+      bindings[entry.action] = edited;
+      dispatch(document, settings_action::set_string(entry.key, edited));
+      put_state(document, error_key, kavo_ui::ScalarValue(false));
+    } else {
+      put_state_string(document, edit_key, *committed);
+      put_state(document, error_key, kavo_ui::ScalarValue(true));
+    }
+    return;
+  }
+  // Another writer changed the committed text.
+  if (apply(entry.action, *committed)) {
+    bindings[entry.action] = *committed;
+    // The recorder must show it too, or its stale edit would be taken as a
+    // new change and put the old chord back.
+    put_state_string(document, edit_key, *committed);
+    put_state(document, error_key, kavo_ui::ScalarValue(false));
+    return;
+  }
+  if (known == bindings.end()) {
+    return;
+  }
+  const std::string previous = known->second;
+  if (previous.empty()) {
+    // The set-setting would refuse an empty text and leave the bad one in
+    // place for every later frame: the pane puts it back itself.
+    put_state_string(document, entry.key, previous);
+  } else {
+    dispatch(document, settings_action::set_string(entry.key, previous));
+  }
+  put_state_string(document, edit_key, previous);
+  put_state(document, error_key, kavo_ui::ScalarValue(true));
+}
+
+bool ShortcutPane::apply(std::uint8_t action, std::string_view text) {
+  auto chord = KeyChord::parse(text);
+  if (!chord) {
+    return false;
+  }
+  auto changed = config;
+  if (!changed.set(action, std::move(*chord)) || !changed.save()) {
+    return false;
+  }
+  config = std::move(changed);
+  return true;
+}
+
+} // namespace settings::panes

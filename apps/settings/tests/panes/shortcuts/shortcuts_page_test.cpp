@@ -1,0 +1,186 @@
+// The Keyboard Shortcuts page in the window of the default device: an agent's
+// shortcut and navigation switch through the action road while another
+// section shows, the refusals, and a chord recorded with the keyboard.
+
+#include "panes/shortcuts/shortcuts_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/shortcut_recorder.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+#include <settings_store/shortcuts.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace settings::panes {
+namespace {
+
+using kavo_actions::ActionArgs;
+using kavo_ui::RoadOutcome;
+using kavo_ui::testing::Driver;
+using settings_store::DesktopControlsConfig;
+using settings_store::ShortcutConfig;
+
+constexpr std::string_view section_id = "settings.section:keyboard_shortcuts";
+constexpr std::string_view lock_id = "shortcuts.lock";
+
+class ShortcutsPage : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto opened = Driver::open(settings_launch_description());
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+    road = &kavo_test::install_action_road(*driver);
+    driver->pump();
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+
+  RoadOutcome agent(std::string_view action, ActionArgs args = ActionArgs()) {
+    auto outcome = kavo_test::invoke_on_road(*driver, *road, section_id, action, std::move(args));
+    EXPECT_TRUE(outcome) << outcome.error();
+    return outcome.value_or(RoadOutcome{});
+  }
+
+  const kavo_actions::Resource* published_section() {
+    for (const auto& tree : driver->root().resources(driver->document())) {
+      for (const auto& section : tree.children) {
+        if (section.id == section_id) {
+          published = section;
+          return &published;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  std::string shown_chord(std::string_view id) {
+    const auto* recorder = kavo_test::find_control<kavo_ui::ShortcutRecorder>(driver->root(), id);
+    return recorder != nullptr ? recorder->chord() : "(no recorder)";
+  }
+  std::string stored_chord(std::uint8_t action) const {
+    const ShortcutConfig stored = ShortcutConfig::load();
+    const auto* chord = stored.chord(action);
+    return chord != nullptr ? chord->display() : "";
+  }
+  std::optional<std::string> text(std::string_view key) { return state_text_at(driver->document(), key); }
+  std::optional<bool> error(std::string_view key) { return state_bool_at(driver->document(), shortcut_error_key(key)); }
+
+  kavo_test::XdgSandbox sandbox;
+  std::unique_ptr<Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
+  kavo_actions::Resource published;
+};
+
+TEST_F(ShortcutsPage, AnAgentsLockChordIsStoredCommittedAndShown) {
+  ASSERT_NE(app().current_section(), SettingsSection::keyboard_shortcuts);
+  const auto outcome = agent("lock", ActionArgs().set("choice", "Super+Shift+L"));
+  EXPECT_EQ(outcome.kind, RoadOutcome::Kind::completed) << outcome.message;
+  EXPECT_EQ(app().current_section(), SettingsSection::keyboard_shortcuts);
+  EXPECT_EQ(stored_chord(2), "Super+Shift+L");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "at once" : "after further frames");
+    EXPECT_EQ(text(lock_id), "Super+Shift+L");
+    EXPECT_EQ(text(edit_control_id(lock_id)), "Super+Shift+L");
+    EXPECT_EQ(error(lock_id), false);
+    EXPECT_EQ(shown_chord(lock_id), "Super+Shift+L");
+    driver->advance(std::chrono::seconds(5));
+    for (int frame = 0; frame < 4; ++frame) {
+      driver->run_frame();
+    }
+  }
+  EXPECT_EQ(stored_chord(2), "Super+Shift+L");
+}
+
+TEST_F(ShortcutsPage, AnAgentsChordThatTheDesktopCannotTakeIsRefused) {
+  for (const char* choice : {"Super+Space", "Hyper+Q"}) {
+    SCOPED_TRACE(choice);
+    const auto outcome = agent("lock", ActionArgs().set("choice", choice));
+    EXPECT_NE(outcome.kind, RoadOutcome::Kind::completed);
+    EXPECT_NE(outcome.kind, RoadOutcome::Kind::succeeded);
+    EXPECT_EQ(outcome.message, "settings target is stale, unknown, or has an invalid value: shortcuts.lock");
+    driver->run_frame();
+    EXPECT_EQ(ShortcutConfig::load(), ShortcutConfig::defaults());
+    EXPECT_EQ(text(lock_id), "Super+L");
+    EXPECT_EQ(text(edit_control_id(lock_id)), "Super+L");
+    EXPECT_EQ(error(lock_id), std::nullopt);
+    EXPECT_EQ(shown_chord(lock_id), "Super+L");
+  }
+}
+
+TEST_F(ShortcutsPage, TheNodePublishesOpenTheSwitchAndEveryShortcut) {
+  const auto* node = published_section();
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->actions.size(), 19U);
+  EXPECT_EQ(node->actions[0].id, "open");
+  EXPECT_EQ(node->actions[1].id, "vim-mode");
+  EXPECT_EQ(node->actions[2].id, "search");
+  EXPECT_EQ(node->actions[18].id, "resize-wider");
+  EXPECT_EQ(node->actions[1].label, "Turn on Vim-style desktop navigation");
+
+  const auto outcome = agent("vim-mode");
+  EXPECT_EQ(outcome.kind, RoadOutcome::Kind::completed) << outcome.message;
+  EXPECT_TRUE(DesktopControlsConfig::load().vim_navigation);
+  const auto* toggle = kavo_test::find_control<kavo_ui::Toggle>(driver->root(), "shortcuts.vim_mode");
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->is_on());
+  node = published_section();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->actions[1].label, "Turn off Vim-style desktop navigation");
+}
+
+TEST_F(ShortcutsPage, AChordRecordedWithTheKeyboardIsStoredAndCommitted) {
+  app().select_section(SettingsSection::keyboard_shortcuts);
+  driver->run_frame();
+  driver->pump();
+  const auto* recorder = kavo_test::find_control<kavo_ui::ShortcutRecorder>(driver->root(), lock_id);
+  ASSERT_NE(recorder, nullptr);
+  const auto& rect = recorder->get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  (void)driver->root().commit_context();
+  driver->inject(kavo_ui::Event{kavo_ui::Event::KeyPress{
+      kavo_ui::KeyCode::Character, false, kavo_ui::Modifiers{.shift = true, .super = true}, "l"}});
+  driver->pump();
+
+  EXPECT_EQ(stored_chord(2), "Super+Shift+L");
+  EXPECT_EQ(text(lock_id), "Super+Shift+L");
+  EXPECT_EQ(error(lock_id), false);
+  EXPECT_EQ(shown_chord(lock_id), "Super+Shift+L");
+}
+
+TEST_F(ShortcutsPage, AnEventTheContentHandledAsksForOneCommit) {
+  app().select_section(SettingsSection::keyboard_shortcuts);
+  driver->run_frame();
+  driver->pump();
+  auto* pane = kavo_test::find_widget<ShortcutPane>(driver->root());
+  ASSERT_NE(pane, nullptr);
+  EXPECT_FALSE(pane->commit_context());
+  const auto* recorder = kavo_test::find_control<kavo_ui::ShortcutRecorder>(driver->root(), lock_id);
+  ASSERT_NE(recorder, nullptr);
+  const auto& rect = recorder->get_rect();
+  kavo_ui::EventContext context;
+  pane->handle_event(kavo_ui::Event{kavo_ui::Event::PointerButtonChange{
+                         kavo_ui::PointerButton::Primary, true, {(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2}}},
+                     context);
+  ASSERT_TRUE(context.is_handled());
+  const auto committed = pane->commit_context();
+  ASSERT_TRUE(committed);
+  ASSERT_TRUE(committed->resource);
+  EXPECT_EQ(committed->resource->id, "settings.preference:keyboard-shortcuts");
+  EXPECT_EQ(committed->resource->title, "Keyboard shortcuts");
+  EXPECT_EQ(committed->label, "Change keyboard shortcuts");
+  EXPECT_FALSE(pane->commit_context()) << "answered once";
+}
+
+} // namespace
+} // namespace settings::panes
