@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os_actions::printing {
@@ -86,5 +87,22 @@ std::expected<std::vector<PrintJob>, std::string> jobs();
 std::expected<std::vector<DiscoveredPrinter>, std::string> discover_driverless();
 // The scanners the scanner back ends find.
 std::expected<std::vector<Scanner>, std::string> scanners();
+
+using Result = std::expected<void, std::string>;
+
+// Makes a ready queue that accepts jobs for the driverless printer at `id`,
+// named after `name` with blanks, "/" and "#" turned into "_".
+Result add_driverless(std::string_view id, std::string_view name);
+// Makes the queue the default, and no other.
+Result set_default(std::string_view queue);
+// Resumes a paused queue or pauses it; whether it accepts jobs is a separate
+// setting and stays as it was.
+Result set_enabled(std::string_view queue, bool enabled);
+// Removes the queue, and its default mark with it.
+Result remove_queue(std::string_view queue);
+// Cancels a job that is not yet finished with.
+Result cancel_job(std::string_view id);
+// Puts a stopped, canceled or failed job back in line to print.
+Result retry_job(std::string_view id);
 
 } // namespace os_actions::printing

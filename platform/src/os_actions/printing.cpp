@@ -11,7 +11,8 @@
 // A queue needs its "name", a job its "id", a discovered printer its "id" and
 // "name", a scanner its "device" and "name"; the other members have defaults.
 // The two delays make a search or a status read take that long, so a person
-// can watch the page while it waits.
+// can watch the page while it waits. A queue added for a discovered printer
+// keeps the printer's address as "uri".
 
 #include <os_actions/printing.hpp>
 
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <span>
 #include <thread>
 
@@ -126,6 +128,71 @@ void wait_for(const sim::Json& section, std::string_view delay_key) {
   }
 }
 
+// The entry of `list` whose `key` is `value`, if any.
+sim::Json* entry_named(sim::Json& section, std::string_view list, std::string_view key, std::string_view value) {
+  auto found = section.find(list);
+  if (found == section.end() || !found->is_array()) {
+    return nullptr;
+  }
+  for (auto& entry : *found) {
+    if (entry.is_object() && sim::text_member(entry, key) == value) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+std::string no_queue(std::string_view queue) {
+  return "no printer queue named " + std::string(queue);
+}
+
+std::string no_job(std::string_view id) {
+  return "no print job " + std::string(id);
+}
+
+Result update_queue(std::string_view operation,
+                    std::string_view queue,
+                    const std::function<sim::Result(sim::Json& section, sim::Json& entry)>& change) {
+  return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
+    auto* entry = entry_named(section, "queues", "name", queue);
+    if (entry == nullptr) {
+      return std::unexpected(no_queue(queue));
+    }
+    return change(section, *entry);
+  });
+}
+
+// Runs `change` on the job with its state; a job whose state is unknown is
+// left alone.
+Result update_job(std::string_view operation,
+                  std::string_view id,
+                  const std::function<sim::Result(sim::Json& entry, JobState state)>& change) {
+  return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
+    auto* entry = entry_named(section, "jobs", "id", id);
+    if (entry == nullptr) {
+      return std::unexpected(no_job(id));
+    }
+    auto state = state_index(*entry, job_state_names, 0);
+    if (!state || static_cast<JobState>(*state) == JobState::unrecognised) {
+      return std::unexpected("print job " + std::string(id) + " is in a state that cannot be changed");
+    }
+    return change(*entry, static_cast<JobState>(*state));
+  });
+}
+
+void set_job_state(sim::Json& entry, JobState state) {
+  entry["state"] = job_state_names[static_cast<std::size_t>(state)];
+}
+
+std::string queue_name_for(std::string_view name) {
+  std::string queue;
+  for (char c : name) {
+    const bool blank = c == ' ' || c == '\t' || c == '/' || c == '#' || static_cast<unsigned char>(c) < 0x20;
+    queue.push_back(blank ? '_' : c);
+  }
+  return queue;
+}
+
 } // namespace
 
 std::optional<std::uint8_t> PrintJob::progress_percent() const {
@@ -168,6 +235,89 @@ std::expected<std::vector<Scanner>, std::string> scanners() {
   }
   wait_for(*section, "scanners_delay_ms");
   return sim::list_member(*section, "scanners", service, "scanner list", scanner_of);
+}
+
+Result add_driverless(std::string_view id, std::string_view name) {
+  const std::string queue = queue_name_for(name);
+  if (queue.empty()) {
+    return std::unexpected(std::string("a printer needs a name to be added"));
+  }
+  return sim::device().update(service, "add_driverless", [&](sim::Json& section) -> sim::Result {
+    if (entry_named(section, "discovered", "id", id) == nullptr) {
+      return std::unexpected("no driverless printer answers at " + std::string(id));
+    }
+    if (entry_named(section, "queues", "name", queue) != nullptr) {
+      return std::unexpected("a printer queue named " + queue + " already exists");
+    }
+    auto& list = section["queues"];
+    if (!list.is_array()) {
+      list = sim::Json::array();
+    }
+    list.push_back({{"name", queue},
+                    {"state", queue_state_names[0]},
+                    {"is_default", false},
+                    {"accepting_jobs", true},
+                    {"reasons", sim::Json::array()},
+                    {"uri", std::string(id)}});
+    return {};
+  });
+}
+
+Result set_default(std::string_view queue) {
+  return update_queue("set_default", queue, [&](sim::Json& section, sim::Json&) -> sim::Result {
+    for (auto& entry : section["queues"]) {
+      if (entry.is_object()) {
+        entry["is_default"] = sim::text_member(entry, "name") == queue;
+      }
+    }
+    return {};
+  });
+}
+
+Result set_enabled(std::string_view queue, bool enabled) {
+  return update_queue("set_enabled", queue, [&](sim::Json&, sim::Json& entry) -> sim::Result {
+    const auto state = state_index(entry, queue_state_names, 0);
+    const bool paused = state == static_cast<std::size_t>(QueueState::paused);
+    if (enabled && paused) {
+      entry["state"] = queue_state_names[static_cast<std::size_t>(QueueState::ready)];
+    } else if (!enabled) {
+      entry["state"] = queue_state_names[static_cast<std::size_t>(QueueState::paused)];
+    }
+    return {};
+  });
+}
+
+Result remove_queue(std::string_view queue) {
+  return update_queue("remove_queue", queue, [&](sim::Json& section, sim::Json&) -> sim::Result {
+    auto& list = section["queues"];
+    for (auto entry = list.begin(); entry != list.end(); ++entry) {
+      if (entry->is_object() && sim::text_member(*entry, "name") == queue) {
+        list.erase(entry);
+        break;
+      }
+    }
+    return {};
+  });
+}
+
+Result cancel_job(std::string_view id) {
+  return update_job("cancel_job", id, [&](sim::Json& entry, JobState state) -> sim::Result {
+    if (state == JobState::canceled || state == JobState::failed || state == JobState::completed) {
+      return std::unexpected("print job " + std::string(id) + " is already finished");
+    }
+    set_job_state(entry, JobState::canceled);
+    return {};
+  });
+}
+
+Result retry_job(std::string_view id) {
+  return update_job("retry_job", id, [&](sim::Json& entry, JobState state) -> sim::Result {
+    if (state != JobState::stopped && state != JobState::canceled && state != JobState::failed) {
+      return std::unexpected("print job " + std::string(id) + " is not stopped, canceled or failed");
+    }
+    set_job_state(entry, JobState::waiting);
+    return {};
+  });
 }
 
 } // namespace os_actions::printing

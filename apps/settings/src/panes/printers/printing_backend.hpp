@@ -22,6 +22,13 @@ public:
   virtual PrintingResult<std::vector<os_actions::printing::PrintJob>> jobs() const = 0;
   virtual PrintingResult<std::vector<os_actions::printing::DiscoveredPrinter>> discover_driverless() const = 0;
   virtual PrintingResult<std::vector<os_actions::printing::Scanner>> scanners() const = 0;
+
+  virtual PrintingResult<void> add_driverless(const os_actions::printing::DiscoveredPrinter& printer) const = 0;
+  virtual PrintingResult<void> set_default(const std::string& queue) const = 0;
+  virtual PrintingResult<void> set_enabled(const std::string& queue, bool enabled) const = 0;
+  virtual PrintingResult<void> remove_queue(const std::string& queue) const = 0;
+  virtual PrintingResult<void> cancel_job(const std::string& id) const = 0;
+  virtual PrintingResult<void> retry_job(const std::string& id) const = 0;
 };
 
 // The device's printing service, call for call.
@@ -31,6 +38,12 @@ public:
   PrintingResult<std::vector<os_actions::printing::PrintJob>> jobs() const override;
   PrintingResult<std::vector<os_actions::printing::DiscoveredPrinter>> discover_driverless() const override;
   PrintingResult<std::vector<os_actions::printing::Scanner>> scanners() const override;
+  PrintingResult<void> add_driverless(const os_actions::printing::DiscoveredPrinter& printer) const override;
+  PrintingResult<void> set_default(const std::string& queue) const override;
+  PrintingResult<void> set_enabled(const std::string& queue, bool enabled) const override;
+  PrintingResult<void> remove_queue(const std::string& queue) const override;
+  PrintingResult<void> cancel_job(const std::string& id) const override;
+  PrintingResult<void> retry_job(const std::string& id) const override;
 };
 
 std::shared_ptr<const PrintingBackend> system_printing_backend();

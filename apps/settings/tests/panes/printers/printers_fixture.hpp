@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,10 @@ struct PrintingScript {
   std::shared_ptr<std::latch> discovery_gate;
   std::atomic<int> status_reads = 0;
   std::atomic<int> searches = 0;
+  // The changing calls made, as "set_enabled Office true", and the error
+  // each operation fails with, by its name.
+  std::vector<std::string> calls;
+  std::map<std::string, std::string, std::less<>> errors;
 };
 
 class ScriptedPrinting final : public PrintingBackend {
@@ -65,7 +70,27 @@ public:
     return script->discovered;
   }
 
+  PrintingResult<void> add_driverless(const printing::DiscoveredPrinter& printer) const override {
+    return record("add_driverless", printer.id + " " + printer.name);
+  }
+  PrintingResult<void> set_default(const std::string& queue) const override { return record("set_default", queue); }
+  PrintingResult<void> set_enabled(const std::string& queue, bool enabled) const override {
+    return record("set_enabled", queue + (enabled ? " true" : " false"));
+  }
+  PrintingResult<void> remove_queue(const std::string& queue) const override { return record("remove_queue", queue); }
+  PrintingResult<void> cancel_job(const std::string& id) const override { return record("cancel_job", id); }
+  PrintingResult<void> retry_job(const std::string& id) const override { return record("retry_job", id); }
+
 private:
+  PrintingResult<void> record(std::string_view operation, const std::string& argument) const {
+    std::lock_guard guard(script->lock);
+    script->calls.push_back(std::string(operation) + " " + argument);
+    if (auto error = script->errors.find(operation); error != script->errors.end()) {
+      return std::unexpected(error->second);
+    }
+    return {};
+  }
+
   std::shared_ptr<std::latch> held(const std::shared_ptr<std::latch>& gate) const {
     std::lock_guard guard(script->lock);
     return gate;
