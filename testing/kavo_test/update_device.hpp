@@ -32,8 +32,7 @@ public:
   // Each logged run as one line: the program and its arguments.
   std::vector<std::string> command_log() const {
     std::vector<std::string> runs;
-    auto section = updates();
-    for (const auto& run : section["command_log"]) {
+    for (const auto& run : log()) {
       std::string line = run["program"].get<std::string>();
       for (const auto& arg : run["args"]) {
         line += " " + arg.get<std::string>();
@@ -42,9 +41,13 @@ public:
     }
     return runs;
   }
-  void clear_command_log() {
-    edit([](Json& d) { d["updates"]["command_log"] = Json::array(); });
+  // Every logged run, {"program", "args"}.
+  Json log() const {
+    std::error_code ec;
+    return std::filesystem::exists(command_log_file(sandbox), ec) ? Json::parse(read_file(command_log_file(sandbox)))
+                                                                  : Json::array();
   }
+  void clear_command_log() { write_file(command_log_file(sandbox), "[]"); }
   void fault(const std::string& name, const std::string& text) {
     edit([&](Json& d) { d["faults"][name] = text; });
   }

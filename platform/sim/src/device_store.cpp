@@ -221,6 +221,10 @@ std::string serialise(const Json& document) {
   return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+std::filesystem::path beside_path(const std::filesystem::path& document, std::string_view name) {
+  return document.parent_path() / (std::string(name) + ".json");
+}
+
 } // namespace
 
 std::filesystem::path device_path() {
@@ -448,8 +452,15 @@ Result DeviceStore::update(std::string_view service, std::string_view operation,
   if (!section) {
     return std::unexpected(section.error());
   }
+  const Json before = *section;
   if (auto changed = change(*section); !changed) {
     return changed;
+  }
+  // A change that leaves the section as it was writes nothing, so readers
+  // keep the document they parsed; a missing file is still written back.
+  std::error_code ec;
+  if (*section == before && document->contains(service) && (!file || std::filesystem::exists(*file, ec))) {
+    return {};
   }
   (*document)[std::string(service)] = std::move(*section);
   if (!file) {
@@ -458,6 +469,56 @@ Result DeviceStore::update(std::string_view service, std::string_view operation,
     return {};
   }
   return save(*document);
+}
+
+std::expected<Json, std::string> DeviceStore::read_beside(std::string_view name) const {
+  if (!file) {
+    std::lock_guard lock(mutex);
+    auto found = memory_beside.find(name);
+    return found == memory_beside.end() ? Json() : found->second;
+  }
+  const auto path = beside_path(*file, name);
+  std::string text;
+  if (auto read = read_whole_into(path, text); !read) {
+    if (read.error() == ENOENT) {
+      return Json();
+    }
+    return std::unexpected("could not read " + path.string() + ": " + errno_text(read.error()));
+  }
+  auto document =
+      text_forms::json_nests_too_deep(text) ? Json(Json::value_t::discarded) : Json::parse(text, nullptr, false);
+  if (document.is_discarded()) {
+    return std::unexpected("the device file " + path.string() + " is malformed");
+  }
+  return document;
+}
+
+Result DeviceStore::update_beside(std::string_view name, const std::function<Result(Json& document)>& change) {
+  if (refusal) {
+    return std::unexpected(*refusal);
+  }
+  std::lock_guard in_process(update_mutex);
+  std::optional<FileLock> lock;
+  if (file) {
+    auto taken = FileLock::take(*file);
+    if (!taken) {
+      return std::unexpected(taken.error());
+    }
+    lock.emplace(std::move(*taken));
+  }
+  auto document = read_beside(name);
+  if (!document) {
+    return std::unexpected(document.error());
+  }
+  if (auto changed = change(*document); !changed) {
+    return changed;
+  }
+  if (!file) {
+    std::lock_guard memory_lock(mutex);
+    memory_beside.insert_or_assign(std::string(name), std::move(*document));
+    return {};
+  }
+  return atomic_file::write_with_mode(beside_path(*file, name), serialise(*document), document_mode);
 }
 
 DeviceStore& device() {

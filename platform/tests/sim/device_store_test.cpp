@@ -343,6 +343,59 @@ TEST(DeviceStore, AFailedChangeSavesNothing) {
   EXPECT_EQ(kavo_test::read_file(path), before);
 }
 
+TEST(DeviceStore, AChangeThatLeavesItsSectionAsItWasWritesNothing) {
+  kavo_test::TempDir dir;
+  auto path = dir / "device.json";
+  auto store = open_fixture(path, {{"time", {{"timezone", "Asia/Tokyo"}}}});
+  ASSERT_TRUE(store);
+  // The fixture's text differs from what a save writes, so any save shows.
+  kavo_test::write_file(path, R"({"time": {"timezone": "Asia/Tokyo"}})");
+  const auto before = kavo_test::read_file(path);
+  ASSERT_TRUE(store->update("time", "set_timezone", [](Json& time) -> sim::Result {
+    time["timezone"] = "Asia/Tokyo";
+    return {};
+  }));
+  EXPECT_EQ(kavo_test::read_file(path), before);
+
+  // A section the document lacks is added, even empty.
+  ASSERT_TRUE(store->update("radio", "probe", [](Json&) -> sim::Result { return {}; }));
+  EXPECT_EQ(read_json(path)["radio"], Json::object());
+  // A document removed while running is written back.
+  std::filesystem::remove(path);
+  ASSERT_TRUE(store->update("time", "probe", [](Json&) -> sim::Result { return {}; }));
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(DeviceStore, ADocumentBesideItChangesApartUnderTheSameStore) {
+  kavo_test::TempDir dir;
+  auto path = dir / "device.json";
+  auto file_store = open_fixture(path, {{"time", {{"timezone", "Asia/Tokyo"}}}});
+  ASSERT_TRUE(file_store);
+  auto memory_store = sim::DeviceStore::in_memory({{"time", Json::object()}});
+  for (auto* store : {file_store.get(), memory_store.get()}) {
+    const auto document = store->document();
+    EXPECT_EQ(store->read_beside("log"), Json());
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(store->update_beside("log", [&](Json& log) -> sim::Result {
+        log.push_back(i);
+        return {};
+      }));
+    }
+    auto refused = store->update_beside("log", [](Json& log) -> sim::Result {
+      log.push_back(9);
+      return std::unexpected("no");
+    });
+    EXPECT_EQ(refused.error(), "no");
+    EXPECT_EQ(store->read_beside("log"), Json::array({0, 1}));
+    EXPECT_EQ(store->document(), document);
+  }
+  EXPECT_EQ(read_json(dir / "log.json"), Json::array({0, 1}));
+  kavo_test::write_file(dir / "log.json", "[1,");
+  EXPECT_FALSE(file_store->read_beside("log"));
+  EXPECT_FALSE(file_store->update_beside("log", [](Json&) -> sim::Result { return {}; }));
+  EXPECT_EQ(kavo_test::read_file(dir / "log.json"), "[1,") << "a malformed file is left as it is";
+}
+
 TEST(DeviceStore, AStoreInMemoryKeepsItsChanges) {
   auto store = sim::DeviceStore::in_memory({{"input", {{"active_layout", "us"}}}});
   EXPECT_FALSE(store->path());

@@ -5,6 +5,7 @@
 #include <bounded_command/bounded_command.hpp>
 #include <bounded_command/system_tools.hpp>
 #include <sim/device_store.hpp>
+#include <sim/tools.hpp>
 
 #include <kavo_test/decoy_tools.hpp>
 #include <kavo_test/temp_dir.hpp>
@@ -84,6 +85,18 @@ TEST_F(SimToolsProgram, AToolChangesTheSameDeviceDocument) {
   auto seen = sim::device().read("systemd", "is-enabled");
   ASSERT_TRUE(seen) << seen.error();
   EXPECT_EQ(seen->at("units").at("updates.timer").at("unit_file_state"), "disabled");
+}
+
+TEST_F(SimToolsProgram, ARunThatChangesNothingLeavesTheDocumentAndIsLogged) {
+  const auto before = kavo_test::read_file(device_file());
+  for (int i = 0; i < 2; ++i) {
+    auto output = bounded_command::run("systemctl", {"is-enabled", "updates.timer"}, std::nullopt, cap, 10s);
+    ASSERT_TRUE(output) << output.error().display();
+    EXPECT_EQ(output->status, 0) << output->stderr_bytes;
+  }
+  EXPECT_EQ(kavo_test::read_file(device_file()), before) << "readers need not parse the document again";
+  const Json run = {{"program", "systemctl"}, {"args", {"is-enabled", "updates.timer"}}};
+  EXPECT_EQ(sim::tools::command_log(sim::device()), Json::array({run, run}));
 }
 
 TEST_F(SimToolsProgram, StartedWithoutWaitingTheToolIsPolledToItsEnd) {

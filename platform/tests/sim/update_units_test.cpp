@@ -179,10 +179,12 @@ TEST_F(SimUpdateSystem, OtherArgumentListsAreRefusedByName) {
   EXPECT_EQ(device->document().value(), before);
 }
 
-TEST_F(SimUpdateSystem, EveryRunIsLogged) {
+TEST_F(SimUpdateSystem, EveryRunIsLoggedBesideTheDocument) {
+  const auto document = device->document().value();
   sim::tools::record_run(*device, "systemctl", {"reboot"});
   sim::tools::record_run(*device, "bootc", {"status", "--format", "json"});
-  EXPECT_EQ(updates()["command_log"],
+  EXPECT_EQ(sim::tools::command_log(*device),
             (Json{{{"program", "systemctl"}, {"args", {"reboot"}}},
                   {{"program", "bootc"}, {"args", {"status", "--format", "json"}}}}));
+  EXPECT_EQ(device->document().value(), document);
 }

@@ -133,6 +133,12 @@ public:
   }
 
   Json device() const { return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))); }
+  // Every run of the device's tools, {"program", "args"}.
+  Json command_log() const {
+    std::error_code ec;
+    const auto file = kavo_test::command_log_file(sandbox);
+    return std::filesystem::exists(file, ec) ? Json::parse(kavo_test::read_file(file)) : Json::array();
+  }
   // Where the device keeps one of its system files.
   std::filesystem::path system_file(const std::string& path) const {
     return kavo_test::device_file(sandbox).parent_path() / "system" / path.substr(1);

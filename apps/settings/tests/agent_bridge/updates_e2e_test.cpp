@@ -30,8 +30,7 @@ Json update_system(const std::function<void(Json&)>& change = {}) {
 
 long runs_of(const RunningSettings& settings, std::string_view command) {
   long count = 0;
-  const Json device = settings.device();
-  for (const auto& run : device["updates"]["command_log"]) {
+  for (const auto& run : settings.command_log()) {
     std::string line = run["program"].get<std::string>();
     for (const auto& arg : run["args"]) {
       line += " " + arg.get<std::string>();
@@ -42,7 +41,7 @@ long runs_of(const RunningSettings& settings, std::string_view command) {
 }
 
 std::size_t log_size(const RunningSettings& settings) {
-  return settings.device()["updates"]["command_log"].size();
+  return settings.command_log().size();
 }
 
 Json stored_updates(const RunningSettings& settings) {

@@ -17,6 +17,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,9 +80,17 @@ public:
   // error text when the operation is scripted to fail or cannot read the device.
   std::expected<Json, std::string> read(std::string_view service, std::string_view operation) const;
 
-  // Runs `change` on the section and saves the document when it succeeds.
-  // Scripted failures are checked first: a failing operation changes nothing.
+  // Runs `change` on the section and saves the document when it succeeds and
+  // the section is no longer what it was. Scripted failures are checked first:
+  // a failing operation changes nothing.
   Result update(std::string_view service, std::string_view operation, const Change& change);
+
+  // A document kept beside this one, <device folder>/<name>.json (null while
+  // there is none), changed under the same lock. A log the tools append to on
+  // every run lives there, so that the device document, which every read
+  // parses again once it changes, stays as it is.
+  std::expected<Json, std::string> read_beside(std::string_view name) const;
+  Result update_beside(std::string_view name, const std::function<Result(Json& document)>& change);
 
   // The text of the failure scripted for the operation, if any. A counted
   // fault counts this call in the document.
@@ -112,6 +121,8 @@ private:
   mutable std::mutex mutex;
   // The document of a store in memory (unused when backed by a file).
   Json memory;
+  // The documents beside it of a store in memory, by name.
+  std::map<std::string, Json, std::less<>> memory_beside;
   // The last text read from the file and its parsed document: every service
   // reads the whole file, and parsing it again for the same text (a dozen
   // times as a page opens) is most of the cost of a read.

@@ -32,9 +32,15 @@ inline constexpr int not_answered_status = 127;
 // Runs the named tool as the device's own.
 Outcome run(std::string_view tool, std::vector<std::string> args, std::string_view input, DeviceStore& device);
 
-// Appends the run (program and arguments) to the "command_log" of the device's
-// "updates" section, which tests read; the latest 500 runs are kept.
+// The file beside the device document (command-log.json) that logs every run.
+inline constexpr std::string_view command_log_name = "command-log";
+
+// Appends the run ({"program", "args"}) to the device's command log, which
+// tests read; the latest 500 runs are kept.
 void record_run(DeviceStore& device, std::string_view tool, const std::vector<std::string>& args);
+
+// The logged runs, oldest first.
+Json command_log(const DeviceStore& device);
 
 // True when the simulated device has a handler for the tool.
 bool answers(std::string_view tool);

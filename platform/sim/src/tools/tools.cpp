@@ -85,9 +85,12 @@ Outcome dispatch(const Invocation& invocation, std::span<const Verb> verbs) {
 }
 
 void record_run(DeviceStore& device, std::string_view tool, const std::vector<std::string>& args) {
-  // A device that cannot record still answers the command.
-  (void)device.update("updates", "log_command", [&](Json& section) -> Result {
-    auto& log = section["command_log"];
+  // A device whose update service is scripted to fail records nothing; one
+  // that cannot record still answers the command.
+  if (!device.read("updates", "log_command")) {
+    return;
+  }
+  (void)device.update_beside(command_log_name, [&](Json& log) -> Result {
     if (!log.is_array()) {
       log = Json::array();
     }
@@ -97,6 +100,11 @@ void record_run(DeviceStore& device, std::string_view tool, const std::vector<st
     }
     return {};
   });
+}
+
+Json command_log(const DeviceStore& device) {
+  auto log = device.read_beside(command_log_name);
+  return log && log->is_array() ? *log : Json::array();
 }
 
 bool answers(std::string_view tool) {

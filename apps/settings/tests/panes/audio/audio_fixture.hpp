@@ -46,7 +46,9 @@ public:
   }
   // The arguments of the last wpctl run.
   Json last_wpctl_args() const {
-    const Json log = document()["updates"]["command_log"];
+    std::error_code ec;
+    const auto file = kavo_test::command_log_file(sandbox);
+    const Json log = std::filesystem::exists(file, ec) ? Json::parse(kavo_test::read_file(file)) : Json::array();
     for (auto entry = log.rbegin(); entry != log.rend(); ++entry) {
       if ((*entry)["program"] == "wpctl") {
         return (*entry)["args"];

@@ -102,7 +102,7 @@ TEST(WpctlSetters, SendTheLevelAndCleanTheErrorOutput) {
   ASSERT_TRUE(wpctl_set_input_volume(45.6F));
   auto device = Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)));
   EXPECT_EQ(device["audio"]["sources"][0]["volume"], 0.46);
-  EXPECT_EQ(device["updates"]["command_log"].back(),
+  EXPECT_EQ(Json::parse(kavo_test::read_file(kavo_test::command_log_file(sandbox))).back(),
             (Json{{"program", "wpctl"}, {"args", {"set-volume", "@DEFAULT_AUDIO_SOURCE@", "0.46"}}}));
 
   auto unknown = wpctl_set_default(999);

@@ -11,6 +11,7 @@
 #include <os_actions/system_path.hpp>
 #include <settings_store/config_root.hpp>
 #include <sim/device_store.hpp>
+#include <sim/tools.hpp>
 
 #include <gtest/gtest.h>
 
@@ -46,13 +47,10 @@ inline std::vector<std::string> kept_apply_requests() {
 
 // How often the device ran the home-peer tool.
 inline int home_peer_tool_runs() {
-  auto section = sim::device().read("updates", "test_read");
   int runs = 0;
-  if (section && section->contains("command_log")) {
-    for (const auto& run : section->at("command_log")) {
-      const auto& args = run.at("args");
-      runs += !args.empty() && args.at(0) == "/usr/libexec/kavo-home-peer-control" ? 1 : 0;
-    }
+  for (const auto& run : sim::tools::command_log(sim::device())) {
+    const auto& args = run.at("args");
+    runs += !args.empty() && args.at(0) == "/usr/libexec/kavo-home-peer-control" ? 1 : 0;
   }
   return runs;
 }
