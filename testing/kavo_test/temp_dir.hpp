@@ -62,20 +62,28 @@ private:
   std::optional<std::string> previous;
 };
 
-// Points XDG_CONFIG_HOME and XDG_STATE_HOME at folders of a temporary directory.
+// Points XDG_CONFIG_HOME, XDG_STATE_HOME, XDG_DATA_HOME and XDG_DATA_DIRS at
+// folders of a temporary directory, so no test reads the host's desktop entries.
 class XdgSandbox {
 public:
   XdgSandbox()
-      : config(dir.path() / "config"), state(dir.path() / "state"), config_env("XDG_CONFIG_HOME", config.string()),
-        state_env("XDG_STATE_HOME", state.string()) {}
+      : config(dir.path() / "config"), state(dir.path() / "state"), data(dir.path() / "data"),
+        data_dirs(dir.path() / "data-dirs"), config_env("XDG_CONFIG_HOME", config.string()),
+        state_env("XDG_STATE_HOME", state.string()), data_env("XDG_DATA_HOME", data.string()),
+        data_dirs_env("XDG_DATA_DIRS", data_dirs.string()) {}
 
   TempDir dir;
   std::filesystem::path config;
   std::filesystem::path state;
+  std::filesystem::path data;
+  // The one system data folder.
+  std::filesystem::path data_dirs;
 
 private:
   ScopedEnv config_env;
   ScopedEnv state_env;
+  ScopedEnv data_env;
+  ScopedEnv data_dirs_env;
 };
 
 inline std::string read_file(const std::filesystem::path& path) {

@@ -271,6 +271,7 @@ public:
     env.push_back("XDG_STATE_HOME=" + (dir / "state").string());
     env.push_back("XDG_RUNTIME_DIR=" + (dir / "runtime").string());
     env.push_back("XDG_DATA_HOME=" + (dir / "data").string());
+    env.push_back("XDG_DATA_DIRS=" + (dir / "data-dirs").string());
     env.push_back("XDG_CACHE_HOME=" + (dir / "cache").string());
     env.push_back("KAVO_SETTINGS_SOCKET=" + socket().string());
     return env;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace xdg {
 
@@ -13,6 +14,9 @@ std::optional<std::filesystem::path> config_home();
 
 // $XDG_DATA_HOME, else $HOME/.local/share.
 std::optional<std::filesystem::path> data_home();
+// The absolute folders of $XDG_DATA_DIRS in their order of precedence, else
+// /usr/local/share and /usr/share.
+std::vector<std::filesystem::path> data_dirs();
 // $XDG_STATE_HOME, else $HOME/.local/state.
 std::optional<std::filesystem::path> state_home();
 

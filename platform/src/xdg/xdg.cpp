@@ -28,6 +28,25 @@ std::optional<std::filesystem::path> data_home() {
   return base_folder("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
 }
 
+std::vector<std::filesystem::path> data_dirs() {
+  std::vector<std::filesystem::path> folders;
+  const char* value = std::getenv("XDG_DATA_DIRS");
+  std::string_view rest = value != nullptr ? value : "";
+  while (!rest.empty()) {
+    const auto colon = rest.find(':');
+    const std::string_view item = rest.substr(0, colon);
+    if (item.starts_with('/')) {
+      folders.emplace_back(item);
+    }
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  if (folders.empty()) {
+    folders.emplace_back("/usr/local/share");
+    folders.emplace_back("/usr/share");
+  }
+  return folders;
+}
+
 std::optional<std::filesystem::path> state_home() {
   return base_folder("XDG_STATE_HOME", std::filesystem::path(".local") / "state");
 }

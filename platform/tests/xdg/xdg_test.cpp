@@ -34,6 +34,25 @@ TEST(Xdg, BaseFoldersFollowTheVariableThenHome) {
   }
 }
 
+TEST(Xdg, DataDirsAreTheAbsoluteFoldersOfTheVariableElseTheSystemOnes) {
+  struct DirsCase {
+    std::optional<std::string> variable;
+    std::vector<std::filesystem::path> expected;
+  };
+  const std::vector<std::filesystem::path> system = {"/usr/local/share", "/usr/share"};
+  const std::vector<DirsCase> cases = {
+      {"/opt/share:/x/share/", {"/opt/share", "/x/share/"}},
+      {"relative::/x/share", {"/x/share"}},
+      {std::nullopt, system},
+      {"", system},
+      {"relative", system},
+  };
+  for (const auto& c : cases) {
+    kavo_test::ScopedEnv dirs("XDG_DATA_DIRS", c.variable);
+    EXPECT_EQ(xdg::data_dirs(), c.expected) << c.variable.value_or("(unset)");
+  }
+}
+
 TEST(Xdg, TheSettingsAndAccountRootsAreKavoUnderTheConfigHome) {
   kavo_test::ScopedEnv config("XDG_CONFIG_HOME", "/x/config");
   EXPECT_EQ(settings_store::config_root(), std::filesystem::path("/x/config/kavo"));

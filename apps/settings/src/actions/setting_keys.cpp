@@ -1,5 +1,6 @@
 #include "actions/setting_keys.hpp"
 
+#include "model/notifications/app_id.hpp"
 #include "model/shortcuts/shortcut_catalog.hpp"
 
 #include <algorithm>
@@ -60,10 +61,6 @@ bool listed(std::span<const std::string_view> keys, std::string_view key) {
   return std::ranges::find(keys, key) != keys.end();
 }
 
-bool is_app_id_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
-}
-
 // "notifications.app.<application id>.<field>": the field's value kind.
 std::optional<ValueKind> notification_app_kind(std::string_view key) {
   if (!key.starts_with(notification_app_prefix)) {
@@ -76,7 +73,7 @@ std::optional<ValueKind> notification_app_kind(std::string_view key) {
   }
   const std::string_view app_id = rest.substr(0, dot);
   const std::string_view field = rest.substr(dot + 1);
-  if (app_id.empty() || app_id.size() > max_notification_app_id_bytes || !std::ranges::all_of(app_id, is_app_id_byte)) {
+  if (!is_valid_app_id(app_id)) {
     return std::nullopt;
   }
   if (listed(notification_app_bool_fields, field)) {

@@ -12,8 +12,6 @@ namespace settings {
 
 // A text value is 1 to this many bytes long.
 inline constexpr std::size_t max_setting_text_bytes = 1024;
-// The application id inside a per-application notification key.
-inline constexpr std::size_t max_notification_app_id_bytes = 160;
 
 // A key whose last dotted part is "edit" or "error": a control's pending
 // edit or its error flag, never a setting.

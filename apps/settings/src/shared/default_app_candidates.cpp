@@ -25,7 +25,7 @@ void add_kinds(std::set<ResourceKind>& kinds, const std::vector<std::string>& te
 
 } // namespace
 
-std::vector<AppCandidate> installed_app_candidates() {
+std::vector<AppCandidate> installed_gui_apps() {
   std::vector<AppCandidate> candidates;
   auto installed = launcher::registry::list_installed();
   if (!installed) {
@@ -45,6 +45,11 @@ std::vector<AppCandidate> installed_app_candidates() {
                                                     : launcher::registry::display_name_for_package_id(candidate.id);
     candidates.push_back(std::move(candidate));
   }
+  return candidates;
+}
+
+std::vector<AppCandidate> installed_app_candidates() {
+  auto candidates = installed_gui_apps();
   std::ranges::stable_sort(candidates, app_candidate_order);
   return candidates;
 }

@@ -11,6 +11,12 @@
 
 namespace settings {
 
+// Every installed package with a graphical program, in the registry's order:
+// its id is the manifest's application id, else the package id; its name the
+// manifest's, else the registry's name for the id. An unreadable registry
+// lists none; an unreadable manifest skips its package.
+std::vector<desktop_policy::defaults::AppCandidate> installed_gui_apps();
+
 // Every installed package with a graphical program, in display-name then id
 // order, with the kinds its manifest declares (texts that are no kind are
 // dropped). An unreadable registry lists none; an unreadable manifest skips
