@@ -12,6 +12,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_pane.hpp"
 #include "panes/notifications/notifications_pane.hpp"
+#include "panes/power/power_pane.hpp"
 #include "panes/printers/printers_pane.hpp"
 #include "panes/region/region_pane.hpp"
 #include "panes/shortcuts/shortcuts_pane.hpp"
@@ -83,12 +84,14 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::printers:
     return kavo_ui::boxed(
         panes::PrintersPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  case SettingsSection::power:
+    return kavo_ui::boxed(
+        panes::PowerPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::bluetooth:
     return kavo_ui::boxed(
         panes::BluetoothPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
   case SettingsSection::keyboard_shortcuts:
     return kavo_ui::boxed(panes::ShortcutPane());
-  case SettingsSection::power:
   case SettingsSection::permissions:
   case SettingsSection::about:
     return placeholder_pane(section);

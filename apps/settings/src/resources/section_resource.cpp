@@ -12,6 +12,7 @@
 #include "section_resources/mouse_keyboard_resource.hpp"
 #include "section_resources/network_resource.hpp"
 #include "section_resources/notifications_resource.hpp"
+#include "section_resources/power_resource.hpp"
 #include "section_resources/printers_resource.hpp"
 #include "section_resources/region_resource.hpp"
 #include "section_resources/section_nodes.hpp"
@@ -72,7 +73,7 @@ kavo_actions::Resource built_section(SettingsSection section, [[maybe_unused]] c
     return storage_section();
 
   case SettingsSection::power:
-    return section_node(section);
+    return power_section();
 
   case SettingsSection::time_date:
     return time_date_section();

@@ -129,12 +129,23 @@ Resource power_section() {
   return node;
 }
 
+namespace {
+
+// The node is the same on every build, so the page's eleven controls copy
+// their actions from one build instead of building it eleven times.
+const Resource& built_power_section() {
+  static const Resource section = power_section();
+  return section;
+}
+
+} // namespace
+
 std::optional<kavo_actions::ActionBinding<bool>> power_toggle_binding(std::string_view action_id) {
-  return optional_binding<bool>(power_section(), action_id, encode_bool_value);
+  return optional_binding<bool>(built_power_section(), action_id, encode_bool_value);
 }
 
 std::optional<kavo_actions::ActionBinding<std::string>> power_choice_binding(std::string_view action_id) {
-  return optional_binding<std::string>(power_section(), action_id, encode_choice);
+  return optional_binding<std::string>(built_power_section(), action_id, encode_choice);
 }
 
 } // namespace settings

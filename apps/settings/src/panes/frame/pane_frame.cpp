@@ -45,6 +45,12 @@ PaneFrame::build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& conte
 }
 
 void PaneFrame::apply_layout(const kavo_ui::LayoutTree& tree, kavo_ui::NodeId node, double origin_x, double origin_y) {
+  if (content && node == content_node) {
+    // The pane stands on its content's node: one place, not two offsets.
+    content->apply_layout(tree, node, origin_x, origin_y);
+    rect = content->get_rect();
+    return;
+  }
   if (tree.layout(node)) {
     rect = kavo_ui::node_rect(tree, node, origin_x, origin_y);
   }

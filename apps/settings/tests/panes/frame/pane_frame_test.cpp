@@ -46,6 +46,7 @@ public:
   std::string_view type_name() const override { return "SwitchPane"; }
   const kavo_ui::Widget* shown() const { return page(); }
   OperationStatus own_status() const { return status_cell.snapshot(); }
+  void stand_on_content() { pane_node_optional = true; }
 
   std::optional<NetworkOperation> taken;
 
@@ -154,6 +155,27 @@ TEST(PaneFrame, WrapsTheContentInItsOwnNodeAndReportsAChangeOnce) {
   pane.request_rebuild();
   EXPECT_TRUE(pane.take_structure_dirty());
   EXPECT_FALSE(pane.take_structure_dirty());
+}
+
+TEST(PaneFrame, APaneThatMayStandOnItsContentDoesSoWhenTheTreeRefusesItsNode) {
+  SwitchPane pane;
+  pane.stand_on_content();
+  kavo_ui::FixedAdvanceTextMeasurer measurer;
+  kavo_ui::LayoutTree tree;
+  kavo_ui::WidgetRegistry registry;
+  kavo_ui::LayoutContext context(1.0F, measurer);
+  // The content's node is made; the pane's own, the next one, is refused.
+  tree.refuse_creations_after(1);
+  auto node = pane.build_layout(tree, context, registry);
+  EXPECT_EQ(tree.node_count(), 1u);
+  EXPECT_EQ(registry.widget(node), &pane);
+  tree.allow_all_creations();
+  ASSERT_TRUE(tree.compute_layout(node, kavo_ui::Size{400.0, 300.0}, measurer));
+  pane.apply_layout(tree, node, 10.0, 20.0);
+  EXPECT_EQ(pane.get_rect().x0, 10.0);
+  EXPECT_EQ(pane.get_rect().y0, 20.0);
+  EXPECT_EQ(pane.get_rect().width(), 400.0);
+  EXPECT_EQ(pane.children().front()->get_rect(), pane.get_rect());
 }
 
 TEST(PaneFrame, RebuildsTheContentOnlyAfterAChange) {

@@ -1,0 +1,167 @@
+// The Power pane's handlers: the profile through the dispatcher, and the idle
+// timeouts and button actions saved in settings.json. Each control acts only
+// for its own operation; a value that already holds ends that operation with
+// the control's usual text.
+
+#include "panes/power/power_keys.hpp"
+#include "panes/power/power_pane.hpp"
+#include "panes/power/power_profiles.hpp"
+
+#include "actions/state_values.hpp"
+#include "model/power/power_choices.hpp"
+
+#include <logging/log.hpp>
+
+#include <algorithm>
+#include <array>
+
+namespace settings::panes {
+namespace {
+
+namespace keys = power_keys;
+using kavo_ui::ObjId;
+using kavo_ui::StateDocument;
+using namespace power_operation;
+
+constexpr std::string_view unsupported_profile_failure = "Power profile is not supported by this device.";
+
+std::string profile_active_text(std::string_view label) {
+  return std::string(label) + " is now active.";
+}
+
+// A suspend timeout row: the key, its member and the operation's profile word.
+struct SuspendRow {
+  std::string_view key;
+  std::uint32_t PowerPrefs::*member;
+  std::string_view profile_word;
+};
+
+constexpr std::array<SuspendRow, 4> suspend_rows = {{
+    {keys::suspend, &PowerPrefs::suspend_minutes, "default"},
+    {keys::saver_suspend, &PowerPrefs::saver_suspend_minutes, "saver"},
+    {keys::balanced_suspend, &PowerPrefs::balanced_suspend_minutes, "balanced"},
+    {keys::performance_suspend, &PowerPrefs::performance_suspend_minutes, "performance"},
+}};
+
+std::string suspend_saved_text(std::string_view profile_word) {
+  if (profile_word == "default") {
+    return "Suspend timeout saved.";
+  }
+  return std::string(profile_word) + " suspend timeout saved.";
+}
+
+// The minutes of a recorded label of the table; none when nothing usable is recorded.
+template <std::size_t N>
+std::optional<std::uint32_t>
+recorded_minutes(const StateDocument& document, std::string_view key, const std::array<TimeoutChoice, N>& table) {
+  auto label = state_text_at(document, key);
+  return label ? timeout_minutes(table, *label) : std::nullopt;
+}
+
+} // namespace
+
+void PowerPane::apply_profile(StateDocument& document) {
+  auto label = state_text_at(document, keys::profile);
+  auto requested = label ? power_profile_for_label(*label) : std::nullopt;
+  if (!requested) {
+    return;
+  }
+  const std::string text = power_operation_text(SetProfile{*label});
+  if (*requested == applied_profile) {
+    finish_operation(text, profile_active_text(*label));
+    return;
+  }
+  const auto put_back = [&] {
+    if (put_state_text_if_changed(document, ObjId::root(), keys::profile, power_profile_label(applied_profile))) {
+      request_rebuild();
+    }
+  };
+  if (!is_current_operation(text)) {
+    put_back();
+    return;
+  }
+  if (std::ranges::find(profiles, *requested) == profiles.end()) {
+    put_back();
+    show_profile_message(*label + " is not supported by this device.");
+    finish_operation(text, std::unexpected(std::string(unsupported_profile_failure)));
+    return;
+  }
+  auto changed = dispatcher->set_power_profile(*requested);
+  if (!changed) {
+    put_back();
+    std::string failure = "Could not change the power profile: " + changed.error();
+    show_profile_message(failure);
+    finish_operation(text, std::unexpected(std::move(failure)));
+    logging::warn(
+        keys::log_module, "power pane dispatch failed", {{"op", "set_power_profile"}, {"error", changed.error()}});
+    return;
+  }
+  profile = *requested;
+  applied_profile = *requested;
+  show_profile_message(profile_active_text(*label));
+  finish_operation(text, profile_active_text(*label));
+}
+
+template <class T>
+void PowerPane::apply_preference(T PowerPrefs::*member,
+                                 std::optional<T> recorded,
+                                 const PowerOperation& operation,
+                                 const std::string& success) {
+  if (!recorded) {
+    return;
+  }
+  const std::string text = power_operation_text(operation);
+  if (*recorded == applied.*member) {
+    finish_operation(text, success);
+    return;
+  }
+  if (!is_current_operation(text)) {
+    return;
+  }
+  // The new value holds for the pane even when it cannot be saved.
+  applied.*member = *recorded;
+  prefs.*member = *recorded;
+  request_rebuild();
+  auto failure = persist_power_prefs();
+  finish_operation(text, failure ? OperationResult(std::unexpected(std::move(*failure))) : OperationResult(success));
+}
+
+void PowerPane::apply_idle_settings(StateDocument& document) {
+  auto enabled = state_bool_at(document, keys::auto_suspend);
+  apply_preference(&PowerPrefs::auto_suspend,
+                   enabled,
+                   SetAutoSuspend{enabled.value_or(false)},
+                   "Automatic suspend preference saved.");
+  auto label_at = [&](std::string_view key) { return state_text_at(document, key).value_or(std::string()); };
+  apply_preference(&PowerPrefs::blank_minutes,
+                   recorded_minutes(document, keys::blank, lock_and_blank_timeouts),
+                   SetBlankTimeout{label_at(keys::blank)},
+                   "Screen blank timeout saved.");
+  apply_preference(&PowerPrefs::lock_minutes,
+                   recorded_minutes(document, keys::lock, lock_and_blank_timeouts),
+                   SetLockTimeout{label_at(keys::lock)},
+                   "Automatic lock timeout saved.");
+  for (const auto& row : suspend_rows) {
+    apply_preference(row.member,
+                     recorded_minutes(document, row.key, suspend_timeouts),
+                     SetSuspendTimeout{std::string(row.profile_word), label_at(row.key)},
+                     suspend_saved_text(row.profile_word));
+  }
+}
+
+void PowerPane::apply_button_actions(StateDocument& document) {
+  auto recorded = [&](std::string_view key) {
+    auto label = state_text_at(document, key);
+    return std::pair{label ? parse_power_action(*label) : std::nullopt, label.value_or(std::string())};
+  };
+  auto [lid, lid_label] = recorded(keys::lid);
+  apply_preference(&PowerPrefs::lid_close_action, lid, SetLidAction{lid_label}, "Lid-close action saved.");
+  auto [power_key, power_key_label] = recorded(keys::power_key);
+  apply_preference(
+      &PowerPrefs::power_key_action, power_key, SetPowerKeyAction{power_key_label}, "Power-key action saved.");
+  auto [critical, critical_label] = recorded(keys::critical);
+  apply_preference(
+      &PowerPrefs::critical_action, critical, SetCriticalAction{critical_label}, "Critical-battery action saved.");
+}
+
+} // namespace settings::panes

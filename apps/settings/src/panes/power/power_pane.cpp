@@ -1,0 +1,73 @@
+#include "panes/power/power_pane.hpp"
+
+#include "actions/action_contexts.hpp"
+#include "operations/operation_text.hpp"
+#include "panes/power/power_keys.hpp"
+#include "panes/power/power_profiles.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <kavo_ui/event.hpp>
+#include <logging/log.hpp>
+
+#include <utility>
+
+namespace settings::panes {
+
+std::string power_operation_text(const PowerOperation& operation) {
+  return encode_power_operation(power_operation::kind, operation);
+}
+
+PowerPane::PowerPane() : dispatcher(os_actions::real_dispatcher()), prefs(SettingsPrefs::load().power) {
+  auto read = read_power_profiles();
+  profiles = std::move(read.profiles);
+  profile = read.active;
+  applied_profile = read.active;
+  profile_message = std::move(read.message);
+  // The page has no pane node of its own where the layout tree refuses one.
+  pane_node_optional = true;
+}
+
+PowerPane&& PowerPane::with_requests(DeviceLocalRequestCell cell) && {
+  attach_requests(std::move(cell));
+  return std::move(*this);
+}
+
+PowerPane&& PowerPane::with_status(OperationStatusCell cell) && {
+  attach_status(std::move(cell));
+  return std::move(*this);
+}
+
+void PowerPane::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {
+  const bool handled_before = context.is_handled();
+  PaneFrame::handle_event(event, context);
+  if (!handled_before && context.is_handled()) {
+    commit_pending = true;
+  }
+}
+
+std::optional<kavo_actions::ActionContext> PowerPane::commit_context() {
+  bool pending = std::exchange(commit_pending, false);
+  if (!pending) {
+    pending = page() != nullptr && page()->needs_commit();
+  }
+  return preference_pane_context(pending, power_preference_pane);
+}
+
+std::optional<std::string> PowerPane::persist_power_prefs() const {
+  auto saved = save_prefs_section(&SettingsPrefs::power, [&](PowerPrefs& power) { power = prefs; });
+  if (saved) {
+    return std::nullopt;
+  }
+  logging::warn(
+      power_keys::log_module, "failed to persist power prefs", {{"op", "power_prefs_save"}, {"error", saved.error()}});
+  return "Power preference was not saved: " + saved.error();
+}
+
+void PowerPane::show_profile_message(std::string message) {
+  if (profile_message != message) {
+    profile_message = std::move(message);
+    request_rebuild();
+  }
+}
+
+} // namespace settings::panes
