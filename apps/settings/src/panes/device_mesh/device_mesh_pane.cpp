@@ -35,6 +35,7 @@ DeviceMeshPane::DeviceMeshPane() {
   }
   relay_health = panes::relay_health(relay_config, std::chrono::system_clock::now());
   workspaces = load_workspace_entries(relay_config);
+  trusted = load_trusted_devices();
   settings_path = settings_store::settings_path();
   continuity = load_continuity_privacy(settings_path);
   provenance_path = settings_store::roaming_provenance::path();

@@ -12,10 +12,10 @@
 // pane works on the document the frame passes to `sync`.
 
 #include "cells/settings_cells.hpp"
-#include "identity/fleet_device.hpp"
 #include "panes/device_mesh/continuity_privacy.hpp"
 #include "panes/device_mesh/relay_health.hpp"
 #include "panes/device_mesh/roaming_card.hpp"
+#include "panes/device_mesh/trusted_devices_card.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "shared/list_orders.hpp"
 
@@ -64,6 +64,7 @@ public:
   RelayHealth health() const { return relay_health; }
   const ContinuityPrivacy& continuity_record() const { return continuity; }
   bool applying() const { return apply_command.has_value(); }
+  const TrustedDevices& trusted_devices() const { return trusted; }
 
 private:
   // A request waiting for the outcome of an apply.
@@ -93,9 +94,9 @@ private:
   // by the default.
   std::optional<std::string> config_error;
   std::vector<WorkspaceEntry> workspaces;
-  // The certified devices of the active identity; empty until the fleet is
-  // read, which the Continuity cards show as having no target.
-  std::vector<FleetDevice> devices;
+  // The certified devices of the active identity, with the revocations
+  // waiting for their confirmation.
+  TrustedDevices trusted;
   ContinuityPrivacy continuity;
   std::optional<std::filesystem::path> settings_path;
   std::optional<std::string> continuity_error;

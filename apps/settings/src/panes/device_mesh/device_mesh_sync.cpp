@@ -31,9 +31,13 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
   poll_apply();
   take_request(context.now);
   if (seed_pending) {
+    seed_trusted_devices(document, trusted);
     put_state(document, approve_enrollment_key, false);
     put_state(document, approve_personal_device_key, false);
     seed_pending = false;
+  }
+  if (take_device_presses(document, trusted, status_line)) {
+    request_rebuild();
   }
   if (context.now >= *refresh_deadline) {
     refresh_status(context.now);

@@ -9,6 +9,7 @@
 #include "panes/device_mesh/continuity_cards.hpp"
 #include "panes/device_mesh/mesh_controls.hpp"
 #include "panes/device_mesh/roaming_card.hpp"
+#include "panes/device_mesh/trusted_devices_card.hpp"
 #include "rows/setting_rows.hpp"
 #include "section_resources/device_mesh_resource.hpp"
 
@@ -152,12 +153,13 @@ WidgetBox services_card(const kavo_actions::Resource& section, const RelayConfig
 std::unique_ptr<kavo_ui::Widget> DeviceMeshPane::view() const {
   // One build of the section serves every control of the page.
   const auto section = device_mesh_section_resource();
-  const auto route = continuity_route(devices);
+  const auto route = continuity_route(trusted.devices);
   auto cards = widget_list(continue_card(section, relay_config, status_line),
                            continuity_privacy_card(section, continuity, continuity_error, route.target),
                            continuity_route_card(route),
                            roaming_card(roaming.provenance, roaming.provenance_error),
                            continuity_activity_card(continuity),
+                           trusted_devices_card(trusted, status_line),
                            availability_card(section, relay_config, relay_health),
                            workspaces_card(section, relay_config, workspaces));
   if (relay_config.role != DeviceRole::interactive) {

@@ -1,0 +1,182 @@
+#include "panes/device_mesh/trusted_devices_card.hpp"
+
+#include "actions/state_values.hpp"
+#include "identity/device_fleet.hpp"
+
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/support.hpp>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::boxed;
+
+constexpr std::string_view revoke_field = "revoke";
+constexpr std::string_view cancel_field = "cancel";
+constexpr std::string_view reason_field = "reason";
+constexpr std::string_view revoked_suffix = " can no longer access your workspaces";
+constexpr std::array<std::string_view, 4> reason_choices = {"Retired", "Lost", "Stolen", "Compromised"};
+
+RevocationReason reason_from(const std::optional<std::string>& text) {
+  if (text == "Lost") {
+    return RevocationReason::Lost;
+  }
+  if (text == "Stolen") {
+    return RevocationReason::Stolen;
+  }
+  if (text == "Compromised") {
+    return RevocationReason::Compromised;
+  }
+  return RevocationReason::Retired;
+}
+
+// Reads a press and writes it back unpressed.
+bool take_press(kavo_ui::StateDocument& document, const std::string& key) {
+  if (state_bool_at(document, key) != true) {
+    return false;
+  }
+  put_state(document, key, false);
+  return true;
+}
+
+void revoke(kavo_ui::StateDocument& document,
+            TrustedDevices& trusted,
+            const FleetDevice& device,
+            std::optional<std::string>& status_line) {
+  const auto reason = reason_from(state_text_at(document, personal_device_key(reason_field, device.device_public_key)));
+  auto recorded = record_revocation(device.device_public_key, reason);
+  if (!recorded) {
+    trusted.devices_error = recorded.error().display();
+    return;
+  }
+  auto reloaded = load_active_fleet();
+  trusted.devices = reloaded ? std::move(*reloaded) : std::vector<FleetDevice>{};
+  trusted.devices_error.reset();
+  status_line = device.label + std::string(revoked_suffix);
+}
+
+WidgetBox device_button(std::string_view field, const FleetDevice& device, std::string_view label, bool enabled) {
+  const auto key = personal_device_key(field, device.device_public_key);
+  return boxed(kavo_ui::Button(key, std::string(label), key).with_enabled(enabled));
+}
+
+std::string fingerprint_text(const FleetDevice& device) {
+  return "Identity fingerprint · " + device.fingerprint;
+}
+
+void pending_rows(std::vector<WidgetBox>& rows, const FleetDevice& device) {
+  rows.push_back(described_setting_row(
+      device.label,
+      fingerprint_text(device),
+      device_button(revoke_field, device, "Revoke access", !device.this_device && !device.revoked)));
+  const auto reason_key = personal_device_key(reason_field, device.device_public_key);
+  std::vector<std::string> choices(reason_choices.begin(), reason_choices.end());
+  rows.push_back(
+      described_setting_row_fixed("Why is access ending?",
+                                  "This reason is signed into your device history and cannot be changed later.",
+                                  boxed(kavo_ui::Dropdown(std::move(choices), reason_key)
+                                            .with_id(reason_key)
+                                            .with_placeholder(std::string(default_revocation_reason)))));
+  rows.push_back(described_setting_row(
+      "Access ends permanently",
+      "The device stops receiving and authoring new workspace changes. Data already on it is not remotely erased; "
+      "change account passwords too if it is lost or stolen.",
+      device_button(cancel_field, device, "Cancel", true)));
+}
+
+WidgetBox device_control(const FleetDevice& device) {
+  if (device.revoked) {
+    return tone_badge("Revoked", device.this_device ? 0 : 2);
+  }
+  if (device.this_device) {
+    return tone_badge("This device", 0);
+  }
+  if (device.can_act_as_host) {
+    return tone_badge("Home server", 2);
+  }
+  return device_button(revoke_field, device, "Decommission", true);
+}
+
+} // namespace
+
+std::string personal_device_key(std::string_view field, const DeviceKey& key) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text = "device_mesh.personal_device.";
+  text += field;
+  text += '.';
+  for (auto byte : key) {
+    text += digits[byte >> 4];
+    text += digits[byte & 15];
+  }
+  text += ".edit";
+  return text;
+}
+
+TrustedDevices load_trusted_devices() {
+  TrustedDevices trusted;
+  auto devices = load_active_fleet();
+  if (devices) {
+    trusted.devices = std::move(*devices);
+  } else if (devices.error().kind != IdentityErrorKind::not_found) {
+    trusted.devices_error = devices.error().display();
+  }
+  return trusted;
+}
+
+void seed_trusted_devices(kavo_ui::StateDocument& document, const TrustedDevices& trusted) {
+  for (const auto& device : trusted.devices) {
+    put_state(document, personal_device_key(revoke_field, device.device_public_key), false);
+    put_state(document, personal_device_key(cancel_field, device.device_public_key), false);
+    put_state_string(document, personal_device_key(reason_field, device.device_public_key), default_revocation_reason);
+  }
+}
+
+bool take_device_presses(kavo_ui::StateDocument& document,
+                         TrustedDevices& trusted,
+                         std::optional<std::string>& status_line) {
+  bool changed = false;
+  const auto devices = trusted.devices;
+  for (const auto& device : devices) {
+    const auto& key = device.device_public_key;
+    if (take_press(document, personal_device_key(cancel_field, key))) {
+      trusted.revoke_pending.erase(key);
+      changed = true;
+    }
+    if (!take_press(document, personal_device_key(revoke_field, key))) {
+      continue;
+    }
+    if (trusted.revoke_pending.erase(key) > 0) {
+      revoke(document, trusted, device, status_line);
+      changed = true;
+    } else if (!device.this_device && !device.revoked) {
+      trusted.revoke_pending.insert(key);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+WidgetBox trusted_devices_card(const TrustedDevices& trusted, const std::optional<std::string>& status_line) {
+  std::vector<WidgetBox> rows;
+  for (const auto& device : trusted.devices) {
+    if (trusted.revoke_pending.contains(device.device_public_key)) {
+      pending_rows(rows, device);
+    } else {
+      rows.push_back(described_setting_row(device.label, fingerprint_text(device), device_control(device)));
+    }
+  }
+  if (trusted.devices_error) {
+    rows.push_back(caption_text("Device list unavailable: " + *trusted.devices_error));
+  } else if (trusted.devices.empty()) {
+    rows.push_back(caption_text("This device appears here after identity setup completes."));
+  }
+  // The revocation's outcome; the pairing card that also shows this line
+  // is not on the page yet.
+  if (status_line && status_line->ends_with(revoked_suffix)) {
+    rows.push_back(caption_text(*status_line));
+  }
+  return card_box("Your trusted devices", section_box(std::move(rows)));
+}
+
+} // namespace settings::panes

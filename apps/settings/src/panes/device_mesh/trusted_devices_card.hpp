@@ -1,0 +1,50 @@
+#pragma once
+// "Your trusted devices": the certified devices of the active identity, and
+// the two-press revocation of one of them with a signed reason.
+
+#include "identity/fleet_device.hpp"
+#include "rows/setting_rows.hpp"
+
+#include <kavo_ui/state_document.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings::panes {
+
+using DeviceKey = std::array<std::uint8_t, 32>;
+
+// What the card shows and the revocation flow changes.
+struct TrustedDevices {
+  std::vector<FleetDevice> devices;
+  // Why the list is missing, or why the last revocation failed.
+  std::optional<std::string> devices_error;
+  std::set<DeviceKey> revoke_pending;
+};
+
+inline constexpr std::string_view default_revocation_reason = "Retired";
+
+// "device_mesh.personal_device.{field}.{key}.edit", the key in hex.
+std::string personal_device_key(std::string_view field, const DeviceKey& key);
+
+// Construction: the fleet of the active identity; a missing fleet is no error.
+TrustedDevices load_trusted_devices();
+
+// The first sync's seeds: every device's revoke and cancel keys false and its
+// reason "Retired".
+void seed_trusted_devices(kavo_ui::StateDocument& document, const TrustedDevices& trusted);
+
+// Takes the presses of every device's buttons; a revocation sets
+// `status_line`. Answers whether the card changed.
+bool take_device_presses(kavo_ui::StateDocument& document,
+                         TrustedDevices& trusted,
+                         std::optional<std::string>& status_line);
+
+WidgetBox trusted_devices_card(const TrustedDevices& trusted, const std::optional<std::string>& status_line);
+
+} // namespace settings::panes
