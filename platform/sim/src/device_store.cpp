@@ -418,6 +418,15 @@ std::optional<std::string> DeviceStore::count_fault_call(std::string_view servic
 }
 
 std::expected<Json, std::string> DeviceStore::read(std::string_view service, std::string_view operation) const {
+  auto section = look(service, operation);
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  return **section;
+}
+
+std::expected<std::shared_ptr<const Json>, std::string> DeviceStore::look(std::string_view service,
+                                                                          std::string_view operation) const {
   auto document = load_for_read();
   if (!document) {
     return std::unexpected(document.error());
@@ -425,7 +434,15 @@ std::expected<Json, std::string> DeviceStore::read(std::string_view service, std
   if (auto failure = fault_in(**document, service, operation)) {
     return std::unexpected(*failure);
   }
-  return section_of(**document, service);
+  auto section = (*document)->find(service);
+  if (section == (*document)->end()) {
+    return std::make_shared<const Json>(Json::object());
+  }
+  if (!section->is_object()) {
+    return std::unexpected("the device section \"" + std::string(service) + "\" is not an object");
+  }
+  // Shares the document's ownership, so a later parse cannot free the section.
+  return std::shared_ptr<const Json>(*document, &*section);
 }
 
 Result DeviceStore::update(std::string_view service, std::string_view operation, const Change& change) {

@@ -68,16 +68,16 @@ manifest::Manifest manifest_of(const std::string& package_id, const sim::Json& o
 namespace registry {
 
 std::expected<std::vector<InstalledPackage>, std::string> list_installed() {
-  auto section = sim::device().read(service, "list_installed");
+  auto section = sim::device().look(service, "list_installed");
   if (!section) {
     return std::unexpected(section.error());
   }
-  return packages_of(*section);
+  return packages_of(**section);
 }
 
 std::string display_name_for_package_id(std::string_view package_id) {
-  auto section = sim::device().read(service, "display_name_for_package_id");
-  const sim::Json* entry = section ? find_package(*section, "package_id", package_id) : nullptr;
+  auto section = sim::device().look(service, "display_name_for_package_id");
+  const sim::Json* entry = section ? find_package(**section, "package_id", package_id) : nullptr;
   if (entry != nullptr) {
     auto found = entry->find("manifest");
     if (found != entry->end() && found->is_object()) {
@@ -94,11 +94,13 @@ std::string display_name_for_package_id(std::string_view package_id) {
 namespace manifest {
 
 std::expected<Manifest, std::string> read_manifest(std::string_view location) {
-  auto section = sim::device().read(service, "read_manifest");
+  // Read once per package by a caller that lists them all: the section is
+  // looked at in place, not copied.
+  auto section = sim::device().look(service, "read_manifest");
   if (!section) {
     return std::unexpected(section.error());
   }
-  const sim::Json* entry = find_package(*section, "manifest_location", location);
+  const sim::Json* entry = find_package(**section, "manifest_location", location);
   if (entry == nullptr) {
     return std::unexpected("no package is installed with the manifest " + std::string(location));
   }

@@ -258,6 +258,27 @@ TEST(DeviceStore, EveryReadSeesTheDocumentAsItIsNow) {
   EXPECT_EQ(wifi(), "error: the radio is gone");
 }
 
+TEST(DeviceStore, ALookedAtSectionStaysAsReadWhileTheDocumentChanges) {
+  kavo_test::TempDir dir;
+  auto path = dir / "device.json";
+  auto store = open_fixture(path, {{"radio", {{"wifi", "on"}}}, {"clock", 5}, {"faults", {{"radio.scan", "busy"}}}});
+  ASSERT_TRUE(store);
+  auto radio = store->look("radio", "get");
+  ASSERT_TRUE(radio);
+  ASSERT_TRUE(store->update("radio", "set", [](Json& section) -> sim::Result {
+    section["wifi"] = "off";
+    return {};
+  }));
+  kavo_test::write_file(path, R"({"radio": {"wifi": "gone"}})");
+  EXPECT_EQ(store->read("radio", "get").value(), (Json{{"wifi", "gone"}}));
+  EXPECT_EQ(**radio, (Json{{"wifi", "on"}})) << "the document it came from is kept while it is held";
+
+  kavo_test::write_file(path, R"({"radio": {"wifi": "on"}, "clock": 5, "faults": {"radio.scan": "busy"}})");
+  EXPECT_EQ(*store->look("absent", "get").value(), Json::object());
+  EXPECT_EQ(store->look("radio", "scan").error(), "busy");
+  EXPECT_EQ(store->look("clock", "get").error(), "the device section \"clock\" is not an object");
+}
+
 TEST(DeviceStore, ScriptedFailuresStopTheOperationAndChangeNothing) {
   Json fixture = {
       {"time", {{"timezone", "Asia/Tokyo"}}},

@@ -80,6 +80,12 @@ public:
   // error text when the operation is scripted to fail or cannot read the device.
   std::expected<Json, std::string> read(std::string_view service, std::string_view operation) const;
 
+  // The section as stored, for a caller that only reads it: no copy is made,
+  // and the section stays as it was read while the caller holds it, whatever
+  // changes the document meanwhile. Errors as `read`.
+  std::expected<std::shared_ptr<const Json>, std::string> look(std::string_view service,
+                                                               std::string_view operation) const;
+
   // Runs `change` on the section and saves the document when it succeeds and
   // the section is no longer what it was. Scripted failures are checked first:
   // a failing operation changes nothing.
