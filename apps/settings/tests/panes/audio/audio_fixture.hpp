@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace settings::panes::testing {
 
@@ -44,14 +45,17 @@ public:
   void fault(const std::string& name, const std::string& text) {
     edit([&](Json& d) { d["faults"][name] = text; });
   }
-  // The arguments of the last wpctl run.
-  Json last_wpctl_args() const {
+  // The arguments of the last wpctl run whose first argument is `verb`;
+  // the pane's own reads may run before or after it.
+  Json last_wpctl_args(std::string_view verb) const {
     std::error_code ec;
     const auto file = kavo_test::command_log_file(sandbox);
     const Json log = std::filesystem::exists(file, ec) ? Json::parse(kavo_test::read_file(file)) : Json::array();
     for (auto entry = log.rbegin(); entry != log.rend(); ++entry) {
-      if ((*entry)["program"] == "wpctl") {
-        return (*entry)["args"];
+      const Json args = entry->value("args", Json::array());
+      if ((*entry)["program"] == "wpctl" && !args.empty() && args[0].is_string() &&
+          args[0].get<std::string>() == verb) {
+        return args;
       }
     }
     return nullptr;

@@ -46,7 +46,7 @@ TEST(AudioRequests, EachRequestEndsWithItsMessageAndChangesTheDevice) {
   EXPECT_EQ(audio["sinks"][0]["volume"], 0.3);
   EXPECT_EQ(audio["sinks"][0]["muted"], false);
   EXPECT_EQ(audio["sources"][0]["volume"], 0.46);
-  EXPECT_EQ(device.last_wpctl_args(), (Json{"set-volume", "@DEFAULT_AUDIO_SOURCE@", "0.46"}));
+  EXPECT_EQ(device.last_wpctl_args("set-volume"), (Json{"set-volume", "@DEFAULT_AUDIO_SOURCE@", "0.46"}));
   EXPECT_EQ(device.settings()["audio"]["balance"], 0.25);
   EXPECT_EQ(device.settings()["audio"]["mono_output"], true);
   EXPECT_EQ(attached.pane.shown_status(), "Mono output is active for this desktop session.");

@@ -60,7 +60,7 @@ TEST_F(AudioRoad, ThePublishedActionsChangeTheDeviceAndThePage) {
   EXPECT_EQ(invoke("muted", Json{{"value", true}}), "succeeded: Output muted.");
   EXPECT_EQ(device.audio()["sinks"][0]["muted"], true);
   EXPECT_EQ(invoke("input-volume", Json{{"value", 0.46}}), "succeeded: Input level set to 46%.");
-  EXPECT_EQ(device.last_wpctl_args(), (Json{"set-volume", "@DEFAULT_AUDIO_SOURCE@", "0.46"}));
+  EXPECT_EQ(device.last_wpctl_args("set-volume"), (Json{"set-volume", "@DEFAULT_AUDIO_SOURCE@", "0.46"}));
   EXPECT_EQ(invoke("balance", Json{{"value", 0.25}}), "succeeded: Output balance set to 25%.");
   EXPECT_EQ(device.settings()["audio"]["balance"], 0.25);
   EXPECT_EQ(invoke("mono", Json{{"value", true}}), "succeeded: Mono output enabled.");
