@@ -9,10 +9,12 @@
 
 #include "operations/operation_text.hpp"
 #include "panes/network/network_keys.hpp"
+#include "state/local_state.hpp"
 
 #include <logging/log.hpp>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace settings::panes {
@@ -21,6 +23,7 @@ namespace {
 namespace net = os_actions::network;
 using kavo_ui::ObjId;
 using kavo_ui::StateDocument;
+namespace keys = network_keys;
 
 using network_keys::ethernet_kind;
 using network_keys::wifi_kind;
@@ -29,6 +32,37 @@ constexpr std::string_view default_hotspot_band = "Automatic";
 
 template <class T> T value_or(std::expected<T, std::string> read, T fallback) {
   return read ? std::move(*read) : std::move(fallback);
+}
+
+template <class T> std::optional<T> if_read(std::expected<T, std::string> read) {
+  return read ? std::optional<T>(std::move(*read)) : std::nullopt;
+}
+
+// A reading that read nothing, for why.
+NetworkReading unread(std::string why) {
+  NetworkReading read;
+  read.networks = std::unexpected(std::move(why));
+  return read;
+}
+
+// Everything the page shows of the device, read in one go: when the pane is
+// made, and on workers after that.
+NetworkReading read_network(const NetworkFields::ListNetworks& list_networks,
+                            const NetworkFields::ListVpns& list_vpns) {
+  NetworkReading read;
+  read.networks = list_networks();
+  read.wired = if_read(net::get_wired());
+  read.radio = if_read(net::get_radio_state());
+  read.hotspot_clients = if_read(net::list_hotspot_clients());
+  read.connectivity = if_read(net::get_connectivity());
+  read.profiles = if_read(net::list_saved_network_profiles());
+  for (const auto& profile : read.profiles.value_or(std::vector<net::SavedProfile>{})) {
+    if (auto settings = net::connection_profile_settings(profile.uuid)) {
+      read.profile_settings.emplace(profile.uuid, std::move(*settings));
+    }
+  }
+  read.vpn_connections = list_vpns();
+  return read;
 }
 
 std::optional<std::string> first_of_kind(const std::vector<net::SavedProfile>& profiles, std::string_view kind) {
@@ -81,20 +115,21 @@ std::string job_subject(const NetworkJob& job) {
 }
 
 NetworkPane::NetworkPane() : NetworkFields(channel::make_channel<NetworkJobResult>()) {
-  list_wifi_networks =
-      std::make_shared<const std::function<std::expected<std::vector<net::WifiNetwork>, std::string>()>>(
-          [] { return net::list_wifi_networks(); });
-  wifi_networks = value_or(net::list_wifi_networks(), {});
+  list_wifi_networks = std::make_shared<const ListNetworks>([] { return net::list_wifi_networks(); });
+  list_vpn_connections = std::make_shared<const ListVpns>(read_vpn_rows);
+  auto read = read_network(*list_wifi_networks, *list_vpn_connections);
+  wifi_networks = value_or(std::move(read.networks), {});
   wifi_enabled = value_or(net::get_wifi(), true);
   wifi_applied = wifi_enabled;
-  wired = value_or(net::get_wired(), net::WiredState{});
-  radio = value_or(net::get_radio_state(), net::RadioState{});
-  connectivity = value_or(net::get_connectivity(), net::Connectivity{0});
-  read_profiles();
+  wired = read.wired.value_or(net::WiredState{});
+  radio = read.radio.value_or(net::RadioState{});
+  connectivity = read.connectivity.value_or(net::Connectivity{0});
+  saved_profiles = std::move(read.profiles).value_or(std::vector<net::SavedProfile>{});
+  profile_settings = std::move(read.profile_settings);
   wifi_profile = first_of_kind(saved_profiles, wifi_kind);
   wired_profile = first_of_kind(saved_profiles, ethernet_kind);
-  list_vpn_connections = std::make_shared<const std::function<std::vector<VpnRow>()>>(read_vpn_rows);
-  vpn_connections = (*list_vpn_connections)();
+  vpn_connections = std::move(read.vpn_connections);
+  hotspot_clients = std::move(read.hotspot_clients).value_or(std::vector<net::HotspotClient>{});
   dispatcher = os_actions::real_dispatcher();
   mobile_sims = value_or(os_actions::modem::list_mobile_sims(), {});
   open_tool = std::make_shared<
@@ -106,7 +141,6 @@ NetworkPane::NetworkPane() : NetworkFields(channel::make_channel<NetworkJobResul
   hotspot_password = std::make_shared<kavo_ui::TextBuffer>();
   hotspot_name = default_hotspot_name;
   hotspot_band = default_hotspot_band;
-  hotspot_clients = value_or(net::list_hotspot_clients(), {});
   mobile_pin = std::make_shared<kavo_ui::TextBuffer>();
   enterprise_password = std::make_shared<kavo_ui::TextBuffer>();
 }
@@ -142,63 +176,143 @@ void NetworkPane::finish_operation(const NetworkOperation& operation, OperationR
   PaneFrame::finish_operation(encode_network_operation(network_operation::kind, operation), std::move(outcome));
 }
 
-void NetworkPane::read_profiles() {
-  saved_profiles = value_or(net::list_saved_network_profiles(), {});
-  rebuild_profile_settings();
-}
-
-void NetworkPane::rebuild_profile_settings() {
-  profile_settings.clear();
-  for (const auto& profile : saved_profiles) {
-    if (auto settings = net::connection_profile_settings(profile.uuid)) {
-      profile_settings.emplace(profile.uuid, std::move(*settings));
-    }
-  }
-}
-
 // A refresh writes what it read under the switches' keys, so the ungated
 // handlers see no edit and leave a change made elsewhere alone.
 void NetworkPane::write_autoconnect_keys(StateDocument& document) const {
   for (const auto& profile : saved_profiles) {
-    put_state(document, network_keys::profile("autoconnect", profile.uuid), profile.autoconnect);
+    // A switch a worker is changing keeps the position it goes to.
+    if (auto key = network_keys::profile("autoconnect", profile.uuid); !pending_changes.contains(key)) {
+      put_state(document, key, profile.autoconnect);
+    }
   }
 }
 
 void NetworkPane::refresh(StateDocument& document) {
-  if (!state_doc_bool(document, ObjId::root(), network_keys::refresh)) {
+  if (!take_state_flag(document, keys::refresh)) {
     return;
   }
-  put_state(document, network_keys::refresh, false);
-  if (auto networks = (*list_wifi_networks)()) {
-    wifi_networks = std::move(*networks);
-    finish_operation(network_operation::Refresh{}, "Network list refreshed.");
+  if (reading) {
+    // The reading that runs answers this press too.
+    reading->report = true;
+    return;
+  }
+  start_reading(true);
+}
+
+// Reading the live state runs the network tools, so it runs on a worker;
+// the Refresh button waits disabled meanwhile.
+void NetworkPane::start_reading(bool report) {
+  if (reading) {
+    read_again = true;
+    return;
+  }
+  auto [sender, receiver] = channel::make_channel<NetworkReading>();
+  reading = PendingReading{report, std::move(receiver)};
+  request_rebuild();
+  auto job = [networks = list_wifi_networks, vpns = list_vpn_connections] { return read_network(*networks, *vpns); };
+  workers.start("network-read", std::move(sender), std::move(job), [](WorkerFault fault) {
+    return unread(std::move(fault.text));
+  });
+}
+
+void NetworkPane::drain_reading(StateDocument& document) {
+  if (!reading) {
+    return;
+  }
+  auto received = reading->answer.try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  const bool report = reading->report;
+  reading.reset();
+  take_reading(document, received ? std::move(*received) : unread(std::string(keys::worker_stopped)), report);
+  if (read_again) {
+    read_again = false;
+    start_reading(false);
+  }
+}
+
+void NetworkPane::take_reading(StateDocument& document, NetworkReading read, bool report) {
+  request_rebuild();
+  if (read.networks) {
+    wifi_networks = std::move(*read.networks);
+    if (report) {
+      finish_operation(network_operation::Refresh{}, "Network list refreshed.");
+    }
   } else {
     logging::warn(
-        network_keys::log_module, "rescan failed", {{"op", "list_wifi_networks"}, {"error", networks.error()}});
-    finish_operation(network_operation::Refresh{},
-                     std::unexpected("Could not refresh network list: " + networks.error()));
+        network_keys::log_module, "rescan failed", {{"op", "list_wifi_networks"}, {"error", read.networks.error()}});
+    if (report) {
+      finish_operation(network_operation::Refresh{},
+                       std::unexpected("Could not refresh network list: " + read.networks.error()));
+    }
   }
-  if (auto live = net::get_wired()) {
-    wired = std::move(*live);
-    put_state(document, network_keys::wired_enabled, wired.enabled);
+  // A switch a worker is changing keeps the position it goes to.
+  auto settled = [&](PowerSwitch which) { return !switch_changes[static_cast<std::size_t>(which)]; };
+  if (read.wired && settled(PowerSwitch::wired)) {
+    wired = std::move(*read.wired);
+    put_state(document, keys::wired_enabled, wired.enabled);
   }
-  if (auto live = net::get_radio_state()) {
-    radio = *live;
-    put_state(document, network_keys::airplane_mode, radio.airplane_mode);
-    put_state(document, network_keys::hotspot, radio.hotspot);
-    put_state(document, network_keys::mobile_broadband, radio.mobile_broadband);
+  if (read.radio) {
+    radio = *read.radio;
+    for (auto [which, key, value] : {std::tuple{PowerSwitch::airplane_mode, keys::airplane_mode, radio.airplane_mode},
+                                     {PowerSwitch::hotspot, keys::hotspot, radio.hotspot},
+                                     {PowerSwitch::mobile_broadband, keys::mobile_broadband, radio.mobile_broadband}}) {
+      if (settled(which)) {
+        put_state(document, key, value);
+      }
+    }
   }
-  hotspot_clients = value_or(net::list_hotspot_clients(), {});
-  connectivity = value_or(net::get_connectivity(), net::Connectivity{0});
-  read_profiles();
+  if (read.hotspot_clients) {
+    hotspot_clients = std::move(*read.hotspot_clients);
+  }
+  if (read.connectivity) {
+    connectivity = *read.connectivity;
+  }
+  if (read.profiles) {
+    saved_profiles = std::move(*read.profiles);
+    profile_settings = std::move(read.profile_settings);
+  }
   write_autoconnect_keys(document);
   wifi_profile = kept_or_first(wifi_profile, saved_profiles, wifi_kind);
   wired_profile = kept_or_first(wired_profile, saved_profiles, ethernet_kind);
-  vpn_connections = (*list_vpn_connections)();
+  vpn_connections = std::move(read.vpn_connections);
   for (const auto& row : vpn_connections) {
-    put_state(document, network_keys::vpn(row.name), row.active);
+    if (!pending_changes.contains(keys::vpn(row.name))) {
+      put_state(document, keys::vpn(row.name), row.active);
+    }
   }
+}
+
+bool NetworkPane::start_change(std::string key,
+                               std::string_view name,
+                               std::move_only_function<ChangeAnswer()> job,
+                               TakeChange take) {
+  if (pending_changes.contains(key)) {
+    return false;
+  }
+  auto [sender, receiver] = channel::make_channel<ChangeAnswer>();
+  pending_changes.emplace(std::move(key), PendingChange{std::move(receiver), std::move(take)});
   request_rebuild();
+  workers.start(name, std::move(sender), std::move(job), [](WorkerFault fault) -> ChangeAnswer {
+    return std::unexpected(std::move(fault.text));
+  });
+  return true;
+}
+
+void NetworkPane::drain_changes(StateDocument& document) {
+  for (auto change = pending_changes.begin(); change != pending_changes.end();) {
+    auto received = change->second.answer.try_recv();
+    if (!received && received.error() == channel::TryRecvError::empty) {
+      ++change;
+      continue;
+    }
+    auto take = std::move(change->second.take);
+    change = pending_changes.erase(change);
+    take(ChangeTarget{*this, status_line, document},
+         received ? std::move(*received) : std::unexpected(std::string(keys::worker_stopped)));
+    request_rebuild();
+  }
 }
 
 void NetworkPane::set_expanded(StateDocument& document, std::optional<std::string> ssid) {

@@ -107,9 +107,10 @@ struct VpnRow {
 using WifiContinuity = std::function<std::expected<os_actions::wifi_continuity::Reply, std::string>(
     const os_actions::wifi_continuity::Request&)>;
 
-// The radio switches, in the order `set_radio` walks them.
-enum class RadioSwitch : std::uint8_t { airplane_mode, hotspot, mobile_broadband };
-inline constexpr std::size_t radio_switch_count = 3;
+// The power switches, in the order `set_switches` walks them: the radios,
+// then Wi-Fi and wired networking.
+enum class PowerSwitch : std::uint8_t { airplane_mode, hotspot, mobile_broadband, wifi, wired };
+inline constexpr std::size_t power_switch_count = 5;
 
 // What airplane mode switched with it, read after the switch; what could
 // not be read stays as the pane knew it.
@@ -119,25 +120,59 @@ struct AirplaneFollowUp {
   std::optional<os_actions::network::RadioState> radio;
 };
 
-// A radio switch's answer from its worker.
-struct RadioAnswer {
+// A power switch's answer from its worker.
+struct SwitchAnswer {
   os_actions::ActionResult done;
   std::optional<AirplaneFollowUp> follow;
 };
 
-// A radio switch being changed on a worker: the position it goes to.
-struct RadioChange {
+// A power switch being changed on a worker: the position it goes to.
+struct SwitchChange {
   bool enabled = false;
-  channel::Receiver<RadioAnswer> answer;
+  channel::Receiver<SwitchAnswer> answer;
 };
 
-// An IPv4 worker's answer: done, or why not.
-using Ipv4Answer = std::expected<void, std::string>;
+// The live network state as a worker read it; what could not be read is
+// none, and the pane keeps what it knew.
+struct NetworkReading {
+  std::expected<std::vector<os_actions::network::WifiNetwork>, std::string> networks;
+  std::optional<os_actions::network::WiredState> wired;
+  std::optional<os_actions::network::RadioState> radio;
+  std::optional<std::vector<os_actions::network::HotspotClient>> hotspot_clients;
+  std::optional<os_actions::network::Connectivity> connectivity;
+  std::optional<std::vector<os_actions::network::SavedProfile>> profiles;
+  std::map<std::string, os_actions::network::ProfileSettings> profile_settings;
+  std::vector<VpnRow> vpn_connections;
+};
 
-// A profile's IPv4 settings being applied on a worker.
-struct Ipv4Apply {
-  std::string name;
-  channel::Receiver<Ipv4Answer> answer;
+// A reading of the live state on a worker; `report` when it answers the
+// Refresh operation.
+struct PendingReading {
+  bool report = false;
+  channel::Receiver<NetworkReading> answer;
+};
+
+using DiagnosticsAnswer = std::expected<os_actions::network::ConnectionDiagnostics, std::string>;
+
+// A device change a worker carries out: done, or why not.
+using ChangeAnswer = std::expected<void, std::string>;
+
+struct NetworkFields;
+
+// What a change's answer may touch: the pane's fields, its status line and
+// its document.
+struct ChangeTarget {
+  NetworkFields& pane;
+  std::optional<std::string>& status_line;
+  kavo_ui::StateDocument& document;
+};
+using TakeChange = std::move_only_function<void(ChangeTarget, ChangeAnswer)>;
+
+// A change running on a worker, by the key of the control that asked for
+// it; `take` carries its answer into the pane.
+struct PendingChange {
+  channel::Receiver<ChangeAnswer> answer;
+  TakeChange take;
 };
 
 // What the pane knows of the device and of its open rows, which its page
@@ -178,16 +213,22 @@ struct NetworkFields {
   bool enterprise_open = false;
   bool hotspot_qr_shown = false;
   std::shared_ptr<const os_actions::Dispatcher> dispatcher;
-  std::shared_ptr<const std::function<std::expected<std::vector<os_actions::network::WifiNetwork>, std::string>()>>
-      list_wifi_networks;
-  std::shared_ptr<const std::function<std::vector<VpnRow>()>> list_vpn_connections;
+  using ListNetworks = std::function<std::expected<std::vector<os_actions::network::WifiNetwork>, std::string>()>;
+  using ListVpns = std::function<std::vector<VpnRow>()>;
+  std::shared_ptr<const ListNetworks> list_wifi_networks;
+  std::shared_ptr<const ListVpns> list_vpn_connections;
   std::shared_ptr<const std::function<std::expected<void, std::string>(const os_actions::tool_intent::ToolIntent&)>>
       open_tool;
   std::shared_ptr<const WifiContinuity> wifi_continuity;
-  // The radio switches a worker is changing: each one's answer, by switch.
-  std::array<std::optional<RadioChange>, radio_switch_count> radio_changes;
-  // The IPv4 settings a worker is applying, by profile uuid.
-  std::map<std::string, Ipv4Apply> ipv4_applies;
+  // The power switches a worker is changing: each one's answer, by switch.
+  std::array<std::optional<SwitchChange>, power_switch_count> switch_changes;
+  // The reading of the live state that runs, and whether another one is
+  // wanted after it.
+  std::optional<PendingReading> reading;
+  bool read_again = false;
+  std::optional<channel::Receiver<DiagnosticsAnswer>> diagnosing;
+  // The other changes workers carry out, by their control's key.
+  std::map<std::string, PendingChange> pending_changes;
 };
 
 class NetworkPane final : public PaneFrame, private NetworkFields {
@@ -218,12 +259,22 @@ private:
   void finish_operation(const NetworkOperation& operation, OperationResult outcome) const;
 
   // Handlers, each on the document's root map.
-  void dispatch_request(kavo_ui::StateDocument& document);
-  void set_radio(kavo_ui::StateDocument& document);
+  void set_switches(kavo_ui::StateDocument& document);
   // Takes the radios that airplane mode switched with it.
   void follow_airplane_mode(kavo_ui::StateDocument& document, AirplaneFollowUp read);
   void refresh(kavo_ui::StateDocument& document);
+  // Reads the live state on a worker; `report` answers the Refresh
+  // operation with it.
+  void start_reading(bool report);
+  void drain_reading(kavo_ui::StateDocument& document);
+  void take_reading(kavo_ui::StateDocument& document, NetworkReading read, bool report);
   void run_diagnostics(kavo_ui::StateDocument& document);
+  void drain_diagnostics();
+  // Runs `job` on a worker for the control at `key`; `take` carries the
+  // answer into the pane. False when one already runs for that control.
+  bool
+  start_change(std::string key, std::string_view name, std::move_only_function<ChangeAnswer()> job, TakeChange take);
+  void drain_changes(kavo_ui::StateDocument& document);
   void set_expanded(kavo_ui::StateDocument& document, std::optional<std::string> ssid);
   void handle_job_result(kavo_ui::StateDocument& document, NetworkJobResult result);
   // Starts one join on a worker, unless one for the SSID is already running.
@@ -238,15 +289,12 @@ private:
 
   void drain_ca_chooser(kavo_ui::StateDocument& document);
   void drain_job_results(kavo_ui::StateDocument& document);
-  void drain_radio_answers(kavo_ui::StateDocument& document);
-  void take_radio_answer(kavo_ui::StateDocument& document, RadioSwitch which, bool enabled, RadioAnswer answer);
-  void start_radio_switch(RadioSwitch which, bool enabled);
-  void drain_ipv4_applies();
+  void drain_switch_answers(kavo_ui::StateDocument& document);
+  void take_switch_answer(kavo_ui::StateDocument& document, PowerSwitch which, bool enabled, SwitchAnswer answer);
+  void start_switch(PowerSwitch which, bool enabled);
   void start_ipv4_apply(const os_actions::network::SavedProfile& profile, os_actions::network::Ipv4Settings request);
   void seed(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::StateDocument& document);
-  void read_profiles();
-  void rebuild_profile_settings();
   void write_autoconnect_keys(kavo_ui::StateDocument& document) const;
   void vpn_rows(kavo_ui::StateDocument& document);
   void open_vpn_app(kavo_ui::StateDocument& document);

@@ -123,34 +123,48 @@ std::vector<std::string> parse_address_list(std::string_view text) {
   return list;
 }
 
+// Automatic connection and forgetting change NetworkManager's profiles, so
+// each runs on a worker; its control waits, disabled, for the answer.
 void NetworkPane::profile_switches(StateDocument& document) {
-  const auto profiles = saved_profiles;
-  for (const auto& profile : profiles) {
-    const auto autoconnect_key = keys::profile("autoconnect", profile.uuid);
+  for (const auto& profile : saved_profiles) {
+    auto autoconnect_key = keys::profile("autoconnect", profile.uuid);
     if (auto wanted = read_state_bool(document, ObjId::root(), autoconnect_key);
-        wanted && *wanted != profile.autoconnect) {
-      if (auto changed = net::set_network_autoconnect(profile.uuid, *wanted)) {
-        for (auto& live : saved_profiles) {
-          if (live.uuid == profile.uuid) {
-            live.autoconnect = *wanted;
-          }
-        }
-      } else {
-        status_line = "Could not update " + profile.name + ": " + changed.error();
-        (void)document.put(ObjId::root(), autoconnect_key, profile.autoconnect);
-        request_rebuild();
-      }
+        wanted && *wanted != profile.autoconnect && !pending_changes.contains(autoconnect_key)) {
+      start_change(
+          autoconnect_key,
+          "network-autoconn",
+          [uuid = profile.uuid, on = *wanted]() -> ChangeAnswer { return net::set_network_autoconnect(uuid, on); },
+          [uuid = profile.uuid, name = profile.name, on = *wanted, key = autoconnect_key](ChangeTarget target,
+                                                                                          ChangeAnswer changed) {
+            auto live = std::find_if(target.pane.saved_profiles.begin(),
+                                     target.pane.saved_profiles.end(),
+                                     [&](const net::SavedProfile& p) { return p.uuid == uuid; });
+            if (live == target.pane.saved_profiles.end()) {
+              return;
+            }
+            if (changed) {
+              live->autoconnect = on;
+            } else {
+              target.status_line = "Could not update " + name + ": " + changed.error();
+            }
+            put_state(target.document, key, live->autoconnect);
+          });
     }
     if (!take_state_flag(document, keys::profile("forget", profile.uuid))) {
       continue;
     }
-    if (auto forgotten = net::forget_network_profile(profile.uuid)) {
-      std::erase_if(saved_profiles, [&](const auto& p) { return p.uuid == profile.uuid; });
-      status_line = "Forgot " + profile.name + ".";
-    } else {
-      status_line = "Could not forget " + profile.name + ": " + forgotten.error();
-    }
-    request_rebuild();
+    start_change(
+        keys::profile("forget", profile.uuid),
+        "network-forget",
+        [uuid = profile.uuid]() -> ChangeAnswer { return net::forget_network_profile(uuid); },
+        [uuid = profile.uuid, name = profile.name](ChangeTarget target, ChangeAnswer forgotten) {
+          if (forgotten) {
+            std::erase_if(target.pane.saved_profiles, [&](const auto& p) { return p.uuid == uuid; });
+            target.status_line = "Forgot " + name + ".";
+          } else {
+            target.status_line = "Could not forget " + name + ": " + forgotten.error();
+          }
+        });
   }
 }
 
@@ -172,7 +186,7 @@ void NetworkPane::apply_ipv4(StateDocument& document) {
       continue;
     }
     request_rebuild();
-    if (ipv4_applies.contains(profile.uuid)) {
+    if (pending_changes.contains(keys::ipv4(profile.uuid, "apply"))) {
       // Its answer comes first.
       continue;
     }
@@ -188,30 +202,17 @@ void NetworkPane::apply_ipv4(StateDocument& document) {
 // NetworkManager may take its time over a profile change, so it is applied
 // on a worker; the status line says so meanwhile.
 void NetworkPane::start_ipv4_apply(const net::SavedProfile& profile, net::Ipv4Settings request) {
-  auto [sender, receiver] = channel::make_channel<Ipv4Answer>();
-  ipv4_applies.emplace(profile.uuid, Ipv4Apply{profile.name, std::move(receiver)});
   status_line = "Applying IP settings to " + profile.name + "…";
-  auto job = [uuid = profile.uuid, request = std::move(request)]() -> Ipv4Answer {
-    return net::configure_ipv4(uuid, request);
-  };
-  workers.start("network-ipv4", std::move(sender), std::move(job), [](WorkerFault fault) -> Ipv4Answer {
-    return std::unexpected(std::move(fault.text));
-  });
-}
-
-void NetworkPane::drain_ipv4_applies() {
-  for (auto apply = ipv4_applies.begin(); apply != ipv4_applies.end();) {
-    auto received = apply->second.answer.try_recv();
-    if (!received && received.error() == channel::TryRecvError::empty) {
-      ++apply;
-      continue;
-    }
-    const Ipv4Answer applied = received ? std::move(*received) : std::unexpected(std::string(keys::worker_stopped));
-    status_line = applied ? "Applied IP settings to " + apply->second.name + "."
-                          : "IP settings were not applied: " + applied.error();
-    request_rebuild();
-    apply = ipv4_applies.erase(apply);
-  }
+  start_change(
+      keys::ipv4(profile.uuid, "apply"),
+      "network-ipv4",
+      [uuid = profile.uuid, request = std::move(request)]() -> ChangeAnswer {
+        return net::configure_ipv4(uuid, request);
+      },
+      [name = profile.name](ChangeTarget target, ChangeAnswer applied) {
+        target.status_line =
+            applied ? "Applied IP settings to " + name + "." : "IP settings were not applied: " + applied.error();
+      });
 }
 
 void NetworkPane::toggle_advanced(StateDocument& document) {
@@ -248,11 +249,16 @@ void NetworkPane::apply_policy(StateDocument& document) {
         changed_value(document, keys::profile("mac", uuid), mac_choices, current.mac),
         changed_proxy(document, keys::profile("proxy", uuid), current.proxy),
     };
-    if (auto applied = net::configure_connection_policy_patch(uuid, patch)) {
-      status_line = "Applied advanced policy to " + profile.name + ".";
-    } else {
-      status_line = "Policy was not applied: " + applied.error();
-    }
+    start_change(
+        keys::profile("policy", uuid),
+        "network-policy",
+        [uuid, patch = std::move(patch)]() -> ChangeAnswer {
+          return net::configure_connection_policy_patch(uuid, patch);
+        },
+        [name = profile.name](ChangeTarget target, ChangeAnswer applied) {
+          target.status_line =
+              applied ? "Applied advanced policy to " + name + "." : "Policy was not applied: " + applied.error();
+        });
   }
 }
 

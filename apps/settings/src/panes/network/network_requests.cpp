@@ -1,6 +1,6 @@
 // The power switches: Wi-Fi and wired networking, gated on the running
 // operation, and the ungated radios (airplane mode, hotspot, mobile
-// broadband).
+// broadband). Each change runs on a worker of its own.
 
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
@@ -25,31 +25,69 @@ using namespace network_operation;
 
 constexpr std::string_view no_wired_device = "wired networking is unavailable on this device";
 
-struct RadioEntry {
+struct SwitchEntry {
   std::string_view key;
+  // The switch's name in its outcome messages.
   std::string_view name;
-  bool os_actions::network::RadioState::*live;
+  // What a failure's message starts with.
+  std::string_view failure;
+  // The warning a failure logs, and the operation it names.
+  std::string_view warning;
+  std::string_view op;
+  bool& (*live)(NetworkFields&);
   os_actions::ActionResult (os_actions::Dispatcher::*call)(bool) const;
   NetworkOperation (*operation)(bool);
+  // Acts only while the runner runs exactly this switch's operation.
+  bool gated;
 };
 
-// In the order of `RadioSwitch`.
-const std::array<RadioEntry, radio_switch_count> radio_entries = {{
+// In the order of `PowerSwitch`.
+const std::array<SwitchEntry, power_switch_count> switch_entries = {{
     {keys::airplane_mode,
      "airplane",
-     &os_actions::network::RadioState::airplane_mode,
+     "Could not change airplane state: ",
+     "radio action failed",
+     "airplane",
+     [](NetworkFields& pane) -> bool& { return pane.radio.airplane_mode; },
      &os_actions::Dispatcher::set_airplane_mode,
-     [](bool on) { return NetworkOperation{SetAirplaneMode{on}}; }},
+     [](bool on) { return NetworkOperation{SetAirplaneMode{on}}; },
+     false},
     {keys::hotspot,
      "hotspot",
-     &os_actions::network::RadioState::hotspot,
+     "Could not change hotspot state: ",
+     "radio action failed",
+     "hotspot",
+     [](NetworkFields& pane) -> bool& { return pane.radio.hotspot; },
      &os_actions::Dispatcher::set_hotspot,
-     [](bool on) { return NetworkOperation{SetHotspot{on}}; }},
+     [](bool on) { return NetworkOperation{SetHotspot{on}}; },
+     false},
     {keys::mobile_broadband,
      "mobile",
-     &os_actions::network::RadioState::mobile_broadband,
+     "Could not change mobile state: ",
+     "radio action failed",
+     "mobile",
+     [](NetworkFields& pane) -> bool& { return pane.radio.mobile_broadband; },
      &os_actions::Dispatcher::set_mobile_broadband,
-     [](bool on) { return NetworkOperation{SetMobileBroadband{on}}; }},
+     [](bool on) { return NetworkOperation{SetMobileBroadband{on}}; },
+     false},
+    {keys::wifi_enabled,
+     "Wi-Fi",
+     "Could not change Wi-Fi power: ",
+     "network pane dispatch failed",
+     "set_wifi",
+     [](NetworkFields& pane) -> bool& { return pane.wifi_applied; },
+     &os_actions::Dispatcher::set_wifi,
+     [](bool on) { return NetworkOperation{SetWifiEnabled{on}}; },
+     true},
+    {keys::wired_enabled,
+     "Wired networking",
+     "Could not change wired networking: ",
+     "network pane dispatch failed",
+     "set_wired",
+     [](NetworkFields& pane) -> bool& { return pane.wired.enabled; },
+     &os_actions::Dispatcher::set_wired,
+     [](bool on) { return NetworkOperation{SetWiredEnabled{on}}; },
+     true},
 }};
 
 // Airplane mode switches Wi-Fi and the other radios with it: what they are now.
@@ -80,103 +118,63 @@ void NetworkPane::finish_if_taken(const NetworkOperation& operation, OperationRe
   }
 }
 
-void NetworkPane::dispatch_request(StateDocument& document) {
-  if (auto wanted = read_state_bool(document, ObjId::root(), keys::wifi_enabled); wanted) {
-    const NetworkOperation operation = SetWifiEnabled{*wanted};
-    if (*wanted == wifi_applied) {
-      // Already so: a request for it has nothing left to do.
-      finish_if_taken(operation, switched("Wi-Fi", *wanted));
-    } else if (!is_current_operation(operation)) {
-      put_state(document, keys::wifi_enabled, wifi_applied);
-    } else {
-      wifi_applied = *wanted;
-      request_rebuild();
-      if (auto done = dispatcher->set_wifi(*wanted)) {
-        finish_operation(operation, switched("Wi-Fi", *wanted));
-      } else {
-        wifi_applied = !*wanted;
-        put_state(document, keys::wifi_enabled, wifi_applied);
-        finish_operation(operation, std::unexpected("Could not change Wi-Fi power: " + done.error()));
-        logging::warn(
-            network_keys::log_module, "network pane dispatch failed", {{"op", "set_wifi"}, {"error", done.error()}});
-      }
-    }
-  }
-  auto wanted = read_state_bool(document, ObjId::root(), keys::wired_enabled);
-  if (!wanted) {
-    return;
-  }
-  const NetworkOperation operation = SetWiredEnabled{*wanted};
-  if (!wired.interface) {
-    // Only a request that slipped past the runner's check can get here.
-    finish_if_taken(operation, std::unexpected("Could not change wired networking: " + std::string(no_wired_device)));
-    return;
-  }
-  if (*wanted == wired.enabled) {
-    finish_if_taken(operation, switched("Wired networking", *wanted));
-    return;
-  }
-  if (!is_current_operation(operation)) {
-    put_state(document, keys::wired_enabled, wired.enabled);
-    return;
-  }
-  if (auto done = dispatcher->set_wired(*wanted)) {
-    wired.enabled = *wanted;
-    request_rebuild();
-    finish_operation(operation, switched("Wired networking", *wanted));
-  } else {
-    logging::warn(
-        network_keys::log_module, "network pane dispatch failed", {{"op", "set_wired"}, {"error", done.error()}});
-    put_state(document, keys::wired_enabled, wired.enabled);
-    finish_operation(operation, std::unexpected("Could not change wired networking: " + done.error()));
-  }
-}
-
-void NetworkPane::set_radio(StateDocument& document) {
-  for (std::size_t index = 0; index < radio_entries.size(); ++index) {
-    const auto& entry = radio_entries[index];
+void NetworkPane::set_switches(StateDocument& document) {
+  for (std::size_t index = 0; index < switch_entries.size(); ++index) {
+    const auto& entry = switch_entries[index];
     auto wanted = read_state_bool(document, ObjId::root(), entry.key);
     if (!wanted) {
       continue;
     }
-    if (*wanted == radio.*entry.live) {
-      finish_if_taken(entry.operation(*wanted), switched(entry.name, *wanted));
+    const NetworkOperation operation = entry.operation(*wanted);
+    if (static_cast<PowerSwitch>(index) == PowerSwitch::wired && !wired.interface) {
+      // Only a request that slipped past the runner's check can get here.
+      finish_if_taken(operation, std::unexpected(std::string(entry.failure) + std::string(no_wired_device)));
       continue;
     }
-    if (radio_changes[index]) {
+    const bool live = entry.live(*this);
+    if (*wanted == live) {
+      // Already so: a request for it has nothing left to do.
+      finish_if_taken(operation, switched(entry.name, *wanted));
+      continue;
+    }
+    if (switch_changes[index]) {
       // One change at a time: the next one follows its answer.
       continue;
     }
-    start_radio_switch(static_cast<RadioSwitch>(index), *wanted);
+    if (entry.gated && !is_current_operation(operation)) {
+      put_state(document, entry.key, live);
+      continue;
+    }
+    start_switch(static_cast<PowerSwitch>(index), *wanted);
   }
 }
 
-// The switch runs the system's radio tools, so it runs on a worker; the
+// A switch runs the system's network tools, so it runs on a worker; the
 // switch shows the wanted position, disabled, until the answer comes.
-void NetworkPane::start_radio_switch(RadioSwitch which, bool enabled) {
-  auto [sender, receiver] = channel::make_channel<RadioAnswer>();
+void NetworkPane::start_switch(PowerSwitch which, bool enabled) {
+  auto [sender, receiver] = channel::make_channel<SwitchAnswer>();
   const auto index = static_cast<std::size_t>(which);
-  radio_changes[index] = RadioChange{enabled, std::move(receiver)};
+  switch_changes[index] = SwitchChange{enabled, std::move(receiver)};
   request_rebuild();
-  auto job = [call = radio_entries[index].call,
+  auto job = [call = switch_entries[index].call,
               dispatcher = dispatcher,
               networks = list_wifi_networks,
-              airplane = which == RadioSwitch::airplane_mode,
+              airplane = which == PowerSwitch::airplane_mode,
               enabled] {
-    RadioAnswer answer{((*dispatcher).*call)(enabled), std::nullopt};
+    SwitchAnswer answer{((*dispatcher).*call)(enabled), std::nullopt};
     if (answer.done && airplane) {
       answer.follow = read_airplane_follow_up(*networks);
     }
     return answer;
   };
-  workers.start("network-radio", std::move(sender), std::move(job), [](WorkerFault fault) {
-    return RadioAnswer{std::unexpected(std::move(fault.text)), std::nullopt};
+  workers.start("network-switch", std::move(sender), std::move(job), [](WorkerFault fault) {
+    return SwitchAnswer{std::unexpected(std::move(fault.text)), std::nullopt};
   });
 }
 
-void NetworkPane::drain_radio_answers(StateDocument& document) {
-  for (std::size_t index = 0; index < radio_changes.size(); ++index) {
-    auto& pending = radio_changes[index];
+void NetworkPane::drain_switch_answers(StateDocument& document) {
+  for (std::size_t index = 0; index < switch_changes.size(); ++index) {
+    auto& pending = switch_changes[index];
     if (!pending) {
       continue;
     }
@@ -186,20 +184,21 @@ void NetworkPane::drain_radio_answers(StateDocument& document) {
     }
     const bool enabled = pending->enabled;
     pending.reset();
-    take_radio_answer(document,
-                      static_cast<RadioSwitch>(index),
-                      enabled,
-                      received ? std::move(*received)
-                               : RadioAnswer{std::unexpected(std::string(keys::worker_stopped)), std::nullopt});
+    take_switch_answer(document,
+                       static_cast<PowerSwitch>(index),
+                       enabled,
+                       received ? std::move(*received)
+                                : SwitchAnswer{std::unexpected(std::string(keys::worker_stopped)), std::nullopt});
   }
 }
 
-void NetworkPane::take_radio_answer(StateDocument& document, RadioSwitch which, bool enabled, RadioAnswer answer) {
-  const auto& entry = radio_entries[static_cast<std::size_t>(which)];
+void NetworkPane::take_switch_answer(StateDocument& document, PowerSwitch which, bool enabled, SwitchAnswer answer) {
+  const auto& entry = switch_entries[static_cast<std::size_t>(which)];
   const NetworkOperation operation = entry.operation(enabled);
   request_rebuild();
+  bool& live = entry.live(*this);
   if (answer.done) {
-    radio.*entry.live = enabled;
+    live = enabled;
     if (answer.follow) {
       follow_airplane_mode(document, std::move(*answer.follow));
     }
@@ -207,11 +206,10 @@ void NetworkPane::take_radio_answer(StateDocument& document, RadioSwitch which, 
     return;
   }
   logging::warn(network_keys::log_module,
-                "radio action failed",
-                {{"op", std::string(entry.name)}, {"error", answer.done.error()}});
-  put_state(document, entry.key, radio.*entry.live);
-  finish_operation(operation,
-                   std::unexpected("Could not change " + std::string(entry.name) + " state: " + answer.done.error()));
+                std::string(entry.warning),
+                {{"op", std::string(entry.op)}, {"error", answer.done.error()}});
+  put_state(document, entry.key, live);
+  finish_operation(operation, std::unexpected(std::string(entry.failure) + answer.done.error()));
 }
 
 void NetworkPane::follow_airplane_mode(StateDocument& document, AirplaneFollowUp read) {

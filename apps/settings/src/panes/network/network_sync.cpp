@@ -95,15 +95,16 @@ void NetworkPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
   StateDocument& document = working_document(frame_document);
   drain_ca_chooser(document);
   drain_job_results(document);
-  drain_radio_answers(document);
-  drain_ipv4_applies();
+  drain_switch_answers(document);
+  drain_reading(document);
+  drain_diagnostics();
+  drain_changes(document);
   if (seed_pending) {
     seed(document);
     seed_pending = false;
   }
   take_request(document);
-  dispatch_request(document);
-  set_radio(document);
+  set_switches(document);
   vpn_rows(document);
   profile_switches(document);
   share_profiles(document);
@@ -168,14 +169,8 @@ void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult re
                         {{"op", "network_job"}, {"subject", subject}, {"error", outcome.error}});
         } else if constexpr (std::is_same_v<T, network_job::Connected>) {
           status_line = "Connected to " + subject + "." + (outcome.detail ? " " + *outcome.detail : "");
-          if (auto networks = (*list_wifi_networks)()) {
-            wifi_networks = std::move(*networks);
-          }
-          if (auto profiles = net::list_saved_network_profiles()) {
-            saved_profiles = std::move(*profiles);
-          }
-          rebuild_profile_settings();
-          write_autoconnect_keys(document);
+          // The list and the saved profiles changed with the connection.
+          start_reading(false);
           if (join) {
             set_expanded(document, std::nullopt);
           }
@@ -282,8 +277,7 @@ void NetworkPane::take_request(StateDocument& document) {
   auto [key, value] = request_entry(*request);
   put_state(document, key, value);
   taken_request = std::move(request);
-  dispatch_request(document);
-  set_radio(document);
+  set_switches(document);
   refresh(document);
   run_diagnostics(document);
   taken_request.reset();

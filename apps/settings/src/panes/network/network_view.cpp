@@ -81,9 +81,13 @@ void push_network_rows(const NetworkFields& pane, std::vector<WidgetBox>& childr
   }
 }
 
+bool changing(const NetworkFields& pane, PowerSwitch which) {
+  return pane.switch_changes[static_cast<std::size_t>(which)].has_value();
+}
+
 WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>& status_line) {
   kavo_ui::Toggle wifi_switch("settings.network.wifi", std::string(keys::wifi_enabled));
-  wifi_switch.with_id("network.wifi");
+  wifi_switch.with_id("network.wifi").with_enabled(!changing(pane, PowerSwitch::wifi));
   if (auto binding = network_toggle_binding("wifi")) {
     wifi_switch.on_action(std::move(*binding));
   }
@@ -94,7 +98,8 @@ WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>&
   if (pane.wifi_applied) {
     push_network_rows(pane, children);
   }
-  children.push_back(row(widgets(WidgetBox{}, button("settings.network.refresh", "Refresh", keys::refresh))));
+  children.push_back(row(widgets(
+      WidgetBox{}, waiting_button(pane.reading.has_value(), "settings.network.refresh", "Refresh", keys::refresh))));
   children.push_back(caption_text("Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt "
                                   "for a password before joining."));
   return card_box_with_description("Wi-Fi", boxed(std::move(wifi_switch)), section_box(std::move(children)));
@@ -106,7 +111,7 @@ WidgetBox wired_card(const NetworkFields& pane) {
     return card_box("Wired", std::move(rows));
   }
   kavo_ui::Toggle wired_switch("settings.network.wired", std::string(keys::wired_enabled));
-  wired_switch.with_id("network.wired");
+  wired_switch.with_id("network.wired").with_enabled(!changing(pane, PowerSwitch::wired));
   return card_box_with_description("Wired", boxed(std::move(wired_switch)), std::move(rows));
 }
 
@@ -143,8 +148,11 @@ void push_policy_editor(const NetworkFields& pane,
                                "Stable per network")));
   children.push_back(setting_row("Automatic proxy URL",
                                  entry("", keys::profile("proxy", uuid), "https://proxy.example.com/proxy.pac")));
+  const auto policy = keys::profile("policy", uuid);
   children.push_back(row(widgets(
-      button("settings.network.profile.policy." + uuid, "Apply policy", keys::profile("policy", uuid)), WidgetBox{})));
+      waiting_button(
+          pane.pending_changes.contains(policy), "settings.network.profile.policy." + uuid, "Apply policy", policy),
+      WidgetBox{})));
 }
 
 WidgetBox profiles_card(const NetworkFields& pane) {
@@ -158,14 +166,18 @@ WidgetBox profiles_card(const NetworkFields& pane) {
   }
   for (const auto* profile : wifi) {
     const auto& uuid = profile->uuid;
-    kavo_ui::Toggle autoconnect("settings.network.profile.autoconnect." + uuid, keys::profile("autoconnect", uuid));
-    autoconnect.with_id("network.profile.autoconnect." + uuid);
-    children.push_back(row(
-        widgets(list_text(profile->name),
-                WidgetBox{},
-                button("settings.network.profile.share." + uuid, "Share with my devices", keys::profile("share", uuid)),
-                button("settings.network.profile.forget." + uuid, "Forget", keys::profile("forget", uuid)),
-                boxed(std::move(autoconnect)))));
+    const auto autoconnect_key = keys::profile("autoconnect", uuid);
+    const auto forget_key = keys::profile("forget", uuid);
+    kavo_ui::Toggle autoconnect("settings.network.profile.autoconnect." + uuid, autoconnect_key);
+    autoconnect.with_id("network.profile.autoconnect." + uuid)
+        .with_enabled(!pane.pending_changes.contains(autoconnect_key));
+    children.push_back(row(widgets(
+        list_text(profile->name),
+        WidgetBox{},
+        button("settings.network.profile.share." + uuid, "Share with my devices", keys::profile("share", uuid)),
+        waiting_button(
+            pane.pending_changes.contains(forget_key), "settings.network.profile.forget." + uuid, "Forget", forget_key),
+        boxed(std::move(autoconnect)))));
   }
   children.push_back(caption_text("Sharing is opt-in and seals only the network name, security mode, and passphrase "
                                   "for your certified devices. Interface, MAC, IP, DNS, proxy, and auto-connect "
@@ -177,8 +189,10 @@ WidgetBox profiles_card(const NetworkFields& pane) {
 }
 
 WidgetBox diagnostics_card(const NetworkFields& pane) {
-  auto children = widgets(
-      row(widgets(button("settings.network.diagnostics", "Run diagnostics", keys::diagnostics_run), WidgetBox{})));
+  auto children = widgets(row(widgets(
+      waiting_button(
+          pane.diagnosing.has_value(), "settings.network.diagnostics", "Run diagnostics", keys::diagnostics_run),
+      WidgetBox{})));
   if (!pane.diagnostics) {
     children.push_back(caption_text(
         "Checks NetworkManager state, address, gateway and DNS without sending traffic to a Kavo service."));
@@ -216,7 +230,9 @@ WidgetBox vpn_card(const NetworkFields& pane) {
           row(widgets(list_text(vpn.name),
                       WidgetBox{},
                       button("settings.network.vpn.wendo." + vpn.name, "Open VPN Wendo", keys::vpn_wendo(vpn.name)),
-                      toggle("settings.network.vpn." + vpn.name, keys::vpn(vpn.name)))));
+                      waiting_toggle(pane.pending_changes.contains(keys::vpn(vpn.name)),
+                                     "settings.network.vpn." + vpn.name,
+                                     keys::vpn(vpn.name)))));
     }
     children.push_back(
         caption_text("Connect here day to day. Use VPN Wendo only for imports, DNS, routing, and kill-switch rules."));
@@ -226,15 +242,14 @@ WidgetBox vpn_card(const NetworkFields& pane) {
 
 // A switch whose change a worker is carrying out holds its new position,
 // disabled, until the answer comes.
-WidgetBox radio_toggle(const NetworkFields& pane, RadioSwitch which, std::string id, std::string_view key) {
-  return kavo_ui::boxed(kavo_ui::Toggle(std::move(id), std::string(key))
-                            .with_enabled(!pane.radio_changes[static_cast<std::size_t>(which)]));
+WidgetBox radio_toggle(const NetworkFields& pane, PowerSwitch which, std::string id, std::string_view key) {
+  return waiting_toggle(changing(pane, which), std::move(id), key);
 }
 
 WidgetBox airplane_card(const NetworkFields& pane) {
   return card_box_with_description(
       "Airplane mode",
-      radio_toggle(pane, RadioSwitch::airplane_mode, "settings.network.airplane", keys::airplane_mode),
+      radio_toggle(pane, PowerSwitch::airplane_mode, "settings.network.airplane", keys::airplane_mode),
       section_box(widgets(caption_text("Disables Wi-Fi and mobile broadband together."))));
 }
 
@@ -251,14 +266,14 @@ WidgetBox hotspot_card(const NetworkFields& pane) {
                                     "every client immediately."));
   }
   return card_box_with_description("Wi-Fi hotspot",
-                                   radio_toggle(pane, RadioSwitch::hotspot, "settings.network.hotspot", keys::hotspot),
+                                   radio_toggle(pane, PowerSwitch::hotspot, "settings.network.hotspot", keys::hotspot),
                                    section_box(std::move(children)));
 }
 
 WidgetBox mobile_card(const NetworkFields& pane) {
   return card_box_with_description(
       "Mobile broadband",
-      radio_toggle(pane, RadioSwitch::mobile_broadband, "settings.network.mobile", keys::mobile_broadband),
+      radio_toggle(pane, PowerSwitch::mobile_broadband, "settings.network.mobile", keys::mobile_broadband),
       section_box({}));
 }
 

@@ -29,6 +29,16 @@ inline WidgetBox button(std::string id, std::string_view label, std::string_view
   return kavo_ui::boxed(kavo_ui::Button(std::move(id), std::string(label), std::string(key)));
 }
 
+// A button that waits, disabled, while the work it started runs.
+inline WidgetBox waiting_button(bool running, std::string id, std::string_view label, std::string_view key) {
+  return kavo_ui::boxed(kavo_ui::Button(std::move(id), std::string(label), std::string(key)).with_enabled(!running));
+}
+
+// A switch that waits, disabled, while the change it asked for runs.
+inline WidgetBox waiting_toggle(bool running, std::string id, std::string_view key) {
+  return kavo_ui::boxed(kavo_ui::Toggle(std::move(id), std::string(key)).with_enabled(!running));
+}
+
 inline WidgetBox toggle(std::string id, std::string_view key) {
   return kavo_ui::boxed(kavo_ui::Toggle(std::move(id), std::string(key)));
 }

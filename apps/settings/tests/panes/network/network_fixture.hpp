@@ -4,6 +4,7 @@
 // texts a person sees.
 
 #include "actions/state_values.hpp"
+#include "operations/operation_text.hpp"
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
 
@@ -12,6 +13,7 @@
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
@@ -48,6 +50,9 @@ public:
 
   kavo_test::XdgSandbox sandbox;
 };
+
+using kavo_test::page_texts;
+using kavo_test::shows;
 
 // A pane with a request cell, synced and pressed the way the window does.
 // Its workers wait until `settle` runs them on the test's thread.
@@ -99,8 +104,48 @@ struct DrivenPane {
   }
 };
 
-using kavo_test::page_texts;
-using kavo_test::shows;
+// A pane attached to cells of its own, as the pane factory attaches it.
+// Its workers wait until `settle` runs them on the test's thread.
+struct AttachedPane {
+  AttachedPane() { pane.use_workers(WorkerStarter::holding(workers)); }
+
+  DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
+  OperationStatusCell status{OperationStatus::idle()};
+  NetworkPane pane = NetworkPane().with_requests(requests).with_status(status);
+  std::shared_ptr<HeldWorkers> workers = std::make_shared<HeldWorkers>();
+  kavo_ui::StateDocument frame_document;
+
+  void sync() {
+    kavo_ui::SyncContext context;
+    pane.sync(frame_document, context);
+  }
+  void settle() {
+    do {
+      sync();
+    } while (workers->run_all() > 0);
+  }
+  std::optional<bool> key(std::string_view name) const {
+    auto value = pane.own_document().get(kavo_ui::ObjId::root(), name);
+    return value && *value && (*value)->scalar() ? (*value)->scalar()->as_bool() : std::nullopt;
+  }
+  std::vector<std::string> texts() const { return page_texts(*pane.fresh_page()); }
+  // The networks the Wi-Fi card lists, by their Connect buttons.
+  std::vector<std::string> listed_networks() const {
+    auto page = pane.fresh_page();
+    std::vector<std::string> ids;
+    for (const auto* button : kavo_test::find_all<kavo_ui::Button>(*page)) {
+      if (auto id = button->id(); id && id->starts_with("settings.network.connect.")) {
+        ids.push_back(*id);
+      }
+    }
+    return ids;
+  }
+};
+
+// The canonical text of a Network operation.
+inline std::string text_of(const NetworkOperation& operation) {
+  return encode_network_operation(network_operation::kind, operation);
+}
 
 // The texts that follow `label` directly (a value row's value).
 inline std::string value_after(const std::vector<std::string>& texts, const std::string& label) {

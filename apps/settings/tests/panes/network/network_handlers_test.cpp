@@ -32,7 +32,7 @@ TEST(NetworkHandlers, TwoVpnAppButtonsInOneFrameOpenTheAppTwiceInRowOrder) {
   p.sync();
   p.press("network.vpn.wendo.Lab");
   p.press("network.vpn.wendo.Office VPN");
-  p.sync();
+  p.settle();
   EXPECT_EQ(device.document()["tools"]["intents"], Json::parse(R"([{"kind":1,"argument":null,"connection":"Office VPN"},
                             {"kind":1,"argument":null,"connection":"Lab"}])"));
   p.sync();
@@ -46,7 +46,7 @@ TEST(NetworkHandlers, AFailingVpnSwitchReturnsAndIsLogged) {
   Pane p;
   p.sync();
   p.press("network.vpn.Office VPN");
-  p.sync();
+  p.settle();
   EXPECT_EQ(read_state_bool(p.pane.own_document(), kavo_ui::ObjId::root(), "network.vpn.Office VPN"), false);
   auto warnings = events.with_message("VPN action failed");
   ASSERT_EQ(warnings.size(), 1u);
@@ -74,7 +74,7 @@ TEST(NetworkHandlers, OnlyAWebAddressIsOpenedForSignIn) {
     Pane p;
     p.sync();
     p.press("network.captive_portal.open");
-    p.sync();
+    p.settle();
     EXPECT_EQ(p.pane.shown_status(), c.line);
     auto opened = device.document()["portal"]["opened_uris"];
     EXPECT_EQ(opened.size(), c.line ? 0u : 1u);

@@ -97,7 +97,7 @@ TEST(NetworkPage, ADiagnosticsReportShowsOnlyWhatItHolds) {
   testing::DrivenPane p;
   p.sync();
   p.press("network.diagnostics.run");
-  p.sync();
+  p.settle();
   auto texts = p.texts();
   EXPECT_EQ(value_after(texts, "NetworkManager"), "connected (site only)");
   EXPECT_EQ(value_after(texts, "Internet"), "Limited connectivity");

@@ -218,7 +218,7 @@ TEST(ProfilePolicy, SendsOnlyReadableChangedValues) {
     put(p, "network.profile.mac." + uuid, c.mac);
     put(p, "network.profile.proxy." + uuid, c.proxy);
     p.press("network.profile.policy." + uuid);
-    p.sync();
+    p.settle();
     EXPECT_EQ(p.pane.shown_status(), c.status);
     EXPECT_EQ(device.network().value("policy_patches", Json()), c.patches);
   }
@@ -230,7 +230,7 @@ TEST(ProfilePolicy, AFailingCallIsReported) {
   DrivenPane p;
   p.sync();
   p.press("network.profile.policy." + std::string(wifi_uuid));
-  p.sync();
+  p.settle();
   EXPECT_EQ(p.pane.shown_status(), "Policy was not applied: the connection is read-only");
 }
 
@@ -240,11 +240,11 @@ TEST(ProfileSwitches, AutoconnectAndForgetChangeTheDevice) {
   p.sync();
   const std::string uuid(wifi_uuid);
   put(p, "network.profile.autoconnect." + uuid, false);
-  p.sync();
+  p.settle();
   EXPECT_EQ(device.network()["saved_profiles"][0]["autoconnect"], false);
   EXPECT_FALSE(p.pane.shown_status());
   p.press("network.profile.forget." + uuid);
-  p.sync();
+  p.settle();
   EXPECT_EQ(p.pane.shown_status(), "Forgot Harbour Lane.");
   EXPECT_EQ(device.network()["saved_profiles"].size(), 1u);
   auto texts = p.texts();
@@ -258,7 +258,7 @@ TEST(ProfileSwitches, AFailingAutoconnectSwitchReturns) {
   p.sync();
   const std::string key = "network.profile.autoconnect." + std::string(wifi_uuid);
   put(p, key, false);
-  p.sync();
+  p.settle();
   EXPECT_EQ(p.pane.shown_status(), "Could not update Harbour Lane: permission denied");
   EXPECT_EQ(read_state_bool(p.pane.own_document(), kavo_ui::ObjId::root(), key), true);
 }

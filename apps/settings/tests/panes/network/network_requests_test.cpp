@@ -24,47 +24,9 @@ using namespace network_operation;
 using testing::Json;
 using testing::NetworkDevice;
 
-std::string text_of(const NetworkOperation& operation) {
-  return encode_network_operation(network_operation::kind, operation);
-}
+using testing::text_of;
 
-// A pane attached to cells of its own, as the pane factory attaches it.
-// Its workers wait until `settle` runs them on the test's thread.
-struct AttachedPane {
-  AttachedPane() { pane.use_workers(WorkerStarter::holding(workers)); }
-
-  DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
-  OperationStatusCell status{OperationStatus::idle()};
-  NetworkPane pane = NetworkPane().with_requests(requests).with_status(status);
-  std::shared_ptr<HeldWorkers> workers = std::make_shared<HeldWorkers>();
-  kavo_ui::StateDocument frame_document;
-
-  void sync() {
-    kavo_ui::SyncContext context;
-    pane.sync(frame_document, context);
-  }
-  void settle() {
-    do {
-      sync();
-    } while (workers->run_all() > 0);
-  }
-  std::optional<bool> key(std::string_view name) const {
-    auto value = pane.own_document().get(kavo_ui::ObjId::root(), name);
-    return value && *value && (*value)->scalar() ? (*value)->scalar()->as_bool() : std::nullopt;
-  }
-  std::vector<std::string> texts() const { return testing::page_texts(*pane.fresh_page()); }
-  // The networks the Wi-Fi card lists, by their Connect buttons.
-  std::vector<std::string> listed_networks() const {
-    auto page = pane.fresh_page();
-    std::vector<std::string> ids;
-    for (const auto* button : kavo_test::find_all<kavo_ui::Button>(*page)) {
-      if (auto id = button->id(); id && id->starts_with("settings.network.connect.")) {
-        ids.push_back(*id);
-      }
-    }
-    return ids;
-  }
-};
+using testing::AttachedPane;
 
 TEST(NetworkRequests, TheWifiSwitchActsOnlyForTheRunningOperation) {
   const std::string on = text_of(SetWifiEnabled{true});
@@ -118,7 +80,7 @@ TEST(NetworkRequests, TheWifiSwitchActsOnlyForTheRunningOperation) {
     attached.sync();
     attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetWifiEnabled{true}}));
     attached.status.publish(c.status);
-    attached.sync();
+    attached.settle();
     EXPECT_EQ(device.network()["wifi_enabled"], c.device_wifi);
     EXPECT_EQ(attached.status.snapshot(), c.outcome);
     EXPECT_EQ(attached.key("network.wifi_enabled"), c.key_after);
@@ -188,10 +150,14 @@ TEST(NetworkRequests, AnotherPanesRequestStaysInTheCell) {
 TEST(NetworkRequests, APaneWithoutBuilderStepsActsOnEveryChangeAndNeverPublishes) {
   NetworkDevice device;
   NetworkPane pane;
+  auto workers = std::make_shared<HeldWorkers>();
+  pane.use_workers(WorkerStarter::holding(workers));
   kavo_ui::StateDocument document;
   kavo_ui::SyncContext context;
   pane.sync(document, context);
   ASSERT_TRUE(document.put(kavo_ui::ObjId::root(), "network.wifi_enabled", false));
+  pane.sync(document, context);
+  workers->run_all();
   pane.sync(document, context);
   EXPECT_EQ(device.network()["wifi_enabled"], false) << "no status cell gates the switch";
   EXPECT_EQ(testing::value_after(testing::page_texts(*pane.fresh_page()), "Status"), "Wi-Fi is off");
@@ -294,8 +260,7 @@ TEST(NetworkRequests, ARefreshKeepsChangesMadeElsewhere) {
   device.fault("set_vpn_connection", "must not be called");
   logging::Capture events;
   ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.refresh", true));
-  attached.sync();
-  attached.sync();
+  attached.settle();
   EXPECT_EQ(attached.key("network.airplane_mode"), true);
   auto texts = attached.texts();
   for (const std::string name : {"Office VPN", "Home", "Lab"}) {
@@ -325,7 +290,7 @@ TEST(NetworkRequests, AFailedRescanKeepsTheListButRefreshesTheRest) {
   const auto text = text_of(Refresh{});
   attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{Refresh{}}));
   attached.status.publish(OperationStatus::running(text));
-  attached.sync();
+  attached.settle();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::failed(text, "Could not refresh network list: scan already in progress"));
   EXPECT_EQ(attached.listed_networks(), networks);
@@ -350,7 +315,7 @@ TEST(NetworkRequests, DiagnosticsThroughARequestEndTheOperation) {
     attached.sync();
     attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{RunDiagnostics{}}));
     attached.status.publish(OperationStatus::running(text));
-    attached.sync();
+    attached.settle();
     if (failing) {
       EXPECT_EQ(attached.status.snapshot(),
                 OperationStatus::failed(text, "Diagnostics unavailable: NetworkManager is not running"));

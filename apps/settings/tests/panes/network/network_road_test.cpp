@@ -137,9 +137,12 @@ TEST_F(NetworkRoad, TheWifiActionAndAClickTakeTheSameRoad) {
   EXPECT_FALSE(wifi->is_on());
   auto rect = wifi->get_rect();
   driver->click(kavo_ui::Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
-  for (int frame = 0; frame < 6; ++frame) {
-    driver->run_frame();
-  }
+  // The switch runs on a worker: frames go on until its answer is taken.
+  ASSERT_TRUE(frames_until([&] {
+    const auto* shown = toggle("settings.network.wifi");
+    return app().operation_status_cell().snapshot().operation() == nullptr && shown && shown->is_on() &&
+           shown->is_enabled();
+  }));
   EXPECT_EQ(device.network()["wifi_enabled"], true);
   EXPECT_EQ(app().operation_status_cell().snapshot().operation(), nullptr) << "the click's operation has ended";
   EXPECT_TRUE(toggle("settings.network.wifi")->is_on());
@@ -176,9 +179,11 @@ TEST_F(NetworkRoad, JoiningASecuredNetworkWithATypedPassword) {
   driver->type_text("north-light-studio");
   driver->run_frame();
   click<kavo_ui::Button>("settings.network.join.Studio Loft 5G");
+  // The list is read again on a worker after the join.
   ASSERT_TRUE(frames_until([&] {
-    return page_shows("Connected to Studio Loft 5G. Password sealed for your certified devices.");
-  })) << testing::value_after(testing::page_texts(driver->root()), "Connected to Harbour Lane");
+    return page_shows("Connected to Studio Loft 5G. Password sealed for your certified devices.") &&
+           testing::value_after(testing::page_texts(driver->root()), "Status") == "Connected to Studio Loft 5G";
+  })) << testing::value_after(testing::page_texts(driver->root()), "Status");
   EXPECT_TRUE(device.network()["wifi_networks"][1]["active"]);
   EXPECT_EQ(testing::value_after(testing::page_texts(driver->root()), "Status"), "Connected to Studio Loft 5G");
   EXPECT_EQ(testing::find_control<kavo_ui::TextInput>(driver->root(), "settings.network.password.Studio Loft 5G"),
