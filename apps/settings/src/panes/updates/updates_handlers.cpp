@@ -1,6 +1,7 @@
 // The eight handlers: each reads its own key of the working document, acts
 // through the back end, the firmware service or the restart command, and
-// reports the outcome for the running operation.
+// reports the outcome for the running operation. A change of the system runs
+// on a worker; its answer is finished here too.
 
 #include "panes/updates/updates_pane.hpp"
 
@@ -10,6 +11,8 @@
 #include <logging/log.hpp>
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 namespace settings::panes {
 namespace {
@@ -92,15 +95,21 @@ void UpdatesPane::handle_restart(StateDocument& document) {
     publish_update_failure(restart, "A restart has already been requested.");
     return;
   }
+  if (refuse_during_change(restart)) {
+    return;
+  }
   restart_requested = true;
-  auto restarted = services.restart_command();
-  if (restarted) {
+  start_change(restart, [](const UpdateServices& system) { return UpdateChangeResult{system.restart_command()}; });
+}
+
+void UpdatesPane::finish_restart(UpdateChangeResult& result) {
+  const UpdateOperation restart = update_operation::Restart{};
+  if (result.changed) {
     publish_update_success(restart, "restart command accepted by the system");
     return;
   }
-  warn("restart & update failed", "reboot", restarted.error());
-  notice = "Restarting into the staged update failed: " + restarted.error();
-  request_rebuild();
+  warn("restart & update failed", "reboot", result.changed.error());
+  notice = "Restarting into the staged update failed: " + result.changed.error();
   publish_update_failure(restart, *notice);
 }
 
@@ -110,17 +119,33 @@ void UpdatesPane::handle_automatic(StateDocument& document) {
     return;
   }
   const UpdateOperation operation = update_operation::SetAutomatic{*requested};
+  if (changing && *changing == operation) {
+    return;
+  }
   if (*requested == applied_prefs.auto_) {
     publish_update_success(operation, "automatic-update timer was already selected");
     return;
   }
-  request_rebuild();
+  if (refuse_during_change(operation)) {
+    (void)document.put(ObjId::root(), automatic_key, applied_prefs.auto_);
+    return;
+  }
   applied_prefs.auto_ = *requested;
-  auto changed = services.backend->set_automatic_updates(*requested);
-  if (!changed) {
-    warn("automatic updates could not be changed", "set_update_timer", changed.error());
-    notice = "Automatic updates could not be changed: " + changed.error();
-    auto_timer = services.backend->automatic_updates_enabled();
+  start_change(operation, [enabled = *requested](const UpdateServices& system) {
+    UpdateChangeResult result{system.backend->set_automatic_updates(enabled)};
+    result.auto_timer = system.backend->automatic_updates_enabled();
+    return result;
+  });
+}
+
+void UpdatesPane::finish_automatic(StateDocument& document, bool requested, UpdateChangeResult& result) {
+  const UpdateOperation operation = update_operation::SetAutomatic{requested};
+  if (result.answered) {
+    auto_timer = result.auto_timer;
+  }
+  if (!result.changed) {
+    warn("automatic updates could not be changed", "set_update_timer", result.changed.error());
+    notice = "Automatic updates could not be changed: " + result.changed.error();
     bool effective = auto_timer.value_or(prefs.auto_);
     prefs.auto_ = effective;
     applied_prefs.auto_ = effective;
@@ -128,10 +153,9 @@ void UpdatesPane::handle_automatic(StateDocument& document) {
     publish_update_failure(operation, *notice);
     return;
   }
-  auto_timer = services.backend->automatic_updates_enabled();
-  bool effective = auto_timer.value_or(*requested);
+  bool effective = auto_timer.value_or(requested);
   prefs.auto_ = effective;
-  if (effective != *requested) {
+  if (effective != requested) {
     // The system kept the timer as it was: that state is the new baseline,
     // so the same request again runs the change again.
     applied_prefs.auto_ = effective;
@@ -142,7 +166,7 @@ void UpdatesPane::handle_automatic(StateDocument& document) {
     notice.reset();
   }
   persist_prefs();
-  if (effective != *requested) {
+  if (effective != requested) {
     publish_update_failure(operation, "the system did not accept the automatic-update timer change");
   } else {
     publish_update_success(operation, "automatic-update timer changed");
@@ -155,6 +179,9 @@ void UpdatesPane::handle_schedule(StateDocument& document) {
     return;
   }
   const UpdateOperation operation = update_operation::SetSchedule{*requested};
+  if (changing && *changing == operation) {
+    return;
+  }
   if (!schedule) {
     publish_update_failure(operation, "The update schedule is unavailable on this machine.");
     return;
@@ -168,14 +195,28 @@ void UpdatesPane::handle_schedule(StateDocument& document) {
     publish_update_failure(operation, "unsupported update schedule");
     return;
   }
-  auto changed = services.backend->set_download_schedule(*requested);
-  if (!changed) {
-    notice = "Download schedule could not be changed: " + changed.error();
+  if (refuse_during_change(operation)) {
+    (void)document.put(ObjId::root(), schedule_key, *schedule);
+    return;
+  }
+  start_change(operation, [label = *requested](const UpdateServices& system) {
+    UpdateChangeResult result{system.backend->set_download_schedule(label)};
+    if (result.changed) {
+      result.schedule = system.backend->download_schedule();
+    }
+    return result;
+  });
+}
+
+void UpdatesPane::finish_schedule(StateDocument& document, const std::string& requested, UpdateChangeResult& result) {
+  const UpdateOperation operation = update_operation::SetSchedule{requested};
+  if (!result.changed) {
+    notice = "Download schedule could not be changed: " + result.changed.error();
     publish_update_failure(operation, *notice);
     (void)document.put(ObjId::root(), schedule_key, *schedule);
     return;
   }
-  schedule = services.backend->download_schedule().value_or(*requested);
+  schedule = result.schedule.value_or(requested);
   notice.reset();
   publish_update_success(operation, "update schedule changed");
 }
@@ -186,6 +227,9 @@ void UpdatesPane::handle_metered(StateDocument& document) {
     return;
   }
   const UpdateOperation operation = update_operation::SetMetered{*requested};
+  if (changing && *changing == operation) {
+    return;
+  }
   if (!metered) {
     publish_update_failure(operation, "The metered-network policy is unavailable on this machine.");
     return;
@@ -194,15 +238,28 @@ void UpdatesPane::handle_metered(StateDocument& document) {
     publish_update_success(operation, "metered-network policy was already selected");
     return;
   }
-  request_rebuild();
-  auto changed = services.backend->set_metered_allowed(*requested);
-  if (!changed) {
-    notice = "Metered-network policy could not be changed: " + changed.error();
+  if (refuse_during_change(operation)) {
+    (void)document.put(ObjId::root(), metered_key, *metered);
+    return;
+  }
+  start_change(operation, [allowed = *requested](const UpdateServices& system) {
+    UpdateChangeResult result{system.backend->set_metered_allowed(allowed)};
+    if (result.changed) {
+      result.metered = system.backend->metered_allowed();
+    }
+    return result;
+  });
+}
+
+void UpdatesPane::finish_metered(StateDocument& document, bool requested, UpdateChangeResult& result) {
+  const UpdateOperation operation = update_operation::SetMetered{requested};
+  if (!result.changed) {
+    notice = "Metered-network policy could not be changed: " + result.changed.error();
     publish_update_failure(operation, *notice);
     (void)document.put(ObjId::root(), metered_key, *metered);
     return;
   }
-  metered = services.backend->metered_allowed().value_or(*requested);
+  metered = result.metered.value_or(requested);
   notice.reset();
   publish_update_success(operation, "metered-network policy changed");
 }
@@ -218,18 +275,70 @@ void UpdatesPane::handle_rollback(StateDocument& document) {
     return;
   }
   const UpdateOperation rollback = update_operation::Rollback{};
-  request_rebuild();
-  auto rolled = services.backend->roll_back();
-  if (!rolled) {
-    warn("rollback failed", "rollback", rolled.error());
-    notice = "Rolling back failed: " + rolled.error();
+  if (refuse_during_change(rollback)) {
+    return;
+  }
+  start_change(rollback, [](const UpdateServices& system) {
+    UpdateChangeResult result{system.backend->roll_back()};
+    if (result.changed) {
+      result.rollback_target = system.backend->rollback_target();
+    }
+    return result;
+  });
+}
+
+void UpdatesPane::finish_rollback(UpdateChangeResult& result) {
+  const UpdateOperation rollback = update_operation::Rollback{};
+  if (!result.changed) {
+    warn("rollback failed", "rollback", result.changed.error());
+    notice = "Rolling back failed: " + result.changed.error();
     publish_update_failure(rollback, *notice);
     return;
   }
   rollback_review_open = false;
   notice = std::string(rollback_done_notice);
-  rollback_target = services.backend->rollback_target();
+  rollback_target = std::move(result.rollback_target);
   publish_update_success(rollback, "previous system image selected for next boot");
+}
+
+bool UpdatesPane::refuse_during_change(const UpdateOperation& operation) {
+  if (!changing) {
+    return false;
+  }
+  request_rebuild();
+  publish_update_failure(operation, "another update change is still running");
+  return true;
+}
+
+void UpdatesPane::drain_change_results(StateDocument& document) {
+  if (!change_results) {
+    return;
+  }
+  auto received = change_results->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  change_results.reset();
+  UpdateOperation operation = std::move(*changing);
+  changing.reset();
+  request_rebuild();
+  UpdateChangeResult result = received ? std::move(*received) : UpdateChangeResult{std::unexpected("worker stopped")};
+  std::visit(
+      [&](const auto& variant) {
+        using T = std::decay_t<decltype(variant)>;
+        if constexpr (std::is_same_v<T, update_operation::SetAutomatic>) {
+          finish_automatic(document, variant.enabled, result);
+        } else if constexpr (std::is_same_v<T, update_operation::SetSchedule>) {
+          finish_schedule(document, variant.schedule, result);
+        } else if constexpr (std::is_same_v<T, update_operation::SetMetered>) {
+          finish_metered(document, variant.allowed, result);
+        } else if constexpr (std::is_same_v<T, update_operation::Restart>) {
+          finish_restart(result);
+        } else if constexpr (std::is_same_v<T, update_operation::Rollback>) {
+          finish_rollback(result);
+        }
+      },
+      operation);
 }
 
 } // namespace settings::panes

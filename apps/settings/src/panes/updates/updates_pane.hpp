@@ -51,6 +51,20 @@ struct UpdateStatusRead {
   std::expected<std::vector<os_actions::firmware::FirmwareHistoryEntry>, std::string> firmware_history;
 };
 
+// What a change made on a worker reports: the system's answer, then what was
+// read back after it (only the reads the change needs).
+struct UpdateChangeResult {
+  explicit UpdateChangeResult(std::expected<void, std::string> changed = {}) : changed(std::move(changed)) {}
+
+  std::expected<void, std::string> changed;
+  // False when no worker ran the change: nothing was read back.
+  bool answered = false;
+  std::optional<bool> auto_timer;
+  std::optional<std::string> schedule;
+  std::optional<bool> metered;
+  std::optional<std::string> rollback_target;
+};
+
 namespace install_state {
 struct Idle {
   bool operator==(const Idle&) const = default;
@@ -147,6 +161,17 @@ private:
   void start_update_check();
   void start_firmware_refresh();
   void start_status_read();
+  // Runs a change of the system on a worker; its answer finishes `operation`.
+  void start_change(UpdateOperation operation, std::function<UpdateChangeResult(const UpdateServices&)> change);
+  void drain_change_results(kavo_ui::StateDocument& document);
+  // A change asked for while another runs: refused, its control put back.
+  // False when `operation` is the running change itself, which waits.
+  bool refuse_during_change(const UpdateOperation& operation);
+  void finish_automatic(kavo_ui::StateDocument& document, bool requested, UpdateChangeResult& result);
+  void finish_schedule(kavo_ui::StateDocument& document, const std::string& requested, UpdateChangeResult& result);
+  void finish_metered(kavo_ui::StateDocument& document, bool requested, UpdateChangeResult& result);
+  void finish_restart(UpdateChangeResult& result);
+  void finish_rollback(UpdateChangeResult& result);
 
   std::expected<std::vector<os_actions::firmware::FirmwareUpdate>, std::string> firmware_updates;
   std::expected<std::vector<os_actions::firmware::FirmwareHistoryEntry>, std::string> firmware_history;
@@ -156,6 +181,10 @@ private:
   // The system's status, read on a worker when the pane first syncs; the
   // page shows its loading texts and requests wait until it arrives.
   std::optional<channel::Receiver<StatusMessage>> status_results;
+  // The change of the system running on a worker, one at a time; its
+  // controls are disabled until it answers.
+  std::optional<channel::Receiver<UpdateChangeResult>> change_results;
+  std::optional<UpdateOperation> changing;
   OsReleaseInfo release;
   ImageStatus image;
   UpdatePrefs prefs;

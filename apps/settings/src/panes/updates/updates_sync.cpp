@@ -93,6 +93,7 @@ void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   }
   drain_check_results();
   drain_refresh_results();
+  drain_change_results(working);
   take_request(working);
   if (status_attached) {
     write_running_operation(working);

@@ -49,24 +49,30 @@ WidgetBox button_row(WidgetBox button) {
   return boxed(kavo_ui::Row().push(std::move(button)).push(boxed(kavo_ui::Spacer())));
 }
 
-WidgetBox updates_action_button(std::string_view name, std::string_view label, std::string_view action) {
+WidgetBox
+updates_action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled = true) {
   auto binding = updates_action_binding(action);
   if (!binding) {
     fatal(view_log_module, "Updates action " + std::string(action) + " must be published");
   }
-  return boxed(kavo_ui::Button(std::string(name), std::string(label)).on_action(std::move(*binding)));
+  return boxed(
+      kavo_ui::Button(std::string(name), std::string(label)).with_enabled(enabled).on_action(std::move(*binding)));
 }
 
-WidgetBox
-updates_toggle(std::string_view name, std::string_view key, std::string_view action, std::string_view missing) {
+// A control waits, disabled, while a change of the system runs.
+WidgetBox updates_toggle(
+    std::string_view name, std::string_view key, std::string_view action, std::string_view missing, bool enabled) {
   auto binding = updates_toggle_binding(action);
   if (!binding) {
     fatal(view_log_module, missing);
   }
-  return boxed(kavo_ui::Toggle(std::string(name), std::string(key)).with_id(key).on_action(std::move(*binding)));
+  return boxed(kavo_ui::Toggle(std::string(name), std::string(key))
+                   .with_id(key)
+                   .with_enabled(enabled)
+                   .on_action(std::move(*binding)));
 }
 
-WidgetBox schedule_dropdown(std::string_view current) {
+WidgetBox schedule_dropdown(std::string_view current, bool enabled) {
   auto binding = updates_schedule_binding();
   if (!binding) {
     fatal(view_log_module, "update schedule is part of the static resource contract");
@@ -74,6 +80,7 @@ WidgetBox schedule_dropdown(std::string_view current) {
   std::vector<std::string> options(schedule_labels.begin(), schedule_labels.end());
   return boxed(kavo_ui::Dropdown(std::move(options), std::string(schedule_key))
                    .with_placeholder(current)
+                   .with_enabled(enabled)
                    .on_action(std::move(*binding)));
 }
 
@@ -116,7 +123,8 @@ struct UpdatesView {
         boxed(kavo_ui::Column()
                   .push(text("Update ready: " + *pane.release.staged))
                   .push(text("Restart to apply the staged image.", small_text_size))
-                  .push(button_row(updates_action_button("settings.updates.restart", "Restart & update", "restart")))));
+                  .push(button_row(updates_action_button(
+                      "settings.updates.restart", "Restart & update", "restart", !pane.changing.has_value())))));
   }
 
   static std::optional<WidgetBox> firmware_card(const UpdatesPane& pane) {
@@ -133,6 +141,7 @@ struct UpdatesView {
   }
 
   static WidgetBox details_card(const UpdatesPane& pane) {
+    const bool idle = !pane.changing.has_value();
     std::vector<WidgetBox> rows;
     rows.push_back(value_row("Current version", pane.release.name));
     rows.push_back(value_row("Last checked", pane.prefs.last_checked));
@@ -144,12 +153,13 @@ struct UpdatesView {
                                  updates_toggle("settings.updates.auto",
                                                 automatic_key,
                                                 "automatic",
-                                                "automatic updates are part of the static resource contract")));
+                                                "automatic updates are part of the static resource contract",
+                                                idle)));
     }
     if (!pane.schedule) {
       rows.push_back(value_row("Download schedule", "unavailable on this machine"));
     } else {
-      rows.push_back(setting_row_fixed("Download schedule", schedule_dropdown(*pane.schedule)));
+      rows.push_back(setting_row_fixed("Download schedule", schedule_dropdown(*pane.schedule, idle)));
     }
     if (!pane.metered) {
       rows.push_back(value_row("Metered connections", "policy service is unavailable"));
@@ -158,7 +168,8 @@ struct UpdatesView {
                                  updates_toggle("settings.updates.metered",
                                                 metered_key,
                                                 "metered",
-                                                "metered update policy is part of the static resource contract")));
+                                                "metered update policy is part of the static resource contract",
+                                                idle)));
     }
     // The status read at opening shows as a check that runs.
     const bool checking = pane.checking || pane.reading_status();
@@ -200,8 +211,8 @@ struct UpdatesView {
                        "shared by every image on this disk, so a rollback neither restores them nor loses them."));
       column.push(caption_text("Apps you installed yourself do NOT revert either, and one built for a newer system can "
                                "stop launching until you reinstall it or roll forward again."));
-      column.push(button_row(
-          updates_action_button("settings.updates.rollback.confirm", "Roll back and restart later", "rollback")));
+      column.push(button_row(updates_action_button(
+          "settings.updates.rollback.confirm", "Roll back and restart later", "rollback", !pane.changing.has_value())));
     }
     return card_box("Go back to the previous image", boxed(std::move(column)));
   }

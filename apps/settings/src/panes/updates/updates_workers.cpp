@@ -1,5 +1,5 @@
-// The two workers: the update check and the firmware refresh, each on a
-// worker of its own that reports over a one-shot channel.
+// The workers: the status read, the update check, the firmware refresh and
+// the changes of the system, each reporting over a one-shot channel.
 
 #include "panes/updates/updates_pane.hpp"
 
@@ -56,6 +56,21 @@ void UpdatesPane::start_firmware_refresh() {
   refresh_results.emplace(std::move(receiver));
   auto job = [backend = services.backend]() -> RefreshMessage { return backend->refresh_firmware(); };
   workers.start("kavo-firmware-refresh", std::move(sender), std::move(job), worker_error<RefreshMessage>);
+}
+
+void UpdatesPane::start_change(UpdateOperation operation,
+                               std::function<UpdateChangeResult(const UpdateServices&)> change) {
+  auto [sender, receiver] = channel::make_channel<UpdateChangeResult>();
+  change_results.emplace(std::move(receiver));
+  changing = std::move(operation);
+  request_rebuild();
+  auto job = [system = services, change = std::move(change)] {
+    auto result = change(system);
+    result.answered = true;
+    return result;
+  };
+  auto fault = [](WorkerFault fault) { return UpdateChangeResult{std::unexpected(std::move(fault.text))}; };
+  workers.start("kavo-update-change", std::move(sender), std::move(job), fault);
 }
 
 } // namespace settings::panes

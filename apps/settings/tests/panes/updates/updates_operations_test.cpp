@@ -44,8 +44,12 @@ protected:
 
   // Starts the operation, lets the pane carry it out, and reports how it ended.
   std::string run(std::string_view payload) {
-    return kavo_test::run_operation(
-        *driver, Driver::ticket(++tickets), OperationClass::Effect, "settings.update-operation", payload);
+    return kavo_test::run_operation(*driver,
+                                    Driver::ticket(++tickets),
+                                    OperationClass::Effect,
+                                    "settings.update-operation",
+                                    payload,
+                                    kavo_test::worker_patience);
   }
   long log_count(std::string_view command) const {
     auto log = device.command_log();

@@ -12,6 +12,7 @@
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/widgets/card.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
 
 #include <gtest/gtest.h>
 
@@ -114,10 +115,17 @@ protected:
   UpdatesPane shared_pane() { return UpdatesPane(fake_services(system)).with_requests(requests).with_status(status); }
 
   // What the runner does: the request for the pane and its running status.
-  void request(UpdatesPane& pane, const UpdateOperation& operation) {
+  void start_request(UpdatesPane& pane, const UpdateOperation& operation) {
     status.publish(OperationStatus::running(update_operation_text(operation)));
     requests.publish(DeviceLocalRequest::of(operation));
     sync(pane);
+  }
+  // The request, and the answer of the held change it started, if any.
+  void request(UpdatesPane& pane, const UpdateOperation& operation) {
+    start_request(pane, operation);
+    if (held->run_all() > 0) {
+      sync(pane);
+    }
   }
   void sync(UpdatesPane& pane) {
     kavo_ui::SyncContext context;
@@ -126,10 +134,9 @@ protected:
   // The first sync starts the status read; the pane knows the system once
   // its worker has answered.
   void open(UpdatesPane& pane) {
-    auto waker = std::make_shared<SignalWaker>();
-    pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
+    pane.use_workers(WorkerStarter::holding(held));
     sync(pane);
-    waker->wait();
+    held->run_all();
     sync(pane);
     ASSERT_FALSE(pane.reading_status());
   }
@@ -156,6 +163,7 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
+  std::shared_ptr<HeldWorkers> held = std::make_shared<HeldWorkers>();
   std::shared_ptr<FakeSystem> system;
   DeviceLocalRequestCell requests;
   OperationStatusCell status;
@@ -374,6 +382,81 @@ TEST_F(UpdatesPaneTest, FirmwareWorkFailsAgainstTheUnavailableService) {
   sync(pane);
   EXPECT_TRUE(shows(pane, "Try again"));
   EXPECT_EQ(outcome(), "failed: Firmware metadata could not be refreshed: the firmware service is not available");
+}
+
+// Whether the switch of automatic updates on the page the pane would build
+// now takes a click.
+bool automatic_switch_enabled(const UpdatesPane& pane) {
+  auto page = pane.fresh_page();
+  const auto* toggle = kavo_test::find_widget<kavo_ui::Toggle>(*page, automatic_key);
+  return toggle != nullptr && toggle->enabled_flag();
+}
+
+// The position the switch of automatic updates shows.
+bool automatic_switch_on(const UpdatesPane& pane) {
+  return pane.own_document().get(ObjId::root(), automatic_key)->value().scalar()->as_bool() == true;
+}
+
+TEST_F(UpdatesPaneTest, AChangeOfTheSystemRunsOnAWorkerWhileItsSwitchWaits) {
+  auto pane = shared_pane();
+  open(pane);
+  start_request(pane, update_operation::SetAutomatic{false});
+  EXPECT_EQ(outcome(), "running");
+  EXPECT_EQ(system->timer_changes, 0) << "nothing runs on the window's thread";
+  EXPECT_FALSE(automatic_switch_enabled(pane));
+  EXPECT_FALSE(automatic_switch_on(pane)) << "the switch holds the wanted position";
+
+  held->run_all();
+  sync(pane);
+  EXPECT_EQ(outcome(), "succeeded: automatic-update timer changed");
+  EXPECT_EQ(system->timer, false);
+  EXPECT_TRUE(automatic_switch_enabled(pane));
+  EXPECT_FALSE(automatic_switch_on(pane));
+}
+
+TEST_F(UpdatesPaneTest, AChangeWhoseWorkerFailsEndsFailedAndPutsItsControlBack) {
+  struct Case {
+    std::string name;
+    std::function<WorkerStarter()> starter;
+    UpdateOperation operation;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {"cannot start",
+       [] { return WorkerStarter::refusing_threads(); },
+       update_operation::SetAutomatic{false},
+       "failed: Automatic updates could not be changed: no worker thread could be started"},
+      {"no answer",
+       [] { return WorkerStarter::dropping_results(); },
+       update_operation::SetAutomatic{false},
+       "failed: Automatic updates could not be changed: worker stopped"},
+      {"no answer",
+       [] { return WorkerStarter::dropping_results(); },
+       update_operation::SetMetered{true},
+       "failed: Metered-network policy could not be changed: worker stopped"},
+      {"no answer",
+       [] { return WorkerStarter::dropping_results(); },
+       update_operation::Rollback{},
+       "failed: Rolling back failed: worker stopped"},
+      {"no answer",
+       [] { return WorkerStarter::dropping_results(); },
+       update_operation::Restart{},
+       "failed: Restarting into the staged update failed: worker stopped"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name + " " + update_operation_text(each.operation));
+    auto pane = shared_pane();
+    open(pane);
+    pane.use_workers(each.starter());
+    start_request(pane, each.operation);
+    sync(pane);
+    EXPECT_EQ(outcome(), each.outcome);
+    EXPECT_EQ(system->timer, true);
+    EXPECT_EQ(system->metered, false);
+    EXPECT_EQ(system->rollbacks + system->restarts, 0);
+    EXPECT_TRUE(automatic_switch_on(pane));
+    EXPECT_TRUE(automatic_switch_enabled(pane)) << "the pane is usable after";
+  }
 }
 
 std::vector<std::string> card_titles(const kavo_ui::Widget& widget) {
