@@ -4,7 +4,10 @@
 #include "actions/setting_actions.hpp"
 #include "actions/state_values.hpp"
 #include "model/notifications/focus_choices.hpp"
+#include "model/notifications/mute_label.hpp"
+#include "model/notifications/notification_keys.hpp"
 #include "section_resources/section_nodes.hpp"
+#include "shared/notification_apps.hpp"
 
 #include <string_view>
 #include <vector>
@@ -62,7 +65,60 @@ std::vector<std::string_view> day_labels() {
   return labels;
 }
 
+constexpr std::string_view app_node_prefix = "settings.notification-app:";
+constexpr std::string_view app_node_type = "settings.notification-app";
+// The tree is rebuilt at every query: a long list is cut here.
+constexpr std::size_t max_app_nodes = 256;
+constexpr std::string_view mute_input_description = "Not muted, For 1 hour, For 8 hours, For 24 hours";
+
+struct AppToggleRow {
+  std::string_view id;
+  std::string_view label;
+  std::string_view field;
+  // The global value that an application without its own value follows; none: off.
+  bool NotificationPrefs::*fallback;
+};
+
+constexpr AppToggleRow app_toggle_rows[] = {
+    {"banners", "notification banners", "banners", &NotificationPrefs::show_banners},
+    {"previews", "message previews", "previews", &NotificationPrefs::show_previews},
+    {"sounds", "notification sounds", "sounds", &NotificationPrefs::play_sounds},
+    {"badges", "notification badges", "badges", &NotificationPrefs::show_badges},
+    {"priority", "priority during focus", "priority", nullptr},
+    {"priority-contacts", "priority contacts during focus", "priority_contacts", nullptr},
+};
+
+std::vector<std::string_view> mute_labels() {
+  std::vector<std::string_view> labels;
+  for (const auto& choice : MUTE_CHOICES) {
+    labels.push_back(choice.label);
+  }
+  return labels;
+}
+
 } // namespace
+
+kavo_actions::Resource notification_app_node(const kavo_ui::StateDocument& document,
+                                             const NotificationPrefs& prefs,
+                                             const NotificationAppEntry& app) {
+  kavo_actions::Resource node;
+  node.id = std::string(app_node_prefix) + app.first;
+  node.type = std::string(app_node_type);
+  node.title = app.second;
+  for (const auto& row : app_toggle_rows) {
+    const std::string key = app_setting_key(app.first, row.field);
+    const bool fallback = row.fallback != nullptr && prefs.*row.fallback;
+    node.actions.push_back(setting_toggle_action(row.id, key, current_bool_or(document, key, fallback), row.label));
+  }
+  const std::string mute_key = app_setting_key(app.first, "mute");
+  node.actions.push_back(action_spec_set_setting("mute",
+                                                 "Mute notifications temporarily",
+                                                 mute_key,
+                                                 mute_input_description,
+                                                 mute_labels(),
+                                                 current_text_or(document, mute_key, MUTE_CHOICES[0].label)));
+  return node;
+}
 
 kavo_actions::Resource notifications_section(const kavo_ui::StateDocument& document, const NotificationPrefs& prefs) {
   kavo_actions::Resource node = section_node(SettingsSection::notifications);
@@ -82,6 +138,10 @@ kavo_actions::Resource notifications_section(const kavo_ui::StateDocument& docum
                                                    focus_input_description,
                                                    row.id == "focus-days" ? day_labels() : time_labels(),
                                                    current_text_or(document, row.key, row.fallback)));
+  }
+  const auto apps = collect_notification_apps(prefs);
+  for (std::size_t index = 0; index < apps.size() && index < max_app_nodes; ++index) {
+    node.children.push_back(notification_app_node(document, prefs, apps[index]));
   }
   return node;
 }

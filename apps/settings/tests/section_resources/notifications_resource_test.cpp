@@ -1,11 +1,14 @@
 #include "section_resources/notifications_resource.hpp"
 
 #include <kavo_actions/action_spec.hpp>
+#include <kavo_test/device.hpp>
+#include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,14 @@ std::string node_payload(const kavo_actions::ActionSpec& spec, const char* args 
   return spec.encode(ActionArgs{nlohmann::ordered_json::parse(args)}).payload;
 }
 
+// A device whose registry installs nothing, and no desktop entries.
+struct NoApps {
+  NoApps() { kavo_test::write_device(sandbox, R"({"launcher":{"packages":[]}})"); }
+  kavo_test::XdgSandbox sandbox;
+};
+
 TEST(NotificationsSection, PublishesSevenSwitchesThenTheThreeScheduleChoices) {
+  NoApps no_apps;
   StateDocument document;
   const auto node = notifications_section(document, NotificationPrefs{});
   EXPECT_EQ(node.id, "settings.section:notifications");
@@ -59,6 +69,7 @@ TEST(NotificationsSection, PublishesSevenSwitchesThenTheThreeScheduleChoices) {
 }
 
 TEST(NotificationsSection, SwitchesFallBackToTheRecordAndChoicesToFixedLabels) {
+  NoApps no_apps;
   NotificationPrefs stored;
   stored.show_banners = false;
   stored.focus.enabled = true;
@@ -83,6 +94,71 @@ TEST(NotificationsSection, SwitchesFallBackToTheRecordAndChoicesToFixedLabels) {
   EXPECT_EQ(node_action(node, "banners").label, "Turn off notification banners");
   EXPECT_EQ(node_payload(node_action(node, "focus-end")),
             R"({"SetSetting":{"key":"notifications.focus.end","value":{"Text":"08:00"}}})");
+}
+
+TEST(NotificationsSection, AnAppNodeCarriesSevenActionsOnItsOwnKeys) {
+  StateDocument document;
+  const auto node = notification_app_node(document, NotificationPrefs{}, {"desk.editor", "Editor"});
+  EXPECT_EQ(node.id, "settings.notification-app:desk.editor");
+  EXPECT_EQ(node.type, "settings.notification-app");
+  EXPECT_EQ(node.title, "Editor");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"banners", "banners"},
+      {"previews", "previews"},
+      {"sounds", "sounds"},
+      {"badges", "badges"},
+      {"priority", "priority"},
+      {"priority-contacts", "priority_contacts"},
+      {"mute", "mute"},
+  };
+  ASSERT_EQ(node.actions.size(), expected.size());
+  for (std::size_t index = 0; index < expected.size(); ++index) {
+    EXPECT_EQ(node.actions[index].id, expected[index].first);
+    EXPECT_EQ(node.actions[index].mode, kavo_actions::mode_set_setting);
+  }
+  EXPECT_EQ(node_payload(node_action(node, "priority-contacts")),
+            R"({"SetSetting":{"key":"notifications.app.desk.editor.priority_contacts","value":{"Bool":true}}})");
+  EXPECT_EQ(node_action(node, "mute").params.at(0).options,
+            (std::vector<std::string>{"Not muted", "For 1 hour", "For 8 hours", "For 24 hours"}));
+  EXPECT_EQ(node_payload(node_action(node, "mute"), R"({"choice":"For 8 hours"})"),
+            R"({"SetSetting":{"key":"notifications.app.desk.editor.mute","value":{"Text":"For 8 hours"}}})");
+}
+
+TEST(NotificationsSection, AnAppsSwitchesFallBackToTheGlobalSwitchesNotItsRule) {
+  NotificationPrefs stored;
+  stored.show_banners = false;
+  StateDocument empty;
+  auto node = notification_app_node(empty, stored, {"desk.editor", "Editor"});
+  EXPECT_EQ(node_action(node, "banners").label, "Turn on notification banners");
+  EXPECT_EQ(node_payload(node_action(node, "banners")),
+            R"({"SetSetting":{"key":"notifications.app.desk.editor.banners","value":{"Bool":true}}})");
+
+  stored.show_banners = true;
+  stored.per_app["desk.editor"].banners = false;
+  node = notification_app_node(empty, stored, {"desk.editor", "Editor"});
+  EXPECT_EQ(node_action(node, "banners").label, "Turn off notification banners");
+
+  StateDocument document;
+  ASSERT_TRUE(document.put(ObjId::root(), "notifications.app.desk.editor.banners", ScalarValue(false)));
+  node = notification_app_node(document, stored, {"desk.editor", "Editor"});
+  EXPECT_EQ(node_action(node, "banners").label, "Turn on notification banners");
+}
+
+TEST(NotificationsSection, TheFirst256ListedAppsGetANode) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(sandbox, R"({"launcher":{"packages":[]}})");
+  NotificationPrefs stored;
+  // Stored rules are listed too; names sort as the ids do here.
+  for (int index = 0; index < 300; ++index) {
+    char id[16];
+    std::snprintf(id, sizeof id, "app.%03d", index);
+    stored.per_app[id] = {};
+  }
+  StateDocument document;
+  const auto node = notifications_section(document, stored);
+  ASSERT_EQ(node.children.size(), 256u);
+  EXPECT_EQ(node.children.front().id, "settings.notification-app:app.000");
+  EXPECT_EQ(node.children.back().id, "settings.notification-app:app.255");
 }
 
 } // namespace

@@ -1,13 +1,30 @@
 #include "panes/notifications/notifications_pane.hpp"
 
+#include "model/notifications/focus_choices.hpp"
 #include "prefs/settings_document.hpp"
+#include "shared/list_steps.hpp"
+#include "shared/notification_apps.hpp"
 
 namespace settings::panes {
 
+NotificationsPane::NotificationsPane() : NotificationsPane(unix_time_secs) {
+}
+
 // The sound route is read once: the page is built only when the record
 // changes, and reading the device at every build would not change that.
-NotificationsPane::NotificationsPane()
+NotificationsPane::NotificationsPane(Clock clock)
     : prefs(SettingsPrefs::load().notifications), stored(prefs), sound(media::notification_sound::sound_backend()) {
+  apps = collect_notification_apps(prefs);
+  set_clock(std::move(clock));
+}
+
+void NotificationsPane::set_clock(Clock given) {
+  clock = std::move(given);
+  const std::int64_t now = clock();
+  for (const auto& app : apps) {
+    app_mute_label_entry(prefs.per_app, now, app, mute_labels);
+  }
+  request_rebuild();
 }
 
 } // namespace settings::panes

@@ -7,22 +7,32 @@
 
 #include "panes/frame/pane_frame.hpp"
 #include "prefs/preference_records.hpp"
+#include "shared/list_orders.hpp"
 
 #include <media/notification_sound.hpp>
 
 #include <kavo_ui/action_host.hpp>
 #include <kavo_ui/state_document.hpp>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings::panes {
 
 class NotificationsPane final : public PaneFrame {
 public:
-  // Reads the notifications section of settings.json and how the session
-  // plays sounds; never fails.
+  // Unix seconds now.
+  using Clock = std::function<std::int64_t()>;
+
+  // Reads the notifications section of settings.json, the applications that
+  // get a card and how the session plays sounds; never fails.
   NotificationsPane();
+  explicit NotificationsPane(Clock clock);
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "NotificationsPane"; }
@@ -30,6 +40,9 @@ public:
   // The test seam: the host through which the pane dispatches its
   // set-setting actions.
   const kavo_ui::ActionHost& actions() const { return host; }
+  // The test seam: the time by which mutes are taken and labelled, and the
+  // labels taken again at that time, as a pane opened then would.
+  void set_clock(Clock clock);
 
 private:
   // The whole page, built from `prefs`.
@@ -40,11 +53,20 @@ private:
   // One handshake per control; whether any control reported an edit.
   bool reconcile(kavo_ui::StateDocument& document);
   bool reconcile_days(kavo_ui::StateDocument& document);
+  // One application's switches and mute; whether any of them was edited.
+  bool reconcile_app(kavo_ui::StateDocument& document, const NotificationAppEntry& app, std::int64_t now);
   bool reconcile_time(kavo_ui::StateDocument& document, std::string_view key, std::uint16_t& minute);
   void save();
 
+  // Fixed for the pane's life.
+  std::vector<NotificationAppEntry> apps;
   kavo_ui::ActionHost host;
   NotificationPrefs prefs;
+  // The mute label last seen or applied per application: a mute is taken
+  // only when the chosen label differs from it, so time passing alone never
+  // applies a mute again.
+  std::map<std::string, std::string> mute_labels;
+  Clock clock;
   // The record as last loaded or saved: only a record that differs from it
   // is written.
   NotificationPrefs stored;

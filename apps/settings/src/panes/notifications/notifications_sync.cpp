@@ -6,11 +6,15 @@
 #include "actions/pending_edits.hpp"
 #include "actions/state_values.hpp"
 #include "model/notifications/focus_choices.hpp"
+#include "model/notifications/mute_label.hpp"
 #include "model/notifications/notification_keys.hpp"
+#include "panes/notifications/notification_app_card.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <logging/log.hpp>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,6 +36,34 @@ constexpr Switch later_switches[] = {
     {notifications_lock_screen_key, &NotificationPrefs::show_on_lock_screen},
     {notifications_badges_key, &NotificationPrefs::show_badges},
 };
+
+// An application's switches in the order they are taken; the first four
+// follow the global switch while the rule has no value of its own.
+struct AppSwitch {
+  std::string_view field;
+  std::optional<bool> AppNotificationRule::*own;
+  bool NotificationPrefs::*global;
+  bool AppNotificationRule::*fixed;
+};
+
+constexpr AppSwitch app_switches[] = {
+    {"banners", &AppNotificationRule::banners, &NotificationPrefs::show_banners, nullptr},
+    {"previews", &AppNotificationRule::previews, &NotificationPrefs::show_previews, nullptr},
+    {"sounds", &AppNotificationRule::sounds, &NotificationPrefs::play_sounds, nullptr},
+    {"badges", &AppNotificationRule::badges, &NotificationPrefs::show_badges, nullptr},
+    {"priority", nullptr, nullptr, &AppNotificationRule::priority},
+    {"priority_contacts", nullptr, nullptr, &AppNotificationRule::priority_contacts},
+};
+
+bool effective(const AppSwitch& item, const AppNotificationRule& rule, const NotificationPrefs& prefs) {
+  return item.own != nullptr ? (rule.*item.own).value_or(prefs.*item.global) : rule.*item.fixed;
+}
+
+// now + seconds, held at the largest time rather than wrapping into the past.
+std::int64_t mute_end(std::int64_t now, std::int64_t seconds) {
+  constexpr auto latest = std::numeric_limits<std::int64_t>::max();
+  return now > latest - seconds ? latest : now + seconds;
+}
 
 // A recorded label that names no table entry is never taken. Left where it
 // was written it would be copied into the dropdown's edit key at every sync
@@ -74,6 +106,15 @@ void NotificationsPane::publish(kavo_ui::StateDocument& document) {
   publish_text_state(document, root, notifications_focus_start_key, focus_time_label(prefs.focus.start_minute));
   publish_text_state(document, root, notifications_focus_end_key, focus_time_label(prefs.focus.end_minute));
   publish_text_state(document, root, notifications_focus_days_key, focus_days_label(prefs.focus.weekdays));
+  for (const auto& [id, name] : apps) {
+    const AppNotificationRule rule = app_rule(prefs, id);
+    for (const auto& item : app_switches) {
+      publish_bool_state(document, root, app_setting_key(id, item.field), effective(item, rule, prefs));
+    }
+    // The label the pane compares with, so that a boundary passed since the
+    // pane opened does not read as a choice.
+    put_state_string(document, app_setting_key(id, "mute"), mute_labels[id]);
+  }
   dirty = false;
 }
 
@@ -84,6 +125,10 @@ bool NotificationsPane::reconcile(kavo_ui::StateDocument& document) {
   prefs.do_not_disturb = dnd.value;
   bool changed = dnd.edited;
   changed = reconcile_days(document) || changed;
+  const std::int64_t now = clock();
+  for (const auto& app : apps) {
+    changed = reconcile_app(document, app, now) || changed;
+  }
   for (const auto& item : later_switches) {
     auto result = reconcile_toggle_edit(host, document, root, item.key, prefs.*item.member);
     prefs.*item.member = result.value;
@@ -106,6 +151,40 @@ bool NotificationsPane::reconcile_days(kavo_ui::StateDocument& document) {
     put_back_label(document, notifications_focus_days_key, shown);
   }
   return result.edited;
+}
+
+bool NotificationsPane::reconcile_app(kavo_ui::StateDocument& document,
+                                      const NotificationAppEntry& app,
+                                      std::int64_t now) {
+  const auto root = kavo_ui::ObjId::root();
+  const std::string& id = app.first;
+  AppNotificationRule& rule = prefs.per_app[id];
+  bool changed = false;
+  for (const auto& item : app_switches) {
+    const auto value = read_state_bool(document, root, app_setting_key(id, item.field));
+    if (!value) {
+      continue;
+    }
+    if (item.own != nullptr && rule.*item.own != *value) {
+      rule.*item.own = *value;
+      changed = true;
+    } else if (item.fixed != nullptr && rule.*item.fixed != *value) {
+      rule.*item.fixed = *value;
+      changed = true;
+    }
+  }
+  const auto label = read_state_text(document, root, app_setting_key(id, "mute"));
+  if (!label) {
+    return changed;
+  }
+  const auto choice = std::ranges::find(MUTE_CHOICES, *label, &MuteChoice::label);
+  const auto seen = mute_labels.find(id);
+  if (choice == MUTE_CHOICES.end() || (seen != mute_labels.end() && seen->second == *label)) {
+    return changed;
+  }
+  rule.muted_until = choice->seconds > 0 ? std::optional(mute_end(now, choice->seconds)) : std::nullopt;
+  mute_labels.insert_or_assign(id, *label);
+  return true;
 }
 
 bool NotificationsPane::reconcile_time(kavo_ui::StateDocument& document, std::string_view key, std::uint16_t& minute) {

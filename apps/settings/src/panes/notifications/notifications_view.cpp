@@ -7,6 +7,7 @@
 #include "actions/state_values.hpp"
 #include "model/notifications/focus_choices.hpp"
 #include "model/notifications/notification_keys.hpp"
+#include "panes/notifications/notification_app_card.hpp"
 #include "rows/setting_rows.hpp"
 
 #include <kavo_ui/theme.hpp>
@@ -27,6 +28,8 @@ using media::notification_sound::SoundBackend;
 
 constexpr std::string_view schedule_caption = "The schedule follows local time. User-approved priority apps may still "
                                               "notify; an app cannot mark itself as priority.";
+constexpr std::string_view apps_caption = "Rules use verified Kavo, system, or Flatpak identities — never the name an "
+                                          "application writes into a notification.";
 constexpr std::string_view no_apps_caption =
     "Per-application controls appear after a packaged application is installed.";
 constexpr std::string_view applies_caption =
@@ -153,8 +156,12 @@ std::unique_ptr<kavo_ui::Widget> NotificationsPane::view() const {
   cards.push_back(schedule_card(prefs));
   cards.push_back(banners_card());
   cards.push_back(shell_card(sound));
-  cards.push_back(card_box("Applications", caption_text(no_apps_caption)));
+  cards.push_back(card_box("Applications", caption_text(apps.empty() ? no_apps_caption : apps_caption)));
   cards.push_back(card_box("How this applies", caption_text(applies_caption)));
+  const std::int64_t now = clock();
+  for (const auto& app : apps) {
+    cards.push_back(notification_app_card(app, prefs, now));
+  }
   cards.push_back(contacts_card());
   return section_box_wide(std::move(cards));
 }

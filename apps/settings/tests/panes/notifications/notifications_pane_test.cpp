@@ -6,6 +6,7 @@
 
 #include "actions/state_values.hpp"
 #include "app/launch_description.hpp"
+#include "app/pane_factory.hpp"
 #include "app/settings_app.hpp"
 #include "prefs/settings_document.hpp"
 
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +54,21 @@ protected:
   // Opens the window on Notifications, after storing `settings` when given.
   void open(std::optional<std::string> settings = std::nullopt) {
     start(std::move(settings));
+    show_pane();
+  }
+  // Opens the window on Notifications, whose pane reads the time from `now`.
+  void open_at(std::string settings, std::int64_t at) {
+    now = at;
+    kavo_test::write_file(*settings_json_path(), settings);
+    auto opened = Driver::open(settings_launch_description(
+        replacing_pane(SettingsSection::notifications, [this](SettingsSection, const PaneCells&) {
+          return kavo_ui::boxed(NotificationsPane([this] { return now; }));
+        })));
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+    show_pane();
+  }
+  void show_pane() {
     app().select_section(SettingsSection::notifications);
     driver->pump();
     pane = find_widget<NotificationsPane>(driver->root());
@@ -86,12 +103,40 @@ protected:
     driver->pump();
   }
 
+  ordered_json per_app() {
+    return ordered_json::parse(kavo_test::read_file(*settings_json_path())).at("notifications").at("per_app");
+  }
+  void flip(std::string_view id) {
+    auto* toggle = find_widget<kavo_ui::Toggle>(driver->root(), id);
+    ASSERT_NE(toggle, nullptr) << id;
+    toggle->flip();
+    driver->run_frame();
+    driver->pump();
+  }
+  // A registry of two graphical applications and nothing else.
+  void install_two_apps() {
+    sim::Json device = sim::default_document();
+    device["launcher"]["packages"] = sim::Json::array({
+        {{"package_id", "pkg.editor"},
+         {"manifest_location", "/pkg/editor"},
+         {"manifest", {{"app_id", "desk.editor"}, {"display_name", "Editor"}, {"entrypoint", {{"gui_bin", "/e"}}}}}},
+        {{"package_id", "pkg.mail"},
+         {"manifest_location", "/pkg/mail"},
+         {"manifest", {{"app_id", "desk.mail"}, {"display_name", "Mail"}, {"entrypoint", {{"gui_bin", "/m"}}}}}},
+    });
+    kavo_test::write_device(sandbox, device.dump());
+  }
+
   kavo_test::XdgSandbox sandbox;
   std::unique_ptr<Driver> driver;
   NotificationsPane* pane = nullptr;
+  std::int64_t now = 0;
 };
 
 TEST_F(NotificationsWindow, WithoutSettingsItPublishesTheDefaultsShowsEveryCardAndWritesNothing) {
+  sim::Json device = sim::default_document();
+  device["launcher"]["packages"] = sim::Json::array();
+  kavo_test::write_device(sandbox, device.dump());
   open();
   const auto& document = driver->document();
   const auto root = kavo_ui::ObjId::root();
@@ -199,6 +244,84 @@ TEST_F(NotificationsWindow, TheSoundTextFollowsTheDevice) {
     kavo_test::write_device(sandbox, device.dump());
     open();
     EXPECT_TRUE(kavo_test::shows(texts(), text)) << text;
+    driver.reset();
+  }
+}
+
+TEST_F(NotificationsWindow, FirstOpeningStoresEachAppsEffectiveSwitchesSoALaterGlobalChangeNoLongerReachesThem) {
+  install_two_apps();
+  open();
+  const auto root = kavo_ui::ObjId::root();
+  for (const char* app : {"desk.editor", "desk.mail"}) {
+    for (const char* field : {"banners", "previews", "sounds", "badges"}) {
+      EXPECT_EQ(per_app().at(app).at(field), true) << app << " " << field;
+    }
+    EXPECT_EQ(read_state_bool(driver->document(), root, std::string("notifications.app.") + app + ".priority"), false);
+    EXPECT_EQ(text_at(std::string("notifications.app.") + app + ".mute"), "Not muted");
+  }
+  const auto page = texts();
+  const auto at = [&page](std::string_view text) { return std::find(page.begin(), page.end(), text) - page.begin(); };
+  EXPECT_TRUE(kavo_test::shows(page, "Verified application"));
+  EXPECT_LT(at("How this applies"), at("Editor"));
+  EXPECT_LT(at("Editor"), at("Mail"));
+  // The contacts card's source row: "Priority contacts" is also an application's switch.
+  EXPECT_LT(at("desk.mail"), at("Favourites in Contacts"));
+
+  flip("notifications.app.desk.editor.banners");
+  EXPECT_EQ(per_app().at("desk.editor").at("banners"), false);
+  EXPECT_EQ(per_app().at("desk.mail").at("banners"), true);
+  EXPECT_TRUE(kavo_test::shows(texts(), "Notifications go to history without a banner."));
+
+  flip("notifications.banners");
+  EXPECT_EQ(ordered_json::parse(kavo_test::read_file(*settings_json_path())).at("notifications").at("show_banners"),
+            false);
+  EXPECT_EQ(per_app().at("desk.mail").at("banners"), true);
+  EXPECT_TRUE(kavo_test::shows(texts(), "Banners and their contents are currently allowed."));
+}
+
+TEST_F(NotificationsWindow, AMuteIsStoredFromThePanesClockAndTimePassingNeverAppliesItAgain) {
+  install_two_apps();
+  constexpr std::int64_t start = 1'800'000'000;
+  open_at(R"({"version":1})", start);
+  const std::string key = "notifications.app.desk.editor.mute";
+  choose(key, "For 1 hour");
+  EXPECT_EQ(per_app().at("desk.editor").at("muted_until"), start + 3600);
+
+  now = start + 3600;
+  for (int frame = 0; frame < 5; ++frame) {
+    driver->run_frame();
+  }
+  now = start + 7200;
+  for (int frame = 0; frame < 5; ++frame) {
+    driver->run_frame();
+  }
+  EXPECT_EQ(per_app().at("desk.editor").at("muted_until"), start + 3600);
+
+  choose(key, "Not muted");
+  EXPECT_TRUE(per_app().at("desk.editor").at("muted_until").is_null());
+
+  now = std::numeric_limits<std::int64_t>::max() - 10;
+  choose(key, "For 24 hours");
+  EXPECT_EQ(per_app().at("desk.editor").at("muted_until"), std::numeric_limits<std::int64_t>::max());
+}
+
+TEST_F(NotificationsWindow, AStoredMuteShowsTheShortestDurationThatCoversTheTimeLeft) {
+  install_two_apps();
+  constexpr std::int64_t at = 1'800'000'000;
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {
+      {28'801, "For 24 hours"},
+      {28'800, "For 8 hours"},
+      {3'601, "For 8 hours"},
+      {3'600, "For 1 hour"},
+      {1, "For 1 hour"},
+      {0, "Not muted"},
+  };
+  for (const auto& [left, label] : cases) {
+    open_at(R"({"version":1,"notifications":{"per_app":{"desk.editor":{"muted_until":)" + std::to_string(at + left) +
+                "}}}}",
+            at);
+    EXPECT_EQ(shown("notifications.app.desk.editor.mute"), label) << left;
+    EXPECT_EQ(per_app().at("desk.editor").at("muted_until"), at + left) << "showing a mute keeps it";
     driver.reset();
   }
 }
