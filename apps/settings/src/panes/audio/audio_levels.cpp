@@ -1,7 +1,8 @@
-// Output volume, input level and mute go to the platform; balance and mono
-// are preferences of this desktop session, kept in settings.json. A recorded
-// value acts only for exactly its own running operation; anything refused or
-// failed is written back, so the control shows the applied value again.
+// Output volume, input level and mute go to the platform on workers, one
+// change per control at a time; balance and mono are preferences of this
+// desktop session, kept in settings.json. A recorded value starts a change
+// only for exactly its own running operation; anything refused or failed is
+// written back, so the control shows the applied value again.
 
 #include "panes/audio/audio_keys.hpp"
 #include "panes/audio/audio_pane.hpp"
@@ -27,23 +28,39 @@ using kavo_ui::StateDocument;
 constexpr std::string_view dispatch_failed = "audio pane dispatch failed";
 constexpr std::string_view prefs_failed = "failed to persist audio prefs";
 constexpr std::string_view prefs_failure = "Audio preference could not be saved: ";
+constexpr std::string_view worker_stopped = "the worker stopped without an answer";
 // A level closer than this to the applied one is no change.
 constexpr float level_threshold = 0.001F;
 
-// The texts of one level: output volume or input level.
+// What one control shows and reports about its changes.
 struct LevelTexts {
+  std::string_view key;
   std::string_view status_prefix;
   std::string_view failure_prefix;
   std::string_view success_prefix;
   std::string_view op;
+  std::string_view thread;
 };
 
-constexpr LevelTexts output_volume_texts = {
-    "Volume could not be changed: ", "Output volume could not be changed: ", "Output volume set to ", "set_volume"};
-constexpr LevelTexts input_level_texts = {"Input level could not be changed: ",
-                                          "Input level could not be changed: ",
-                                          "Input level set to ",
-                                          "set_input_volume"};
+constexpr LevelTexts level_texts[] = {
+    {keys::volume,
+     "Volume could not be changed: ",
+     "Output volume could not be changed: ",
+     "Output volume set to ",
+     "set_volume",
+     "audio-volume"},
+    {keys::input_volume,
+     "Input level could not be changed: ",
+     "Input level could not be changed: ",
+     "Input level set to ",
+     "set_input_volume",
+     "audio-input"},
+    {keys::muted, "Mute could not be changed: ", "Output mute could not be changed: ", "", "set_mute", "audio-mute"},
+};
+
+const LevelTexts& texts_of(LevelControl control) {
+  return level_texts[static_cast<std::size_t>(control)];
+}
 
 std::string percent_text(std::string_view prefix, float level) {
   return std::string(prefix) + std::to_string(whole_percent(level)) + "%.";
@@ -58,6 +75,27 @@ std::string mono_text(bool enabled) {
 }
 
 constexpr std::string_view balance_prefix = "Output balance set to ";
+
+// The message of a change of `control` to `value`.
+std::string applied_text(LevelControl control, double value) {
+  if (control == LevelControl::mute) {
+    return muted_text(value != 0.0);
+  }
+  return percent_text(texts_of(control).success_prefix, static_cast<float>(value));
+}
+
+// The operation that carries out `value` on `control`.
+AudioOperation operation_of(LevelControl control, double value) {
+  switch (control) {
+  case LevelControl::output_volume:
+    return SetOutputVolume{value};
+  case LevelControl::input_level:
+    return SetInputVolume{value};
+  case LevelControl::mute:
+    break;
+  }
+  return SetOutputMuted{value != 0.0};
+}
 
 // The recorded level when it differs from the applied one by more than the
 // threshold.
@@ -74,75 +112,191 @@ std::optional<bool> changed_flag(const StateDocument& document, std::string_view
   return recorded && *recorded != applied ? recorded : std::nullopt;
 }
 
-// Stores one member of the audio preferences.
 } // namespace
 
+std::optional<LevelControl> level_control_of(const AudioOperation& operation) {
+  if (std::holds_alternative<SetOutputVolume>(operation)) {
+    return LevelControl::output_volume;
+  }
+  if (std::holds_alternative<SetInputVolume>(operation)) {
+    return LevelControl::input_level;
+  }
+  if (std::holds_alternative<SetOutputMuted>(operation)) {
+    return LevelControl::mute;
+  }
+  return std::nullopt;
+}
+
+double AudioPane::applied_level(LevelControl control) const {
+  switch (control) {
+  case LevelControl::output_volume:
+    return volume;
+  case LevelControl::input_level:
+    return input_volume;
+  case LevelControl::mute:
+    break;
+  }
+  return muted ? 1.0 : 0.0;
+}
+
+// The value recorded for `control` when it differs from the applied one.
+std::optional<double> AudioPane::wanted_level(const StateDocument& document, LevelControl control) const {
+  const auto& texts = texts_of(control);
+  if (control == LevelControl::mute) {
+    auto recorded = changed_flag(document, texts.key, muted);
+    return recorded ? std::optional(*recorded ? 1.0 : 0.0) : std::nullopt;
+  }
+  return changed_level(document, texts.key, static_cast<float>(applied_level(control)));
+}
+
+void AudioPane::put_back(StateDocument& document, LevelControl control) const {
+  const auto& key = texts_of(control).key;
+  if (control == LevelControl::mute) {
+    put_state(document, key, muted);
+  } else {
+    put_state(document, key, ScalarValue::f64(applied_level(control)));
+  }
+}
+
 void AudioPane::set_levels(StateDocument& document) {
-  struct Level {
-    std::string_view key;
-    float* applied;
-    AudioOperation (*operation)(double);
-    std::function<std::expected<void, std::string>(float)> call;
-    const LevelTexts* texts;
-  };
-  const Level levels[] = {
-      {keys::volume,
-       &volume,
-       [](double value) -> AudioOperation { return SetOutputVolume{value}; },
-       [this](float percent) { return dispatcher->set_volume(percent); },
-       &output_volume_texts},
-      {keys::input_volume,
-       &input_volume,
-       [](double value) -> AudioOperation { return SetInputVolume{value}; },
-       [this](float percent) { return input_level_setter->run(percent); },
-       &input_level_texts},
-  };
-  for (const auto& level : levels) {
-    auto recorded = changed_level(document, level.key, *level.applied);
+  for (auto control : {LevelControl::output_volume, LevelControl::input_level, LevelControl::mute}) {
+    if (level_changes[static_cast<std::size_t>(control)]) {
+      // The running change's answer starts the next with what is wanted then.
+      continue;
+    }
+    auto recorded = wanted_level(document, control);
     if (!recorded) {
       continue;
     }
-    const float value = static_cast<float>(*recorded);
     // The gate sees the value as it was requested, not its 32-bit neighbour.
-    const AudioOperation operation = level.operation(*recorded);
-    if (!operation_allowed(operation)) {
-      put_state(document, level.key, ScalarValue::f64(*level.applied));
+    if (!operation_allowed(operation_of(control, *recorded))) {
+      put_back(document, control);
       continue;
     }
-    // The percent is taken from the requested value, so that 0.3 reaches the
-    // platform as 30, not as the percent of 0.3's 32-bit neighbour.
-    auto called = level.call(static_cast<float>(std::clamp(*recorded, 0.0, 1.0) * 100.0));
-    if (!called) {
-      const std::string& error = called.error();
-      put_state(document, level.key, ScalarValue::f64(*level.applied));
-      status_line = std::string(level.texts->status_prefix) + error;
-      request_rebuild();
-      finish_operation(operation, std::unexpected(std::string(level.texts->failure_prefix) + error));
-      logging::warn(audio_log_module, dispatch_failed, {{"op", std::string(level.texts->op)}, {"error", error}});
-      continue;
-    }
-    *level.applied = value;
-    input_level_set = input_level_set || (level.applied == &input_volume && wpctl_results.has_value());
-    finish_operation(operation, percent_text(level.texts->success_prefix, value));
+    start_level_change(control, *recorded);
   }
+}
 
-  if (auto recorded = changed_flag(document, keys::muted, muted)) {
-    const AudioOperation operation = SetOutputMuted{*recorded};
-    if (!operation_allowed(operation)) {
-      put_state(document, keys::muted, muted);
-      return;
-    }
-    if (auto called = dispatcher->set_mute(*recorded); !called) {
-      put_state(document, keys::muted, muted);
-      status_line = "Mute could not be changed: " + called.error();
-      request_rebuild();
-      finish_operation(operation, std::unexpected("Output mute could not be changed: " + called.error()));
-      logging::warn(audio_log_module, dispatch_failed, {{"op", "set_mute"}, {"error", called.error()}});
-      return;
-    }
-    muted = *recorded;
-    finish_operation(operation, muted_text(muted));
+// The platform and wpctl are other processes: the call runs on a worker,
+// and the control keeps the wanted value until it answers.
+void AudioPane::start_level_change(LevelControl control, double value) {
+  auto [sender, receiver] = channel::make_channel<LevelAnswer>();
+  std::optional<AudioOperation> operation = operation_of(control, value);
+  if (!operation_allowed(*operation)) {
+    operation.reset();
   }
+  level_changes[static_cast<std::size_t>(control)] = LevelChange{std::move(receiver), value, std::move(operation)};
+  request_rebuild();
+  // The percent is taken from the requested value, so that 0.3 reaches the
+  // platform as 30, not as the percent of 0.3's 32-bit neighbour.
+  const auto percent = static_cast<float>(std::clamp(value, 0.0, 1.0) * 100.0);
+  auto job = [control, value, percent, dispatcher = dispatcher, setter = input_level_setter]() -> LevelAnswer {
+    switch (control) {
+    case LevelControl::output_volume:
+      return dispatcher->set_volume(percent);
+    case LevelControl::input_level:
+      return setter->run(percent);
+    case LevelControl::mute:
+      break;
+    }
+    return dispatcher->set_mute(value != 0.0);
+  };
+  workers.start(texts_of(control).thread, std::move(sender), std::move(job), [](WorkerFault fault) -> LevelAnswer {
+    return std::unexpected(std::move(fault.text));
+  });
+}
+
+void AudioPane::drain_level_answers(StateDocument& document) {
+  for (auto control : {LevelControl::output_volume, LevelControl::input_level, LevelControl::mute}) {
+    auto& pending = level_changes[static_cast<std::size_t>(control)];
+    if (!pending) {
+      continue;
+    }
+    auto received = pending->answer.try_recv();
+    if (!received && received.error() == channel::TryRecvError::empty) {
+      continue;
+    }
+    LevelChange change = std::move(*pending);
+    pending.reset();
+    take_level_answer(document,
+                      control,
+                      std::move(change),
+                      received ? std::move(*received) : std::unexpected(std::string(worker_stopped)));
+  }
+}
+
+void AudioPane::take_level_answer(StateDocument& document,
+                                  LevelControl control,
+                                  LevelChange change,
+                                  LevelAnswer answer) {
+  const auto& texts = texts_of(control);
+  const double value = change.value;
+  request_rebuild();
+  // The operation the change carried out, or else the request of this
+  // control that still runs, whatever value it named: a person's later
+  // value on the same control supersedes it.
+  std::optional<AudioOperation> request = std::move(change.operation);
+  if (!request && open_level_request && level_control_of(*open_level_request) == control) {
+    request = open_level_request;
+  }
+  if (request && !operation_allowed(*request)) {
+    request.reset();
+  }
+  auto end_request = [&](OperationResult outcome) {
+    finish_operation(*request, std::move(outcome));
+    if (open_level_request && level_control_of(*open_level_request) == control) {
+      open_level_request.reset();
+    }
+  };
+  if (!answer) {
+    const std::string& error = answer.error();
+    put_back(document, control);
+    status_line = std::string(texts.status_prefix) + error;
+    if (request) {
+      end_request(std::unexpected(std::string(texts.failure_prefix) + error));
+    }
+    logging::warn(audio_log_module, dispatch_failed, {{"op", std::string(texts.op)}, {"error", error}});
+    return;
+  }
+  switch (control) {
+  case LevelControl::output_volume:
+    volume = static_cast<float>(value);
+    break;
+  case LevelControl::input_level:
+    input_volume = static_cast<float>(value);
+    input_level_set = input_level_set || wpctl_results.has_value();
+    break;
+  case LevelControl::mute:
+    muted = value != 0.0;
+    break;
+  }
+  const auto wanted = wanted_level(document, control);
+  // A request ends with the change that carried its value, or, when a
+  // person's later value superseded it, with the last change.
+  if (request && (!wanted || *request == operation_of(control, value))) {
+    end_request(applied_text(control, value));
+  }
+  if (wanted) {
+    // Values recorded meanwhile (a drag, a run of key steps) are merged
+    // into one next change, to the latest.
+    start_level_change(control, *wanted);
+  }
+}
+
+std::optional<std::string> AudioPane::level_change_text(LevelControl control) const {
+  const auto& pending = level_changes[static_cast<std::size_t>(control)];
+  if (!pending) {
+    return std::nullopt;
+  }
+  switch (control) {
+  case LevelControl::output_volume:
+    return "Setting output volume to " + std::to_string(whole_percent(static_cast<float>(pending->value))) + "%…";
+  case LevelControl::input_level:
+    return "Setting input level to " + std::to_string(whole_percent(static_cast<float>(pending->value))) + "%…";
+  case LevelControl::mute:
+    break;
+  }
+  return pending->value != 0.0 ? "Muting output…" : "Unmuting output…";
 }
 
 void AudioPane::set_balance_and_mono(StateDocument& document) {
@@ -187,18 +341,25 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
 }
 
 // A request whose value already held was left alone by the handlers and
-// still runs: it ends with the message its change would have given.
+// still runs: it ends with the message its change would have given. A level
+// request whose control has a change running ends with that change's answer.
 void AudioPane::answer_unchanged_request() {
   if (!taken_request) {
     return;
+  }
+  if (auto control = level_control_of(*taken_request)) {
+    if (level_changes[static_cast<std::size_t>(*control)]) {
+      open_level_request = taken_request;
+      return;
+    }
   }
   auto message = std::visit(
       [](const auto& request) -> std::optional<std::string> {
         using T = std::decay_t<decltype(request)>;
         if constexpr (std::is_same_v<T, SetOutputVolume>) {
-          return percent_text(output_volume_texts.success_prefix, static_cast<float>(request.value));
+          return applied_text(LevelControl::output_volume, request.value);
         } else if constexpr (std::is_same_v<T, SetInputVolume>) {
-          return percent_text(input_level_texts.success_prefix, static_cast<float>(request.value));
+          return applied_text(LevelControl::input_level, request.value);
         } else if constexpr (std::is_same_v<T, SetOutputMuted>) {
           return muted_text(request.muted);
         } else if constexpr (std::is_same_v<T, SetBalance>) {

@@ -14,7 +14,9 @@
 #include <media/audio.hpp>
 #include <os_actions/dispatcher.hpp>
 
+#include <array>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +30,23 @@ namespace settings::panes {
 struct WpctlRead {
   float input_level = fallback_input_level;
   std::optional<AudioDeviceLists> listing;
+};
+
+// The controls whose changes run on workers, one change each at a time.
+enum class LevelControl { output_volume, input_level, mute };
+
+// The control a request changes, if it is one of those.
+std::optional<LevelControl> level_control_of(const AudioOperation& operation);
+
+// What the platform or wpctl answered to one change.
+using LevelAnswer = std::expected<void, std::string>;
+
+// A change on its way: the value sent (1 or 0 for mute), its answer, and
+// the running operation it carries out, if it was started for one.
+struct LevelChange {
+  channel::Receiver<LevelAnswer> answer;
+  double value = 0.0;
+  std::optional<AudioOperation> operation;
 };
 
 class AudioPane final : public PaneFrame {
@@ -52,8 +71,18 @@ private:
   bool operation_allowed(const AudioOperation& operation) const;
   void finish_operation(const AudioOperation& operation, OperationResult outcome) const;
 
-  // Output volume, then input level, then mute.
+  // Output volume, then input level, then mute: each recorded change starts
+  // a worker unless one for its control runs.
   void set_levels(kavo_ui::StateDocument& document);
+  void start_level_change(LevelControl control, double value);
+  void drain_level_answers(kavo_ui::StateDocument& document);
+  void
+  take_level_answer(kavo_ui::StateDocument& document, LevelControl control, LevelChange change, LevelAnswer answer);
+  double applied_level(LevelControl control) const;
+  std::optional<double> wanted_level(const kavo_ui::StateDocument& document, LevelControl control) const;
+  void put_back(kavo_ui::StateDocument& document, LevelControl control) const;
+  // What the page shows while a change of the control runs.
+  std::optional<std::string> level_change_text(LevelControl control) const;
   // Balance, then mono.
   void set_balance_and_mono(kavo_ui::StateDocument& document);
 
@@ -102,6 +131,10 @@ private:
 
   // The request taken in this sync, answered when its value already held.
   std::optional<AudioOperation> taken_request;
+  // The changes on their way, by control.
+  std::array<std::optional<LevelChange>, 3> level_changes;
+  // A level or mute request that waits for its control's change to answer.
+  std::optional<AudioOperation> open_level_request;
 };
 
 // The name of the first entry marked default.

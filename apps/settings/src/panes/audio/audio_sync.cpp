@@ -151,6 +151,10 @@ void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
     start_wpctl_read();
   }
   drain_wpctl_results(document);
+  if (open_level_request && !operation_allowed(*open_level_request)) {
+    open_level_request.reset();
+  }
+  drain_level_answers(document);
   poll_topology(context.now);
   if (seed_pending) {
     seed(document);

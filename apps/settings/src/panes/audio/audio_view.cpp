@@ -50,13 +50,13 @@ constexpr Control input_volume_control = {"settings.audio.input_volume",
 
 // A slider or a toggle bound to its action of the Sound node.
 template <class ControlWidget, class Binding>
-WidgetBox bound(const Control& control, Binding (*binding_of)(std::string_view)) {
+WidgetBox bound(const Control& control, Binding (*binding_of)(std::string_view), bool enabled = true) {
   auto binding = binding_of(control.action);
   if (!binding) {
     fatal(audio_log_module, control.invariant);
   }
   ControlWidget built(std::string(control.name), std::string(control.key));
-  built.with_id(control.id).on_action(std::move(*binding));
+  built.with_id(control.id).with_enabled(enabled).on_action(std::move(*binding));
   return boxed(std::move(built));
 }
 
@@ -64,16 +64,28 @@ WidgetBox slider(const Control& control) {
   return bound<kavo_ui::Slider>(control, sound_level_binding);
 }
 
-WidgetBox toggle(const Control& control) {
-  return bound<kavo_ui::Toggle>(control, sound_toggle_binding);
+WidgetBox toggle(const Control& control, bool enabled = true) {
+  return bound<kavo_ui::Toggle>(control, sound_toggle_binding, enabled);
+}
+
+// The line under a control while its change runs.
+void add_change(std::vector<WidgetBox>& rows, const std::optional<std::string>& change) {
+  if (change) {
+    rows.push_back(caption_text(*change));
+  }
 }
 
 WidgetBox output_card(bool stereo,
                       const media::audio::AudioCapabilities& capabilities,
-                      const std::optional<std::string>& status) {
+                      const std::optional<std::string>& status,
+                      const std::optional<std::string>& volume_change,
+                      const std::optional<std::string>& mute_change) {
   std::vector<WidgetBox> rows;
   rows.push_back(setting_row("Volume", slider(volume_control)));
-  rows.push_back(setting_row("Mute", toggle(mute_control)));
+  add_change(rows, volume_change);
+  // The switch holds the wanted position until the change answers.
+  rows.push_back(setting_row("Mute", toggle(mute_control, !mute_change)));
+  add_change(rows, mute_change);
   if (stereo) {
     if (capabilities.balance) {
       rows.push_back(setting_row("Balance", slider(balance_control)));
@@ -90,9 +102,10 @@ WidgetBox output_card(bool stereo,
   return card_box("Output", section_box(std::move(rows)));
 }
 
-WidgetBox input_card() {
+WidgetBox input_card(const std::optional<std::string>& level_change) {
   std::vector<WidgetBox> rows;
   rows.push_back(setting_row("Input level", slider(input_volume_control)));
+  add_change(rows, level_change);
   return card_box("Input", section_box(std::move(rows)));
 }
 
@@ -100,8 +113,12 @@ WidgetBox input_card() {
 
 std::unique_ptr<kavo_ui::Widget> AudioPane::view() const {
   std::vector<WidgetBox> cards;
-  cards.push_back(output_card(default_sink_is_stereo(), capabilities, shown_status()));
-  cards.push_back(input_card());
+  cards.push_back(output_card(default_sink_is_stereo(),
+                              capabilities,
+                              shown_status(),
+                              level_change_text(LevelControl::output_volume),
+                              level_change_text(LevelControl::mute)));
+  cards.push_back(input_card(level_change_text(LevelControl::input_level)));
   return section_box_wide(std::move(cards));
 }
 

@@ -83,13 +83,27 @@ struct AttachedPane {
   AudioPane pane = AudioPane().with_requests(requests).with_status(status);
   kavo_ui::StateDocument frame_document;
   kavo_ui::Instant now{1000, 0};
+  // The pane's workers wait here until the test runs them.
+  std::shared_ptr<HeldWorkers> held = std::make_shared<HeldWorkers>();
 
   void sync() {
     kavo_ui::SyncContext context(now);
     pane.sync(frame_document, context);
   }
   // The first sync, and the one that takes the wpctl read.
-  void open() { sync_after_read(pane, frame_document, now); }
+  void open() {
+    pane.use_workers(WorkerStarter::holding(held));
+    settle();
+  }
+  // A sync, the workers it started, and the sync that takes their answers.
+  void settle() {
+    sync();
+    held->run_all();
+    sync();
+  }
+  void record(std::string_view key, kavo_ui::ScalarValue value) {
+    (void)pane.own_document().put(kavo_ui::ObjId::root(), key, std::move(value));
+  }
   void advance(std::chrono::milliseconds by) {
     auto nanos = static_cast<std::int64_t>(now.nanos) + std::chrono::nanoseconds(by).count();
     now.secs += nanos / 1'000'000'000;

@@ -4,6 +4,7 @@
 
 #include "audio_fixture.hpp"
 
+#include <kavo_test/widget_tree.hpp>
 #include <logging/log.hpp>
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(AudioRequests, EachRequestEndsWithItsMessageAndChangesTheDevice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     attached.request(c.operation);
-    attached.sync();
+    attached.settle();
     EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text_of(c.operation), c.message));
     EXPECT_EQ(attached.requests.snapshot(), DeviceLocalRequest::none());
   }
@@ -57,29 +58,108 @@ TEST(AudioRequests, ALevelActsOnlyForItsOwnRunningOperation) {
   AudioDevice device;
   AttachedPane attached;
   attached.open();
-  auto record = [&](double value) {
-    (void)attached.pane.own_document().put(kavo_ui::ObjId::root(), "audio.volume", kavo_ui::ScalarValue::f64(value));
-  };
+  auto record = [&](double value) { attached.record("audio.volume", kavo_ui::ScalarValue::f64(value)); };
   // Another audio operation runs: the edit is refused and written back.
   attached.status.publish(OperationStatus::running(text_of(SetOutputVolume{0.9})));
   record(0.2);
-  attached.sync();
+  attached.settle();
   EXPECT_EQ(attached.number("audio.volume"), static_cast<double>(0.65F));
   EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.65);
 
   // Within the threshold of the applied value nothing is called.
   attached.status.publish(OperationStatus::running(text_of(SetOutputVolume{0.6505})));
   record(0.6505);
-  attached.sync();
+  attached.settle();
   EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.65);
   EXPECT_EQ(attached.number("audio.volume"), 0.6505);
 
   // A value of the slider that a 32-bit float cannot hold still matches.
   attached.status.publish(OperationStatus::running(text_of(SetOutputVolume{0.9})));
   record(0.9);
-  attached.sync();
+  attached.settle();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::succeeded(text_of(SetOutputVolume{0.9}), "Output volume set to 90%."));
+}
+
+// A drag records many values while the first change runs: one worker at a
+// time, and the output ends at the last value.
+TEST(AudioRequests, ADragRunsOneChangeAtATimeAndEndsAtItsLastValue) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.open();
+  attached.request(SetOutputVolume{0.3});
+  attached.sync();
+  ASSERT_EQ(attached.held->waiting(), 1U);
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*attached.pane.fresh_page()), "Setting output volume to 30%…"));
+  for (double value : {0.35, 0.4, 0.5, 0.55}) {
+    attached.record("audio.volume", kavo_ui::ScalarValue::f64(value));
+    attached.sync();
+    EXPECT_EQ(attached.held->waiting(), 1U) << value;
+  }
+  EXPECT_EQ(attached.number("audio.volume"), 0.55) << "the slider keeps the wanted value";
+  EXPECT_EQ(attached.status.snapshot(), OperationStatus::running(text_of(SetOutputVolume{0.3})));
+
+  EXPECT_EQ(attached.held->run_all(), 1U);
+  attached.sync();
+  EXPECT_EQ(attached.status.snapshot(),
+            OperationStatus::succeeded(text_of(SetOutputVolume{0.3}), "Output volume set to 30%."));
+  EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.3);
+  ASSERT_EQ(attached.held->waiting(), 1U) << "the latest value follows, the ones between are skipped";
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*attached.pane.fresh_page()), "Setting output volume to 55%…"));
+
+  EXPECT_EQ(attached.held->run_all(), 1U);
+  attached.sync();
+  EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.55);
+  EXPECT_EQ(attached.held->waiting(), 0U);
+  EXPECT_EQ(attached.number("audio.volume"), 0.55);
+  EXPECT_FALSE(kavo_test::shows(kavo_test::page_texts(*attached.pane.fresh_page()), "Setting output volume to 55%…"));
+}
+
+// A change whose worker gives no answer of its own fails its request and
+// puts the control back; the next change runs again.
+TEST(AudioRequests, AChangeWithoutAnAnswerFailsAndPutsTheControlBack) {
+  const struct {
+    std::string name;
+    WorkerStarter (*starter)();
+    std::string error;
+  } starters[] = {
+      {"no thread starts", &WorkerStarter::refusing_threads, "no worker thread could be started"},
+      {"the worker ends without an answer", &WorkerStarter::dropping_results, "the worker stopped without an answer"},
+  };
+  const struct {
+    AudioOperation operation;
+    std::string failure_prefix;
+    std::string status_prefix;
+    std::string key;
+  } controls[] = {
+      {SetOutputVolume{0.3}, "Output volume could not be changed: ", "Volume could not be changed: ", "audio.volume"},
+      {SetOutputMuted{true}, "Output mute could not be changed: ", "Mute could not be changed: ", "audio.muted"},
+  };
+  for (const auto& s : starters) {
+    for (const auto& c : controls) {
+      SCOPED_TRACE(s.name + ", " + text_of(c.operation));
+      AudioDevice device;
+      const Json before = device.audio();
+      AttachedPane attached;
+      attached.open();
+      attached.pane.use_workers(s.starter());
+      attached.request(c.operation);
+      attached.settle();
+      EXPECT_EQ(attached.status.snapshot(), OperationStatus::failed(text_of(c.operation), c.failure_prefix + s.error));
+      EXPECT_EQ(attached.pane.shown_status(), c.status_prefix + s.error);
+      EXPECT_EQ(device.audio(), before);
+      if (c.key == "audio.muted") {
+        EXPECT_EQ(attached.flag(c.key), false);
+      } else {
+        EXPECT_EQ(attached.number(c.key), static_cast<double>(0.65F));
+      }
+
+      attached.pane.use_workers(WorkerStarter::holding(attached.held));
+      attached.request(c.operation);
+      attached.settle();
+      EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::succeeded) << "the control works again";
+    }
+  }
 }
 
 TEST(AudioRequests, PlatformFailuresAreShownAndWrittenBack) {
@@ -127,7 +207,7 @@ TEST(AudioRequests, PlatformFailuresAreShownAndWrittenBack) {
     attached.open();
     logging::Capture events;
     attached.request(c.operation);
-    attached.sync();
+    attached.settle();
     EXPECT_EQ(attached.status.snapshot(), OperationStatus::failed(text_of(c.operation), c.outcome));
     EXPECT_EQ(attached.pane.shown_status(), c.status_line);
     EXPECT_EQ(device.audio(), before);

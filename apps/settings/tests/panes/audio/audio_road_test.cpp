@@ -45,7 +45,8 @@ protected:
 
   // Invokes the Sound action as the agent road does and reports its end.
   std::string invoke(std::string_view action, const Json& args) {
-    return kavo_test::run_published_action(*driver, sound_section(), action, args, ++tickets);
+    return kavo_test::run_published_action(
+        *driver, sound_section(), action, args, ++tickets, kavo_test::worker_patience);
   }
 
   AudioDevice device;
