@@ -1,11 +1,11 @@
 #include "local_users/local_users.hpp"
 
+#include "text/decimal.hpp"
 #include "text/unicode_text.hpp"
 
 #include <os_actions/users.hpp>
 #include <text_forms/utf8.hpp>
 
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -51,20 +51,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
-// ASCII digits with at most one leading "+", within 64 bits.
 std::optional<std::uint64_t> parse_uid(std::string_view text) {
-  if (text.starts_with('+')) {
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.front() < '0' || text.front() > '9') {
-    return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
+  return parse_decimal<std::uint64_t>(text);
 }
 
 bool is_login_shell(std::string_view shell) {

@@ -7,6 +7,9 @@
 #include "section_resources/binding_lookup.hpp"
 #include "section_resources/device_local_action.hpp"
 #include "section_resources/field_decoders.hpp"
+#include "text/decimal.hpp"
+
+#include <os_actions/battery.hpp>
 
 #include <array>
 #include <utility>
@@ -84,7 +87,47 @@ std::string chosen_text(const kavo_actions::ActionArgs& args) {
   return args.text(param_choice).value_or(std::string());
 }
 
+// The decimal of the text with its trailing "%" signs dropped.
+std::optional<std::uint32_t> parse_charge_percent(std::string_view text) {
+  while (text.ends_with('%')) {
+    text.remove_suffix(1);
+  }
+  return parse_decimal<std::uint32_t>(text);
+}
+
+// The eleven actions every device publishes.
+Resource fixed_power_section() {
+  const SettingsSection section = SettingsSection::power;
+  auto node = new_resource_owned_id(section_resource_id(section), section_resource_type, section.title());
+  node = Resource::with_action(std::move(node),
+                               power_action("auto_suspend",
+                                            "Set automatic suspend",
+                                            device_switch_input_description,
+                                            boolean_param(enabled_description),
+                                            PowerSwitchDecoder{}));
+  for (const auto& action : delay_actions) {
+    node = Resource::with_action(std::move(node), power_choice_action<PowerChoiceDecoder>(action));
+  }
+  for (const auto& action : event_actions) {
+    node = Resource::with_action(std::move(node), power_choice_action<PowerEventDecoder>(action));
+  }
+  return node;
+}
+
+// The fixed node does not change, so the page's eleven controls copy their
+// actions from one build instead of building it eleven times.
+const Resource& built_power_section() {
+  static const Resource section = fixed_power_section();
+  return section;
+}
+
 } // namespace
+
+kavo_actions::EncodedAction ChargeCapDecoder::operator()(const kavo_actions::ActionArgs& args) const {
+  auto text = args.text(param_percent);
+  auto percent = text ? parse_charge_percent(*text) : std::nullopt;
+  return power_encoded_action(SetChargeLimit{percent.value_or(current)});
+}
 
 kavo_actions::EncodedAction PowerChoiceDecoder::operator()(const kavo_actions::ActionArgs& args) const {
   auto choice = chosen_text(args);
@@ -111,34 +154,29 @@ kavo_actions::EncodedAction PowerEventDecoder::operator()(const kavo_actions::Ac
   return power_encoded_action(SetCriticalAction{std::move(choice)});
 }
 
-Resource power_section() {
-  const SettingsSection section = SettingsSection::power;
-  auto node = new_resource_owned_id(section_resource_id(section), section_resource_type, section.title());
-  node = Resource::with_action(std::move(node),
-                               power_action("auto_suspend",
-                                            "Set automatic suspend",
-                                            device_switch_input_description,
-                                            boolean_param(enabled_description),
-                                            PowerSwitchDecoder{}));
-  for (const auto& action : delay_actions) {
-    node = Resource::with_action(std::move(node), power_choice_action<PowerChoiceDecoder>(action));
+ActionSpec charge_cap_action(const std::vector<std::uint32_t>& allowed, std::uint32_t current) {
+  std::vector<std::string> options;
+  for (auto percent : allowed) {
+    options.push_back(std::to_string(percent) + "%");
   }
-  for (const auto& action : event_actions) {
-    node = Resource::with_action(std::move(node), power_choice_action<PowerEventDecoder>(action));
+  auto spec =
+      device_local_action("set-charge-cap",
+                          "Set battery charge cap",
+                          "Choose a supported charge percentage",
+                          power_operation::kind,
+                          {"device-local", "hardware"},
+                          param_with_options(text_param(param_percent, "Charge percentage"), std::move(options)),
+                          ChargeCapDecoder{current});
+  return ActionSpec::privileged(std::move(spec));
+}
+
+Resource power_section() {
+  auto node = built_power_section();
+  if (auto capability = os_actions::battery::charge_capability()) {
+    node = Resource::with_action(std::move(node), charge_cap_action(capability->allowed, capability->current));
   }
   return node;
 }
-
-namespace {
-
-// The node is the same on every build, so the page's eleven controls copy
-// their actions from one build instead of building it eleven times.
-const Resource& built_power_section() {
-  static const Resource section = power_section();
-  return section;
-}
-
-} // namespace
 
 std::optional<kavo_actions::ActionBinding<bool>> power_toggle_binding(std::string_view action_id) {
   return optional_binding<bool>(built_power_section(), action_id, encode_bool_value);
@@ -146,6 +184,14 @@ std::optional<kavo_actions::ActionBinding<bool>> power_toggle_binding(std::strin
 
 std::optional<kavo_actions::ActionBinding<std::string>> power_choice_binding(std::string_view action_id) {
   return optional_binding<std::string>(built_power_section(), action_id, encode_choice);
+}
+
+std::optional<kavo_actions::ActionBinding<std::string>>
+power_charge_limit_binding(const std::vector<std::uint32_t>& allowed, std::uint32_t current) {
+  const SettingsSection section = SettingsSection::power;
+  auto node = new_resource_owned_id(section_resource_id(section), section_resource_type, section.title());
+  node = Resource::with_action(std::move(node), charge_cap_action(allowed, current));
+  return optional_binding<std::string>(node, "set-charge-cap", encode_percent);
 }
 
 } // namespace settings

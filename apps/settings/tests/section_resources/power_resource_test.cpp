@@ -2,6 +2,10 @@
 
 #include <kavo_actions/action_spec.hpp>
 
+#include <sim/device_store.hpp>
+
+#include <kavo_test/device.hpp>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +30,8 @@ EncodedAction power(std::string payload) {
 }
 
 TEST(PowerSection, PublishesTheSwitchTheSevenChoicesAndTheThreeEventActions) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(sandbox, nlohmann::ordered_json{{"power", nlohmann::ordered_json::object()}}.dump());
   const auto node = power_section();
   EXPECT_EQ(node.id, "settings.section:power");
   EXPECT_EQ(node.type, "settings.section");
@@ -82,6 +88,7 @@ TEST(PowerSection, PublishesTheSwitchTheSevenChoicesAndTheThreeEventActions) {
 }
 
 TEST(PowerSection, AnAbsentArgumentGivesAnEmptyChoiceOrAnOffSwitch) {
+  kavo_test::XdgSandbox sandbox;
   const auto node = power_section();
   EXPECT_EQ(node.find_action("auto_suspend")->encode(ActionArgs{}), power(R"({"SetAutoSuspend":{"enabled":false}})"));
   EXPECT_EQ(node.find_action("lid")->encode(ActionArgs{}), power(R"({"SetLidAction":{"action":""}})"));
@@ -96,6 +103,58 @@ TEST(PowerSection, BindingsFindOnlyThePowerActions) {
   EXPECT_TRUE(power_toggle_binding("auto_suspend"));
   EXPECT_FALSE(power_choice_binding("tap-to-click"));
   EXPECT_FALSE(power_toggle_binding("wifi"));
+}
+
+TEST(PowerSection, TheChargeCapIsTheTwelfthActionAndPrivilegedWhereTheHardwareOffersOne) {
+  kavo_test::XdgSandbox sandbox;
+  const auto node = power_section();
+  ASSERT_EQ(node.actions.size(), 12u);
+  const auto& cap = node.actions.back();
+  EXPECT_EQ(cap.id, "set-charge-cap");
+  EXPECT_EQ(cap.label, "Set battery charge cap");
+  ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(cap.input));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(cap.input)["description"], "Choose a supported charge percentage");
+  EXPECT_TRUE(cap.is_privileged);
+  EXPECT_EQ(cap.contract.tags, (std::vector<std::string>{"device-local", "hardware"}));
+  ASSERT_EQ(cap.params.size(), 1u);
+  EXPECT_EQ(cap.params[0].name, "percent");
+  EXPECT_EQ(cap.params[0].description, "Charge percentage");
+  EXPECT_EQ(cap.params[0].options, (Options{"60%", "80%", "90%", "100%"}));
+
+  // A capability the service cannot report publishes no cap.
+  auto document = nlohmann::ordered_json::parse(sim::default_document().dump());
+  document["faults"]["power.charge_capability"] = "E";
+  kavo_test::write_device(sandbox, document.dump());
+  EXPECT_EQ(power_section().actions.size(), 11u);
+}
+
+TEST(PowerSection, TheChargeCapDecoderReadsAPercentOrKeepsTheCapInForce) {
+  const auto spec = charge_cap_action({50, 80}, 100);
+  const struct {
+    nlohmann::ordered_json args;
+    unsigned percent;
+  } cases[] = {
+      {{{"percent", "80%"}}, 80},
+      {{{"percent", "80%%"}}, 80},
+      {{{"percent", "+80"}}, 80},
+      {{{"percent", "80"}}, 80},
+      {{{"percent", "80 %"}}, 100},
+      {{{"percent", "-5"}}, 100},
+      {{{"percent", "%"}}, 100},
+      {{{"percent", "4294967296%"}}, 100},
+      {nlohmann::ordered_json::object(), 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    EXPECT_EQ(ChargeCapDecoder{100}(ActionArgs{c.args}),
+              power(R"({"SetChargeLimit":{"percent":)" + std::to_string(c.percent) + "}}"));
+  }
+  auto binding = power_charge_limit_binding({50, 80}, 80);
+  ASSERT_TRUE(binding);
+  EXPECT_EQ(binding->action_id, "set-charge-cap");
+  EXPECT_EQ(binding->resource_id, "settings.section:power");
+  EXPECT_EQ(spec.encode(ActionArgs{nlohmann::ordered_json{{"percent", "50%"}}}),
+            power(R"({"SetChargeLimit":{"percent":50}})"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "panes/audio/audio_tool.hpp"
 
+#include "text/decimal.hpp"
 #include "text/unicode_text.hpp"
 
 #include <bounded_command/bounded_command.hpp>
@@ -68,18 +69,7 @@ bool begins_indented(std::string_view line) {
 
 // Digits with an optional leading '+', nothing else, within 32 bits.
 std::optional<std::uint32_t> node_id(std::string_view text) {
-  if (text.starts_with('+')) {
-    text.remove_prefix(1);
-  }
-  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::uint32_t id = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return id;
+  return parse_decimal<std::uint32_t>(text);
 }
 
 std::optional<AudioDeviceEntry> entry_of(std::string_view text) {

@@ -9,8 +9,11 @@
 
 #include "actions/state_values.hpp"
 #include "model/power/power_choices.hpp"
+#include "text/decimal.hpp"
 
 #include <logging/log.hpp>
+
+#include <os_actions/battery.hpp>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +27,10 @@ using kavo_ui::StateDocument;
 using namespace power_operation;
 
 constexpr std::string_view unsupported_profile_failure = "Power profile is not supported by this device.";
+
+std::string confirmed_cap_text(std::uint32_t percent) {
+  return "hardware confirmed a " + percent_text(percent) + " charge cap";
+}
 
 std::string profile_active_text(std::string_view label) {
   return std::string(label) + " is now active.";
@@ -100,6 +107,45 @@ void PowerPane::apply_profile(StateDocument& document) {
   applied_profile = *requested;
   show_profile_message(profile_active_text(*label));
   finish_operation(text, profile_active_text(*label));
+}
+
+void PowerPane::apply_charge_limit(StateDocument& document) {
+  auto recorded = state_text_at(document, keys::charge_limit);
+  if (!recorded || !recorded->ends_with('%') || !hardware.charge_capability) {
+    return;
+  }
+  // Exactly one sign: the key holds what the choice wrote, "80%".
+  const auto parsed = parse_decimal<std::uint32_t>(std::string_view(*recorded).substr(0, recorded->size() - 1));
+  if (!parsed) {
+    return;
+  }
+  const std::uint32_t percent = *parsed;
+  const auto& allowed = hardware.charge_capability->allowed;
+  if (std::ranges::find(allowed, percent) == allowed.end()) {
+    return;
+  }
+  const std::string text = power_operation_text(SetChargeLimit{percent});
+  if (percent == hardware.charge_capability->current) {
+    finish_operation(text, confirmed_cap_text(percent));
+    return;
+  }
+  if (!is_current_operation(text)) {
+    return;
+  }
+  auto set = os_actions::battery::set_charge_limit_checked(percent);
+  if (!set) {
+    std::string failure = "Charge cap was not applied: " + set.error();
+    show_charge_message(failure);
+    finish_operation(text, std::unexpected(std::move(failure)));
+    logging::warn(keys::log_module, "battery cap failed", {{"op", "set_charge_limit"}, {"error", set.error()}});
+    return;
+  }
+  // What the hardware took, which a control that rounds may make another cap.
+  const std::uint32_t confirmed = set->current;
+  hardware.battery.confirmed_limit = confirmed;
+  hardware.charge_capability = std::move(*set);
+  show_charge_message("Hardware confirmed a " + percent_text(confirmed) + " charge cap.");
+  finish_operation(text, confirmed_cap_text(confirmed));
 }
 
 template <class T>

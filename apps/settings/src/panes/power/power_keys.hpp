@@ -19,5 +19,6 @@ inline constexpr std::string_view performance_suspend = "power.profile_idle.perf
 inline constexpr std::string_view lid = "power.lid";
 inline constexpr std::string_view power_key = "power.power_key";
 inline constexpr std::string_view critical = "power.critical";
+inline constexpr std::string_view charge_limit = "power.charge_limit";
 
 } // namespace settings::panes::power_keys

@@ -17,7 +17,11 @@ std::string power_operation_text(const PowerOperation& operation) {
   return encode_power_operation(power_operation::kind, operation);
 }
 
-PowerPane::PowerPane() : dispatcher(os_actions::real_dispatcher()), prefs(SettingsPrefs::load().power) {
+PowerPane::PowerPane() : PowerPane(PowerHardware::from_system()) {
+}
+
+PowerPane::PowerPane(PowerHardware hardware)
+    : hardware(std::move(hardware)), dispatcher(os_actions::real_dispatcher()), prefs(SettingsPrefs::load().power) {
   auto read = read_power_profiles();
   profiles = std::move(read.profiles);
   profile = read.active;
@@ -68,6 +72,13 @@ void PowerPane::show_profile_message(std::string message) {
     profile_message = std::move(message);
     request_rebuild();
   }
+}
+
+void PowerPane::show_charge_message(std::string message) {
+  charge_message = std::move(message);
+  // The choice's options and placeholder follow the capability, which a cap
+  // outcome may have changed even when the message reads the same.
+  request_rebuild();
 }
 
 } // namespace settings::panes

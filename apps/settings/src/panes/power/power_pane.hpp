@@ -1,13 +1,16 @@
 #pragma once
-// The Power pane: the power profile, set through the dispatcher, and the
-// idle timeouts and the lid, power-key and critical-battery actions, kept in
-// settings.json for the compositor's power layer. A request from the runner
+// The Power pane: the battery with its charge history and hardware charge
+// cap, the other power devices, the power profile, set through the
+// dispatcher, and the idle timeouts and the lid, power-key and
+// critical-battery actions, kept in settings.json for the compositor's power
+// layer. A request from the runner
 // is written into the controls as the person's own choice would be; each
 // control acts only for the power operation the status runs, and any other
 // edit shows the applied value again.
 
 #include "operations/power_operation.hpp"
 #include "panes/frame/pane_frame.hpp"
+#include "panes/power/power_battery.hpp"
 #include "prefs/preference_records.hpp"
 
 #include <kavo_actions/action_context.hpp>
@@ -25,8 +28,10 @@ namespace settings::panes {
 
 class PowerPane final : public PaneFrame {
 public:
-  // Reads the profile service and the stored preferences once.
+  // Reads the battery, the profile service and the stored preferences once.
   PowerPane();
+  // A page over these battery facts instead of the device's.
+  explicit PowerPane(PowerHardware hardware);
 
   PowerPane&& with_requests(DeviceLocalRequestCell cell) &&;
   PowerPane&& with_status(OperationStatusCell cell) &&;
@@ -49,6 +54,7 @@ private:
   void write_back(kavo_ui::StateDocument& document);
 
   void apply_profile(kavo_ui::StateDocument& document);
+  void apply_charge_limit(kavo_ui::StateDocument& document);
   void apply_idle_settings(kavo_ui::StateDocument& document);
   void apply_button_actions(kavo_ui::StateDocument& document);
   // One preference row: the recorded value (none: nothing recorded) taken
@@ -61,7 +67,10 @@ private:
   // Saves `prefs`; the failure text when it could not be saved.
   std::optional<std::string> persist_power_prefs() const;
   void show_profile_message(std::string message);
+  void show_charge_message(std::string message);
 
+  PowerHardware hardware;
+  std::optional<std::string> charge_message;
   std::vector<os_actions::PowerProfile> profiles;
   std::optional<std::string> profile_message;
   std::shared_ptr<const os_actions::Dispatcher> dispatcher;

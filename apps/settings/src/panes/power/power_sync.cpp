@@ -65,7 +65,7 @@ std::pair<std::string_view, ScalarValue> control_entry(const PowerOperation& ope
       [](const auto& op) -> std::pair<std::string_view, ScalarValue> {
         using T = std::decay_t<decltype(op)>;
         if constexpr (std::is_same_v<T, SetChargeLimit>) {
-          return {"power.charge_limit", std::to_string(op.percent) + "%"};
+          return {keys::charge_limit, percent_text(op.percent)};
         } else if constexpr (std::is_same_v<T, SetProfile>) {
           return {keys::profile, op.profile};
         } else if constexpr (std::is_same_v<T, SetAutoSuspend>) {
@@ -116,6 +116,9 @@ void PowerPane::seed(StateDocument& document) {
   for (const auto& entry : action_keys) {
     put_state_string(document, entry.key, power_action_label(prefs.*entry.member));
   }
+  if (hardware.charge_capability) {
+    put_state_string(document, keys::charge_limit, percent_text(hardware.charge_capability->current));
+  }
   applied = prefs;
   seed_pending = false;
 }
@@ -132,6 +135,7 @@ void PowerPane::take_request(StateDocument& document) {
 
 void PowerPane::run_handlers(StateDocument& document) {
   apply_profile(document);
+  apply_charge_limit(document);
   apply_idle_settings(document);
   apply_button_actions(document);
 }
@@ -154,6 +158,11 @@ void PowerPane::write_back(StateDocument& document) {
   for (const auto& entry : action_keys) {
     written =
         put_state_text_if_changed(document, root, entry.key, power_action_label(applied.*entry.member)) || written;
+  }
+  if (hardware.charge_capability) {
+    written = put_state_text_if_changed(
+                  document, root, keys::charge_limit, percent_text(hardware.charge_capability->current)) ||
+              written;
   }
   if (written) {
     request_rebuild();

@@ -1,5 +1,6 @@
 // The Power page, built from the pane's fields when a change it shows asks
-// for it: the power profile, automatic power saving and the button actions.
+// for it: the battery and the other power devices, the power profile,
+// automatic power saving and the button actions.
 
 #include "panes/power/power_keys.hpp"
 #include "panes/power/power_pane.hpp"
@@ -53,6 +54,10 @@ std::vector<std::string> action_options() {
 
 std::unique_ptr<kavo_ui::Widget> PowerPane::view() const {
   std::vector<WidgetBox> cards;
+  cards.push_back(battery_card(hardware, charge_message));
+  if (auto devices = power_devices_card(hardware.devices)) {
+    cards.push_back(std::move(*devices));
+  }
   cards.push_back(profile_card());
   cards.push_back(power_saving_card());
   cards.push_back(behaviour_card());

@@ -12,6 +12,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,11 @@ public:
 
   kavo_test::XdgSandbox sandbox;
 };
+
+// The texts of the page the pane would build now.
+inline std::vector<std::string> page(const PowerPane& pane) {
+  return kavo_test::page_texts(*pane.fresh_page(), kavo_test::without_buttons);
+}
 
 struct AttachedPane {
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};

@@ -17,9 +17,7 @@ using testing::AttachedPane;
 using testing::Json;
 using testing::PowerDevice;
 
-std::vector<std::string> page(const PowerPane& pane) {
-  return kavo_test::page_texts(*pane.fresh_page(), kavo_test::without_buttons);
-}
+using testing::page;
 
 TEST(PowerPane, TheFirstSyncShowsTheStoredPreferencesOverWhatTheDocumentHeld) {
   PowerDevice device;

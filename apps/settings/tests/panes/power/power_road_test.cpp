@@ -99,6 +99,38 @@ TEST_F(PowerRoad, AgentChoicesChangeTheDeviceTheStoredPreferencesAndThePage) {
   }
 }
 
+TEST_F(PowerRoad, TheChargeCapIsThePersonsToChooseAndNotAnAgents) {
+  open();
+  const auto before = device.document();
+  auto refused =
+      kavo_test::invoke_on_road(*driver, *road, section_id, "set-charge-cap", ActionArgs{Json{{"percent", "80%"}}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "this action needs confirmation by the person at the device; use the Settings window");
+  EXPECT_EQ(device.document(), before);
+
+  // The person's click takes the control road.
+  const auto* cap = kavo_test::find_control<kavo_ui::Dropdown>(driver->root(), "power.charge_limit");
+  ASSERT_NE(cap, nullptr);
+  EXPECT_EQ(cap->options(), (std::vector<std::string>{"60%", "80%", "90%", "100%"}));
+  const auto rect = cap->get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  auto* open_list = kavo_test::find_control<kavo_ui::Dropdown>(driver->root(), "power.charge_limit");
+  ASSERT_TRUE(open_list->is_open());
+  const auto option = open_list->option_rect(1);
+  ASSERT_TRUE(option);
+  driver->click({(option->x0 + option->x1) / 2, (option->y0 + option->y1) / 2});
+  for (int frame = 0; frame < 16 && (road->in_flight() > 0 || !road->last_notice()); ++frame) {
+    driver->run_frame();
+  }
+  driver->pump();
+  ASSERT_TRUE(road->last_notice());
+  EXPECT_EQ(road->last_notice()->kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(road->last_notice()->message, "hardware confirmed a 80% charge cap");
+  EXPECT_EQ(device.document()["power"]["battery"]["charge_control"]["current"], 80);
+  EXPECT_TRUE(kavo_test::shows(texts(), "Hardware confirmed a 80% charge cap."));
+  EXPECT_EQ(kavo_test::shown_choice(dropdown("power.charge_limit")), "80%");
+}
+
 TEST_F(PowerRoad, RefusalsAndFailuresReachTheCallerAndThePage) {
   device.offer({"power-saver", "balanced"});
   open();
@@ -118,7 +150,7 @@ TEST_F(PowerRoad, RefusalsAndFailuresReachTheCallerAndThePage) {
   EXPECT_TRUE(kavo_test::shows(texts(), "Could not change the power profile: E"));
 }
 
-TEST_F(PowerRoad, TheThreeCardsInOrderAndTheProfileRowWithoutAService) {
+TEST_F(PowerRoad, TheCardsInOrderAndTheProfileRowWithoutAService) {
   const struct {
     std::string name;
     std::function<void(PowerDevice&)> device;
@@ -126,7 +158,20 @@ TEST_F(PowerRoad, TheThreeCardsInOrderAndTheProfileRowWithoutAService) {
   } cases[] = {
       {"the default device",
        [](PowerDevice&) {},
-       {"Power profile",
+       {"Battery",
+        "Charge",
+        "78%",
+        "Status",
+        "Discharging",
+        "Charge cycles",
+        "212",
+        "Battery health",
+        "91%",
+        "Charge history · last 30 days · sampled at most every 15 minutes. Device names and serial numbers are never "
+        "stored.",
+        "Charge cap",
+        "The kernel exposes start and stop thresholds; Kavo adjusts the start only when required by a lower cap.",
+        "Power profile",
         "Profile",
         "Only modes supported by this device are shown. Balanced trades performance for battery life; Power Saver "
         "favours runtime; Performance favours speed.",
