@@ -3,6 +3,8 @@
 #include "resources/section_resource.hpp"
 
 #include <kavo_actions/action_spec.hpp>
+#include <kavo_test/device.hpp>
+#include <sim/device_store.hpp>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,126 @@ TEST(DisplaysSection, TheLookupsBindThePanesControls) {
   EXPECT_EQ(single.title, "Displays");
   ASSERT_EQ(single.actions.size(), 1u);
   EXPECT_EQ(single.actions[0].id, "night_light");
+}
+
+std::vector<std::string> display_action_ids(const kavo_actions::Resource& node) {
+  std::vector<std::string> ids;
+  for (const auto& action : node.actions) {
+    ids.push_back(action.id);
+  }
+  return ids;
+}
+
+TEST(DisplaysSection, PublishesANodePerOutput) {
+  kavo_test::XdgSandbox sandbox;
+  const auto node = displays_section();
+  ASSERT_EQ(node.children.size(), 2u);
+  const auto& panel = node.children[0];
+  const auto& monitor = node.children[1];
+  EXPECT_EQ(panel.id, "settings.display-output:eDP-1");
+  EXPECT_EQ(panel.type, "settings.display-output");
+  EXPECT_EQ(panel.title, "Built-in Retina Panel");
+  EXPECT_EQ(monitor.id, "settings.display-output:DP-1");
+  EXPECT_EQ(display_action_ids(panel),
+            (std::vector<std::string>{
+                "enabled", "scale", "position", "mirror", "primary", "mode", "transform", "vrr", "color-profile"}));
+  EXPECT_EQ(display_action_ids(monitor),
+            (std::vector<std::string>{
+                "enabled", "scale", "position", "mirror", "primary", "mode", "transform", "hdr", "color-profile"}));
+  EXPECT_EQ(monitor.find_action("position")->params[0].options,
+            (std::vector<std::string>{"Automatic",
+                                      "Left of Built-in Retina Panel",
+                                      "Right of Built-in Retina Panel",
+                                      "Above of Built-in Retina Panel",
+                                      "Below of Built-in Retina Panel"}));
+  EXPECT_EQ(panel.find_action("mirror")->params[0].options,
+            (std::vector<std::string>{"Extend workspace", "Mirror DELL U2723QE"}));
+  EXPECT_EQ(monitor.find_action("color-profile")->params[0].options,
+            (std::vector<std::string>{"System default",
+                                      "DELL U2723QE · dell-u2723qe.icc",
+                                      "sRGB IEC61966-2.1 · srgb.icc",
+                                      "Display P3 · display-p3.icc"}));
+  EXPECT_EQ(monitor.find_action("mode")->params[0].options.front(), "3840 × 2160 @ 60 Hz");
+  EXPECT_EQ(monitor.find_action("mode")->params[0].options.size(), 6u);
+  for (const auto& spec : monitor.actions) {
+    SCOPED_TRACE(spec.id);
+    EXPECT_EQ(spec.contract.tags, (std::vector<std::string>{"device-local", "display", "live-output"}));
+    EXPECT_EQ(spec.params[0].required, 1);
+  }
+  const struct {
+    std::string action;
+    std::string args;
+    std::string payload;
+  } cases[] = {
+      {"enabled", R"({"value":false})", R"({"SetEnabled":{"connector":"DP-1","enabled":false}})"},
+      {"primary", R"({})", R"({"SetPrimary":{"connector":"DP-1","primary":false}})"},
+      {"hdr", R"({"value":true})", R"({"SetHdr":{"connector":"DP-1","enabled":true}})"},
+      {"scale", R"({"choice":"125%"})", R"({"SetOutputScale":{"connector":"DP-1","label":"125%"}})"},
+      {"position", R"({})", R"({"SetPosition":{"connector":"DP-1","label":""}})"},
+      {"mirror",
+       R"({"choice":"Extend workspace"})",
+       R"({"SetMirror":{"connector":"DP-1","label":"Extend workspace"}})"},
+      {"mode",
+       R"({"choice":"1920 × 1080 @ 60 Hz"})",
+       R"({"SetModeLabel":{"connector":"DP-1","label":"1920 × 1080 @ 60 Hz"}})"},
+      {"transform",
+       R"({"choice":"Portrait left"})",
+       R"({"SetTransformLabel":{"connector":"DP-1","label":"Portrait left"}})"},
+      {"color-profile",
+       R"({"choice":"System default"})",
+       R"({"SetColorProfileLabel":{"connector":"DP-1","label":"System default"}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    EXPECT_EQ(monitor.find_action(c.action)->encode(ActionArgs{ordered_json::parse(c.args)}), display(c.payload));
+  }
+}
+
+TEST(DisplaysSection, OutputsOfUnusualDevices) {
+  kavo_test::XdgSandbox sandbox;
+  auto device = sim::default_document();
+  auto& outputs = device["displays"]["outputs"];
+  outputs.erase(1);
+  outputs[0]["name"] = "";
+  outputs[0]["modes"] = ordered_json::array();
+  for (std::uint32_t i = 0; i < 200; ++i) {
+    outputs[0]["modes"].push_back({{"width", 640 + i}, {"height", 480}, {"refresh_mhz", 60000}});
+  }
+  outputs[0]["color_profiles"] = ordered_json::array();
+  kavo_test::write_device(sandbox, device.dump());
+  const auto node = displays_section();
+  ASSERT_EQ(node.children.size(), 1u);
+  const auto& only = node.children[0];
+  EXPECT_EQ(only.title, "eDP-1") << "an output without a name is shown by its connector";
+  EXPECT_EQ(only.find_action("position")->params[0].options, (std::vector<std::string>{"Automatic"}));
+  EXPECT_EQ(only.find_action("mirror")->params[0].options, (std::vector<std::string>{"Extend workspace"}));
+  EXPECT_EQ(only.find_action("color-profile")->params[0].options, (std::vector<std::string>{"System default"}));
+  EXPECT_EQ(only.find_action("mode")->params[0].options.size(), 128u);
+
+  device["displays"].erase("outputs");
+  kavo_test::write_device(sandbox, device.dump());
+  EXPECT_TRUE(displays_section().children.empty());
+}
+
+TEST(DisplaysSection, TheOutputLookupsBindThePanesControls) {
+  auto hdr = display_output_toggle_binding("hdr", "eDP-1");
+  ASSERT_TRUE(hdr) << "built whatever the output supports";
+  EXPECT_EQ(hdr->resource_id, "settings.display-output:eDP-1");
+  EXPECT_EQ(hdr->spec.encode(hdr->invocation(true)->args),
+            display(R"({"SetHdr":{"connector":"eDP-1","enabled":true}})"));
+  EXPECT_FALSE(display_output_toggle_binding("scale", "eDP-1"));
+
+  auto mode = display_output_choice_binding("mode", "DP-1", {"1920 × 1080 @ 60 Hz"});
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(mode->spec.params[0].options, (std::vector<std::string>{"1920 × 1080 @ 60 Hz"}));
+  EXPECT_EQ(mode->spec.encode(mode->invocation("1920 × 1080 @ 60 Hz")->args),
+            display(R"({"SetModeLabel":{"connector":"DP-1","label":"1920 × 1080 @ 60 Hz"}})"));
+  EXPECT_FALSE(display_output_choice_binding("mode", "DP-1", {}));
+  EXPECT_FALSE(display_output_choice_binding("mode", "DP-1", std::vector<std::string>(129, "x")));
+  EXPECT_TRUE(display_output_choice_binding("mode", "DP-1", std::vector<std::string>(128, "x")));
+  EXPECT_FALSE(display_output_choice_binding("enabled", "DP-1", {"on"}));
+  const auto node = display_output_resource("HDMI-A-1", mode->spec);
+  EXPECT_EQ(node.title, "HDMI-A-1");
 }
 
 } // namespace

@@ -34,6 +34,14 @@ inline constexpr std::array<WarmthChoice, 3> night_light_warmth_choices = {{
 inline constexpr std::array<std::string_view, 4> transform_labels = {
     "Landscape", "Portrait right", "Upside down", "Portrait left"};
 
+// The arrangement choices: an output placed by the compositor, or beside
+// another ("Left of {name}"), and extended or mirroring another ("Mirror {name}").
+inline constexpr std::string_view automatic_output_position = "Automatic";
+inline constexpr std::array<std::string_view, 4> output_position_directions = {"Left", "Right", "Above", "Below"};
+inline constexpr std::string_view output_position_joint = " of ";
+inline constexpr std::string_view extend_workspace_choice = "Extend workspace";
+inline constexpr std::string_view mirror_choice_prefix = "Mirror ";
+
 // The colour-profile choice that leaves the output on the system's profile.
 inline constexpr std::string_view system_default_color_profile = "System default";
 

@@ -1,6 +1,8 @@
 #pragma once
 // The state keys of the Displays pane's whole-desktop controls.
 
+#include "model/display/display_choices.hpp"
+
 #include <string_view>
 
 namespace settings::panes::display_keys {
@@ -32,8 +34,8 @@ inline constexpr std::string_view position = "position";
 } // namespace field
 
 // The texts the arrangement controls show when nothing is chosen.
-inline constexpr std::string_view automatic_position = "Automatic";
-inline constexpr std::string_view extend_workspace = "Extend workspace";
-inline constexpr std::string_view mirror_prefix = "Mirror ";
+inline constexpr std::string_view automatic_position = automatic_output_position;
+inline constexpr std::string_view extend_workspace = extend_workspace_choice;
+inline constexpr std::string_view mirror_prefix = mirror_choice_prefix;
 
 } // namespace settings::panes::display_keys

@@ -104,7 +104,7 @@ void DisplayPane::restore_gated_controls(StateDocument& document) const {
   put_state(document, keys::apply, false);
   put_state(document, keys::keep, false);
   put_state(document, keys::revert, false);
-  output_config_values(document, config);
+  output_config_values(document, shown_config());
 }
 
 void DisplayPane::apply_operation(StateDocument& document, const DisplayOperation& operation) const {

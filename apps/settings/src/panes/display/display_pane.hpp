@@ -60,6 +60,8 @@ public:
 
   // The test seam: the display probe has not reported yet.
   bool probing() const { return seed_pending || probe_results.has_value(); }
+  // The test seam: the configuration waiting for Apply.
+  const std::optional<settings_store::hardware::DisplayConfig>& staged_configuration() const { return staged; }
 
 private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
@@ -77,6 +79,18 @@ private:
   void set_brightness(kavo_ui::StateDocument& document);
   void take_brightness_answer(kavo_ui::StateDocument& document);
   void apply_preferences(kavo_ui::StateDocument& document, bool gated);
+  // Reads the per-output controls into a configuration and stages it when
+  // it is valid.
+  void stage_output_change(kavo_ui::StateDocument& document);
+  bool read_output_controls(const kavo_ui::StateDocument& document,
+                            std::size_t index,
+                            settings_store::hardware::DisplayConfig& working,
+                            bool& unplaced) const;
+  bool normalise_primary(kavo_ui::StateDocument& document, settings_store::hardware::DisplayConfig& working) const;
+  bool share_mirror_modes(settings_store::hardware::DisplayConfig& working) const;
+  // What the per-output controls show: the staged configuration, else the
+  // committed one.
+  const settings_store::hardware::DisplayConfig& shown_config() const;
   // Writes the configuration's per-output values into the controls.
   void output_config_values(kavo_ui::StateDocument& document,
                             const settings_store::hardware::DisplayConfig& config) const;

@@ -7,6 +7,7 @@
 #include "actions/state_values.hpp"
 #include "panes/display/display_labels.hpp"
 #include "panes/display/display_pane.hpp"
+#include "panes/display/display_staging.hpp"
 
 namespace settings::panes {
 namespace {
@@ -18,16 +19,6 @@ using kavo_ui::ScalarValue;
 using kavo_ui::StateDocument;
 
 constexpr auto snapshot_check_interval = std::chrono::seconds(1);
-
-std::string mirror_text(const std::vector<DisplayOutput>& outputs, const std::optional<std::string>& mirrored) {
-  if (mirrored) {
-    auto found = std::ranges::find(outputs, *mirrored, &DisplayOutput::connector);
-    if (found != outputs.end()) {
-      return std::string(keys::mirror_prefix) + found->title;
-    }
-  }
-  return std::string(keys::extend_workspace);
-}
 
 } // namespace
 
@@ -111,7 +102,7 @@ void DisplayPane::refresh(StateDocument& document) {
     put_state(document, key(field::enabled), entry.enabled);
     put_state(document, key(field::scale), scale_label(entry.scale));
     put_state(document, key(field::position), keys::automatic_position);
-    put_state(document, key(field::mirror), mirror_text(outputs, entry.mirror));
+    put_state(document, key(field::mirror), mirror_choice_text(outputs, entry.mirror));
     if (entry.mode) {
       put_state(document, key(field::mode), entry.mode->label());
     }
@@ -132,6 +123,7 @@ void DisplayPane::take_request(StateDocument& document) {
   apply_operation(document, *request);
   set_brightness(document);
   apply_preferences(document, true);
+  stage_output_change(document);
 }
 
 // `gated` means the gated handlers may act: no status to follow, or a
@@ -141,6 +133,9 @@ void DisplayPane::run_handlers(StateDocument& document, bool gated) {
     set_brightness(document);
   }
   apply_preferences(document, gated);
+  if (gated) {
+    stage_output_change(document);
+  }
 }
 
 } // namespace settings::panes

@@ -3,6 +3,7 @@
 
 #include "panes/display/display_keys.hpp"
 #include "panes/display/display_labels.hpp"
+#include "panes/display/display_output_card.hpp"
 #include "panes/display/display_pane.hpp"
 
 #include "model/display/display_choices.hpp"
@@ -101,7 +102,14 @@ WidgetBox brightness_card(bool has_ambient_light_sensor, std::uint32_t night_lig
 std::unique_ptr<kavo_ui::Widget> DisplayPane::view() const {
   std::vector<WidgetBox> cards;
   cards.push_back(displays_card(outputs, config));
-  // The output cards and the transaction card come between these two.
+  for (std::size_t index = 0; index < outputs.size(); ++index) {
+    auto found = config.outputs.find(outputs[index].connector);
+    cards.push_back(
+        output_card(outputs[index],
+                    outputs,
+                    found == config.outputs.end() ? display_output_entry_or_default(index) : found->second));
+  }
+  // The transaction card comes here.
   cards.push_back(brightness_card(has_ambient_light_sensor, prefs.night_light_temperature));
   return section_box_wide(std::move(cards));
 }
