@@ -16,6 +16,8 @@ KAVO_PACKAGES=(
   tzdata
   # window, drawing, text
   libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  # the Chinese fallback font the text tests find through fontconfig
+  fonts-wqy-microhei
   # window tests under a virtual X server
   xvfb xauth xdotool
   # the audio tool's real peer: a private PipeWire and WirePlumber on a private session bus

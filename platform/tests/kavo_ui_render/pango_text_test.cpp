@@ -1,10 +1,19 @@
 #include <kavo_ui/pango_text.hpp>
 #include <kavo_ui/render.hpp>
 
+#include <kavo_test/temp_dir.hpp>
+
 #include <gtest/gtest.h>
 
+#include <pango/pangocairo.h>
+
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -178,4 +187,72 @@ TEST(PreparedFonts, AdoptedFontsMeasureAndDrawAsTheThreadsOwn) {
     EXPECT_EQ(adopted.metrics[i].lines, own.metrics[i].lines) << i;
   }
   EXPECT_TRUE(adopted.pixels == own.pixels);
+}
+
+namespace {
+
+// The configuration of a machine that has never cached its fonts: the
+// project's Latin and Chinese fonts, and a cache folder still empty.
+std::string fresh_font_configuration(const std::filesystem::path& cache) {
+  return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>"
+         "<dir>/usr/share/fonts/truetype/dejavu</dir><dir>/usr/share/fonts/truetype/wqy</dir>"
+         "<cachedir>" +
+         cache.string() + "</cachedir></fontconfig>\n";
+}
+
+int unknown_glyphs(std::string_view text) {
+  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  PangoLayout* layout = pango_layout_new(context);
+  PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 13px");
+  pango_layout_set_font_description(layout, font);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  int count = pango_layout_get_unknown_glyphs_count(layout);
+  pango_font_description_free(font);
+  g_object_unref(layout);
+  g_object_unref(context);
+  return count;
+}
+
+// Runs in a process of its own, as a first start does: fonts prepared on one
+// thread and adopted by the window's, then Chinese text set in a field.
+int prepare_then_count_unknown_glyphs(const std::filesystem::path& cache) {
+  if (!std::filesystem::is_empty(cache)) {
+    return 10;
+  }
+  std::optional<PreparedFonts> prepared;
+  std::thread([&prepared] {
+    const std::array styles{TextStyle{13.0, FontWeight::Normal, std::nullopt}};
+    prepared.emplace(styles);
+  }).join();
+  int unknown = -1;
+  std::thread([&] {
+    prepared->adopt();
+    unknown = unknown_glyphs("\u4e2d\u6587 and Latin");
+  }).join();
+  // The run had to build the cache itself.
+  if (std::filesystem::is_empty(cache)) {
+    return 11;
+  }
+  return unknown;
+}
+
+} // namespace
+
+TEST(PreparedFontsDeathTest, ChineseTextFindsItsFallbackFontOnAMachineWithNoFontCacheYet) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  kavo_test::TempDir dir;
+  const auto cache = dir / "fontconfig";
+  std::filesystem::create_directories(cache);
+  std::ofstream(dir / "fonts.conf") << fresh_font_configuration(cache);
+  kavo_test::ScopedEnv config("FONTCONFIG_FILE", (dir / "fonts.conf").string());
+  kavo_test::ScopedEnv home("XDG_CACHE_HOME", (dir / "cache").string());
+  // The child process exits without unwinding: its folder is removed here.
+  EXPECT_EXIT(
+      {
+        int unknown = prepare_then_count_unknown_glyphs(cache);
+        std::filesystem::remove_all(dir.path());
+        std::_Exit(unknown);
+      },
+      testing::ExitedWithCode(0),
+      "");
 }
