@@ -1,5 +1,7 @@
 #include "tools/tool_support.hpp"
 
+#include <sim/scripted_delay.hpp>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -46,20 +48,7 @@ Outcome failure(int status, std::string_view text) {
 }
 
 void wait_for_updates_delay(const Invocation& invocation, std::string_view operation, std::string_view key) {
-  constexpr auto poll = std::chrono::milliseconds(10);
-  const auto start = std::chrono::steady_clock::now();
-  while (true) {
-    auto section = invocation.device.read("updates", operation);
-    if (!section) {
-      return;
-    }
-    auto delay = section->find(key);
-    if (delay == section->end() || !delay->is_number_unsigned() ||
-        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(delay->get<std::uint64_t>())) {
-      return;
-    }
-    std::this_thread::sleep_for(poll);
-  }
+  wait_scripted_delay(invocation.device, "updates", operation, key);
 }
 
 Outcome not_answered(const Invocation& invocation) {

@@ -68,9 +68,39 @@ std::string storage_operation_text(const StorageOperation& operation) {
   return encode_storage_operation(storage_operation::kind, operation);
 }
 
-StoragePane::StoragePane()
+SyncedStorageAccess synced_storage_at(std::filesystem::path socket) {
+  namespace synced = runtime_fs::storage;
+  return SyncedStorageAccess{
+      [socket]() -> std::expected<synced::SyncedStorageSnapshot, std::string> {
+        auto client = synced::StorageClient::connect(socket);
+        if (!client) {
+          return std::unexpected(client.error().display());
+        }
+        auto snapshot = client->snapshot();
+        return snapshot ? std::expected<synced::SyncedStorageSnapshot, std::string>(std::move(*snapshot))
+                        : std::unexpected(snapshot.error().display());
+      },
+      [socket](std::vector<synced::EvictionSelection> files) -> std::expected<synced::EvictionReport, std::string> {
+        auto client = synced::StorageClient::connect(socket);
+        if (!client) {
+          return std::unexpected(client.error().display());
+        }
+        auto report = client->evict(files);
+        return report ? std::expected<synced::EvictionReport, std::string>(*report)
+                      : std::unexpected(report.error().display());
+      },
+  };
+}
+
+StoragePane::StoragePane() : StoragePane(synced_storage_at(runtime_fs::storage::device_socket())) {
+}
+
+// The synced storage is read from the first sync on, once the pane's
+// workers are in place; the card says it is loading until then.
+StoragePane::StoragePane(SyncedStorageAccess given)
     : storage_roots(storage::StorageRoots::discover()), local_scan(storage::scan_storage(storage_roots)),
-      cleanup_preview(preview_of(storage_roots)) {
+      cleanup_preview(preview_of(storage_roots)), access(std::move(given)),
+      synced_message(std::string(loading_synced)) {
 }
 
 StoragePane&& StoragePane::with_requests(DeviceLocalRequestCell cell) && {

@@ -1,6 +1,7 @@
 #pragma once
-// The Storage pane: how the device's storage is used, which application cache
-// items a cleanup removes, and the Disks and Backups tools. Its buttons and
+// The Storage pane: how the device's storage is used, how much synced-file
+// storage it holds and can free, which application cache items a cleanup
+// removes, and the Disks and Backups tools. Its buttons and
 // the storage operations of the application take one road: a request becomes
 // the press its button would make, and the outcome is published only while
 // that exact operation runs.
@@ -9,18 +10,36 @@
 #include "operations/storage_operation.hpp"
 #include "panes/frame/pane_frame.hpp"
 
+#include <channel/channel.hpp>
 #include <desktop_policy/storage.hpp>
 #include <kavo_ui/state_document.hpp>
 #include <os_actions/tool_intent.hpp>
+#include <runtime_fs/storage.hpp>
 #include <widget/widget.hpp>
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings::panes {
+
+// How the pane reaches the synced-storage service; each call runs on a
+// worker and opens its own connection. An error is its display text.
+struct SyncedStorageAccess {
+  std::function<std::expected<runtime_fs::storage::SyncedStorageSnapshot, std::string>()> snapshot;
+  std::function<std::expected<runtime_fs::storage::EvictionReport, std::string>(
+      std::vector<runtime_fs::storage::EvictionSelection>)>
+      evict;
+};
+
+// The service at `socket`.
+SyncedStorageAccess synced_storage_at(std::filesystem::path socket);
 
 // "999 B", "1.2 kB", "1.5 MB", "5000.0 GB": decimal units, one digit after
 // the point, an exact tie rounded to the even digit.
@@ -34,8 +53,10 @@ std::string storage_operation_text(const StorageOperation& operation);
 
 class StoragePane final : public PaneFrame {
 public:
-  // Scans the device's storage and previews its cache cleanup.
+  // Scans the device's storage and previews its cache cleanup; the synced
+  // storage is read from the device's service, or through `access`.
   StoragePane();
+  explicit StoragePane(SyncedStorageAccess access);
 
   StoragePane&& with_requests(DeviceLocalRequestCell cell) &&;
   StoragePane&& with_status(OperationStatusCell cell) &&;
@@ -53,7 +74,17 @@ public:
   const std::optional<desktop_policy::storage::CleanupPreview>& preview() const { return cleanup_preview; }
 
 private:
+  using SnapshotMessage = std::expected<runtime_fs::storage::SyncedStorageSnapshot, std::string>;
+  using EvictMessage = std::expected<runtime_fs::storage::EvictionReport, std::string>;
+
+  static constexpr std::string_view loading_synced = "Loading synced storage…";
+
   std::unique_ptr<kavo_ui::Widget> view() const override;
+
+  // Starts a snapshot worker; a snapshot still on its way is dropped.
+  void start_synced_snapshot();
+  void drain_snapshot(kavo_ui::StateDocument& document);
+  void drain_eviction();
 
   void take_request(kavo_ui::StateDocument& document);
   void handle_cleanup(kavo_ui::StateDocument& document);
@@ -68,8 +99,17 @@ private:
   desktop_policy::storage::StorageRoots storage_roots;
   desktop_policy::storage::StorageSnapshot local_scan;
   std::optional<desktop_policy::storage::CleanupPreview> cleanup_preview;
-  // The synced-storage card's message; none until the synced storage is read.
+  SyncedStorageAccess access;
+  std::optional<channel::Receiver<SnapshotMessage>> snapshot_receiver;
+  std::optional<channel::Receiver<EvictMessage>> evict_receiver;
+  // The last snapshot received.
+  std::optional<runtime_fs::storage::SyncedStorageSnapshot> synced;
+  // The synced-storage card's message: loading, a failure, an eviction's report.
   std::optional<std::string> synced_message;
+  bool evicting = false;
+  // A free request that came before the first snapshot: carried out once it
+  // arrives, failed if it cannot be read.
+  bool free_waits_for_snapshot = false;
 };
 
 } // namespace settings::panes

@@ -1,5 +1,6 @@
-// The pane's sync: a request becomes its button's press, then the presses are
-// carried out in a fixed order and the page is passed the document.
+// The pane's sync: a request becomes its button's press, the synced-storage
+// workers' answers are taken, then the presses are carried out in a fixed
+// order and the page is passed the document.
 
 #include "panes/storage/storage_keys.hpp"
 #include "panes/storage/storage_pane.hpp"
@@ -8,6 +9,8 @@
 #include "state/local_state.hpp"
 
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace settings::panes {
@@ -22,6 +25,27 @@ constexpr std::string_view cleanup_failed = "Could not clean application caches:
 constexpr std::string_view no_synced_files = "No reclaimable synced files are available.";
 constexpr std::string_view opened_disks = "Opened Disks.";
 constexpr std::string_view opened_backups = "Opened Backups.";
+constexpr std::string_view snapshot_ended = "Sync storage service ended unexpectedly.";
+constexpr std::string_view snapshot_unavailable = "Sync storage service unavailable: ";
+constexpr std::string_view eviction_ended = "The sync storage request ended unexpectedly; nothing was assumed removed.";
+constexpr std::string_view nothing_removed = "Nothing was removed: ";
+constexpr std::string_view reclamation_completed = "Synced-file reclamation completed.";
+
+// What the card says of an eviction's report.
+std::string report_text(const runtime_fs::storage::EvictionReport& report) {
+  if (report.queued_files != 0 && report.freed_files != 0) {
+    return "Freed " + format_storage_size(report.freed_bytes) + " from " + std::to_string(report.freed_files) +
+           " synced file(s); " + std::to_string(report.queued_files) +
+           " more queued for verified background reclamation.";
+  }
+  if (report.queued_files != 0) {
+    return std::to_string(report.queued_files) +
+           " synced file(s) queued for verified background reclamation; nothing is counted as free until GC "
+           "confirms it.";
+  }
+  return "Freed " + format_storage_size(report.freed_bytes) + " from " + std::to_string(report.freed_files) +
+         " synced files.";
+}
 
 std::string_view press_key(const StorageOperation& operation) {
   return std::visit(
@@ -44,7 +68,13 @@ std::string_view press_key(const StorageOperation& operation) {
 
 void StoragePane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   StateDocument& working = working_document(document);
+  if (seed_pending) {
+    seed_pending = false;
+    start_synced_snapshot();
+  }
   take_request(working);
+  drain_snapshot(working);
+  drain_eviction();
   handle_cleanup(working);
   handle_free_synced(working);
   handle_open_tool(working, storage_keys::open_disks, OpenDisks{}, os_actions::tool_intent::disks(), opened_disks);
@@ -81,12 +111,97 @@ void StoragePane::handle_cleanup(StateDocument& document) {
   finish_operation(CleanupCaches{}, std::string(caches_cleaned));
 }
 
-// Synced files can be freed only once the synced storage has been read, which
-// this pane does not do yet.
-void StoragePane::handle_free_synced(StateDocument& document) {
-  if (take_state_flag(document, storage_keys::free_synced)) {
-    finish_operation(FreeSyncedFiles{}, std::unexpected(std::string(no_synced_files)));
+void StoragePane::start_synced_snapshot() {
+  auto [sender, receiver] = channel::make_channel<SnapshotMessage>();
+  snapshot_receiver.emplace(std::move(receiver));
+  if (!synced) {
+    synced_message = std::string(loading_synced);
   }
+  auto fault = [](WorkerFault fault) -> SnapshotMessage { return std::unexpected(std::move(fault.text)); };
+  workers.start("kavo-synced-snapshot", std::move(sender), access.snapshot, fault);
+}
+
+void StoragePane::drain_snapshot(StateDocument& document) {
+  if (!snapshot_receiver) {
+    return;
+  }
+  auto received = snapshot_receiver->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  snapshot_receiver.reset();
+  request_rebuild();
+  if (!received || !*received) {
+    synced.reset();
+    synced_message = received ? std::string(snapshot_unavailable) + received->error() : std::string(snapshot_ended);
+    if (std::exchange(free_waits_for_snapshot, false)) {
+      finish_operation(FreeSyncedFiles{}, std::unexpected(std::string(no_synced_files)));
+    }
+    return;
+  }
+  synced = std::move(**received);
+  if (synced_message == loading_synced) {
+    synced_message.reset();
+  }
+  if (std::exchange(free_waits_for_snapshot, false)) {
+    // The request kept for this snapshot is carried out now.
+    put_state(document, storage_keys::free_synced, true);
+  }
+}
+
+void StoragePane::drain_eviction() {
+  if (!evict_receiver) {
+    return;
+  }
+  auto received = evict_receiver->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  evict_receiver.reset();
+  evicting = false;
+  request_rebuild();
+  if (!received) {
+    synced_message = std::string(eviction_ended);
+    finish_operation(FreeSyncedFiles{}, std::unexpected(std::string(snapshot_ended)));
+    return;
+  }
+  if (!*received) {
+    synced_message = std::string(nothing_removed) + received->error();
+    finish_operation(FreeSyncedFiles{}, std::unexpected(*synced_message));
+    return;
+  }
+  start_synced_snapshot();
+  synced_message = report_text(**received);
+  finish_operation(FreeSyncedFiles{}, std::string(reclamation_completed));
+}
+
+void StoragePane::handle_free_synced(StateDocument& document) {
+  if (!take_state_flag(document, storage_keys::free_synced)) {
+    return;
+  }
+  if (!synced && snapshot_receiver && !evicting) {
+    free_waits_for_snapshot = true;
+    return;
+  }
+  if (evicting || !synced) {
+    finish_operation(FreeSyncedFiles{}, std::unexpected(std::string(no_synced_files)));
+    return;
+  }
+  std::vector<runtime_fs::storage::EvictionSelection> selections;
+  for (const auto& file : synced->files) {
+    if (file.reclaimable_bytes != 0) {
+      selections.push_back(runtime_fs::storage::EvictionSelection::from(file));
+    }
+  }
+  auto [sender, receiver] = channel::make_channel<EvictMessage>();
+  evict_receiver.emplace(std::move(receiver));
+  evicting = true;
+  request_rebuild();
+  auto job = [evict = access.evict, selections = std::move(selections)]() mutable {
+    return evict(std::move(selections));
+  };
+  auto fault = [](WorkerFault fault) -> EvictMessage { return std::unexpected(std::move(fault.text)); };
+  workers.start("kavo-synced-evict", std::move(sender), std::move(job), fault);
 }
 
 void StoragePane::handle_open_tool(StateDocument& document,

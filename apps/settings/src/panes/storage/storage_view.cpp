@@ -32,10 +32,14 @@ constexpr std::size_t listed_entries = 8;
 constexpr std::array<StorageCategory, 4> categories = {
     StorageCategory::installed_apps, StorageCategory::app_data, StorageCategory::cache, StorageCategory::synced_files};
 
-// Synced files are measured by the synced storage, which is not read yet.
-std::string category_value(const StorageSnapshot& scan, StorageCategory category) {
-  if (category == StorageCategory::synced_files ||
-      std::ranges::find(scan.unavailable_categories, category) != scan.unavailable_categories.end()) {
+// Synced files are measured by the synced storage, the rest by the scan.
+std::string category_value(const StorageSnapshot& scan,
+                           const std::optional<runtime_fs::storage::SyncedStorageSnapshot>& synced,
+                           StorageCategory category) {
+  if (category == StorageCategory::synced_files) {
+    return synced ? format_storage_size(synced_sums(*synced).total) : std::string(not_available);
+  }
+  if (std::ranges::find(scan.unavailable_categories, category) != scan.unavailable_categories.end()) {
     return std::string(not_available);
   }
   auto totals = scan.totals();
@@ -43,10 +47,11 @@ std::string category_value(const StorageSnapshot& scan, StorageCategory category
   return format_storage_size(found == totals.end() ? 0 : found->second);
 }
 
-WidgetBox storage_use_card(const StorageSnapshot& scan) {
+WidgetBox storage_use_card(const StorageSnapshot& scan,
+                           const std::optional<runtime_fs::storage::SyncedStorageSnapshot>& synced) {
   std::vector<WidgetBox> rows;
   for (auto category : categories) {
-    rows.push_back(value_row(storage_category_label(category), category_value(scan, category)));
+    rows.push_back(value_row(storage_category_label(category), category_value(scan, synced, category)));
   }
   return card_box("Storage use", section_box(std::move(rows)));
 }
@@ -89,8 +94,8 @@ WidgetBox storage_tools_card() {
 
 std::unique_ptr<kavo_ui::Widget> StoragePane::view() const {
   std::vector<WidgetBox> cards;
-  cards.push_back(storage_use_card(local_scan));
-  cards.push_back(synced_storage_card(synced_message));
+  cards.push_back(storage_use_card(local_scan, synced));
+  cards.push_back(synced_storage_card(synced, synced_message, evicting));
   cards.push_back(largest_items_card(local_scan));
   cards.push_back(cache_cleanup_card(cleanup_preview));
   cards.push_back(storage_tools_card());

@@ -1,6 +1,8 @@
 #pragma once
 // The Settings window on the test driver with the Storage section open on a
-// fixture device, the application's cells at hand.
+// fixture device, the application's cells at hand. The pane's workers are
+// held until the test runs them; its synced storage is the device's service
+// or the test's own.
 
 #include "app/launch_description.hpp"
 #include "app/pane_factory.hpp"
@@ -50,18 +52,30 @@ protected:
       kavo_test::write_device(sandbox, device->dump(2));
     }
     auto shared = cells;
+    auto pane_access = access;
+    auto pane_workers = held;
+    auto storage_pane = [shared, pane_access, pane_workers](SettingsSection, const PaneCells& given) {
+      *shared = given;
+      auto built = pane_access ? StoragePane(*pane_access) : StoragePane();
+      built.use_workers(WorkerStarter::holding(pane_workers));
+      return kavo_ui::boxed(
+          std::move(built).with_requests(given.device_local_requests).with_status(given.operation_status));
+    };
     kavo_ui::testing::DriverOptions options;
     options.size = kavo_ui::SurfaceSize{1280, 1800, 1.0};
-    driver = std::move(kavo_ui::testing::Driver::open(settings_launch_description(replacing_pane(
-                                                          SettingsSection::storage,
-                                                          [shared](SettingsSection section, const PaneCells& given) {
-                                                            *shared = given;
-                                                            return build_pane(section, given);
-                                                          })),
-                                                      options)
+    driver = std::move(kavo_ui::testing::Driver::open(
+                           settings_launch_description(replacing_pane(SettingsSection::storage, storage_pane)), options)
                            .value());
     road = &kavo_test::install_action_road(*driver);
     app().select_section(SettingsSection::storage);
+    driver->pump();
+  }
+
+  // Runs the workers the pane started and the frames their answers bring.
+  void settle() {
+    while (held->run_all() > 0) {
+      driver->pump();
+    }
     driver->pump();
   }
 
@@ -90,15 +104,30 @@ protected:
     return titles;
   }
 
-  // The operation run on the root as the runner gets it from an agent.
+  // The operation run on the root as the runner gets it from an agent, with
+  // the pane's held workers run between frames; its end as a text.
   std::string run(const StorageOperation& operation) {
     auto encoded = encoded_action(storage_operation::kind, operation);
     EXPECT_TRUE(encoded);
-    return kavo_test::run_operation(*driver,
-                                    kavo_ui::testing::Driver::ticket(++tickets),
-                                    kavo_ui::OperationClass::Effect,
-                                    encoded->operation_type,
-                                    encoded->payload);
+    auto ticket = kavo_ui::testing::Driver::ticket(++tickets);
+    auto started = driver->start(ticket, kavo_ui::OperationClass::Effect, encoded->operation_type, encoded->payload);
+    if (started != kavo_ui::StartOutcome::accepted()) {
+      return "not accepted";
+    }
+    driver->run_frame();
+    for (int round = 0; round < 8; ++round) {
+      if (auto record = driver->poll(ticket)) {
+        if (const auto* done = std::get_if<kavo_ui::CompletionRecord::Succeeded>(&record->outcome)) {
+          return "succeeded: " + done->output;
+        }
+        if (const auto* failed = std::get_if<kavo_ui::CompletionRecord::Failed>(&record->outcome)) {
+          return "failed: " + failed->message;
+        }
+        return "ended otherwise";
+      }
+      settle();
+    }
+    return "still running";
   }
 
   // A person's click on one of the page's buttons.
@@ -113,6 +142,9 @@ protected:
   Json device() const { return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))); }
 
   kavo_test::XdgSandbox sandbox;
+  std::shared_ptr<HeldWorkers> held = std::make_shared<HeldWorkers>();
+  // The synced storage the pane reads; none: the device's service.
+  std::optional<SyncedStorageAccess> access;
   std::shared_ptr<std::optional<PaneCells>> cells = std::make_shared<std::optional<PaneCells>>();
   std::unique_ptr<kavo_ui::testing::Driver> driver;
   kavo_ui::ActionRoad* road = nullptr;

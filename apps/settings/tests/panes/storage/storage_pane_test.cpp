@@ -1,6 +1,6 @@
 // The Storage pane's operations through the application's cells: the cache
-// cleanup and its failures, the synced files it cannot free yet, the two
-// tools, and a person's press outside a running operation.
+// cleanup and its failures, the two tools, and a person's press outside a
+// running operation.
 
 #include "storage_fixture.hpp"
 
@@ -70,11 +70,6 @@ TEST_F(StorageWindow, AFailedCleanupKeepsTheItemsAndThePreview) {
   EXPECT_EQ(run(op::CleanupCaches{}), "failed: Could not clean application caches: Device or resource busy");
   EXPECT_EQ(cache_paths(device()).size(), 3u);
   EXPECT_TRUE(shows("Remove 302.2 kB"));
-}
-
-TEST_F(StorageWindow, SyncedFilesCannotBeFreedBeforeTheSyncedStorageIsRead) {
-  open(Json{{"storage", fixture_storage()}});
-  EXPECT_EQ(run(op::FreeSyncedFiles{}), "failed: No reclaimable synced files are available.");
 }
 
 TEST_F(StorageWindow, TheToolsAreOpenedOrTheirFailureIsReported) {

@@ -1,6 +1,7 @@
 // The Storage section on the built-in device, driven as an agent drives it
-// through the action road: the cache cleaned and the page showing it, and the
-// tools opened or their failure reported.
+// through the action road: the cache cleaned and the page showing it, the
+// tools opened or their failure reported, and synced files freed through the
+// device's synced-storage service.
 
 #include "storage_fixture.hpp"
 
@@ -15,6 +16,33 @@ protected:
     auto outcome = kavo_test::invoke_on_road(*driver, *road, "settings.section:storage", action);
     EXPECT_TRUE(outcome) << outcome.error();
     return outcome.value_or(kavo_ui::RoadOutcome{});
+  }
+  // The invocation, with the pane's held workers run between frames.
+  std::string start(std::string_view action) {
+    auto ticket = road->invoke(driver->loop(), "settings.section:storage", action, {});
+    EXPECT_TRUE(ticket) << ticket.error().display();
+    return ticket.value_or("");
+  }
+  std::string finish(const std::string& ticket) {
+    for (int round = 0; round < 16; ++round) {
+      auto polled = road->poll(driver->loop(), ticket, false);
+      if (polled && *polled) {
+        driver->pump();
+        return std::string((*polled)->kind == kavo_ui::RoadOutcome::Kind::succeeded ? "succeeded: " : "failed: ") +
+               (*polled)->message;
+      }
+      driver->run_frame();
+      settle();
+    }
+    return "no outcome";
+  }
+  std::vector<std::string> synced_paths() {
+    std::vector<std::string> paths;
+    const auto document = device();
+    for (const auto& file : document["synced"]["files"]) {
+      paths.push_back(file["path"]);
+    }
+    return paths;
   }
 };
 
@@ -43,10 +71,64 @@ TEST_F(StorageRoad, AnAgentOpensTheToolsAndSeesAToolsFailure) {
   auto backups = invoke("open-backups");
   EXPECT_EQ(backups.kind, kavo_ui::RoadOutcome::Kind::failed);
   EXPECT_EQ(backups.message, "The Backups tool is not installed.");
+}
 
-  auto freed = invoke("free-synced-files");
-  EXPECT_EQ(freed.kind, kavo_ui::RoadOutcome::Kind::failed);
-  EXPECT_EQ(freed.message, "No reclaimable synced files are available.");
+TEST_F(StorageRoad, AnAgentFreesTheSyncedFilesOfTheBuiltInDevice) {
+  open();
+  settle();
+  EXPECT_EQ(value_of("Safe to free"), "4.4 GB");
+  EXPECT_EQ(kavo_test::find_widget<kavo_ui::Button>(pane(), "storage.sync.free")->label(), "Free 4.4 GB");
+
+  EXPECT_EQ(finish(start("free-synced-files")), "succeeded: Synced-file reclamation completed.");
+  EXPECT_EQ(synced_paths(),
+            (std::vector<std::string>{"Documents/Taxes 2025.pdf", "Photos/Raw imports", "Photos/Favourites"}));
+  EXPECT_EQ(device()["synced"]["files"][1]["queued"], true);
+  EXPECT_TRUE(shows("Freed 3.8 GB from 3 synced file(s); 1 more queued for verified background reclamation."));
+  EXPECT_EQ(value_of("On this device"), "6.2 GB");
+  EXPECT_EQ(value_of("On other devices only"), "23.5 GB");
+  EXPECT_EQ(value_of("Safe to free"), "0 B");
+  EXPECT_TRUE(shows("Nothing is safely reclaimable. Dirty, pinned, shared, and unverified content stays local."));
+}
+
+TEST_F(StorageRoad, LeavingTheSectionDuringAnEvictionEndsIt) {
+  open();
+  settle();
+  auto ticket = start("free-synced-files");
+  driver->pump();
+  ASSERT_TRUE(shows("Verifying remote copies and freeing local space…")) << "the eviction's worker waits";
+  app().select_section(SettingsSection::about);
+  EXPECT_EQ(finish(ticket), "failed: The Settings pane was closed before the operation finished.");
+}
+
+TEST_F(StorageRoad, AFreeRequestFromAnotherSectionWaitsForTheFirstSnapshot) {
+  struct Case {
+    std::string name;
+    Json faults;
+    std::string outcome;
+    std::size_t files_left;
+  };
+  const std::vector<Case> cases = {
+      {"the snapshot fails",
+       Json{{"synced.snapshot", "the index is locked"}},
+       "failed: No reclaimable synced files are available.",
+       6},
+      {"the snapshot answers", Json::object(), "succeeded: Synced-file reclamation completed.", 3},
+  };
+  open();
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto document = device();
+    document["faults"] = each.faults;
+    kavo_test::write_device(sandbox, document.dump());
+    app().select_section(SettingsSection::about);
+    driver->pump();
+    auto ticket = start("free-synced-files");
+    driver->pump();
+    ASSERT_NE(kavo_test::find_widget<StoragePane>(driver->root()), nullptr) << "Storage opened for it";
+    EXPECT_TRUE(shows("Loading synced storage…")) << "the snapshot is slowed: its worker waits";
+    EXPECT_EQ(finish(ticket), each.outcome);
+    EXPECT_EQ(synced_paths().size(), each.files_left);
+  }
 }
 
 } // namespace

@@ -28,8 +28,8 @@ TEST_F(StorageWindow, ShowsTheFiveCardsWithTheScanThePreviewAndTheTools) {
       texts_after(page(), "Storage use", 8),
       (std::vector<std::string>{
           "Installed apps", "412.3 MB", "App data", "2.3 GB", "Cache", "302.2 kB", "Synced files", "Not available"}));
-  EXPECT_EQ(texts_after(page(), "Synced storage", 1),
-            (std::vector<std::string>{"Sync storage accounting is not available."}));
+  EXPECT_EQ(texts_after(page(), "Synced storage", 1), (std::vector<std::string>{"Loading synced storage…"}))
+      << "the synced storage has not answered yet";
   EXPECT_EQ(texts_after(page(), "Largest items", 4),
             (std::vector<std::string>{"Mail archive", "2.3 GB · App data", "Browser", "412.3 MB · Installed apps"}));
   EXPECT_EQ(texts_after(page(), "Cache cleanup preview", 8),
