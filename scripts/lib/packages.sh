@@ -4,8 +4,8 @@
 KAVO_PACKAGES=(
   # toolchain
   g++ cmake ninja-build pkg-config clang-format git ccache lld
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; zbarimg reads the QR codes the pages draw
+  libgtest-dev libgmock-dev libbenchmark-dev zbar-tools
   # libraries
   nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev libqrencode-dev
   # the relay configuration file (TOML)

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include <string.h> // explicit_bzero
+
 namespace kavo_ui {
 namespace {
 
@@ -21,6 +23,14 @@ struct InputDeleter {
   void operator()(QRinput* input) const { QRinput_free(input); }
 };
 using CodePtr = std::unique_ptr<QRcode, CodeDeleter>;
+
+// Zero bytes over the whole storage, then empty.
+void wipe(std::string& text) {
+  if (text.capacity() > 0) {
+    explicit_bzero(text.data(), text.capacity());
+  }
+  text.clear();
+}
 
 QRecLevel library_level(QrErrorCorrection level) {
   switch (level) {
@@ -59,7 +69,9 @@ CodePtr encode(std::string_view text, QRecLevel level) {
   }
   if (text.find('\0') == std::string_view::npos) {
     std::string terminated(text);
-    return CodePtr(QRcode_encodeString(terminated.c_str(), 0, level, QR_MODE_8, 1));
+    CodePtr code(QRcode_encodeString(terminated.c_str(), 0, level, QR_MODE_8, 1));
+    wipe(terminated);
+    return code;
   }
   return CodePtr(
       QRcode_encodeData(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()), 0, level));
@@ -71,8 +83,46 @@ QrWidget::QrWidget(std::string_view content) {
   set_content(content);
 }
 
+QrWidget::QrWidget(QrWidget&& other) noexcept : QrWidget(static_cast<const QrWidget&>(other)) {
+  wipe(other.text);
+}
+
+QrWidget& QrWidget::operator=(const QrWidget& other) {
+  if (this != &other) {
+    wipe(text);
+    Widget::operator=(other);
+    widget_id = other.widget_id;
+    accessible_label = other.accessible_label;
+    text = other.text;
+    module_colors = other.module_colors;
+    modules_per_side = other.modules_per_side;
+    encode_error = other.encode_error;
+    level = other.level;
+    rect = other.rect;
+    quiet_modules = other.quiet_modules;
+    side = other.side;
+  }
+  return *this;
+}
+
+QrWidget& QrWidget::operator=(QrWidget&& other) noexcept {
+  if (this != &other) {
+    *this = static_cast<const QrWidget&>(other);
+    wipe(other.text);
+  }
+  return *this;
+}
+
+QrWidget::~QrWidget() {
+  wipe(text);
+}
+
 void QrWidget::set_content(std::string_view content) {
-  text = std::string(content);
+  // `content` may be a view of the text it replaces.
+  std::string next(content);
+  wipe(text);
+  text = std::move(next);
+  wipe(next);
   errno = 0;
   CodePtr code = encode(text, library_level(level));
   if (!code) {

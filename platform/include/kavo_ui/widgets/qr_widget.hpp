@@ -22,6 +22,13 @@ public:
   static constexpr double default_size = 184.0;
 
   explicit QrWidget(std::string_view content);
+  // The text may be a secret (a Wi-Fi password): every copy of it is wiped
+  // when it is replaced and when the widget goes.
+  QrWidget(const QrWidget& other) = default;
+  QrWidget(QrWidget&& other) noexcept;
+  QrWidget& operator=(const QrWidget& other);
+  QrWidget& operator=(QrWidget&& other) noexcept;
+  ~QrWidget() override;
 
   // Encodes the text anew: on success the modules and the width of the new
   // code and no error; on failure width 0, no modules and the error's text.

@@ -114,6 +114,12 @@ std::string job_subject(const NetworkJob& job) {
   return std::string(job_label::enterprise_wifi);
 }
 
+std::function<NetworkJobResult(WorkerFault)> failed_job_result(NetworkJob job) {
+  return [job = std::move(job)](WorkerFault fault) {
+    return NetworkJobResult{job, network_job::Failed{std::move(fault.text)}};
+  };
+}
+
 NetworkPane::NetworkPane() : NetworkFields(channel::make_channel<NetworkJobResult>()) {
   list_wifi_networks = std::make_shared<const ListNetworks>([] { return net::list_wifi_networks(); });
   list_vpn_connections = std::make_shared<const ListVpns>(read_vpn_rows);
@@ -309,8 +315,12 @@ void NetworkPane::drain_changes(StateDocument& document) {
     }
     auto take = std::move(change->second.take);
     change = pending_changes.erase(change);
-    take(ChangeTarget{*this, status_line, document},
+    bool read_live = false;
+    take(ChangeTarget{*this, status_line, document, read_live},
          received ? std::move(*received) : std::unexpected(std::string(keys::worker_stopped)));
+    if (read_live) {
+      start_reading(false);
+    }
     request_rebuild();
   }
 }

@@ -78,6 +78,10 @@ struct NetworkJobResult {
   NetworkJobOutcome outcome;
 };
 
+struct WorkerFault;
+// What a worker that threw or never started reports for its job.
+std::function<NetworkJobResult(WorkerFault)> failed_job_result(NetworkJob job);
+
 // The labels of the fixed kinds in messages.
 namespace job_label {
 inline constexpr std::string_view saved_wifi_profile = "saved Wi-Fi profile";
@@ -160,11 +164,12 @@ using ChangeAnswer = std::expected<void, std::string>;
 struct NetworkFields;
 
 // What a change's answer may touch: the pane's fields, its status line and
-// its document.
+// its document; `read_live` asks for the live state to be read again.
 struct ChangeTarget {
   NetworkFields& pane;
   std::optional<std::string>& status_line;
   kavo_ui::StateDocument& document;
+  bool& read_live;
 };
 using TakeChange = std::move_only_function<void(ChangeTarget, ChangeAnswer)>;
 
@@ -288,6 +293,15 @@ private:
   void finish_if_taken(const NetworkOperation& operation, OperationResult outcome) const;
 
   void drain_ca_chooser(kavo_ui::StateDocument& document);
+  // The hotspot form (the name, band and password) and its two buttons.
+  void read_hotspot_form(const kavo_ui::StateDocument& document);
+  void hotspot_form(kavo_ui::StateDocument& document);
+  void apply_hotspot(kavo_ui::StateDocument& document);
+  void create_mobile_profile(kavo_ui::StateDocument& document);
+  void unlock_sim(kavo_ui::StateDocument& document);
+  void toggle_enterprise_editor(kavo_ui::StateDocument& document);
+  void connect_enterprise(kavo_ui::StateDocument& document);
+  void choose_ca(kavo_ui::StateDocument& document);
   void drain_job_results(kavo_ui::StateDocument& document);
   void drain_switch_answers(kavo_ui::StateDocument& document);
   void take_switch_answer(kavo_ui::StateDocument& document, PowerSwitch which, bool enabled, SwitchAnswer answer);

@@ -108,16 +108,17 @@ void NetworkPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
   vpn_rows(document);
   profile_switches(document);
   share_profiles(document);
-  // The hotspot form comes here.
+  hotspot_form(document);
   choose_profiles(document);
   apply_ipv4(document);
-  // Mobile profiles come here.
+  create_mobile_profile(document);
   toggle_advanced(document);
-  // The enterprise editor's toggle comes here.
+  toggle_enterprise_editor(document);
   run_diagnostics(document);
   apply_policy(document);
-  // The SIM unlock, the enterprise connect and the CA chooser come here,
-  // before the captive portal.
+  unlock_sim(document);
+  connect_enterprise(document);
+  choose_ca(document);
   open_captive_portal(document);
   open_vpn_app(document);
   refresh(document);
@@ -126,25 +127,6 @@ void NetworkPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
   connect_buttons(document, networks);
   join_buttons(document, networks);
   sync_content(document, context);
-}
-
-void NetworkPane::drain_ca_chooser(StateDocument& document) {
-  if (!ca_chooser_rx) {
-    return;
-  }
-  auto received = ca_chooser_rx->try_recv();
-  if (!received) {
-    // Nothing yet, or the chooser is gone: keep waiting.
-    return;
-  }
-  if (const auto* chosen = std::get_if<ca_choice::Chosen>(&*received)) {
-    put_text_object(document, keys::enterprise_ca, chosen->path);
-    status_line = "CA certificate selected.";
-  } else if (const auto* error = std::get_if<ca_choice::Error>(&*received)) {
-    status_line = "Could not choose certificate: " + error->text;
-  }
-  ca_chooser_rx.reset();
-  request_rebuild();
 }
 
 void NetworkPane::drain_job_results(StateDocument& document) {

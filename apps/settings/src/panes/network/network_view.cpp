@@ -81,13 +81,9 @@ void push_network_rows(const NetworkFields& pane, std::vector<WidgetBox>& childr
   }
 }
 
-bool changing(const NetworkFields& pane, PowerSwitch which) {
-  return pane.switch_changes[static_cast<std::size_t>(which)].has_value();
-}
-
 WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>& status_line) {
   kavo_ui::Toggle wifi_switch("settings.network.wifi", std::string(keys::wifi_enabled));
-  wifi_switch.with_id("network.wifi").with_enabled(!changing(pane, PowerSwitch::wifi));
+  wifi_switch.with_id("network.wifi").with_enabled(!switch_changing(pane, PowerSwitch::wifi));
   if (auto binding = network_toggle_binding("wifi")) {
     wifi_switch.on_action(std::move(*binding));
   }
@@ -111,7 +107,7 @@ WidgetBox wired_card(const NetworkFields& pane) {
     return card_box("Wired", std::move(rows));
   }
   kavo_ui::Toggle wired_switch("settings.network.wired", std::string(keys::wired_enabled));
-  wired_switch.with_id("network.wired").with_enabled(!changing(pane, PowerSwitch::wired));
+  wired_switch.with_id("network.wired").with_enabled(!switch_changing(pane, PowerSwitch::wired));
   return card_box_with_description("Wired", boxed(std::move(wired_switch)), std::move(rows));
 }
 
@@ -243,7 +239,7 @@ WidgetBox vpn_card(const NetworkFields& pane) {
 // A switch whose change a worker is carrying out holds its new position,
 // disabled, until the answer comes.
 WidgetBox radio_toggle(const NetworkFields& pane, PowerSwitch which, std::string id, std::string_view key) {
-  return waiting_toggle(changing(pane, which), std::move(id), key);
+  return waiting_toggle(switch_changing(pane, which), std::move(id), key);
 }
 
 WidgetBox airplane_card(const NetworkFields& pane) {
@@ -251,30 +247,6 @@ WidgetBox airplane_card(const NetworkFields& pane) {
       "Airplane mode",
       radio_toggle(pane, PowerSwitch::airplane_mode, "settings.network.airplane", keys::airplane_mode),
       section_box(widgets(caption_text("Disables Wi-Fi and mobile broadband together."))));
-}
-
-WidgetBox hotspot_card(const NetworkFields& pane) {
-  auto children = widgets(value_row("Status", pane.radio.hotspot ? "Active" : "Off"));
-  if (pane.radio.hotspot) {
-    children.push_back(value_row("Connected devices", std::to_string(pane.hotspot_clients.size())));
-    for (const auto& client : pane.hotspot_clients) {
-      children.push_back(
-          value_row(client.label,
-                    client.signal_dbm ? std::to_string(*client.signal_dbm) + " dBm" : std::string("signal unknown")));
-    }
-    children.push_back(caption_text("Client names are not guessed from traffic. Turn the hotspot off to disconnect "
-                                    "every client immediately."));
-  }
-  return card_box_with_description("Wi-Fi hotspot",
-                                   radio_toggle(pane, PowerSwitch::hotspot, "settings.network.hotspot", keys::hotspot),
-                                   section_box(std::move(children)));
-}
-
-WidgetBox mobile_card(const NetworkFields& pane) {
-  return card_box_with_description(
-      "Mobile broadband",
-      radio_toggle(pane, PowerSwitch::mobile_broadband, "settings.network.mobile", keys::mobile_broadband),
-      section_box({}));
 }
 
 } // namespace
@@ -289,9 +261,14 @@ kavo_ui::TextInput secret_input(const NetworkFields& pane,
       found != pane.secret_buffers.end() ? found->second : nullptr, widget_id, placeholder, with_initial_value);
 }
 
+bool switch_changing(const NetworkFields& pane, PowerSwitch which) {
+  return pane.switch_changes[static_cast<std::size_t>(which)].has_value();
+}
+
 std::unique_ptr<kavo_ui::Widget> NetworkPane::view() const {
   auto cards = widgets(internet_card(*this),
                        wifi_card(*this, status_line),
+                       enterprise_card(*this),
                        wired_card(*this),
                        profiles_card(*this),
                        diagnostics_card(*this),

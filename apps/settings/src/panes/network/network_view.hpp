@@ -5,6 +5,9 @@
 #include "panes/network/network_pane.hpp"
 
 #include <kavo_ui/widgets/text_input.hpp>
+#include <os_actions/network_setup.hpp>
+
+#include <expected>
 
 #include <memory>
 #include <optional>
@@ -44,5 +47,18 @@ std::vector<std::string> parse_address_list(std::string_view text);
 
 // The Wired card's rows.
 std::vector<std::unique_ptr<kavo_ui::Widget>> wired_rows(const NetworkFields& pane);
+
+// Whether a worker is changing the switch.
+bool switch_changing(const NetworkFields& pane, PowerSwitch which);
+
+// The cards of networks set up with a form.
+std::unique_ptr<kavo_ui::Widget> enterprise_card(const NetworkFields& pane);
+std::unique_ptr<kavo_ui::Widget> hotspot_card(const NetworkFields& pane);
+std::unique_ptr<kavo_ui::Widget> mobile_card(const NetworkFields& pane);
+
+// The hotspot form as a configuration: the password copied out of its
+// field, the band text as its number; the validation's error otherwise.
+std::expected<os_actions::network::HotspotConfiguration, std::string>
+validate_hotspot_form(const NetworkFields& pane, std::string_view name, std::string_view band);
 
 } // namespace settings::panes

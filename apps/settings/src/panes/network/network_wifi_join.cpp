@@ -146,13 +146,6 @@ NetworkJobOutcome share(const WifiContinuity& continuity, const std::string& uui
   return network_job::Failed{std::string(invalid_profile_reply)};
 }
 
-// What a worker that threw or never started reports for its job.
-auto failed_job(NetworkJob job) {
-  return [job = std::move(job)](WorkerFault fault) {
-    return NetworkJobResult{job, network_job::Failed{std::move(fault.text)}};
-  };
-}
-
 // The row's password, taken out of its buffer; none when it is empty.
 std::optional<secrets::SecretText> typed_password(const std::map<std::string, SecretBuffer>& buffers,
                                                   const std::string& ssid) {
@@ -186,7 +179,7 @@ void NetworkPane::start_wifi_join(const std::string& ssid,
                   JoinInput{ssid, std::move(password), wifi_continuity, dispatcher, use_sealed, security}]() mutable {
     return NetworkJobResult{WifiJoinJob{input.ssid}, join(input)};
   };
-  workers.start("network-join", job_results_tx, std::move(job), failed_job(WifiJoinJob{ssid}));
+  workers.start("network-join", job_results_tx, std::move(job), failed_job_result(WifiJoinJob{ssid}));
 }
 
 void NetworkPane::share_profiles(StateDocument& document) {
@@ -200,7 +193,8 @@ void NetworkPane::share_profiles(StateDocument& document) {
     auto job = [continuity = wifi_continuity, uuid = profile.uuid] {
       return NetworkJobResult{NetworkJobKind::saved_wifi_profile, share(*continuity, uuid)};
     };
-    workers.start("network-share", job_results_tx, std::move(job), failed_job(NetworkJobKind::saved_wifi_profile));
+    workers.start(
+        "network-share", job_results_tx, std::move(job), failed_job_result(NetworkJobKind::saved_wifi_profile));
   }
 }
 

@@ -22,6 +22,7 @@ using testing::value_after;
 
 const std::vector<std::string> card_order = {"Internet access",
                                              "Wi-Fi",
+                                             "Enterprise Wi-Fi",
                                              "Wired",
                                              "Connection profiles",
                                              "Connection diagnostics",

@@ -254,5 +254,35 @@ TEST_F(NetworkRoad, AnOpenPasswordRowAndThePolicyEditorAreDrawn) {
   }
 }
 
+// Typed into the window and pressed as a person does; then the agent's road
+// turns the hotspot off again.
+TEST_F(NetworkRoad, TheHotspotFormStartsItAndAnAgentStopsIt) {
+  open();
+  // The name keeps its first value.
+  click<kavo_ui::TextInput>("network.hotspot.password");
+  driver->type_text("north-light-studio");
+  driver->run_frame();
+  click<kavo_ui::Button>("settings.network.hotspot.apply");
+  ASSERT_TRUE(frames_until([&] { return page_shows("Hotspot is active."); }));
+  auto network = device.network();
+  EXPECT_EQ(network["hotspot"], Json({{"ssid", "Kavo Hotspot"}, {"band", 0}, {"password", "north-light-studio"}}));
+  EXPECT_EQ(network["radio"]["hotspot"], true);
+  EXPECT_TRUE(toggle("settings.network.hotspot")->is_on());
+  ASSERT_TRUE(frames_until([&] { return page_shows("Connected devices"); }));
+
+  auto& road = kavo_test::install_action_road(*driver);
+  auto outcome = kavo_test::invoke_on_road(*driver, road, "settings.section:network", "disable-hotspot");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcome->kind, kavo_ui::RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(outcome->message, "hotspot disabled.");
+  EXPECT_EQ(device.network()["radio"]["hotspot"], false);
+  driver->run_frame();
+  auto texts = testing::page_texts(driver->root());
+  auto card = std::find(texts.begin(), texts.end(), "Wi-Fi hotspot");
+  ASSERT_NE(card, texts.end());
+  EXPECT_EQ(testing::value_after(std::vector<std::string>(card, texts.end()), "Status"), "Off");
+  EXPECT_FALSE(page_shows("Connected devices"));
+}
+
 } // namespace
 } // namespace settings::panes
