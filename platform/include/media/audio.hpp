@@ -2,10 +2,13 @@
 // The audio graph of the sound server: output and input devices, the streams
 // of applications and the sound cards with their profiles.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace media::audio {
@@ -105,16 +108,48 @@ struct AudioCapabilities {
   friend bool operator==(const AudioCapabilities&, const AudioCapabilities&) = default;
 };
 
+// A tone playing on one channel of an output. Dropping the handle stops it.
+class ChannelTestHandle {
+public:
+  virtual ~ChannelTestHandle() = default;
+  // False once the tone has ended.
+  virtual bool is_running() = 0;
+};
+
+// A level meter over an input, read in memory; nothing is recorded. It ends
+// by itself after the duration it was started with; dropping the handle
+// stops it.
+class MeterHandle {
+public:
+  virtual ~MeterHandle() = default;
+  // False once the meter has ended.
+  virtual bool is_running() = 0;
+  // The input's current level, 0 to 1.
+  virtual float level() = 0;
+};
+
+template <class Handle> using Started = std::expected<std::unique_ptr<Handle>, std::string>;
+
 class AudioRuntimeControl {
 public:
   virtual ~AudioRuntimeControl() = default;
   // Nothing is offered when the session cannot be asked.
   virtual AudioCapabilities capabilities() const = 0;
+  // Plays a short, quiet tone on the left or right channel of the output
+  // node named `node`.
+  virtual Started<ChannelTestHandle> start_channel_test(std::string_view node, bool left) const = 0;
+  // Follows the level of the input node named `node` for `duration`.
+  virtual Started<MeterHandle> start_microphone_meter(std::string_view node,
+                                                      std::chrono::milliseconds duration) const = 0;
 };
 
 class RealAudioRuntime final : public AudioRuntimeControl {
 public:
   AudioCapabilities capabilities() const override;
+  // Fail through the faults "audio.start_channel_test" and
+  // "audio.start_microphone_meter".
+  Started<ChannelTestHandle> start_channel_test(std::string_view node, bool left) const override;
+  Started<MeterHandle> start_microphone_meter(std::string_view node, std::chrono::milliseconds duration) const override;
 };
 
 using ControlResult = std::expected<void, std::string>;

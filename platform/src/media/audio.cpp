@@ -10,6 +10,7 @@
 //               "profiles": [{"index": 1, "name": "output:analog-stereo", "label": "Analog Stereo Output",
 //                             "available": true}, …]}, …]}
 //    "capabilities": {"balance": true, "mono": true, "channel_test": true, "microphone_meter": true}}
+//    "tests": {"channel_test_answers": 3, "meter_answers": 5}   (optional; see the runtime below)
 // Nodes and streams need their "id", profiles their "index"; "route_target"
 // defaults to the node's id. A node's "volume" and "muted" belong to
 // os_actions::audio and the tools.
@@ -21,6 +22,8 @@
 #include <sim/members.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 
 namespace media::audio {
@@ -163,6 +166,99 @@ ControlResult mark_default(std::string_view list, std::string_view operation, st
   });
 }
 
+// The tests of the stand-in play and record nothing. Their length is the
+// steady clock's, or, for tests that must not wait, a number of answers to
+// the running question scripted in the section:
+//   "tests": {"channel_test_answers": 3, "meter_answers": 5}
+// and a source's "meter_levels": [0.4, 0.41, 0.45] are the levels its meter
+// reads in turn (the last one stays).
+constexpr auto tone_length = std::chrono::milliseconds(1500);
+
+// Running until the script's answers are used up, or the length has passed.
+class Length {
+public:
+  Length(std::optional<std::int64_t> answers, std::chrono::steady_clock::duration length)
+      : answers(answers), ends(std::chrono::steady_clock::now() + length) {}
+
+  bool is_running() {
+    if (answers) {
+      if (*answers <= 0) {
+        return false;
+      }
+      --*answers;
+      return true;
+    }
+    return std::chrono::steady_clock::now() < ends;
+  }
+
+private:
+  std::optional<std::int64_t> answers;
+  std::chrono::steady_clock::time_point ends;
+};
+
+std::optional<std::int64_t> scripted_answers(const sim::Json& section, std::string_view key) {
+  auto tests = section.find("tests");
+  if (tests == section.end() || !tests->is_object()) {
+    return std::nullopt;
+  }
+  return sim::integer_member<std::int64_t>(*tests, key);
+}
+
+const sim::Json* node_named(const sim::Json& section, std::string_view list, std::string_view name) {
+  auto nodes = section.find(list);
+  if (nodes == section.end() || !nodes->is_array()) {
+    return nullptr;
+  }
+  for (const auto& node : *nodes) {
+    if (node.is_object() && sim::text_member(node, "name") == name) {
+      return &node;
+    }
+  }
+  return nullptr;
+}
+
+class SimChannelTest final : public ChannelTestHandle {
+public:
+  explicit SimChannelTest(Length length) : length(length) {}
+  bool is_running() override { return length.is_running(); }
+
+private:
+  Length length;
+};
+
+class SimMeter final : public MeterHandle {
+public:
+  SimMeter(Length length, std::vector<float> levels) : length(length), levels(std::move(levels)) {}
+  bool is_running() override { return length.is_running(); }
+  float level() override {
+    if (levels.empty()) {
+      return 0.0F;
+    }
+    const float current = levels[std::min(next, levels.size() - 1)];
+    next = std::min(next + 1, levels.size());
+    return current;
+  }
+
+private:
+  Length length;
+  std::vector<float> levels;
+  std::size_t next = 0;
+};
+
+std::vector<float> meter_levels(const sim::Json& source) {
+  std::vector<float> levels;
+  auto found = source.find("meter_levels");
+  if (found == source.end() || !found->is_array()) {
+    return levels;
+  }
+  for (const auto& level : *found) {
+    if (level.is_number()) {
+      levels.push_back(static_cast<float>(std::clamp(level.get<double>(), 0.0, 1.0)));
+    }
+  }
+  return levels;
+}
+
 } // namespace
 
 std::string AudioGraph::topology_signature() const {
@@ -223,6 +319,31 @@ AudioCapabilities RealAudioRuntime::capabilities() const {
                            capability(*found, "mono"),
                            capability(*found, "channel_test"),
                            capability(*found, "microphone_meter")};
+}
+
+Started<ChannelTestHandle> RealAudioRuntime::start_channel_test(std::string_view node, bool) const {
+  auto section = sim::device().read(service, "start_channel_test");
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  if (node_named(*section, "sinks", node) == nullptr) {
+    return std::unexpected("no audio output device is named " + std::string(node));
+  }
+  return std::make_unique<SimChannelTest>(Length(scripted_answers(*section, "channel_test_answers"), tone_length));
+}
+
+Started<MeterHandle> RealAudioRuntime::start_microphone_meter(std::string_view node,
+                                                              std::chrono::milliseconds duration) const {
+  auto section = sim::device().read(service, "start_microphone_meter");
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  const sim::Json* source = node_named(*section, "sources", node);
+  if (source == nullptr) {
+    return std::unexpected("no audio input device is named " + std::string(node));
+  }
+  return std::make_unique<SimMeter>(Length(scripted_answers(*section, "meter_answers"), duration),
+                                    meter_levels(*source));
 }
 
 ControlResult RealGraphControl::set_default_sink(std::uint32_t id) const {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace settings {
 namespace {
@@ -85,6 +86,22 @@ Resource sound_section() {
   for (auto build : {muted_action, volume_action, balance_action, mono_action, input_volume_action}) {
     node = Resource::with_action(std::move(node), build());
   }
+  const std::vector<std::string_view> diagnostic_tags = {"device-local", "audio", "diagnostic"};
+  const struct {
+    std::string_view id;
+    std::string_view label;
+    AudioOperation operation;
+  } tests[] = {
+      {"diagnostics", "Show or hide speaker diagnostics", ToggleDiagnostics{}},
+      {"test-left", "Test left speaker", TestChannel{true}},
+      {"test-right", "Test right speaker", TestChannel{false}},
+      {"microphone-meter", "Start or stop microphone meter", ToggleMicrophoneMeter{}},
+  };
+  for (const auto& test : tests) {
+    if (auto spec = audio_operation_spec(test.id, std::string(test.label), test.operation, diagnostic_tags)) {
+      node = Resource::with_action(std::move(node), std::move(*spec));
+    }
+  }
   return node;
 }
 
@@ -106,6 +123,10 @@ std::optional<kavo_actions::ActionBinding<double>> sound_level_binding(std::stri
     return std::nullopt;
   }
   return optional_binding<double>(sound_section_with_action(action->build()), action_id, encode_number_value);
+}
+
+std::optional<kavo_actions::ActionBinding<void>> sound_action_binding(std::string_view action_id) {
+  return kavo_actions::ActionBinding<void>::unit_for(sound_section(), action_id);
 }
 
 } // namespace settings

@@ -1,7 +1,8 @@
 #pragma once
 // The Sound node of the resource tree: output mute, volume, balance, mono
-// output and input volume, each an audio operation for the Sound pane; and
-// the lookups through which the pane binds its switches and sliders to them.
+// output, input volume, the speaker diagnostics, the two channel tests and
+// the microphone meter, each an audio operation for the Sound pane; and the
+// lookups through which the pane binds its controls to them.
 
 #include <kavo_actions/action_binding.hpp>
 #include <kavo_actions/action_spec.hpp>
@@ -23,5 +24,9 @@ kavo_actions::Resource sound_section_with_action(kavo_actions::ActionSpec action
 std::optional<kavo_actions::ActionBinding<bool>> sound_toggle_binding(std::string_view action_id);
 // "volume", "input-volume" or "balance"; none for another id.
 std::optional<kavo_actions::ActionBinding<double>> sound_level_binding(std::string_view action_id);
+// The binding of a parameterless action of the whole Sound section
+// ("diagnostics", "test-left", "test-right", "microphone-meter"); none for
+// an id the section does not publish.
+std::optional<kavo_actions::ActionBinding<void>> sound_action_binding(std::string_view action_id);
 
 } // namespace settings

@@ -18,7 +18,7 @@ using kavo_actions::ParamKind;
 
 constexpr std::string_view audio_kind = "settings.audio-operation";
 
-TEST(SoundSection, PublishesTheFiveSwitchesAndLevels) {
+TEST(SoundSection, PublishesTheFiveSwitchesAndLevelsFirst) {
   const auto node = sound_section();
   EXPECT_EQ(node.id, "settings.section:sound");
   EXPECT_EQ(node.type, "settings.section");
@@ -36,8 +36,8 @@ TEST(SoundSection, PublishesTheFiveSwitchesAndLevels) {
       {"mono", "Set mono output", "On or off on this device", false, "session"},
       {"input-volume", "Set input volume", "A value from 0 to 1", true, "hardware"},
   };
-  ASSERT_EQ(node.actions.size(), std::size(expected));
-  for (std::size_t i = 0; i < node.actions.size(); ++i) {
+  ASSERT_GE(node.actions.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
     const auto& spec = node.actions[i];
     const auto& want = expected[i];
     SCOPED_TRACE(want.id);
@@ -60,6 +60,51 @@ TEST(SoundSection, PublishesTheFiveSwitchesAndLevels) {
       EXPECT_EQ(param.description, "Enabled");
     }
   }
+}
+
+TEST(SoundSection, TheSpeakerAndMicrophoneTestsFollowTheInputVolume) {
+  const auto node = sound_section();
+  std::vector<std::string> ids;
+  for (const auto& spec : node.actions) {
+    ids.push_back(spec.id);
+  }
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"muted",
+                                      "volume",
+                                      "balance",
+                                      "mono",
+                                      "input-volume",
+                                      "diagnostics",
+                                      "test-left",
+                                      "test-right",
+                                      "microphone-meter"}));
+  const struct {
+    std::string id;
+    std::string label;
+    std::string payload;
+  } tests[] = {
+      {"diagnostics", "Show or hide speaker diagnostics", R"("ToggleDiagnostics")"},
+      {"test-left", "Test left speaker", R"({"TestChannel":{"left":true}})"},
+      {"test-right", "Test right speaker", R"({"TestChannel":{"left":false}})"},
+      {"microphone-meter", "Start or stop microphone meter", R"("ToggleMicrophoneMeter")"},
+  };
+  for (const auto& test : tests) {
+    SCOPED_TRACE(test.id);
+    const auto* spec = node.find_action(test.id);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->label, test.label);
+    EXPECT_EQ(spec->operation_kind, audio_kind);
+    EXPECT_EQ(spec->contract.tags, (std::vector<std::string>{"device-local", "audio", "diagnostic"}));
+    EXPECT_TRUE(spec->params.empty());
+    const auto encoded = spec->encode(ActionArgs{nlohmann::ordered_json::object()});
+    EXPECT_EQ(encoded.operation_type, audio_kind);
+    EXPECT_EQ(nlohmann::json::parse(encoded.payload), nlohmann::json::parse(test.payload));
+    const auto binding = sound_action_binding(test.id);
+    ASSERT_TRUE(binding.has_value());
+    EXPECT_EQ(binding->action_id, test.id);
+    EXPECT_EQ(binding->resource_id, "settings.section:sound");
+  }
+  EXPECT_FALSE(sound_action_binding("speaker-test").has_value()) << "an id the section does not publish";
 }
 
 TEST(SoundSection, DecodersFillTheirVariantAndPassLevelsOnUnclamped) {

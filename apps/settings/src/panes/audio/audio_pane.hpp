@@ -1,6 +1,7 @@
 #pragma once
 // The Sound pane: the output and input devices of the audio graph, output
-// volume, mute, balance and mono, and the input level. Live state is read
+// volume, mute, balance and mono, the input level, and the speaker and
+// microphone tests. Live state is read
 // when the pane is built, what wpctl answers on a worker that its first sync
 // starts; the graph is polled for devices, streams and cards that come or go. Recorded values are carried out only
 // while an audio operation runs, and each handler acts only for exactly its own operation.
@@ -60,6 +61,9 @@ public:
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "AudioPane"; }
+  // A running tone or meter is asked at every sync, so its level and its
+  // end show without input.
+  bool needs_idle_sync() const override { return speaker_test != nullptr || mic_test != nullptr; }
 
   // The test seam: the output and input devices the pane offers, from the
   // graph or, while it has no node, from wpctl's listing.
@@ -85,6 +89,10 @@ private:
   std::optional<std::string> level_change_text(LevelControl control) const;
   // Balance, then mono.
   void set_balance_and_mono(kavo_ui::StateDocument& document);
+  // The speaker test controls, the two channels, then the microphone meter.
+  void run_tests(kavo_ui::StateDocument& document);
+  // A tone's end, and the meter's level and end.
+  void follow_tests();
 
   // A stereo default output: the balance and mono rows are offered.
   bool default_sink_is_stereo() const;
@@ -124,6 +132,9 @@ private:
   bool mono = false;
   float mic_level = 0.0F;
   bool diagnostics_shown = false;
+  // The running tone and meter; dropping a handle stops it.
+  std::unique_ptr<media::audio::ChannelTestHandle> speaker_test;
+  std::unique_ptr<media::audio::MeterHandle> mic_test;
   // The wpctl read, until it arrives; the input level shows its fallback.
   std::optional<channel::Receiver<WpctlRead>> wpctl_results;
   // A level was set before the read arrived: the read's level is older.

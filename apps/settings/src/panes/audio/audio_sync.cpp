@@ -155,6 +155,7 @@ void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
     open_level_request.reset();
   }
   drain_level_answers(document);
+  follow_tests();
   poll_topology(context.now);
   if (seed_pending) {
     seed(document);
@@ -238,6 +239,9 @@ void AudioPane::apply_topology(AudioGraph fresh) {
   std::erase_if(stream_routes, [&](const auto& entry) { return gone(entry.first); });
   std::erase_if(stream_volumes, [&](const auto& entry) { return gone(entry.first); });
   std::erase_if(stream_mutes, [&](const auto& entry) { return gone(entry.first); });
+  // The tests played on or read the old graph's defaults: they end quietly.
+  speaker_test.reset();
+  mic_test.reset();
   devices = device_lists_of(fresh);
   graph = std::move(fresh);
   request_rebuild();
@@ -291,7 +295,8 @@ void AudioPane::take_request(StateDocument& document) {
 void AudioPane::run_handlers(StateDocument& document) {
   set_levels(document);
   set_balance_and_mono(document);
-  // Devices, streams, profiles and the tests join here.
+  run_tests(document);
+  // Devices, streams and profiles join here.
   answer_unchanged_request();
 }
 

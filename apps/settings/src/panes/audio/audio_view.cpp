@@ -1,7 +1,8 @@
 // The Sound page, built from the pane's fields when a change it shows asks
-// for it: the Output card (volume, mute and, on a stereo output, balance and
-// mono) and the Input card (the input level). Every control is bound to the
-// Sound section's own action.
+// for it: the Output card (volume, mute and, on a stereo output, balance,
+// mono and the speaker test) and the Input card (the input level and the
+// microphone test). Every control is bound to the Sound section's own
+// action.
 
 #include "panes/audio/audio_keys.hpp"
 #include "panes/audio/audio_pane.hpp"
@@ -10,8 +11,16 @@
 #include "section_resources/sound_resource.hpp"
 #include "support/fatal.hpp"
 
+#include "text/percent.hpp"
+
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/slider.hpp>
+#include <kavo_ui/widgets/spacer.hpp>
+#include <kavo_ui/widgets/text.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+
+#include <algorithm>
 
 namespace settings::panes {
 namespace {
@@ -68,6 +77,53 @@ WidgetBox toggle(const Control& control, bool enabled = true) {
   return bound<kavo_ui::Toggle>(control, sound_toggle_binding, enabled);
 }
 
+// A button that invokes its action of the Sound node.
+WidgetBox
+action_button(std::string_view id, std::string_view label, std::string_view action, std::string_view invariant) {
+  auto binding = sound_action_binding(action);
+  if (!binding) {
+    fatal(audio_log_module, invariant);
+  }
+  return boxed(kavo_ui::Button(std::string(id), std::string(label)).on_action(std::move(*binding)));
+}
+
+// The speaker test button and, while diagnostics are shown, the two tones.
+void add_speaker_test(std::vector<WidgetBox>& rows, bool shown) {
+  rows.push_back(boxed(kavo_ui::Row()
+                           .push(action_button("settings.audio.advanced",
+                                               shown ? "Hide speaker test" : "Test speakers…",
+                                               "diagnostics",
+                                               "audio diagnostics action is published"))
+                           .push(boxed(kavo_ui::Spacer()))));
+  if (!shown) {
+    return;
+  }
+  rows.push_back(boxed(
+      kavo_ui::Row()
+          .push(action_button("settings.audio.test.left", "Left", "test-left", "left speaker test action is published"))
+          .push(action_button(
+              "settings.audio.test.right", "Right", "test-right", "right speaker test action is published"))
+          .push(boxed(kavo_ui::Spacer()))));
+  rows.push_back(caption_text("Plays a short, quiet tone only on the selected channel. Tests stop automatically."));
+}
+
+// The microphone test row: the meter's level while it runs, the test button
+// and what the test keeps.
+void add_microphone_test(std::vector<WidgetBox>& rows, bool running, float level) {
+  const long percent = std::max(0L, whole_percent(level));
+  std::string activity =
+      running ? "Input activity: " + std::to_string(percent) + "%" : std::string("Microphone test records no audio");
+  rows.push_back(boxed(kavo_ui::Row()
+                           .push(boxed(kavo_ui::Text(std::move(activity)).with_size(12)))
+                           .push(boxed(kavo_ui::Spacer()))
+                           .push(action_button("settings.audio.mic_test",
+                                               running ? "Stop test" : "Test microphone",
+                                               "microphone-meter",
+                                               "microphone meter action is published"))));
+  rows.push_back(caption_text("The test reads an eight-second level meter in memory. It never stores audio or routes "
+                              "the microphone to speakers."));
+}
+
 // The line under a control while its change runs.
 void add_change(std::vector<WidgetBox>& rows, const std::optional<std::string>& change) {
   if (change) {
@@ -79,7 +135,8 @@ WidgetBox output_card(bool stereo,
                       const media::audio::AudioCapabilities& capabilities,
                       const std::optional<std::string>& status,
                       const std::optional<std::string>& volume_change,
-                      const std::optional<std::string>& mute_change) {
+                      const std::optional<std::string>& mute_change,
+                      bool diagnostics_shown) {
   std::vector<WidgetBox> rows;
   rows.push_back(setting_row("Volume", slider(volume_control)));
   add_change(rows, volume_change);
@@ -95,6 +152,9 @@ WidgetBox output_card(bool stereo,
       rows.push_back(caption_text("Combines left and right across this desktop session. The session restores the "
                                   "physical output when you turn it off."));
     }
+    if (capabilities.channel_test) {
+      add_speaker_test(rows, diagnostics_shown);
+    }
   }
   if (status) {
     rows.push_back(caption_text(*status));
@@ -102,10 +162,13 @@ WidgetBox output_card(bool stereo,
   return card_box("Output", section_box(std::move(rows)));
 }
 
-WidgetBox input_card(const std::optional<std::string>& level_change) {
+WidgetBox input_card(const std::optional<std::string>& level_change, bool meter_offered, bool metering, float level) {
   std::vector<WidgetBox> rows;
   rows.push_back(setting_row("Input level", slider(input_volume_control)));
   add_change(rows, level_change);
+  if (meter_offered) {
+    add_microphone_test(rows, metering, level);
+  }
   return card_box("Input", section_box(std::move(rows)));
 }
 
@@ -117,8 +180,12 @@ std::unique_ptr<kavo_ui::Widget> AudioPane::view() const {
                               capabilities,
                               shown_status(),
                               level_change_text(LevelControl::output_volume),
-                              level_change_text(LevelControl::mute)));
-  cards.push_back(input_card(level_change_text(LevelControl::input_level)));
+                              level_change_text(LevelControl::mute),
+                              diagnostics_shown));
+  cards.push_back(input_card(level_change_text(LevelControl::input_level),
+                             capabilities.microphone_meter && graph.default_source() != nullptr,
+                             mic_test != nullptr,
+                             mic_level));
   return section_box_wide(std::move(cards));
 }
 

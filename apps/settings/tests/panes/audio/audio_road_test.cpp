@@ -71,6 +71,28 @@ TEST_F(AudioRoad, ThePublishedActionsChangeTheDeviceAndThePage) {
   EXPECT_NE(std::find(page.begin(), page.end(), "Mono output is active for this desktop session."), page.end());
 }
 
+TEST_F(AudioRoad, TheSpeakerTestActionsShowAndPlayTheirTones) {
+  open();
+  EXPECT_EQ(invoke("diagnostics", Json::object()), "succeeded: Speaker diagnostics shown.");
+  driver->pump();
+  auto page = kavo_test::page_texts(driver->root());
+  EXPECT_TRUE(kavo_test::shows(page, "Hide speaker test"));
+  EXPECT_TRUE(kavo_test::shows(page, "Left") && kavo_test::shows(page, "Right"));
+  EXPECT_EQ(invoke("test-left", Json::object()), "succeeded: left speaker test started.");
+  driver->pump();
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(driver->root()), "Playing a short left-channel tone…"));
+  EXPECT_EQ(invoke("test-right", Json::object()), "succeeded: right speaker test started.");
+  EXPECT_EQ(invoke("diagnostics", Json::object()), "succeeded: Speaker diagnostics hidden.");
+  driver->pump();
+  page = kavo_test::page_texts(driver->root());
+  EXPECT_TRUE(kavo_test::shows(page, "Test speakers…"));
+  EXPECT_FALSE(kavo_test::shows(page, "Left"));
+  EXPECT_EQ(invoke("microphone-meter", Json::object()), "succeeded: Microphone level test started for eight seconds.");
+  driver->pump();
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(driver->root()), "Stop test"));
+  EXPECT_EQ(invoke("microphone-meter", Json::object()), "succeeded: Microphone test stopped; no audio was saved.");
+}
+
 TEST_F(AudioRoad, AFailingVolumeIsReportedOnThePage) {
   device.fault("audio.set_volume", "Connection refused");
   open();
@@ -94,8 +116,14 @@ TEST_F(AudioRoad, TheSoundPageShowsItsCards) {
                                            "Combines left and right across this desktop session. The session "
                                            "restores the physical output when you turn it off.",
                                            "Input",
-                                           "Input level"};
+                                           "Input level",
+                                           "Microphone test records no audio",
+                                           "The test reads an eight-second level meter in memory. It never stores "
+                                           "audio or routes the microphone to speakers."};
   EXPECT_EQ(sound_page(driver->root()), stereo);
+  const auto buttons = kavo_test::page_texts(driver->root());
+  EXPECT_TRUE(kavo_test::shows(buttons, "Test speakers…"));
+  EXPECT_TRUE(kavo_test::shows(buttons, "Test microphone"));
   if (const char* shot = std::getenv("KAVO_SOUND_PAGE_PNG")) {
     ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
   }
@@ -107,7 +135,10 @@ TEST_F(AudioRoad, AOneChannelOutputHasNoBalanceOrMono) {
   open();
   app().select_section(SettingsSection::sound);
   driver->pump();
-  EXPECT_EQ(sound_page(driver->root()), (std::vector<std::string>{"Output", "Volume", "Mute", "Input", "Input level"}));
+  const auto page = sound_page(driver->root());
+  EXPECT_EQ(std::vector<std::string>(page.begin(), page.begin() + 5),
+            (std::vector<std::string>{"Output", "Volume", "Mute", "Input", "Input level"}));
+  EXPECT_FALSE(kavo_test::shows(kavo_test::page_texts(driver->root()), "Test speakers…"));
 }
 
 } // namespace
