@@ -357,5 +357,33 @@ TEST_F(NotificationsWindow, AnAgentsSwitchAndDaysWhileNetworkShowsReachThePageAn
   }
 }
 
+TEST_F(NotificationsWindow, AnAgentsMuteAndSwitchOnAnApplicationNodeReachItsCardAndTheFile) {
+  install_two_apps();
+  constexpr std::int64_t at = 1'800'000'000;
+  open_at(R"({"version":1})", at);
+  auto& road = kavo_test::install_action_road(*driver);
+  auto invoke = [&](std::string_view action, const char* args) {
+    auto outcome = kavo_test::invoke_on_road(*driver,
+                                             road,
+                                             "settings.notification-app:desk.editor",
+                                             action,
+                                             kavo_actions::ActionArgs{ordered_json::parse(args)});
+    EXPECT_TRUE(outcome) << action;
+    return outcome ? outcome->kind : kavo_ui::RoadOutcome::Kind::not_handled;
+  };
+
+  EXPECT_EQ(invoke("mute", R"({"choice":"For 8 hours"})"), kavo_ui::RoadOutcome::Kind::completed);
+  EXPECT_EQ(per_app().at("desk.editor").at("muted_until"), at + 28'800);
+  EXPECT_EQ(shown("notifications.app.desk.editor.mute"), "For 8 hours");
+  EXPECT_TRUE(per_app().at("desk.mail").at("muted_until").is_null());
+
+  EXPECT_EQ(invoke("banners", "{}"), kavo_ui::RoadOutcome::Kind::completed);
+  EXPECT_EQ(per_app().at("desk.editor").at("banners"), false);
+  auto* banners = find_widget<kavo_ui::Toggle>(driver->root(), "notifications.app.desk.editor.banners");
+  ASSERT_NE(banners, nullptr);
+  EXPECT_FALSE(banners->is_on());
+  EXPECT_TRUE(kavo_test::shows(texts(), "Notifications go to history without a banner."));
+}
+
 } // namespace
 } // namespace settings::panes
