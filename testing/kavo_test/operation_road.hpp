@@ -8,14 +8,12 @@
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <variant>
 
 namespace kavo_test {
@@ -30,21 +28,19 @@ inline kavo_ui::ActionRoad& install_action_road(kavo_ui::testing::Driver& driver
 }
 
 // How long to keep running frames for an operation's end: at most `frames`
-// frames, and after each one that found none, a pause for a process that
-// runs on its own, or with `worker_wakes`, when no frame is due, a wait for
-// the wake a worker sends with its result.
+// frames, and with `worker_wakes`, when no frame is due, a wait for the wake
+// a worker (or a watched command's end) sends with its result.
 struct Patience {
   int frames = 8;
-  std::chrono::milliseconds pause{0};
   bool worker_wakes = false;
 };
 
 // The action road takes a set-setting in the frame after a new pane's
 // first sync: more frames than an operation on the root.
-inline constexpr Patience road_patience{16, std::chrono::milliseconds{0}};
+inline constexpr Patience road_patience{16};
 
 // For an operation a pane carries out on a worker: never waits on the clock.
-inline constexpr Patience worker_patience{64, std::chrono::milliseconds{0}, true};
+inline constexpr Patience worker_patience{64, true};
 
 // Runs frames until `poll` answers (it is asked before each frame and
 // after the last one); none when it never did.
@@ -57,9 +53,6 @@ template <class Poll> auto poll_frames(kavo_ui::testing::Driver& driver, Poll po
       driver.surface().wait(std::nullopt);
     }
     driver.run_frame();
-    if (patience.pause.count() > 0) {
-      std::this_thread::sleep_for(patience.pause);
-    }
   }
   return poll();
 }

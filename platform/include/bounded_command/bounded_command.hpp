@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,11 @@ public:
   // None while the command runs; then its output, or the error that ended it.
   // Once finished, every call returns the same result.
   std::expected<std::optional<Output>, Error> try_wait();
+
+  // Calls `notify` once, on the watcher's thread, when the command has ended
+  // (at once, on this thread, when it already has): a poller that waits for
+  // a wake learns when to look again.
+  void on_end(std::function<void()> notify);
 
   // The process id of the started program (its process group has the same id).
   pid_t pid() const { return child_pid; }

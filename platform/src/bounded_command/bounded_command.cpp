@@ -27,6 +27,7 @@ namespace bounded_command {
 struct AsyncCommand::State {
   std::mutex mutex;
   std::optional<std::expected<Output, Error>> result;
+  std::function<void()> on_end;
 };
 
 namespace {
@@ -463,6 +464,20 @@ std::expected<std::optional<Output>, Error> AsyncCommand::try_wait() {
   return std::optional<Output>(**state->result);
 }
 
+void AsyncCommand::on_end(std::function<void()> notify) {
+  if (!state || !notify) {
+    return;
+  }
+  {
+    std::lock_guard lock(state->mutex);
+    if (!state->result) {
+      state->on_end = std::move(notify);
+      return;
+    }
+  }
+  notify();
+}
+
 std::expected<AsyncCommand, Error> spawn_prepared(std::string_view program,
                                                   const std::vector<std::string>& args,
                                                   std::optional<std::string_view> input,
@@ -479,8 +494,15 @@ std::expected<AsyncCommand, Error> spawn_prepared(std::string_view program,
     // limits and reaps the child, whether or not the handle is still held.
     std::thread([state, watched = std::move(*execution)]() mutable {
       auto result = watched.run_to_end();
-      std::lock_guard lock(state->mutex);
-      state->result = std::move(result);
+      std::function<void()> notify;
+      {
+        std::lock_guard lock(state->mutex);
+        state->result = std::move(result);
+        notify = std::move(state->on_end);
+      }
+      if (notify) {
+        notify();
+      }
     }).detach();
   } catch (const std::system_error& e) {
     return std::unexpected(Error{ErrorKind::failed, "could not watch " + std::string(program) + ": " + e.what()});

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <semaphore>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -235,6 +236,21 @@ TEST(BoundedCommandAsync, TryWaitReportsNotFinishedThenTheOutput) {
   ASSERT_TRUE(again && *again);
   EXPECT_EQ((*again)->stdout_bytes, "got hello\n");
   EXPECT_TRUE(process_over(command->pid(), false));
+}
+
+TEST(BoundedCommandAsync, TheEndIsAnnouncedOnceWhenItComesAndAtOnceWhenItHasCome) {
+  auto command = bounded_command::spawn_prepared("/bin/sh", {"-c", "read line; echo done"}, "go\n", mib, 10s);
+  ASSERT_TRUE(command) << command.error().display();
+  std::counting_semaphore<> ended{0};
+  command->on_end([&] { ended.release(); });
+  ended.acquire();
+  auto polled = command->try_wait();
+  ASSERT_TRUE(polled && *polled) << "announced before the result was there";
+  EXPECT_EQ((*polled)->stdout_bytes, "done\n");
+
+  int later = 0;
+  command->on_end([&] { ++later; });
+  EXPECT_EQ(later, 1);
 }
 
 TEST(BoundedCommandAsync, TheTimeLimitEndsInAnError) {

@@ -175,6 +175,17 @@ IdentityError invalid(std::string text) {
   return IdentityError{IdentityErrorKind::invalid_data, std::move(text)};
 }
 
+IdentityResult<void> only_this_identity(const StoredFleet& fleet, const std::array<std::uint8_t, 32>& identity_key) {
+  const auto foreign_cert = std::ranges::any_of(
+      fleet.certificates, [&](const DeviceCert& cert) { return cert.user_public_key != identity_key; });
+  const auto foreign_revocation = std::ranges::any_of(
+      fleet.revocations, [&](const RevocationEntry& entry) { return entry.user_public_key != identity_key; });
+  if (foreign_cert || foreign_revocation) {
+    return std::unexpected(invalid(std::string(fleet_message::other_identity)));
+  }
+  return {};
+}
+
 } // namespace
 
 std::filesystem::path fleet_path(const std::filesystem::path& root, std::string_view identity_id) {
@@ -254,13 +265,8 @@ IdentityResult<std::vector<FleetDevice>> load_active_fleet() {
   if (!fleet) {
     return std::unexpected(std::move(fleet.error()));
   }
-  const auto& identity_key = active->identity.key_bytes;
-  const auto foreign_cert = std::ranges::any_of(
-      fleet->certificates, [&](const DeviceCert& cert) { return cert.user_public_key != identity_key; });
-  const auto foreign_revocation = std::ranges::any_of(
-      fleet->revocations, [&](const RevocationEntry& entry) { return entry.user_public_key != identity_key; });
-  if (foreign_cert || foreign_revocation) {
-    return std::unexpected(invalid(std::string(fleet_message::other_identity)));
+  if (auto own = only_this_identity(*fleet, active->identity.key_bytes); !own) {
+    return std::unexpected(std::move(own.error()));
   }
   auto key = load_device_signing_key();
   if (!key) {
@@ -296,6 +302,11 @@ IdentityResult<void> record_revocation(const std::array<std::uint8_t, 32>& targe
   auto fleet = load_fleet(active->directory, active->identity.id);
   if (!fleet) {
     return std::unexpected(std::move(fleet.error()));
+  }
+  // A revocation of another identity would otherwise count as this one's
+  // (and be skipped as done), and a fleet the list refuses would be written.
+  if (auto own = only_this_identity(*fleet, active->identity.key_bytes); !own) {
+    return std::unexpected(std::move(own.error()));
   }
   if (std::ranges::none_of(fleet->certificates,
                            [&](const DeviceCert& cert) { return cert.device_public_key == target; })) {

@@ -27,6 +27,17 @@ void write_json(const IdentityFixture& fixture, const Json& document) {
   kavo_test::write_file(fixture.fleet_file(), document.dump(2));
 }
 
+// A revocation of the laptop that verifies, signed by a key that is not the
+// fleet's identity.
+void add_foreign_revocation(IdentityFixture& fixture) {
+  kavo_user_identity::RevocationEntry entry{
+      test_key(2), test_key(IdentityFixture::laptop), 5, RevocationReason::Lost, {}};
+  auto digest = *kavo_user_identity::revocation::revocation_signing_digest(entry);
+  entry.signature = *kavo_user_identity::ed25519::sign(test_seed(2), digest);
+  fixture.fleet.revocations.push_back(entry);
+  fixture.write();
+}
+
 struct ErrorCase {
   const char* name;
   std::function<void(IdentityFixture&)> arrange;
@@ -70,15 +81,16 @@ TEST(DeviceFleet, BrokenFilesAndRefusedRevocationsLeaveTheFileAsItWas) {
        std::nullopt,
        "expected 64-byte signature, got 63 at line"},
       {"a revocation by another identity",
-       [](auto& f) {
-         kavo_user_identity::RevocationEntry entry{
-             test_key(2), test_key(IdentityFixture::laptop), 5, RevocationReason::Lost, {}};
-         auto digest = *kavo_user_identity::revocation::revocation_signing_digest(entry);
-         entry.signature = *kavo_user_identity::ed25519::sign(test_seed(2), digest);
-         f.fleet.revocations.push_back(entry);
-         f.write();
-       },
+       add_foreign_revocation,
        std::nullopt,
+       "device fleet contains another identity"},
+      {"revoking a device another identity revoked",
+       add_foreign_revocation,
+       IdentityFixture::laptop,
+       "device fleet contains another identity"},
+      {"revoking beside another identity's revocation",
+       add_foreign_revocation,
+       IdentityFixture::server,
        "device fleet contains another identity"},
       {"no active identity",
        [](auto& f) {

@@ -80,6 +80,8 @@ std::optional<std::string> DeviceMeshPane::apply_device_config() {
     return status_line;
   }
   apply_command = std::move(*started);
+  // The window looks again as soon as the apply ends, not only at its next poll.
+  apply_command->on_end([wake = workers.waker()] { wake.wake(); });
   status_line = std::string(saving_text);
   return std::nullopt;
 }

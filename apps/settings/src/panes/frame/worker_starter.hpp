@@ -110,6 +110,10 @@ public:
   // test runs it.
   static WorkerStarter holding(std::shared_ptr<HeldWorkers> jobs);
 
+  // The wake its workers send: for work that ends on a thread the starter
+  // did not start (a watched command).
+  const kavo_ui::WakeHandle& waker() const { return wake; }
+
   // The group this starter's threads belong to; each starter has its own
   // until it is moved to another.
   const std::shared_ptr<WorkerGroup>& group() const { return threads; }

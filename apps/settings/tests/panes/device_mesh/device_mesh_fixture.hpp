@@ -8,6 +8,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/workers.hpp>
 #include <os_actions/system_path.hpp>
 #include <settings_store/config_root.hpp>
 #include <sim/device_store.hpp>
@@ -18,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <thread>
+#include <memory>
 
 namespace settings::panes {
 
@@ -84,6 +85,7 @@ protected:
 
   DeviceMeshPane open(bool attach_status = true) {
     auto pane = DeviceMeshPane().with_mesh_requests(requests);
+    pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(wake)));
     if (attach_status) {
       return std::move(pane).with_status(status);
     }
@@ -103,13 +105,12 @@ protected:
     sync(pane);
   }
 
-  // Syncs until the running apply has ended; its process is polled, not waited for.
+  // Syncs until the running applies have ended, each sync after the wake
+  // that the end of an apply sends.
   void settle(DeviceMeshPane& pane) {
-    for (int round = 0; round < 5000 && pane.applying(); ++round) {
+    for (int round = 0; round < 64 && pane.applying(); ++round) {
+      wake->wait();
       sync(pane);
-      if (pane.applying()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
     }
     ASSERT_FALSE(pane.applying()) << "the apply did not end";
   }
@@ -121,6 +122,7 @@ protected:
   OperationStatusCell status{OperationStatus::idle()};
   kavo_ui::StateDocument document;
   kavo_ui::Instant now{100, 0};
+  std::shared_ptr<kavo_test::WorkerWake> wake = std::make_shared<kavo_test::WorkerWake>();
 };
 
 } // namespace settings::panes

@@ -26,8 +26,9 @@ using kavo_ui::RoadOutcome;
 using kavo_ui::testing::Driver;
 
 constexpr std::string_view section_id = "settings.section:devices_sync";
-// The apply is a process of its own: frames run until it has ended.
-constexpr kavo_test::Patience apply_patience{3000, std::chrono::milliseconds{2}};
+// The apply is a process of its own whose end wakes the window: frames run
+// until it has ended, waiting for that wake in between.
+constexpr kavo_test::Patience apply_patience = kavo_test::worker_patience;
 
 class DeviceMeshRoad : public DeviceMeshFixture {
 protected:
