@@ -55,6 +55,10 @@ bool UpdatesPane::needs_redraw() const {
   return page() != nullptr && page()->needs_redraw();
 }
 
+bool UpdatesPane::needs_idle_sync() const {
+  return install_events.has_value() || (page() != nullptr && page()->needs_idle_sync());
+}
+
 kavo_ui::InvokeOutcome UpdatesPane::invoke_resource_operation(kavo_ui::OperationClass operation_class,
                                                               std::string_view kind,
                                                               std::string_view payload,

@@ -90,6 +90,10 @@ struct UpdateServices {
   std::function<ImageStatus(const std::optional<std::string>&)> read_image;
   std::function<std::string()> clock;
   std::function<std::expected<void, std::string>()> restart_command;
+  // Starts installing the updates; the installer's events arrive on the receiver.
+  std::function<std::expected<channel::Receiver<os_actions::firmware::FirmwareInstallEvent>, std::string>(
+      const std::vector<os_actions::firmware::FirmwareUpdate>&)>
+      start_firmware_install = os_actions::firmware::start_firmware_install;
 };
 
 // The production services: the system back end, the device's "/etc/os-release", the
@@ -111,6 +115,8 @@ public:
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "UpdatesPane"; }
   bool needs_redraw() const override;
+  // While an installation runs its events are polled at every idle sync.
+  bool needs_idle_sync() const override;
   kavo_ui::InvokeOutcome invoke_resource_operation(kavo_ui::OperationClass operation_class,
                                                    std::string_view kind,
                                                    std::string_view payload,
@@ -153,6 +159,9 @@ private:
   void drain_status_results(kavo_ui::StateDocument& document);
   void drain_check_results();
   void drain_refresh_results();
+  void drain_install_events();
+  // One installer event; whether it ended the installation.
+  bool take_install_event(os_actions::firmware::FirmwareInstallEvent event);
   void write_controls(kavo_ui::StateDocument& document) const;
   void seed(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::StateDocument& document);

@@ -6,6 +6,7 @@
 #include "actions/state_values.hpp"
 #include "operations/operation_json.hpp"
 
+#include <algorithm>
 #include <variant>
 
 namespace settings::panes {
@@ -94,6 +95,7 @@ void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   drain_check_results();
   drain_refresh_results();
   drain_change_results(working);
+  drain_install_events();
   take_request(working);
   if (status_attached) {
     write_running_operation(working);
@@ -237,6 +239,63 @@ void UpdatesPane::drain_refresh_results() {
   firmware_history = std::unexpected(error);
   notice = "Firmware metadata could not be refreshed: " + error;
   publish_update_failure(refresh, *notice);
+}
+
+// Every event that waits, in order; the stream is dropped once it has ended.
+void UpdatesPane::drain_install_events() {
+  if (!install_events) {
+    return;
+  }
+  bool ended = false;
+  while (true) {
+    auto received = install_events->try_recv();
+    if (received) {
+      ended = take_install_event(std::move(*received)) || ended;
+      request_rebuild();
+      continue;
+    }
+    if (received.error() == channel::TryRecvError::empty && !ended) {
+      return;
+    }
+    break;
+  }
+  const bool closed_early = !ended;
+  install_events.reset();
+  if (closed_early) {
+    // The installer went away without a last word: the installation failed.
+    take_install_event(os_actions::firmware::install_event::Failed{"firmware installer stopped"});
+    request_rebuild();
+  }
+}
+
+bool UpdatesPane::take_install_event(os_actions::firmware::FirmwareInstallEvent event) {
+  namespace event_kind = os_actions::firmware::install_event;
+  const UpdateOperation install = update_operation::InstallFirmware{};
+  if (const auto* preparing = std::get_if<event_kind::Preparing>(&event)) {
+    install_state = install_state::Running{"Preparing " + std::to_string(preparing->count) + " update(s)…", 0};
+    return false;
+  }
+  if (auto* progress = std::get_if<event_kind::Progress>(&event)) {
+    const auto* running = std::get_if<install_state::Running>(&install_state);
+    // The shown percentage never goes back within one installation.
+    const std::uint8_t shown = running != nullptr ? std::max(running->percent, progress->percent) : progress->percent;
+    install_state = install_state::Running{std::move(progress->message), shown};
+    return false;
+  }
+  if (const auto* finished = std::get_if<event_kind::Finished>(&event)) {
+    install_state = install_state::Finished{finished->restart_required};
+    notice = finished->restart_required ? "Firmware installation finished. Restart to activate the update."
+                                        : "Firmware installation finished successfully.";
+    firmware_updates = os_actions::firmware::get_firmware_updates();
+    firmware_history = os_actions::firmware::get_firmware_history();
+    publish_update_success(install, "firmware installation finished");
+    return true;
+  }
+  const auto& failed = std::get<event_kind::Failed>(event);
+  install_state = install_state::Idle{};
+  notice = "Firmware installation failed: " + failed.message;
+  publish_update_failure(install, *notice);
+  return true;
 }
 
 } // namespace settings::panes

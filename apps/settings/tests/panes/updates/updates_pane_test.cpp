@@ -8,6 +8,7 @@
 
 #include "prefs/settings_document.hpp"
 
+#include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
@@ -481,6 +482,73 @@ TEST_F(UpdatesPaneTest, TheNoticeCardComesFirstTitledByItsKind) {
   auto titles = card_titles(*pane.fresh_page());
   EXPECT_EQ(titles.front(), "That did not work");
   EXPECT_EQ(titles.at(1), "Update overview");
+}
+
+} // namespace
+} // namespace settings::panes
+
+namespace settings::panes {
+namespace {
+
+using os_actions::firmware::FirmwareInstallEvent;
+namespace event = os_actions::firmware::install_event;
+
+// The Updates pane whose installer hands out channels the test fills itself.
+class FirmwareInstallTest : public UpdatesPaneTest {
+protected:
+  FirmwareInstallTest() {
+    kavo_test::write_device(
+        sandbox, R"({"firmware": {"updates": [{"name": "System Firmware"}], "history": [], "install": []}})");
+  }
+
+  UpdatesPane installing_pane() {
+    auto services = fake_services(system);
+    services.start_firmware_install = [this](const std::vector<os_actions::firmware::FirmwareUpdate>&) {
+      ++installs;
+      auto [sender, receiver] = channel::make_channel<FirmwareInstallEvent>();
+      installer.emplace(std::move(sender));
+      return std::expected<channel::Receiver<FirmwareInstallEvent>, std::string>(std::move(receiver));
+    };
+    return UpdatesPane(std::move(services)).with_requests(requests).with_status(status);
+  }
+
+  std::optional<channel::Sender<FirmwareInstallEvent>> installer;
+  int installs = 0;
+};
+
+TEST_F(FirmwareInstallTest, EventsEndTheInstallationOnceAndAStreamThatClosesEarlyFailsIt) {
+  auto pane = installing_pane();
+  open(pane);
+  request(pane, update_operation::InstallFirmware{});
+  EXPECT_EQ(outcome(), "running");
+  EXPECT_TRUE(pane.needs_idle_sync());
+  installer->send(event::Progress{"Writing…", 10});
+  installer.reset();
+  sync(pane);
+  EXPECT_EQ(outcome(), "failed: Firmware installation failed: firmware installer stopped");
+  EXPECT_TRUE(shows(pane, "Firmware installation failed: firmware installer stopped"));
+  EXPECT_FALSE(pane.needs_idle_sync());
+  EXPECT_FALSE(pane.needs_redraw());
+
+  // The next request is carried out.
+  request(pane, update_operation::InstallFirmware{});
+  EXPECT_EQ(installs, 2);
+  installer->send(event::Preparing{2});
+  installer->send(event::Finished{true});
+  sync(pane);
+  EXPECT_EQ(outcome(), "succeeded: firmware installation finished");
+  EXPECT_TRUE(shows(pane, "Firmware installation finished. Restart to activate the update."));
+  EXPECT_FALSE(pane.needs_idle_sync());
+}
+
+TEST_F(FirmwareInstallTest, FirmwareWorkRefusesMoreFirmwareWork) {
+  auto pane = installing_pane();
+  open(pane);
+  request(pane, update_operation::InstallFirmware{});
+  request(pane, update_operation::RefreshFirmware{});
+  EXPECT_EQ(outcome(), "failed: firmware work is already in progress");
+  EXPECT_FALSE(shows(pane, "Firmware work is already in progress"));
+  EXPECT_EQ(installs, 1);
 }
 
 } // namespace
