@@ -5,6 +5,8 @@
 //                         "color_profile": "srgb.icc" or null, "mirror": "DP-1" or null,
 //                         "x": 0, "y": 0}, …}}
 
+#include "display_config_json.hpp"
+
 #include <settings_store/display_config.hpp>
 
 #include <sim/device_store.hpp>
@@ -43,24 +45,53 @@ OutputConfig entry_of(const sim::Json& entry) {
   return config;
 }
 
+sim::Json entry_json(const OutputConfig& entry) {
+  sim::Json json = sim::Json::object();
+  json["enabled"] = entry.enabled;
+  json["primary"] = entry.primary;
+  json["scale"] = entry.scale;
+  json["mode"] = entry.mode ? sim::Json(*entry.mode) : sim::Json(nullptr);
+  json["transform"] = entry.transform;
+  json["hdr"] = entry.hdr;
+  json["vrr"] = entry.vrr;
+  json["color_profile"] = entry.color_profile ? sim::Json(*entry.color_profile) : sim::Json(nullptr);
+  json["mirror"] = entry.mirror ? sim::Json(*entry.mirror) : sim::Json(nullptr);
+  json["x"] = entry.x;
+  json["y"] = entry.y;
+  return json;
+}
+
 } // namespace
 
-DisplayConfig DisplayConfig::load() {
+DisplayConfig config_of_json(const sim::Json& stored) {
   DisplayConfig config;
-  auto section = sim::device().read("displays", "load_config");
-  if (!section) {
+  if (!stored.is_object()) {
     return config;
   }
-  auto stored = section->find("config");
-  if (stored == section->end() || !stored->is_object()) {
-    return config;
-  }
-  for (const auto& [connector, entry] : stored->items()) {
+  for (const auto& [connector, entry] : stored.items()) {
     if (entry.is_object() && !connector.empty()) {
       config.outputs.emplace(connector, entry_of(entry));
     }
   }
   return config;
+}
+
+sim::Json config_json(const DisplayConfig& config) {
+  sim::Json json = sim::Json::object();
+  for (const auto& [connector, entry] : config.outputs) {
+    json[connector] = entry_json(entry);
+  }
+  return json;
+}
+
+DisplayConfig DisplayConfig::load() {
+  settle_display_transaction();
+  auto section = sim::device().read("displays", "load_config");
+  if (!section) {
+    return {};
+  }
+  auto stored = section->find("config");
+  return stored == section->end() ? DisplayConfig{} : config_of_json(*stored);
 }
 
 } // namespace settings_store::hardware

@@ -11,6 +11,8 @@
 
 #include <settings_store/display_snapshot.hpp>
 
+#include "display_config_json.hpp"
+
 #include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
 #include <sim/device_store.hpp>
@@ -137,6 +139,7 @@ std::optional<std::filesystem::path> display_snapshot_path() {
     return std::nullopt;
   }
   auto path = device_file->parent_path() / snapshot_file_name;
+  settle_display_transaction();
   follow_outputs(path);
   return path;
 }
@@ -146,6 +149,7 @@ std::optional<std::string> OutputDescriptor::card_qualifier() const {
 }
 
 std::optional<DisplayHardwareSnapshot> DisplayHardwareSnapshot::load() {
+  settle_display_transaction();
   auto section = sim::device().read(service, "load_snapshot");
   if (!section) {
     return std::nullopt;

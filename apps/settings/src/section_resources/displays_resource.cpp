@@ -187,6 +187,31 @@ Resource output_node(const OutputDescriptor& output, const std::vector<NamedOutp
   return node;
 }
 
+struct TransactionAction {
+  std::string_view id;
+  std::string_view label;
+  DisplayOperation operation;
+};
+
+// Parameterless: they carry out what the pane has staged or applied.
+Resource with_transaction_actions(Resource node) {
+  const std::array<TransactionAction, 3> actions = {{
+      {"apply", "Apply staged display changes", Apply{}},
+      {"confirm", "Keep display changes", Confirm{}},
+      {"revert", "Revert display changes", Revert{}},
+  }};
+  for (const auto& action : actions) {
+    auto spec = fixed_operation_spec(
+        action.id, std::string(action.label), kavo_actions::mode_effect, display_operation::kind, action.operation);
+    if (spec) {
+      node = Resource::with_action(
+          std::move(node),
+          ActionSpec::with_contract(std::move(*spec), contract_tags({"device-local", "display", "transaction"})));
+    }
+  }
+  return node;
+}
+
 ActionSpec auto_brightness_action() {
   return switch_action<SetAutoBrightness>("auto_brightness", "Set automatic brightness");
 }
@@ -216,6 +241,7 @@ Resource displays_section() {
   for (auto* build : {&night_light_action, &warmth_action, &brightness_action, &scale_action}) {
     node = Resource::with_action(std::move(node), build());
   }
+  node = with_transaction_actions(std::move(node));
   // Read once per build: every output node and option list agrees.
   if (const auto snapshot = settings_store::hardware::DisplayHardwareSnapshot::load()) {
     const auto outputs = first_entries(snapshot->outputs);
@@ -234,6 +260,10 @@ Resource display_output_resource(std::string_view connector, ActionSpec spec) {
   auto node =
       new_resource_owned(std::string(output_id_prefix) + std::string(connector), output_type, std::string(connector));
   return Resource::with_action(std::move(node), std::move(spec));
+}
+
+std::optional<kavo_actions::ActionBinding<void>> display_action_binding(std::string_view action_id) {
+  return kavo_actions::ActionBinding<void>::unit_for(displays_section(), action_id);
 }
 
 std::optional<kavo_actions::ActionBinding<bool>> display_output_toggle_binding(std::string_view action_id,

@@ -30,6 +30,9 @@ std::optional<kavo_actions::ActionBinding<std::string>> night_light_warmth_bindi
 // "brightness": the number binding ({"value": 0 to 1}).
 std::optional<kavo_actions::ActionBinding<double>> brightness_binding(std::string_view action_id);
 
+// "apply", "confirm" or "revert" of the section.
+std::optional<kavo_actions::ActionBinding<void>> display_action_binding(std::string_view action_id);
+
 // The output node titled with the connector, carrying only the action.
 kavo_actions::Resource display_output_resource(std::string_view connector, kavo_actions::ActionSpec spec);
 

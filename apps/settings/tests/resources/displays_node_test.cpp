@@ -54,7 +54,20 @@ TEST(DisplaysSection, PublishesTheWholeDesktopActionsAfterOpen) {
       {"brightness", "Set brightness", "value", ParamKind::number, {}},
       {"scale", "Set display scale", "choice", ParamKind::text, {"100%", "125%", "150%", "175%", "200%"}},
   };
-  ASSERT_EQ(node.actions.size(), std::size(expected) + 1);
+  ASSERT_EQ(node.actions.size(), std::size(expected) + 4);
+  const struct {
+    std::string id;
+    std::string label;
+  } transaction[] = {{"apply", "Apply staged display changes"},
+                     {"confirm", "Keep display changes"},
+                     {"revert", "Revert display changes"}};
+  for (std::size_t i = 0; i < std::size(transaction); ++i) {
+    const auto& spec = node.actions[std::size(expected) + 1 + i];
+    EXPECT_EQ(spec.id, transaction[i].id);
+    EXPECT_EQ(spec.label, transaction[i].label);
+    EXPECT_TRUE(spec.params.empty());
+    EXPECT_EQ(spec.contract.tags, (std::vector<std::string>{"device-local", "display", "transaction"}));
+  }
   EXPECT_EQ(node.actions[0].id, "open");
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const auto& spec = node.actions[i + 1];
@@ -229,7 +242,11 @@ TEST(DisplaysSection, OutputsOfUnusualDevices) {
 
   device["displays"].erase("outputs");
   kavo_test::write_device(sandbox, device.dump());
-  EXPECT_TRUE(displays_section().children.empty());
+  const auto without = displays_section();
+  EXPECT_TRUE(without.children.empty());
+  ASSERT_EQ(without.actions.size(), 8u);
+  EXPECT_EQ(without.actions[7].id, "revert") << "the transaction actions need no snapshot";
+  EXPECT_EQ(without.actions[7].encode(ActionArgs{}), display(R"("Revert")"));
 }
 
 TEST(DisplaysSection, TheOutputLookupsBindThePanesControls) {

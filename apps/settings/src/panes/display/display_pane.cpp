@@ -76,6 +76,12 @@ DisplayPane::DisplayPane() : dispatcher(os_actions::real_dispatcher()) {
   prefs = SettingsPrefs::load().display;
   config = hw::DisplayConfig::load();
   snapshot_mtime = snapshot_modification_time();
+  // A transaction stored before the pane existed has been reported already.
+  transaction = hw::DisplayTransaction::load();
+  if (transaction) {
+    last_transaction = std::pair(transaction->state, transaction->id);
+    shown_countdown = display_countdown(transaction, hw::unix_ms());
+  }
 }
 
 DisplayPane&& DisplayPane::with_requests(DeviceLocalRequestCell cell) && {

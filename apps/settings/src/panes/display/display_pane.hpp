@@ -16,6 +16,7 @@
 #include <kavo_ui/instant.hpp>
 #include <os_actions/dispatcher.hpp>
 #include <settings_store/display_config.hpp>
+#include <settings_store/display_transaction.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -57,6 +58,8 @@ public:
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "DisplayPane"; }
+  // While the transaction moves on its own or an Apply, Keep or Revert runs.
+  bool needs_idle_sync() const override;
 
   // The test seam: the display probe has not reported yet.
   bool probing() const { return seed_pending || probe_results.has_value(); }
@@ -88,6 +91,15 @@ private:
                             bool& unplaced) const;
   bool normalise_primary(kavo_ui::StateDocument& document, settings_store::hardware::DisplayConfig& working) const;
   bool share_mirror_modes(settings_store::hardware::DisplayConfig& working) const;
+  // Apply, Keep and Revert: the calls to the compositor.
+  void handle_transaction(kavo_ui::StateDocument& document);
+  void request_transaction();
+  void answer_transaction(bool keep);
+  // Follows the stored transaction: the card, the countdown and the outcome
+  // of the operation that moved it.
+  void poll_transaction(kavo_ui::StateDocument& document, std::uint64_t now_ms);
+  bool first_call_for_running();
+  void forget_finished_call();
   // What the per-output controls show: the staged configuration, else the
   // committed one.
   const settings_store::hardware::DisplayConfig& shown_config() const;
@@ -114,6 +126,14 @@ private:
   std::optional<kavo_ui::Instant> last_snapshot_check;
   std::optional<std::filesystem::file_time_type> snapshot_mtime;
   bool refresh_pending = true;
+  // The last (state, id) of the transaction seen; the stored one at first.
+  std::optional<std::pair<std::uint8_t, std::uint64_t>> last_transaction;
+  std::optional<settings_store::hardware::DisplayTransaction> transaction;
+  std::uint64_t shown_countdown = 0;
+  // The operation for which the compositor was called, while it runs.
+  std::optional<std::string> called_for;
+  // The transaction the last Apply asked for.
+  std::optional<std::uint64_t> requested_transaction;
 
   void watch_snapshot(kavo_ui::Instant now);
   void refresh(kavo_ui::StateDocument& document);
@@ -140,6 +160,11 @@ std::string display_output_key(std::string_view connector, std::string_view fiel
 // The configuration entry an output gets when its configuration has none:
 // enabled, primary only at index 0, at (1920 × index, 0).
 settings_store::hardware::OutputConfig display_output_entry_or_default(std::size_t index);
+
+// The whole seconds left until the transaction's deadline, rounded up; 0
+// without one or once it has passed.
+std::uint64_t display_countdown(const std::optional<settings_store::hardware::DisplayTransaction>& transaction,
+                                std::uint64_t now_ms);
 
 // The modification time of the display snapshot file, when it has one.
 std::optional<std::filesystem::file_time_type> snapshot_modification_time();

@@ -124,6 +124,7 @@ void DisplayPane::take_request(StateDocument& document) {
   set_brightness(document);
   apply_preferences(document, true);
   stage_output_change(document);
+  handle_transaction(document);
 }
 
 // `gated` means the gated handlers may act: no status to follow, or a
@@ -135,7 +136,9 @@ void DisplayPane::run_handlers(StateDocument& document, bool gated) {
   apply_preferences(document, gated);
   if (gated) {
     stage_output_change(document);
+    handle_transaction(document);
   }
+  poll_transaction(document, settings_store::hardware::unix_ms());
 }
 
 } // namespace settings::panes

@@ -5,6 +5,7 @@
 #include "panes/display/display_labels.hpp"
 #include "panes/display/display_output_card.hpp"
 #include "panes/display/display_pane.hpp"
+#include "panes/display/display_transaction_card.hpp"
 
 #include "model/display/display_choices.hpp"
 #include "rows/setting_rows.hpp"
@@ -109,7 +110,7 @@ std::unique_ptr<kavo_ui::Widget> DisplayPane::view() const {
                     outputs,
                     found == config.outputs.end() ? display_output_entry_or_default(index) : found->second));
   }
-  // The transaction card comes here.
+  cards.push_back(transaction_card(transaction, staged.has_value(), shown_countdown));
   cards.push_back(brightness_card(has_ambient_light_sensor, prefs.night_light_temperature));
   return section_box_wide(std::move(cards));
 }

@@ -1,0 +1,178 @@
+// The display transaction as the pane follows it: Apply, Keep and Revert
+// hand the staged configuration to the compositor, once per running
+// operation, and the transaction is watched at every sync so that the page
+// and the operation that caused a change follow it.
+
+#include "actions/state_values.hpp"
+#include "panes/display/display_keys.hpp"
+#include "panes/display/display_pane.hpp"
+
+#include <logging/log.hpp>
+
+namespace settings::panes {
+namespace {
+
+namespace hw = settings_store::hardware;
+namespace keys = display_keys;
+namespace states = hw::transaction_state;
+using kavo_ui::StateDocument;
+
+constexpr std::string_view nothing_staged = "There are no staged display changes to apply.";
+constexpr std::string_view staging_failed_prefix = "Display configuration could not be staged: ";
+constexpr std::string_view nothing_to_keep = "There is no display transaction to keep.";
+constexpr std::string_view keep_failed_prefix = "Display configuration could not be kept: ";
+constexpr std::string_view nothing_to_revert = "There is no display transaction to revert.";
+constexpr std::string_view revert_failed_prefix = "Display configuration could not be reverted: ";
+constexpr std::string_view applied_message =
+    "Display changes applied. Keep or revert them before the safety test ends.";
+constexpr std::string_view kept_message = "Display changes kept.";
+constexpr std::string_view reverted_message = "Display changes reverted.";
+constexpr std::string_view rejected_message = "Display configuration was rejected.";
+
+// Reads a transaction button and writes it back off.
+bool take_press(StateDocument& document, std::string_view key) {
+  if (state_bool_at(document, key) != true) {
+    return false;
+  }
+  put_state(document, key, false);
+  return true;
+}
+
+template <class T> bool runs(const std::optional<DisplayOperation>& running) {
+  return running && std::holds_alternative<T>(*running);
+}
+
+} // namespace
+
+std::uint64_t display_countdown(const std::optional<hw::DisplayTransaction>& transaction, std::uint64_t now_ms) {
+  if (!transaction || !transaction->deadline || *transaction->deadline <= now_ms) {
+    return 0;
+  }
+  return (*transaction->deadline - now_ms + 999) / 1000;
+}
+
+// The call is made once per running operation; without a status to follow,
+// once per press.
+bool DisplayPane::first_call_for_running() {
+  auto status = status_attached ? status_cell.snapshot() : OperationStatus::idle();
+  if (status.tag() != OperationStatus::Tag::running) {
+    return true;
+  }
+  if (called_for == *status.operation()) {
+    return false;
+  }
+  called_for = *status.operation();
+  return true;
+}
+
+void DisplayPane::forget_finished_call() {
+  if (!called_for) {
+    return;
+  }
+  auto status = status_attached ? status_cell.snapshot() : OperationStatus::idle();
+  if (status.tag() != OperationStatus::Tag::running || *status.operation() != *called_for) {
+    called_for.reset();
+  }
+}
+
+void DisplayPane::handle_transaction(StateDocument& document) {
+  if (take_press(document, keys::apply) && first_call_for_running()) {
+    request_transaction();
+  }
+  if (take_press(document, keys::keep) && first_call_for_running()) {
+    answer_transaction(true);
+  }
+  if (take_press(document, keys::revert) && first_call_for_running()) {
+    answer_transaction(false);
+  }
+}
+
+void DisplayPane::request_transaction() {
+  if (!staged) {
+    finish_operation(DisplayHandler::transaction, std::unexpected(std::string(nothing_staged)));
+    return;
+  }
+  auto requested = hw::DisplayTransaction::request(*staged);
+  if (!requested) {
+    logging::warn(keys::log_module, "failed to stage display configuration", {{"error", requested.error()}});
+    finish_operation(DisplayHandler::transaction,
+                     std::unexpected(std::string(staging_failed_prefix) + requested.error()));
+    return;
+  }
+  requested_transaction = requested->id;
+}
+
+void DisplayPane::answer_transaction(bool keep) {
+  auto stored = hw::DisplayTransaction::load();
+  if (!stored) {
+    finish_operation(DisplayHandler::transaction,
+                     std::unexpected(std::string(keep ? nothing_to_keep : nothing_to_revert)));
+    return;
+  }
+  auto answered =
+      keep ? hw::DisplayTransaction::request_confirmation(*stored) : hw::DisplayTransaction::request_revert(*stored);
+  if (!answered) {
+    logging::warn(keys::log_module,
+                  keep ? "failed to confirm display configuration" : "failed to revert display configuration",
+                  {{"error", answered.error()}});
+    finish_operation(DisplayHandler::transaction,
+                     std::unexpected(std::string(keep ? keep_failed_prefix : revert_failed_prefix) + answered.error()));
+  }
+}
+
+void DisplayPane::poll_transaction(StateDocument& document, std::uint64_t now_ms) {
+  forget_finished_call();
+  transaction = hw::DisplayTransaction::load();
+  if (auto countdown = display_countdown(transaction, now_ms); countdown != shown_countdown) {
+    shown_countdown = countdown;
+    request_rebuild();
+  }
+  if (!transaction) {
+    return;
+  }
+  const auto seen = std::pair(transaction->state, transaction->id);
+  if (last_transaction == seen) {
+    return;
+  }
+  last_transaction = seen;
+  request_rebuild();
+  const auto running = running_operation();
+  if (transaction->state == states::awaiting_confirmation) {
+    if (runs<display_operation::Apply>(running) && requested_transaction == transaction->id) {
+      finish_operation(DisplayHandler::transaction, std::string(applied_message));
+    }
+    return;
+  }
+  if (transaction->state <= 3) {
+    return;
+  }
+  config = hw::DisplayConfig::load();
+  staged.reset();
+  output_config_values(document, config);
+  switch (transaction->state) {
+  case states::kept:
+    finish_operation(DisplayHandler::transaction, std::string(kept_message));
+    break;
+  case states::reverted:
+    // A keep that came too late did not happen.
+    finish_operation(DisplayHandler::transaction,
+                     runs<display_operation::Confirm>(running)
+                         ? OperationResult(std::unexpected(std::string(reverted_message)))
+                         : OperationResult(std::string(reverted_message)));
+    break;
+  case states::rejected:
+    finish_operation(DisplayHandler::transaction,
+                     std::unexpected(transaction->reason.value_or(std::string(rejected_message))));
+    break;
+  default:
+    break;
+  }
+}
+
+bool DisplayPane::needs_idle_sync() const {
+  const bool moving = transaction && transaction->state <= 3;
+  const auto running = running_operation();
+  return moving || (running && display_handler_of(*running) == DisplayHandler::transaction);
+}
+
+} // namespace settings::panes

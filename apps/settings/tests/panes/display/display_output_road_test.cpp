@@ -1,0 +1,134 @@
+// The output cards in the window: a person's choice and an agent's request
+// for the same output take the same road and stage the same change.
+
+#include "display_fixture.hpp"
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "section_resources/displays_resource.hpp"
+
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
+#include <kavo_ui/launch.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::RoadOutcome;
+using kavo_ui::testing::Driver;
+using testing::DisplayDevice;
+using testing::Json;
+
+// Tall enough for both output cards.
+constexpr kavo_ui::SurfaceSize tall_window{1280, 2600, 1.0};
+
+class DisplayOutputRoad : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kavo_ui::testing::DriverOptions options;
+    options.size = tall_window;
+    driver = std::move(Driver::open(settings_launch_description(), options).value());
+    road = &kavo_test::install_action_road(*driver);
+    app().select_section(SettingsSection::displays);
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] {
+      const auto* pane = kavo_test::find_widget<DisplayPane>(driver->root());
+      return pane != nullptr && !pane->probing();
+    }));
+    driver->pump();
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+  const kavo_ui::Dropdown* dropdown(std::string_view key) {
+    driver->pump();
+    return kavo_test::find_control<kavo_ui::Dropdown>(driver->root(), key);
+  }
+  // Chooses the option as a click on it would.
+  std::optional<RoadOutcome> choose(std::string_view key, std::string_view option) {
+    auto* control = kavo_test::find_widget<kavo_ui::Dropdown>(driver->root(), key);
+    EXPECT_NE(control, nullptr) << key;
+    const auto& options = control->options();
+    const auto index = std::find(options.begin(), options.end(), option) - options.begin();
+    control->choose(static_cast<std::size_t>(index));
+    driver->loop().request_frame();
+    driver->pump();
+    return road->last_notice();
+  }
+  std::string invoke(std::string_view resource, std::string_view action, const Json& args) {
+    auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action, kavo_actions::ActionArgs{args});
+    if (!outcome) {
+      return "error: " + outcome.error();
+    }
+    return outcome->message;
+  }
+
+  DisplayDevice device;
+  std::unique_ptr<Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
+};
+
+TEST_F(DisplayOutputRoad, TheCardsShowEachOutputsRows) {
+  const auto texts = kavo_test::page_texts(driver->root(), kavo_test::without_buttons);
+  auto at = [&](std::string_view text) { return std::find(texts.begin(), texts.end(), text) - texts.begin(); };
+  EXPECT_LT(at("Built-in display"), at("DELL U2723QE"));
+  EXPECT_LT(at("The built-in panel does not support HDR."), at("The monitor does not report adaptive sync."));
+  EXPECT_LT(at("The monitor does not report adaptive sync."), at("Brightness"));
+  EXPECT_EQ(dropdown("display.output.eDP-1.mode")->placeholder().value_or(""), "2560 × 1600 @ 60 Hz");
+  EXPECT_EQ(dropdown("display.output.DP-1.mode")->placeholder().value_or(""), "3840 × 2160 @ 60 Hz");
+  EXPECT_EQ(dropdown("display.output.DP-1.position")->options().size(), 5u);
+  EXPECT_EQ(dropdown("display.output.DP-1.scale")->action()->action_id, "scale");
+}
+
+TEST_F(DisplayOutputRoad, AChoiceInTheWindowStagesLikeTheAgentsRequest) {
+  const Json committed = device.displays()["config"];
+  auto chosen = choose("display.output.DP-1.scale", "125%");
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->message, "Display change staged. Apply it to preview the new configuration.");
+  EXPECT_EQ(chosen->operation, R"(settings.display-operation:{"SetOutputScale":{"connector":"DP-1","label":"125%"}})");
+  EXPECT_EQ(dropdown("display.output.DP-1.scale")->selected().value_or(""), "125%");
+  EXPECT_EQ(device.displays()["config"], committed);
+  if (const char* shot = std::getenv("KAVO_DISPLAYS_OUTPUTS_PNG")) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  }
+
+  chosen = choose("display.output.DP-1.position", "Left of Built-in display");
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->message, "Display change staged. Apply it to preview the new configuration.");
+  const auto* pane = kavo_test::find_widget<DisplayPane>(driver->root());
+  EXPECT_EQ(pane->staged_configuration()->outputs.at("DP-1").x, -3840);
+
+  EXPECT_EQ(invoke("settings.display-output:eDP-1", "scale", Json{{"choice", "100%"}}),
+            "The display configuration already has this setting.");
+  EXPECT_EQ(invoke("settings.display-output:DP-1", "transform", Json{{"choice", "Portrait left"}}),
+            "Display change staged. Apply it to preview the new configuration.");
+  EXPECT_EQ(dropdown("display.output.DP-1.transform")->selected().value_or(""), "Portrait left");
+}
+
+TEST(DisplayOutputCard, AnOutputTheCompositorKnowsLittleAbout) {
+  DisplayDevice device;
+  device.edit_displays([](Json& d) {
+    d["outputs"] = Json::array({{{"connector", "HDMI-A-1"},
+                                 {"name", "Projector"},
+                                 {"hdr", {{"available", false}, {"detected", true}}},
+                                 {"vrr", {{"available", false}, {"detected", false}}}}});
+  });
+  testing::AttachedPane attached;
+  attached.settle_probe();
+  const auto texts = kavo_test::page_texts(*attached.pane.fresh_page());
+  for (const auto* text : {"Projector",
+                           "Compositor capability data unavailable",
+                           "Display support detected; compositor output support unavailable",
+                           "Not supported by this display",
+                           "System default · no valid ICC profiles detected"}) {
+    EXPECT_TRUE(kavo_test::shows(texts, text)) << text;
+  }
+}
+
+} // namespace
+} // namespace settings::panes
