@@ -31,6 +31,8 @@ namespace {
 
 constexpr std::string_view service = "printers";
 constexpr std::int64_t longest_delay_ms = 10000;
+constexpr std::string_view paused_reason = "paused";
+constexpr std::string_view paused_message = "Paused";
 
 // The JSON names of the states, indexed by the enumerations' values.
 constexpr std::array<std::string_view, 4> queue_state_names = {"ready", "printing", "paused", "offline"};
@@ -193,6 +195,21 @@ std::string queue_name_for(std::string_view name) {
   return queue;
 }
 
+// A scheduler marks a stopped queue with the reason "paused" and a message
+// saying why; resuming it takes both away, so a resumed queue does not go on
+// reading "Paused by the user".
+void mark_paused(sim::Json& entry, bool paused) {
+  auto reasons = sim::text_list_member(entry, "reasons");
+  std::erase(reasons, std::string(paused_reason));
+  if (paused) {
+    reasons.push_back(std::string(paused_reason));
+    entry["message"] = paused_message;
+  } else {
+    entry.erase("message");
+  }
+  entry["reasons"] = reasons;
+}
+
 } // namespace
 
 std::optional<std::uint8_t> PrintJob::progress_percent() const {
@@ -280,8 +297,10 @@ Result set_enabled(std::string_view queue, bool enabled) {
     const bool paused = state == static_cast<std::size_t>(QueueState::paused);
     if (enabled && paused) {
       entry["state"] = queue_state_names[static_cast<std::size_t>(QueueState::ready)];
+      mark_paused(entry, false);
     } else if (!enabled) {
       entry["state"] = queue_state_names[static_cast<std::size_t>(QueueState::paused)];
+      mark_paused(entry, true);
     }
     return {};
   });

@@ -102,6 +102,29 @@ TEST(Printing, TheBuiltInLaptopHasAPausedQueueAndJobs) {
   EXPECT_FALSE(jobs->empty());
 }
 
+// A resumed queue must not go on saying why it was paused.
+TEST(Printing, PausingAndResumingMarkTheQueueAsASchedulerDoes) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(sandbox,
+                          Json{{"printers",
+                                {{"queues",
+                                  {{{"name", "Laser"}, {"state", "ready"}, {"reasons", {"toner-low"}}},
+                                   {{"name", "Inkjet"},
+                                    {"state", "paused"},
+                                    {"reasons", {"paused", "media-low"}},
+                                    {"message", "Paused by the user"}}}}}}}
+                              .dump());
+  ASSERT_TRUE(set_enabled("Laser", false));
+  ASSERT_TRUE(set_enabled("Inkjet", true));
+  const auto queues = os_actions::printing::queues().value();
+  ASSERT_EQ(queues.size(), 2U);
+  EXPECT_EQ(queues[0].reasons, (std::vector<std::string>{"toner-low", "paused"}));
+  EXPECT_EQ(queues[0].message, "Paused");
+  EXPECT_EQ(queues[1].state, QueueState::ready);
+  EXPECT_EQ(queues[1].reasons, std::vector<std::string>{"media-low"});
+  EXPECT_EQ(queues[1].message, std::nullopt);
+}
+
 TEST(Printing, ReadsDiscoveredPrintersAndScannersAndTheirFaults) {
   kavo_test::XdgSandbox sandbox;
   kavo_test::write_device(sandbox,
