@@ -17,7 +17,9 @@
 #include <os_actions/printing.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,8 @@ struct PrinterStatusSnapshot {
 using PrinterStatusMessage = std::expected<PrinterStatusSnapshot, std::string>;
 // What a discovery worker sends: the printers found, or the error text.
 using PrinterDiscoveryMessage = PrintingResult<std::vector<os_actions::printing::DiscoveredPrinter>>;
+// What a change worker sends: done, or the printing service's error text.
+using PrinterChangeMessage = PrintingResult<void>;
 
 // The workers' bodies.
 PrinterStatusSnapshot printer_status_job(const PrintingBackend& backend);
@@ -52,6 +56,10 @@ inline constexpr std::string_view discovery_finished = "Printer discovery finish
 inline constexpr std::string_view status_worker_lost =
     "Printer status could not be read: the worker stopped without a result.";
 inline constexpr std::string_view discovery_worker_lost = "Printer discovery stopped without a result.";
+inline constexpr std::string_view operation_completed = "Printer operation completed.";
+inline constexpr std::string_view queue_gone = "The printer queue is no longer available.";
+inline constexpr std::string_view job_gone = "The print job is no longer available.";
+inline constexpr std::string_view removal_not_confirmed = "Printer removal was not confirmed.";
 } // namespace printer_text
 
 class PrintersPane final : public PaneFrame {
@@ -78,6 +86,9 @@ public:
   const std::vector<os_actions::printing::Scanner>& scanner_list() const { return scanners; }
   bool is_refreshing() const { return refreshing; }
   bool is_discovering() const { return discovering; }
+  // A change (default, pause, removal, job…) is being carried out.
+  bool is_changing() const { return change_rx.has_value(); }
+  const std::optional<std::string>& removal_pending() const { return pending_removal; }
 
 private:
   friend struct PrintersView;
@@ -91,11 +102,30 @@ private:
   void take_discover_press(kavo_ui::StateDocument& document);
   void start_discovery();
   void apply_snapshot(PrinterStatusSnapshot snapshot);
+  // Item operations (printers_operations.cpp).
+  void remember_item_request(const PrinterOperation& operation, std::string press);
+  void follow_item_request();
+  void check_requested_item(bool queues_read, bool jobs_read);
+  void take_item_presses(kavo_ui::StateDocument& document);
+  void take_queue_presses(kavo_ui::StateDocument& document, const os_actions::printing::PrintQueue& queue);
+  void take_job_presses(kavo_ui::StateDocument& document, const os_actions::printing::PrintJob& job);
+  // Takes a press that changes the printing system; while a change runs,
+  // presses stay recorded for the sync after its answer.
+  bool take_change_press(kavo_ui::StateDocument& document, std::string_view press);
+  void start_change(std::string press, std::function<PrinterChangeMessage(const PrintingBackend&)> call);
+  void drain_change_result();
+  void set_pending_removal(std::optional<std::string> queue);
+  // A press's outcome: the status line, the request it ends, if any, and a new poll.
+  void finish_press(std::string_view press, PrintingResult<void> result);
+  void fail_item_request(std::string_view message);
   // A requested refresh or discovery ends with the answer it waited for.
   void finish_waiting(std::optional<std::string>& waiting, std::string_view success);
 
   std::optional<channel::Receiver<PrinterStatusMessage>> status_rx;
   std::optional<channel::Receiver<PrinterDiscoveryMessage>> discovery_rx;
+  // The running change and the press it answers.
+  std::optional<channel::Receiver<PrinterChangeMessage>> change_rx;
+  std::string change_press;
   std::vector<os_actions::printing::PrintQueue> queues;
   std::vector<os_actions::printing::PrintJob> jobs;
   std::vector<os_actions::printing::DiscoveredPrinter> discovered;
@@ -114,6 +144,23 @@ private:
   std::optional<std::string> requested_discovery;
   std::optional<std::string> refresh_waiting;
   std::optional<std::string> discovery_waiting;
+
+  // A requested item operation, from its take until its outcome.
+  struct ItemRequest {
+    std::string text;
+    PrinterOperation operation;
+    // The press recorded for it, and the one whose outcome ends it (for a
+    // removal, the confirmation of that queue).
+    std::string press;
+    std::string finishing_press;
+    // The first poll that began after the request was taken: its answer,
+    // and every later one, must still hold the item.
+    std::uint64_t answering_poll = 0;
+    bool awaiting_confirmation = false;
+  };
+  std::optional<ItemRequest> item_request;
+  // Status polls started so far; the running one, if any, is the last.
+  std::uint64_t polls_started = 0;
 };
 
 } // namespace settings::panes

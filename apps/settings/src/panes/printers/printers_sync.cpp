@@ -70,13 +70,16 @@ void PrintersPane::sync(StateDocument& document, kavo_ui::SyncContext& context) 
     start_printer_status();
   }
   take_request(working);
+  follow_item_request();
   drain_status_result(context.now);
   drain_discovery_result();
+  drain_change_result();
   if (!status_rx && context.now.to_steady() - last_status->to_steady() >= printer_poll_interval) {
     start_printer_status();
   }
   take_refresh_press(working);
   take_discover_press(working);
+  take_item_presses(working);
   sync_content(working, context);
 }
 
@@ -85,12 +88,15 @@ void PrintersPane::take_request(StateDocument& document) {
   if (!request) {
     return;
   }
-  put_state(document, press_id(*request), true);
+  std::string press = press_id(*request);
+  put_state(document, press, true);
   std::string text = encode_printer_operation(op::kind, *request);
   if (std::holds_alternative<op::Refresh>(*request)) {
     requested_refresh = std::move(text);
   } else if (std::holds_alternative<op::Discover>(*request)) {
     requested_discovery = std::move(text);
+  } else {
+    remember_item_request(*request, std::move(press));
   }
 }
 
@@ -111,7 +117,10 @@ void PrintersPane::drain_status_result(kavo_ui::Instant now) {
   } else if (!*received) {
     status_line = std::move(received->error());
   } else {
+    const bool queues_read = (*received)->queues.has_value();
+    const bool jobs_read = (*received)->jobs.has_value();
     apply_snapshot(std::move(**received));
+    check_requested_item(queues_read, jobs_read);
   }
   finish_waiting(refresh_waiting, printer_text::refreshed);
 }

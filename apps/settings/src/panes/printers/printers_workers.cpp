@@ -41,6 +41,7 @@ void PrintersPane::start_printer_status() {
   }
   auto [sender, receiver] = channel::make_channel<PrinterStatusMessage>();
   status_rx.emplace(std::move(receiver));
+  ++polls_started;
   refreshing = true;
   request_rebuild();
   auto job = [backend = backend]() -> PrinterStatusMessage { return printer_status_job(*backend); };

@@ -33,6 +33,7 @@ struct PrintingScript {
   // When set, a status read or a search holds until it is counted down.
   std::shared_ptr<std::latch> status_gate;
   std::shared_ptr<std::latch> discovery_gate;
+  std::shared_ptr<std::latch> change_gate;
   std::atomic<int> status_reads = 0;
   std::atomic<int> searches = 0;
   // The changing calls made, as "set_enabled Office true", and the error
@@ -83,6 +84,9 @@ public:
 
 private:
   PrintingResult<void> record(std::string_view operation, const std::string& argument) const {
+    if (auto gate = held(script->change_gate)) {
+      gate->wait();
+    }
     std::lock_guard guard(script->lock);
     script->calls.push_back(std::string(operation) + " " + argument);
     if (auto error = script->errors.find(operation); error != script->errors.end()) {
@@ -131,6 +135,13 @@ public:
   void answer() {
     wake->wait();
     sync();
+  }
+  // Frames until the running change has answered (a poll's answer may come
+  // first and is taken on the way).
+  void finish_change() {
+    while (pane.is_changing()) {
+      answer();
+    }
   }
   // The first frame and the answer of the poll it starts.
   void open() {
