@@ -90,6 +90,20 @@ std::string_view first_characters(std::string_view text, std::size_t limit) {
   return text.substr(0, static_cast<std::size_t>(offset));
 }
 
+bool contains_white_space(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t offset = 0;
+  while (offset < length) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, offset, length, c);
+    if (c >= 0 && u_isUWhiteSpace(c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool is_control_character(char32_t c) {
   return c <= 0x1f || (c >= 0x7f && c <= 0x9f);
 }

@@ -10,6 +10,9 @@ namespace settings {
 // Bytes that are not valid UTF-8 count as text, never as white space.
 std::string_view trim_white_space(std::string_view text);
 
+// Whether any character of `text` is Unicode White_Space.
+bool contains_white_space(std::string_view text);
+
 // Full Unicode lower-casing in the root locale: one character may become several, and a
 // final capital sigma becomes a final small sigma. Invalid UTF-8 comes back as U+FFFD.
 std::string to_lower_full(std::string_view text);
