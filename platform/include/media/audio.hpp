@@ -41,6 +41,10 @@ struct AudioStream {
   bool playback = true;
   bool muted = false;
 
+  // The text that names the stream in lists and for agents: its name, or
+  // "Audio stream {id}" when the application gave none.
+  std::string label() const;
+
   friend bool operator==(const AudioStream&, const AudioStream&) = default;
 };
 
@@ -160,12 +164,28 @@ public:
   virtual ~GraphControl() = default;
   virtual ControlResult set_default_sink(std::uint32_t id) const = 0;
   virtual ControlResult set_default_source(std::uint32_t id) const = 0;
+  // Sends the stream to the device of its own kind whose route target is
+  // `route_target`.
+  virtual ControlResult route_stream(std::uint32_t stream, std::uint32_t route_target) const = 0;
+  // Lets the stream follow the default device again.
+  virtual ControlResult unroute_stream(std::uint32_t stream) const = 0;
+  // The volume (0 to 1) and mute of a stream or device node.
+  virtual ControlResult set_node_volume(std::uint32_t node, float volume) const = 0;
+  virtual ControlResult set_node_mute(std::uint32_t node, bool muted) const = 0;
+  // Makes the card's available profile with the index its active one.
+  virtual ControlResult set_device_profile(std::uint32_t card, std::uint32_t index) const = 0;
 };
 
+// Each call fails through the fault "audio.<call>".
 class RealGraphControl final : public GraphControl {
 public:
   ControlResult set_default_sink(std::uint32_t id) const override;
   ControlResult set_default_source(std::uint32_t id) const override;
+  ControlResult route_stream(std::uint32_t stream, std::uint32_t route_target) const override;
+  ControlResult unroute_stream(std::uint32_t stream) const override;
+  ControlResult set_node_volume(std::uint32_t node, float volume) const override;
+  ControlResult set_node_mute(std::uint32_t node, bool muted) const override;
+  ControlResult set_device_profile(std::uint32_t card, std::uint32_t index) const override;
 };
 
 } // namespace media::audio

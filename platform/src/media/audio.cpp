@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -166,6 +168,64 @@ ControlResult mark_default(std::string_view list, std::string_view operation, st
   });
 }
 
+bool has_id(const sim::Json& entry, std::uint32_t id, std::string_view key = "id") {
+  return entry.is_object() && sim::integer_member<std::uint32_t>(entry, key) == id;
+}
+
+// The first entry of the section's list with the id under `key`; none when
+// the list is missing or has no such entry.
+sim::Json* entry_in(sim::Json& section, std::string_view list, std::uint32_t id, std::string_view key = "id") {
+  auto entries = section.find(list);
+  if (entries == section.end() || !entries->is_array()) {
+    return nullptr;
+  }
+  for (auto& entry : *entries) {
+    if (has_id(entry, id, key)) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+// The stream with the id and whether it plays back.
+std::pair<sim::Json*, bool> stream_in(sim::Json& section, std::uint32_t id) {
+  if (auto* stream = entry_in(section, "playback_streams", id)) {
+    return {stream, true};
+  }
+  return {entry_in(section, "recording_streams", id), false};
+}
+
+std::string no_stream(std::uint32_t id) {
+  return "no audio stream has the id " + std::to_string(id);
+}
+
+// Changes the stream with the id; an error when there is none.
+ControlResult
+change_stream(std::string_view operation,
+              std::uint32_t id,
+              const std::function<sim::Result(sim::Json& stream, bool playback, sim::Json& section)>& change) {
+  return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
+    auto [stream, playback] = stream_in(section, id);
+    if (stream == nullptr) {
+      return std::unexpected(no_stream(id));
+    }
+    return change(*stream, playback, section);
+  });
+}
+
+// Sets a member of the stream or device node with the id.
+ControlResult change_node(std::string_view operation, std::uint32_t id, std::string_view key, const sim::Json& value) {
+  return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
+    for (auto list : {"playback_streams", "recording_streams", "sinks", "sources"}) {
+      if (auto* node = entry_in(section, list, id)) {
+        (*node)[std::string(key)] = value;
+        return {};
+      }
+    }
+    return std::unexpected("no audio node has the id " + std::to_string(id));
+  });
+}
+
 // The tests of the stand-in play and record nothing. Their length is the
 // steady clock's, or, for tests that must not wait, a number of answers to
 // the running question scripted in the section:
@@ -261,6 +321,10 @@ std::vector<float> meter_levels(const sim::Json& source) {
 
 } // namespace
 
+std::string AudioStream::label() const {
+  return name.empty() ? "Audio stream " + std::to_string(id) : name;
+}
+
 std::string AudioGraph::topology_signature() const {
   std::string signature;
   append_ids(signature, "sinks", sinks);
@@ -352,6 +416,66 @@ ControlResult RealGraphControl::set_default_sink(std::uint32_t id) const {
 
 ControlResult RealGraphControl::set_default_source(std::uint32_t id) const {
   return mark_default("sources", "set_default_source", id, "input");
+}
+
+} // namespace media::audio
+
+namespace media::audio {
+
+ControlResult RealGraphControl::route_stream(std::uint32_t stream, std::uint32_t route_target) const {
+  return change_stream("route_stream", stream, [&](sim::Json& entry, bool playback, sim::Json& section) -> sim::Result {
+    const sim::Json* node = nullptr;
+    auto nodes = section.find(playback ? "sinks" : "sources");
+    if (nodes != section.end() && nodes->is_array()) {
+      // A node without a route target of its own is routed by its id.
+      auto routed_here = [&](const sim::Json& candidate) {
+        auto id = candidate.is_object() ? sim::integer_member<std::uint32_t>(candidate, "id") : std::nullopt;
+        return id && sim::integer_member<std::uint32_t>(candidate, "route_target").value_or(*id) == route_target;
+      };
+      auto found = std::ranges::find_if(*nodes, routed_here);
+      node = found != nodes->end() ? &*found : nullptr;
+    }
+    if (node == nullptr) {
+      return std::unexpected("no audio " + std::string(playback ? "output" : "input") +
+                             " device has the route target " + std::to_string(route_target));
+    }
+    entry["target"] = *sim::integer_member<std::uint32_t>(*node, "id");
+    return {};
+  });
+}
+
+ControlResult RealGraphControl::unroute_stream(std::uint32_t stream) const {
+  return change_stream("unroute_stream", stream, [](sim::Json& entry, bool, sim::Json&) -> sim::Result {
+    entry.erase("target");
+    return {};
+  });
+}
+
+ControlResult RealGraphControl::set_node_volume(std::uint32_t node, float volume) const {
+  if (!std::isfinite(volume)) {
+    return std::unexpected(std::string("the volume is not a number"));
+  }
+  return change_node("set_node_volume", node, "volume", std::clamp(volume, 0.0F, 1.0F));
+}
+
+ControlResult RealGraphControl::set_node_mute(std::uint32_t node, bool muted) const {
+  return change_node("set_node_mute", node, "muted", muted);
+}
+
+ControlResult RealGraphControl::set_device_profile(std::uint32_t card, std::uint32_t index) const {
+  return sim::device().update(service, "set_device_profile", [&](sim::Json& section) -> sim::Result {
+    auto* entry = entry_in(section, "cards", card);
+    if (entry == nullptr) {
+      return std::unexpected("no audio card has the id " + std::to_string(card));
+    }
+    auto* profile = entry_in(*entry, "profiles", index, "index");
+    if (profile == nullptr || !sim::flag_member(*profile, "available").value_or(true)) {
+      return std::unexpected("the audio card " + std::to_string(card) + " has no available profile " +
+                             std::to_string(index));
+    }
+    (*entry)["active_profile"] = index;
+    return {};
+  });
 }
 
 } // namespace media::audio

@@ -143,3 +143,75 @@ TEST(AudioGraph, ControlAndCapabilityFailures) {
   EXPECT_EQ(RealGraphControl().set_default_sink(1), ControlResult(std::unexpected("Access denied")));
   EXPECT_EQ(RealAudioRuntime().capabilities(), AudioCapabilities{}) << "nothing is offered when it cannot be asked";
 }
+
+TEST(AudioGraph, StreamsAreRoutedLeveledAndMutedAndCardsSwitchProfiles) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(
+      sandbox,
+      Json{{"audio",
+            {{"sinks", {{{"id", 48}}, {{"id", 57}, {"route_target", 7}}}},
+             {"sources", {{{"id", 50}}}},
+             {"playback_streams", {{{"id", 91}, {"name", "Player"}}}},
+             {"recording_streams", {{{"id", 95}, {"target", 50}}}},
+             {"cards",
+              {{{"id", 40},
+                {"active_profile", 1},
+                {"profiles", {{{"index", 0}}, {{"index", 1}}, {{"index", 2}, {"available", false}}}}}}}}}}
+          .dump());
+  const RealGraphControl control;
+  // A device is named by its route target, which need not be its id.
+  ASSERT_TRUE(control.route_stream(91, 7));
+  ASSERT_TRUE(control.set_node_volume(91, 0.4F));
+  ASSERT_TRUE(control.set_node_mute(91, true));
+  ASSERT_TRUE(control.set_node_volume(95, 1.7F));
+  ASSERT_TRUE(control.unroute_stream(95));
+  ASSERT_TRUE(control.set_device_profile(40, 0));
+  AudioGraph graph = enumerate();
+  EXPECT_EQ(graph.playback_streams, (std::vector<AudioStream>{{"Player", {}, 57, 0.4F, 91, true, true}}));
+  EXPECT_EQ(graph.recording_streams, (std::vector<AudioStream>{{"", {}, {}, 1.0F, 95, false, false}}));
+  EXPECT_EQ(graph.cards[0].active_profile, 0U);
+  EXPECT_EQ(graph.playback_streams[0].label(), "Player");
+  EXPECT_EQ(graph.recording_streams[0].label(), "Audio stream 95");
+
+  struct Case {
+    std::string name;
+    ControlResult result;
+    std::string error;
+  };
+  const std::vector<Case> refused = {
+      {"an unknown stream", control.route_stream(99, 48), "no audio stream has the id 99"},
+      {"a recording stream to an output",
+       control.route_stream(95, 48),
+       "no audio input device has the route target 48"},
+      {"a node's id hidden by its route target",
+       control.route_stream(91, 57),
+       "no audio output device has the route target 57"},
+      {"unrouting an unknown stream", control.unroute_stream(99), "no audio stream has the id 99"},
+      {"the volume of an unknown node", control.set_node_volume(99, 0.5F), "no audio node has the id 99"},
+      {"a volume that is not a number", control.set_node_volume(91, std::nanf("")), "the volume is not a number"},
+      {"an unknown card", control.set_device_profile(41, 0), "no audio card has the id 41"},
+      {"an unavailable profile", control.set_device_profile(40, 2), "the audio card 40 has no available profile 2"},
+      {"a profile the card lacks", control.set_device_profile(40, 9), "the audio card 40 has no available profile 9"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(c.result, ControlResult(std::unexpected(c.error))) << c.name;
+  }
+  EXPECT_EQ(enumerate(), graph) << "a refused call changes nothing";
+}
+
+TEST(AudioGraph, EachControlCallFailsThroughItsFault) {
+  const std::vector<std::pair<std::string, std::function<ControlResult(const GraphControl&)>>> calls = {
+      {"audio.route_stream", [](const GraphControl& c) { return c.route_stream(91, 57); }},
+      {"audio.unroute_stream", [](const GraphControl& c) { return c.unroute_stream(91); }},
+      {"audio.set_node_volume", [](const GraphControl& c) { return c.set_node_volume(91, 0.5F); }},
+      {"audio.set_node_mute", [](const GraphControl& c) { return c.set_node_mute(91, true); }},
+      {"audio.set_device_profile", [](const GraphControl& c) { return c.set_device_profile(40, 0); }},
+  };
+  for (const auto& [fault, call] : calls) {
+    kavo_test::XdgSandbox sandbox;
+    Json document = sim::default_document();
+    document["faults"] = {{fault, "Connection refused"}};
+    kavo_test::write_device(sandbox, document.dump());
+    EXPECT_EQ(call(RealGraphControl()), ControlResult(std::unexpected("Connection refused"))) << fault;
+  }
+}
