@@ -31,6 +31,14 @@ inline std::optional<std::string> file_or_none(const std::filesystem::path& path
   return kavo_test::read_file(path);
 }
 
+// The fixture's mail account.
+inline constexpr std::string_view ada = "ada@example.org";
+
+// A device fault that fails with `error` after `after` writes went through.
+inline std::string counted(std::string_view error, int after) {
+  return R"({"error": ")" + std::string(error) + R"(", "after": )" + std::to_string(after) + "}";
+}
+
 class AccountFixture {
 public:
   AccountFixture() {

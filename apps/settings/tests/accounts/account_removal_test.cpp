@@ -15,8 +15,8 @@ namespace settings {
 namespace {
 
 using testing::AccountFixture;
-
-constexpr std::string_view ada = "ada@example.org";
+using testing::ada;
+using testing::counted;
 
 // What the vault holds, decrypted: id → secret.
 std::map<std::string, std::string> vault_secrets() {
@@ -28,10 +28,6 @@ std::map<std::string, std::string> vault_secrets() {
     }
   }
   return out;
-}
-
-std::string counted(std::string_view error, int after) {
-  return R"({"error": ")" + std::string(error) + R"(", "after": )" + std::to_string(after) + "}";
 }
 
 TEST(RemoveAccount, RemovesTheCredentialTheRecordAndTheSyncStatus) {
