@@ -392,27 +392,19 @@ std::optional<std::string> DeviceStore::count_fault_call(std::string_view servic
   if (refusal) {
     return std::nullopt;
   }
-  std::lock_guard in_process(update_mutex);
-  std::optional<FileLock> lock;
-  if (file) {
-    auto taken = FileLock::take(*file);
-    if (!taken) {
-      return taken.error();
+  std::optional<std::string> failure;
+  auto counted = locked_update([&]() -> Result {
+    auto document = load();
+    if (!document) {
+      return std::unexpected(document.error());
     }
-    lock.emplace(std::move(*taken));
-  }
-  auto document = load();
-  if (!document) {
-    return document.error();
-  }
-  auto& entry = (*document)[std::string(faults_key)][std::string(service) + "." + std::string(operation)];
-  entry[std::string(fault_calls_key)] = counted_calls(entry) + 1;
-  auto failure = fault_in(*document, service, operation);
-  if (!file) {
-    std::lock_guard memory_lock(mutex);
-    memory = std::move(*document);
-  } else if (auto saved = save(*document); !saved) {
-    return saved.error();
+    auto& entry = (*document)[std::string(faults_key)][std::string(service) + "." + std::string(operation)];
+    entry[std::string(fault_calls_key)] = counted_calls(entry) + 1;
+    failure = fault_in(*document, service, operation);
+    return keep(std::move(*document));
+  });
+  if (!counted) {
+    return counted.error();
   }
   return failure;
 }
@@ -445,7 +437,16 @@ std::expected<std::shared_ptr<const Json>, std::string> DeviceStore::look(std::s
   return std::shared_ptr<const Json>(*document, &*section);
 }
 
-Result DeviceStore::update(std::string_view service, std::string_view operation, const Change& change) {
+Result DeviceStore::keep(Json document) {
+  if (!file) {
+    std::lock_guard memory_lock(mutex);
+    memory = std::move(document);
+    return {};
+  }
+  return save(document);
+}
+
+Result DeviceStore::locked_update(const std::function<Result()>& body) {
   if (refusal) {
     return std::unexpected(*refusal);
   }
@@ -458,34 +459,35 @@ Result DeviceStore::update(std::string_view service, std::string_view operation,
     }
     lock.emplace(std::move(*taken));
   }
-  auto document = load();
-  if (!document) {
-    return std::unexpected(document.error());
-  }
-  if (auto failure = fault_in(*document, service, operation)) {
-    return std::unexpected(*failure);
-  }
-  auto section = section_of(*document, service);
-  if (!section) {
-    return std::unexpected(section.error());
-  }
-  const Json before = *section;
-  if (auto changed = change(*section); !changed) {
-    return changed;
-  }
-  // A change that leaves the section as it was writes nothing, so readers
-  // keep the document they parsed; a missing file is still written back.
-  std::error_code ec;
-  if (*section == before && document->contains(service) && (!file || std::filesystem::exists(*file, ec))) {
-    return {};
-  }
-  (*document)[std::string(service)] = std::move(*section);
-  if (!file) {
-    std::lock_guard memory_lock(mutex);
-    memory = std::move(*document);
-    return {};
-  }
-  return save(*document);
+  return body();
+}
+
+Result DeviceStore::update(std::string_view service, std::string_view operation, const Change& change) {
+  return locked_update([&]() -> Result {
+    auto document = load();
+    if (!document) {
+      return std::unexpected(document.error());
+    }
+    if (auto failure = fault_in(*document, service, operation)) {
+      return std::unexpected(*failure);
+    }
+    auto section = section_of(*document, service);
+    if (!section) {
+      return std::unexpected(section.error());
+    }
+    const Json before = *section;
+    if (auto changed = change(*section); !changed) {
+      return changed;
+    }
+    // A change that leaves the section as it was writes nothing, so readers
+    // keep the document they parsed; a missing file is still written back.
+    std::error_code ec;
+    if (*section == before && document->contains(service) && (!file || std::filesystem::exists(*file, ec))) {
+      return {};
+    }
+    (*document)[std::string(service)] = std::move(*section);
+    return keep(std::move(*document));
+  });
 }
 
 std::expected<Json, std::string> DeviceStore::read_beside(std::string_view name) const {
@@ -511,31 +513,21 @@ std::expected<Json, std::string> DeviceStore::read_beside(std::string_view name)
 }
 
 Result DeviceStore::update_beside(std::string_view name, const std::function<Result(Json& document)>& change) {
-  if (refusal) {
-    return std::unexpected(*refusal);
-  }
-  std::lock_guard in_process(update_mutex);
-  std::optional<FileLock> lock;
-  if (file) {
-    auto taken = FileLock::take(*file);
-    if (!taken) {
-      return std::unexpected(taken.error());
+  return locked_update([&]() -> Result {
+    auto document = read_beside(name);
+    if (!document) {
+      return std::unexpected(document.error());
     }
-    lock.emplace(std::move(*taken));
-  }
-  auto document = read_beside(name);
-  if (!document) {
-    return std::unexpected(document.error());
-  }
-  if (auto changed = change(*document); !changed) {
-    return changed;
-  }
-  if (!file) {
-    std::lock_guard memory_lock(mutex);
-    memory_beside.insert_or_assign(std::string(name), std::move(*document));
-    return {};
-  }
-  return atomic_file::write_with_mode(beside_path(*file, name), serialise(*document), document_mode);
+    if (auto changed = change(*document); !changed) {
+      return changed;
+    }
+    if (!file) {
+      std::lock_guard memory_lock(mutex);
+      memory_beside.insert_or_assign(std::string(name), std::move(*document));
+      return {};
+    }
+    return atomic_file::write_with_mode(beside_path(*file, name), serialise(*document), document_mode);
+  });
 }
 
 DeviceStore& device() {

@@ -45,4 +45,21 @@ std::vector<std::string> text_list_member(const Json& object, std::string_view k
   return texts;
 }
 
+const Json* entry_named(const Json& section, std::string_view list, std::string_view key, std::string_view value) {
+  auto found = section.find(list);
+  if (found == section.end() || !found->is_array()) {
+    return nullptr;
+  }
+  for (const auto& entry : *found) {
+    if (entry.is_object() && text_member(entry, key) == value) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+Json* entry_named(Json& section, std::string_view list, std::string_view key, std::string_view value) {
+  return const_cast<Json*>(entry_named(std::as_const(section), list, key, value));
+}
+
 } // namespace sim

@@ -114,20 +114,6 @@ std::optional<Ipv4Settings> ipv4_of(const sim::Json& settings) {
   return ipv4;
 }
 
-// The entry of `list` whose `key` member is `value`, or none.
-sim::Json* entry_named(sim::Json& section, std::string_view list, std::string_view key, std::string_view value) {
-  auto found = section.find(list);
-  if (found == section.end() || !found->is_array()) {
-    return nullptr;
-  }
-  for (auto& entry : *found) {
-    if (entry.is_object() && sim::text_member(entry, key) == value) {
-      return &entry;
-    }
-  }
-  return nullptr;
-}
-
 constexpr std::array<std::string_view, 3> metered_names = {"automatic", "metered", "unmetered"};
 constexpr std::array<std::string_view, 3> mac_names = {"permanent", "random", "stable"};
 constexpr std::size_t kept_patches = 100;
@@ -141,7 +127,7 @@ Result update_profile(std::string_view operation,
                       std::string_view uuid,
                       const std::function<sim::Result(sim::Json& section, sim::Json& profile)>& change) {
   return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
-    auto* profile = entry_named(section, "saved_profiles", "uuid", uuid);
+    auto* profile = sim::entry_named(section, "saved_profiles", "uuid", uuid);
     if (profile == nullptr) {
       return std::unexpected(no_profile(uuid));
     }
@@ -259,7 +245,7 @@ void unblock_radios(sim::Json& section) {
   if (!active) {
     return;
   }
-  if (auto* network = entry_named(section, "wifi_networks", "ssid", *active)) {
+  if (auto* network = sim::entry_named(section, "wifi_networks", "ssid", *active)) {
     (*network)["active"] = true;
   }
 }
@@ -306,7 +292,7 @@ Result set_wifi(bool enabled) {
 
 Result connect_wifi(std::string_view ssid, const std::optional<std::string>& password) {
   return sim::device().update(service, "connect_wifi", [&](sim::Json& section) -> sim::Result {
-    auto* network = entry_named(section, "wifi_networks", "ssid", ssid);
+    auto* network = sim::entry_named(section, "wifi_networks", "ssid", ssid);
     if (network == nullptr) {
       return std::unexpected("no Wi-Fi network named " + std::string(ssid) + " is in range");
     }
@@ -427,7 +413,7 @@ std::expected<ProfileSettings, std::string> connection_profile_settings(std::str
   if (!section) {
     return std::unexpected(section.error());
   }
-  const auto* profile = entry_named(*section, "saved_profiles", "uuid", uuid);
+  const auto* profile = sim::entry_named(*section, "saved_profiles", "uuid", uuid);
   if (profile == nullptr) {
     return std::unexpected(no_profile(uuid));
   }
@@ -490,7 +476,7 @@ std::expected<std::vector<VpnConnection>, std::string> list_vpn_connections() {
 
 Result set_vpn_connection(std::string_view name, bool active) {
   return sim::device().update(service, "set_vpn_connection", [&](sim::Json& section) -> sim::Result {
-    auto* connection = entry_named(section, "vpn_connections", "name", name);
+    auto* connection = sim::entry_named(section, "vpn_connections", "name", name);
     if (connection == nullptr) {
       return std::unexpected("no VPN connection is named " + std::string(name));
     }

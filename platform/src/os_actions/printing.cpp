@@ -130,20 +130,6 @@ void wait_for(const sim::Json& section, std::string_view delay_key) {
   }
 }
 
-// The entry of `list` whose `key` is `value`, if any.
-sim::Json* entry_named(sim::Json& section, std::string_view list, std::string_view key, std::string_view value) {
-  auto found = section.find(list);
-  if (found == section.end() || !found->is_array()) {
-    return nullptr;
-  }
-  for (auto& entry : *found) {
-    if (entry.is_object() && sim::text_member(entry, key) == value) {
-      return &entry;
-    }
-  }
-  return nullptr;
-}
-
 std::string no_queue(std::string_view queue) {
   return "no printer queue named " + std::string(queue);
 }
@@ -156,7 +142,7 @@ Result update_queue(std::string_view operation,
                     std::string_view queue,
                     const std::function<sim::Result(sim::Json& section, sim::Json& entry)>& change) {
   return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
-    auto* entry = entry_named(section, "queues", "name", queue);
+    auto* entry = sim::entry_named(section, "queues", "name", queue);
     if (entry == nullptr) {
       return std::unexpected(no_queue(queue));
     }
@@ -170,7 +156,7 @@ Result update_job(std::string_view operation,
                   std::string_view id,
                   const std::function<sim::Result(sim::Json& entry, JobState state)>& change) {
   return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
-    auto* entry = entry_named(section, "jobs", "id", id);
+    auto* entry = sim::entry_named(section, "jobs", "id", id);
     if (entry == nullptr) {
       return std::unexpected(no_job(id));
     }
@@ -260,10 +246,10 @@ Result add_driverless(std::string_view id, std::string_view name) {
     return std::unexpected(std::string("a printer needs a name to be added"));
   }
   return sim::device().update(service, "add_driverless", [&](sim::Json& section) -> sim::Result {
-    if (entry_named(section, "discovered", "id", id) == nullptr) {
+    if (sim::entry_named(section, "discovered", "id", id) == nullptr) {
       return std::unexpected("no driverless printer answers at " + std::string(id));
     }
-    if (entry_named(section, "queues", "name", queue) != nullptr) {
+    if (sim::entry_named(section, "queues", "name", queue) != nullptr) {
       return std::unexpected("a printer queue named " + queue + " already exists");
     }
     auto& list = section["queues"];

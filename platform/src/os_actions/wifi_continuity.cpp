@@ -129,24 +129,13 @@ std::expected<SharedProfile, std::string> profile_to_share(std::string_view uuid
   if (!network) {
     return std::unexpected(network.error());
   }
-  const sim::Json* profile = nullptr;
-  if (auto profiles = network->find("saved_profiles"); profiles != network->end() && profiles->is_array()) {
-    for (const auto& entry : *profiles) {
-      if (entry.is_object() && sim::text_member(entry, "uuid") == uuid) {
-        profile = &entry;
-      }
-    }
-  }
+  const auto* profile = sim::entry_named(*network, "saved_profiles", "uuid", uuid);
   if (profile == nullptr || sim::text_member(*profile, "kind") != wifi_kind) {
     return std::unexpected("no saved Wi-Fi profile has the uuid " + std::string(uuid));
   }
   SharedProfile shared{sim::text_member(*profile, "name").value_or(std::string(uuid)), std::nullopt};
-  if (auto networks = network->find("wifi_networks"); networks != network->end() && networks->is_array()) {
-    for (const auto& entry : *networks) {
-      if (entry.is_object() && sim::text_member(entry, "ssid") == shared.name) {
-        shared.network = entry;
-      }
-    }
+  if (const auto* entry = sim::entry_named(*network, "wifi_networks", "ssid", shared.name)) {
+    shared.network = *entry;
   }
   return shared;
 }

@@ -120,6 +120,10 @@ private:
   void warn_once(const std::string& error) const;
   std::optional<std::string> count_fault_call(std::string_view service, std::string_view operation);
   Result save(const Json& document) const;
+  // Stores the changed document: in memory, or saved to the file.
+  Result keep(Json document);
+  // Runs `body` holding both update locks, unless the store refuses updates.
+  Result locked_update(const std::function<Result()>& body);
 
   std::optional<std::filesystem::path> file;
   // One update at a time within the process; the file lock orders processes.

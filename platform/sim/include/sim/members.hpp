@@ -74,4 +74,9 @@ auto list_member(
 // The texts of the array member `key`; entries of another type are skipped.
 std::vector<std::string> text_list_member(const Json& object, std::string_view key);
 
+// The object entry of the array member `list` whose text member `key` is
+// `value`, or none when there is no such entry or `list` is not an array.
+Json* entry_named(Json& section, std::string_view list, std::string_view key, std::string_view value);
+const Json* entry_named(const Json& section, std::string_view list, std::string_view key, std::string_view value);
+
 } // namespace sim
