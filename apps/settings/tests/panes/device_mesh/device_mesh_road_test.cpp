@@ -6,14 +6,20 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
+#include "identity/device_fleet.hpp"
 
+#include <kavo_test/identity_fixture.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+
+#include <cstdlib>
 
 namespace settings::panes {
 namespace {
@@ -64,6 +70,14 @@ protected:
 
   // Texts, buttons and the dropdowns' choices.
   std::vector<std::string> texts() { return page_texts(pane(), {true, true}); }
+
+  std::vector<std::string> badges() {
+    std::vector<std::string> shown;
+    for (const auto* badge : kavo_test::find_all<kavo_ui::Badge>(pane())) {
+      shown.push_back(badge->text());
+    }
+    return shown;
+  }
 
   std::string home_peer_badge() {
     const auto* badge = find_widget<kavo_ui::Badge>(pane());
@@ -231,6 +245,61 @@ TEST_F(DeviceMeshRoad, TheContinuityAndRoamingCardsFollowTheFirstCard) {
                                       "Roaming settings & Wi-Fi",
                                       "Recent Continuity activity",
                                       "Device availability"}));
+}
+
+TEST_F(DeviceMeshRoad, ContinuityGoesToTheFirstOtherTrustedDeviceAndMovesOnWhenItIsDecommissioned) {
+  kavo_test::IdentityFixture fleet;
+  fleet.write();
+  show_page();
+  EXPECT_EQ(agent("continuity-enabled", ActionArgs().set("value", true)).kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(agent("continuity-clipboard", ActionArgs().set("value", true)).kind, RoadOutcome::Kind::succeeded);
+  const auto laptop_fingerprint = key_fingerprint(kavo_test::test_key(kavo_test::IdentityFixture::laptop));
+  auto shown = texts();
+  EXPECT_TRUE(shows(shown, "Share copied text and images with the current certified device. Active for Laptop."));
+  EXPECT_TRUE(shows(shown,
+                    "Certified by your Kavo identity · fingerprint " + laptop_fingerprint +
+                        ". Private keys and pairing credentials never appear here."));
+  EXPECT_TRUE(shows(shown, "Your trusted devices"));
+
+  const auto click = [&](std::string_view label) {
+    for (auto* button : kavo_test::find_all<kavo_ui::Button>(pane())) {
+      if (button->label() == label) {
+        const auto rect = button->get_rect();
+        driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+        driver->pump();
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(click("Decommission"));
+  EXPECT_TRUE(shows(texts(), "Why is access ending?"));
+  // The cards lie below an ordinary window; the driver's surface is tall.
+  const char* shot = std::getenv("KAVO_DEVICES_SYNC_TRUST_PNG");
+  if (shot != nullptr) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  }
+  ASSERT_TRUE(click("Revoke access"));
+
+  auto written = read_stored_fleet(kavo_test::read_file(fleet.fleet_file()));
+  ASSERT_TRUE(written) << written.error().text;
+  ASSERT_EQ(written->revocations.size(), 1U);
+  EXPECT_EQ(written->revocations[0].revoked_device_public_key, kavo_test::test_key(kavo_test::IdentityFixture::laptop));
+  EXPECT_EQ(written->revocations[0].reason, RevocationReason::Retired);
+  EXPECT_TRUE(kavo_user_identity::revocation::verify_revocation_entry(written->revocations[0]));
+
+  shown = texts();
+  EXPECT_TRUE(shows(shown, "Laptop can no longer access your workspaces"));
+  EXPECT_TRUE(shows(badges(), "Revoked"));
+  EXPECT_FALSE(shows(shown, "Decommission"));
+  EXPECT_TRUE(shows(shown, "Share copied text and images with the current certified device. Active for Home server."));
+  EXPECT_TRUE(shows(shown,
+                    "Certified by your Kavo identity · fingerprint " +
+                        key_fingerprint(kavo_test::test_key(kavo_test::IdentityFixture::server)) +
+                        ". Private keys and pairing credentials never appear here."));
+  if (shot != nullptr) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), std::string(shot) + ".revoked.png"));
+  }
 }
 
 } // namespace
