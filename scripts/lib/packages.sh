@@ -24,6 +24,9 @@ KAVO_PACKAGES=(
   pipewire pipewire-bin wireplumber dbus-daemon
   # the print system's real peer: a private CUPS scheduler and its clients
   cups-daemon cups-client cups-ipp-utils
+  # the account probe's real peers: a private Dovecot (IMAP over TLS) and a
+  # private Apache with mod_dav (WebDAV over HTTPS); apache2 brings htpasswd
+  dovecot-imapd apache2
   # the fuzz targets (fuzz/), built with clang apart from the project
   clang-14 libclang-rt-14-dev
 )
@@ -52,6 +55,12 @@ kavo_install_packages() {
   # the tests start their own, and nothing may print on the host.
   if [[ " ${missing[*]} " == *" cups-daemon "* ]]; then
     "${sudo[@]}" service cups stop >/dev/null 2>&1 || true
+  fi
+  if [[ " ${missing[*]} " == *" dovecot-imapd "* ]]; then
+    "${sudo[@]}" service dovecot stop >/dev/null 2>&1 || true
+  fi
+  if [[ " ${missing[*]} " == *" apache2 "* ]]; then
+    "${sudo[@]}" service apache2 stop >/dev/null 2>&1 || true
   fi
 }
 

@@ -48,10 +48,9 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::time_date:
     return panes::TimeDatePane::boxed();
   case SettingsSection::external_accounts:
-    return kavo_ui::boxed(
-        panes::AccountsPane::new_pane()
-            .with_commands(cells.account_commands)
-            .with_prober(cells.account_prober ? cells.account_prober : std::make_shared<panes::AccountProber>()));
+    return kavo_ui::boxed(panes::AccountsPane::new_pane()
+                              .with_commands(cells.account_commands)
+                              .with_prober(cells.account_prober ? cells.account_prober : production_account_prober()));
   case SettingsSection::appearance:
     return std::make_unique<panes::AppearancePane>();
   case SettingsSection::network:

@@ -18,9 +18,9 @@
 #include <functional>
 #include <memory>
 
-namespace settings::panes {
+namespace settings {
 class AccountProber;
-} // namespace settings::panes
+} // namespace settings
 
 namespace settings {
 
@@ -32,7 +32,7 @@ struct PaneCells {
   DeviceMeshRequestCell device_mesh_requests;
   AccountCommandCell account_commands;
   // The connection probe the External Accounts pane checks accounts with.
-  std::shared_ptr<panes::AccountProber> account_prober;
+  std::shared_ptr<AccountProber> account_prober;
   // The installed keyboard layouts the window keeps; none: the pane reads them.
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts;
 };

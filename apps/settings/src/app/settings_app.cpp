@@ -104,9 +104,12 @@ double narrow_breakpoint_for_scale(float ui_scale) {
   return base_narrow_breakpoint + std::max(0.0, sidebar_width_for_scale(ui_scale) - base_sidebar_width);
 }
 
-SettingsApp::SettingsApp(PaneFactory panes)
+SettingsApp::SettingsApp(PaneFactory panes) : SettingsApp(std::move(panes), production_account_prober()) {
+}
+
+SettingsApp::SettingsApp(PaneFactory panes, SharedAccountProber prober)
     : workers(std::make_shared<panes::WorkerGroup>()), pane_factory(std::move(panes)),
-      account_prober(std::make_shared<panes::AccountProber>()) {
+      account_prober(std::move(prober)) {
   recover_interrupted_account_change();
   account_list = accounts::AccountStore::load().accounts;
 }

@@ -6,6 +6,7 @@
 // the bookkeeping of the one device-local operation that may be running.
 // Most widget operations reach the shell, and through it the current pane.
 
+#include "account_probe/account_prober.hpp"
 #include "app/pane_factory.hpp"
 #include "cells/settings_cells.hpp"
 #include "runner/applied_operations.hpp"
@@ -83,6 +84,9 @@ public:
   // Recovers an interrupted account change, creates the cells, loads the
   // accounts; builds no shell and no pane. Panes come from `panes`.
   explicit SettingsApp(PaneFactory panes = build_pane);
+  // Tests check accounts with a prober of their own (another CA, short
+  // limits); the program always uses the production one.
+  SettingsApp(PaneFactory panes, SharedAccountProber prober);
   ~SettingsApp() override;
 
   // Shows the section: the navigation and a new pane are built. Selecting
@@ -247,7 +251,7 @@ private:
   SearchTextCell search_text_state{std::string()};
   kavo_ui::SearchCatalog catalog = build_search_catalog();
   AccountCommandCell account_commands{std::nullopt};
-  std::shared_ptr<panes::AccountProber> account_prober;
+  SharedAccountProber account_prober;
   // Read again only after the rules files changed: the tree, the runner and
   // the Mouse & Keyboard pane all name the layouts.
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts = std::make_shared<KeyboardLayoutCatalog>();

@@ -5,6 +5,7 @@
 // commands in the account-command cell (from SettingsApp) and as pressed
 // buttons in the pane's state document; `sync` serves both.
 
+#include "account_probe/account_prober.hpp"
 #include "accounts/account_records.hpp"
 #include "cells/settings_cells.hpp"
 #include "panes/frame/pane_frame.hpp"
@@ -33,13 +34,10 @@ namespace settings::panes {
 
 inline constexpr std::string_view accounts_key_prefix = "settings.accounts.";
 
-// The probe that checks an account against its server before it is saved;
-// SettingsApp shares one with the pane.
-class AccountProber {
-public:
-  virtual ~AccountProber() = default;
-};
-using SharedAccountProber = std::shared_ptr<AccountProber>;
+// The probe that checks an account against its server; SettingsApp shares
+// one with the pane.
+using settings::AccountProber;
+using settings::SharedAccountProber;
 
 inline constexpr std::string_view check_timed_out_message = "connection check timed out";
 inline constexpr std::string_view save_check_stopped_message = "account check stopped unexpectedly";
@@ -153,7 +151,7 @@ private:
   SecretBuffer password_buffer = std::make_shared<kavo_ui::TextBuffer>();
   SecretBuffer reauth_buffer = std::make_shared<kavo_ui::TextBuffer>();
   AccountCommandCell commands{std::nullopt};
-  SharedAccountProber prober = std::make_shared<AccountProber>();
+  SharedAccountProber prober = production_account_prober();
   accounts::status::AccountSyncStatusStore statuses;
   // The sync lines of the last sync; their ages move on with the clock.
   std::vector<std::string> shown_sync_lines;

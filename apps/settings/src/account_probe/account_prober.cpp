@@ -1,0 +1,69 @@
+#include "account_probe/account_prober.hpp"
+#include "account_probe/probes.hpp"
+#include "account_probe/trust_anchors.hpp"
+
+#include <openssl/evp.h>
+
+namespace settings {
+
+namespace {
+
+std::string decode_base64(std::string_view text) {
+  std::string bytes(3 * (text.size() / 4), '\0');
+  int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                               reinterpret_cast<const unsigned char*>(text.data()),
+                               static_cast<int>(text.size()));
+  if (length < 0) {
+    return {};
+  }
+  // EVP_DecodeBlock counts the padding as zero bytes.
+  std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+  bytes.resize(static_cast<std::size_t>(length) - padding);
+  return bytes;
+}
+
+class SettingsProber final : public AccountProber {
+public:
+  explicit SettingsProber(ProbeSettings settings) : settings(std::move(settings)) {}
+  ProbeResult probe(const accounts::Account& account, std::string_view secret) const override {
+    return probe_account(account, secret, settings);
+  }
+
+private:
+  const ProbeSettings settings;
+};
+
+} // namespace
+
+ProbeSettings production_probe_settings() {
+  ProbeSettings settings;
+  for (std::string_view anchor : compiled_trust_anchors()) {
+    settings.anchors.push_back(decode_base64(anchor));
+  }
+  return settings;
+}
+
+ProbeResult probe_account(const accounts::Account& account, std::string_view secret, const ProbeSettings& settings) {
+  const std::string& type = account.type_id;
+  if (type == "email") {
+    return probe_imap(account, secret, settings);
+  }
+  if (type == "caldav" || type == "webdav" || type == "nextcloud") {
+    return probe_dav(account, secret, settings);
+  }
+  return std::unexpected("unsupported account type");
+}
+
+ProbeResult probe_account(const accounts::Account& account, std::string_view secret) {
+  return probe_account(account, secret, production_probe_settings());
+}
+
+SharedAccountProber production_account_prober() {
+  return std::make_shared<SettingsProber>(production_probe_settings());
+}
+
+SharedAccountProber make_account_prober(ProbeSettings settings) {
+  return std::make_shared<SettingsProber>(std::move(settings));
+}
+
+} // namespace settings
