@@ -32,6 +32,18 @@ std::expected<void, std::string> set_role(std::string_view login, bool admin);
 // At most one user logs in automatically: enabling one replaces another.
 std::expected<void, std::string> set_automatic_login(std::string_view login, bool enabled);
 
+// Makes a login account with the next free UID from 1000, its own group and
+// a home folder under /home; an administrator also joins the administrators'
+// group. Refuses a login that is not a portable name (lower-case letters,
+// digits, "_" and "-", not starting with "-", at most 32 bytes) or that
+// exists, and a full name holding ":" or a control character, so the user
+// and group files stay well formed.
+std::expected<void, std::string> create_user(std::string_view login, std::string_view full_name, bool admin);
+
+// Stores a salted hash of the password in the user's record, never the text:
+// {"algorithm": "pbkdf2-sha256", "iterations", "salt", "hash"} (hexadecimal).
+std::expected<void, std::string> set_password(std::string_view login, std::string_view password);
+
 // Removes a regular login account (uid 1000 to 59999) other than the caller's
 // own, from every group as well; its home folder goes too when asked.
 std::expected<void, std::string> delete_user(std::string_view login, std::uint64_t uid, bool remove_files);

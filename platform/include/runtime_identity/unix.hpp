@@ -41,11 +41,24 @@ inline constexpr std::string_view index_file_name = "index.json";
 
 // "identities" under $KAVO_IDENTITY_ROOT when set, else under the user's data
 // folder and "kavo". Without the variable the default identities of the
-// simulated device are put there first when the folder holds none.
+// simulated device are put there first when the folder holds none. A folder
+// that cannot be used (a file stands in its place or in a parent's) is an
+// error.
 std::expected<std::filesystem::path, std::string> identity_dir_from_env();
 
 // The index, in file order; a missing index lists nothing.
 std::expected<std::vector<IdentityEntry>, std::string> list_identities(const std::filesystem::path& dir);
+
+// Makes the identity the active one; every other identity is then inactive.
+std::expected<void, std::string> set_active_identity(const std::filesystem::path& dir, std::string_view id);
+
+// Removes an identity that is not the active one, with its secret file.
+std::expected<void, std::string> remove_identity(const std::filesystem::path& dir, std::string_view id);
+
+// Moves a key that awaits migration into the session's Secret Service, or,
+// without one, into a private session file; the protection it has then. An
+// identity that needs no migration keeps its protection.
+std::expected<IdentityProtection, std::string> secure_identity(const std::filesystem::path& dir, std::string_view id);
 
 // The secret file of the first identity flagged active.
 std::expected<std::filesystem::path, std::string> resolve_active_identity(const std::filesystem::path& dir);
@@ -86,7 +99,8 @@ std::expected<IdentityEntry, std::string> add_identity(const std::filesystem::pa
                                                        const std::array<std::uint8_t, 32>& seed,
                                                        bool active);
 
-// The whole index written as given (tests: two active, foreign keys).
+// The whole index written as given (tests: two active, foreign keys). An
+// index that does not parse is kept beside itself first.
 std::expected<void, std::string> write_index(const std::filesystem::path& dir,
                                              const std::vector<IdentityEntry>& entries);
 

@@ -12,10 +12,14 @@
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
 
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -31,6 +35,13 @@ constexpr std::uint64_t first_login_uid = 1000;
 constexpr std::uint64_t last_login_uid = 59999;
 // The files are world-readable, as on any system.
 constexpr mode_t account_file_mode = 0644;
+constexpr std::size_t max_login_bytes = 32;
+constexpr std::string_view password_algorithm = "pbkdf2-sha256";
+// The record keeps its count, so a later writer can raise it without
+// breaking stored hashes.
+constexpr int password_iterations = 50000;
+constexpr std::size_t password_salt_bytes = 16;
+constexpr std::size_t password_hash_bytes = 32;
 
 struct UserRecord {
   std::string login;
@@ -227,6 +238,96 @@ sim::Result check_removable(const UserRecord& user, std::string_view login, std:
   return {};
 }
 
+std::string refused_login(std::string_view login) {
+  return "\"" + std::string(login) +
+         "\" is not a valid user name: use up to 32 lower-case letters, digits, \"_\" and \"-\", not starting "
+         "with \"-\".";
+}
+
+bool portable_login(std::string_view login) {
+  if (login.empty() || login.size() > max_login_bytes || login.front() == '-') {
+    return false;
+  }
+  return std::ranges::all_of(
+      login, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; });
+}
+
+// ASCII controls, DEL and the C1 controls (U+0080 to U+009F, written C2 80 to C2 9F).
+bool holds_control(std::string_view text) {
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    const auto byte = static_cast<unsigned char>(text[index]);
+    if (byte < 0x20 || byte == 0x7f) {
+      return true;
+    }
+    if (byte == 0xc2 && index + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[index + 1]);
+      if (next >= 0x80 && next <= 0x9f) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+sim::Result check_new_user(const std::vector<UserRecord>& users, std::string_view login, std::string_view full_name) {
+  if (!portable_login(login)) {
+    return std::unexpected(refused_login(login));
+  }
+  if (std::ranges::find(users, login, &UserRecord::login) != users.end()) {
+    return std::unexpected("A user named \"" + std::string(login) + "\" already exists on this device.");
+  }
+  if (full_name.find(':') != std::string_view::npos || holds_control(full_name)) {
+    return std::unexpected("A full name cannot hold \":\" or control characters.");
+  }
+  return {};
+}
+
+std::optional<std::uint64_t> next_free_uid(const std::vector<UserRecord>& users) {
+  for (auto uid = first_login_uid; uid <= last_login_uid; ++uid) {
+    if (std::ranges::find(users, uid, &UserRecord::uid) == users.end()) {
+      return uid;
+    }
+  }
+  return std::nullopt;
+}
+
+bool group_taken(const sim::Json& groups, std::string_view name, std::uint64_t gid) {
+  return std::ranges::any_of(groups, [&](const sim::Json& group) {
+    return sim::text_member(group, "name") == std::string(name) ||
+           sim::integer_member<std::uint32_t>(group, "gid") == gid;
+  });
+}
+
+std::string hex(std::span<const unsigned char> bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  for (auto byte : bytes) {
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+  }
+  return out;
+}
+
+std::expected<sim::Json, std::string> password_record(std::string_view password) {
+  std::array<unsigned char, password_salt_bytes> salt{};
+  std::array<unsigned char, password_hash_bytes> hash{};
+  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1 ||
+      PKCS5_PBKDF2_HMAC(password.data(),
+                        static_cast<int>(password.size()),
+                        salt.data(),
+                        static_cast<int>(salt.size()),
+                        password_iterations,
+                        EVP_sha256(),
+                        static_cast<int>(hash.size()),
+                        hash.data()) != 1) {
+    return std::unexpected("The password could not be hashed.");
+  }
+  return sim::Json{{"algorithm", std::string(password_algorithm)},
+                   {"iterations", password_iterations},
+                   {"salt", hex(salt)},
+                   {"hash", hex(hash)}};
+}
+
 } // namespace
 
 UserFiles user_files() {
@@ -275,6 +376,59 @@ std::expected<void, std::string> set_automatic_login(std::string_view login, boo
       section["automatic_login"] = nullptr;
     }
     return write_files(section);
+  });
+}
+
+std::expected<void, std::string> create_user(std::string_view login, std::string_view full_name, bool admin) {
+  return sim::device().update(service, "create_user", [&](sim::Json& section) -> sim::Result {
+    auto users = users_of(section);
+    if (!users) {
+      return std::unexpected(users.error());
+    }
+    if (auto allowed = check_new_user(*users, login, full_name); !allowed) {
+      return allowed;
+    }
+    auto uid = next_free_uid(*users);
+    if (!uid) {
+      return std::unexpected("There is no free UID from 1000 to 59999 left on this device.");
+    }
+    auto& groups = list_of(section, "groups");
+    if (!group_taken(groups, login, *uid)) {
+      groups.push_back({{"name", std::string(login)}, {"gid", *uid}, {"members", sim::Json::array()}});
+    }
+    list_of(section, "users")
+        .push_back({{"login", std::string(login)},
+                    {"uid", *uid},
+                    {"gid", *uid},
+                    {"full_name", std::string(full_name)},
+                    {"home", "/home/" + std::string(login)},
+                    {"shell", "/bin/bash"}});
+    if (admin) {
+      grant(groups, login);
+    }
+    return write_files(section);
+  });
+}
+
+std::expected<void, std::string> set_password(std::string_view login, std::string_view password) {
+  if (password.empty()) {
+    return std::unexpected("The password is empty.");
+  }
+  return sim::device().update(service, "set_password", [&](sim::Json& section) -> sim::Result {
+    if (auto user = listed_user(section, login); !user) {
+      return std::unexpected(user.error());
+    }
+    auto record = password_record(password);
+    if (!record) {
+      return std::unexpected(record.error());
+    }
+    for (auto& entry : list_of(section, "users")) {
+      if (sim::text_member(entry, "login") == std::string(login)) {
+        entry["password"] = std::move(*record);
+        break;
+      }
+    }
+    return {};
   });
 }
 

@@ -3,15 +3,23 @@
 #include <atomic_file/atomic_file.hpp>
 #include <kavo_user_identity/ed25519.hpp>
 #include <kavo_user_identity/fleet.hpp>
+#include <logging/log.hpp>
+#include <secrets/secret_service.hpp>
+#include <sim/device_store.hpp>
+#include <text_forms/json_nesting.hpp>
 #include <xdg/xdg.hpp>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 namespace runtime_identity::unix {
@@ -66,11 +74,144 @@ bool plain_name(std::string_view id) {
          id.find('\0') == std::string_view::npos;
 }
 
+constexpr std::string_view fault_service = "identity";
+constexpr std::string_view damaged_index = "the identity index is damaged";
+constexpr std::string_view unusable_store = "identity store is unavailable";
+
+// A folder that is missing is fine (nothing listed yet); the nearest one that
+// exists must be a folder, or nothing can ever be written there.
+std::expected<void, std::string> usable_folder(const std::filesystem::path& dir) {
+  std::error_code error;
+  auto nearest = dir;
+  while (!std::filesystem::exists(std::filesystem::symlink_status(nearest, error)) && nearest.has_relative_path()) {
+    nearest = nearest.parent_path();
+  }
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+    return std::unexpected("the identity folder " + dir.string() + " cannot be used: " + error.message());
+  }
+  if (!std::filesystem::is_directory(nearest, error)) {
+    return std::unexpected("the identity folder " + dir.string() + " cannot be used: " + nearest.string() +
+                           " is not a folder");
+  }
+  return {};
+}
+
+std::expected<void, std::string> scripted(std::string_view call) {
+  if (auto fault = sim::device().fault(fault_service, call)) {
+    return std::unexpected(*fault);
+  }
+  return {};
+}
+
+template <class Integer>
+std::optional<Integer> integer_in(const nlohmann::json& item, const char* key, Integer fallback) {
+  auto found = item.find(key);
+  if (found == item.end()) {
+    return fallback;
+  }
+  if (!found->is_number_integer()) {
+    return std::nullopt;
+  }
+  auto value = found->get<std::int64_t>();
+  if (value < 0 || value > std::numeric_limits<Integer>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<Integer>(value);
+}
+
+// A protection this library does not know (a newer writer's) reads as one
+// whose provider is not available here.
+IdentityProtection protection_of(std::uint8_t value) {
+  return value <= static_cast<std::uint8_t>(IdentityProtection::ProviderUnavailable)
+             ? static_cast<IdentityProtection>(value)
+             : IdentityProtection::ProviderUnavailable;
+}
+
+std::expected<IdentityEntry, std::string> entry_of(const nlohmann::json& item) {
+  if (!item.is_object() || !item.contains("id") || !item["id"].is_string() || !item.contains("public_key") ||
+      !item["public_key"].is_string()) {
+    return std::unexpected(std::string(damaged_index));
+  }
+  IdentityEntry entry;
+  entry.id = item["id"].get<std::string>();
+  auto label = item.find("label");
+  if (label != item.end() && label->is_string()) {
+    entry.label = label->get<std::string>();
+  }
+  auto key = key_from_hex(item["public_key"].get<std::string>());
+  if (!key) {
+    return std::unexpected("the identity index holds a damaged key");
+  }
+  entry.key_bytes = *key;
+  auto first = integer_in<std::uint16_t>(item, "first_count", 1);
+  auto second = integer_in<std::uint16_t>(item, "second_count", 1);
+  auto protection = integer_in<std::uint8_t>(item, "protection", 1);
+  auto active = item.find("active");
+  if (!first || !second || !protection || (active != item.end() && !active->is_boolean())) {
+    return std::unexpected(std::string(damaged_index));
+  }
+  entry.first_count = *first;
+  entry.second_count = *second;
+  entry.active = active != item.end() && active->get<bool>();
+  entry.protection = protection_of(*protection);
+  return entry;
+}
+
+std::expected<std::vector<IdentityEntry>, std::string> parse_index(const std::string& text) {
+  if (text_forms::json_nests_too_deep(text)) {
+    return std::unexpected(std::string(damaged_index));
+  }
+  auto document = nlohmann::json::parse(text, nullptr, false);
+  if (!document.is_object() || !document.contains("identities") || !document["identities"].is_array()) {
+    return std::unexpected(std::string(damaged_index));
+  }
+  std::vector<IdentityEntry> entries;
+  for (const auto& item : document["identities"]) {
+    auto entry = entry_of(item);
+    if (!entry) {
+      return std::unexpected(entry.error());
+    }
+    entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+std::string no_identity(std::string_view id) {
+  return "there is no identity \"" + std::string(id) + "\"";
+}
+
+// Runs `change` on the listed identities and writes the index when it succeeds.
+std::expected<void, std::string> change_index(
+    const std::filesystem::path& dir,
+    std::string_view id,
+    const std::function<std::expected<bool, std::string>(std::vector<IdentityEntry>&, IdentityEntry&)>& change) {
+  if (!usable_folder(dir)) {
+    return std::unexpected(std::string(unusable_store));
+  }
+  auto entries = list_identities(dir);
+  if (!entries) {
+    return std::unexpected(entries.error());
+  }
+  auto found = std::ranges::find(*entries, id, &IdentityEntry::id);
+  if (found == entries->end()) {
+    return std::unexpected(no_identity(id));
+  }
+  auto changed = change(*entries, *found);
+  if (!changed) {
+    return std::unexpected(changed.error());
+  }
+  return *changed ? write_index(dir, *entries) : std::expected<void, std::string>{};
+}
+
 } // namespace
 
 std::expected<std::filesystem::path, std::string> identity_dir_from_env() {
   if (const char* root = std::getenv(identity_root_variable)) {
-    return std::filesystem::path(root) / "identities";
+    const auto dir = std::filesystem::path(root) / "identities";
+    if (auto usable = usable_folder(dir); !usable) {
+      return std::unexpected(usable.error());
+    }
+    return dir;
   }
   auto data = xdg::data_home();
   if (!data) {
@@ -78,6 +219,9 @@ std::expected<std::filesystem::path, std::string> identity_dir_from_env() {
   }
   const auto root = *data / "kavo";
   const auto dir = root / "identities";
+  if (auto usable = usable_folder(dir); !usable) {
+    return std::unexpected(usable.error());
+  }
   if (auto seeded = kavo_user_identity::seed_default_identity(root, dir); !seeded) {
     return std::unexpected(seeded.error());
   }
@@ -93,31 +237,7 @@ std::expected<std::vector<IdentityEntry>, std::string> list_identities(const std
   if (!text) {
     return std::unexpected(text.error());
   }
-  auto document = nlohmann::json::parse(*text, nullptr, false);
-  if (!document.is_object() || !document.contains("identities") || !document["identities"].is_array()) {
-    return std::unexpected("the identity index is damaged");
-  }
-  std::vector<IdentityEntry> entries;
-  try {
-    for (const auto& item : document["identities"]) {
-      IdentityEntry entry;
-      entry.id = item.at("id").get<std::string>();
-      entry.label = item.value("label", std::string());
-      auto key = key_from_hex(item.at("public_key").get<std::string>());
-      if (!key) {
-        return std::unexpected("the identity index holds a damaged key");
-      }
-      entry.key_bytes = *key;
-      entry.first_count = item.value("first_count", std::uint16_t{1});
-      entry.second_count = item.value("second_count", std::uint16_t{1});
-      entry.active = item.value("active", false);
-      entry.protection = static_cast<IdentityProtection>(item.value("protection", std::uint8_t{1}));
-      entries.push_back(std::move(entry));
-    }
-  } catch (const nlohmann::json::exception&) {
-    return std::unexpected("the identity index is damaged");
-  }
-  return entries;
+  return parse_index(*text);
 }
 
 std::expected<void, std::string> write_index(const std::filesystem::path& dir,
@@ -133,7 +253,88 @@ std::expected<void, std::string> write_index(const std::filesystem::path& dir,
                     {"protection", static_cast<int>(entry.protection)}});
   }
   nlohmann::ordered_json document = {{"identities", list}};
-  return atomic_file::write_creating_parent_with_mode(dir / index_file_name, document.dump(2), owner_only);
+  const auto path = dir / index_file_name;
+  std::error_code error;
+  auto old = std::filesystem::exists(path, error) ? read_bytes(path) : std::string();
+  if (!old) {
+    return std::unexpected(old.error());
+  }
+  if (!old->empty()) {
+    if (!parse_index(*old)) {
+      auto kept = atomic_file::keep_unparsable(path, *old);
+      if (!kept) {
+        return std::unexpected(kept.error());
+      }
+      logging::warn_target("kavo::runtime_identity",
+                           "runtime_identity::unix",
+                           "identity index did not parse; kept a copy before replacing it",
+                           {{"path", path.string()}, {"kept", kept->string()}});
+    }
+  }
+  if (auto folder = atomic_file::create_folders(dir); !folder) {
+    return folder;
+  }
+  return atomic_file::write_keeping_mode(path, document.dump(2), owner_only);
+}
+
+std::expected<void, std::string> set_active_identity(const std::filesystem::path& dir, std::string_view id) {
+  if (auto fault = scripted("set_active_identity"); !fault) {
+    return fault;
+  }
+  return change_index(
+      dir, id, [&](std::vector<IdentityEntry>& entries, IdentityEntry&) -> std::expected<bool, std::string> {
+        for (auto& entry : entries) {
+          entry.active = entry.id == id;
+        }
+        return true;
+      });
+}
+
+std::expected<void, std::string> remove_identity(const std::filesystem::path& dir, std::string_view id) {
+  if (auto fault = scripted("remove_identity"); !fault) {
+    return fault;
+  }
+  auto removed = change_index(
+      dir, id, [&](std::vector<IdentityEntry>& entries, IdentityEntry& entry) -> std::expected<bool, std::string> {
+        // Apps sign with the active identity; removing it would leave them none.
+        if (entry.active) {
+          return std::unexpected("the active identity \"" + std::string(id) + "\" cannot be removed");
+        }
+        std::erase_if(entries, [&](const IdentityEntry& listed) { return listed.id == id; });
+        return true;
+      });
+  if (!removed || !plain_name(id)) {
+    return removed;
+  }
+  std::error_code error;
+  std::filesystem::remove(secret_path(dir, id), error);
+  if (error) {
+    return std::unexpected("the secret of identity \"" + std::string(id) +
+                           "\" could not be removed: " + error.message());
+  }
+  return {};
+}
+
+std::expected<IdentityProtection, std::string> secure_identity(const std::filesystem::path& dir, std::string_view id) {
+  if (auto fault = scripted("secure_identity"); !fault) {
+    return std::unexpected(fault.error());
+  }
+  IdentityProtection protection = IdentityProtection::ProviderUnavailable;
+  auto secured =
+      change_index(dir, id, [&](std::vector<IdentityEntry>&, IdentityEntry& entry) -> std::expected<bool, std::string> {
+        if (entry.protection != IdentityProtection::MigrationRequired) {
+          protection = entry.protection;
+          return false;
+        }
+        entry.protection =
+            secrets::secret_service_present() ? IdentityProtection::SecretService : IdentityProtection::PrivateFile;
+        protection = entry.protection;
+        return true;
+      });
+  if (!secured) {
+    return std::unexpected(secured.error());
+  }
+  return protection;
 }
 
 std::expected<IdentityEntry, std::string> add_identity(const std::filesystem::path& dir,

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 using sim::Json;
 
 namespace {
@@ -30,6 +32,33 @@ const Json fixture_users = {
       {{"name", "users"}, {"gid", 100}, {"members", {"alice", "bob"}}}}},
     {"automatic_login", "alice"},
 };
+
+std::vector<unsigned char> from_hex(const std::string& text) {
+  std::vector<unsigned char> bytes;
+  for (std::size_t index = 0; index + 1 < text.size(); index += 2) {
+    bytes.push_back(static_cast<unsigned char>(std::stoi(text.substr(index, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// Whether the stored record verifies the candidate, computed apart from the service.
+bool verifies(const Json& record, const std::string& candidate) {
+  if (record.value("algorithm", "") != "pbkdf2-sha256") {
+    return false;
+  }
+  auto salt = from_hex(record["salt"].get<std::string>());
+  auto expected = from_hex(record["hash"].get<std::string>());
+  std::vector<unsigned char> hash(expected.size());
+  PKCS5_PBKDF2_HMAC(candidate.data(),
+                    static_cast<int>(candidate.size()),
+                    salt.data(),
+                    static_cast<int>(salt.size()),
+                    record["iterations"].get<int>(),
+                    EVP_sha256(),
+                    static_cast<int>(hash.size()),
+                    hash.data());
+  return !expected.empty() && hash == expected;
+}
 
 class UsersService : public ::testing::Test {
 protected:
@@ -124,5 +153,79 @@ TEST_F(UsersService, InjectedFaultsAreTheErrorsAndChangeNothing) {
   EXPECT_EQ(os_actions::users::delete_user("bob", 1001, true).error(),
             "userdel: user bob is currently used by process 4242");
   EXPECT_EQ(os_actions::users::set_automatic_login("bob", true).error(), "The display manager refused.");
+  EXPECT_EQ(stored(), fixture_users);
+}
+
+TEST_F(UsersService, CreatingAUserGivesTheNextFreeUidAndAStandardAccount) {
+  load(fixture_users);
+  ASSERT_TRUE(os_actions::users::create_user("carol", "Carol Ann", false));
+  EXPECT_EQ(passwd_file(),
+            "root:x:0:0:root:/root:/bin/bash\n"
+            "alice:x:1000:1000:Alice Liddell:/home/alice:/bin/bash\n"
+            "bob:x:1001:100:Bob:/home/bob:/bin/sh\n"
+            "carol:x:1002:1002:Carol Ann:/home/carol:/bin/bash\n");
+  EXPECT_EQ(group_file(), "wheel:x:10:alice\nsudo:x:27:bob\nusers:x:100:alice,bob\ncarol:x:1002:\n");
+
+  ASSERT_TRUE(os_actions::users::create_user("dave_2", "", true));
+  EXPECT_NE(passwd_file().find("dave_2:x:1003:1003::/home/dave_2:/bin/bash\n"), std::string::npos);
+  EXPECT_NE(group_file().find("wheel:x:10:alice,dave_2\n"), std::string::npos);
+}
+
+TEST_F(UsersService, RefusesNamesThatWouldBreakTheUserFiles) {
+  load(fixture_users);
+  struct Case {
+    std::string login;
+    std::string full_name;
+    std::string error;
+  };
+  const std::string bad_login = "is not a valid user name";
+  const std::vector<Case> cases = {
+      {"-x", "", bad_login},
+      {"a:b", "", bad_login},
+      {"Carol", "", bad_login},
+      {"", "", bad_login},
+      {"carol name", "", bad_login},
+      {std::string(33, 'c'), "", bad_login},
+      {"bob", "Bob Again", "A user named \"bob\" already exists on this device."},
+      {"carol", "Carol:Ann", "A full name cannot hold \":\" or control characters."},
+      {"carol", "Carol\nroot::0:0", "A full name cannot hold \":\" or control characters."},
+      {"carol", "Carol\xc2\x85", "A full name cannot hold \":\" or control characters."},
+  };
+  for (const auto& refused : cases) {
+    auto result = os_actions::users::create_user(refused.login, refused.full_name, false);
+    ASSERT_FALSE(result) << refused.login;
+    EXPECT_NE(result.error().find(refused.error), std::string::npos) << result.error();
+  }
+  EXPECT_EQ(stored(), fixture_users);
+  EXPECT_TRUE(os_actions::users::create_user(std::string(32, 'c'),
+                                             "Ca\xc3\xb1"
+                                             "a",
+                                             false))
+      << "32 bytes and UTF-8 pass";
+}
+
+TEST_F(UsersService, StoresOnlyASaltedHashOfThePassword) {
+  load(fixture_users);
+  const std::string password = "  correct horse  ";
+  ASSERT_TRUE(os_actions::users::set_password("bob", password));
+  ASSERT_TRUE(os_actions::users::set_password("alice", password));
+  const auto users = stored()["users"];
+  const auto& record = users[2]["password"];
+  EXPECT_TRUE(verifies(record, password));
+  EXPECT_FALSE(verifies(record, "correct horse"));
+  EXPECT_NE(record["salt"], users[1]["password"]["salt"]) << "each hash has its own salt";
+  EXPECT_EQ(kavo_test::read_file(device_file()).find("correct horse"), std::string::npos);
+  EXPECT_EQ(passwd_file().find("correct"), std::string::npos);
+
+  EXPECT_EQ(os_actions::users::set_password("carol", password).error(),
+            "There is no user named \"carol\" on this device.");
+  EXPECT_EQ(os_actions::users::set_password("bob", "").error(), "The password is empty.");
+}
+
+TEST_F(UsersService, CreateAndPasswordFaultsAreTheirErrors) {
+  load(fixture_users,
+       {{"users.create_user", "useradd: cannot lock /etc/passwd"}, {"users.set_password", "chpasswd: PAM failure"}});
+  EXPECT_EQ(os_actions::users::create_user("carol", "", false).error(), "useradd: cannot lock /etc/passwd");
+  EXPECT_EQ(os_actions::users::set_password("bob", "secret-secret").error(), "chpasswd: PAM failure");
   EXPECT_EQ(stored(), fixture_users);
 }
