@@ -1,5 +1,6 @@
-// The output cards in the window: a person's choice and an agent's request
-// for the same output take the same road and stage the same change.
+// The output cards and the transaction card in the window: a person's
+// choice and an agent's request for the same output take the same road and
+// stage the same change, and the card's buttons apply, keep and revert it.
 
 #include "display_fixture.hpp"
 
@@ -12,6 +13,7 @@
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,43 @@ protected:
       return "error: " + outcome.error();
     }
     return outcome->message;
+  }
+
+  // Clicks the button where it is drawn and lets the operation it starts
+  // run to its end.
+  void click(std::string_view id) {
+    driver->pump();
+    const auto* button = kavo_test::find_control<kavo_ui::Button>(driver->root(), id);
+    ASSERT_NE(button, nullptr) << id;
+    const auto at = button->get_rect();
+    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0; }));
+    driver->pump();
+  }
+  // How the last click's operation ended, as the window told it.
+  std::string outcome() {
+    const auto& notice = road->last_notice();
+    if (!notice) {
+      return "<no notice>";
+    }
+    return std::string(kavo_ui::outcome_kind_name(notice->kind)) + ": " + notice->message;
+  }
+  std::vector<std::string> texts() { return kavo_test::page_texts(driver->root(), kavo_test::without_buttons); }
+  bool shows(std::string_view text) { return kavo_test::shows(texts(), text); }
+  // The device clock the compositor's deadline runs on.
+  void set_device_clock(double seconds) {
+    auto changed = device.document();
+    changed["time"]["now"] = seconds;
+    kavo_test::write_device(device.sandbox, changed.dump(2));
+  }
+  Json current_mode(std::string_view connector) const {
+    const Json displays = device.displays();
+    for (const auto& output : displays["outputs"]) {
+      if (output["connector"] == connector) {
+        return output["current_mode"];
+      }
+    }
+    return nullptr;
   }
 
   DisplayDevice device;
@@ -128,6 +167,63 @@ TEST(DisplayOutputCard, AnOutputTheCompositorKnowsLittleAbout) {
                            "System default · no valid ICC profiles detected"}) {
     EXPECT_TRUE(kavo_test::shows(texts, text)) << text;
   }
+}
+
+const std::string keep_prompt_caption =
+    "Every display should be visible. Restoring the previous layout in 15 seconds unless you keep this one.";
+const Json full_hd_mode = {{"width", 1920}, {"height", 1080}, {"refresh_mhz", 60000}};
+const Json uhd_mode = {{"width", 3840}, {"height", 2160}, {"refresh_mhz", 60000}};
+
+TEST_F(DisplayOutputRoad, TheTransactionCardsButtonsApplyKeepAndRevert) {
+  constexpr double start = 1796998500.0;
+  set_device_clock(start);
+  ASSERT_TRUE(choose("display.output.DP-1.scale", "125%"));
+  EXPECT_TRUE(shows("Apply display changes"));
+
+  click("settings.display.apply");
+  EXPECT_EQ(outcome(), "succeeded: Display changes applied. Keep or revert them before the safety test ends.");
+  EXPECT_TRUE(shows("Keep this display configuration?"));
+  EXPECT_TRUE(shows(keep_prompt_caption));
+  if (const char* shot = std::getenv("KAVO_DISPLAYS_TRANSACTION_PNG")) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  }
+  // The countdown follows the device clock without input.
+  set_device_clock(start + 4.5);
+  driver->advance(std::chrono::seconds(1));
+  EXPECT_TRUE(shows("Every display should be visible. Restoring the previous layout in 11 seconds unless you keep "
+                    "this one."));
+
+  click("settings.display.keep");
+  EXPECT_EQ(outcome(), "succeeded: Display changes kept.");
+  EXPECT_EQ(device.displays()["config"]["DP-1"]["scale"], 1.25);
+  EXPECT_TRUE(shows("Display configuration"));
+  EXPECT_TRUE(shows("No unapplied display changes."));
+
+  ASSERT_TRUE(choose("display.output.DP-1.mode", "1920 × 1080 @ 60 Hz"));
+  click("settings.display.apply");
+  EXPECT_EQ(current_mode("DP-1"), full_hd_mode);
+  click("settings.display.revert");
+  EXPECT_EQ(outcome(), "succeeded: Display changes reverted.");
+  EXPECT_EQ(current_mode("DP-1"), uhd_mode);
+  EXPECT_EQ(device.displays()["config"]["DP-1"]["scale"], 1.25);
+  EXPECT_TRUE(shows("No unapplied display changes."));
+}
+
+TEST_F(DisplayOutputRoad, TheOldLayoutComesBackAfterTheDeadlineWithoutInput) {
+  constexpr double start = 1796998500.0;
+  set_device_clock(start);
+  const Json committed = device.displays()["config"];
+  ASSERT_TRUE(choose("display.output.DP-1.mode", "1920 × 1080 @ 60 Hz"));
+  click("settings.display.apply");
+  ASSERT_TRUE(shows("Keep this display configuration?"));
+  EXPECT_EQ(current_mode("DP-1"), full_hd_mode);
+
+  set_device_clock(start + 16);
+  driver->advance(std::chrono::seconds(2));
+  EXPECT_TRUE(shows("Display configuration"));
+  EXPECT_TRUE(shows("No unapplied display changes."));
+  EXPECT_EQ(current_mode("DP-1"), uhd_mode);
+  EXPECT_EQ(device.displays()["config"], committed);
 }
 
 } // namespace
