@@ -77,13 +77,7 @@ void AccessibilityPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
     // The page shows the records: it is built again only after a change.
     request_rebuild();
   }
-  const auto heads = document.get_heads();
-  sync_content(document, context);
-  // A control recorded a value: the next frame takes it.
-  if (document.get_heads() != heads) {
-    request_follow_up();
-  }
-  build_changed_content(document, context);
+  sync_content_and_follow_edits(document, context);
 }
 
 // Every control shows the value under its id; a key that holds anything

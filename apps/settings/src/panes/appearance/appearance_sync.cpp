@@ -55,14 +55,7 @@ void AppearancePane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext
   if (prefs != before) {
     request_rebuild();
   }
-  const auto heads = document.get_heads();
-  sync_content(document, context);
-  // A control recorded an edit: the next frame takes it, without waiting
-  // for the next input or tick.
-  if (document.get_heads() != heads) {
-    request_follow_up();
-  }
-  build_changed_content(document, context);
+  sync_content_and_follow_edits(document, context);
 }
 
 // Publishes the look as it is; changes nothing in `prefs`.

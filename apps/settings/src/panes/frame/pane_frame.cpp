@@ -145,6 +145,15 @@ void PaneFrame::build_changed_content(kavo_ui::StateDocument& document, kavo_ui:
   }
 }
 
+void PaneFrame::sync_content_and_follow_edits(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  const auto heads = document.get_heads();
+  sync_content(document, context);
+  if (document.get_heads() != heads) {
+    request_follow_up();
+  }
+  build_changed_content(document, context);
+}
+
 std::vector<kavo_ui::Widget*> PaneFrame::child_list() const {
   if (!content) {
     return {};

@@ -105,6 +105,10 @@ protected:
   // Builds the page now when it is missing or a change waits, so its new
   // controls read `document` before they are first drawn.
   void build_changed_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
+  // Both of the above for a page whose controls record edits in `document`:
+  // an edit made during the content's sync is taken by a follow-up frame
+  // without waiting for the next input or tick.
+  void sync_content_and_follow_edits(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
 
   // Places the pane where the layout tree has no layout for it.
   void place_at(kavo_ui::Rect placed) { rect = placed; }

@@ -87,13 +87,7 @@ void NotificationsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
   if (prefs != before) {
     request_rebuild();
   }
-  const auto heads = document.get_heads();
-  sync_content(document, context);
-  // A control recorded an edit: the next frame takes it.
-  if (document.get_heads() != heads) {
-    request_follow_up();
-  }
-  build_changed_content(document, context);
+  sync_content_and_follow_edits(document, context);
 }
 
 void NotificationsPane::publish(kavo_ui::StateDocument& document) {

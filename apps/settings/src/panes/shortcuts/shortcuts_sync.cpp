@@ -28,13 +28,7 @@ void ShortcutPane::sync(kavo_ui::StateDocument& passed, kavo_ui::SyncContext& co
   if (config != shown) {
     request_rebuild();
   }
-  const auto heads = document.get_heads();
-  sync_content(document, context);
-  // A recorder or the switch wrote an edit: the next frame takes it.
-  if (document.get_heads() != heads) {
-    request_follow_up();
-  }
-  build_changed_content(document, context);
+  sync_content_and_follow_edits(document, context);
 }
 
 void ShortcutPane::seed(kavo_ui::StateDocument& document) {
