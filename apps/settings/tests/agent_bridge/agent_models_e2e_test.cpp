@@ -112,4 +112,29 @@ TEST(AgentModelsEndToEnd, TheTreeOffersWhatTheLocalModelsAllowAndAnAgentStagesTh
   EXPECT_NE(ids_of(again.json()["actions"]).back(), "stage-accelerator") << "no second staging while one runs";
 }
 
+TEST(AgentModelsEndToEnd, AnAgentStartsAModelAndRemovesABrokenOne) {
+  RunningSettings settings(Json{{"models", models_section()}});
+  ASSERT_TRUE(settings.serving());
+  auto phase_of = [&](const std::string& id) -> Json {
+    const Json device = settings.device();
+    for (const auto& model : device["models"]["models"]) {
+      if (model["package"]["id"] == id) {
+        return model["phase"];
+      }
+    }
+    return nullptr;
+  };
+
+  auto started = settings.ctl({"invoke", "settings.agent-model:idle", "start"});
+  EXPECT_EQ(started.status, 0) << started.out;
+  EXPECT_EQ(started.json()["outcome"], "succeeded");
+  EXPECT_EQ(started.json()["message"], "Start request accepted by the local model manager");
+  EXPECT_EQ(phase_of("idle")["running"], true);
+
+  auto removed = settings.ctl({"invoke", "settings.agent-model:broken", "remove"});
+  EXPECT_EQ(removed.json()["outcome"], "succeeded") << removed.out;
+  EXPECT_EQ(removed.json()["message"], "Remove… request accepted by the local model manager");
+  EXPECT_EQ(phase_of("broken"), nullptr);
+}
+
 } // namespace

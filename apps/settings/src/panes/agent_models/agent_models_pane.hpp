@@ -9,6 +9,7 @@
 
 #include "cells/settings_cells.hpp"
 #include "local_models/local_model_service.hpp"
+#include "local_models/model_actions.hpp"
 #include "operations/agent_model_operation.hpp"
 #include "panes/agent_models/memory_fallback.hpp"
 #include "panes/frame/pane_frame.hpp"
@@ -74,8 +75,19 @@ private:
   };
 
   void seed(kavo_ui::StateDocument& document);
-  void take_request(kavo_ui::StateDocument& document);
   void handle_accelerator(kavo_ui::StateDocument& document);
+  // The local model operations, in the order sync runs them: the request
+  // from the cell, the setup confirmation opened, cancelled and confirmed,
+  // the models' own buttons, and a taken request that no longer fits.
+  void take_request(kavo_ui::StateDocument& document);
+  void handle_setup(kavo_ui::StateDocument& document);
+  void handle_cancel(kavo_ui::StateDocument& document);
+  void handle_confirm(kavo_ui::StateDocument& document);
+  void handle_model_actions(kavo_ui::StateDocument& document);
+  void handle_model_action(kavo_ui::StateDocument& document, const InstalledLocalModel& model, ModelAction action);
+  void settle_taken_request(kavo_ui::StateDocument& document);
+  // The status runs with exactly this operation's canonical text.
+  bool operation_running(const AgentModelOperation& operation) const;
   // Polling: asks the service again when work is in progress and 750 ms of
   // the frame's clock have passed since the last answer; whether work is in
   // progress.
@@ -99,6 +111,8 @@ private:
   bool service_available = false;
   std::optional<std::string> pending_install;
   std::optional<std::string> pending_remove;
+  // A request taken from the cell whose press has not been carried out yet.
+  std::optional<AgentModelOperation> taken_request;
   std::optional<kavo_ui::Instant> last_refresh;
   std::optional<channel::Receiver<ServiceAnswer>> answers;
   std::optional<ServiceCall> call;

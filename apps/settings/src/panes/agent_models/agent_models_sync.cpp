@@ -1,5 +1,5 @@
-// The pane's sync: the worker's answer, the first seed, the request from the
-// cell, the accelerator press, then polling on the frame's clock.
+// The pane's sync: the worker's answer, the first seed, the accelerator
+// press, the local model operations, then polling on the frame's clock.
 
 #include "panes/agent_models/agent_models_keys.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
@@ -20,9 +20,6 @@ constexpr auto refresh_interval = std::chrono::milliseconds(750);
 
 constexpr std::string_view accelerator_accepted = "Accelerator setup request accepted by the local model manager";
 constexpr std::string_view accelerator_failed = "Accelerator setup could not start: ";
-// Until the local model operations are carried out here, such a request ends
-// at once instead of waiting for nothing.
-constexpr std::string_view action_not_available = "This local model action is not available on this device yet.";
 constexpr std::string_view unavailable_prefix = "The local model service is unavailable (";
 constexpr std::string_view unavailable_suffix =
     "). Install or start kavo-model-manager to inspect hardware, install models, or manage local model lifecycle.";
@@ -41,6 +38,11 @@ void AgentModelsPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::Sync
   if (loaded) {
     take_request(document);
     handle_accelerator(document);
+    handle_setup(document);
+    handle_cancel(document);
+    handle_confirm(document);
+    handle_model_actions(document);
+    settle_taken_request(document);
     update(context.now);
   }
   sync_content(document, context);
@@ -57,18 +59,6 @@ void AgentModelsPane::seed(kavo_ui::StateDocument& document) {
   }
   seed_pending = false;
   start_worker(std::nullopt);
-}
-
-void AgentModelsPane::take_request(kavo_ui::StateDocument& document) {
-  auto request = take_request_of<AgentModelOperation>();
-  if (!request) {
-    return;
-  }
-  if (std::holds_alternative<agent_model_operation::StageAccelerator>(*request)) {
-    put_state(document, keys::accelerator_setup, true);
-    return;
-  }
-  finish_operation(operation_text(*request), std::unexpected(std::string(action_not_available)));
 }
 
 void AgentModelsPane::handle_accelerator(kavo_ui::StateDocument& document) {

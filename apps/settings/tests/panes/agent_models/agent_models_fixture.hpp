@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -31,13 +32,20 @@ struct FakeModels {
   // Answered in turn; the last one again once the others are used.
   std::deque<Snapshot> snapshots;
   ServiceOutcome staged;
+  // The refusal of a verb ("install", "start", "stop", "remove").
+  std::map<std::string, std::string> refusals;
   int snapshot_calls = 0;
   int stage_calls = 0;
-  int other_calls = 0;
+  // Every other call: "start m1", "install m1@r1".
+  std::vector<std::string> calls;
 
   int snapshots_taken() {
     std::lock_guard guard(lock);
     return snapshot_calls;
+  }
+  std::vector<std::string> calls_made() {
+    std::lock_guard guard(lock);
+    return calls;
   }
 };
 
@@ -54,10 +62,12 @@ public:
     }
     return answer;
   }
-  ServiceOutcome install(const LocalModelPackage&) const override { return other(); }
-  ServiceOutcome start(std::string_view) const override { return other(); }
-  ServiceOutcome stop(std::string_view) const override { return other(); }
-  ServiceOutcome remove(std::string_view) const override { return other(); }
+  ServiceOutcome install(const LocalModelPackage& package) const override {
+    return other("install", package.id + "@" + package.revision);
+  }
+  ServiceOutcome start(std::string_view id) const override { return other("start", id); }
+  ServiceOutcome stop(std::string_view id) const override { return other("stop", id); }
+  ServiceOutcome remove(std::string_view id) const override { return other("remove", id); }
   ServiceOutcome stage_accelerator() const override {
     std::lock_guard guard(models->lock);
     ++models->stage_calls;
@@ -65,9 +75,12 @@ public:
   }
 
 private:
-  ServiceOutcome other() const {
+  ServiceOutcome other(const std::string& verb, std::string_view what) const {
     std::lock_guard guard(models->lock);
-    ++models->other_calls;
+    models->calls.push_back(verb + " " + std::string(what));
+    if (auto refused = models->refusals.find(verb); refused != models->refusals.end()) {
+      return std::unexpected(refused->second);
+    }
     return {};
   }
 

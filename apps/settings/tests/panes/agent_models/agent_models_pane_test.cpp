@@ -7,6 +7,7 @@
 #include "actions/state_values.hpp"
 #include "panes/agent_models/agent_models_keys.hpp"
 
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
 
 namespace settings::panes::agent_models_test {
@@ -100,33 +101,240 @@ TEST_F(AgentModelsPaneTest, APressOfTheSetupButtonStagesWithoutTouchingTheStatus
   EXPECT_EQ(read_state_bool(pane->own_document(), kavo_ui::ObjId::root(), agent_models_keys::accelerator_setup), false);
 }
 
-TEST_F(AgentModelsPaneTest, AnyOtherRequestEndsAtOnceAndWritesNoPress) {
-  auto pane = opened({snapshot_of({ready("m1")})});
-  const std::vector<AgentModelOperation> operations = {
-      agent_model_operation::Start{"m1"},
-      agent_model_operation::Stop{"m1"},
-      agent_model_operation::Remove{"m1"},
-      agent_model_operation::Retry{"m1", "r1"},
-      agent_model_operation::Install{"m1", "r1"},
-  };
-  for (const auto& operation : operations) {
-    request(operation);
-    sync(*pane);
-    const auto text = encode_agent_model_operation(agent_model_operation::kind, operation);
-    EXPECT_EQ(status.snapshot(),
-              OperationStatus::failed(text, "This local model action is not available on this device yet."));
-    EXPECT_EQ(requests.snapshot(), DeviceLocalRequest::none());
+// Every key a press of the page can write for the models of `taken`.
+std::vector<std::string> press_keys(const LocalModelSnapshot& taken) {
+  std::vector<std::string> keys(agent_models_keys::fixed.begin(), agent_models_keys::fixed.end());
+  for (const auto& model : taken.models) {
+    for (auto action : {ModelAction::start, ModelAction::stop, ModelAction::remove, ModelAction::retry}) {
+      keys.push_back(agent_models_keys::model_action(model.package.id, action));
+    }
   }
-  const auto& document = pane->own_document();
-  const auto root = kavo_ui::ObjId::root();
-  EXPECT_EQ(read_state_bool(document, root, agent_models_keys::model_action("m1", ModelAction::start)), false);
-  EXPECT_EQ(read_state_bool(document, root, agent_models_keys::model_action("m1", ModelAction::remove)), false);
-  EXPECT_EQ(read_state_bool(document, root, agent_models_keys::local_confirm), false);
-  EXPECT_EQ(models->other_calls, 0);
+  return keys;
+}
+
+TEST_F(AgentModelsPaneTest, RequestsAreCarriedOutOnlyWhereTheSnapshotOffersThem) {
+  namespace op = agent_model_operation;
+  auto device = snapshot_of({ready("idle"),
+                             {test_package("run"), phase::Ready{true, std::nullopt}},
+                             downloading(1, 4),
+                             {test_package("bad"), phase::Error{"checksum mismatch"}}});
+  device.recommendation = test_package("rec");
+  auto no_release = device;
+  no_release.recommendation.reset();
+  const std::string not_offered = "That model release is not offered on this device.";
+  const std::string not_available = "That local model is not available for this action.";
+  struct Case {
+    AgentModelOperation operation;
+    std::string call;
+    bool succeeds;
+    std::string message;
+    bool recommended = true;
+  };
+  const std::vector<Case> cases = {
+      {op::Start{"idle"}, "start idle", true, "Start request accepted by the local model manager"},
+      {op::Stop{"run"}, "stop run", true, "Stop request accepted by the local model manager"},
+      {op::Retry{"bad", "r7"}, "install bad@r1", true, "Retry install request accepted by the local model manager"},
+      {op::Remove{"idle"}, "remove idle", true, "Remove… request accepted by the local model manager"},
+      {op::Remove{"bad"}, "remove bad", true, "Remove… request accepted by the local model manager"},
+      {op::Install{"rec", "r1"},
+       "install rec@r1",
+       true,
+       "Model installation request accepted by the local model manager"},
+      {op::Start{"run"}, "", false, not_available},
+      {op::Start{"dl"}, "", false, not_available},
+      {op::Stop{"idle"}, "", false, not_available},
+      {op::Retry{"idle", "r1"}, "", false, not_available},
+      {op::Remove{"dl"}, "", false, not_available},
+      {op::Remove{"gone"}, "", false, not_available},
+      {op::Install{"rec", "r2"}, "", false, not_offered},
+      {op::Install{"idle", "r1"}, "", false, not_offered},
+      {op::Install{"rec", "r1"}, "", false, not_offered, false},
+  };
+  for (const auto& c : cases) {
+    const auto text = encode_agent_model_operation(agent_model_operation::kind, c.operation);
+    SCOPED_TRACE(text);
+    const auto& taken = c.recommended ? device : no_release;
+    models->calls.clear();
+    auto pane = opened({taken});
+    request(c.operation);
+    if (c.succeeds) {
+      sync_answered(*pane);
+      EXPECT_EQ(status.snapshot(), OperationStatus::succeeded(text, c.message));
+      EXPECT_EQ(models->calls_made(), std::vector<std::string>{c.call});
+      EXPECT_FALSE(pane->shown_status()) << "the refresh after the call clears the line";
+    } else {
+      sync(*pane);
+      EXPECT_EQ(status.snapshot(), OperationStatus::failed(text, c.message));
+      EXPECT_EQ(pane->shown_status(), c.message);
+      EXPECT_FALSE(pane->awaits_service());
+      EXPECT_TRUE(models->calls_made().empty());
+    }
+    EXPECT_EQ(requests.snapshot(), DeviceLocalRequest::none());
+    for (const auto& key : press_keys(taken)) {
+      EXPECT_NE(read_state_bool(pane->own_document(), kavo_ui::ObjId::root(), key), true) << key;
+    }
+    // Nothing armed fires later, and the next request is carried out.
+    request(op::Start{"idle"});
+    sync_answered(*pane);
+    EXPECT_EQ(status.snapshot(),
+              OperationStatus::succeeded(encode_agent_model_operation(agent_model_operation::kind, op::Start{"idle"}),
+                                         "Start request accepted by the local model manager"));
+    EXPECT_EQ(models->calls_made().back(), "start idle");
+    EXPECT_EQ(models->calls_made().size(), c.succeeds ? 2U : 1U);
+  }
+}
+
+TEST_F(AgentModelsPaneTest, ARefusedCallIsTheOutcomeTheStatusLineAndNoRefresh) {
+  struct Case {
+    AgentModelOperation operation;
+    std::string verb;
+    std::string message;
+  };
+  auto device = snapshot_of({ready("idle")});
+  device.recommendation = test_package("rec");
+  const std::vector<Case> cases = {
+      {agent_model_operation::Start{"idle"}, "start", "Start failed: model service refused start"},
+      {agent_model_operation::Install{"rec", "r1"},
+       "install",
+       "Installation could not start: model service refused the installation"},
+  };
+  for (const auto& c : cases) {
+    const auto text = encode_agent_model_operation(agent_model_operation::kind, c.operation);
+    SCOPED_TRACE(text);
+    models->refusals = {{c.verb, c.message.substr(c.message.find("model service"))}};
+    auto pane = opened({device});
+    const int snapshots = models->snapshots_taken();
+    request(c.operation);
+    sync_answered(*pane);
+    EXPECT_EQ(status.snapshot(), OperationStatus::failed(text, c.message));
+    EXPECT_EQ(pane->shown_status(), c.message);
+    EXPECT_EQ(models->snapshots_taken(), snapshots);
+  }
+}
+
+TEST_F(AgentModelsPaneTest, IdsThatDifferOnlyInPunctuationKeepTheirOwnButtons) {
+  auto pane = opened({snapshot_of({ready("m-1"), ready("m.1")})});
+  request(agent_model_operation::Start{"m.1"});
+  sync_answered(*pane);
+  EXPECT_EQ(models->calls_made(), std::vector<std::string>{"start m.1"});
+  EXPECT_EQ(status.snapshot(),
+            OperationStatus::succeeded(R"(settings.agent-model-operation:{"Start":{"id":"m.1"}})",
+                                       "Start request accepted by the local model manager"));
+
+  const std::vector<std::string> starts = {"agent-models-start-agent_models.local.m_2d1.start",
+                                           "agent-models-start-agent_models.local.m_2e1.start"};
+  for (const auto& id : starts) {
+    ASSERT_NE(kavo_test::find_widget<kavo_ui::Button>(shown(*pane), id), nullptr) << id;
+  }
+  put_state(pane->own_document(), agent_models_keys::model_action("m-1", ModelAction::start), true);
+  sync_answered(*pane);
+  EXPECT_EQ(models->calls_made(), (std::vector<std::string>{"start m.1", "start m-1"}));
+}
+
+TEST_F(AgentModelsPaneTest, SetupOpensTheConfirmationAndOnlyItsConfirmInstalls) {
+  auto device = snapshot_of({});
+  device.recommendation = test_package("rec", 4ULL << 30);
+  auto pane = opened({device});
+  auto& document = pane->own_document();
+
+  put_state(document, agent_models_keys::local_confirm, true);
+  sync(*pane);
+  EXPECT_FALSE(pane->awaits_service()) << "no confirmation open and no Install running";
+
+  put_state(document, agent_models_keys::local_setup, true);
+  sync(*pane);
+  auto texts = page(*pane);
+  for (const std::string row : {"Download", "Storage after install", "Source", "Pinned revision", "License"}) {
+    EXPECT_TRUE(kavo_test::shows(texts, row)) << row;
+  }
+  EXPECT_TRUE(kavo_test::shows(texts, "By continuing, you accept the model license at https://mit.example"));
+  EXPECT_NE(kavo_test::find_widget<kavo_ui::Button>(shown(*pane), "agent-models-confirm-install"), nullptr);
+
+  put_state(document, agent_models_keys::local_cancel, true);
+  sync(*pane);
+  EXPECT_TRUE(kavo_test::shows(page(*pane), "Set up on this device"));
+  EXPECT_FALSE(kavo_test::shows(page(*pane), "Accept license & download"));
+
+  put_state(document, agent_models_keys::local_setup, true);
+  sync(*pane);
+  put_state(document, agent_models_keys::local_confirm, true);
+  sync_answered(*pane);
+  EXPECT_EQ(models->calls_made(), std::vector<std::string>{"install rec@r1"});
+  EXPECT_FALSE(kavo_test::shows(page(*pane), "Accept license & download"));
+  EXPECT_EQ(status.snapshot(), OperationStatus::idle()) << "a person's own clicks publish nothing";
+}
+
+TEST_F(AgentModelsPaneTest, RemoveAsksFirstAndASecondPressRemoves) {
+  auto pane = opened({snapshot_of({ready("m1")}), snapshot_of({})});
+  const auto key = agent_models_keys::model_action("m1", ModelAction::remove);
+  const auto button = "agent-models-remove-" + key;
+  put_state(pane->own_document(), key, true);
+  sync(*pane);
+  EXPECT_FALSE(pane->awaits_service());
+  EXPECT_EQ(pane->shown_status(),
+            "Remove m1 model? This deletes its 1.1 GiB local snapshot. Tasks and workspace data are unchanged.");
+  ASSERT_NE(kavo_test::find_widget<kavo_ui::Button>(shown(*pane), button), nullptr);
+  EXPECT_EQ(kavo_test::find_widget<kavo_ui::Button>(shown(*pane), button)->label(), "Confirm remove");
+
+  put_state(pane->own_document(), key, true);
+  sync_answered(*pane);
+  EXPECT_EQ(models->calls_made(), std::vector<std::string>{"remove m1"});
+  EXPECT_TRUE(kavo_test::shows(page(*pane), "Models on this device"));
+  EXPECT_EQ(status.snapshot(), OperationStatus::idle());
+}
+
+TEST_F(AgentModelsPaneTest, ARequestWhoseModelWentWhileACallWasOutEndsFailed) {
+  auto pane = opened({snapshot_of({ready("m1")}, setup_state::Available{}), snapshot_of({}, setup_state::Queued{})});
+  // The staging press comes first in sync's order, so the start waits for
+  // its call, whose refresh no longer holds the model.
+  put_state(pane->own_document(), agent_models_keys::accelerator_setup, true);
+  request(agent_model_operation::Start{"m1"});
+  sync(*pane);
+  ASSERT_TRUE(pane->awaits_service());
+  EXPECT_EQ(requests.snapshot(), DeviceLocalRequest::none());
+  waker->wait();
+  sync(*pane);
+  const auto text = encode_agent_model_operation(agent_model_operation::kind, agent_model_operation::Start{"m1"});
+  EXPECT_EQ(status.snapshot(), OperationStatus::failed(text, "That local model is not available for this action."));
+  EXPECT_TRUE(models->calls_made().empty());
+  EXPECT_NE(read_state_bool(pane->own_document(),
+                            kavo_ui::ObjId::root(),
+                            agent_models_keys::model_action("m1", ModelAction::start)),
+            true);
+}
+
+TEST_F(AgentModelsPaneTest, ACallRunsOnItsWorkerWhileThePaneKeepsSyncing) {
+  auto held = std::make_shared<HeldWorkers>();
+  auto pane =
+      opened({snapshot_of({ready("m1")}), snapshot_of({{test_package("m1"), phase::Ready{true, std::nullopt}}})});
+  pane->use_workers(WorkerStarter::holding(held));
+  request(agent_model_operation::Start{"m1"});
+  const auto text = encode_agent_model_operation(agent_model_operation::kind, agent_model_operation::Start{"m1"});
+  for (int step = 0; step < 20; ++step) {
+    now = now.after(milliseconds(100));
+    sync(*pane);
+  }
+  EXPECT_TRUE(pane->awaits_service());
+  EXPECT_TRUE(pane->needs_idle_sync());
+  EXPECT_EQ(status.snapshot(), OperationStatus::running(text));
+  EXPECT_TRUE(models->calls_made().empty());
+  EXPECT_EQ(held->run_all(), 1U);
+  sync(*pane);
+  EXPECT_EQ(status.snapshot(), OperationStatus::succeeded(text, "Start request accepted by the local model manager"));
+  EXPECT_EQ(status_of_model(*pane), "Running");
 }
 
 TEST_F(AgentModelsPaneTest, TheFirstSyncsClearEveryFixedAndOfferedKey) {
-  auto pane = opened({snapshot_of({ready("m-1"), {test_package("broken"), phase::Error{"disk"}}})});
+  auto recommended = snapshot_of({ready("m-1"), {test_package("broken"), phase::Error{"disk"}}});
+  recommended.recommendation = test_package("rec");
+  auto pane = open({recommended});
+  // Presses recorded before the pane's first sync are discarded by it.
+  put_state(pane->own_document(), agent_models_keys::local_setup, true);
+  put_state(pane->own_document(), agent_models_keys::model_action("m-1", ModelAction::start), true);
+  sync_answered(*pane);
+  sync(*pane);
+  EXPECT_TRUE(models->calls_made().empty());
+  EXPECT_FALSE(kavo_test::shows(page(*pane), "Accept license & download"));
   const auto& document = pane->own_document();
   const auto root = kavo_ui::ObjId::root();
   std::vector<std::string> keys(agent_models_keys::fixed.begin(), agent_models_keys::fixed.end());

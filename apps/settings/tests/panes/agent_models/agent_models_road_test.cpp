@@ -1,6 +1,7 @@
 // The Agent Models page in the running window on a simulated device: the
-// accelerator staged through the action road, a request not carried out yet,
-// and polling that follows a download on the test's clock.
+// accelerator staged and the local models started, stopped, installed and
+// removed through the action road and by clicks, and polling that follows a
+// download on the test's clock.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
@@ -10,7 +11,9 @@
 #include <kavo_test/update_device.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/progress_bar.hpp>
 
 #include <gtest/gtest.h>
@@ -76,12 +79,24 @@ protected:
   std::vector<std::string> page() { return kavo_test::page_texts(driver->root()); }
   bool shows(std::string_view text) { return kavo_test::shows(page(), text); }
   std::string badge_of(std::string_view card) {
+    // The last card of the name: a model's own card comes after the
+    // recommendation that may name it.
     auto texts = page();
-    auto found = std::find(texts.begin(), texts.end(), card);
-    return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
+    auto found = std::find(texts.rbegin(), texts.rend(), card);
+    return found == texts.rend() || found == texts.rbegin() ? "" : *std::prev(found);
   }
   void set_accelerator(const std::string& state) {
     device.edit([&](Json& d) { d["models"]["accelerator_setup"]["status"] = {{"state", state}}; });
+  }
+  Json compact() { return device.document()["models"]["models"][0]; }
+  kavo_ui::Button* button(std::string_view id) { return kavo_test::find_widget<kavo_ui::Button>(driver->root(), id); }
+  // A click on the button's centre, and the frames and calls it starts.
+  void click(std::string_view id) {
+    auto* pressed = button(id);
+    ASSERT_NE(pressed, nullptr) << id;
+    const auto rect = pressed->get_rect();
+    driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+    settle();
   }
   std::string accelerator_state() { return device.document()["models"]["accelerator_setup"]["status"]["state"]; }
 
@@ -126,15 +141,120 @@ TEST_F(AgentModelsRoad, ARefusedStagingEndsFailedAndIsShown) {
   EXPECT_EQ(badge_of("Accelerator support"), "Ready to set up");
 }
 
-TEST_F(AgentModelsRoad, AStartEndsAtOnceAndTheRunnerTakesTheNextOperation) {
+constexpr std::string_view compact_model = "settings.agent-model:kavo-compact-3b";
+const std::string compact_stop = "agent-models-stop-agent_models.local.kavo_2dcompact_2d3b.stop";
+const std::string compact_remove = "agent-models-remove-agent_models.local.kavo_2dcompact_2d3b.remove";
+
+TEST_F(AgentModelsRoad, AnAgentStartsStopsAndRemovesTheCompactModel) {
   open();
-  const std::string model = "settings.agent-model:kavo-compact-3b";
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    auto outcome = invoke(model, "start");
-    EXPECT_EQ(outcome.kind, RoadOutcome::Kind::failed) << attempt;
-    EXPECT_EQ(outcome.message, "This local model action is not available on this device yet.") << attempt;
-  }
+  auto started = invoke(compact_model, "start");
+  EXPECT_EQ(started.kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(started.message, "Start request accepted by the local model manager");
+  EXPECT_EQ(compact()["phase"]["running"], true);
+  EXPECT_EQ(badge_of("Kavo Compact 3B"), "Running");
+  ASSERT_NE(button(compact_stop), nullptr);
+  EXPECT_EQ(button(compact_stop)->label(), "Stop");
+
+  auto stopped = invoke(compact_model, "stop");
+  EXPECT_EQ(stopped.kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(stopped.message, "Stop request accepted by the local model manager");
+  EXPECT_EQ(compact()["phase"]["running"], false);
   EXPECT_EQ(badge_of("Kavo Compact 3B"), "Ready");
+
+  auto removed = invoke(compact_model, "remove");
+  EXPECT_EQ(removed.kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(removed.message, "Remove… request accepted by the local model manager");
+  EXPECT_TRUE(device.document()["models"]["models"].empty()) << "removed at once, with no confirmation";
+  EXPECT_TRUE(shows("Models on this device"));
+}
+
+TEST_F(AgentModelsRoad, AnAgentInstallsTheRecommendationWithoutTheConfirmation) {
+  open();
+  auto installed = invoke("settings.agent-model-recommendation:kavo-assist-8b", "install");
+  EXPECT_EQ(installed.kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(installed.message, "Model installation request accepted by the local model manager");
+  EXPECT_FALSE(shows("Accept license & download"));
+  EXPECT_EQ(badge_of("Kavo Assist 8B"), "Downloading");
+  auto bars = kavo_test::find_all<kavo_ui::ProgressBar>(driver->root());
+  ASSERT_EQ(bars.size(), 1U);
+  EXPECT_EQ(bars[0]->label(), "Downloading Kavo Assist 8B");
+  EXPECT_EQ(device.command_log().back(), "kavo-model-manager snapshot --format json");
+  EXPECT_TRUE(kavo_test::shows(device.command_log(),
+                               "kavo-model-manager install --model kavo-assist-8b --revision 2026.11.1 "
+                               "--accept-license"));
+}
+
+TEST_F(AgentModelsRoad, ARefusedStartIsTheOutcomeAndTheServicesCard) {
+  device.fault("models.start", "no accelerator memory left");
+  open();
+  auto outcome = invoke(compact_model, "start");
+  EXPECT_EQ(outcome.kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(outcome.message, "Start failed: model service refused start");
+  EXPECT_EQ(outcome.code, "device_local_operation_failed");
+  EXPECT_EQ(badge_of("Local model service"), "Start failed: model service refused start");
+  EXPECT_EQ(compact()["phase"]["running"], false);
+}
+
+TEST_F(AgentModelsRoad, ClicksSetUpCancelConfirmAndRemoveInTwoPresses) {
+  device.fault("models.install", "catalog signature expired");
+  open();
+  click("agent-models-setup-local");
+  for (const std::string row :
+       {"Download", "Storage after install", "Source", "Pinned revision", "License", "Accept license & download"}) {
+    EXPECT_TRUE(shows(row)) << row;
+  }
+  EXPECT_TRUE(shows("By continuing, you accept the model license at https://www.apache.org/licenses/LICENSE-2.0"));
+  click("agent-models-cancel-install");
+  EXPECT_FALSE(shows("Accept license & download"));
+  EXPECT_TRUE(shows("Set up on this device"));
+
+  click("agent-models-setup-local");
+  click("agent-models-confirm-install");
+  EXPECT_EQ(badge_of("Local model service"), "Installation could not start: model service refused the installation");
+
+  click(compact_remove);
+  EXPECT_EQ(badge_of("Local model service"),
+            "Remove Kavo Compact 3B? This deletes its 2.3 GiB local snapshot. Tasks and workspace data are "
+            "unchanged.");
+  ASSERT_NE(button(compact_remove), nullptr);
+  EXPECT_EQ(button(compact_remove)->label(), "Confirm remove");
+  EXPECT_FALSE(device.document()["models"]["models"].empty());
+  click(compact_remove);
+  EXPECT_TRUE(device.document()["models"]["models"].empty());
+  EXPECT_TRUE(shows("Models on this device"));
+}
+
+TEST_F(AgentModelsRoad, TheWindowKeepsAnsweringWhileASlowStartRuns) {
+  open();
+  auto held = std::make_shared<HeldWorkers>();
+  pane().use_workers(WorkerStarter::holding(held));
+  auto ticket = road->invoke(driver->loop(), compact_model, "start", {});
+  ASSERT_TRUE(ticket) << ticket.error().display();
+
+  // The tool takes 2 s of the driver's clock; the window draws and answers
+  // meanwhile.
+  const auto frames = driver->frames();
+  for (int step = 0; step < 20; ++step) {
+    driver->advance(milliseconds(100));
+    driver->run_frame();
+  }
+  EXPECT_GT(driver->frames(), frames + 10);
+  EXPECT_TRUE(pane().awaits_service());
+  std::optional<nlohmann::ordered_json> state;
+  kavo_ui::answer_request(
+      driver->loop(), *road, agent_bridge::StateRequest{}, [&](nlohmann::ordered_json answer) { state = answer; });
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(state->contains("error")) << state->dump();
+  auto polled = road->poll(driver->loop(), *ticket, false);
+  ASSERT_TRUE(polled);
+  EXPECT_FALSE(*polled) << "still running";
+
+  EXPECT_GE(held->run_all(), 1U);
+  driver->pump();
+  polled = road->poll(driver->loop(), *ticket, false);
+  ASSERT_TRUE(polled && *polled);
+  EXPECT_EQ((*polled)->message, "Start request accepted by the local model manager");
+  EXPECT_EQ(compact()["phase"]["running"], true);
 }
 
 TEST_F(AgentModelsRoad, PollingFollowsADownloadAtMostEvery750Milliseconds) {
