@@ -6,9 +6,13 @@
 #include "app/settings_app.hpp"
 
 #include "accounts/account_removal.hpp"
+#include "panes/accounts/accounts_pane.hpp"
 
 #include "operations/account_operation.hpp"
 #include "operations/operation_json.hpp"
+
+#include <accounts/vault.hpp>
+#include <secrets/secret_text.hpp>
 
 #include <array>
 #include <utility>
@@ -22,6 +26,10 @@ namespace op = account_operation;
 constexpr std::string_view account_mismatch_message = "operation kind does not match account operation";
 constexpr std::string_view unknown_kind_message = "unknown account kind";
 constexpr std::string_view not_available_message = "this account operation is not available on this device yet";
+constexpr std::string_view check_running_message = "an account connection check is already running";
+constexpr std::string_view no_credential_message = "this account has no saved credential; sign in again first";
+constexpr std::string_view check_cancelled_message = "connection check cancelled";
+constexpr std::string_view check_failure_code = "account_connection_failed";
 constexpr std::string_view account_gone_message = "account no longer exists";
 constexpr std::string_view unsupported_type_message = "unsupported account type";
 
@@ -104,8 +112,61 @@ StartOutcome SettingsApp::remove_account_operation(std::string_view id) {
   return StartOutcome::completed();
 }
 
-StartOutcome
-SettingsApp::start_account_operation(OperationClass operation_class, std::string_view payload, OperationExtra extra) {
+StartOutcome SettingsApp::start_account_check(OperationTicket ticket, std::string_view id) {
+  if (pending_account_check) {
+    return StartOutcome::rejected(std::string(check_running_message));
+  }
+  const auto store = accounts::AccountStore::load();
+  const auto* account = store.get(id);
+  if (account == nullptr) {
+    return StartOutcome::rejected(std::string(account_gone_message));
+  }
+  const auto vault = accounts::vault::SecretVault::open();
+  const auto* record = vault.get(id);
+  if (record == nullptr) {
+    return StartOutcome::rejected(std::string(no_credential_message));
+  }
+  auto [sender, receiver] = channel::make_channel<ProbeResult>();
+  // The worker owns its copies: the window may drop everything it read.
+  auto job = [prober = account_prober, account = *account, secret = secrets::SecretText(record->secret.view())] {
+    return prober->probe(account, secret.view());
+  };
+  auto fault = [](panes::WorkerFault fault) { return ProbeResult(std::unexpected(std::move(fault.text))); };
+  pending_account_check = PendingAccountCheck{ticket, std::move(receiver)};
+  account_check_workers.start("kavo-account-check", std::move(sender), std::move(job), fault);
+  return StartOutcome::accepted();
+}
+
+std::optional<CompletionRecord> SettingsApp::poll_account_check(OperationTicket ticket, bool cancel) {
+  if (cancel) {
+    // The worker runs on to its end; its result is dropped with the channel.
+    pending_account_check.reset();
+    return CompletionRecord{ticket, CompletionRecord::Cancelled{std::string(check_cancelled_message)}};
+  }
+  auto received = pending_account_check->result.try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return std::nullopt;
+  }
+  pending_account_check.reset();
+  if (!received) {
+    // A worker that ended without a result ends the check.
+    return CompletionRecord{
+        ticket,
+        CompletionRecord::Failed{
+            std::string(check_failure_code), std::string(panes::save_check_stopped_message), std::nullopt, 1}};
+  }
+  if (!*received) {
+    return CompletionRecord{
+        ticket,
+        CompletionRecord::Failed{std::string(check_failure_code), std::move(received->error()), std::nullopt, 1}};
+  }
+  return CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, std::move(received->value())}};
+}
+
+StartOutcome SettingsApp::start_account_operation(OperationTicket ticket,
+                                                  OperationClass operation_class,
+                                                  std::string_view payload,
+                                                  OperationExtra extra) {
   auto operation = read_operation<AccountOperation>(payload);
   if (!operation) {
     return StartOutcome::rejected(std::move(operation.error()));
@@ -118,9 +179,12 @@ SettingsApp::start_account_operation(OperationClass operation_class, std::string
       remove != nullptr && operation_class == OperationClass::Effect) {
     return remove_account_operation(remove->id);
   }
+  if (const auto* test = std::get_if<op::Test>(&*operation);
+      test != nullptr && operation_class == OperationClass::Effect) {
+    return start_account_check(ticket, test->id);
+  }
   if (!is_form_command(*operation, operation_class)) {
-    const bool later = operation_class == OperationClass::Effect && std::holds_alternative<op::Test>(*operation);
-    return StartOutcome::rejected(std::string(later ? not_available_message : account_mismatch_message));
+    return StartOutcome::rejected(std::string(account_mismatch_message));
   }
   auto outcome = invoke_account_operation(operation_class, operation_json(*operation), extra);
   if (const auto* error = outcome.error_message()) {

@@ -19,11 +19,12 @@ void register_settings_actions(kavo_ui::App& app) {
 
 } // namespace
 
-kavo_ui::LaunchDescription settings_launch_description(PaneFactory panes) {
+kavo_ui::LaunchDescription settings_launch_description(PaneFactory panes, SharedAccountProber prober) {
   kavo_ui::LaunchDescription description;
   description.app_id = std::string(settings_app_id);
-  description.app_factory = [panes = std::move(panes)]() -> std::unique_ptr<kavo_ui::Widget> {
-    return std::make_unique<SettingsApp>(panes);
+  description.app_factory = [panes = std::move(panes),
+                             prober = std::move(prober)]() -> std::unique_ptr<kavo_ui::Widget> {
+    return std::make_unique<SettingsApp>(panes, prober);
   };
   description.register_actions = register_settings_actions;
   description.default_window_size = [] { return settings_window_size; };

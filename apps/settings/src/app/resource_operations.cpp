@@ -34,7 +34,7 @@ StartOutcome SettingsApp::start_resource_operation_with_document(OperationTicket
     return StartOutcome::accepted();
   }
   if (kind == account_operation::kind) {
-    return start_account_operation(operation_class, payload, extra);
+    return start_account_operation(ticket, operation_class, payload, extra);
   }
   // Children first, then invoke_resource_operation.
   return Widget::start_resource_operation(ticket, operation_class, kind, payload, extra);
@@ -75,6 +75,9 @@ std::optional<CompletionRecord>
 SettingsApp::poll_resource_operation(OperationTicket ticket, bool cancel, OperationExtra extra) {
   if (busy && ticket == busy_ticket && running_operation) {
     return report_outcome(ticket, cancel);
+  }
+  if (pending_account_check && ticket == pending_account_check->ticket) {
+    return poll_account_check(ticket, cancel);
   }
   if (!app_shell) {
     return std::nullopt;

@@ -109,12 +109,18 @@ SettingsApp::SettingsApp(PaneFactory panes) : SettingsApp(std::move(panes), prod
 
 SettingsApp::SettingsApp(PaneFactory panes, SharedAccountProber prober)
     : workers(std::make_shared<panes::WorkerGroup>()), pane_factory(std::move(panes)),
-      account_prober(std::move(prober)) {
+      account_prober(prober ? std::move(prober) : production_account_prober()) {
+  account_check_workers.move_to(workers);
   recover_interrupted_account_change();
   account_list = accounts::AccountStore::load().accounts;
 }
 
 SettingsApp::~SettingsApp() = default;
+
+void SettingsApp::set_account_check_workers(panes::WorkerStarter starter) {
+  account_check_workers = std::move(starter);
+  account_check_workers.move_to(workers);
+}
 
 PaneCells SettingsApp::pane_cells() const {
   return PaneCells{device_local_requests,

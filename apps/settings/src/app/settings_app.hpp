@@ -9,11 +9,13 @@
 #include "account_probe/account_prober.hpp"
 #include "app/pane_factory.hpp"
 #include "cells/settings_cells.hpp"
+#include "panes/frame/worker_starter.hpp"
 #include "runner/applied_operations.hpp"
 #include "search/search_documents.hpp"
 #include "sections/settings_section.hpp"
 
 #include <accounts/accounts_store.hpp>
+#include <channel/channel.hpp>
 #include <kavo_ui/operation.hpp>
 #include <kavo_ui/search_catalog.hpp>
 #include <kavo_ui/widgets/app_shell.hpp>
@@ -87,6 +89,9 @@ public:
   // Tests check accounts with a prober of their own (another CA, short
   // limits); the program always uses the production one.
   SettingsApp(PaneFactory panes, SharedAccountProber prober);
+
+  // Tests run the account connection checks on held workers.
+  void set_account_check_workers(panes::WorkerStarter starter);
   ~SettingsApp() override;
 
   // Shows the section: the navigation and a new pane are built. Selecting
@@ -203,12 +208,17 @@ private:
   void clear_busy();
 
   kavo_ui::InvokeOutcome open_pane(std::string_view payload);
-  kavo_ui::StartOutcome start_account_operation(kavo_ui::OperationClass operation_class,
+  kavo_ui::StartOutcome start_account_operation(kavo_ui::OperationTicket ticket,
+                                                kavo_ui::OperationClass operation_class,
                                                 std::string_view payload,
                                                 kavo_ui::OperationExtra extra);
   // Removes the stored account with the id under its stored kind, then
   // reloads the accounts and rebuilds the page.
   kavo_ui::StartOutcome remove_account_operation(std::string_view id);
+  // Starts the connection check of the stored account with its saved
+  // credential on a worker; at most one runs.
+  kavo_ui::StartOutcome start_account_check(kavo_ui::OperationTicket ticket, std::string_view id);
+  std::optional<kavo_ui::CompletionRecord> poll_account_check(kavo_ui::OperationTicket ticket, bool cancel);
   kavo_ui::InvokeOutcome invoke_account_operation(kavo_ui::OperationClass operation_class,
                                                   std::string_view payload,
                                                   kavo_ui::OperationExtra extra);
@@ -252,6 +262,14 @@ private:
   kavo_ui::SearchCatalog catalog = build_search_catalog();
   AccountCommandCell account_commands{std::nullopt};
   SharedAccountProber account_prober;
+  // The account connection check whose end no poll has reported yet. It is
+  // independent of the busy flag.
+  struct PendingAccountCheck {
+    kavo_ui::OperationTicket ticket;
+    channel::Receiver<ProbeResult> result;
+  };
+  std::optional<PendingAccountCheck> pending_account_check;
+  panes::WorkerStarter account_check_workers;
   // Read again only after the rules files changed: the tree, the runner and
   // the Mouse & Keyboard pane all name the layouts.
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts = std::make_shared<KeyboardLayoutCatalog>();

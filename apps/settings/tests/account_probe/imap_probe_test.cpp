@@ -166,6 +166,7 @@ TEST(ImapProbe, ResolutionFailuresHaveTheirOwnTexts) {
   settings.limits.resolution = std::chrono::milliseconds(20);
   EXPECT_EQ(probe_account(mail_account(993), "pw", settings), std::unexpected("server name resolution timed out"));
   released->release();
+  settings.limits = test_limits();
 
   settings.resolver = [](const std::string&, std::uint16_t) -> std::expected<std::vector<SocketAddress>, std::string> {
     return std::unexpected("server name could not be resolved");

@@ -144,7 +144,9 @@ TEST_F(AccountsRoad, RefusalsComeAfterTheSectionIsSelected) {
       {OperationClass::Update,
        R"("CancelReauthentication")",
        "this account operation is not available on this device yet"},
-      {OperationClass::Effect, R"({"Test":{"id":"m1"}})", "this account operation is not available on this device yet"},
+      {OperationClass::Effect, R"({"Test":{"id":"m1"}})", "this account has no saved credential; sign in again first"},
+      {OperationClass::Effect, R"({"Test":{"id":"gone"}})", "account no longer exists"},
+      {OperationClass::Update, R"({"Test":{"id":"m1"}})", "operation kind does not match account operation"},
   };
   std::uint64_t number = 1;
   for (const auto& c : cases) {
