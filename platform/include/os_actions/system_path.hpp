@@ -3,8 +3,9 @@
 // "/var/lib/kavo/update-policy", "/run/kavo/fs-storage.sock", its
 // "/etc/os-release" …) live beside device.json, so nothing is ever written
 // under the host's /etc, /var or /run and the host's release never shows as
-// the device's. Other real read-only system files (/proc/meminfo …) are read
-// by functions that take their path, not through here.
+// the device's. So do the kernel's and the firmware's files that pages read
+// (/proc/uptime, /proc/meminfo, the EFI variables …): the readers take a
+// path, and the program hands them the device's.
 
 #include <filesystem>
 

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -201,19 +202,51 @@ constexpr std::string_view default_os_release = "NAME=\"Kavo\"\n"
                                                 "PRETTY_NAME=\"Kavo 42 (Workstation)\"\n"
                                                 "IMAGE_VERSION=42.20261201.0\n";
 
-// A device without an os-release of its own gets the built-in one, so the
+// The kernel's and the firmware's files of the built-in device.
+struct SystemFile {
+  std::string_view path;
+  std::string_view text;
+  mode_t mode;
+};
+
+constexpr mode_t readable = 0644;
+// Attributes (4 bytes), then the value: Secure Boot is on.
+constexpr char secure_boot_on[] = {'\x06', '\0', '\0', '\0', '\x01'};
+
+const std::array<SystemFile, 7>& default_system_files() {
+  static const std::array<SystemFile, 7> files = {{
+      {"etc/os-release", default_os_release, readable},
+      {"proc/sys/kernel/osrelease", "6.12.9-200.kavo42.x86_64\n", readable},
+      {"proc/sys/kernel/hostname", "kavo-laptop\n", readable},
+      {"proc/uptime", "97512.43 187003.10\n", readable},
+      {"proc/cpuinfo",
+       "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) Ultra 7 155H\n\n",
+       readable},
+      {"proc/meminfo", "MemTotal:       32598164 kB\nMemFree:        21488332 kB\n", readable},
+      {"sys/firmware/efi/efivars/SecureBoot-8be4df61-93ca-11d2-aa0d-00e098032b8c",
+       std::string_view(secure_boot_on, sizeof secure_boot_on),
+       readable},
+  }};
+  return files;
+}
+
+// A device without these files of its own gets the built-in ones, so the
 // program never reads the host's.
-void provide_os_release(const std::filesystem::path& device_folder) {
-  const auto os_release = device_folder / "system" / "etc" / "os-release";
-  std::error_code ec;
-  if (std::filesystem::exists(os_release, ec) || ec) {
-    return;
-  }
-  auto made = atomic_file::create_folders(os_release.parent_path());
-  auto written = made ? atomic_file::write_with_mode(os_release, default_os_release, 0644) : made;
-  if (!written) {
-    logging::warn_target(
-        log_target, log_module, "could not write the device's os-release", {{"error", written.error()}});
+void provide_system_files(const std::filesystem::path& device_folder) {
+  for (const auto& file : default_system_files()) {
+    const auto path = device_folder / "system" / file.path;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec) {
+      continue;
+    }
+    auto made = atomic_file::create_folders(path.parent_path());
+    auto written = made ? atomic_file::write_with_mode(path, file.text, file.mode) : made;
+    if (!written) {
+      logging::warn_target(log_target,
+                           log_module,
+                           "could not write a system file of the device",
+                           {{"path", path.string()}, {"error", written.error()}});
+    }
   }
 }
 
@@ -285,7 +318,7 @@ std::expected<std::shared_ptr<DeviceStore>, std::string> DeviceStore::open(const
       return std::unexpected(saved.error());
     }
   }
-  provide_os_release(path.parent_path());
+  provide_system_files(path.parent_path());
   if (auto loaded = store->load(); !loaded) {
     return std::unexpected(loaded.error());
   }

@@ -40,6 +40,11 @@ Outcome run_journalctl(const Invocation& invocation);
 Outcome run_wpctl(const Invocation& invocation);
 Outcome run_kavo_model_manager(const Invocation& invocation);
 Outcome run_kavo_home_peer_control(const Invocation& invocation);
+// The security tools over the "security" section (security_tools.cpp).
+Outcome run_findmnt(const Invocation& invocation);
+Outcome run_lsblk(const Invocation& invocation);
+Outcome run_firewall_cmd(const Invocation& invocation);
+Outcome run_nft(const Invocation& invocation);
 
 // The units of the update system (update_units.cpp): "systemctl start --wait"
 // of a unit they answer, none for another unit; and "systemctl reboot".

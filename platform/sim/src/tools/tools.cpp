@@ -19,7 +19,7 @@ struct Tool {
 
 // Every tool the simulated device answers. A name that bounded_command sends
 // here but that has no entry yet is answered with a clear refusal.
-constexpr std::array<Tool, 7> tools = {{
+constexpr std::array<Tool, 11> tools = {{
     {"systemctl", run_systemctl},
     {"pkexec", run_pkexec},
     {"bootc", run_bootc},
@@ -27,6 +27,10 @@ constexpr std::array<Tool, 7> tools = {{
     {"wpctl", run_wpctl},
     {"kavo-model-manager", run_kavo_model_manager},
     {"kavo-home-peer-control", run_kavo_home_peer_control},
+    {"findmnt", run_findmnt},
+    {"lsblk", run_lsblk},
+    {"firewall-cmd", run_firewall_cmd},
+    {"nft", run_nft},
 }};
 
 // The log keeps the latest runs only, so a long session does not grow the document without end.
