@@ -25,7 +25,6 @@ namespace op = account_operation;
 
 constexpr std::string_view account_mismatch_message = "operation kind does not match account operation";
 constexpr std::string_view unknown_kind_message = "unknown account kind";
-constexpr std::string_view not_available_message = "this account operation is not available on this device yet";
 constexpr std::string_view check_running_message = "an account connection check is already running";
 constexpr std::string_view no_credential_message = "this account has no saved credential; sign in again first";
 constexpr std::string_view check_cancelled_message = "connection check cancelled";
@@ -71,15 +70,6 @@ std::expected<AccountCommand, std::string> update_command(const AccountOperation
     return AccountCommand{account_command::CancelReauthentication{}};
   }
   return std::unexpected(std::string(account_mismatch_message));
-}
-
-// The commands the External Accounts pane carries out today; saving and
-// signing in again wait for the credential vault and the connection probe,
-// and are refused rather than answered as done.
-bool pane_carries_out(const AccountCommand& command) {
-  return std::holds_alternative<account_command::Add>(command.value) ||
-         std::holds_alternative<account_command::Edit>(command.value) ||
-         std::holds_alternative<account_command::CancelForm>(command.value);
 }
 
 bool is_form_command(const AccountOperation& operation, OperationClass operation_class) {
@@ -207,9 +197,6 @@ InvokeOutcome SettingsApp::invoke_account_operation(OperationClass operation_cla
   auto command = operation_class == OperationClass::Effect ? effect_command(*operation) : update_command(*operation);
   if (!command) {
     return InvokeOutcome::error(std::move(command.error()));
-  }
-  if (!pane_carries_out(*command)) {
-    return InvokeOutcome::error(std::string(not_available_message));
   }
   account_commands.publish(std::move(*command));
   return InvokeOutcome::handled(true);

@@ -44,12 +44,6 @@ AccountsPane&& AccountsPane::with_unix_clock(std::function<std::int64_t()> clock
   return std::move(*this);
 }
 
-void AccountsPane::watch_save_check(PendingCheck check, std::string shown) {
-  pending_save = std::move(check);
-  form_message = std::move(shown);
-  request_rebuild();
-}
-
 void AccountsPane::reload_accounts() {
   lists = load_account_store_at_startup();
   statuses = accounts::status::AccountSyncStatusStore::load();

@@ -8,6 +8,7 @@
 #include "account_probe/account_prober.hpp"
 #include "accounts/account_records.hpp"
 #include "cells/settings_cells.hpp"
+#include "panes/accounts/account_form.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "rows/secret_field.hpp"
 
@@ -38,7 +39,10 @@ inline constexpr std::string_view accounts_key_prefix = "settings.accounts.";
 // one with the pane.
 using settings::AccountProber;
 using settings::SharedAccountProber;
+using CheckResult = ProbeResult;
 
+inline constexpr std::string_view save_checking_message = "Checking the account before saving…";
+inline constexpr std::string_view reauth_checking_message = "Checking the replacement credential…";
 inline constexpr std::string_view check_timed_out_message = "connection check timed out";
 inline constexpr std::string_view save_check_stopped_message = "account check stopped unexpectedly";
 inline constexpr std::string_view reauth_check_stopped_message = "credential check stopped unexpectedly";
@@ -47,8 +51,6 @@ inline constexpr std::string_view reauth_check_without_draft_message = "credenti
 
 // How long a whole connection check may take, on the frame's clock.
 inline constexpr std::chrono::seconds check_time_limit{10};
-
-using CheckResult = std::expected<std::string, std::string>;
 
 // A connection check running on a worker: its one result (a success or a
 // failure text) and the frame time after which it counts as failed. The pane
@@ -63,20 +65,20 @@ struct PendingCheck {
   std::optional<CheckResult> poll(kavo_ui::Instant now, std::string_view stopped);
 };
 
+// A submitted form while its check runs: the id the first check chose and
+// the texts as submitted, checked again once the server accepted them.
 struct AccountDraft {
   std::string id;
-  std::string display_name;
-  std::string identity;
-  std::string username;
-  std::string server_url;
-  secrets::SecretText password;
+  AccountFormTexts form;
   std::optional<std::string> editing_id;
   AccountKind kind = AccountKind::mail;
 };
 
+// A replacement password while its check runs, in a copy of the account's
+// vault record whose other fields stay as they were.
 struct ReauthDraft {
   std::string id;
-  secrets::SecretText credential;
+  accounts::vault::SecretRecord record;
 };
 
 struct PendingRemoval {
@@ -105,10 +107,6 @@ public:
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "AccountsPane"; }
   bool needs_idle_sync() const override;
-
-  // The test seam: a save's connection check is running and the form shows
-  // `shown` meanwhile, as submitting the form starts one.
-  void watch_save_check(PendingCheck check, std::string shown);
 
 private:
   // Empties the four form cells and the password.
@@ -171,6 +169,22 @@ private:
   void serve_add_keys(kavo_ui::StateDocument& document);
   void serve_edit_keys(kavo_ui::StateDocument& document);
   void serve_cancel_form(kavo_ui::StateDocument& document);
+  void serve_submit_form(kavo_ui::StateDocument& document, kavo_ui::Instant now);
+  void serve_reauth_keys(kavo_ui::StateDocument& document);
+  void serve_cancel_reauth(kavo_ui::StateDocument& document);
+  void serve_submit_reauth(kavo_ui::StateDocument& document, kavo_ui::Instant now);
+  // The five texts of the form as typed now.
+  AccountFormTexts submitted_form() const;
+  // Checks the account against its server on a worker; the failure text
+  // `stopped` when the worker ends without a result.
+  PendingCheck start_check(accounts::Account account,
+                           secrets::SecretText credential,
+                           kavo_ui::Instant now,
+                           std::string_view stopped);
+  // A checked draft validated again and saved; the failure text otherwise.
+  std::expected<void, std::string> save_checked(const AccountDraft& draft);
+  void open_reauth(std::string id);
+  void close_reauth();
   void serve_removal(kavo_ui::StateDocument& document);
   void serve_removal_requests(kavo_ui::StateDocument& document);
   // The removal keys that hold a press not yet served.

@@ -4,8 +4,11 @@
 #include "panes/accounts/account_removal_card.hpp"
 #include "panes/accounts/account_rows.hpp"
 #include "panes/accounts/accounts_pane.hpp"
+#include "panes/accounts/reauth_card.hpp"
 
 #include "accounts/account_removal.hpp"
+#include "accounts/account_save.hpp"
+#include "text/unicode_text.hpp"
 
 #include "actions/state_values.hpp"
 #include "state/local_state.hpp"
@@ -22,6 +25,7 @@ namespace {
 using kavo_ui::StateDocument;
 
 constexpr std::string_view form_cancel_key = "settings.accounts.form.cancel";
+constexpr std::string_view form_save_key = "settings.accounts.form.save";
 
 std::string config_text(const nlohmann::ordered_json& config, std::string_view member) {
   if (!config.is_object()) {
@@ -111,11 +115,17 @@ void AccountsPane::serve_command(StateDocument& /*document*/) {
           }
         } else if constexpr (std::is_same_v<T, account_command::Edit>) {
           start_edit(value.id);
+        } else if constexpr (std::is_same_v<T, account_command::Reauthenticate>) {
+          open_reauth(value.id);
+        } else if constexpr (std::is_same_v<T, account_command::SubmitForm>) {
+          submit_form_requested = true;
         } else if constexpr (std::is_same_v<T, account_command::CancelForm>) {
           cancel_form_requested = true;
+        } else if constexpr (std::is_same_v<T, account_command::SubmitReauthentication>) {
+          submit_reauth_requested = true;
+        } else if constexpr (std::is_same_v<T, account_command::CancelReauthentication>) {
+          cancel_reauth_requested = true;
         }
-        // Reauthentication and submitting are served once the credential
-        // vault and the connection probe are in place.
       },
       command->value);
 }
@@ -158,6 +168,132 @@ void AccountsPane::serve_cancel_form(StateDocument& document) {
   save_draft.reset();
   reset_form_fields();
   request_rebuild();
+}
+
+AccountFormTexts AccountsPane::submitted_form() const {
+  const bool mail = form_kind == AccountKind::mail;
+  return {display_name_cell.snapshot(),
+          mail ? email_cell.snapshot() : username_cell.snapshot(),
+          username_cell.snapshot(),
+          server_url_cell.snapshot(),
+          secrets::SecretText::take(password_buffer->get())};
+}
+
+PendingCheck AccountsPane::start_check(accounts::Account account,
+                                       secrets::SecretText credential,
+                                       kavo_ui::Instant now,
+                                       std::string_view stopped) {
+  auto [sender, receiver] = channel::make_channel<CheckResult>();
+  auto job = [shared = prober, account = std::move(account), credential = std::move(credential)] {
+    return shared->probe(account, credential.view());
+  };
+  auto fault = [stopped = std::string(stopped)](const WorkerFault&) { return CheckResult(std::unexpected(stopped)); };
+  workers.start("kavo-account-check", std::move(sender), std::move(job), fault);
+  return PendingCheck{std::move(receiver), now.after(check_time_limit)};
+}
+
+void AccountsPane::serve_submit_form(StateDocument& document, kavo_ui::Instant now) {
+  const bool pressed = take_state_flag(document, form_save_key);
+  if (!std::exchange(submit_form_requested, false) && !pressed) {
+    return;
+  }
+  // A second request of the same click, or one while the form is closed,
+  // is dropped.
+  if (!form_kind || pending_save) {
+    return;
+  }
+  auto form = submitted_form();
+  auto validated = validate_account_form(*form_kind, editing_id, std::nullopt, form);
+  request_rebuild();
+  if (!validated) {
+    form_message = std::move(validated.error());
+    return;
+  }
+  save_draft = AccountDraft{validated->account.id, std::move(form), editing_id, *form_kind};
+  pending_save =
+      start_check(std::move(validated->account), std::move(validated->credential), now, save_check_stopped_message);
+  form_message = std::string(save_checking_message);
+}
+
+std::expected<void, std::string> AccountsPane::save_checked(const AccountDraft& draft) {
+  // Checked again: the stores may have changed while the server was asked.
+  auto validated = validate_account_form(draft.kind, draft.editing_id, draft.id, draft.form);
+  if (!validated) {
+    return std::unexpected(std::move(validated.error()));
+  }
+  const bool typed = !trim_white_space(draft.form.password.view()).empty();
+  return save_account(validated->account, typed ? &validated->credential : nullptr);
+}
+
+void AccountsPane::open_reauth(std::string id) {
+  reauth_id = std::move(id);
+  reauth_message.reset();
+  reauth_buffer->clear();
+  request_rebuild();
+}
+
+void AccountsPane::close_reauth() {
+  reauth_id.reset();
+  reauth_message.reset();
+  pending_reauth.reset();
+  reauth_draft.reset();
+  reauth_buffer->clear();
+  request_rebuild();
+}
+
+void AccountsPane::serve_reauth_keys(StateDocument& document) {
+  if (examples) {
+    return;
+  }
+  for (const auto kind : account_kinds) {
+    for (const auto& row : account_rows_for_kind(lists, kind)) {
+      // Only an account with a saved password has one to replace; the
+      // press of another stays as it is.
+      const auto* stored = vault.get(row.id);
+      if (stored != nullptr && !stored->secret.empty() && take_state_flag(document, reauth_request_key(row.id))) {
+        open_reauth(row.id);
+      }
+    }
+  }
+}
+
+void AccountsPane::serve_cancel_reauth(StateDocument& document) {
+  const bool pressed = take_state_flag(document, reauth_cancel_key);
+  if (std::exchange(cancel_reauth_requested, false) || pressed) {
+    close_reauth();
+  }
+}
+
+void AccountsPane::serve_submit_reauth(StateDocument& document, kavo_ui::Instant now) {
+  const bool pressed = take_state_flag(document, reauth_save_key);
+  if (!std::exchange(submit_reauth_requested, false) && !pressed) {
+    return;
+  }
+  if (pending_reauth || !reauth_id) {
+    return;
+  }
+  request_rebuild();
+  const auto password = secrets::SecretText::take(reauth_buffer->get());
+  const auto trimmed = trim_white_space(password.view());
+  if (trimmed.empty()) {
+    reauth_message = std::string(account_form_text::enter_password);
+    return;
+  }
+  const auto store = accounts::AccountStore::load();
+  const auto* account = store.get(*reauth_id);
+  if (account == nullptr) {
+    reauth_message = std::string(account_form_text::account_gone);
+    return;
+  }
+  const auto opened = accounts::vault::SecretVault::open();
+  accounts::vault::SecretRecord record;
+  if (const auto* stored = opened.get(*reauth_id)) {
+    record = stored->clone();
+  }
+  record.secret = secrets::SecretText(trimmed);
+  reauth_draft = ReauthDraft{*reauth_id, record.clone()};
+  pending_reauth = start_check(*account, std::move(record.secret), now, reauth_check_stopped_message);
+  reauth_message = std::string(reauth_checking_message);
 }
 
 void AccountsPane::serve_removal(StateDocument& document) {
@@ -233,21 +369,52 @@ std::optional<CheckResult> PendingCheck::poll(kavo_ui::Instant now, std::string_
 }
 
 void AccountsPane::poll_save_check(kavo_ui::Instant now) {
-  if (finish_check(
+  if (!finish_check(
           pending_save, save_draft, form_message, now, save_check_stopped_message, save_check_without_draft_message)) {
-    request_rebuild();
+    return;
   }
+  request_rebuild();
+  // A draft is left only when the server accepted it.
+  auto draft = std::exchange(save_draft, std::nullopt);
+  if (!draft) {
+    return;
+  }
+  if (auto saved = save_checked(*draft); !saved) {
+    form_message = std::move(saved.error());
+    return;
+  }
+  form_kind.reset();
+  form_message.reset();
+  editing_id.reset();
+  reset_form_fields();
+  reload_accounts();
 }
 
 void AccountsPane::poll_reauth_check(kavo_ui::Instant now) {
-  if (finish_check(pending_reauth,
-                   reauth_draft,
-                   reauth_message,
-                   now,
-                   reauth_check_stopped_message,
-                   reauth_check_without_draft_message)) {
-    request_rebuild();
+  if (!finish_check(pending_reauth,
+                    reauth_draft,
+                    reauth_message,
+                    now,
+                    reauth_check_stopped_message,
+                    reauth_check_without_draft_message)) {
+    return;
   }
+  request_rebuild();
+  auto draft = std::exchange(reauth_draft, std::nullopt);
+  if (!draft) {
+    return;
+  }
+  // Only the vault changes: no journal, the account store is not touched.
+  auto opened = accounts::vault::SecretVault::open();
+  opened.put(draft->id, std::move(draft->record));
+  if (auto saved = opened.try_save(); !saved) {
+    reauth_message = std::move(saved.error());
+    return;
+  }
+  vault = std::move(opened);
+  reauth_id.reset();
+  reauth_message.reset();
+  reauth_buffer->clear();
 }
 
 std::vector<std::string> AccountsPane::sync_lines() const {
@@ -277,7 +444,11 @@ void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) 
   serve_add_keys(document);
   serve_edit_keys(document);
   serve_cancel_form(document);
+  serve_submit_form(document, context.now);
   poll_save_check(context.now);
+  serve_reauth_keys(document);
+  serve_cancel_reauth(document);
+  serve_submit_reauth(document, context.now);
   poll_reauth_check(context.now);
   serve_removal(document);
   serve_removal_requests(document);

@@ -1,9 +1,11 @@
 // The page of the External Accounts pane, rebuilt whole from the pane's
 // fields when they change.
 
+#include "panes/accounts/account_controls.hpp"
 #include "panes/accounts/account_removal_card.hpp"
 #include "panes/accounts/account_rows.hpp"
 #include "panes/accounts/accounts_pane.hpp"
+#include "panes/accounts/reauth_card.hpp"
 
 #include "actions/section_open.hpp"
 #include "rows/setting_rows.hpp"
@@ -39,14 +41,13 @@ constexpr std::string_view form_caption =
     "Required fields, the secure endpoint, and the credential are checked with a bounded protocol sign-in before "
     "anything is saved. Credentials and drafts stay device-local; they never enter collaboration state or account "
     "metadata.";
-constexpr double button_gap = 8.0;
+constexpr double title_gap = 8.0;
 
 // Input kinds of the toolkit.
 constexpr std::uint8_t input_display_name = 1;
 constexpr std::uint8_t input_user_name = 3;
 constexpr std::uint8_t input_email = 4;
 constexpr std::uint8_t input_url = 5;
-constexpr std::uint8_t input_password = 9;
 
 struct ServerPlaceholder {
   AccountKind kind;
@@ -73,49 +74,9 @@ std::uint8_t badge_tone(BadgeRole role) {
   return kavo_ui::tone::neutral;
 }
 
-std::string section_id() {
-  return section_resource_id(SettingsSection::external_accounts);
-}
-
-std::string_view section_title() {
-  return SettingsSection(SettingsSection::external_accounts).title();
-}
-
 WidgetBox text_input(const TextCell& cell, std::string_view id, std::uint8_t kind, std::string_view placeholder) {
   return kavo_ui::boxed(
       kavo_ui::TextInput::from_state(cell.state()).with_id(id).with_kind(kind).with_placeholder(placeholder));
-}
-
-WidgetBox password_input(const SecretBuffer& buffer, std::string_view id, std::string_view placeholder) {
-  return kavo_ui::boxed(secret_field(buffer, id, placeholder, true).with_kind(input_password));
-}
-
-WidgetBox button_row(std::vector<WidgetBox> buttons) {
-  kavo_ui::Row row;
-  for (std::size_t i = 0; i < buttons.size(); ++i) {
-    if (i > 0) {
-      row.push(horizontal_gap(button_gap));
-    }
-    row.push(std::move(buttons[i]));
-  }
-  return kavo_ui::boxed(std::move(row));
-}
-
-// The form's actions are not in the tree; they carry the button's label.
-WidgetBox section_button(std::string_view control_id,
-                         std::string_view label,
-                         std::string_view action_id,
-                         std::uint8_t mode,
-                         AccountOperation operation) {
-  const auto published = external_account_action_label(action_id, false);
-  return kavo_ui::boxed(account_action_button(control_id,
-                                              label,
-                                              section_id(),
-                                              section_title(),
-                                              action_id,
-                                              published.empty() ? label : published,
-                                              mode,
-                                              operation));
 }
 
 std::string lower_ascii(std::string_view text) {
@@ -152,7 +113,7 @@ WidgetBox row_buttons(const AccountRow& row) {
   // confirmation card.
   const std::string remove_id = remove_request_key(row.id);
   buttons.push_back(kavo_ui::boxed(kavo_ui::Button(remove_id, "Remove", remove_id)));
-  return button_row(std::move(buttons));
+  return account_button_row(std::move(buttons));
 }
 
 } // namespace
@@ -206,7 +167,7 @@ struct AccountsView {
         section_button("settings.accounts.form.save", "Save account", "save-form", mode_effect, op::SubmitForm{}));
     buttons.push_back(
         section_button("settings.accounts.form.cancel", "Cancel", "cancel-form", mode_no_effect, op::CancelForm{}));
-    rows.push_back(button_row(std::move(buttons)));
+    rows.push_back(account_button_row(std::move(buttons)));
     const std::string title =
         std::string(pane.editing_id ? "Edit" : "Add") + " " + std::string(account_kind_label(kind)) + " account";
     return card_box(title, section_box(std::move(rows)));
@@ -216,7 +177,7 @@ struct AccountsView {
     const auto* status = pane.statuses.get(row.id);
     const auto badge = account_status_badge(row, status, pane.examples);
     kavo_ui::Row top;
-    top.with_gap(button_gap);
+    top.with_gap(title_gap);
     top.push(kavo_ui::boxed(role_text(row.title, TextRole::SettingLabel)));
     top.push(tone_badge(badge.text, badge_tone(badge.role)));
     kavo_ui::Column column;
@@ -260,6 +221,11 @@ std::unique_ptr<kavo_ui::Widget> AccountsPane::view() const {
   cards.push_back(AccountsView::intro_card(*this));
   if (form_kind) {
     cards.push_back(AccountsView::form_card(*this, *form_kind));
+  }
+  if (reauth_id) {
+    auto status =
+        reauth_message ? std::optional(reauth_status_line(*reauth_message, pending_reauth.has_value())) : std::nullopt;
+    cards.push_back(reauth_card(*reauth_id, reauth_buffer, std::move(status)));
   }
   // A pending removal whose account is gone from the list shows no card.
   if (pending_removal) {

@@ -8,7 +8,6 @@
 #include "app/settings_app.hpp"
 
 #include <accounts/config_root.hpp>
-#include <channel/channel.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/page_builds.hpp>
 #include <kavo_test/temp_dir.hpp>
@@ -134,16 +133,6 @@ TEST_F(AccountsRoad, RefusalsComeAfterTheSectionIsSelected) {
       {OperationClass::Update, R"("SubmitForm")", "operation kind does not match account operation"},
       {OperationClass::Effect, R"({"Open":{"id":"m1"}})", "operation kind does not match account operation"},
       {OperationClass::None, R"({"Add":{"kind":"mail"}})", "operation kind does not match account operation"},
-      {OperationClass::Effect, R"("SubmitForm")", "this account operation is not available on this device yet"},
-      {OperationClass::Effect,
-       R"("SubmitReauthentication")",
-       "this account operation is not available on this device yet"},
-      {OperationClass::Update,
-       R"({"Reauthenticate":{"id":"m1"}})",
-       "this account operation is not available on this device yet"},
-      {OperationClass::Update,
-       R"("CancelReauthentication")",
-       "this account operation is not available on this device yet"},
       {OperationClass::Effect, R"({"Test":{"id":"m1"}})", "this account has no saved credential; sign in again first"},
       {OperationClass::Effect, R"({"Test":{"id":"gone"}})", "account no longer exists"},
       {OperationClass::Update, R"({"Test":{"id":"m1"}})", "operation kind does not match account operation"},
@@ -215,58 +204,16 @@ TEST_F(AccountsRoad, ThePasswordFieldOfAnOpenedFormKeepsItsTextAndCancelClosesTh
   EXPECT_EQ(field_text("accounts.form.password"), "") << "closing the form wiped the typed password";
 }
 
-TEST_F(AccountsRoad, AnAgentClosesAnOpenedFormAndIsToldWhatTheFormCannotDoYet) {
+TEST_F(AccountsRoad, AnAgentSavesAnOpenedFormAndClosesIt) {
   ASSERT_NE(agent("settings.section:external_accounts", "add-caldav").kind, RoadOutcome::Kind::rejected);
   const auto save = agent("settings.section:external_accounts", "save-form");
-  EXPECT_EQ(save.kind, RoadOutcome::Kind::rejected);
-  EXPECT_EQ(save.message, "this account operation is not available on this device yet");
-  EXPECT_TRUE(page_shows("Add Calendar (CalDAV) account")) << "the form stays open";
+  EXPECT_EQ(save.kind, RoadOutcome::Kind::completed) << save.message;
+  driver->pump();
+  EXPECT_TRUE(page_shows("Could not save: enter a display name")) << "the empty form is checked and stays open";
   const auto cancel = agent("settings.section:external_accounts", "cancel-form");
   EXPECT_EQ(cancel.kind, RoadOutcome::Kind::completed) << cancel.message;
   driver->pump();
   EXPECT_FALSE(page_shows("Add Calendar (CalDAV) account"));
-}
-
-// The pane keeps no timer of its own: while a check runs, the window syncs it
-// at the idle-sync pace, so a result that a worker sends without waking
-// anyone, a worker that ends without one, and the deadline on the frame's
-// clock all reach the page while nothing else happens.
-TEST_F(AccountsRoad, ARunningCheckIsPolledWhileTheWindowIsOtherwiseIdle) {
-  struct Case {
-    const char* name;
-    bool answer;
-    bool end_worker;
-    std::chrono::milliseconds wait;
-    std::string shown;
-  };
-  const std::vector<Case> cases = {
-      {"a failure the worker sends", true, false, 50ms, "Could not save: the server refused the login"},
-      {"a worker that ends without a result", false, true, 50ms, "Could not save: account check stopped unexpectedly"},
-      {"the deadline passes", false, false, check_time_limit, "Could not save: connection check timed out"},
-  };
-  (void)agent("settings.section:external_accounts", "add-webdav");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto [sender, receiver] = channel::make_channel<CheckResult>();
-    pane().watch_save_check(PendingCheck{std::move(receiver), driver->clock().now().after(check_time_limit)},
-                            "Checking the account before saving…");
-    driver->run_frame();
-    driver->pump();
-    EXPECT_FALSE(pane().next_wake_deadline()) << "no timer of the pane's own";
-    EXPECT_LE(driver->loop().next_frame_time(), driver->clock().now().after(50ms));
-    EXPECT_TRUE(page_shows("Checking the account before saving…"));
-
-    if (c.answer) {
-      EXPECT_TRUE(sender.send(std::unexpected(std::string("the server refused the login"))));
-    }
-    if (c.end_worker) {
-      auto ended = std::move(sender);
-    }
-    EXPECT_GE(driver->advance(c.wait), 1u);
-    EXPECT_FALSE(page_shows("Checking the account before saving…"));
-    EXPECT_TRUE(page_shows(c.shown));
-    EXPECT_FALSE(pane().needs_idle_sync()) << "the window goes back to its slow tick";
-  }
 }
 
 } // namespace

@@ -1,0 +1,399 @@
+// Saving an account and replacing its password in the window: nothing is
+// stored before the server accepted the credential, a check that fails,
+// stalls or is abandoned stores nothing, and a failed write leaves the
+// stores as they were or to the journal. The checks run on held workers
+// the test runs by hand, against a prober that answers from a script.
+
+#include "panes/accounts/accounts_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+
+#include <accounts/accounts_store.hpp>
+#include <accounts/vault.hpp>
+#include <kavo_test/device.hpp>
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+
+namespace settings::panes {
+namespace {
+
+using kavo_test::find_control;
+using kavo_ui::RoadOutcome;
+using kavo_ui::testing::Driver;
+using namespace std::chrono_literals;
+
+constexpr std::string_view save_fixture_store = R"({"accounts":[
+  {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
+   "email":"alice@example.test","imap_host":"imap.example.test","imap_port":993,"imap_tls":true,
+   "smtp_host":"smtp.example.test","smtp_port":465,"smtp_tls":true,"username":"alice"}},
+  {"id":"w1","type_id":"webdav","display_name":"Team files","config":{"id":"w1","label":"Team files",
+   "base_url":"https://dav.example.test/files","username":"alice"}}
+]})";
+
+constexpr std::string_view right_password = "right-pw";
+
+// Accepts only the right password; remembers what it was asked.
+class ScriptedProber final : public AccountProber {
+public:
+  CheckResult probe(const accounts::Account& account, std::string_view secret) const override {
+    const std::lock_guard guard(lock);
+    asked.push_back(account.id);
+    if (secret == right_password) {
+      return std::string("Server accepted the signed-in DAV request");
+    }
+    return std::unexpected(rejection);
+  }
+
+  std::string rejection = "server rejected the saved credential";
+  mutable std::mutex lock;
+  mutable std::vector<std::string> asked;
+};
+
+class AccountSaveRoad : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kavo_test::write_file(accounts::account_store_path_in(root()), std::string(save_fixture_store));
+    auto vault = accounts::vault::SecretVault::open();
+    vault.put("m1", {secrets::SecretText("old-pw"), {{"kind", "password"}}});
+    vault.put("w1", {secrets::SecretText("files-pw"), nlohmann::ordered_json::object()});
+    ASSERT_TRUE(vault.try_save());
+  }
+
+  // The window, starting on another section, with the pane checking through
+  // `prober` on workers from `starter`.
+  void open_window(WorkerStarter starter) {
+    auto shared_starter = std::make_shared<WorkerStarter>(std::move(starter));
+    auto factory = replacing_pane(
+        SettingsSection::external_accounts, [this, shared_starter](SettingsSection, const PaneCells& cells) {
+          AccountsPane pane = AccountsPane::new_pane().with_commands(cells.account_commands).with_prober(prober);
+          pane.use_workers(*shared_starter);
+          return kavo_ui::boxed(std::move(pane));
+        });
+    auto opened = Driver::open(settings_launch_description(std::move(factory)));
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+    road = &kavo_test::install_action_road(*driver);
+    driver->pump();
+  }
+  void open_window() { open_window(WorkerStarter::holding(jobs)); }
+
+  std::filesystem::path root() const { return sandbox.config / "kavo"; }
+  std::filesystem::path journal() const { return accounts::accounts_dir_in(root()) / "mutation-journal.json"; }
+  static accounts::AccountStore fixture_store() { return *accounts::parse_account_store(save_fixture_store); }
+  std::string store_file() const { return kavo_test::read_file(accounts::account_store_path_in(root())); }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+
+  RoadOutcome agent(std::string_view resource, std::string_view action) {
+    auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
+    EXPECT_TRUE(outcome) << outcome.error();
+    driver->pump();
+    return outcome.value_or(RoadOutcome{});
+  }
+
+  AccountsPane& pane() {
+    auto* found = kavo_test::find_widget<AccountsPane>(driver->root());
+    EXPECT_NE(found, nullptr);
+    return *found;
+  }
+
+  bool page_shows(std::string_view text) { return kavo_test::shows(kavo_test::page_texts(pane()), text); }
+
+  void click(std::string_view control) {
+    const auto* widget = find_control<kavo_ui::Widget>(pane(), control);
+    ASSERT_NE(widget, nullptr) << control;
+    const auto at = widget->get_rect();
+    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+    driver->pump();
+  }
+
+  void type_into(std::string_view field, std::string text) {
+    click(field);
+    driver->type_text(std::move(text));
+    driver->pump();
+  }
+
+  bool button_enabled(std::string_view control) {
+    const auto* button = find_control<kavo_ui::Button>(pane(), control);
+    return button != nullptr && button->is_enabled();
+  }
+
+  // The held checks answer; the window's idle sync takes their results.
+  void finish_checks() {
+    jobs->run_all();
+    driver->advance(50ms);
+  }
+
+  void fill_webdav_form(std::string_view password) {
+    ASSERT_NE(agent("settings.section:external_accounts", "add-webdav").kind, RoadOutcome::Kind::rejected);
+    ASSERT_TRUE(page_shows("Add Files (WebDAV) account"));
+    type_into("accounts.form.name", "Home files");
+    type_into("accounts.form.identity", "bob");
+    type_into("accounts.form.server", "https://localhost:8443/dav/");
+    type_into("accounts.form.password", std::string(password));
+  }
+
+  std::optional<std::string> secret_of(std::string_view id) const {
+    const auto vault = accounts::vault::SecretVault::open();
+    const auto* record = vault.get(id);
+    return record ? std::optional(std::string(record->secret.view())) : std::nullopt;
+  }
+
+  bool tree_lists(std::string_view id) {
+    auto section = app().resolve_resource(driver->document(), "settings.section:external_accounts");
+    const std::string node = "settings.account:" + std::string(id);
+    return section &&
+           std::ranges::find(section->children, node, &kavo_actions::Resource::id) != section->children.end();
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  std::shared_ptr<ScriptedProber> prober = std::make_shared<ScriptedProber>();
+  std::shared_ptr<HeldWorkers> jobs = std::make_shared<HeldWorkers>();
+  std::unique_ptr<Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
+};
+
+TEST_F(AccountSaveRoad, ATypedFormIsCheckedThenSavedAndListed) {
+  open_window();
+  ASSERT_NE(app().current_section(), SettingsSection::external_accounts);
+  fill_webdav_form(right_password);
+  click("settings.accounts.form.save");
+  EXPECT_TRUE(page_shows("Checking the account before saving…"));
+  EXPECT_TRUE(button_enabled("settings.accounts.form.save"));
+  EXPECT_TRUE(button_enabled("settings.accounts.form.cancel"));
+  EXPECT_EQ(jobs->waiting(), 1U);
+  click("settings.accounts.form.save");
+  EXPECT_EQ(jobs->waiting(), 1U) << "a second submit while the check runs is dropped";
+  EXPECT_EQ(store_file(), save_fixture_store) << "nothing is stored before the server accepted it";
+
+  finish_checks();
+  EXPECT_FALSE(page_shows("Add Files (WebDAV) account"));
+  EXPECT_TRUE(page_shows("WebDAV · localhost:8443/dav"));
+  const auto store = accounts::AccountStore::load();
+  const auto added = std::ranges::find(store.accounts, "Home files", &accounts::Account::display_name);
+  ASSERT_NE(added, store.accounts.end());
+  EXPECT_TRUE(added->id.starts_with("webdav-"));
+  EXPECT_EQ(added->config.dump(),
+            R"({"id":")" + added->id +
+                R"(","label":"Home files","base_url":"https://localhost:8443/dav","username":"bob"})");
+  EXPECT_EQ(secret_of(added->id), right_password);
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  EXPECT_TRUE(tree_lists(added->id));
+  EXPECT_FALSE(road->last_notice()) << road->last_notice()->message;
+  EXPECT_NE(store_file().find("Home files"), std::string::npos);
+  EXPECT_EQ(store_file().find(right_password), std::string::npos);
+}
+
+TEST_F(AccountSaveRoad, ACheckThatDoesNotSucceedStoresNothing) {
+  struct Case {
+    const char* name;
+    std::string_view password;
+    bool answer;
+    std::chrono::milliseconds wait;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a rejected password", "wrong-pw", true, 50ms, "Could not save: server rejected the saved credential"},
+      {"no answer within 10 s, then a late success",
+       right_password,
+       false,
+       10s,
+       "Could not save: connection check timed out"},
+  };
+  open_window();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill_webdav_form(c.password);
+    click("settings.accounts.form.save");
+    ASSERT_TRUE(page_shows("Checking the account before saving…"));
+    if (c.answer) {
+      jobs->run_all();
+    }
+    driver->advance(c.wait);
+    EXPECT_TRUE(page_shows(c.shown));
+    EXPECT_TRUE(page_shows("Add Files (WebDAV) account")) << "the form stays open";
+    EXPECT_FALSE(pane().needs_idle_sync()) << "the window goes back to its slow tick";
+    finish_checks();
+    EXPECT_TRUE(page_shows(c.shown));
+    EXPECT_EQ(store_file(), save_fixture_store);
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+    click("settings.accounts.form.cancel");
+  }
+}
+
+TEST_F(AccountSaveRoad, AWorkerThatEndsWithoutAResultEndsTheCheck) {
+  open_window(WorkerStarter::dropping_results());
+  fill_webdav_form(right_password);
+  click("settings.accounts.form.save");
+  driver->advance(50ms);
+  EXPECT_TRUE(page_shows("Could not save: account check stopped unexpectedly"));
+  EXPECT_EQ(store_file(), save_fixture_store);
+}
+
+TEST_F(AccountSaveRoad, CancellingDuringTheCheckSavesNothing) {
+  open_window();
+  fill_webdav_form(right_password);
+  click("settings.accounts.form.save");
+  click("settings.accounts.form.cancel");
+  EXPECT_FALSE(page_shows("Add Files (WebDAV) account"));
+  finish_checks();
+  EXPECT_EQ(store_file(), save_fixture_store);
+  EXPECT_FALSE(page_shows("Home files"));
+  EXPECT_FALSE(road->last_notice());
+}
+
+TEST_F(AccountSaveRoad, AnAccountWhoseKindChangedDuringTheCheckIsNotSaved) {
+  open_window();
+  ASSERT_NE(agent("settings.account:w1", "edit").kind, RoadOutcome::Kind::rejected);
+  ASSERT_TRUE(page_shows("Edit Files (WebDAV) account"));
+  type_into("accounts.form.password", std::string(right_password));
+  click("settings.accounts.form.save");
+  auto store = accounts::AccountStore::load();
+  store.accounts[1].type_id = "caldav";
+  ASSERT_TRUE(store.save());
+  const auto changed = store_file();
+  finish_checks();
+  EXPECT_TRUE(page_shows("Could not save: account type changed; refresh Settings and try again"));
+  EXPECT_EQ(store_file(), changed);
+  EXPECT_EQ(secret_of("w1"), "files-pw");
+}
+
+TEST_F(AccountSaveRoad, AFailedWriteIsShownAndUndoneOrLeftToTheJournal) {
+  struct Case {
+    const char* name;
+    std::string faults;
+    std::string shown;
+    bool journal_kept;
+  };
+  const std::vector<Case> cases = {
+      {"the vault",
+       R"("accounts.vault.save": "vault gone")",
+       "Could not save: could not save credential: vault gone",
+       false},
+      {"the store",
+       R"("accounts.store.save": "disk full")",
+       "Could not save: could not persist account: disk full",
+       false},
+      {"the store and the credential's restoration",
+       R"("accounts.store.save": "disk full", "accounts.vault.save": {"error": "vault gone", "after": 1})",
+       "Could not save: could not persist account: disk full; credential rollback also failed: vault gone",
+       true},
+  };
+  open_window();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::write_device(sandbox, R"({"faults": {)" + c.faults + "}}");
+    ASSERT_NE(agent("settings.account:w1", "edit").kind, RoadOutcome::Kind::rejected);
+    type_into("accounts.form.name", " renamed");
+    type_into("accounts.form.password", std::string(right_password));
+    click("settings.accounts.form.save");
+    finish_checks();
+    EXPECT_TRUE(page_shows(c.shown));
+    EXPECT_TRUE(page_shows("Edit Files (WebDAV) account")) << "the form stays open with its fields";
+    EXPECT_EQ(std::filesystem::exists(journal()), c.journal_kept);
+
+    kavo_test::write_device(sandbox, "{}");
+    if (c.journal_kept) {
+      // The next build of the pane rolls the change back.
+      app().select_section(SettingsSection::network);
+      driver->pump();
+      ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
+      EXPECT_FALSE(std::filesystem::exists(journal()));
+    }
+    EXPECT_EQ(accounts::AccountStore::load(), fixture_store());
+    EXPECT_EQ(secret_of("w1"), "files-pw");
+    if (!c.journal_kept) {
+      click("settings.accounts.form.cancel");
+    }
+  }
+}
+
+TEST_F(AccountSaveRoad, ANewPasswordAcceptedByTheServerReplacesOnlyTheSecret) {
+  open_window();
+  ASSERT_NE(agent("settings.account:m1", "reauthenticate").kind, RoadOutcome::Kind::rejected);
+  ASSERT_TRUE(page_shows("Replace saved password"));
+  EXPECT_TRUE(page_shows("Account"));
+  EXPECT_TRUE(page_shows("m1"));
+  const auto* entry = find_control<kavo_ui::TextInput>(pane(), "accounts.reauth.password");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->is_secret());
+  EXPECT_EQ(entry->placeholder(), "New password or app password");
+
+  prober->rejection = "IMAP server rejected the saved credential";
+  type_into("accounts.reauth.password", "wrong-pw");
+  click("settings.accounts.reauth.save");
+  EXPECT_TRUE(page_shows("Checking the replacement credential…"));
+  finish_checks();
+  EXPECT_TRUE(page_shows("Could not update credential: IMAP server rejected the saved credential"));
+  EXPECT_EQ(secret_of("m1"), "old-pw");
+
+  // Opening the card again empties its entry.
+  ASSERT_NE(agent("settings.account:m1", "reauthenticate").kind, RoadOutcome::Kind::rejected);
+  type_into("accounts.reauth.password", "  right-pw ");
+  click("settings.accounts.reauth.save");
+  finish_checks();
+  EXPECT_FALSE(page_shows("Replace saved password"));
+  const auto vault = accounts::vault::SecretVault::open();
+  ASSERT_NE(vault.get("m1"), nullptr);
+  EXPECT_EQ(vault.get("m1")->secret.view(), right_password);
+  EXPECT_EQ(vault.get("m1")->fields, (nlohmann::ordered_json{{"kind", "password"}}));
+  EXPECT_EQ(store_file(), save_fixture_store);
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  EXPECT_FALSE(road->last_notice());
+}
+
+TEST_F(AccountSaveRoad, TheReplacementCardRefusesWhatItCannotCheck) {
+  open_window();
+  ASSERT_NE(agent("settings.account:m1", "reauthenticate").kind, RoadOutcome::Kind::rejected);
+  click("settings.accounts.reauth.save");
+  EXPECT_TRUE(page_shows("Could not update credential: enter a password or app password"));
+  EXPECT_EQ(jobs->waiting(), 0U);
+
+  type_into("accounts.reauth.password", "new-pw");
+  ASSERT_TRUE(accounts::AccountStore{}.save());
+  click("settings.accounts.reauth.save");
+  EXPECT_TRUE(page_shows("Could not update credential: account no longer exists"));
+
+  EXPECT_EQ(agent("settings.section:external_accounts", "cancel-reauthentication").kind, RoadOutcome::Kind::completed);
+  EXPECT_FALSE(page_shows("Replace saved password"));
+}
+
+// A row's press is served only for an account with a saved password; the
+// press of another stays set.
+TEST_F(AccountSaveRoad, ASignInAgainPressOpensTheCardOnlyForAnAccountWithASavedPassword) {
+  auto vault = accounts::vault::SecretVault::open();
+  vault.remove("w1");
+  ASSERT_TRUE(vault.try_save());
+  open_window();
+  ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
+  put_state(driver->document(), "settings.accounts.reauth.w1", true);
+  driver->loop().request_frame();
+  driver->pump();
+  EXPECT_FALSE(page_shows("Replace saved password"));
+  EXPECT_TRUE(state_doc_bool(driver->document(), kavo_ui::ObjId::root(), "settings.accounts.reauth.w1"));
+
+  put_state(driver->document(), "settings.accounts.reauth.m1", true);
+  driver->loop().request_frame();
+  driver->pump();
+  EXPECT_TRUE(page_shows("Replace saved password"));
+  EXPECT_FALSE(state_doc_bool(driver->document(), kavo_ui::ObjId::root(), "settings.accounts.reauth.m1"));
+  click("settings.accounts.reauth.cancel");
+  EXPECT_FALSE(page_shows("Replace saved password"));
+  EXPECT_FALSE(road->last_notice());
+}
+
+} // namespace
+} // namespace settings::panes
