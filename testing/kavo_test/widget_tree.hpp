@@ -55,6 +55,19 @@ inline bool shows(const std::vector<std::string>& texts, std::string_view text) 
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// The titles of the cards, depth first.
+inline std::vector<std::string> card_titles(const kavo_ui::Widget& widget) {
+  std::vector<std::string> titles;
+  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card != nullptr && card->title()) {
+    titles.push_back(*card->title());
+  }
+  for (const auto* child : widget.children()) {
+    auto inner = card_titles(*child);
+    titles.insert(titles.end(), inner.begin(), inner.end());
+  }
+  return titles;
+}
+
 // The first widget of the type whose id is `id` (any id when empty), depth
 // first; null when none.
 template <class W> W* find_widget(kavo_ui::Widget& widget, std::string_view id = {}) {

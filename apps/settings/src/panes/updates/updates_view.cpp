@@ -3,6 +3,9 @@
 
 #include "panes/updates/updates_pane.hpp"
 
+#include "panes/updates/updates_controls.hpp"
+#include "panes/updates/updates_firmware_view.hpp"
+
 #include "rows/setting_rows.hpp"
 #include "section_resources/updates_resource.hpp"
 #include "support/fatal.hpp"
@@ -43,20 +46,6 @@ template <class... Boxes> std::vector<WidgetBox> widgets(Boxes... items) {
 
 WidgetBox text(std::string_view value, double size = body_text_size) {
   return boxed(kavo_ui::Text(std::string(value)).with_size(size).with_wrap(true));
-}
-
-WidgetBox button_row(WidgetBox button) {
-  return boxed(kavo_ui::Row().push(std::move(button)).push(boxed(kavo_ui::Spacer())));
-}
-
-WidgetBox
-updates_action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled = true) {
-  auto binding = updates_action_binding(action);
-  if (!binding) {
-    fatal(view_log_module, "Updates action " + std::string(action) + " must be published");
-  }
-  return boxed(
-      kavo_ui::Button(std::string(name), std::string(label)).with_enabled(enabled).on_action(std::move(*binding)));
 }
 
 // A control waits, disabled, while a change of the system runs.
@@ -102,6 +91,19 @@ WidgetBox explainer_card() {
 
 } // namespace
 
+WidgetBox button_row(WidgetBox button) {
+  return boxed(kavo_ui::Row().push(std::move(button)).push(boxed(kavo_ui::Spacer())));
+}
+
+WidgetBox updates_action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled) {
+  auto binding = updates_action_binding(action);
+  if (!binding) {
+    fatal(view_log_module, "Updates action " + std::string(action) + " must be published");
+  }
+  return boxed(
+      kavo_ui::Button(std::string(name), std::string(label)).with_enabled(enabled).on_action(std::move(*binding)));
+}
+
 // The cards that read the pane's fields.
 struct UpdatesView {
   static WidgetBox overview_card(const UpdatesPane& pane) {
@@ -127,17 +129,8 @@ struct UpdatesView {
                       "settings.updates.restart", "Restart & update", "restart", !pane.changing.has_value())))));
   }
 
-  static std::optional<WidgetBox> firmware_card(const UpdatesPane& pane) {
-    if (pane.firmware_updates) {
-      return std::nullopt;
-    }
-    std::vector<WidgetBox> rows;
-    rows.push_back(value_row("Status", "Firmware inventory could not be queried"));
-    rows.push_back(caption_text("fwupd reported: " + pane.firmware_updates.error()));
-    rows.push_back(button_row(updates_action_button("settings.updates.firmware.refresh",
-                                                    pane.refreshing_firmware ? "Refreshing…" : "Try again",
-                                                    "refresh-firmware")));
-    return card_box("Device firmware", section_box(std::move(rows)));
+  static WidgetBox firmware_card(const UpdatesPane& pane) {
+    return panes::firmware_card({pane.firmware_updates, pane.install_state, pane.refreshing_firmware});
   }
 
   static WidgetBox details_card(const UpdatesPane& pane) {
@@ -225,8 +218,9 @@ std::unique_ptr<kavo_ui::Widget> UpdatesPane::view() const {
   }
   cards.push_back(UpdatesView::overview_card(*this));
   cards.push_back(UpdatesView::software_card(*this));
-  if (auto firmware = UpdatesView::firmware_card(*this)) {
-    cards.push_back(std::move(*firmware));
+  cards.push_back(UpdatesView::firmware_card(*this));
+  if (auto history = firmware_history_card(firmware_history)) {
+    cards.push_back(std::move(*history));
   }
   cards.push_back(UpdatesView::details_card(*this));
   cards.push_back(UpdatesView::health_card(*this));

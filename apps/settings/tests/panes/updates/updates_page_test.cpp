@@ -35,31 +35,35 @@ TEST(UpdatesPage, TheDefaultDeviceShowsTheCardsInOrder) {
   }));
 
   const auto texts = kavo_test::page_texts((*driver)->root());
-  const std::vector<std::string> cards = {
-      "Update overview",
-      "Software updates",
-      "Device firmware",
-      "Details",
-      "History & recovery health",
-      "Go back to the previous image",
-      "How updates work",
-  };
-  std::vector<std::string> shown;
-  for (const auto& text : texts) {
-    if (std::find(cards.begin(), cards.end(), text) != cards.end()) {
-      shown.push_back(text);
-    }
+  EXPECT_EQ(kavo_test::card_titles((*driver)->root()),
+            (std::vector<std::string>{"Update overview",
+                                      "Software updates",
+                                      "Device firmware",
+                                      "Firmware history",
+                                      "Details",
+                                      "History & recovery health",
+                                      "Go back to the previous image",
+                                      "How updates work"}));
+  for (const std::string expected :
+       {"No staged update",
+        "Updates available",
+        "System Firmware",
+        "0.1.12 → 0.1.14",
+        "Fixes waking from suspend with the lid closed and improves fan control under load.",
+        "Before installing: Connect the AC adapter",
+        "Firmware is verified and installed by fwupd. Keep the device connected and do not suspend it while "
+        "installation is active.",
+        "Install firmware upgrades",
+        "1.20 → 1.22 · success",
+        "10.01.3 → 10.01.4 · failed",
+        "fwupd error: the device was unplugged during the update",
+        "Previous image: ghcr.io/kavo-os/kavo:stable",
+        "Roll back…",
+        "Check for updates"}) {
+    EXPECT_TRUE(kavo_test::shows(texts, expected)) << expected;
   }
-  EXPECT_EQ(shown, cards);
-  for (const std::string expected : {"No staged update",
-                                     "Firmware inventory could not be queried",
-                                     "Try again",
-                                     "Previous image: ghcr.io/kavo-os/kavo:stable",
-                                     "Roll back…",
-                                     "Check for updates",
-                                     "That did not work"}) {
-    bool present = std::find(texts.begin(), texts.end(), expected) != texts.end();
-    EXPECT_EQ(present, expected != "That did not work") << expected;
+  for (const std::string absent : {"That did not work", "Check firmware", "Firmware inventory could not be queried"}) {
+    EXPECT_FALSE(kavo_test::shows(texts, absent)) << absent;
   }
   if (const char* shot = std::getenv("KAVO_UPDATES_PAGE_PNG")) {
     ASSERT_TRUE(kavo_ui::launch::write_screenshot((*driver)->loop(), shot));

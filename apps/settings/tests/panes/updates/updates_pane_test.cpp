@@ -12,13 +12,18 @@
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
+#include <kavo_ui/launch.hpp>
+#include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/card.hpp>
+#include <kavo_ui/widgets/progress_bar.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdlib>
 #include <latch>
 
 namespace settings::panes {
@@ -370,6 +375,7 @@ TEST_F(UpdatesPaneTest, ACheckWhileOneRunsIsRefused) {
 }
 
 TEST_F(UpdatesPaneTest, FirmwareWorkFailsAgainstTheUnavailableService) {
+  kavo_test::write_device(sandbox, R"({"firmware": {"available": false}})");
   auto pane = shared_pane();
   open(pane);
   auto waker = std::make_shared<SignalWaker>();
@@ -460,26 +466,14 @@ TEST_F(UpdatesPaneTest, AChangeWhoseWorkerFailsEndsFailedAndPutsItsControlBack) 
   }
 }
 
-std::vector<std::string> card_titles(const kavo_ui::Widget& widget) {
-  std::vector<std::string> titles;
-  if (const auto* card = dynamic_cast<const kavo_ui::Card*>(&widget); card != nullptr && card->title()) {
-    titles.push_back(*card->title());
-  }
-  for (const auto* child : widget.children()) {
-    auto inner = card_titles(*child);
-    titles.insert(titles.end(), inner.begin(), inner.end());
-  }
-  return titles;
-}
-
 TEST_F(UpdatesPaneTest, TheNoticeCardComesFirstTitledByItsKind) {
   auto pane = shared_pane();
   open(pane);
   request(pane, update_operation::Rollback{});
-  EXPECT_EQ(card_titles(*pane.fresh_page()).front(), "Update status");
+  EXPECT_EQ(kavo_test::card_titles(*pane.fresh_page()).front(), "Update status");
   system->restart_result = std::unexpected("Access denied");
   request(pane, update_operation::Restart{});
-  auto titles = card_titles(*pane.fresh_page());
+  auto titles = kavo_test::card_titles(*pane.fresh_page());
   EXPECT_EQ(titles.front(), "That did not work");
   EXPECT_EQ(titles.at(1), "Update overview");
 }
@@ -539,6 +533,74 @@ TEST_F(FirmwareInstallTest, EventsEndTheInstallationOnceAndAStreamThatClosesEarl
   EXPECT_EQ(outcome(), "succeeded: firmware installation finished");
   EXPECT_TRUE(shows(pane, "Firmware installation finished. Restart to activate the update."));
   EXPECT_FALSE(pane.needs_idle_sync());
+}
+
+// The percent and text the page's installation rows show.
+std::string shown_progress(const UpdatesPane& pane) {
+  auto page = pane.fresh_page();
+  const auto* bar = kavo_test::find_widget<kavo_ui::ProgressBar>(*page);
+  if (bar == nullptr) {
+    return "<no bar>";
+  }
+  const auto texts = kavo_test::page_texts(*page);
+  const auto installing = std::find(texts.begin(), texts.end(), "Installing");
+  return std::to_string(std::lround(bar->fraction() * 100)) + " " +
+         (installing != texts.end() && installing + 1 != texts.end() ? *(installing + 1) : "<no row>");
+}
+
+TEST_F(FirmwareInstallTest, ThePageFollowsTheInstallation) {
+  auto pane = installing_pane();
+  open(pane);
+  request(pane, update_operation::InstallFirmware{});
+  installer->send(event::Preparing{2});
+  sync(pane);
+  EXPECT_EQ(shown_progress(pane), "0 Preparing 2 update(s)…");
+  for (const auto& [percent, shown] : std::vector<std::pair<int, std::string>>{
+           {10, "10 Writing…"}, {5, "10 Writing…"}, {0, "10 Writing…"}, {30, "30 Writing…"}}) {
+    installer->send(event::Progress{"Writing…", static_cast<std::uint8_t>(percent)});
+    sync(pane);
+    EXPECT_EQ(shown_progress(pane), shown) << percent;
+  }
+
+  // The daemon has moved the update into its history when it reports the end.
+  kavo_test::write_device(sandbox, R"({"firmware": {"updates": [], "install": [], "history": [
+      {"name": "System Firmware", "state": "success", "previous_version": "0.1.12", "new_version": "0.1.14"}]}})");
+  installer->send(event::Finished{true});
+  sync(pane);
+  EXPECT_EQ(outcome(), "succeeded: firmware installation finished");
+  const auto titles = kavo_test::card_titles(*pane.fresh_page());
+  EXPECT_EQ(titles.front(), "Update status");
+  EXPECT_EQ(titles.at(4), "Firmware history");
+  for (const auto* text : {"Firmware installation finished. Restart to activate the update.",
+                           "Device firmware is up to date",
+                           "Activation",
+                           "Restart required",
+                           "Restart now",
+                           "0.1.12 → 0.1.14 · success"}) {
+    EXPECT_TRUE(shows(pane, text)) << text;
+  }
+  EXPECT_FALSE(shows(pane, "Check firmware"));
+}
+
+TEST_F(FirmwareInstallTest, TheWindowDrawsTheProgress) {
+  kavo_ui::LaunchDescription description;
+  description.app_factory = [this] { return kavo_ui::boxed(installing_pane()); };
+  kavo_ui::testing::DriverOptions options;
+  options.size = kavo_ui::SurfaceSize{1280, 1600, 1.0};
+  auto driver = std::move(kavo_ui::testing::Driver::open(std::move(description), options).value());
+  auto* pane = kavo_test::find_widget<UpdatesPane>(driver->root());
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !pane->reading_status(); }));
+  start_request(*pane, update_operation::InstallFirmware{});
+  installer->send(event::Progress{"Writing System Firmware…", 40});
+  driver->loop().request_frame();
+  driver->pump();
+  EXPECT_EQ(shown_progress(*pane), "40 Writing System Firmware…");
+  const auto* bar = kavo_test::find_widget<kavo_ui::ProgressBar>(driver->root());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GT(bar->fill_rect().x1, bar->fill_rect().x0) << "the bar is drawn filled";
+  if (const char* shot = std::getenv("KAVO_UPDATES_INSTALLING_PNG")) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  }
 }
 
 TEST_F(FirmwareInstallTest, FirmwareWorkRefusesMoreFirmwareWork) {

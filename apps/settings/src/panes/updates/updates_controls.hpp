@@ -1,0 +1,17 @@
+#pragma once
+// The Updates page's buttons: each bound to its published Updates action and
+// set in a row of its own.
+
+#include "rows/setting_rows.hpp"
+
+#include <string_view>
+
+namespace settings::panes {
+
+WidgetBox
+updates_action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled = true);
+
+// The button at the row's start.
+WidgetBox button_row(WidgetBox button);
+
+} // namespace settings::panes
