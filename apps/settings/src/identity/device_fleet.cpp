@@ -24,9 +24,9 @@ using json::Reader;
 
 constexpr std::string_view reason_variants[] = {"Lost", "Stolen", "Retired", "Compromised"};
 
-template <std::size_t N> Read<void> read_key(Reader& reader, std::array<std::uint8_t, N>& key) {
-  std::vector<std::uint8_t> bytes;
-  auto read = json::read_sequence(reader, [&bytes](Reader& element) -> Read<void> {
+// The elements of an array of bytes, appended to `bytes`.
+Read<void> read_byte_array(Reader& reader, std::vector<std::uint8_t>& bytes) {
+  return json::read_sequence(reader, [&bytes](Reader& element) -> Read<void> {
     auto byte = element.read_u8();
     if (!byte) {
       return std::unexpected(std::move(byte.error()));
@@ -34,7 +34,11 @@ template <std::size_t N> Read<void> read_key(Reader& reader, std::array<std::uin
     bytes.push_back(*byte);
     return {};
   });
-  if (!read) {
+}
+
+template <std::size_t N> Read<void> read_key(Reader& reader, std::array<std::uint8_t, N>& key) {
+  std::vector<std::uint8_t> bytes;
+  if (auto read = read_byte_array(reader, bytes); !read) {
     return read;
   }
   if (bytes.size() != N) {
@@ -54,15 +58,7 @@ Read<void> read_signature(Reader& reader, kavo_user_identity::Signature& signatu
     }
     bytes.assign(text->begin(), text->end());
   } else {
-    auto read = json::read_sequence(reader, [&bytes](Reader& element) -> Read<void> {
-      auto byte = element.read_u8();
-      if (!byte) {
-        return std::unexpected(std::move(byte.error()));
-      }
-      bytes.push_back(*byte);
-      return {};
-    });
-    if (!read) {
+    if (auto read = read_byte_array(reader, bytes); !read) {
       return read;
     }
   }
