@@ -62,8 +62,24 @@ struct ProviderProfile {
   // A new hosted provider of the protocol's service, enabled, with no model
   // yet, under a fresh id ("anthropic-…", "openai-compatible-…").
   static ProviderProfile hosted(ProviderProtocol protocol);
+  // A new profile for the device's own model server: placement local, id
+  // "local-vllm", disabled, with no model yet.
+  static ProviderProfile local_vllm();
+
+  // The text that names the profile in a list: its label, else its endpoint,
+  // else its id.
+  std::string display_label() const;
+  // Whether the profile is the device's own model server's.
+  bool is_local_vllm_candidate() const;
 
   friend bool operator==(const ProviderProfile&, const ProviderProfile&) = default;
+};
+
+// A problem of a configuration, as a sentence.
+struct ConfigProblem {
+  std::string message;
+
+  friend bool operator==(const ConfigProblem&, const ConfigProblem&) = default;
 };
 
 struct ProviderConfig {
@@ -85,6 +101,10 @@ struct ProviderConfig {
   void upsert(ProviderProfile profile);
   // Removes every profile with the id, and the default when it names it.
   void remove(std::string_view id);
+
+  // What is wrong with the configuration, in provider order; empty when
+  // nothing is.
+  std::vector<ConfigProblem> validation_errors() const;
 
   friend bool operator==(const ProviderConfig&, const ProviderConfig&) = default;
 };

@@ -122,6 +122,15 @@ std::string fresh_suffix() {
   return suffix;
 }
 
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view blank = " \t\r\n\f\v";
+  auto first = text.find_first_not_of(blank);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(blank) - first + 1);
+}
+
 } // namespace
 
 ModelDescriptor ModelDescriptor::from_model_id(std::string id) {
@@ -144,6 +153,61 @@ ProviderProfile ProviderProfile::hosted(ProviderProtocol protocol) {
   }
   profile.id = std::string(protocol_texts[static_cast<std::size_t>(protocol)]) + "-" + fresh_suffix();
   return profile;
+}
+
+ProviderProfile ProviderProfile::local_vllm() {
+  ProviderProfile profile;
+  profile.id = "local-vllm";
+  profile.label = "This device (local)";
+  profile.endpoint = "http://127.0.0.1:8000/v1";
+  profile.protocol = ProviderProtocol::openai_compatible;
+  profile.enabled = false;
+  profile.placement = ProviderPlacement::local;
+  return profile;
+}
+
+std::string ProviderProfile::display_label() const {
+  for (const auto* text : {&label, &endpoint}) {
+    if (auto trimmed = trim(*text); !trimmed.empty()) {
+      return std::string(trimmed);
+    }
+  }
+  return id;
+}
+
+bool ProviderProfile::is_local_vllm_candidate() const {
+  return placement == ProviderPlacement::local;
+}
+
+std::vector<ConfigProblem> ProviderConfig::validation_errors() const {
+  std::vector<ConfigProblem> problems;
+  auto problem = [&problems](std::string message) { problems.push_back({std::move(message)}); };
+  for (auto at = providers.begin(); at != providers.end(); ++at) {
+    const auto& profile = *at;
+    auto name = "\"" + profile.display_label() + "\"";
+    if (trim(profile.id).empty()) {
+      problem("provider " + name + " has no id");
+    } else if (std::ranges::find(providers.begin(), at, profile.id, &ProviderProfile::id) != at) {
+      problem("more than one provider has the id \"" + profile.id + "\"");
+    }
+    if (trim(profile.label).empty()) {
+      problem("provider " + name + " has no name");
+    }
+    if (trim(profile.endpoint).empty()) {
+      problem("provider " + name + " has no endpoint");
+    }
+    if (profile.selected_model &&
+        std::ranges::find(profile.models, *profile.selected_model, &ModelDescriptor::id) == profile.models.end()) {
+      problem("provider " + name + " uses the model \"" + *profile.selected_model + "\", which it does not list");
+    }
+  }
+  if (default_provider) {
+    auto found = std::ranges::find(providers, *default_provider, &ProviderProfile::id);
+    if (found == providers.end() || !found->enabled) {
+      problem("the default provider \"" + *default_provider + "\" is not an enabled provider");
+    }
+  }
+  return problems;
 }
 
 std::expected<ProviderConfig, std::string> parse_provider_config(const Json& section) {

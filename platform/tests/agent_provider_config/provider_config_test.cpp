@@ -115,4 +115,88 @@ TEST_F(ProviderConfigTest, AModelKnownOnlyByItsIdIsNamedAfterIt) {
             (ModelDescriptor{"gpt-4o", "gpt-4o", std::nullopt, 0, false, false, true}));
 }
 
+TEST_F(ProviderConfigTest, ValidationNamesEachProblem) {
+  auto profile = [](std::string id, std::string label, std::string endpoint) {
+    ProviderProfile made;
+    made.id = std::move(id);
+    made.label = std::move(label);
+    made.endpoint = std::move(endpoint);
+    return made;
+  };
+  auto selecting = [](ProviderProfile made, std::string model) {
+    made.models.push_back(ModelDescriptor::from_model_id("listed"));
+    made.selected_model = std::move(model);
+    return made;
+  };
+  auto disabled = [](ProviderProfile made) {
+    made.enabled = false;
+    return made;
+  };
+  struct Case {
+    const char* name;
+    std::vector<ProviderProfile> providers;
+    std::optional<std::string> default_provider;
+    std::vector<std::string> problems;
+  };
+  const std::vector<Case> cases = {
+      {"a sound configuration", {selecting(profile("a", "A", "https://a.test/v1"), "listed")}, "a", {}},
+      {"no configuration at all", {}, std::nullopt, {}},
+      {"a blank name and no endpoint",
+       {profile("a", " ", "")},
+       std::nullopt,
+       {"provider \"a\" has no name", "provider \"a\" has no endpoint"}},
+      {"a model it does not list",
+       {selecting(profile("a", "A", "https://a.test/v1"), "other")},
+       std::nullopt,
+       {"provider \"A\" uses the model \"other\", which it does not list"}},
+      {"a repeated id",
+       {profile("a", "A", "https://a.test/v1"), profile("a", "B", "https://b.test/v1")},
+       std::nullopt,
+       {"more than one provider has the id \"a\""}},
+      {"a default that names a disabled provider",
+       {disabled(profile("a", "A", "https://a.test/v1"))},
+       "a",
+       {"the default provider \"a\" is not an enabled provider"}},
+      {"a default that names no provider",
+       {profile("a", "A", "https://a.test/v1")},
+       "gone",
+       {"the default provider \"gone\" is not an enabled provider"}},
+  };
+  for (const auto& c : cases) {
+    ProviderConfig config;
+    config.providers = c.providers;
+    config.default_provider = c.default_provider;
+    std::vector<std::string> problems;
+    for (const auto& problem : config.validation_errors()) {
+      problems.push_back(problem.message);
+    }
+    EXPECT_EQ(problems, c.problems) << c.name;
+  }
+}
+
+TEST_F(ProviderConfigTest, AProfileIsNamedByItsLabelElseItsEndpointElseItsId) {
+  ProviderProfile profile;
+  profile.id = "p1";
+  EXPECT_EQ(profile.display_label(), "p1");
+  profile.endpoint = "https://a.test/v1";
+  profile.label = "  ";
+  EXPECT_EQ(profile.display_label(), "https://a.test/v1");
+  profile.label = " Work ";
+  EXPECT_EQ(profile.display_label(), "Work");
+}
+
+TEST_F(ProviderConfigTest, TheLocalServersProfileIsTheLocalPlacement) {
+  auto local = ProviderProfile::local_vllm();
+  EXPECT_TRUE(local.is_local_vllm_candidate());
+  EXPECT_EQ(local.placement, ProviderPlacement::local);
+  EXPECT_FALSE(local.enabled) << "enabled only while a model serves";
+  EXPECT_TRUE(local.models.empty());
+  EXPECT_FALSE(ProviderProfile::hosted(ProviderProtocol::openai_compatible).is_local_vllm_candidate());
+  load(Json{{"providers", Json::array({anthropic_profile})}});
+  auto config = ProviderConfig::load();
+  config.upsert(local);
+  ASSERT_TRUE(config.save());
+  EXPECT_EQ(ProviderConfig::load(), config) << "the local profile reads back as saved";
+}
+
 } // namespace

@@ -38,4 +38,44 @@ TEST_F(ModelGatewayTest, AFailureIsReportedAndKeepsTheKey) {
   EXPECT_EQ(stored_keys().size(), 2U);
 }
 
+TEST_F(ModelGatewayTest, StoresAKeyInPlaceOfTheStoredOne) {
+  load();
+  ASSERT_TRUE(kavo_model_gateway::set_api_key("claude", "sk-new"));
+  ASSERT_TRUE(kavo_model_gateway::set_api_key("fresh", "sk-three"));
+  EXPECT_EQ(stored_keys(), (Json{{"claude", "sk-new"}, {"local", "sk-two"}, {"fresh", "sk-three"}}));
+  EXPECT_EQ(kavo_model_gateway::secret_configured("fresh"), true);
+  ASSERT_TRUE(kavo_model_gateway::remove_api_key("fresh"));
+  EXPECT_EQ(kavo_model_gateway::secret_configured("fresh"), false);
+}
+
+TEST_F(ModelGatewayTest, ARefusedKeyLeavesTheStoredOne) {
+  struct Case {
+    std::string key;
+    Json faults;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"", Json::object(), "the API key is empty"},
+      {" \t\n ", Json::object(), "the API key is empty"},
+      {"sk-new", Json{{"model_gateway.set_api_key", "vault is locked"}}, "vault is locked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    load(c.faults);
+    auto stored = kavo_model_gateway::set_api_key("claude", c.key);
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().display(), c.error);
+    EXPECT_EQ(stored_keys()["claude"], "sk-one");
+  }
+}
+
+TEST_F(ModelGatewayTest, SecretConfiguredOnAnEmptyOrFailingVault) {
+  kavo_test::write_file(device_file(), Json{{"model_gateway", Json::object()}}.dump());
+  EXPECT_EQ(kavo_model_gateway::secret_configured("claude"), false) << "a vault with no keys yet";
+  load(Json{{"model_gateway.secret_configured", "vault is locked"}});
+  auto configured = kavo_model_gateway::secret_configured("claude");
+  ASSERT_FALSE(configured);
+  EXPECT_EQ(configured.error().display(), "vault is locked");
+}
+
 } // namespace
