@@ -22,12 +22,15 @@ TEST(ProbeAgainstDovecot, SignsInRefusesAndChecksTheCertificate) {
   // "localhost" listed as ::1 first, where nothing listens.
   auto settings = test_ca_settings(fixed_resolver({loopback(dovecot->port, true), loopback(dovecot->port)}));
   EXPECT_EQ(probe_account(account, DovecotPeer::password, settings), "IMAP sign-in succeeded");
-  EXPECT_EQ(probe_account(account, "wrong", settings), std::unexpected("IMAP server rejected the saved credential"));
 
   // Against the system resolver and by address, as the program runs.
   auto by_address = mail_account(dovecot->port, "127.0.0.1");
   by_address.config["username"] = DovecotPeer::user;
   EXPECT_EQ(probe_account(by_address, DovecotPeer::password, test_ca_settings()), "IMAP sign-in succeeded");
+
+  // Last of the sign-ins: Dovecot delays every later sign-in from an address
+  // that failed one, which a loaded machine can push past the time limit.
+  EXPECT_EQ(probe_account(account, "wrong", settings), std::unexpected("IMAP server rejected the saved credential"));
 
   kavo_test::ScopedEnv file("SSL_CERT_FILE", certs.ca_pem.string());
   kavo_test::ScopedEnv dir("SSL_CERT_DIR", certs.ca_pem.parent_path().string());
