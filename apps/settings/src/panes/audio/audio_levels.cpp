@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace settings::panes {
 namespace {
@@ -344,6 +345,20 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
 // still runs: it ends with the message its change would have given. A level
 // request whose control has a change running ends with that change's answer.
 void AudioPane::answer_unchanged_request() {
+  if (taken_request && graph_request_control(*taken_request)) {
+    waiting_graph_request = std::exchange(taken_request, std::nullopt);
+  }
+  if (waiting_graph_request) {
+    // A change the handlers started for it, or one of its control that
+    // already ran, answers it; else its value already held.
+    auto [kind, target] = *graph_request_control(*waiting_graph_request);
+    if (!operation_allowed(*waiting_graph_request)) {
+      waiting_graph_request.reset();
+    } else if (!graph_change_running(kind, target)) {
+      finish_operation(*waiting_graph_request, *graph_unchanged_text(*waiting_graph_request));
+      waiting_graph_request.reset();
+    }
+  }
   if (!taken_request) {
     return;
   }

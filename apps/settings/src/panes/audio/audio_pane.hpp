@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,6 +50,33 @@ struct LevelChange {
   double value = 0.0;
   std::optional<AudioOperation> operation;
 };
+
+// The changes of the audio graph that run on workers: a default device, a
+// stream's route, volume or mute, and a card's profile.
+enum class GraphChangeKind { output, input, route, stream_volume, stream_mute, profile };
+
+// A graph change on its way: the stream or card it acts on (0 for the
+// default devices), the value recorded for it, its answer, and the running
+// operation it carries out, if it was started for one.
+struct GraphChange {
+  GraphChangeKind kind = GraphChangeKind::output;
+  std::uint32_t target = 0;
+  // The chosen device's id for a default switch.
+  std::uint32_t device = 0;
+  // The device description, route label or profile label recorded.
+  std::string text;
+  float volume = 0.0F;
+  bool muted = false;
+  std::optional<AudioOperation> operation;
+  // Set when the change starts.
+  std::optional<channel::Receiver<LevelAnswer>> answer;
+};
+
+// The control and the stream or card (0 for the default devices) that a
+// device, stream or profile request changes; none for another request.
+std::optional<std::pair<GraphChangeKind, std::uint32_t>> graph_request_control(const AudioOperation& operation);
+// The message of such a request whose value already holds.
+std::optional<std::string> graph_unchanged_text(const AudioOperation& operation);
 
 class AudioPane final : public PaneFrame {
 public:
@@ -93,6 +121,36 @@ private:
   void run_tests(kavo_ui::StateDocument& document);
   // A tone's end, and the meter's level and end.
   void follow_tests();
+
+  // The output chooser, then the input chooser.
+  void select_devices(kavo_ui::StateDocument& document);
+  // Stream routes, volumes and mutes, then card profiles.
+  void sync_streams_and_profiles(kavo_ui::StateDocument& document);
+  // Writes the route, volume and mute of each stream not seen before.
+  void seed_streams(kavo_ui::StateDocument& document);
+  void route_stream(kavo_ui::StateDocument& document, const media::audio::AudioStream& stream);
+  void set_stream_volume(kavo_ui::StateDocument& document, const media::audio::AudioStream& stream);
+  void set_stream_mute(kavo_ui::StateDocument& document, const media::audio::AudioStream& stream);
+  void set_card_profile(kavo_ui::StateDocument& document, const media::audio::AudioCard& card);
+  bool graph_change_running(GraphChangeKind kind, std::uint32_t target) const;
+  void start_graph_change(GraphChange change, std::function<LevelAnswer()> job);
+  void drain_graph_answers(kavo_ui::StateDocument& document);
+  void take_graph_answer(kavo_ui::StateDocument& document, GraphChange change, LevelAnswer answer);
+  // The recorded value of the change's key put back to the remembered one.
+  void put_back(kavo_ui::StateDocument& document, const GraphChange& change) const;
+  // The running request, when it is of type T.
+  template <class T> const T* running_request_of() const {
+    return running_request ? std::get_if<T>(&*running_request) : nullptr;
+  }
+  // The stream route label: "Default" unless the stream goes explicitly to
+  // another device than the default of its kind.
+  std::string stream_route_label(const media::audio::AudioStream& stream) const;
+  // A card of the graph shown with its profile chooser or codec rows.
+  std::unique_ptr<kavo_ui::Widget> capabilities_card() const;
+  std::unique_ptr<kavo_ui::Widget> stream_card(std::string_view title,
+                                               const std::vector<media::audio::AudioStream>& streams,
+                                               const std::vector<AudioDeviceEntry>& route_choices,
+                                               std::string_view empty_text) const;
 
   // A stereo default output: the balance and mono rows are offered.
   bool default_sink_is_stereo() const;
@@ -146,6 +204,14 @@ private:
   std::array<std::optional<LevelChange>, 3> level_changes;
   // A level or mute request that waits for its control's change to answer.
   std::optional<AudioOperation> open_level_request;
+  // The graph changes on their way.
+  std::vector<GraphChange> graph_changes;
+  // The request taken last, while it runs: a lookup by shown text prefers
+  // the entry it names.
+  std::optional<AudioOperation> running_request;
+  // A device, stream or profile request that came while a change of its
+  // control ran: it is answered once that control is free.
+  std::optional<AudioOperation> waiting_graph_request;
 };
 
 // The name of the first entry marked default.

@@ -154,13 +154,22 @@ void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
   if (open_level_request && !operation_allowed(*open_level_request)) {
     open_level_request.reset();
   }
+  if (running_request && !operation_allowed(*running_request)) {
+    running_request.reset();
+  }
+  if (waiting_graph_request && !operation_allowed(*waiting_graph_request)) {
+    waiting_graph_request.reset();
+  }
   drain_level_answers(document);
+  drain_graph_answers(document);
   follow_tests();
   poll_topology(context.now);
   if (seed_pending) {
     seed(document);
     seed_pending = false;
   }
+  // Before the intake, so a seed never overwrites a request for a stream.
+  seed_streams(document);
   taken_request.reset();
   take_request(document);
   // Recorded values wait in the document until an audio operation runs.
@@ -281,6 +290,7 @@ void AudioPane::take_request(StateDocument& document) {
     // The runner checked the request against a fresher graph than the last poll's.
     AudioGraph fresh = enumerator->enumerate();
     apply_topology(std::move(fresh));
+    seed_streams(document);
   }
   if (auto missing = missing_from(graph, *request)) {
     finish_operation(*request, std::unexpected(std::string(*missing)));
@@ -289,6 +299,7 @@ void AudioPane::take_request(StateDocument& document) {
   auto [key, value] = request_entry(graph, *request);
   put_state(document, key, std::move(value));
   // The sync's handlers carry it out: the operation runs from now on.
+  running_request = *request;
   taken_request = std::move(*request);
 }
 
@@ -296,7 +307,8 @@ void AudioPane::run_handlers(StateDocument& document) {
   set_levels(document);
   set_balance_and_mono(document);
   run_tests(document);
-  // Devices, streams and profiles join here.
+  select_devices(document);
+  sync_streams_and_profiles(document);
   answer_unchanged_request();
 }
 

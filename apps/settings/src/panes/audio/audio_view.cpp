@@ -1,11 +1,13 @@
 // The Sound page, built from the pane's fields when a change it shows asks
-// for it: the Output card (volume, mute and, on a stereo output, balance,
-// mono and the speaker test) and the Input card (the input level and the
-// microphone test). Every control is bound to the Sound section's own
-// action.
+// for it: the Output card (the device, volume, mute and, on a stereo output,
+// balance, mono and the speaker test), the Input card (the device, the input
+// level and the microphone test), the cards' profiles and codecs, and the
+// applications that play or record. Every control is bound to the published
+// action it stands for.
 
 #include "panes/audio/audio_keys.hpp"
 #include "panes/audio/audio_pane.hpp"
+#include "panes/audio/audio_stream_card.hpp"
 
 #include "rows/setting_rows.hpp"
 #include "section_resources/sound_resource.hpp"
@@ -14,11 +16,14 @@
 #include "text/percent.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/slider.hpp>
 #include <kavo_ui/widgets/spacer.hpp>
 #include <kavo_ui/widgets/text.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+
+#include "section_resources/section_nodes.hpp"
 
 #include <algorithm>
 
@@ -131,13 +136,36 @@ void add_change(std::vector<WidgetBox>& rows, const std::optional<std::string>& 
   }
 }
 
-WidgetBox output_card(bool stereo,
+// The chooser of the default output or input, offered with two devices or
+// more; without a published action it is shown unbound.
+void add_device_chooser(std::vector<WidgetBox>& rows,
+                        std::string_view label,
+                        std::string_view action,
+                        std::string_view key,
+                        const std::vector<AudioDeviceEntry>& entries) {
+  if (entries.size() < 2) {
+    return;
+  }
+  kavo_ui::Dropdown chooser(device_names(entries), std::string(key));
+  chooser.with_id(key);
+  if (auto first_default = first_default_entry(entries)) {
+    chooser.with_placeholder(*first_default);
+  }
+  if (auto binding = sound_device_choice_binding(action, device_option_table(entries))) {
+    chooser.on_action(std::move(*binding));
+  }
+  rows.push_back(setting_row(label, boxed(std::move(chooser))));
+}
+
+WidgetBox output_card(const std::vector<AudioDeviceEntry>& outputs,
+                      bool stereo,
                       const media::audio::AudioCapabilities& capabilities,
                       const std::optional<std::string>& status,
                       const std::optional<std::string>& volume_change,
                       const std::optional<std::string>& mute_change,
                       bool diagnostics_shown) {
   std::vector<WidgetBox> rows;
+  add_device_chooser(rows, "Output device", "output-device", keys::output_device, outputs);
   rows.push_back(setting_row("Volume", slider(volume_control)));
   add_change(rows, volume_change);
   // The switch holds the wanted position until the change answers.
@@ -162,8 +190,13 @@ WidgetBox output_card(bool stereo,
   return card_box("Output", section_box(std::move(rows)));
 }
 
-WidgetBox input_card(const std::optional<std::string>& level_change, bool meter_offered, bool metering, float level) {
+WidgetBox input_card(const std::vector<AudioDeviceEntry>& inputs,
+                     const std::optional<std::string>& level_change,
+                     bool meter_offered,
+                     bool metering,
+                     float level) {
   std::vector<WidgetBox> rows;
+  add_device_chooser(rows, "Input device", "input-device", keys::input_device, inputs);
   rows.push_back(setting_row("Input level", slider(input_volume_control)));
   add_change(rows, level_change);
   if (meter_offered) {
@@ -172,20 +205,82 @@ WidgetBox input_card(const std::optional<std::string>& level_change, bool meter_
   return card_box("Input", section_box(std::move(rows)));
 }
 
+// A card's profile chooser, offering its available profiles; with fewer
+// than two there is nothing to choose.
+std::optional<WidgetBox> profile_row(const media::audio::AudioCard& card) {
+  AudioOptionTable table;
+  for (const auto& profile : first_entries(card.profiles, max_live_options)) {
+    if (profile.available) {
+      table.emplace_back(profile.label, profile.index);
+    }
+  }
+  if (table.size() < 2) {
+    return std::nullopt;
+  }
+  std::vector<std::string> labels;
+  for (const auto& [label, index] : table) {
+    labels.push_back(label);
+  }
+  auto binding = audio_device_profile_binding(card.id, std::move(table));
+  if (!binding) {
+    fatal(audio_log_module, "visible audio profiles form a bounded resource action");
+  }
+  std::string placeholder = "Choose a profile";
+  if (card.active_profile) {
+    auto active = std::ranges::find(card.profiles, *card.active_profile, &media::audio::AudioProfile::index);
+    if (active != card.profiles.end()) {
+      placeholder = active->label;
+    }
+  }
+  const std::string key = keys::device_profile(card.id);
+  return described_setting_row_fixed(card.name,
+                                     "PipeWire device profile",
+                                     boxed(kavo_ui::Dropdown(std::move(labels), key)
+                                               .with_id("audio.profile." + std::to_string(card.id))
+                                               .with_placeholder(placeholder)
+                                               .on_action(std::move(*binding))));
+}
+
 } // namespace
+
+std::unique_ptr<kavo_ui::Widget> AudioPane::capabilities_card() const {
+  std::vector<WidgetBox> rows;
+  for (const auto& card : graph.cards) {
+    if (auto row = profile_row(card)) {
+      rows.push_back(std::move(*row));
+    }
+  }
+  for (const auto& sink : graph.sinks) {
+    if (sink.codec) {
+      rows.push_back(value_row(sink.description + " codec", *sink.codec));
+    }
+  }
+  if (rows.empty()) {
+    return nullptr;
+  }
+  return card_box("Device capabilities", section_box(std::move(rows)));
+}
 
 std::unique_ptr<kavo_ui::Widget> AudioPane::view() const {
   std::vector<WidgetBox> cards;
-  cards.push_back(output_card(default_sink_is_stereo(),
+  cards.push_back(output_card(devices.outputs,
+                              default_sink_is_stereo(),
                               capabilities,
                               shown_status(),
                               level_change_text(LevelControl::output_volume),
                               level_change_text(LevelControl::mute),
                               diagnostics_shown));
-  cards.push_back(input_card(level_change_text(LevelControl::input_level),
+  cards.push_back(input_card(devices.inputs,
+                             level_change_text(LevelControl::input_level),
                              capabilities.microphone_meter && graph.default_source() != nullptr,
                              mic_test != nullptr,
                              mic_level));
+  if (auto capabilities_shown = capabilities_card()) {
+    cards.push_back(std::move(capabilities_shown));
+  }
+  cards.push_back(
+      stream_card("Applications", graph.playback_streams, devices.outputs, "No applications are playing audio."));
+  cards.push_back(stream_card("Recording", graph.recording_streams, devices.inputs, "No applications are recording."));
   return section_box_wide(std::move(cards));
 }
 

@@ -109,6 +109,7 @@ TEST_F(AudioRoad, TheSoundPageShowsItsCards) {
   app().select_section(SettingsSection::sound);
   driver->pump();
   const std::vector<std::string> stereo = {"Output",
+                                           "Output device",
                                            "Volume",
                                            "Mute",
                                            "Balance",
@@ -116,10 +117,23 @@ TEST_F(AudioRoad, TheSoundPageShowsItsCards) {
                                            "Combines left and right across this desktop session. The session "
                                            "restores the physical output when you turn it off.",
                                            "Input",
+                                           "Input device",
                                            "Input level",
                                            "Microphone test records no audio",
                                            "The test reads an eight-second level meter in memory. It never stores "
-                                           "audio or routes the microphone to speakers."};
+                                           "audio or routes the microphone to speakers.",
+                                           "Device capabilities",
+                                           "alsa_card.pci-0000_00_1f.3",
+                                           "PipeWire device profile",
+                                           "Wireless Headphones codec",
+                                           "AAC",
+                                           "Applications",
+                                           "Firefox",
+                                           "AudioStream",
+                                           "Volume",
+                                           "Mute",
+                                           "Recording",
+                                           "No applications are recording."};
   EXPECT_EQ(sound_page(driver->root()), stereo);
   const auto buttons = kavo_test::page_texts(driver->root());
   EXPECT_TRUE(kavo_test::shows(buttons, "Test speakers…"));
@@ -137,7 +151,7 @@ TEST_F(AudioRoad, AOneChannelOutputHasNoBalanceOrMono) {
   driver->pump();
   const auto page = sound_page(driver->root());
   EXPECT_EQ(std::vector<std::string>(page.begin(), page.begin() + 5),
-            (std::vector<std::string>{"Output", "Volume", "Mute", "Input", "Input level"}));
+            (std::vector<std::string>{"Output", "Output device", "Volume", "Mute", "Input"}));
   EXPECT_FALSE(kavo_test::shows(kavo_test::page_texts(driver->root()), "Test speakers…"));
 }
 

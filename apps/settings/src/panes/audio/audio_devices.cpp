@@ -1,0 +1,532 @@
+// The default output and input, the streams of applications and the card
+// profiles. A recorded choice starts a change on a worker only for exactly
+// its own running operation; the sound server's answer then ends that
+// operation. Anything refused or failed is written back, so the control
+// shows the applied value again.
+
+#include "panes/audio/audio_keys.hpp"
+#include "panes/audio/audio_pane.hpp"
+
+#include "actions/state_values.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <logging/log.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace settings::panes {
+namespace {
+
+namespace keys = audio_keys;
+using namespace audio_operation;
+using kavo_ui::ObjId;
+using kavo_ui::ScalarValue;
+using kavo_ui::StateDocument;
+using media::audio::AudioCard;
+using media::audio::AudioNode;
+using media::audio::AudioStream;
+
+constexpr std::string_view no_answer = "the worker stopped without an answer";
+constexpr std::string_view route_gone = "audio route is no longer available";
+// A stream volume closer than this to the applied one is no change.
+constexpr float volume_threshold = 0.001F;
+
+// What a change reports.
+struct GraphTexts {
+  std::string_view success;
+  std::string_view failure_prefix;
+  std::string_view warning;
+  std::string_view op;
+  std::string_view thread;
+};
+
+GraphTexts texts_of(GraphChangeKind kind) {
+  switch (kind) {
+  case GraphChangeKind::output:
+    return {"Audio output device changed.",
+            "Output device could not be changed: ",
+            "audio pane device switch failed",
+            "set_default_sink",
+            "audio-output"};
+  case GraphChangeKind::input:
+    return {"Audio input device changed.",
+            "Input device could not be changed: ",
+            "audio pane device switch failed",
+            "set_default_source",
+            "audio-input-device"};
+  case GraphChangeKind::route:
+    return {"Audio stream route changed.",
+            "Audio stream route could not be changed: ",
+            "audio pane stream route failed",
+            "route_stream",
+            "audio-route"};
+  case GraphChangeKind::stream_volume:
+    return {"Audio stream volume changed.",
+            "Audio stream volume could not be changed: ",
+            "audio pane stream volume failed",
+            "stream_volume",
+            "audio-stream-volume"};
+  case GraphChangeKind::stream_mute:
+    return {"Audio stream mute changed.",
+            "Audio stream mute could not be changed: ",
+            "audio pane stream mute failed",
+            "stream_mute",
+            "audio-stream-mute"};
+  case GraphChangeKind::profile:
+    break;
+  }
+  return {"Audio device profile changed.",
+          "Audio device profile could not be changed: ",
+          "audio profile change failed",
+          "set_device_profile",
+          "audio-profile"};
+}
+
+// The control a device, stream or profile request changes, and the stream
+// or card it acts on.
+std::optional<std::pair<GraphChangeKind, std::uint32_t>> graph_control_of(const AudioOperation& operation) {
+  return std::visit(
+      [](const auto& request) -> std::optional<std::pair<GraphChangeKind, std::uint32_t>> {
+        using T = std::decay_t<decltype(request)>;
+        if constexpr (std::is_same_v<T, SelectOutput>) {
+          return std::pair{GraphChangeKind::output, 0U};
+        } else if constexpr (std::is_same_v<T, SelectInput>) {
+          return std::pair{GraphChangeKind::input, 0U};
+        } else if constexpr (std::is_same_v<T, RouteStream> || std::is_same_v<T, RoutePlayback> ||
+                             std::is_same_v<T, RouteRecording>) {
+          return std::pair{GraphChangeKind::route, request.stream_id};
+        } else if constexpr (std::is_same_v<T, SetStreamVolume>) {
+          return std::pair{GraphChangeKind::stream_volume, request.stream_id};
+        } else if constexpr (std::is_same_v<T, SetStreamMuted>) {
+          return std::pair{GraphChangeKind::stream_mute, request.stream_id};
+        } else if constexpr (std::is_same_v<T, SetDeviceProfile>) {
+          return std::pair{GraphChangeKind::profile, request.device_id};
+        } else {
+          return std::nullopt;
+        }
+      },
+      operation);
+}
+
+// The first entry carrying the text, or the one among them whose id is
+// `preferred`: two devices or profiles may share a description.
+template <class Entry, class Text, class Id>
+const Entry* by_text(const std::vector<Entry>& entries,
+                     std::string_view text,
+                     Text text_of,
+                     Id id_of,
+                     std::optional<std::uint32_t> preferred,
+                     auto&& usable) {
+  const Entry* first = nullptr;
+  for (const auto& entry : entries) {
+    if (std::invoke(text_of, entry) != text || !usable(entry)) {
+      continue;
+    }
+    if (preferred && std::invoke(id_of, entry) == *preferred) {
+      return &entry;
+    }
+    if (first == nullptr) {
+      first = &entry;
+    }
+  }
+  return first;
+}
+
+constexpr auto any_entry = [](const auto&) { return true; };
+
+std::string_view key_of_device(GraphChangeKind kind) {
+  return kind == GraphChangeKind::output ? keys::output_device : keys::input_device;
+}
+
+} // namespace
+
+// The message that a device, stream or profile request whose value already
+// holds ends with.
+std::optional<std::string> graph_unchanged_text(const AudioOperation& operation) {
+  auto control = graph_control_of(operation);
+  return control ? std::optional(std::string(texts_of(control->first).success)) : std::nullopt;
+}
+
+std::optional<std::pair<GraphChangeKind, std::uint32_t>> graph_request_control(const AudioOperation& operation) {
+  return graph_control_of(operation);
+}
+
+std::string AudioPane::stream_route_label(const AudioStream& stream) const {
+  if (!stream.target) {
+    return "Default";
+  }
+  const AudioNode* node = stream.playback ? graph.sink_by_id(*stream.target) : graph.source_by_id(*stream.target);
+  return node == nullptr || node->is_default ? std::string("Default") : node->description;
+}
+
+void AudioPane::seed_streams(StateDocument& document) {
+  for (const auto* streams : {&graph.playback_streams, &graph.recording_streams}) {
+    for (const auto& stream : *streams) {
+      if (known_streams.contains(stream.id)) {
+        continue;
+      }
+      const std::string route = stream_route_label(stream);
+      const float volume = stream.volume.value_or(1.0F);
+      put_state(document, keys::stream(stream.id, "sink"), route);
+      put_state(document, keys::stream(stream.id, "volume"), ScalarValue::f64(volume));
+      put_state(document, keys::stream(stream.id, "muted"), stream.muted);
+      stream_routes[stream.id] = route;
+      stream_volumes[stream.id] = volume;
+      stream_mutes[stream.id] = stream.muted;
+      known_streams.insert(stream.id);
+    }
+  }
+}
+
+bool AudioPane::graph_change_running(GraphChangeKind kind, std::uint32_t target) const {
+  return std::ranges::any_of(graph_changes,
+                             [&](const GraphChange& change) { return change.kind == kind && change.target == target; });
+}
+
+void AudioPane::select_devices(StateDocument& document) {
+  for (auto kind : {GraphChangeKind::output, GraphChangeKind::input}) {
+    if (graph_change_running(kind, 0)) {
+      continue;
+    }
+    const bool output = kind == GraphChangeKind::output;
+    const auto& selected = output ? selected_output : selected_input;
+    auto text = read_state_text(document, ObjId::root(), key_of_device(kind));
+    if (!text) {
+      continue;
+    }
+    std::optional<std::uint32_t> requested;
+    if (const auto* request = running_request_of<SelectOutput>(); output && request) {
+      requested = request->device_id;
+    } else if (const auto* request = running_request_of<SelectInput>(); !output && request) {
+      requested = request->device_id;
+    }
+    const auto* entry = by_text(output ? devices.outputs : devices.inputs,
+                                *text,
+                                &AudioDeviceEntry::name,
+                                &AudioDeviceEntry::id,
+                                requested,
+                                any_entry);
+    // The selected name still switches to another device that carries it
+    // when a request names that one.
+    if (entry == nullptr || (text == selected && (entry->is_default || entry->id != requested))) {
+      continue;
+    }
+    const AudioOperation operation = output ? AudioOperation{SelectOutput{entry->id}} : SelectInput{entry->id};
+    if (!operation_allowed(operation)) {
+      if (selected) {
+        put_state(document, key_of_device(kind), *selected);
+      }
+      continue;
+    }
+    GraphChange change;
+    change.kind = kind;
+    change.device = entry->id;
+    change.text = *text;
+    change.operation = operation;
+    start_graph_change(std::move(change), [setter = default_device_setter, id = entry->id] { return setter->run(id); });
+  }
+}
+
+void AudioPane::sync_streams_and_profiles(StateDocument& document) {
+  for (const auto* streams : {&graph.playback_streams, &graph.recording_streams}) {
+    for (const auto& stream : *streams) {
+      route_stream(document, stream);
+      set_stream_volume(document, stream);
+      set_stream_mute(document, stream);
+    }
+  }
+  for (const auto& card : graph.cards) {
+    set_card_profile(document, card);
+  }
+}
+
+void AudioPane::route_stream(StateDocument& document, const AudioStream& stream) {
+  if (graph_change_running(GraphChangeKind::route, stream.id)) {
+    return;
+  }
+  auto text = read_state_text(document, ObjId::root(), keys::stream(stream.id, "sink"));
+  auto remembered = stream_routes.find(stream.id);
+  if (!text || (remembered != stream_routes.end() && remembered->second == *text)) {
+    return;
+  }
+  const auto& nodes = stream.playback ? graph.sinks : graph.sources;
+  // The device a running route request names wins among equal descriptions.
+  std::optional<std::uint32_t> requested;
+  if (const auto* request = running_request_of<RouteStream>(); request && request->stream_id == stream.id) {
+    requested = request->device_id;
+  } else if (const auto* request = running_request_of<RoutePlayback>(); request && stream.playback) {
+    requested = request->device_id;
+  } else if (const auto* request = running_request_of<RouteRecording>(); request && !stream.playback) {
+    requested = request->device_id;
+  }
+  const AudioNode* node = nullptr;
+  if (*text != "Default") {
+    node = by_text(nodes, *text, &AudioNode::description, &AudioNode::id, requested, any_entry);
+  }
+  const std::optional<std::uint32_t> device = node ? std::optional(node->id) : std::nullopt;
+  AudioOperation operation = RouteStream{stream.id, stream.playback, device};
+  // A route request by the device's id is the operation that runs.
+  if (const auto* request = running_request_of<RoutePlayback>();
+      request && stream.playback && request->stream_id == stream.id && device == request->device_id) {
+    operation = *request;
+  } else if (const auto* request = running_request_of<RouteRecording>();
+             request && !stream.playback && request->stream_id == stream.id && device == request->device_id) {
+    operation = *request;
+  }
+  GraphChange change;
+  change.kind = GraphChangeKind::route;
+  change.target = stream.id;
+  change.text = *text;
+  change.operation = operation;
+  if (!operation_allowed(operation)) {
+    put_back(document, change);
+    return;
+  }
+  if (!device) {
+    start_graph_change(std::move(change),
+                       [control = graph_control, id = stream.id] { return control->unroute_stream(id); });
+    return;
+  }
+  const AudioNode* routed = stream.playback ? graph.sink_by_id(*device) : graph.source_by_id(*device);
+  if (routed == nullptr) {
+    start_graph_change(std::move(change), [] { return LevelAnswer(std::unexpected(std::string(route_gone))); });
+    return;
+  }
+  start_graph_change(std::move(change), [control = graph_control, id = stream.id, target = routed->route_target] {
+    return control->route_stream(id, target);
+  });
+}
+
+void AudioPane::set_stream_volume(StateDocument& document, const AudioStream& stream) {
+  if (graph_change_running(GraphChangeKind::stream_volume, stream.id)) {
+    return;
+  }
+  auto recorded = read_state_number(document, ObjId::root(), keys::stream(stream.id, "volume"));
+  if (!recorded) {
+    return;
+  }
+  const auto value = static_cast<float>(*recorded);
+  auto remembered = stream_volumes.find(stream.id);
+  const float applied = remembered != stream_volumes.end() ? remembered->second : value;
+  if (!(std::fabs(value - applied) > volume_threshold)) {
+    return;
+  }
+  // The gate sees the value as it was requested, not its 32-bit neighbour.
+  const AudioOperation operation = SetStreamVolume{stream.id, *recorded};
+  GraphChange change;
+  change.kind = GraphChangeKind::stream_volume;
+  change.target = stream.id;
+  change.volume = value;
+  change.operation = operation;
+  if (!operation_allowed(operation)) {
+    put_back(document, change);
+    return;
+  }
+  start_graph_change(std::move(change),
+                     [control = graph_control, id = stream.id, level = std::clamp(value, 0.0F, 1.0F)] {
+                       return control->set_node_volume(id, level);
+                     });
+}
+
+void AudioPane::set_stream_mute(StateDocument& document, const AudioStream& stream) {
+  if (graph_change_running(GraphChangeKind::stream_mute, stream.id)) {
+    return;
+  }
+  auto recorded = read_state_bool(document, ObjId::root(), keys::stream(stream.id, "muted"));
+  auto remembered = stream_mutes.find(stream.id);
+  if (!recorded || (remembered != stream_mutes.end() && remembered->second == *recorded)) {
+    return;
+  }
+  const AudioOperation operation = SetStreamMuted{stream.id, *recorded};
+  GraphChange change;
+  change.kind = GraphChangeKind::stream_mute;
+  change.target = stream.id;
+  change.muted = *recorded;
+  change.operation = operation;
+  if (!operation_allowed(operation)) {
+    put_back(document, change);
+    return;
+  }
+  start_graph_change(std::move(change), [control = graph_control, id = stream.id, muted = *recorded] {
+    return control->set_node_mute(id, muted);
+  });
+}
+
+void AudioPane::set_card_profile(StateDocument& document, const AudioCard& card) {
+  if (graph_change_running(GraphChangeKind::profile, card.id)) {
+    return;
+  }
+  auto text = read_state_text(document, ObjId::root(), keys::device_profile(card.id));
+  if (!text) {
+    return;
+  }
+  std::optional<std::uint32_t> requested;
+  if (const auto* request = running_request_of<SetDeviceProfile>(); request && request->device_id == card.id) {
+    requested = request->profile_index;
+  }
+  // The remembered label still switches to another profile that carries it
+  // when a request names that one.
+  auto remembered = device_profiles.find(card.id);
+  if (remembered != device_profiles.end() && remembered->second == *text &&
+      (!requested || requested == card.active_profile)) {
+    return;
+  }
+  const auto* profile = by_text(card.profiles,
+                                *text,
+                                &media::audio::AudioProfile::label,
+                                &media::audio::AudioProfile::index,
+                                requested,
+                                [](const media::audio::AudioProfile& entry) { return entry.available; });
+  if (profile == nullptr) {
+    return;
+  }
+  const AudioOperation operation = SetDeviceProfile{card.id, profile->index};
+  GraphChange change;
+  change.kind = GraphChangeKind::profile;
+  change.target = card.id;
+  change.text = *text;
+  change.operation = operation;
+  if (!operation_allowed(operation)) {
+    put_back(document, change);
+    return;
+  }
+  start_graph_change(std::move(change), [control = graph_control, id = card.id, index = profile->index] {
+    return control->set_device_profile(id, index);
+  });
+}
+
+// The sound server and wpctl are other processes: the call runs on a
+// worker, and the control keeps the wanted value until it answers.
+void AudioPane::start_graph_change(GraphChange change, std::function<LevelAnswer()> job) {
+  auto [sender, receiver] = channel::make_channel<LevelAnswer>();
+  change.answer.emplace(std::move(receiver));
+  const std::string_view thread = texts_of(change.kind).thread;
+  graph_changes.push_back(std::move(change));
+  workers.start(thread, std::move(sender), std::move(job), [](WorkerFault fault) -> LevelAnswer {
+    return std::unexpected(std::move(fault.text));
+  });
+}
+
+void AudioPane::drain_graph_answers(StateDocument& document) {
+  for (std::size_t i = 0; i < graph_changes.size();) {
+    auto received = graph_changes[i].answer->try_recv();
+    if (!received && received.error() == channel::TryRecvError::empty) {
+      ++i;
+      continue;
+    }
+    GraphChange change = std::move(graph_changes[i]);
+    graph_changes.erase(graph_changes.begin() + static_cast<std::ptrdiff_t>(i));
+    take_graph_answer(
+        document, std::move(change), received ? std::move(*received) : std::unexpected(std::string(no_answer)));
+  }
+}
+
+void AudioPane::put_back(StateDocument& document, const GraphChange& change) const {
+  switch (change.kind) {
+  case GraphChangeKind::output:
+  case GraphChangeKind::input:
+    if (const auto& selected = change.kind == GraphChangeKind::output ? selected_output : selected_input) {
+      put_state(document, key_of_device(change.kind), *selected);
+    }
+    return;
+  case GraphChangeKind::route:
+    if (auto found = stream_routes.find(change.target); found != stream_routes.end()) {
+      put_state(document, keys::stream(change.target, "sink"), found->second);
+    }
+    return;
+  case GraphChangeKind::stream_volume:
+    if (auto found = stream_volumes.find(change.target); found != stream_volumes.end()) {
+      put_state(document, keys::stream(change.target, "volume"), ScalarValue::f64(found->second));
+    }
+    return;
+  case GraphChangeKind::stream_mute:
+    if (auto found = stream_mutes.find(change.target); found != stream_mutes.end()) {
+      put_state(document, keys::stream(change.target, "muted"), found->second);
+    }
+    return;
+  case GraphChangeKind::profile:
+    break;
+  }
+  if (auto found = device_profiles.find(change.target); found != device_profiles.end()) {
+    put_state(document, keys::device_profile(change.target), found->second);
+  }
+}
+
+void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, LevelAnswer answer) {
+  const GraphTexts texts = texts_of(change.kind);
+  const bool ends_request = change.operation && operation_allowed(*change.operation);
+  request_rebuild();
+  if (!answer) {
+    const std::string& error = answer.error();
+    put_back(document, change);
+    std::vector<logging::Field> fields = {{"op", std::string(texts.op)}, {"error", error}};
+    switch (change.kind) {
+    case GraphChangeKind::output:
+    case GraphChangeKind::input:
+      status_line = std::string(texts.failure_prefix) + error;
+      break;
+    case GraphChangeKind::profile:
+      status_line = "Device profile could not be changed: " + error;
+      fields.push_back({"device", std::to_string(change.target)});
+      break;
+    default:
+      fields.push_back({"stream", std::to_string(change.target)});
+      break;
+    }
+    logging::warn(audio_log_module, texts.warning, std::move(fields));
+    if (ends_request) {
+      finish_operation(*change.operation, std::unexpected(std::string(texts.failure_prefix) + error));
+    }
+    return;
+  }
+  switch (change.kind) {
+  case GraphChangeKind::output:
+  case GraphChangeKind::input: {
+    const bool output = change.kind == GraphChangeKind::output;
+    if (auto saved = save_prefs_section(
+            &SettingsPrefs::audio,
+            [&](AudioPrefs& prefs) { (output ? prefs.output_device : prefs.input_device) = change.text; });
+        !saved) {
+      logging::warn(
+          audio_log_module, "failed to persist audio prefs", {{"op", "audio_prefs_save"}, {"error", saved.error()}});
+    }
+    (output ? selected_output : selected_input) = change.text;
+    // The default marks follow at once: the tests play on and read the new
+    // default without waiting for the next topology change.
+    for (auto& node : output ? graph.sinks : graph.sources) {
+      node.is_default = node.id == change.device;
+    }
+    for (auto& entry : output ? devices.outputs : devices.inputs) {
+      entry.is_default = entry.id == change.device;
+    }
+    break;
+  }
+  case GraphChangeKind::route:
+    stream_routes[change.target] = change.text;
+    break;
+  case GraphChangeKind::stream_volume:
+    stream_volumes[change.target] = change.volume;
+    break;
+  case GraphChangeKind::stream_mute:
+    stream_mutes[change.target] = change.muted;
+    break;
+  case GraphChangeKind::profile:
+    device_profiles[change.target] = change.text;
+    if (change.operation) {
+      if (const auto* chosen = std::get_if<SetDeviceProfile>(&*change.operation)) {
+        for (auto& card : graph.cards) {
+          if (card.id == change.target) {
+            card.active_profile = chosen->profile_index;
+          }
+        }
+      }
+    }
+    break;
+  }
+  if (ends_request) {
+    finish_operation(*change.operation, std::string(texts.success));
+  }
+}
+
+} // namespace settings::panes

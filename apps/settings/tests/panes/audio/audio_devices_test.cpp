@@ -1,0 +1,236 @@
+// The Sound pane's devices, streams and card profiles: each request ends
+// with its message and changes the simulated device, streams that appeared
+// after the pane opened, devices that share a description, the failures of
+// the sound server and wpctl, and the cards of the page.
+
+#include "audio_fixture.hpp"
+
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/widgets/slider.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+#include <logging/log.hpp>
+
+#include <gtest/gtest.h>
+
+namespace settings::panes {
+namespace {
+
+using namespace audio_operation;
+using testing::AttachedPane;
+using testing::AudioDevice;
+using testing::Json;
+using testing::text_of;
+
+TEST(AudioDevices, EachRequestEndsWithItsMessageAndChangesTheDevice) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.open();
+  const struct {
+    AudioOperation operation;
+    std::string message;
+  } cases[] = {
+      {SelectOutput{57}, "Audio output device changed."},
+      // The device already selected ends the same way.
+      {SelectOutput{57}, "Audio output device changed."},
+      {SelectInput{61}, "Audio input device changed."},
+      {SetStreamVolume{91, 0.4}, "Audio stream volume changed."},
+      {SetStreamMuted{91, true}, "Audio stream mute changed."},
+      {RouteStream{91, true, 48}, "Audio stream route changed."},
+      {RouteStream{91, true, std::nullopt}, "Audio stream route changed."},
+      // A route by the device's id is the running operation the handler ends.
+      {RoutePlayback{91, 57}, "Audio stream route changed."},
+      {SetDeviceProfile{40, 0}, "Audio device profile changed."},
+      {SetStreamVolume{91, 0.4}, "Audio stream volume changed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(text_of(c.operation));
+    attached.request(c.operation);
+    attached.settle();
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text_of(c.operation), c.message));
+  }
+  const Json audio = device.audio();
+  EXPECT_EQ(audio["sinks"][1]["is_default"], true);
+  EXPECT_EQ(audio["sinks"][0]["is_default"], false);
+  EXPECT_EQ(audio["sources"][1]["is_default"], true);
+  EXPECT_EQ(device.last_wpctl_args("set-default"), (Json{"set-default", "61"}));
+  EXPECT_EQ(device.settings()["audio"]["output_device"], "Wireless Headphones");
+  EXPECT_EQ(device.settings()["audio"]["input_device"], "HD Pro Webcam C920 Analog Stereo");
+  EXPECT_FLOAT_EQ(audio["playback_streams"][0]["volume"].get<float>(), 0.4F);
+  EXPECT_EQ(audio["playback_streams"][0]["muted"], true);
+  EXPECT_EQ(audio["playback_streams"][0]["target"], 57);
+  EXPECT_EQ(audio["cards"][0]["active_profile"], 0);
+  // The default marks follow the switch without a topology change.
+  const auto& outputs = attached.pane.device_lists().outputs;
+  EXPECT_FALSE(outputs[0].is_default);
+  EXPECT_TRUE(outputs[1].is_default);
+  EXPECT_TRUE(attached.pane.device_lists().inputs[1].is_default);
+}
+
+TEST(AudioDevices, AStreamThatCameAfterThePaneOpenedIsCarriedOut) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.open();
+  device.edit_audio([](Json& audio) {
+    audio["playback_streams"].push_back({{"id", 92}, {"name", "Music"}, {"volume", 0.9}});
+    audio["recording_streams"].push_back({{"id", 95}, {"name", "Recorder"}, {"target", 61}});
+  });
+  // No poll has seen them: the intake takes a new snapshot before writing.
+  const struct {
+    AudioOperation operation;
+    std::string message;
+  } cases[] = {
+      {SetStreamMuted{92, true}, "Audio stream mute changed."},
+      {SetStreamVolume{92, 0.5}, "Audio stream volume changed."},
+      {RouteRecording{95, 50}, "Audio stream route changed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(text_of(c.operation));
+    attached.request(c.operation);
+    attached.settle();
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text_of(c.operation), c.message));
+  }
+  const Json audio = device.audio();
+  EXPECT_EQ(audio["playback_streams"][1]["muted"], true);
+  EXPECT_FLOAT_EQ(audio["playback_streams"][1]["volume"].get<float>(), 0.5F);
+  EXPECT_EQ(audio["recording_streams"][0]["target"], 50);
+  EXPECT_EQ(attached.text("audio.stream.95.sink"), "Built-in Audio Analog Stereo");
+}
+
+TEST(AudioDevices, ARequestPrefersTheDeviceItNamesAmongEqualDescriptions) {
+  AudioDevice device;
+  device.edit_audio([](Json& audio) {
+    audio["sinks"][1]["description"] = "Built-in Audio Analog Stereo";
+    audio["cards"][0]["profiles"][0]["label"] = "Analog Stereo Duplex";
+  });
+  AttachedPane attached;
+  attached.open();
+  for (const AudioOperation& operation :
+       std::vector<AudioOperation>{SelectOutput{57}, RoutePlayback{91, 57}, SetDeviceProfile{40, 0}}) {
+    attached.request(operation);
+    attached.settle();
+    EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::succeeded) << text_of(operation);
+  }
+  const Json audio = device.audio();
+  EXPECT_EQ(audio["sinks"][1]["is_default"], true);
+  EXPECT_EQ(audio["playback_streams"][0]["target"], 57);
+  EXPECT_EQ(audio["cards"][0]["active_profile"], 0);
+}
+
+TEST(AudioDevices, FailuresAreWrittenBackReportedAndLogged) {
+  struct Case {
+    std::string fault;
+    AudioOperation operation;
+    std::string key;
+    std::string failure;
+    std::optional<std::string> status_line;
+    std::string warning;
+    std::pair<std::string, std::string> field;
+  };
+  const std::vector<Case> cases = {
+      {"audio.route_stream",
+       RouteStream{91, true, 57},
+       "audio.stream.91.sink",
+       "Audio stream route could not be changed: Connection refused",
+       std::nullopt,
+       "audio pane stream route failed",
+       {"stream", "91"}},
+      {"audio.set_node_volume",
+       SetStreamVolume{91, 0.3},
+       "audio.stream.91.volume",
+       "Audio stream volume could not be changed: Connection refused",
+       std::nullopt,
+       "audio pane stream volume failed",
+       {"op", "stream_volume"}},
+      {"audio.set_device_profile",
+       SetDeviceProfile{40, 0},
+       "audio.device.40.profile",
+       "Audio device profile could not be changed: Connection refused",
+       "Device profile could not be changed: Connection refused",
+       "audio profile change failed",
+       {"device", "40"}},
+      {"wpctl.set-default",
+       SelectOutput{57},
+       "audio.output_device",
+       "Output device could not be changed: Connection refused",
+       "Output device could not be changed: Connection refused",
+       "audio pane device switch failed",
+       {"op", "set_default_sink"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    AudioDevice device;
+    AttachedPane attached;
+    attached.open();
+    const auto text_before = attached.text(c.key);
+    const auto number_before = attached.number(c.key);
+    device.fault(c.fault, "Connection refused");
+    logging::Capture capture;
+    attached.request(c.operation);
+    attached.settle();
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::failed(text_of(c.operation), c.failure));
+    EXPECT_EQ(attached.pane.shown_status(), c.status_line);
+    const auto warnings = capture.with_message(c.warning);
+    ASSERT_EQ(warnings.size(), 1U);
+    ASSERT_NE(warnings[0].field(c.field.first), nullptr);
+    EXPECT_EQ(*warnings[0].field(c.field.first), c.field.second);
+    ASSERT_NE(warnings[0].field("error"), nullptr);
+    EXPECT_EQ(*warnings[0].field("error"), "Connection refused");
+    // The control shows the applied value again.
+    if (number_before) {
+      EXPECT_EQ(attached.number(c.key), number_before);
+    } else {
+      EXPECT_EQ(attached.text(c.key), text_before);
+    }
+  }
+}
+
+TEST(AudioDevices, ThePageShowsDevicesCapabilitiesAndStreams) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.open();
+  const auto texts = kavo_test::page_texts(*attached.pane.fresh_page(), {true, true});
+  for (auto text : {"Output device",
+                    "Input device",
+                    "Device capabilities",
+                    "alsa_card.pci-0000_00_1f.3",
+                    "PipeWire device profile",
+                    "Analog Stereo Duplex",
+                    "Wireless Headphones codec",
+                    "AAC",
+                    "Applications",
+                    "Firefox",
+                    "AudioStream",
+                    "Default",
+                    "Recording",
+                    "No applications are recording."}) {
+    EXPECT_TRUE(kavo_test::shows(texts, text)) << text;
+  }
+  auto page = attached.pane.fresh_page();
+  const auto* chooser = kavo_test::find_control<kavo_ui::Dropdown>(*page, "audio.output_device");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(kavo_test::shown_choice(*chooser), "Built-in Audio Analog Stereo");
+  for (auto id : {"audio.stream.91.sink.dd", "audio.profile.40"}) {
+    EXPECT_NE(kavo_test::find_control<kavo_ui::Dropdown>(*page, id), nullptr) << id;
+  }
+  EXPECT_NE(kavo_test::find_control<kavo_ui::Slider>(*page, "audio.stream.91.volume.sl"), nullptr);
+  EXPECT_NE(kavo_test::find_control<kavo_ui::Toggle>(*page, "audio.stream.91.muted.tg"), nullptr);
+
+  AudioDevice lone;
+  lone.edit_audio([](Json& audio) {
+    audio["sinks"].erase(1);
+    audio["playback_streams"] = Json::array();
+    audio["cards"][0]["profiles"][0]["available"] = false;
+  });
+  AttachedPane single;
+  single.open();
+  const auto lone_texts = kavo_test::page_texts(*single.pane.fresh_page());
+  EXPECT_FALSE(kavo_test::shows(lone_texts, "Output device"));
+  EXPECT_TRUE(kavo_test::shows(lone_texts, "Input device"));
+  EXPECT_TRUE(kavo_test::shows(lone_texts, "Volume"));
+  EXPECT_FALSE(kavo_test::shows(lone_texts, "Device capabilities"))
+      << "one available profile and no codec leave nothing to show";
+  EXPECT_TRUE(kavo_test::shows(lone_texts, "No applications are playing audio."));
+}
+
+} // namespace
+} // namespace settings::panes
