@@ -15,6 +15,9 @@ using UserChange = std::expected<void, std::string>;
 class UsersBackend {
 public:
   virtual ~UsersBackend() = default;
+  // A new standard account with its password; a failed creation sets none.
+  virtual UserChange
+  create_user(std::string_view login, std::string_view full_name, std::string_view password) const = 0;
   virtual UserChange delete_user(const LocalUser& user, bool remove_files) const = 0;
   virtual UserChange set_role(std::string_view login, bool admin) const = 0;
   virtual UserChange set_automatic_login(std::string_view login, bool enabled) const = 0;
@@ -23,6 +26,7 @@ public:
 // The device's users service, its answers passed on unchanged.
 class SystemUsersBackend final : public UsersBackend {
 public:
+  UserChange create_user(std::string_view login, std::string_view full_name, std::string_view password) const override;
   UserChange delete_user(const LocalUser& user, bool remove_files) const override;
   UserChange set_role(std::string_view login, bool admin) const override;
   UserChange set_automatic_login(std::string_view login, bool enabled) const override;

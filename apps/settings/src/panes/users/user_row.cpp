@@ -1,5 +1,6 @@
 #include "panes/users/user_row.hpp"
 
+#include "panes/users/row_parts.hpp"
 #include "panes/users/users_keys.hpp"
 
 #include <kavo_ui/theme.hpp>
@@ -17,14 +18,10 @@ namespace {
 namespace keys = users_keys;
 using kavo_ui::boxed;
 
-constexpr double name_size = 13.0;
-constexpr double detail_size = 11.0;
-constexpr double button_gap = 8.0;
-
-// A button that records its press under its own id.
-WidgetBox press_button(const std::string& id, std::string_view label) {
-  return boxed(kavo_ui::Button(id, std::string(label), id));
-}
+using row_parts::button_gap;
+using row_parts::detail_size;
+using row_parts::name_size;
+using row_parts::press_button;
 
 WidgetBox title_line(const LocalUser& user) {
   kavo_ui::Row row;

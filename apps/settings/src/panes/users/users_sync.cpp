@@ -1,6 +1,8 @@
-// The pane's sync: the request from the cell, then the presses of each user's
-// buttons, then the page.
+// The pane's sync: the account being created, the request from the cell, the
+// form's buttons, the presses of each user's and each identity's buttons,
+// then the page.
 
+#include "panes/users/user_form.hpp"
 #include "panes/users/users_keys.hpp"
 #include "panes/users/users_pane.hpp"
 
@@ -17,6 +19,8 @@ namespace keys = users_keys;
 
 constexpr std::string_view stale_request = "Ignored a stale user-management command.";
 constexpr std::string_view user_gone = "User account is no longer available.";
+constexpr std::string_view creation_failed = "The account could not be created: ";
+constexpr std::string_view creation_lost = "the work ended without an answer";
 
 template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 
@@ -24,8 +28,11 @@ template <class... Handlers> struct Overloaded : Handlers... { using Handlers::o
 
 void UsersPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContext& context) {
   kavo_ui::StateDocument& document = working_document(frame_document);
+  take_created();
   take_request();
+  take_form_presses(document);
   take_user_presses(document);
+  take_identity_presses(document);
   sync_content(document, context);
   // A press the page recorded just now is taken by the next frame's sync.
   if (press_waiting(document)) {
@@ -78,8 +85,97 @@ void UsersPane::carry_out(const std::string& operation_text, const UserOperation
   finish_operation(operation_text, change);
 }
 
+void UsersPane::take_form_presses(kavo_ui::StateDocument& document) {
+  if (take_state_flag(document, keys::add_user)) {
+    form_open = true;
+    seed_user_form(document);
+    request_rebuild();
+  }
+  if (take_state_flag(document, keys::form_cancel)) {
+    form_open = false;
+    clear_user_form(document);
+    password->clear();
+    request_rebuild();
+  }
+  // The fields are empty while an account is made; a second "Create" then
+  // has nothing to send.
+  if (take_state_flag(document, keys::form_save) && !creation) {
+    start_creation(document);
+  }
+}
+
+void UsersPane::start_creation(kavo_ui::StateDocument& document) {
+  auto names = read_user_form(document);
+  auto typed = take_password(*password);
+  clear_user_form(document);
+  request_rebuild();
+  auto [sender, receiver] = channel::make_channel<UserChange>();
+  creation.emplace(std::move(receiver));
+  auto job = [backend = users_backend, names = std::move(names), copy = std::move(typed)]() mutable {
+    auto created = backend->create_user(names.login, names.full_name, copy.view());
+    copy.wipe();
+    return created;
+  };
+  workers.start("kavo-user-create", std::move(sender), std::move(job), [](const WorkerFault& fault) -> UserChange {
+    return std::unexpected(std::string(creation_failed) + fault.text);
+  });
+}
+
+void UsersPane::take_created() {
+  if (!creation) {
+    return;
+  }
+  auto received = creation->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  creation.reset();
+  const UserChange change =
+      received ? std::move(*received)
+               : UserChange(std::unexpected(std::string(creation_failed) + std::string(creation_lost)));
+  if (change) {
+    form_open = false;
+    request_rebuild();
+  }
+  finish_operation(std::nullopt, change);
+}
+
+void UsersPane::take_identity_presses(kavo_ui::StateDocument& document) {
+  const auto listed = identities;
+  for (const auto& identity : listed) {
+    if (take_state_flag(document, keys::identity_activate(identity.id))) {
+      finish_operation(std::nullopt, change_identity(&IdentityBackend::set_active_identity, identity.id));
+    }
+    if (take_state_flag(document, keys::identity_remove(identity.id))) {
+      set_pending_identity_removal(identity.id);
+    }
+    if (take_state_flag(document, keys::identity_confirm_remove(identity.id))) {
+      set_pending_identity_removal(std::nullopt);
+      finish_operation(std::nullopt, change_identity(&IdentityBackend::remove_identity, identity.id));
+    }
+    if (take_state_flag(document, keys::identity_protect(identity.id))) {
+      finish_operation(std::nullopt, change_identity(&IdentityBackend::secure_identity, identity.id));
+    }
+  }
+}
+
 bool UsersPane::press_waiting(const kavo_ui::StateDocument& document) const {
   const auto root = kavo_ui::ObjId::root();
+  for (auto key : {keys::add_user, keys::form_cancel, keys::form_save}) {
+    if (state_doc_bool(document, root, key)) {
+      return true;
+    }
+  }
+  for (const auto& identity : identities) {
+    for (const auto& key : {keys::identity_activate(identity.id),
+                            keys::identity_remove(identity.id),
+                            keys::identity_confirm_remove(identity.id),
+                            keys::identity_protect(identity.id)}) {
+      if (state_doc_bool(document, root, key)) {
+        return true;
+      }
+    }
+  }
   for (const auto& user : users) {
     for (const auto& key : {keys::role(user.login),
                             keys::autologin(user.login),

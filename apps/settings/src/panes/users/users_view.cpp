@@ -1,6 +1,9 @@
 // The Users page, built whole from the pane's fields when what it shows
-// changed: the error card, the login accounts and the identity cards.
+// changed: the error card, the add-user form, the login accounts and the
+// identity cards.
 
+#include "panes/users/identity_row.hpp"
+#include "panes/users/user_form.hpp"
 #include "panes/users/user_row.hpp"
 #include "panes/users/users_keys.hpp"
 #include "panes/users/users_pane.hpp"
@@ -16,9 +19,6 @@ namespace {
 constexpr std::string_view no_users = "No regular login accounts found on this device.";
 constexpr std::string_view no_identities =
     "No signing identity is available. Identity setup runs in your personal session; it never runs as root.";
-constexpr std::string_view secret_service_preferred =
-    "Secret Service is preferred. If the desktop keyring is locked, signing pauses and asks the session to unlock "
-    "it; Kavo never silently copies that key into an app.";
 constexpr std::string_view identity_boundary =
     "A login account may have several identities. The active identity is used only by newly launched apps; running "
     "apps keep their existing author. Workspaces may restrict which identity can enter, but cannot read another "
@@ -44,6 +44,26 @@ WidgetBox accounts_card(const std::vector<LocalUser>& users, const std::optional
   return card_box_with_description("Login accounts", std::move(add), section_box(std::move(rows)));
 }
 
+WidgetBox identities_card(const std::vector<IdentityEntry>& identities,
+                          const std::optional<std::string>& pending_removal) {
+  std::vector<WidgetBox> rows;
+  for (const auto& identity : identities) {
+    rows.push_back(identity_row(identity, pending_removal == identity.id));
+  }
+  if (rows.empty()) {
+    rows.push_back(caption_text(no_identities));
+  }
+  return card_box("Your Kavo identities", section_box(std::move(rows)));
+}
+
+WidgetBox protection_card(const std::vector<IdentityEntry>& identities) {
+  std::vector<WidgetBox> captions;
+  for (auto caption : signing_protection_captions(identities)) {
+    captions.push_back(caption_text(caption));
+  }
+  return card_box("Signing protection", section_box(std::move(captions)));
+}
+
 WidgetBox single_caption_card(std::string_view title, std::string_view caption) {
   std::vector<WidgetBox> captions;
   captions.push_back(caption_text(caption));
@@ -57,9 +77,12 @@ std::unique_ptr<kavo_ui::Widget> UsersPane::view() const {
   if (message) {
     cards.push_back(error_card(*message));
   }
+  if (form_open) {
+    cards.push_back(user_form_card(password));
+  }
   cards.push_back(accounts_card(users, pending_user_removal));
-  cards.push_back(single_caption_card("Your Kavo identities", no_identities));
-  cards.push_back(single_caption_card("Signing protection", secret_service_preferred));
+  cards.push_back(identities_card(identities, pending_identity_removal));
+  cards.push_back(protection_card(identities));
   cards.push_back(single_caption_card("Identity boundary", identity_boundary));
   return section_box_wide(std::move(cards));
 }

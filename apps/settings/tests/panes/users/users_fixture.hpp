@@ -21,8 +21,12 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <runtime_identity/unix.hpp>
 
+#include <array>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +79,11 @@ inline Json fixture_users() {
 // The device's back end, with the calls that reached it counted.
 class CountingBackend final : public UsersBackend {
 public:
+  UserChange create_user(std::string_view login, std::string_view full_name, std::string_view password) const override {
+    ++calls;
+    created.push_back({std::string(login), std::string(full_name), std::string(password)});
+    return system.create_user(login, full_name, password);
+  }
   UserChange delete_user(const LocalUser& user, bool remove_files) const override {
     ++calls;
     return system.delete_user(user, remove_files);
@@ -89,17 +98,58 @@ public:
   }
 
   mutable std::atomic<int> calls = 0;
+  // What each creation received: login, full name and password.
+  mutable std::vector<std::array<std::string, 3>> created;
 
 private:
   SystemUsersBackend system;
 };
 
+// Whether a stored password record verifies the candidate, computed apart
+// from the device.
+inline bool password_verifies(const Json& record, const std::string& candidate) {
+  auto bytes = [](const std::string& hex) {
+    std::vector<unsigned char> out;
+    for (std::size_t index = 0; index + 1 < hex.size(); index += 2) {
+      out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(index, 2), nullptr, 16)));
+    }
+    return out;
+  };
+  if (!record.is_object() || record.value("algorithm", "") != "pbkdf2-sha256") {
+    return false;
+  }
+  auto salt = bytes(record["salt"].get<std::string>());
+  auto expected = bytes(record["hash"].get<std::string>());
+  std::vector<unsigned char> hash(expected.size());
+  PKCS5_PBKDF2_HMAC(candidate.data(),
+                    static_cast<int>(candidate.size()),
+                    salt.data(),
+                    static_cast<int>(salt.size()),
+                    record["iterations"].get<int>(),
+                    EVP_sha256(),
+                    static_cast<int>(hash.size()),
+                    hash.data());
+  return !expected.empty() && hash == expected;
+}
+
+// Whether any file under `folder` holds `text`.
+inline bool some_file_holds(const std::filesystem::path& folder, const std::string& text) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && kavo_test::read_file(entry.path()).find(text) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 class UsersWindow : public ::testing::Test {
 protected:
   // Opens the window on the fixture device (with its faults) and shows Users.
   void open(
-      const Json& faults = Json::object(), LocalUsersReader reader = [] { return load_local_users(); }) {
-    kavo_test::write_device(sandbox, Json{{"users", fixture_users()}, {"faults", faults}}.dump(2));
+      const Json& faults = Json::object(),
+      LocalUsersReader reader = [] { return load_local_users(); },
+      const Json& users = fixture_users()) {
+    kavo_test::write_device(sandbox, Json{{"users", users}, {"faults", faults}}.dump(2));
     auto counted = backend;
     auto shared = cells;
     kavo_ui::testing::DriverOptions options;
@@ -162,6 +212,9 @@ protected:
 
   kavo_test::XdgSandbox sandbox;
   kavo_test::ScopedEnv user{"USER", "me"};
+  // An identity folder of the test's own, empty until a test writes one.
+  kavo_test::ScopedEnv identity_root{runtime_identity::unix::identity_root_variable,
+                                     (sandbox.dir.path() / "identity").string()};
   std::shared_ptr<CountingBackend> backend = std::make_shared<CountingBackend>();
   // The cells the factory handed the pane last.
   std::shared_ptr<std::optional<PaneCells>> cells = std::make_shared<std::optional<PaneCells>>();

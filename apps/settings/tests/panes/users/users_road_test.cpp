@@ -7,6 +7,8 @@
 #include "resources/section_resource.hpp"
 #include "section_resources/users_resource.hpp"
 
+#include "state/local_state.hpp"
+
 #include <kavo_ui/action_road.hpp>
 
 namespace settings::panes::users_test {
@@ -75,6 +77,40 @@ TEST_F(UsersRoad, AnAgentRemovesAnAccountWithItsFiles) {
   const auto device = Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)));
   EXPECT_EQ(device["users"]["removed_users"],
             Json::parse(R"([{"login": "carol", "uid": 1002, "home": "/home/carol", "files_removed": true}])"));
+}
+
+TEST_F(UsersRoad, AnAccountCreatedInTheWindowIsPublishedAndAnAgentMakesItAnAdministrator) {
+  dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::users);
+  driver->run_frame();
+  driver->pump();
+  auto jobs = std::make_shared<HeldWorkers>();
+  pane()->use_workers(WorkerStarter::holding(jobs));
+  auto press = [&](std::string_view id) {
+    auto* button = kavo_test::find_widget<kavo_ui::Button>(*pane(), id);
+    ASSERT_NE(button, nullptr) << id;
+    button->press();
+    driver->run_frame();
+    driver->pump();
+  };
+  press("settings.users.add");
+  put_text_object(pane()->own_document(), "users.form.full_name", "Sam Lee");
+  put_text_object(pane()->own_document(), "users.form.username", "sam");
+  pane()->password_buffer()->set("correct horse battery");
+  press("settings.users.save");
+  ASSERT_EQ(jobs->run_all(), 1U);
+  driver->run_frame();
+  driver->pump();
+  ASSERT_TRUE(kavo_test::shows(page(), "sam · UID 1004"));
+  EXPECT_NE(user_node(users_section(), "sam"), nullptr);
+
+  const auto outcome = invoke("settings.user:sam", "set-admin");
+  EXPECT_EQ(outcome.kind, kavo_ui::RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(outcome.message, "User account updated.");
+  auto texts = page();
+  EXPECT_EQ(*std::next(std::find(texts.begin(), texts.end(), "Sam Lee")), "Administrator");
+  EXPECT_NE(kavo_test::read_file(kavo_test::device_file(sandbox).parent_path() / "system/etc/group")
+                .find("wheel:x:10:alice,sam\n"),
+            std::string::npos);
 }
 
 } // namespace
