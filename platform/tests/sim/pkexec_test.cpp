@@ -29,8 +29,7 @@ TEST(SimPkexec, RefusesWhatIsNotAToolOfTheDevice) {
       {{"/bin/sh", "-c", "id"}, "pkexec: the simulated device cannot run /bin/sh as an administrator\n"},
       {{"pkexec", "systemctl"}, "pkexec: the simulated device cannot run pkexec as an administrator\n"},
       {{}, "pkexec: no program given\n"},
-      {{"/usr/bin/kavo-relay-admin", "home-peer-retry-removals"},
-       "kavo-relay-admin: this tool is not available on the simulated device\n"},
+      {{"/usr/sbin/nft", "list", "ruleset"}, "nft: this tool is not available on the simulated device\n"},
   };
   for (const auto& c : cases) {
     auto outcome = sim::tools::run("pkexec", c.args, "{}", *device);

@@ -96,8 +96,9 @@ Read<void> read_capabilities(Reader& reader, DeviceCapabilities& capabilities) {
   return json::read_record(reader, fields, "struct DeviceCapabilities", json::UnlistedKeys::refused);
 }
 
-Read<void> read_cert(Reader& reader, std::vector<DeviceCert>& certificates) {
-  DeviceCert cert;
+} // namespace
+
+Read<void> read_device_cert(Reader& reader, DeviceCert& cert) {
   const std::array<Field, 7> fields = {{
       {"user_public_key", Presence::required, [&cert](Reader& r) { return read_key(r, cert.user_public_key); }},
       {"device_public_key", Presence::required, [&cert](Reader& r) { return read_key(r, cert.device_public_key); }},
@@ -107,7 +108,14 @@ Read<void> read_cert(Reader& reader, std::vector<DeviceCert>& certificates) {
       {"expires_at_ns", Presence::optional, json::optional_into(cert.expires_at_ns, &Reader::read_u64)},
       {"signature", Presence::required, [&cert](Reader& r) { return read_signature(r, cert.signature); }},
   }};
-  if (auto read = json::read_record(reader, fields, "struct DeviceCert", json::UnlistedKeys::refused); !read) {
+  return json::read_record(reader, fields, "struct DeviceCert", json::UnlistedKeys::refused);
+}
+
+namespace {
+
+Read<void> read_cert(Reader& reader, std::vector<DeviceCert>& certificates) {
+  DeviceCert cert;
+  if (auto read = read_device_cert(reader, cert); !read) {
     return read;
   }
   certificates.push_back(std::move(cert));

@@ -5,6 +5,7 @@
 
 #include "identity/fleet_device.hpp"
 #include "identity/identity_error.hpp"
+#include "json/reader.hpp"
 
 #include <kavo_user_identity/fleet.hpp>
 
@@ -33,6 +34,9 @@ inline constexpr std::string_view invalid_id = "identity id is not a valid file 
 } // namespace fleet_message
 
 std::filesystem::path fleet_path(const std::filesystem::path& root, std::string_view identity_id);
+
+// One certificate, read strictly (also inside other records that carry one).
+json::Read<void> read_device_cert(json::Reader& reader, DeviceCert& cert);
 
 // The strict reading of the file's text; errors carry the position suffix.
 IdentityResult<StoredFleet> read_stored_fleet(std::string_view text);

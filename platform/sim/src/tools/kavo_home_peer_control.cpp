@@ -1,4 +1,4 @@
-// kavo-home-peer-control "apply": takes the device's whole relay
+// kavo-home-peer-control "apply" (the approvals are in home_peer_approval.cpp): takes the device's whole relay
 // configuration as one JSON object on standard input, checks it and writes
 // the device's "/etc/kavo/relay.toml", keeping what the request does not name
 // (the state folder, the status document, folders pinned per workspace). The
@@ -190,7 +190,8 @@ Outcome apply_relay_config(const Invocation& invocation, std::span<const std::st
   return success();
 }
 
-constexpr std::array<Verb, 1> home_peer_verbs = {{{"apply", apply_relay_config}}};
+constexpr std::array<Verb, 3> home_peer_verbs = {
+    {{"apply", apply_relay_config}, {"approve-device", approve_device}, {"approve-enrollment", approve_enrollment}}};
 
 } // namespace
 

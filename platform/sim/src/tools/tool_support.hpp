@@ -45,6 +45,12 @@ Outcome run_findmnt(const Invocation& invocation);
 Outcome run_lsblk(const Invocation& invocation);
 Outcome run_firewall_cmd(const Invocation& invocation);
 Outcome run_nft(const Invocation& invocation);
+Outcome run_kavo_enroll(const Invocation& invocation);
+Outcome run_kavo_relay_admin(const Invocation& invocation);
+
+// The approvals of kavo-home-peer-control (home_peer_approval.cpp).
+Outcome approve_device(const Invocation& invocation, std::span<const std::string> args);
+Outcome approve_enrollment(const Invocation& invocation, std::span<const std::string> args);
 
 // The units of the update system (update_units.cpp): "systemctl start --wait"
 // of a unit they answer, none for another unit; and "systemctl reboot".

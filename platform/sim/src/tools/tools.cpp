@@ -19,7 +19,7 @@ struct Tool {
 
 // Every tool the simulated device answers. A name that bounded_command sends
 // here but that has no entry yet is answered with a clear refusal.
-constexpr std::array<Tool, 11> tools = {{
+constexpr std::array<Tool, 13> tools = {{
     {"systemctl", run_systemctl},
     {"pkexec", run_pkexec},
     {"bootc", run_bootc},
@@ -31,6 +31,8 @@ constexpr std::array<Tool, 11> tools = {{
     {"lsblk", run_lsblk},
     {"firewall-cmd", run_firewall_cmd},
     {"nft", run_nft},
+    {"kavo-enroll", run_kavo_enroll},
+    {"kavo-relay-admin", run_kavo_relay_admin},
 }};
 
 // The log keeps the latest runs only, so a long session does not grow the document without end.

@@ -256,7 +256,7 @@ Outcome set_volume(const Invocation& invocation, std::span<const std::string> ar
   });
 }
 
-constexpr std::array<Verb, 4> verbs = {{
+constexpr std::array<Verb, 4> wpctl_verbs = {{
     {"status", wpctl_status},
     {"get-volume", get_volume},
     {"set-default", set_default},
@@ -266,7 +266,7 @@ constexpr std::array<Verb, 4> verbs = {{
 } // namespace
 
 Outcome run_wpctl(const Invocation& invocation) {
-  return dispatch(invocation, verbs);
+  return dispatch(invocation, wpctl_verbs);
 }
 
 } // namespace sim::tools

@@ -1,6 +1,7 @@
 #include "panes/device_mesh/device_mesh_pane.hpp"
 
 #include "actions/action_contexts.hpp"
+#include "identity/identity_root.hpp"
 #include "mesh_workspaces/workspace_entries.hpp"
 #include "operations/operation_text.hpp"
 
@@ -35,11 +36,15 @@ DeviceMeshPane::DeviceMeshPane() {
   }
   relay_health = panes::relay_health(relay_config, std::chrono::system_clock::now());
   workspaces = load_workspace_entries(relay_config);
+  const auto root = identity_root();
+  home_peers = load_home_peers(root);
+  paired_server_count = home_peers.size();
   trusted = load_trusted_devices();
   settings_path = settings_store::settings_path();
   continuity = load_continuity_privacy(settings_path);
   provenance_path = settings_store::roaming_provenance::path();
   roaming = load_roaming_provenance(provenance_path);
+  peer_last_seen = read_home_peer_health(root);
 }
 
 DeviceMeshPane&& DeviceMeshPane::with_mesh_requests(DeviceMeshRequestCell cell) && {
@@ -89,13 +94,23 @@ std::optional<kavo_actions::ControlInvocation> DeviceMeshPane::take_control_invo
 }
 
 std::optional<kavo_ui::Instant> DeviceMeshPane::next_wake_deadline() const {
-  if (apply_command) {
+  if (apply_command || pairing_command || admin_command) {
     return last_sync.after(command_poll_interval);
   }
   if (relay_config.role == kavo_relay::DeviceRole::interactive) {
     return std::nullopt;
   }
   return refresh_deadline;
+}
+
+std::string DeviceMeshPane::availability(const std::string& node) const {
+  if (auto status = peer_status.find(node); status != peer_status.end()) {
+    return status->second;
+  }
+  if (auto seen = peer_last_seen.find(node); seen != peer_last_seen.end()) {
+    return offline_since_text(seen->second);
+  }
+  return std::string(home_peer_text::checking);
 }
 
 void DeviceMeshPane::finish_operation(const DeviceMeshOperation& operation, std::optional<std::string> error) const {

@@ -13,6 +13,8 @@
 
 #include "cells/settings_cells.hpp"
 #include "panes/device_mesh/continuity_privacy.hpp"
+#include "panes/device_mesh/device_mesh_pairing.hpp"
+#include "panes/device_mesh/home_peers.hpp"
 #include "panes/device_mesh/relay_health.hpp"
 #include "panes/device_mesh/roaming_card.hpp"
 #include "panes/device_mesh/trusted_devices_card.hpp"
@@ -25,7 +27,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,13 @@ public:
   const ContinuityPrivacy& continuity_record() const { return continuity; }
   bool applying() const { return apply_command.has_value(); }
   const TrustedDevices& trusted_devices() const { return trusted; }
+  bool pairing() const { return pairing_command.has_value(); }
+  bool administering() const { return admin_command.has_value(); }
+  const std::optional<PairCandidate>& candidate() const { return pair_candidate; }
+  const std::vector<HomePeerRegistration>& paired_home_peers() const { return home_peers; }
+  std::size_t paired_servers() const { return paired_server_count; }
+  // What a home server's card says of its availability.
+  std::string availability(const std::string& node) const;
 
 private:
   // A request waiting for the outcome of an apply.
@@ -88,6 +99,25 @@ private:
   void fail_apply(std::string line);
   void finish_all(PendingOperations& operations, const std::optional<std::string>& error);
 
+  void take_pairing_presses(kavo_ui::StateDocument& document);
+  // Pairing: a discovery, or the approval of the stored candidate.
+  void start_pairing(bool personal);
+  void start_discovery(bool personal);
+  void start_approval();
+  void watch_pairing(bounded_command::AsyncCommand command, bool discovery);
+  void poll_pairing();
+  void
+  take_pairing_outcome(const std::expected<std::optional<bounded_command::Output>, bounded_command::Error>& polled);
+  void approval_succeeded();
+
+  // Home servers: one administration command at a time.
+  void run_relay_admin(const HomePeerRegistration& peer, std::string_view subcommand, std::optional<std::string> label);
+  void watch_admin(bounded_command::AsyncCommand command, std::string peer);
+  void poll_admin();
+  void take_home_peer_presses(kavo_ui::StateDocument& document);
+  // The retry of pending removals, else the next server's status.
+  void check_home_peers();
+
   kavo_relay::RelayConfig relay_config;
   // Why the configuration could not be read (not its absence): nothing is
   // applied then, so the device's real configuration is never overwritten
@@ -109,6 +139,21 @@ private:
   // Requests the running apply carries, and those the next one will.
   PendingOperations carried;
   PendingOperations waiting;
+  std::vector<HomePeerRegistration> home_peers;
+  std::size_t paired_server_count = 0;
+  std::optional<bounded_command::AsyncCommand> pairing_command;
+  bool pairing_discovery = false;
+  bool pairing_personal = false;
+  std::optional<PairCandidate> pair_candidate;
+  // The line the last pairing step set: the home-server card shows it too.
+  std::optional<std::string> pairing_line;
+  std::optional<bounded_command::AsyncCommand> admin_command;
+  // The server the running administration command is about.
+  std::optional<std::string> admin_peer;
+  std::map<std::string, std::string> peer_status;
+  PeerLastSeen peer_last_seen;
+  std::set<std::string> remove_pending;
+  std::size_t status_cursor = 0;
   std::optional<DeviceMeshRequestCell> mesh_requests;
   // The refresh runs on the frame's clock from the first sync.
   std::optional<kavo_ui::Instant> refresh_deadline;

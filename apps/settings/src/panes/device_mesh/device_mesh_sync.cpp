@@ -6,6 +6,7 @@
 #include "actions/state_values.hpp"
 #include "panes/device_mesh/continuity_cards.hpp"
 #include "panes/device_mesh/device_mesh_requests.hpp"
+#include "panes/device_mesh/home_peer_card.hpp"
 #include "support/unix_time.hpp"
 
 #include <widget/wake_cell.hpp>
@@ -17,8 +18,6 @@ constexpr auto refresh_interval = std::chrono::seconds(2);
 constexpr std::string_view saving_latest_text = "Saving latest changes…";
 constexpr std::string_view continuity_prefix = "continuity.";
 constexpr std::string_view continuity_master = "enabled";
-constexpr std::string_view approve_enrollment_key = "device_mesh.approve_enrollment.edit";
-constexpr std::string_view approve_personal_device_key = "device_mesh.approve_personal_device.edit";
 
 } // namespace
 
@@ -29,20 +28,39 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
     refresh_deadline = context.now.after(refresh_interval);
   }
   poll_apply();
+  poll_pairing();
+  poll_admin();
   take_request(context.now);
   if (seed_pending) {
+    for (const auto& peer : home_peers) {
+      seed_home_peer(document, peer);
+    }
     seed_trusted_devices(document, trusted);
     put_state(document, approve_enrollment_key, false);
     put_state(document, approve_personal_device_key, false);
     seed_pending = false;
   }
+  take_pairing_presses(document);
   if (take_device_presses(document, trusted, status_line)) {
     request_rebuild();
   }
+  take_home_peer_presses(document);
   if (context.now >= *refresh_deadline) {
     refresh_status(context.now);
+    check_home_peers();
   }
   sync_content(document, context);
+}
+
+// A press while a pairing command runs is taken and does nothing.
+void DeviceMeshPane::take_pairing_presses(kavo_ui::StateDocument& document) {
+  for (const auto& [key, personal] :
+       {std::pair{approve_enrollment_key, false}, std::pair{approve_personal_device_key, true}}) {
+    if (state_bool_at(document, key) == true) {
+      put_state(document, key, false);
+      start_pairing(personal);
+    }
+  }
 }
 
 void DeviceMeshPane::take_request(kavo_ui::Instant now) {

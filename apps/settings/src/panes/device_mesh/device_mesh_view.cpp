@@ -7,7 +7,9 @@
 #include "mesh_workspaces/workspace_entries.hpp"
 #include "model/device_mesh/mesh_choices.hpp"
 #include "panes/device_mesh/continuity_cards.hpp"
+#include "panes/device_mesh/home_peer_card.hpp"
 #include "panes/device_mesh/mesh_controls.hpp"
+#include "panes/device_mesh/pairing_cards.hpp"
 #include "panes/device_mesh/roaming_card.hpp"
 #include "panes/device_mesh/trusted_devices_card.hpp"
 #include "rows/setting_rows.hpp"
@@ -154,14 +156,26 @@ std::unique_ptr<kavo_ui::Widget> DeviceMeshPane::view() const {
   // One build of the section serves every control of the page.
   const auto section = device_mesh_section_resource();
   const auto route = continuity_route(trusted.devices);
+  const PairingView pairing{pairing_command.has_value(),
+                            pairing_personal,
+                            pair_candidate,
+                            status_line,
+                            paired_server_count,
+                            !pairing_personal && pairing_line && pairing_line == status_line};
   auto cards = widget_list(continue_card(section, relay_config, status_line),
                            continuity_privacy_card(section, continuity, continuity_error, route.target),
                            continuity_route_card(route),
                            roaming_card(roaming.provenance, roaming.provenance_error),
                            continuity_activity_card(continuity),
+                           personal_pairing_card(pairing),
                            trusted_devices_card(trusted, status_line),
                            availability_card(section, relay_config, relay_health),
-                           workspaces_card(section, relay_config, workspaces));
+                           workspaces_card(section, relay_config, workspaces),
+                           home_server_pairing_card(pairing));
+  for (const auto& peer : home_peers) {
+    cards.push_back(
+        home_peer_card(peer, availability(peer.device_node_id), remove_pending.contains(peer.device_node_id)));
+  }
   if (relay_config.role != DeviceRole::interactive) {
     cards.push_back(services_card(section, relay_config));
   }

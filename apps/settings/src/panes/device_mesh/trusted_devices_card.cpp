@@ -124,6 +124,16 @@ TrustedDevices load_trusted_devices() {
   return trusted;
 }
 
+void reload_trusted_devices(TrustedDevices& trusted) {
+  auto devices = load_active_fleet();
+  if (devices) {
+    trusted.devices = std::move(*devices);
+    trusted.devices_error.reset();
+  } else {
+    trusted.devices_error = devices.error().display();
+  }
+}
+
 void seed_trusted_devices(kavo_ui::StateDocument& document, const TrustedDevices& trusted) {
   for (const auto& device : trusted.devices) {
     put_state(document, personal_device_key(revoke_field, device.device_public_key), false);

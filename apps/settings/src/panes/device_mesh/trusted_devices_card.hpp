@@ -35,6 +35,10 @@ std::string personal_device_key(std::string_view field, const DeviceKey& key);
 // Construction: the fleet of the active identity; a missing fleet is no error.
 TrustedDevices load_trusted_devices();
 
+// After a device joined: the list read again; a failure keeps the list and
+// shows why.
+void reload_trusted_devices(TrustedDevices& trusted);
+
 // The first sync's seeds: every device's revoke and cancel keys false and its
 // reason "Retired".
 void seed_trusted_devices(kavo_ui::StateDocument& document, const TrustedDevices& trusted);

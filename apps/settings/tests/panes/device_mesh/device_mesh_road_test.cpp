@@ -40,7 +40,7 @@ class DeviceMeshRoad : public DeviceMeshFixture {
 protected:
   void SetUp() override {
     kavo_ui::testing::DriverOptions options;
-    options.size = kavo_ui::SurfaceSize{1280, 2000, 1.0};
+    options.size = kavo_ui::SurfaceSize{1280, 3200, 1.0};
     auto opened = Driver::open(settings_launch_description(), options);
     ASSERT_TRUE(opened) << opened.error();
     driver = std::move(*opened);

@@ -1,0 +1,222 @@
+// Pairing: the candidate a discovery prints, the four command lines, and the
+// pane's start of a pairing command and handling of its outcome.
+
+#include "panes/device_mesh/device_mesh_pairing.hpp"
+
+#include "identity/identity_root.hpp"
+#include "panes/device_mesh/device_mesh_apply.hpp"
+#include "panes/device_mesh/device_mesh_pane.hpp"
+#include "json/record_reader.hpp"
+
+#include <runtime_identity/unix.hpp>
+
+#include <array>
+
+namespace settings::panes {
+namespace {
+
+using json::Field;
+using json::Presence;
+using json::Reader;
+
+constexpr std::string_view device_approval_verb = "approve-device";
+constexpr std::string_view enrollment_approval_verb = "approve-enrollment";
+constexpr std::string_view discovery_timeout = "15";
+
+} // namespace
+
+std::expected<PairCandidate, std::string> read_pair_candidate(std::string_view text) {
+  PairCandidate candidate;
+  const std::array<Field, 4> fields = {{
+      {"device_node_id", Presence::required, json::into(candidate.device_node_id, &Reader::read_string)},
+      {"relay_service_node_id", Presence::required, json::into(candidate.relay_service_node_id, &Reader::read_string)},
+      {"label", Presence::required, json::into(candidate.label, &Reader::read_string)},
+      {"verification_code", Presence::required, json::into(candidate.verification_code, &Reader::read_string)},
+  }};
+  if (auto read = json::read_record_text(text, fields, "struct PairCandidate"); !read) {
+    return std::unexpected(read.error().display());
+  }
+  return candidate;
+}
+
+std::vector<std::string> discovery_arguments(bool personal) {
+  return {personal ? "discover-device" : "discover", "--timeout", std::string(discovery_timeout)};
+}
+
+std::vector<std::uint64_t> enrollment_workspace_ids(const kavo_relay::RelayConfig& config,
+                                                    const std::vector<WorkspaceEntry>& workspaces) {
+  std::vector<std::uint64_t> ids;
+  if (!config.workspaces.empty()) {
+    for (const auto& binding : config.workspaces) {
+      ids.push_back(binding.workspace_id);
+    }
+    return ids;
+  }
+  for (const auto& entry : workspaces) {
+    ids.push_back(entry.second);
+  }
+  return ids;
+}
+
+std::vector<std::string> device_approval_arguments(const PairCandidate& candidate,
+                                                   std::string_view identity_root,
+                                                   std::string_view identity_dir) {
+  return {std::string(home_peer_control_tool),
+          std::string(device_approval_verb),
+          "--identity-root",
+          std::string(identity_root),
+          "--identity-dir",
+          std::string(identity_dir),
+          "--expected-device",
+          candidate.device_node_id,
+          "--expected-service",
+          candidate.relay_service_node_id};
+}
+
+std::vector<std::string> enrollment_approval_arguments(const PairCandidate& candidate,
+                                                       std::string_view identity_root,
+                                                       const std::vector<std::uint64_t>& workspace_ids) {
+  std::vector<std::string> args = {std::string(home_peer_control_tool),
+                                   std::string(enrollment_approval_verb),
+                                   "--identity-root",
+                                   std::string(identity_root),
+                                   "--expected-device",
+                                   candidate.device_node_id,
+                                   "--expected-service",
+                                   candidate.relay_service_node_id};
+  for (auto id : workspace_ids) {
+    args.emplace_back("--workspace-id");
+    args.push_back(std::to_string(id));
+  }
+  return args;
+}
+
+std::string found_text(const PairCandidate& candidate) {
+  return "Found " + candidate.label + ". Confirm code " + candidate.verification_code +
+         " on both devices, then approve.";
+}
+
+std::string approve_label(const PairCandidate& candidate) {
+  return "Approve " + candidate.label + " · " + candidate.verification_code;
+}
+
+void DeviceMeshPane::start_pairing(bool personal) {
+  if (pairing_command) {
+    return;
+  }
+  if (pair_candidate && pairing_personal != personal) {
+    pair_candidate.reset();
+  }
+  request_rebuild();
+  if (pair_candidate) {
+    start_approval();
+  } else {
+    start_discovery(personal);
+  }
+  pairing_line = status_line;
+}
+
+void DeviceMeshPane::start_discovery(bool personal) {
+  pairing_personal = personal;
+  auto started = bounded_command::spawn_prepared(enroll_program,
+                                                 discovery_arguments(personal),
+                                                 std::nullopt,
+                                                 bounded_command::default_output_cap,
+                                                 discovery_time_limit);
+  if (!started) {
+    status_line = "Could not start nearby discovery: " + started.error().display();
+    return;
+  }
+  watch_pairing(std::move(*started), true);
+  status_line = std::string(personal ? pairing_text::looking_personal : pairing_text::looking_server);
+}
+
+void DeviceMeshPane::start_approval() {
+  const auto& candidate = *pair_candidate;
+  const auto root = identity_root().string();
+  std::vector<std::string> args;
+  if (pairing_personal) {
+    auto dir = runtime_identity::unix::identity_dir_from_env();
+    if (!dir) {
+      status_line = "Could not find your identity: " + dir.error();
+      return;
+    }
+    args = device_approval_arguments(candidate, root, dir->string());
+  } else {
+    args = enrollment_approval_arguments(candidate, root, enrollment_workspace_ids(relay_config, workspaces));
+  }
+  auto started = bounded_command::spawn_prepared(
+      apply_program, args, std::nullopt, bounded_command::default_output_cap, approval_time_limit);
+  if (!started) {
+    status_line = "Could not start pairing: " + started.error().display();
+    return;
+  }
+  watch_pairing(std::move(*started), false);
+  status_line = "Approving " + candidate.label + " with code " + candidate.verification_code + "…";
+}
+
+void DeviceMeshPane::watch_pairing(bounded_command::AsyncCommand command, bool discovery) {
+  pairing_command = std::move(command);
+  pairing_discovery = discovery;
+  pairing_command->on_end([wake = workers.waker()] { wake.wake(); });
+}
+
+void DeviceMeshPane::poll_pairing() {
+  if (!pairing_command) {
+    return;
+  }
+  auto polled = pairing_command->try_wait();
+  if (polled && !*polled) {
+    return;
+  }
+  pairing_command.reset();
+  request_rebuild();
+  take_pairing_outcome(polled);
+  pairing_line = status_line;
+}
+
+void DeviceMeshPane::take_pairing_outcome(
+    const std::expected<std::optional<bounded_command::Output>, bounded_command::Error>& polled) {
+  const bool discovery = pairing_discovery;
+  if (polled) {
+    pairing_discovery = false;
+  }
+  if (!polled) {
+    status_line = "Pairing stopped: " + polled.error().display() + ". Choose the pairing action to retry.";
+    return;
+  }
+  const auto& output = **polled;
+  if (!output.success()) {
+    status_line = "Device was not paired: " + command_message(output.stderr_bytes, pairing_text::window_closed) +
+                  ". Choose the pairing action to retry.";
+    return;
+  }
+  if (discovery) {
+    auto candidate = read_pair_candidate(output.stdout_bytes);
+    if (!candidate) {
+      status_line = std::string(pairing_text::invalid_identity);
+      return;
+    }
+    status_line = found_text(*candidate);
+    pair_candidate = std::move(*candidate);
+    return;
+  }
+  approval_succeeded();
+}
+
+void DeviceMeshPane::approval_succeeded() {
+  // The new server's card shows at once, not only after the next status
+  // check reloads the list.
+  home_peers = load_home_peers(identity_root());
+  paired_server_count = home_peers.size();
+  refresh_status(last_sync);
+  if (pairing_personal) {
+    reload_trusted_devices(trusted);
+    status_line = std::string(pairing_text::personal_added);
+  } else {
+    status_line = std::string(pairing_text::server_paired);
+  }
+  pair_candidate.reset();
+}
+
+} // namespace settings::panes

@@ -1,0 +1,332 @@
+// Home-server records, the health file, the administration commands and the
+// pane's start of them and handling of their outcomes.
+
+#include "panes/device_mesh/home_peers.hpp"
+
+#include "identity/identity_root.hpp"
+#include "panes/device_mesh/device_mesh_apply.hpp"
+#include "panes/device_mesh/device_mesh_pane.hpp"
+#include "json/record_reader.hpp"
+
+#include <atomic_file/atomic_file.hpp>
+#include <text_forms/json_nesting.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+namespace settings::panes {
+namespace {
+
+using json::Field;
+using json::Presence;
+using json::Read;
+using json::Reader;
+
+constexpr std::size_t file_cap = 1'048'576;
+constexpr mode_t health_file_mode = 0600;
+constexpr std::uint64_t millis_per_minute = 60'000;
+constexpr std::uint64_t millis_per_hour = 3'600'000;
+
+Read<void> read_peer(Reader& reader, std::vector<HomePeerRegistration>& peers) {
+  HomePeerRegistration peer;
+  const std::array<Field, 8> fields = {{
+      {"schema_version", Presence::required, json::into(peer.schema_version, &Reader::read_u64)},
+      {"label", Presence::required, json::into(peer.label, &Reader::read_string)},
+      {"user_public_key", Presence::required, json::into(peer.user_public_key, &Reader::read_string)},
+      {"device_cert",
+       Presence::optional,
+       json::optional_into<DeviceCert>(peer.device_cert,
+                                       [](Reader& r, DeviceCert& cert) { return read_device_cert(r, cert); })},
+      {"device_node_id", Presence::required, json::into(peer.device_node_id, &Reader::read_string)},
+      {"relay_service_node_id", Presence::required, json::into(peer.relay_service_node_id, &Reader::read_string)},
+      {"relay_endpoint",
+       Presence::optional,
+       json::optional_into<std::string>(peer.relay_endpoint,
+                                        [](Reader& r, std::string& raw) -> Read<void> {
+                                          auto value = r.raw_value();
+                                          if (!value) {
+                                            return std::unexpected(std::move(value.error()));
+                                          }
+                                          raw = std::string(*value);
+                                          return {};
+                                        })},
+      {"relay_workspace_ids",
+       Presence::required,
+       [&peer](Reader& r) {
+         return json::read_sequence(r, [&peer](Reader& element) -> Read<void> {
+           auto id = element.read_u64();
+           if (!id) {
+             return std::unexpected(std::move(id.error()));
+           }
+           peer.relay_workspace_ids.push_back(*id);
+           return {};
+         });
+       }},
+  }};
+  if (auto read = json::read_record(reader, fields, "struct HomePeerRegistration", json::UnlistedKeys::refused);
+      !read) {
+    return read;
+  }
+  peers.push_back(std::move(peer));
+  return {};
+}
+
+// A small file whole; none when it is missing, unreadable or over the cap.
+std::optional<std::string> read_capped(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::string text;
+  text.resize(file_cap + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad() || static_cast<std::size_t>(in.gcount()) > file_cap) {
+    return std::nullopt;
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+std::optional<nlohmann::json> parse_outside_text(std::string_view text) {
+  if (text_forms::json_nests_too_deep(text)) {
+    return std::nullopt;
+  }
+  auto value = nlohmann::json::parse(text, nullptr, false);
+  if (value.is_discarded()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+} // namespace
+
+std::expected<std::vector<HomePeerRegistration>, std::string> read_home_peers(std::string_view text) {
+  std::vector<HomePeerRegistration> peers;
+  Reader reader(text);
+  auto read = json::read_sequence(reader, [&peers](Reader& element) { return read_peer(element, peers); });
+  if (read) {
+    read = reader.end();
+  }
+  if (!read) {
+    return std::unexpected(reader.fix_position(std::move(read.error())).display());
+  }
+  return peers;
+}
+
+std::vector<HomePeerRegistration> load_home_peers(const std::filesystem::path& root) {
+  auto text = read_capped(root / home_peers_file);
+  if (!text) {
+    return {};
+  }
+  return read_home_peers(*text).value_or(std::vector<HomePeerRegistration>{});
+}
+
+std::filesystem::path home_peer_health_path(const std::filesystem::path& root) {
+  return root / home_peer_health_file;
+}
+
+PeerLastSeen read_home_peer_health(const std::filesystem::path& root) {
+  PeerLastSeen last_seen;
+  auto text = read_capped(home_peer_health_path(root));
+  auto value = text ? parse_outside_text(*text) : std::nullopt;
+  if (!value || !value->is_object()) {
+    return last_seen;
+  }
+  for (const auto& [node, time] : value->items()) {
+    if (!time.is_number_unsigned()) {
+      return {};
+    }
+    last_seen[node] = time.get<std::uint64_t>();
+  }
+  return last_seen;
+}
+
+void write_home_peer_health(const std::filesystem::path& root, const PeerLastSeen& last_seen) {
+  nlohmann::json document = nlohmann::json::object();
+  for (const auto& [node, time] : last_seen) {
+    document[node] = time;
+  }
+  std::string text;
+  try {
+    text = document.dump(2);
+  } catch (const nlohmann::json::exception&) {
+    return; // a node id that is not UTF-8
+  }
+  (void)atomic_file::write_with_mode(home_peer_health_path(root), text, health_file_mode);
+}
+
+bool removals_pending(const std::filesystem::path& root) {
+  auto text = read_capped(root / pending_removals_file);
+  auto value = text ? parse_outside_text(*text) : std::nullopt;
+  return value && value->is_array() && !value->empty();
+}
+
+std::vector<std::string> relay_admin_arguments(const HomePeerRegistration& peer,
+                                               std::string_view subcommand,
+                                               std::string_view identity_root,
+                                               const std::optional<std::string>& label) {
+  std::vector<std::string> args = {std::string(subcommand),
+                                   "--identity-root",
+                                   std::string(identity_root),
+                                   "--device",
+                                   peer.device_node_id,
+                                   "--service",
+                                   peer.relay_service_node_id};
+  if (label) {
+    args.emplace_back("--label");
+    args.push_back(*label);
+  }
+  return args;
+}
+
+std::vector<std::string> retry_removals_arguments(std::string_view identity_root) {
+  return {std::string(home_peer_command::retry_removals), "--identity-root", std::string(identity_root)};
+}
+
+std::optional<std::string_view> answered_status_text(std::string_view output) {
+  auto value = parse_outside_text(output);
+  if (!value) {
+    return std::nullopt;
+  }
+  auto flag = [&](const char* key) {
+    if (!value->is_object()) {
+      return false;
+    }
+    auto found = value->find(key);
+    return found != value->end() && found->is_boolean() && found->get<bool>();
+  };
+  if (flag("decommissioned")) {
+    return home_peer_text::removed;
+  }
+  return flag("files_ready") ? home_peer_text::files_ready : home_peer_text::syncing_files;
+}
+
+std::uint64_t unix_time_millis(std::chrono::system_clock::time_point now) {
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  return millis < 0 ? 0 : static_cast<std::uint64_t>(millis);
+}
+
+std::string offline_since_text(std::uint64_t last_seen, std::chrono::system_clock::time_point now) {
+  const bool before_epoch = now.time_since_epoch().count() < 0;
+  const auto current = unix_time_millis(now);
+  const auto elapsed = current > last_seen ? current - last_seen : 0;
+  const std::string prefix = std::string(home_peer_text::offline_prefix) + "Last seen ";
+  if (before_epoch || elapsed < millis_per_minute) {
+    return prefix + "just now";
+  }
+  if (elapsed < millis_per_hour) {
+    return prefix + std::to_string(elapsed / millis_per_minute) + " min ago";
+  }
+  return prefix + std::to_string(elapsed / millis_per_hour) + " h ago";
+}
+
+PeerBadge peer_badge(std::string_view status) {
+  if (status.starts_with("Online")) {
+    return {status.find("Syncing") != std::string_view::npos ? "Syncing" : "Online", 0};
+  }
+  const int tone = status.find("Syncing") != std::string_view::npos || status == home_peer_text::checking ? 1 : 2;
+  if (status == home_peer_text::checking || status == home_peer_text::connecting) {
+    return {"Checking", tone};
+  }
+  if (status == home_peer_text::removed) {
+    return {"Removed", tone};
+  }
+  return {"Offline", tone};
+}
+
+void DeviceMeshPane::run_relay_admin(const HomePeerRegistration& peer,
+                                     std::string_view subcommand,
+                                     std::optional<std::string> label) {
+  if (admin_command) {
+    return;
+  }
+  request_rebuild();
+  auto started =
+      bounded_command::spawn_prepared(relay_admin_program,
+                                      relay_admin_arguments(peer, subcommand, identity_root().string(), label),
+                                      std::nullopt,
+                                      bounded_command::default_output_cap,
+                                      relay_admin_time_limit);
+  if (!started) {
+    peer_status[peer.device_node_id] = std::string(home_peer_text::offline_prefix) + started.error().display();
+    return;
+  }
+  watch_admin(std::move(*started), peer.device_node_id);
+  peer_status[peer.device_node_id] = std::string(home_peer_text::connecting);
+}
+
+void DeviceMeshPane::watch_admin(bounded_command::AsyncCommand command, std::string peer) {
+  admin_command = std::move(command);
+  admin_peer = std::move(peer);
+  admin_command->on_end([wake = workers.waker()] { wake.wake(); });
+}
+
+void DeviceMeshPane::poll_admin() {
+  if (!admin_command) {
+    return;
+  }
+  auto polled = admin_command->try_wait();
+  if (polled && !*polled) {
+    return;
+  }
+  admin_command.reset();
+  const auto key = std::exchange(admin_peer, std::nullopt);
+  request_rebuild();
+  if (!polled) {
+    if (key) {
+      peer_status[*key] = std::string(home_peer_text::offline_prefix) + polled.error().display();
+    }
+    return;
+  }
+  const auto node = key.value_or(std::string());
+  const auto& output = **polled;
+  if (!output.success()) {
+    auto seen = peer_last_seen.find(node);
+    peer_status[node] = seen != peer_last_seen.end()
+                            ? offline_since_text(seen->second)
+                            : std::string(home_peer_text::offline_prefix) +
+                                  command_message(output.stderr_bytes, home_peer_text::not_reachable);
+    return;
+  }
+  auto text = answered_status_text(output.stdout_bytes);
+  if (!text) {
+    return;
+  }
+  peer_status[node] = std::string(*text);
+  peer_last_seen[node] = unix_time_millis();
+  const auto root = identity_root();
+  write_home_peer_health(root, peer_last_seen);
+  home_peers = load_home_peers(root);
+  paired_server_count = home_peers.size();
+}
+
+void DeviceMeshPane::check_home_peers() {
+  if (admin_command) {
+    return;
+  }
+  const auto root = identity_root();
+  if (removals_pending(root)) {
+    auto started = bounded_command::spawn_prepared(relay_admin_program,
+                                                   retry_removals_arguments(root.string()),
+                                                   std::nullopt,
+                                                   bounded_command::default_output_cap,
+                                                   relay_admin_time_limit);
+    if (started) {
+      watch_admin(std::move(*started), std::string(pending_removals_marker));
+    }
+    return;
+  }
+  if (home_peers.empty()) {
+    return;
+  }
+  const auto index = status_cursor % home_peers.size();
+  ++status_cursor;
+  const auto peer = home_peers[index];
+  run_relay_admin(peer, home_peer_command::status, std::nullopt);
+}
+
+} // namespace settings::panes

@@ -1,0 +1,62 @@
+#include "panes/device_mesh/pairing_cards.hpp"
+
+#include "panes/device_mesh/mesh_controls.hpp"
+
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/support.hpp>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::boxed;
+
+constexpr std::string_view personal_button_id = "device_mesh.approve_personal_device";
+constexpr std::string_view server_button_id = "device_mesh.approve_enrollment";
+
+std::string button_label(const PairingView& pairing, bool personal, std::string_view idle) {
+  if (pairing.running && pairing.personal == personal) {
+    return "Pairing…";
+  }
+  if (pairing.candidate && pairing.personal == personal) {
+    return approve_label(*pairing.candidate);
+  }
+  return std::string(idle);
+}
+
+WidgetBox pairing_button(const PairingView& pairing, bool personal) {
+  const auto id = personal ? personal_button_id : server_button_id;
+  const auto key = personal ? approve_personal_device_key : approve_enrollment_key;
+  auto label = button_label(pairing, personal, personal ? "Add device" : "Pair home server");
+  return boxed(kavo_ui::Button(std::string(id), std::move(label), std::string(key)).with_enabled(!pairing.running));
+}
+
+} // namespace
+
+WidgetBox personal_pairing_card(const PairingView& pairing) {
+  auto rows = widget_list(
+      caption_text("On the new device, choose Use my existing Kavo identity. Compare the nearby six-digit code, then "
+                   "approve it here. Your open workspaces and trusted home peers appear automatically."));
+  const bool shows_line =
+      pairing.running || pairing.candidate || (pairing.status_line && !pairing.status_line->empty());
+  if (pairing.personal && shows_line && pairing.status_line) {
+    rows.push_back(caption_text(*pairing.status_line));
+  }
+  return card_box_with_description(
+      "Add a personal device", pairing_button(pairing, true), section_box(std::move(rows)));
+}
+
+WidgetBox home_server_pairing_card(const PairingView& pairing) {
+  auto rows = widget_list(caption_text("Choose Pair home server while your new Kavo server is starting. It receives "
+                                       "its identity and full-sync setup automatically."));
+  if (pairing.paired_server_count != 0) {
+    rows.push_back(value_row("Paired home servers", std::to_string(pairing.paired_server_count)));
+  }
+  const bool shows_line = pairing.running || pairing.server_outcome_shown ||
+                          (pairing.status_line && pairing.status_line->starts_with("Home server"));
+  if (shows_line && pairing.status_line) {
+    rows.push_back(caption_text(*pairing.status_line));
+  }
+  return card_box_with_description("Home server or NAS", pairing_button(pairing, false), section_box(std::move(rows)));
+}
+
+} // namespace settings::panes
