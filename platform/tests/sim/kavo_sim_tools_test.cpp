@@ -59,10 +59,10 @@ TEST_F(SimToolsProgram, ToolNamesReachTheSimulatedToolsNotThePath) {
       {"systemctl", {"is-active", "updates.timer"}, 1, "", "Failed to connect to bus: No such file or directory\n"},
       {"pkexec", {"systemctl", "is-enabled", "updates.timer"}, 0, "enabled\n", ""},
       {"pkexec",
-       {"/usr/sbin/nft", "list", "ruleset"},
+       {"/usr/bin/kavo-relay-admin", "home-peer-retry-removals"},
        127,
        "",
-       "nft: this tool is not available on the simulated device\n"},
+       "kavo-relay-admin: the simulated device does not answer \"kavo-relay-admin home-peer-retry-removals\"\n"},
       {"bootc", {"upgrade"}, 127, "", "bootc: the simulated device does not answer \"upgrade\"\n"},
   };
   for (const auto& c : cases) {

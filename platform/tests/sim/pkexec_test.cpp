@@ -29,7 +29,8 @@ TEST(SimPkexec, RefusesWhatIsNotAToolOfTheDevice) {
       {{"/bin/sh", "-c", "id"}, "pkexec: the simulated device cannot run /bin/sh as an administrator\n"},
       {{"pkexec", "systemctl"}, "pkexec: the simulated device cannot run pkexec as an administrator\n"},
       {{}, "pkexec: no program given\n"},
-      {{"/usr/sbin/nft", "list", "ruleset"}, "nft: this tool is not available on the simulated device\n"},
+      {{"/usr/bin/kavo-relay-admin", "home-peer-retry-removals"},
+       "kavo-relay-admin: the simulated device does not answer \"kavo-relay-admin home-peer-retry-removals\"\n"},
   };
   for (const auto& c : cases) {
     auto outcome = sim::tools::run("pkexec", c.args, "{}", *device);

@@ -16,8 +16,9 @@ namespace {
 constexpr mode_t owner_only = 0600;
 
 bool waiting_entry_matches(const Json& entry, std::string_view kind, std::string_view node, std::string_view service) {
-  return entry.is_object() && text_member(entry, "kind") == kind && text_member(entry, "device_node_id") == node &&
-         text_member(entry, "relay_service_node_id") == service;
+  return entry.is_object() && sim::text_member(entry, "kind") == kind &&
+         sim::text_member(entry, "device_node_id") == node &&
+         sim::text_member(entry, "relay_service_node_id") == service;
 }
 
 } // namespace
@@ -36,7 +37,7 @@ std::optional<Json> nearby(const Json& section, std::string_view kind) {
     return std::nullopt;
   }
   auto found = std::find_if(list->begin(), list->end(), [&](const Json& entry) {
-    return entry.is_object() && text_member(entry, "kind") == kind;
+    return entry.is_object() && sim::text_member(entry, "kind") == kind;
   });
   return found == list->end() ? std::nullopt : std::optional<Json>(*found);
 }
@@ -103,10 +104,10 @@ PeerScript peer_script(const Json& section, std::string_view node) {
   if (peer == peers->end() || !peer->is_object()) {
     return script;
   }
-  script.reachable = flag_member(*peer, "reachable").value_or(true);
-  script.files_ready = flag_member(*peer, "files_ready").value_or(true);
-  script.decommissioned = flag_member(*peer, "decommissioned").value_or(false);
-  script.status_output = text_member(*peer, "status_output");
+  script.reachable = sim::flag_member(*peer, "reachable").value_or(true);
+  script.files_ready = sim::flag_member(*peer, "files_ready").value_or(true);
+  script.decommissioned = sim::flag_member(*peer, "decommissioned").value_or(false);
+  script.status_output = sim::text_member(*peer, "status_output");
   return script;
 }
 
@@ -114,7 +115,7 @@ void wait_while_admin_held(DeviceStore& device) {
   constexpr auto poll = std::chrono::milliseconds(10);
   while (true) {
     auto mesh = device.read(section, "hold_admin");
-    if (!mesh || !flag_member(*mesh, "hold_admin").value_or(false)) {
+    if (!mesh || !sim::flag_member(*mesh, "hold_admin").value_or(false)) {
       return;
     }
     std::this_thread::sleep_for(poll);

@@ -65,9 +65,9 @@ std::expected<NamedPeer, Outcome> named_peer(const Invocation& invocation, std::
   named.peers = std::move(*peers);
   for (; named.index < named.peers.size(); ++named.index) {
     const auto& peer = named.peers.at(named.index);
-    if (peer.is_object() && text_member(peer, "device_node_id") == *node &&
-        text_member(peer, "relay_service_node_id") == *service) {
-      named.label = text_member(peer, "label").value_or(*node);
+    if (peer.is_object() && sim::text_member(peer, "device_node_id") == *node &&
+        sim::text_member(peer, "relay_service_node_id") == *service) {
+      named.label = sim::text_member(peer, "label").value_or(*node);
       return named;
     }
   }
@@ -190,7 +190,7 @@ Outcome retry_removals(const Invocation& invocation, std::span<const std::string
   }
   Json waiting = Json::array();
   for (const auto& entry : *pending) {
-    const auto node = entry.is_object() ? text_member(entry, "device_node_id") : std::nullopt;
+    const auto node = entry.is_object() ? sim::text_member(entry, "device_node_id") : std::nullopt;
     if (!node || !mesh::peer_script(*section, *node).reachable) {
       waiting.push_back(entry);
     } else if (auto marked = mark_decommissioned(invocation.device, *node); !marked) {
