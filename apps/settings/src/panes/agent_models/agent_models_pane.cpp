@@ -8,6 +8,7 @@
 namespace settings::panes {
 
 AgentModelsPane::AgentModelsPane() : AgentModelsPane(std::make_shared<const ModelManagerService>()) {
+  sync_provider_on_refresh = true;
 }
 
 AgentModelsPane::AgentModelsPane(std::shared_ptr<const LocalModelService> given, std::filesystem::path memory_report)

@@ -30,7 +30,8 @@ namespace settings::panes {
 
 class AgentModelsPane final : public PaneFrame {
 public:
-  // The production service over "kavo-model-manager".
+  // The production service over "kavo-model-manager"; the device's local
+  // provider profile follows each snapshot taken.
   AgentModelsPane();
   // The pane over the service; when its first snapshot fails, the page shows
   // the fit that the memory report at `meminfo` allows.
@@ -116,6 +117,8 @@ private:
   std::optional<kavo_ui::Instant> last_refresh;
   std::optional<channel::Receiver<ServiceAnswer>> answers;
   std::optional<ServiceCall> call;
+  // Whether a successful snapshot brings the local provider profile in step.
+  bool sync_provider_on_refresh = false;
 };
 
 } // namespace settings::panes

@@ -5,6 +5,7 @@
 #include "panes/agent_models/agent_models_pane.hpp"
 
 #include "actions/state_values.hpp"
+#include "agent_providers/local_provider.hpp"
 #include "state/local_state.hpp"
 
 #include <chrono>
@@ -119,6 +120,9 @@ void AgentModelsPane::take_first_snapshot(kavo_ui::StateDocument& document,
   service_available = true;
   status_line.reset();
   snapshot = std::move(*taken);
+  if (sync_provider_on_refresh) {
+    sync_local_model_provider(snapshot.models);
+  }
   // The presses of the models' buttons count from the models shown now.
   for (const auto& model : snapshot.models) {
     for (auto action : offered_model_actions(model.phase)) {
@@ -141,6 +145,9 @@ void AgentModelsPane::refresh(std::expected<LocalModelSnapshot, std::string> tak
   }
   service_available = true;
   snapshot = std::move(*taken);
+  if (sync_provider_on_refresh) {
+    sync_local_model_provider(snapshot.models);
+  }
   set_status_line(std::nullopt);
 }
 

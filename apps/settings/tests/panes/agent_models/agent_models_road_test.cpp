@@ -168,6 +168,35 @@ TEST_F(AgentModelsRoad, AnAgentStartsStopsAndRemovesTheCompactModel) {
   EXPECT_TRUE(shows("Models on this device"));
 }
 
+TEST_F(AgentModelsRoad, TheLocalProviderFollowsTheServingModel) {
+  const std::string endpoint = "http://127.0.0.1:8000/v1";
+  device.edit([&](Json& d) {
+    auto& phase = d["models"]["models"][0]["phase"];
+    phase["running"] = true;
+    phase["endpoint"] = {{"url", endpoint}, {"model_id", "kavo-compact-3b"}};
+  });
+  open();
+  auto local = [&] {
+    Json stored = device.document();
+    for (const auto& provider : stored["agent_providers"]["providers"]) {
+      if (provider["placement"] == "local") {
+        return provider;
+      }
+    }
+    return Json();
+  };
+  ASSERT_TRUE(local().is_object()) << "the first snapshot made the local profile";
+  EXPECT_EQ(local()["enabled"], true);
+  EXPECT_EQ(local()["endpoint"], endpoint);
+  EXPECT_EQ(local()["selected_model"], "kavo-compact-3b");
+
+  EXPECT_EQ(invoke(compact_model, "stop").kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(local()["enabled"], false) << "the refresh after the call";
+  EXPECT_EQ(local()["endpoint"], endpoint);
+  EXPECT_EQ(invoke(compact_model, "start").kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(local()["enabled"], true);
+}
+
 TEST_F(AgentModelsRoad, AnAgentInstallsTheRecommendationWithoutTheConfirmation) {
   open();
   auto installed = invoke("settings.agent-model-recommendation:kavo-assist-8b", "install");
