@@ -1,5 +1,6 @@
 #include "app/pane_factory.hpp"
 
+#include "panes/about/about_page.hpp"
 #include "panes/accessibility/accessibility_pane.hpp"
 #include "panes/accounts/accounts_pane.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
@@ -14,6 +15,7 @@
 #include "panes/notifications/notifications_pane.hpp"
 #include "panes/power/power_pane.hpp"
 #include "panes/printers/printers_pane.hpp"
+#include "panes/privacy/privacy_page.hpp"
 #include "panes/region/region_pane.hpp"
 #include "panes/shortcuts/shortcuts_pane.hpp"
 #include "panes/storage/storage_pane.hpp"
@@ -92,8 +94,9 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::keyboard_shortcuts:
     return kavo_ui::boxed(panes::ShortcutPane());
   case SettingsSection::permissions:
+    return panes::build_privacy_page();
   case SettingsSection::about:
-    return placeholder_pane(section);
+    return panes::build_about_page();
   }
   return placeholder_pane(section);
 }

@@ -1,0 +1,85 @@
+#include "panes/about/about_page.hpp"
+
+#include "actions/control_button.hpp"
+#include "rows/setting_rows.hpp"
+
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/card.hpp>
+#include <kavo_ui/widgets/icon_widget.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/spacer.hpp>
+#include <kavo_ui/widgets/text.hpp>
+#include <os_actions/tool_intent.hpp>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::boxed;
+
+// The Displays section's icon in the sidebar.
+constexpr std::uint8_t device_icon = 9;
+
+WidgetBox card(std::string_view title, std::vector<WidgetBox> rows) {
+  return card_box(title, section_box(std::move(rows)));
+}
+
+WidgetBox device_card(const ThisDevice& device) {
+  kavo_ui::Column names;
+  names.push(boxed(kavo_ui::Text(device.hostname).with_size(20)));
+  names.push(vertical_gap(3));
+  names.push(boxed(kavo_ui::Text(device.os_name).with_size(12)));
+  kavo_ui::Row row;
+  row.push(boxed(kavo_ui::IconWidget(device_icon).with_size(34).with_padding(2)));
+  row.push(horizontal_gap(14));
+  row.push(boxed(std::move(names)));
+  row.push(boxed(kavo_ui::Spacer()));
+  return boxed(kavo_ui::Card(boxed(std::move(row))));
+}
+
+WidgetBox identity_card(const ThisDevice& device) {
+  std::vector<WidgetBox> rows;
+  rows.push_back(value_row("Person", device.identity_name.value_or("Not connected")));
+  rows.push_back(value_row("Identity", identity_code(device)));
+  rows.push_back(caption_text("This is the identity selected for the current workspace. Apps receive its public "
+                              "profile; private signing material stays outside the sandbox."));
+  return card("Workspace identity", std::move(rows));
+}
+
+WidgetBox backup_card() {
+  std::vector<WidgetBox> rows;
+  rows.push_back(caption_text("Create an encrypted portable copy of your identity. Kavo asks for a passphrase, lets "
+                              "you choose where to save it, and verifies the copy before confirming success."));
+  auto button = kavo_ui::Button(std::string(identity_backup_button), "Create encrypted backup…").with_size(236, 40);
+  rows.push_back(boxed(control_button(std::move(button), [] {
+    // The backup tool reports its own failures; the page has nothing to change.
+    (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::ToolIntent{
+        os_actions::tool_intent::kind::identity_backup, std::nullopt, std::nullopt});
+  })));
+  return card("Identity backup", std::move(rows));
+}
+
+} // namespace
+
+std::unique_ptr<kavo_ui::Widget> about_page_content(const ThisDevice& device) {
+  std::vector<WidgetBox> page;
+  page.push_back(device_card(device));
+  page.push_back(identity_card(device));
+  page.push_back(backup_card());
+  std::vector<WidgetBox> system;
+  system.push_back(value_row("OS", device.os_name));
+  system.push_back(value_row("Kernel", device.kernel));
+  system.push_back(value_row("Architecture", device.architecture));
+  system.push_back(value_row("Uptime", device.uptime));
+  page.push_back(card("System", std::move(system)));
+  std::vector<WidgetBox> hardware;
+  hardware.push_back(value_row("Processor", device.processor));
+  hardware.push_back(value_row("Memory", device.memory));
+  page.push_back(card("Hardware", std::move(hardware)));
+  return section_box_wide(std::move(page));
+}
+
+std::unique_ptr<kavo_ui::Widget> build_about_page() {
+  return about_page_content(load_this_device(system_device_files()));
+}
+
+} // namespace settings::panes

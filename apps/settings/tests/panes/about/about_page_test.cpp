@@ -1,0 +1,100 @@
+// The About page in the window of a fixture device: the identity it names
+// and the backup button, pressed by a click and through its control.
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "panes/about/about_page.hpp"
+
+#include <kavo_test/device.hpp>
+#include <kavo_test/identity_fixture.hpp>
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <sim/device_store.hpp>
+
+#include <gtest/gtest.h>
+
+namespace settings::panes {
+namespace {
+
+using kavo_test::shows;
+using kavo_ui::testing::Driver;
+using sim::Json;
+
+TEST(AboutPage, TheContentShowsEveryCardFromTheRecord) {
+  ThisDevice device{"Kavo OS 42", "6.9.0", "1h 2m", "studio", "x86_64", "Kavo K1", "15.6 GB", "Ana", {}};
+  const auto shown = kavo_test::page_texts(*about_page_content(device), {true, true});
+  for (const auto* text : {"studio",
+                           "Kavo OS 42",
+                           "Workspace identity",
+                           "Person",
+                           "Ana",
+                           "Identity",
+                           "Identity backup",
+                           "Create encrypted backup…",
+                           "System",
+                           "OS",
+                           "Kernel",
+                           "6.9.0",
+                           "Architecture",
+                           "x86_64",
+                           "Uptime",
+                           "1h 2m",
+                           "Hardware",
+                           "Processor",
+                           "Kavo K1",
+                           "Memory",
+                           "15.6 GB"}) {
+    EXPECT_TRUE(shows(shown, text)) << text;
+  }
+  EXPECT_TRUE(shows(shown, identity_code(device)));
+  device.identity_name.reset();
+  EXPECT_TRUE(shows(kavo_test::page_texts(*about_page_content(device)), "Not connected"));
+}
+
+class AboutWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto opened = Driver::open(settings_launch_description());
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+    road = &kavo_test::install_action_road(*driver);
+    app().select_section(SettingsSection::about);
+    driver->pump();
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+  Json intents() const {
+    return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)))["tools"]["intents"];
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::IdentityFixture identity;
+  std::unique_ptr<Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
+};
+
+TEST_F(AboutWindow, TheBackupButtonOpensTheBackupToolByAClickAndByItsControl) {
+  EXPECT_TRUE(shows(kavo_test::page_texts(driver->root()), "Personal"));
+  auto* button = kavo_test::find_widget<kavo_ui::Button>(driver->root(), "about.identity-backup.button");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->control_resource());
+  EXPECT_EQ(button->control_resource()->id, "kavo.control:about.identity-backup.button");
+  EXPECT_EQ(button->control_resource()->title, "Create encrypted backup…");
+  ASSERT_EQ(button->control_resource()->actions.size(), 1U);
+  EXPECT_EQ(button->control_resource()->actions[0].id, "invoke");
+
+  const auto rect = button->get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  driver->pump();
+  const Json backup = {{"kind", 4}, {"argument", nullptr}, {"connection", nullptr}};
+  EXPECT_EQ(intents(), Json::array({backup}));
+  auto outcome = kavo_test::invoke_on_road(*driver, *road, "kavo.control:about.identity-backup.button", "invoke");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(intents(), Json::array({backup, backup}));
+}
+
+} // namespace
+} // namespace settings::panes

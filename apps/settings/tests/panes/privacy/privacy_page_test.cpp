@@ -1,0 +1,168 @@
+// The Device Privacy & Security page on a fixture device: drawn at once with
+// the probe rows waiting, filled when the probes answer, and its one button
+// pressed by a click and through the control's action.
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "panes/privacy/privacy_page.hpp"
+
+#include <kavo_test/device.hpp>
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <settings_store/config_root.hpp>
+#include <sim/device_store.hpp>
+
+#include <gtest/gtest.h>
+
+namespace settings::panes {
+namespace {
+
+using kavo_test::shows;
+using kavo_ui::testing::Driver;
+using sim::Json;
+
+constexpr std::string_view fixture_device = R"({
+  "privacy": {"active_uses": [{"app_id": "org.example.Meet", "display_name": "Meet", "detail": "",
+                               "device": "microphone"}],
+              "camera_present": true, "camera_switch": 2, "mic_switch": 0, "mic_mute": "unavailable"},
+  "security": {"root_source": "/dev/mapper/root",
+               "block_devices": {"/dev/mapper/root": ["crypt", "part", "disk"]},
+               "firewalld": "running"}})";
+
+constexpr std::string_view two_workspaces = R"({"workspaces": [
+  {"name": "Home", "capabilities": [
+    {"subject": {"Principal": {"App": "org.example.Notes"}}, "scope": {"FsPath": "/home/ana/Notes"},
+     "effect": "Grant", "verb": "Write"}]},
+  {"name": "Work", "capabilities": [
+    {"subject": {"Principal": {"App": "org.example.Meet"}}, "scope": {"Device": "camera"}, "effect": "Grant",
+     "verb": "Read", "expiry": "EndOfSession"},
+    {"subject": {"Principal": {"App": "org.example.Meet"}}, "scope": {"NetHost": "*"}, "effect": "Grant",
+     "verb": "Read", "expiry": {"AtUnix": 1700000000}}]}]})";
+
+class PrivacyPage : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kavo_test::write_device(sandbox, std::string(fixture_device));
+    kavo_test::write_file(*settings_store::config_root() / "state.json", std::string(two_workspaces));
+  }
+
+  void open_window() {
+    auto opened = Driver::open(settings_launch_description());
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+    road = &kavo_test::install_action_road(*driver);
+    app().select_section(SettingsSection::permissions);
+    driver->pump();
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+  PrivacyPane& pane() { return *kavo_test::find_widget<PrivacyPane>(driver->root()); }
+  std::vector<std::string> texts() { return kavo_test::page_texts(driver->root(), {true, true}); }
+  Json intents() const {
+    return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)))["tools"]["intents"];
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  std::unique_ptr<Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
+};
+
+TEST_F(PrivacyPage, TheProbeRowsWaitForTheirWorkerAndTheRestIsReadAtOnce) {
+  kavo_test::TempDir efivars;
+  kavo_test::write_file(efivars.path() / "SecureBoot-8be4df61-93ca-11d2-aa0d-00e098032b8c",
+                        std::string("\x06\0\0\0\1", 5));
+  PrivacyPane page(efivars.path());
+  auto held = std::make_shared<HeldWorkers>();
+  page.use_workers(WorkerStarter::holding(held));
+  kavo_ui::StateDocument document;
+  kavo_ui::SyncContext context(kavo_ui::Instant{1, 0});
+  page.sync(document, context);
+  EXPECT_TRUE(page.probing());
+  auto shown = kavo_test::page_texts(*page.fresh_page());
+  const std::vector<std::string> waiting = {
+      "Disk encryption", "Unavailable", "Secure Boot", "Enabled", "Firewall", "Unavailable"};
+  EXPECT_NE(std::search(shown.begin(), shown.end(), waiting.begin(), waiting.end()), shown.end());
+  EXPECT_EQ(held->run_all(), 1U);
+  page.sync(document, context);
+  EXPECT_FALSE(page.probing());
+  shown = kavo_test::page_texts(*page.fresh_page());
+  const std::vector<std::string> answered = {
+      "Disk encryption", "Encrypted", "Secure Boot", "Enabled", "Firewall", "Active · firewalld"};
+  EXPECT_NE(std::search(shown.begin(), shown.end(), answered.begin(), answered.end()), shown.end());
+  for (const auto* text : {"Camera",
+                           "Blocked by software",
+                           "Microphone",
+                           "Not available",
+                           "Microphone mute",
+                           "Meet",
+                           "Using microphone",
+                           "3 grants across 2 workspaces",
+                           "Home",
+                           "org.example.Notes",
+                           "/home/ana/Notes  ·  read & write",
+                           "Work",
+                           "Capture video",
+                           "Any host"}) {
+    EXPECT_TRUE(shows(shown, text)) << text;
+  }
+  // The grant rows' category and expiry badges, in page order.
+  auto answered_page = page.fresh_page();
+  std::vector<std::string> badges;
+  for (const auto* badge : kavo_test::find_all<kavo_ui::Badge>(*answered_page)) {
+    badges.push_back(badge->text());
+  }
+  EXPECT_EQ(badges, (std::vector<std::string>{"Files", "Always", "Camera", "Until log out", "Network", "Temporary"}));
+}
+
+TEST_F(PrivacyPage, TheButtonOpensWorkspaceAccessByAnAgentAndByAClick) {
+  open_window();
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !pane().probing(); }));
+  EXPECT_TRUE(shows(texts(), "Active · firewalld"));
+  auto* button = kavo_test::find_widget<kavo_ui::Button>(driver->root(), "open-workspace-privacy");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->control_resource());
+  EXPECT_EQ(button->control_resource()->id, "kavo.control:open-workspace-privacy");
+  EXPECT_EQ(button->control_resource()->title, "Open current workspace access");
+  ASSERT_EQ(button->control_resource()->actions.size(), 1U);
+  EXPECT_EQ(button->control_resource()->actions[0].id, "invoke");
+
+  auto outcome = kavo_test::invoke_on_road(*driver, *road, "kavo.control:open-workspace-privacy", "invoke");
+  ASSERT_TRUE(outcome) << outcome.error();
+  const Json access = {{"kind", 3}, {"argument", 2}, {"connection", nullptr}};
+  EXPECT_EQ(intents(), Json::array({access}));
+  const auto rect = button->get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  driver->pump();
+  EXPECT_EQ(intents(), Json::array({access, access}));
+}
+
+TEST_F(PrivacyPage, AFailedOpenLeavesThePageAsItWas) {
+  auto device = Json::parse(fixture_device);
+  device["faults"] = {{"tools.open_tool", "no workspace tool"}};
+  kavo_test::write_device(sandbox, device.dump());
+  open_window();
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !pane().probing(); }));
+  const auto before = texts();
+  auto outcome = kavo_test::invoke_on_road(*driver, *road, "kavo.control:open-workspace-privacy", "invoke");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(texts(), before);
+  EXPECT_FALSE(Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))).contains("tools"));
+}
+
+TEST_F(PrivacyPage, WithoutTheRecordTheAccessCardSaysItIsUnavailable) {
+  std::filesystem::remove(*settings_store::config_root() / "state.json");
+  open_window();
+  const auto shown = texts();
+  EXPECT_TRUE(shows(shown, "Workspace access status unavailable"));
+  EXPECT_FALSE(shows(shown, "No workspace access grants"));
+  EXPECT_TRUE(shows(shown, "Where enforcement happens"));
+}
+
+} // namespace
+} // namespace settings::panes
