@@ -5,6 +5,7 @@
 
 #include <kavo_actions/action_args.hpp>
 #include <kavo_actions/resource.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 
@@ -49,8 +50,8 @@ template <class Poll> auto poll_frames(kavo_ui::testing::Driver& driver, Poll po
     if (auto answer = poll()) {
       return answer;
     }
-    if (patience.worker_wakes && frame > 0 && driver.pump() == 0) {
-      driver.surface().wait(std::nullopt);
+    if (patience.worker_wakes && frame > 0 && driver.pump() == 0 && !wait_for_wake(driver)) {
+      break;
     }
     driver.run_frame();
   }
@@ -159,8 +160,8 @@ inline std::optional<kavo_ui::RoadOutcome> await_road_outcome(kavo_ui::testing::
       driver.pump();
       return **outcome;
     }
-    if (driver.pump() == 0) {
-      driver.surface().wait(std::nullopt);
+    if (driver.pump() == 0 && !wait_for_wake(driver)) {
+      break;
     }
   }
   return std::nullopt;

@@ -15,6 +15,7 @@
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/tls_peers.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 
@@ -207,22 +208,22 @@ protected:
   }
 
   // A click on the row's test button, then frames until the road shows the
-  // check's end as its notice.
+  // check's end as its notice. A click that started nothing (the page moved
+  // under it) is made again on the button where it now is.
   std::optional<RoadOutcome> click_test_button(std::string_view id) {
     (void)kavo_test::invoke_on_road(*driver, *road, "settings.section:external_accounts", "open");
     driver->pump();
-    const auto* button = find_control<kavo_ui::Button>(driver->root(), "settings.accounts.test." + std::string(id));
-    if (button == nullptr) {
-      ADD_FAILURE() << "no test button for " << id;
-      return std::nullopt;
-    }
-    const auto at = button->get_rect();
-    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
-    for (int round = 0; round < 64 && !road->last_notice(); ++round) {
-      if (driver->pump() == 0) {
-        driver->surface().wait(std::nullopt);
+    for (int attempt = 0; attempt < 3 && road->in_flight() == 0 && !road->last_notice(); ++attempt) {
+      const auto* button = find_control<kavo_ui::Button>(driver->root(), "settings.accounts.test." + std::string(id));
+      if (button == nullptr) {
+        ADD_FAILURE() << "no test button for " << id;
+        return std::nullopt;
       }
+      const auto at = button->get_rect();
+      driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
     }
+    const bool ended = kavo_test::run_until(*driver, [&] { return road->last_notice().has_value(); });
+    EXPECT_TRUE(ended) << "the click started no check, or its end was never shown";
     return road->last_notice();
   }
 };

@@ -11,6 +11,7 @@
 #include <kavo_test/identity_fixture.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
@@ -253,6 +254,9 @@ TEST_F(DeviceMeshRoad, ContinuityGoesToTheFirstOtherTrustedDeviceAndMovesOnWhenI
   show_page();
   EXPECT_EQ(agent("continuity-enabled", ActionArgs().set("value", true)).kind, RoadOutcome::Kind::succeeded);
   EXPECT_EQ(agent("continuity-clipboard", ActionArgs().set("value", true)).kind, RoadOutcome::Kind::succeeded);
+  // The applies these started end first: their "Saved" would take the status
+  // line from the revocation's.
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(texts(), "Saved"); }));
   const auto laptop_fingerprint = key_fingerprint(kavo_test::test_key(kavo_test::IdentityFixture::laptop));
   auto shown = texts();
   EXPECT_TRUE(shows(shown, "Share copied text and images with the current certified device. Active for Laptop."));

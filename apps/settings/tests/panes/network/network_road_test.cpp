@@ -276,11 +276,14 @@ TEST_F(NetworkRoad, TheHotspotFormStartsItAndAnAgentStopsIt) {
   EXPECT_EQ(outcome->kind, kavo_ui::RoadOutcome::Kind::succeeded);
   EXPECT_EQ(outcome->message, "hotspot disabled.");
   EXPECT_EQ(device.network()["radio"]["hotspot"], false);
-  driver->run_frame();
-  auto texts = testing::page_texts(driver->root());
-  auto card = std::find(texts.begin(), texts.end(), "Wi-Fi hotspot");
-  ASSERT_NE(card, texts.end());
-  EXPECT_EQ(testing::value_after(std::vector<std::string>(card, texts.end()), "Status"), "Off");
+  // The page reads the radio again on a worker.
+  const auto hotspot_status = [&] {
+    auto texts = testing::page_texts(driver->root());
+    auto card = std::find(texts.begin(), texts.end(), "Wi-Fi hotspot");
+    return card == texts.end() ? std::string()
+                               : testing::value_after(std::vector<std::string>(card, texts.end()), "Status");
+  };
+  EXPECT_TRUE(frames_until([&] { return hotspot_status() == "Off"; })) << hotspot_status();
   EXPECT_FALSE(page_shows("Connected devices"));
 }
 
