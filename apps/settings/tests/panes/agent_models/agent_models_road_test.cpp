@@ -10,6 +10,7 @@
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/update_device.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/testing.hpp>
@@ -56,7 +57,10 @@ protected:
   void settle() {
     driver->pump();
     while (pane().awaits_service()) {
-      driver->surface().wait(std::nullopt);
+      if (!kavo_test::wait_for_wake(*driver)) {
+        ADD_FAILURE() << "the service's worker never answered";
+        return;
+      }
       driver->pump();
     }
   }

@@ -209,13 +209,8 @@ TEST_F(NetworkRoad, ConnectAndCancelOnASecuredNetworkShowInTheNextFrame) {
   press();
   ASSERT_TRUE(page_shows("Connecting to Studio Loft 5G…") || page_shows("Enter the password for Studio Loft 5G."))
       << "the click's frame is followed at once by the one that takes it";
-  if (!row_open()) {
-    // The join's worker has answered once it wakes the loop; the frame after
-    // that wake shows the row.
-    driver->surface().wait(std::nullopt);
-    driver->run_frame();
-  }
-  EXPECT_TRUE(row_open());
+  // The join's worker answers on its own time; the frame after its wake shows the row.
+  EXPECT_TRUE(frames_until(row_open));
   EXPECT_TRUE(page_shows("Enter the password for Studio Loft 5G."));
 
   press();

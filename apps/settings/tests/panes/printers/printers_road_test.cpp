@@ -136,8 +136,8 @@ public:
       if (shown && done()) {
         return true;
       }
-      if (pane().is_changing() || pane().is_refreshing()) {
-        driver->surface().wait(std::nullopt);
+      if ((pane().is_changing() || pane().is_refreshing()) && !kavo_test::wait_for_wake(*driver)) {
+        return false;
       }
     }
     return false;

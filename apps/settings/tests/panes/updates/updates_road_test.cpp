@@ -6,13 +6,12 @@
 #include "app/settings_app.hpp"
 #include "panes/updates/updates_pane.hpp"
 #include "update_system/image_status.hpp"
-#include <kavo_test/update_device.hpp>
-#include <kavo_test/widget_tree.hpp>
-#include <kavo_test/workers.hpp>
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/page_builds.hpp>
+#include <kavo_test/update_device.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -85,8 +84,8 @@ protected:
         driver->pump();
         return **outcome;
       }
-      if (driver->pump() == 0) {
-        driver->surface().wait(std::nullopt);
+      if (driver->pump() == 0 && !kavo_test::wait_for_wake(*driver)) {
+        break;
       }
     }
     ADD_FAILURE() << "no outcome";
