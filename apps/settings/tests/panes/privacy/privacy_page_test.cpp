@@ -12,6 +12,7 @@
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/badge.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -19,6 +20,8 @@
 #include <sim/device_store.hpp>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace settings::panes {
 namespace {
@@ -124,6 +127,12 @@ TEST_F(PrivacyPage, TheButtonOpensWorkspaceAccessByAnAgentAndByAClick) {
   open_window();
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !pane().probing(); }));
   EXPECT_TRUE(shows(texts(), "Active · firewalld"));
+  // The grant cards lie below an ordinary window: a tall surface shows the whole page.
+  if (const char* shot = std::getenv("KAVO_PRIVACY_PAGE_PNG")) {
+    driver->surface().resize(kavo_ui::SurfaceSize{1280, 1900, 1.0});
+    driver->pump();
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  }
   auto* button = kavo_test::find_widget<kavo_ui::Button>(driver->root(), "open-workspace-privacy");
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->control_resource());
