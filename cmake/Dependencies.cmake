@@ -27,3 +27,5 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 # The secret vault's encryption.
 find_package(OpenSSL REQUIRED)
+# The account probe's HTTPS client.
+find_package(CURL REQUIRED)

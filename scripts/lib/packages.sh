@@ -8,6 +8,8 @@ KAVO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev zbar-tools
   # libraries
   nlohmann-json3-dev libfmt-dev libicu-dev libssl-dev libqrencode-dev
+  # the account probe's HTTPS client (WebDAV PROPFIND)
+  libcurl4-openssl-dev
   # the relay configuration file (TOML)
   libtomlplusplus-dev
   # the XKB rules file of the keyboard layout list

@@ -4,10 +4,15 @@
 
 #include <secrets/secret_text.hpp>
 
-#include <openssl/evp.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
-#include <array>
+#include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+
 #include <charconv>
+#include <memory>
 
 namespace settings {
 
@@ -17,19 +22,17 @@ using probe_detail::Clock;
 
 constexpr std::string_view propfind_body =
     R"(<?xml version="1.0"?><propfind xmlns="DAV:"><prop><resourcetype/></prop></propfind>)";
-constexpr std::size_t status_line_cap = 8192;
 
 std::string connection_failed(std::string_view why) {
   return "connection failed: " + std::string(why);
 }
 
-// Where the request goes and what it names: the host without the brackets
-// of an IPv6 address, the Host header's authority, and the request target.
+// Where the request goes: the host without the brackets of an IPv6 address,
+// and the URL handed to the client, its target as written (fragment dropped).
 struct DavTarget {
   std::string host;
   std::uint16_t port = 443;
-  std::string authority;
-  std::string path;
+  std::string url;
 };
 
 DavTarget dav_target(const ServerUrl& url) {
@@ -39,19 +42,12 @@ DavTarget dav_target(const ServerUrl& url) {
     target.host = target.host.substr(1, target.host.size() - 2);
   }
   target.port = url.port.value_or(443);
-  target.authority = url.host + (url.port ? ":" + std::to_string(*url.port) : "");
-  target.path = url.rest.substr(0, url.rest.find('#'));
-  if (!target.path.starts_with('/')) {
-    target.path.insert(0, "/");
+  std::string path = url.rest.substr(0, url.rest.find('#'));
+  if (!path.starts_with('/')) {
+    path.insert(0, "/");
   }
+  target.url = "https://" + url.host + (url.port ? ":" + std::to_string(*url.port) : "") + path;
   return target;
-}
-
-// The socket's timeouts cut to what is left of the request's time; false
-// once nothing is left.
-bool arm(int fd, Clock::time_point deadline) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-  return left > std::chrono::milliseconds::zero() && probe_detail::set_socket_timeouts(fd, left);
 }
 
 secrets::SecretText basic_credentials(std::string_view user, std::string_view secret) {
@@ -67,9 +63,9 @@ secrets::SecretText basic_credentials(std::string_view user, std::string_view se
   return secrets::SecretText::take(std::move(encoded));
 }
 
-// The status code of "HTTP/1.x NNN ...", none when the line is not one.
+// The status code of "HTTP/x NNN ...", none when the line is not one.
 std::optional<int> status_code(std::string_view line) {
-  if (!line.starts_with("HTTP/") || line.size() < 12) {
+  if (!line.starts_with("HTTP/")) {
     return std::nullopt;
   }
   auto blank = line.find(' ');
@@ -83,6 +79,93 @@ std::optional<int> status_code(std::string_view line) {
     return std::nullopt;
   }
   return code;
+}
+
+// The resolved addresses as the client's "host:port:address,…" entry, so it
+// connects where our resolver said, in its order.
+std::optional<std::string> pinned_addresses(const DavTarget& target, const std::vector<SocketAddress>& addresses) {
+  std::string entry = target.host + ":" + std::to_string(target.port) + ":";
+  bool first = true;
+  for (const auto& address : addresses) {
+    char text[INET6_ADDRSTRLEN] = {};
+    bool written = false;
+    bool v6 = address.storage.ss_family == AF_INET6;
+    if (v6) {
+      written = ::inet_ntop(
+                    AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address.storage)->sin6_addr, text, sizeof text) !=
+                nullptr;
+    } else if (address.storage.ss_family == AF_INET) {
+      written =
+          ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr, text, sizeof text) !=
+          nullptr;
+    }
+    if (!written) {
+      continue;
+    }
+    entry.append(first ? "" : ",").append(v6 ? "[" : "").append(text).append(v6 ? "]" : "");
+    first = false;
+  }
+  if (first) {
+    return std::nullopt;
+  }
+  return entry;
+}
+
+struct CurlFree {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool curl_ready() {
+  // Once per program, before any handle; thread-safe in this libcurl.
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
+}
+
+struct TlsPolicy {
+  const std::vector<std::string>* anchors = nullptr;
+  std::string server_name;
+};
+
+// Gives the client's TLS context the probe's own trust: exactly the anchors,
+// TLS 1.2 and 1.3, and the server name checked the way the IMAP probe does.
+CURLcode apply_tls_policy(CURL*, void* ssl_ctx, void* data) {
+  auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+  const auto* policy = static_cast<const TlsPolicy*>(data);
+  X509_STORE* store = probe_detail::anchor_store(*policy->anchors);
+  if (store == nullptr) {
+    return CURLE_OUT_OF_MEMORY;
+  }
+  SSL_CTX_set_cert_store(ctx, store);
+  if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
+      SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1 ||
+      !probe_detail::verify_server_name(SSL_CTX_get0_param(ctx), policy->server_name)) {
+    return CURLE_SSL_CONNECT_ERROR;
+  }
+  return CURLE_OK;
+}
+
+struct StatusWatch {
+  std::optional<int> final_status;
+};
+
+// Stops the transfer at the first final status line: no further header and
+// no byte of the body is read.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* watch = static_cast<StatusWatch*>(user);
+  std::size_t length = size * count;
+  auto code = status_code(std::string_view(data, length));
+  if (code && *code >= 200) {
+    watch->final_status = code;
+    return 0;
+  }
+  return length;
+}
+
+std::size_t refuse_body(char*, std::size_t, std::size_t, void*) {
+  return 0;
 }
 
 } // namespace
@@ -109,10 +192,11 @@ ProbeResult probe_dav(const accounts::Account& account, std::string_view secret,
     return std::unexpected("account has no username");
   }
   const std::string user = user_member->get<std::string>();
-  auto context = probe_detail::client_context(settings.anchors);
-  if (!context) {
+  std::unique_ptr<CURL, CurlFree> handle(curl_ready() ? curl_easy_init() : nullptr);
+  if (!handle) {
     return std::unexpected("could not initialize the secure HTTP client");
   }
+  CURL* curl = handle.get();
 
   const DavTarget target = dav_target(*url);
   const auto deadline = Clock::now() + settings.limits.http;
@@ -123,66 +207,96 @@ ProbeResult probe_dav(const accounts::Account& account, std::string_view secret,
                                                  ? "resolving the host timed out"
                                                  : "could not resolve host " + target.host));
   }
-  auto socket = probe_detail::connect_any(*addresses, deadline);
-  if (!socket) {
-    return std::unexpected(connection_failed("could not connect to " + target.authority + ": " +
-                                             socket.error().value_or("connection timed out")));
+  // An IPv6 literal needs no pinning: the client connects to it as written.
+  std::unique_ptr<curl_slist, SlistFree> resolve;
+  if (target.host.find(':') == std::string::npos) {
+    auto pinned = pinned_addresses(target, *addresses);
+    if (!pinned) {
+      return std::unexpected(connection_failed("could not resolve host " + target.host));
+    }
+    resolve.reset(curl_slist_append(nullptr, pinned->c_str()));
+    if (!resolve) {
+      return std::unexpected("could not initialize the secure HTTP client");
+    }
   }
-  const int fd = socket->get();
-  auto stream = probe_detail::TlsStream::open(context->get(), std::move(*socket), target.host);
-  if (!stream) {
-    return std::unexpected(connection_failed("could not set up TLS for " + target.host));
-  }
-  if (!arm(fd, deadline)) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left <= std::chrono::milliseconds::zero()) {
     return std::unexpected(connection_failed("operation timed out"));
   }
-  if (auto failure = stream->handshake()) {
-    return std::unexpected(connection_failed("TLS handshake failed: " + *failure));
+
+  TlsPolicy policy{&settings.anchors, target.host};
+  StatusWatch watch;
+  char error_text[CURL_ERROR_SIZE] = {};
+  // The client loads no certificate file or folder of its own, looks at no
+  // proxy variable and follows no redirect: the only trust is the policy's.
+  bool configured =
+      curl_easy_setopt(curl, CURLOPT_URL, target.url.c_str()) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get()) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count())) == CURLE_OK &&
+      curl_easy_setopt(curl,
+                       CURLOPT_CONNECTTIMEOUT_MS,
+                       static_cast<long>(std::min(left, settings.limits.connection).count())) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr)) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr)) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+      curl_easy_setopt(curl,
+                       CURLOPT_SSLVERSION,
+                       static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3)) ==
+          CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, apply_tls_policy) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &policy) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_HEADERDATA, &watch) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, refuse_body) == CURLE_OK;
+  if (!configured) {
+    return std::unexpected("could not initialize the secure HTTP client");
   }
 
+  // The credential header lives only in wiped storage: the list's node is
+  // ours, so the client keeps a pointer to it rather than a copy.
   auto credentials = basic_credentials(user, secret);
-  std::string head = "PROPFIND " + target.path + " HTTP/1.1\r\nHost: " + target.authority +
-                     "\r\nAccept: */*\r\nDepth: 0\r\nContent-Length: " + std::to_string(propfind_body.size()) +
-                     "\r\nConnection: close\r\nAuthorization: Basic ";
-  std::string request_text;
-  request_text.reserve(head.size() + credentials.view().size() + 4 + propfind_body.size());
-  request_text.append(head).append(credentials.view()).append("\r\n\r\n").append(propfind_body);
-  auto request = secrets::SecretText::take(std::move(request_text));
+  std::string header_text = "Authorization: Basic ";
+  header_text.reserve(header_text.size() + credentials.view().size());
+  header_text.append(credentials.view());
   credentials.wipe();
-  if (!arm(fd, deadline) || !stream->write_all(request.view())) {
-    return std::unexpected(connection_failed("could not send the request"));
+  auto authorization = secrets::SecretText::take(std::move(header_text));
+  std::unique_ptr<curl_slist, SlistFree> headers(curl_slist_append(nullptr, "Depth: 0"));
+  // Empty values take out the client's own Content-Type and Expect.
+  bool listed = headers && curl_slist_append(headers.get(), "Content-Type:") != nullptr &&
+                curl_slist_append(headers.get(), "Expect:") != nullptr;
+  curl_slist authorization_node{const_cast<char*>(authorization.view().data()), headers.get()};
+  if (!listed || curl_easy_setopt(curl, CURLOPT_HTTPHEADER, &authorization_node) != CURLE_OK ||
+      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PROPFIND") != CURLE_OK ||
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, propfind_body.data()) != CURLE_OK ||
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(propfind_body.size())) != CURLE_OK) {
+    return std::unexpected("could not construct DAV probe");
   }
-  request.wipe();
 
-  // Only the status line is read; the body never is.
-  std::string received;
-  std::array<char, 1024> chunk{};
-  while (received.find('\n') == std::string::npos) {
-    if (!arm(fd, deadline)) {
-      return std::unexpected(connection_failed("operation timed out"));
+  CURLcode outcome = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  authorization.wipe();
+  if (!watch.final_status) {
+    if (outcome == CURLE_OK) {
+      return std::unexpected(connection_failed("the server's answer is not HTTP"));
     }
-    auto got = stream->read(chunk.data(), chunk.size());
-    if (!got || *got == 0) {
-      return std::unexpected(connection_failed(got || got.error() == probe_detail::ReadFailure::closed
-                                                   ? "the server closed the connection without an answer"
-                                                   : "no answer before the timeout"));
-    }
-    received.append(chunk.data(), *got);
-    if (received.size() > status_line_cap) {
-      break;
-    }
+    return std::unexpected(connection_failed(error_text[0] != '\0' ? error_text : curl_easy_strerror(outcome)));
   }
-  auto code = status_code(std::string_view(received).substr(0, received.find('\n')));
-  if (!code) {
-    return std::unexpected(connection_failed("the server's answer is not HTTP"));
-  }
-  if (*code >= 200 && *code <= 299) {
+  int code = *watch.final_status;
+  if (code >= 200 && code <= 299) {
     return "Server accepted the signed-in DAV request";
   }
-  if (*code == 401) {
+  if (code == 401) {
     return std::unexpected("server rejected the saved credential");
   }
-  return std::unexpected("server returned HTTP " + std::to_string(*code));
+  return std::unexpected("server returned HTTP " + std::to_string(code));
 }
 
 } // namespace settings

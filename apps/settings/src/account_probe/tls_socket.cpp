@@ -213,18 +213,12 @@ ServerNameKind server_name_kind(std::string_view name) {
   return ServerNameKind::dns;
 }
 
-std::optional<SslCtxPtr> client_context(const std::vector<std::string>& anchors) {
-  SslCtxPtr ctx(SSL_CTX_new(TLS_client_method()));
-  if (!ctx || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_max_proto_version(ctx.get(), TLS1_3_VERSION) != 1) {
-    ERR_clear_error();
-    return std::nullopt;
-  }
-  // A store of its own with no lookup methods: the system's store and the
-  // SSL_CERT_FILE and SSL_CERT_DIR variables are never consulted.
+X509_STORE* anchor_store(const std::vector<std::string>& anchors) {
+  // No lookup methods: the system's store and the SSL_CERT_FILE and
+  // SSL_CERT_DIR variables are never consulted.
   X509_STORE* store = X509_STORE_new();
   if (store == nullptr) {
-    return std::nullopt;
+    return nullptr;
   }
   for (const auto& der : anchors) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
@@ -233,6 +227,34 @@ std::optional<SslCtxPtr> client_context(const std::vector<std::string>& anchors)
       X509_STORE_add_cert(store, certificate);
       X509_free(certificate);
     }
+  }
+  ERR_clear_error();
+  return store;
+}
+
+bool verify_server_name(X509_VERIFY_PARAM* param, const std::string& server_name) {
+  switch (server_name_kind(server_name)) {
+  case ServerNameKind::dns:
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+    return X509_VERIFY_PARAM_set1_host(param, server_name.c_str(), server_name.size()) == 1;
+  case ServerNameKind::ip:
+    return X509_VERIFY_PARAM_set1_ip_asc(param, server_name.c_str()) == 1;
+  case ServerNameKind::invalid:
+    break;
+  }
+  return false;
+}
+
+std::optional<SslCtxPtr> client_context(const std::vector<std::string>& anchors) {
+  SslCtxPtr ctx(SSL_CTX_new(TLS_client_method()));
+  if (!ctx || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1 ||
+      SSL_CTX_set_max_proto_version(ctx.get(), TLS1_3_VERSION) != 1) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  X509_STORE* store = anchor_store(anchors);
+  if (store == nullptr) {
+    return std::nullopt;
   }
   SSL_CTX_set_cert_store(ctx.get(), store);
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
@@ -298,24 +320,6 @@ const BIO_METHOD* socket_method() {
   return method;
 }
 
-std::string ssl_failure_text(SSL* ssl, int result) {
-  int error = SSL_get_error(ssl, result);
-  long verify = SSL_get_verify_result(ssl);
-  std::string text;
-  if (verify != X509_V_OK) {
-    text = std::string("certificate verify failed: ") + X509_verify_cert_error_string(verify);
-  } else if (unsigned long code = ERR_peek_last_error(); error == SSL_ERROR_SSL && code != 0) {
-    const char* reason = ERR_reason_error_string(code);
-    text = reason != nullptr ? reason : "TLS failure";
-  } else if (error == SSL_ERROR_SYSCALL && errno != 0) {
-    text = std::system_category().message(errno);
-  } else {
-    text = "the connection was closed";
-  }
-  ERR_clear_error();
-  return text;
-}
-
 } // namespace
 
 std::optional<TlsStream> TlsStream::open(SSL_CTX* ctx, SocketFd socket, const std::string& server_name) {
@@ -328,21 +332,11 @@ std::optional<TlsStream> TlsStream::open(SSL_CTX* ctx, SocketFd socket, const st
     ERR_clear_error();
     return std::nullopt;
   }
-  bool named = false;
-  switch (server_name_kind(server_name)) {
-  case ServerNameKind::dns:
-    SSL_set_hostflags(ssl.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
-    named = SSL_set1_host(ssl.get(), server_name.c_str()) == 1 &&
-            SSL_set_tlsext_host_name(ssl.get(), server_name.c_str()) == 1;
-    break;
-  case ServerNameKind::ip:
-    // An address is verified against the certificate's addresses and is
-    // never sent as the server name.
-    named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), server_name.c_str()) == 1;
-    break;
-  case ServerNameKind::invalid:
-    break;
-  }
+  // An address is verified against the certificate's addresses and is never
+  // sent as the server name.
+  bool named = verify_server_name(SSL_get0_param(ssl.get()), server_name) &&
+               (server_name_kind(server_name) != ServerNameKind::dns ||
+                SSL_set_tlsext_host_name(ssl.get(), server_name.c_str()) == 1);
   BIO* bio = BIO_new(method);
   if (!named || bio == nullptr) {
     BIO_free(bio);
@@ -386,16 +380,6 @@ bool TlsStream::write_all(std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return true;
-}
-
-std::optional<std::string> TlsStream::handshake() {
-  ERR_clear_error();
-  errno = 0;
-  int result = SSL_do_handshake(ssl.get());
-  if (result == 1) {
-    return std::nullopt;
-  }
-  return ssl_failure_text(ssl.get(), result);
 }
 
 } // namespace settings::probe_detail

@@ -60,6 +60,14 @@ struct SslFree {
 using SslCtxPtr = std::unique_ptr<SSL_CTX, SslCtxFree>;
 using SslPtr = std::unique_ptr<SSL, SslFree>;
 
+// A new store holding exactly the anchors (DER); null when none can be made.
+X509_STORE* anchor_store(const std::vector<std::string>& anchors);
+
+// Sets the name the server's certificate must carry: a DNS name (never
+// matched against the subject's common name, no partial wildcards) or an
+// address. False when the name is neither.
+bool verify_server_name(X509_VERIFY_PARAM* param, const std::string& server_name);
+
 // A client context for TLS 1.2 and 1.3 whose root store holds exactly the
 // anchors (DER), built anew; none when the versions cannot be set.
 std::optional<SslCtxPtr> client_context(const std::vector<std::string>& anchors);
@@ -76,8 +84,6 @@ public:
   // Up to `size` bytes.
   std::expected<std::size_t, ReadFailure> read(char* data, std::size_t size);
   bool write_all(std::string_view bytes);
-  // Completes the handshake now; the failure's text when it does not.
-  std::optional<std::string> handshake();
 
 private:
   TlsStream(SslPtr ssl, SocketFd socket) : ssl(std::move(ssl)), socket(std::move(socket)) {}

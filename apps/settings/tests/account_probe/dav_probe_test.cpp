@@ -59,12 +59,16 @@ TEST(DavProbe, SendsOnePropfindWithBasicCredentialsAndNoContentType) {
   const auto& certs = certificates();
   auto seen = std::make_shared<HttpRequest>();
   ScriptedTlsPeer peer(certs.server_pem, certs.server_key, answer_with("HTTP/1.1 207 Multi-Status\r\n\r\n", seen));
+  // A proxy named by the environment is never used: the request goes straight
+  // to the server (nothing listens on port 9).
+  kavo_test::ScopedEnv proxy("https_proxy", "http://127.0.0.1:9");
+  kavo_test::ScopedEnv all_proxy("ALL_PROXY", "http://127.0.0.1:9");
   auto settings = test_ca_settings(fixed_resolver({loopback(peer.port())}));
-  auto url = "https://localhost:" + std::to_string(peer.port()) + "/remote.php/dav?x=1#frag";
+  auto url = "https://localhost:" + std::to_string(peer.port()) + "/remote.php/./dav?x=1#frag";
   // An empty secret still goes out, as an empty password.
   EXPECT_EQ(probe_account(dav_account("nextcloud", url), "", settings), "Server accepted the signed-in DAV request");
   peer.received();
-  EXPECT_TRUE(seen->head.starts_with("PROPFIND /remote.php/dav?x=1 HTTP/1.1\r\n")) << seen->head;
+  EXPECT_TRUE(seen->head.starts_with("PROPFIND /remote.php/./dav?x=1 HTTP/1.1\r\n")) << seen->head;
   EXPECT_NE(seen->head.find("\r\nDepth: 0\r\n"), std::string::npos);
   EXPECT_NE(seen->head.find("\r\nAuthorization: Basic YWxpY2U6\r\n"), std::string::npos); // "alice:"
   EXPECT_NE(seen->head.find("\r\nHost: localhost:" + std::to_string(peer.port()) + "\r\n"), std::string::npos);
@@ -88,17 +92,49 @@ TEST(DavProbe, ARedirectIsReportedNotFollowed) {
   EXPECT_FALSE(elsewhere.connected());
 }
 
-TEST(DavProbe, AnUntrustedServerGetsNoRequest) {
+TEST(DavProbe, OnlyAServerTheAnchorsVouchForGetsTheRequest) {
   const auto& certs = certificates();
-  auto seen = std::make_shared<HttpRequest>();
-  ScriptedTlsPeer peer(certs.server_pem, certs.server_key, answer_with("HTTP/1.1 207 Multi-Status\r\n\r\n", seen));
-  auto settings = production_probe_settings();
-  settings.resolver = fixed_resolver({loopback(peer.port())});
+  // The environment's certificate file and folder name the test CA: they
+  // must not add to the anchors.
+  kavo_test::ScopedEnv file("SSL_CERT_FILE", certs.ca_pem.string());
+  kavo_test::ScopedEnv dir("SSL_CERT_DIR", certs.ca_pem.parent_path().string());
+  auto untrusted = production_probe_settings();
+  untrusted.limits = test_limits();
+  struct Case {
+    const char* what;
+    ProbeSettings settings;
+    std::filesystem::path pem, key;
+    std::string host;
+  };
+  const std::vector<Case> cases = {
+      {"the compiled-in anchors", untrusted, certs.server_pem, certs.server_key, "localhost"},
+      {"an address the certificate does not name", test_ca_settings(), certs.bare_pem, certs.bare_key, "127.0.0.1"},
+  };
+  for (const auto& [what, settings, pem, key, host] : cases) {
+    SCOPED_TRACE(what);
+    auto seen = std::make_shared<HttpRequest>();
+    ScriptedTlsPeer peer(pem, key, answer_with("HTTP/1.1 207 Multi-Status\r\n\r\n", seen));
+    auto resolved = settings;
+    resolved.resolver = fixed_resolver({loopback(peer.port())});
+    auto url = "https://" + host + ":" + std::to_string(peer.port()) + "/";
+    auto result = probe_account(dav_account("webdav", url), "pw", resolved);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("connection failed: ")) << result.error();
+    EXPECT_EQ(peer.received(), "");
+  }
+}
+
+TEST(DavProbe, AServerThatNeverAnswersEndsAtTheTimeLimit) {
+  const auto& certs = certificates();
+  ScriptedTlsPeer peer(certs.server_pem, certs.server_key, [](TlsPeerSession& session) { session.drain(); });
+  auto settings = test_ca_settings(fixed_resolver({loopback(peer.port())}));
+  settings.limits.http = std::chrono::milliseconds(300);
   auto url = "https://localhost:" + std::to_string(peer.port()) + "/";
-  auto result = probe_account(dav_account("webdav", url), "pw", settings);
+  auto result = probe_account(dav_account("caldav", url), "pw", settings);
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with("connection failed: ")) << result.error();
-  EXPECT_EQ(peer.received(), "");
+  EXPECT_NE(result.error().find("timed out"), std::string::npos) << result.error();
+  EXPECT_NE(peer.received().find("PROPFIND / HTTP/1.1"), std::string::npos);
 }
 
 TEST(DavProbe, SettingsThatCannotWorkFailWithoutAnyConnection) {
