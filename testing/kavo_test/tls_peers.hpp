@@ -32,7 +32,9 @@ struct TestCertificates {
   std::filesystem::path ca_pem;
   // The CA as DER, for a prober's anchors.
   std::string ca_der;
-  // Subject alternative names DNS:localhost, IP:127.0.0.1 and IP:::1.
+  // Subject alternative names DNS:localhost, DNS:imap.example.test (the
+  // preset host of a new mail account at example.test), IP:127.0.0.1 and
+  // IP:::1.
   std::filesystem::path server_pem;
   std::filesystem::path server_key;
   // DNS:localhost only.
@@ -100,7 +102,8 @@ inline std::optional<TestCertificates> make_test_certificates() {
                 "-out",
                 (dir / (name + ".pem")).string()});
   };
-  if (!server("server", "DNS:localhost,IP:127.0.0.1,IP:::1") || !server("bare", "DNS:localhost") ||
+  if (!server("server", "DNS:localhost,DNS:imap.example.test,IP:127.0.0.1,IP:::1") ||
+      !server("bare", "DNS:localhost") ||
       !run({openssl, "x509", "-in", made.ca_pem.string(), "-outform", "DER", "-out", (dir / "ca.der").string()})) {
     return std::nullopt;
   }

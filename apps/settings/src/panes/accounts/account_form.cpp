@@ -149,15 +149,10 @@ void fill_config(AccountKind kind, bool editing, accounts::Account& account, con
     patch["username"] = form.identity;
     break;
   case AccountKind::webdav:
-    patch["id"] = account.id;
-    patch["label"] = form.display_name;
-    patch["base_url"] = form.server;
-    patch["username"] = form.identity;
-    break;
   case AccountKind::nextcloud:
     patch["id"] = account.id;
     patch["label"] = form.display_name;
-    patch["server_url"] = form.server;
+    patch[kind == AccountKind::webdav ? "base_url" : "server_url"] = form.server;
     patch["username"] = form.identity;
     break;
   }

@@ -100,14 +100,14 @@ void AccountsPane::start_edit(std::string_view id) {
   request_rebuild();
 }
 
-void AccountsPane::serve_command(StateDocument& /*document*/) {
+void AccountsPane::serve_command(StateDocument& document) {
   auto command = commands.snapshot();
   commands.publish(std::nullopt);
   if (!command) {
     return;
   }
   std::visit(
-      [this](const auto& value) {
+      [this, &document](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, account_command::Add>) {
           if (value.kind < account_kinds.size()) {
@@ -116,6 +116,11 @@ void AccountsPane::serve_command(StateDocument& /*document*/) {
         } else if constexpr (std::is_same_v<T, account_command::Edit>) {
           start_edit(value.id);
         } else if constexpr (std::is_same_v<T, account_command::Reauthenticate>) {
+          // A click on the row's "Sign in again" records its press beside this
+          // request. Take it with the request: the press of an account without
+          // a saved password would stay set and open the card again by itself
+          // once the account has one.
+          (void)take_state_flag(document, reauth_request_key(value.id));
           open_reauth(value.id);
         } else if constexpr (std::is_same_v<T, account_command::SubmitForm>) {
           submit_form_requested = true;

@@ -3,32 +3,21 @@
 // removes at once; a failure is shown on the page. The info card says when
 // the vault works on its local key.
 
-#include "panes/accounts/accounts_pane.hpp"
-
-#include "app/launch_description.hpp"
-#include "app/settings_app.hpp"
+#include "accounts_window.hpp"
 
 #include <accounts/accounts_store.hpp>
 #include <accounts/sync_status.hpp>
 #include <accounts/vault.hpp>
 #include <kavo_test/device.hpp>
-#include <kavo_test/operation_road.hpp>
-#include <kavo_test/temp_dir.hpp>
-#include <kavo_test/widget_tree.hpp>
-#include <kavo_ui/action_road.hpp>
-#include <kavo_ui/testing.hpp>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 namespace settings::panes {
 namespace {
 
-using kavo_test::find_control;
 using kavo_ui::RoadOutcome;
-using kavo_ui::testing::Driver;
 
 constexpr std::string_view removal_fixture_store = R"({"accounts":[
   {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
@@ -45,49 +34,20 @@ constexpr std::string_view vault_local_key_caption =
     "The desktop Secret Service is unavailable, so this session uses an owner-only local vault key. Install or "
     "unlock a Secret Service for stronger key custody.";
 
-class AccountRemoval : public ::testing::Test {
+class AccountRemoval : public AccountsWindow {
 protected:
   void SetUp() override {
-    const auto root = sandbox.config / "kavo";
-    kavo_test::write_file(accounts::account_store_path_in(root), std::string(removal_fixture_store));
-    kavo_test::write_file(accounts::sync_status_path_in(root), R"({"statuses":{"m1":{"health":"healthy"}}})");
+    kavo_test::write_file(accounts::account_store_path_in(root()), std::string(removal_fixture_store));
+    kavo_test::write_file(accounts::sync_status_path_in(root()), R"({"statuses":{"m1":{"health":"healthy"}}})");
     auto vault = accounts::vault::SecretVault::open();
     vault.put("m1", {secrets::SecretText("s3cret"), nlohmann::ordered_json::object()});
     ASSERT_TRUE(vault.try_save());
-    open_window();
+    open_page();
   }
 
-  void open_window() {
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
-    driver->pump();
+  void open_page() {
+    open_window(settings_launch_description());
     ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
-  }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
-
-  RoadOutcome agent(std::string_view resource, std::string_view action) {
-    auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
-    EXPECT_TRUE(outcome) << outcome.error();
-    return outcome.value_or(RoadOutcome{});
-  }
-
-  AccountsPane& pane() {
-    auto* found = kavo_test::find_widget<AccountsPane>(driver->root());
-    EXPECT_NE(found, nullptr);
-    return *found;
-  }
-
-  bool page_shows(std::string_view text) { return kavo_test::shows(kavo_test::page_texts(pane()), text); }
-
-  void click(std::string_view control) {
-    const auto* button = find_control<kavo_ui::Button>(pane(), control);
-    ASSERT_NE(button, nullptr) << control;
-    const auto at = button->get_rect();
-    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
-    driver->pump();
   }
 
   static bool stored(std::string_view id) {
@@ -95,18 +55,6 @@ protected:
            accounts::status::AccountSyncStatusStore::load().get(id) != nullptr ||
            accounts::vault::SecretVault::open().get(id) != nullptr;
   }
-
-  bool tree_lists(std::string_view id) {
-    auto section = app().resolve_resource(driver->document(), "settings.section:external_accounts");
-    EXPECT_TRUE(section);
-    const std::string node = "settings.account:" + std::string(id);
-    return section &&
-           std::ranges::find(section->children, node, &kavo_actions::Resource::id) != section->children.end();
-  }
-
-  kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(AccountRemoval, RemoveAsksFirstCancelKeepsEverythingAndTheConfirmationRemoves) {
@@ -149,13 +97,14 @@ TEST_F(AccountRemoval, AnAgentRemovesAtOnceAndIsRefusedAnAccountThatIsGone) {
   ASSERT_TRUE(tree_lists("m1"));
   const auto removed = agent("settings.account:m1", "remove");
   EXPECT_EQ(removed.kind, RoadOutcome::Kind::completed) << removed.message;
-  driver->pump();
   EXPECT_FALSE(stored("m1"));
   EXPECT_FALSE(page_shows("Work mail"));
   EXPECT_FALSE(tree_lists("m1"));
 
-  auto again = driver->start(
-      Driver::ticket(90), kavo_ui::OperationClass::Effect, "settings.account-operation", R"({"Remove":{"id":"m1"}})");
+  auto again = driver->start(kavo_ui::testing::Driver::ticket(90),
+                             kavo_ui::OperationClass::Effect,
+                             "settings.account-operation",
+                             R"({"Remove":{"id":"m1"}})");
   const auto* rejected = std::get_if<kavo_ui::OperationRejected>(&again.value);
   ASSERT_NE(rejected, nullptr);
   EXPECT_EQ(rejected->message, "account no longer exists");
@@ -165,7 +114,7 @@ TEST_F(AccountRemoval, TheInfoCardSaysWhenTheVaultWorksOnTheLocalKey) {
   EXPECT_TRUE(page_shows(vault_local_key_caption));
   kavo_test::write_device(sandbox, R"({"secret_service": {"present": true}})");
   driver.reset();
-  open_window();
+  open_page();
   EXPECT_FALSE(page_shows(vault_local_key_caption));
 }
 

@@ -4,20 +4,13 @@
 // stores as they were or to the journal. The checks run on held workers
 // the test runs by hand, against a prober that answers from a script.
 
-#include "panes/accounts/accounts_pane.hpp"
+#include "accounts_window.hpp"
 
 #include "actions/state_values.hpp"
-#include "app/launch_description.hpp"
-#include "app/settings_app.hpp"
 
 #include <accounts/accounts_store.hpp>
 #include <accounts/vault.hpp>
 #include <kavo_test/device.hpp>
-#include <kavo_test/operation_road.hpp>
-#include <kavo_test/temp_dir.hpp>
-#include <kavo_test/widget_tree.hpp>
-#include <kavo_ui/action_road.hpp>
-#include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 
 #include <gtest/gtest.h>
@@ -32,7 +25,6 @@ namespace {
 
 using kavo_test::find_control;
 using kavo_ui::RoadOutcome;
-using kavo_ui::testing::Driver;
 using namespace std::chrono_literals;
 
 constexpr std::string_view save_fixture_store = R"({"accounts":[
@@ -62,7 +54,7 @@ public:
   mutable std::vector<std::string> asked;
 };
 
-class AccountSaveRoad : public ::testing::Test {
+class AccountSaveRoad : public AccountsWindow {
 protected:
   void SetUp() override {
     kavo_test::write_file(accounts::account_store_path_in(root()), std::string(save_fixture_store));
@@ -82,52 +74,15 @@ protected:
           pane.use_workers(*shared_starter);
           return kavo_ui::boxed(std::move(pane));
         });
-    auto opened = Driver::open(settings_launch_description(std::move(factory)));
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
-    driver->pump();
+    AccountsWindow::open_window(settings_launch_description(std::move(factory)));
   }
   void open_window() { open_window(WorkerStarter::holding(jobs)); }
 
-  std::filesystem::path root() const { return sandbox.config / "kavo"; }
-  std::filesystem::path journal() const { return accounts::accounts_dir_in(root()) / "mutation-journal.json"; }
   static accounts::AccountStore fixture_store() { return *accounts::parse_account_store(save_fixture_store); }
   std::string store_file() const { return kavo_test::read_file(accounts::account_store_path_in(root())); }
 
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
-
-  RoadOutcome agent(std::string_view resource, std::string_view action) {
-    auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
-    EXPECT_TRUE(outcome) << outcome.error();
-    driver->pump();
-    return outcome.value_or(RoadOutcome{});
-  }
-
-  AccountsPane& pane() {
-    auto* found = kavo_test::find_widget<AccountsPane>(driver->root());
-    EXPECT_NE(found, nullptr);
-    return *found;
-  }
-
-  bool page_shows(std::string_view text) { return kavo_test::shows(kavo_test::page_texts(pane()), text); }
-
-  void click(std::string_view control) {
-    const auto* widget = find_control<kavo_ui::Widget>(pane(), control);
-    ASSERT_NE(widget, nullptr) << control;
-    const auto at = widget->get_rect();
-    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
-    driver->pump();
-  }
-
-  void type_into(std::string_view field, std::string text) {
-    click(field);
-    driver->type_text(std::move(text));
-    driver->pump();
-  }
-
   bool button_enabled(std::string_view control) {
-    const auto* button = find_control<kavo_ui::Button>(pane(), control);
+    const auto* button = kavo_test::find_control<kavo_ui::Button>(pane(), control);
     return button != nullptr && button->is_enabled();
   }
 
@@ -146,24 +101,8 @@ protected:
     type_into("accounts.form.password", std::string(password));
   }
 
-  std::optional<std::string> secret_of(std::string_view id) const {
-    const auto vault = accounts::vault::SecretVault::open();
-    const auto* record = vault.get(id);
-    return record ? std::optional(std::string(record->secret.view())) : std::nullopt;
-  }
-
-  bool tree_lists(std::string_view id) {
-    auto section = app().resolve_resource(driver->document(), "settings.section:external_accounts");
-    const std::string node = "settings.account:" + std::string(id);
-    return section &&
-           std::ranges::find(section->children, node, &kavo_actions::Resource::id) != section->children.end();
-  }
-
-  kavo_test::XdgSandbox sandbox;
   std::shared_ptr<ScriptedProber> prober = std::make_shared<ScriptedProber>();
   std::shared_ptr<HeldWorkers> jobs = std::make_shared<HeldWorkers>();
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(AccountSaveRoad, ATypedFormIsCheckedThenSavedAndListed) {
@@ -393,6 +332,28 @@ TEST_F(AccountSaveRoad, ASignInAgainPressOpensTheCardOnlyForAnAccountWithASavedP
   click("settings.accounts.reauth.cancel");
   EXPECT_FALSE(page_shows("Replace saved password"));
   EXPECT_FALSE(road->last_notice());
+}
+
+// "Sign in again" also serves an account whose password is missing, as the
+// check's refusal asks; once the accepted password is stored, the click's
+// press does not open the card again.
+TEST_F(AccountSaveRoad, SignInAgainStoresAPasswordForAnAccountWithoutOne) {
+  auto vault = accounts::vault::SecretVault::open();
+  vault.remove("w1");
+  ASSERT_TRUE(vault.try_save());
+  open_window();
+  ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
+  click("settings.accounts.reauth.w1");
+  ASSERT_TRUE(page_shows("Replace saved password"));
+  type_into("accounts.reauth.password", std::string(right_password));
+  click("settings.accounts.reauth.save");
+  finish_checks();
+  EXPECT_EQ(secret_of("w1"), right_password);
+  EXPECT_FALSE(page_shows("Replace saved password"));
+  driver->advance(50ms);
+  EXPECT_FALSE(page_shows("Replace saved password")) << "the click's press opened the card again";
+  EXPECT_FALSE(state_doc_bool(driver->document(), kavo_ui::ObjId::root(), "settings.accounts.reauth.w1"));
+  EXPECT_EQ(store_file(), save_fixture_store);
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// A Settings window on a temporary XDG tree for the External Accounts tests,
+// with the agent's road installed, and the clicks, typing and looks at the
+// page, the published tree and the vault that those tests share.
+
+#include "panes/accounts/accounts_pane.hpp"
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+
+#include <accounts/accounts_store.hpp>
+#include <accounts/vault.hpp>
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings::panes {
+
+class AccountsWindow : public ::testing::Test {
+protected:
+  void open_window(kavo_ui::LaunchDescription launch) {
+    auto opened = kavo_ui::testing::Driver::open(std::move(launch));
+    ASSERT_TRUE(opened) << opened.error();
+    driver = std::move(*opened);
+    road = &kavo_test::install_action_road(*driver);
+    driver->pump();
+  }
+
+  std::filesystem::path root() const { return sandbox.config / "kavo"; }
+  std::filesystem::path journal() const { return accounts::accounts_dir_in(root()) / "mutation-journal.json"; }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+
+  // An agent's invocation, and the frame that shows its change.
+  kavo_ui::RoadOutcome agent(std::string_view resource, std::string_view action) {
+    auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
+    EXPECT_TRUE(outcome) << outcome.error();
+    driver->pump();
+    return outcome.value_or(kavo_ui::RoadOutcome{});
+  }
+
+  AccountsPane& pane() {
+    auto* found = kavo_test::find_widget<AccountsPane>(driver->root());
+    EXPECT_NE(found, nullptr);
+    return *found;
+  }
+
+  bool page_shows(std::string_view text) { return kavo_test::shows(kavo_test::page_texts(pane()), text); }
+
+  void click(std::string_view control) {
+    const auto* widget = kavo_test::find_control<kavo_ui::Widget>(pane(), control);
+    ASSERT_NE(widget, nullptr) << control;
+    const auto at = widget->get_rect();
+    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+    driver->pump();
+  }
+
+  void type_into(std::string_view field, std::string text) {
+    click(field);
+    driver->type_text(std::move(text));
+    driver->pump();
+  }
+
+  // Whether the published tree holds the account's node.
+  bool tree_lists(std::string_view id) {
+    auto section = app().resolve_resource(driver->document(), "settings.section:external_accounts");
+    EXPECT_TRUE(section);
+    const std::string node = "settings.account:" + std::string(id);
+    return section &&
+           std::ranges::find(section->children, node, &kavo_actions::Resource::id) != section->children.end();
+  }
+
+  static std::optional<std::string> secret_of(std::string_view id) {
+    const auto vault = accounts::vault::SecretVault::open();
+    const auto* record = vault.get(id);
+    return record ? std::optional(std::string(record->secret.view())) : std::nullopt;
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  std::unique_ptr<kavo_ui::testing::Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
+};
+
+} // namespace settings::panes
