@@ -117,6 +117,12 @@ std::vector<WidgetBox> firmware_update_rows(const std::vector<FirmwareUpdate>& u
 }
 
 WidgetBox firmware_card(const FirmwareCardState& state) {
+  if (state.reading) {
+    // No button yet: a request waits until the inventory is known.
+    std::vector<WidgetBox> rows;
+    rows.push_back(value_row("Status", "Querying firmware inventory…"));
+    return card_box(card_title, section_box(std::move(rows)));
+  }
   if (!state.updates) {
     return error_card(state.updates.error(), state.refreshing);
   }

@@ -20,6 +20,8 @@ struct FirmwareCardState {
   const std::expected<std::vector<os_actions::firmware::FirmwareUpdate>, std::string>& updates;
   const FirmwareInstallState& install_state;
   bool refreshing = false;
+  // The pane is still reading the system: neither list is known yet.
+  bool reading = false;
 };
 
 // One value row per offered update, in list order.

@@ -110,7 +110,7 @@ struct UpdatesView {
     std::vector<WidgetBox> rows;
     rows.push_back(
         value_row("Operating system", pane.release.staged ? "Update staged · restart required" : "No staged update"));
-    if (pane.firmware_updates) {
+    if (pane.firmware_updates && !pane.reading_status()) {
       rows.push_back(value_row("Device firmware", pane.firmware_updates->empty() ? "Up to date" : "Updates available"));
     }
     return card_box("Update overview", section_box(std::move(rows)));
@@ -130,7 +130,8 @@ struct UpdatesView {
   }
 
   static WidgetBox firmware_card(const UpdatesPane& pane) {
-    return panes::firmware_card({pane.firmware_updates, pane.install_state, pane.refreshing_firmware});
+    return panes::firmware_card(
+        {pane.firmware_updates, pane.install_state, pane.refreshing_firmware, pane.reading_status()});
   }
 
   static WidgetBox details_card(const UpdatesPane& pane) {

@@ -603,6 +603,36 @@ TEST_F(FirmwareInstallTest, TheWindowDrawsTheProgress) {
   }
 }
 
+TEST_F(FirmwareInstallTest, TheWindowShowsTheFirmwareLoadingFormUntilTheStatusIsRead) {
+  kavo_ui::LaunchDescription description;
+  description.app_factory = [this] {
+    auto pane = installing_pane();
+    pane.use_workers(WorkerStarter::holding(held));
+    return kavo_ui::boxed(std::move(pane));
+  };
+  auto driver = std::move(kavo_ui::testing::Driver::open(std::move(description)).value());
+  driver->pump();
+  auto* pane = kavo_test::find_widget<UpdatesPane>(driver->root());
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(pane->reading_status());
+  auto texts = kavo_test::page_texts(driver->root());
+  EXPECT_TRUE(kavo_test::shows(texts, "Querying firmware inventory…"));
+  for (const auto* early :
+       {"Device firmware is up to date", "Check firmware", "Up to date", "Install firmware upgrades"}) {
+    EXPECT_FALSE(kavo_test::shows(texts, early)) << early;
+  }
+
+  ASSERT_EQ(held->run_all(), 1U);
+  driver->loop().request_frame();
+  driver->pump();
+  EXPECT_FALSE(pane->reading_status());
+  texts = kavo_test::page_texts(driver->root());
+  for (const auto* shown : {"System Firmware", "Update available", "Updates available", "Install firmware upgrades"}) {
+    EXPECT_TRUE(kavo_test::shows(texts, shown)) << shown;
+  }
+  EXPECT_FALSE(kavo_test::shows(texts, "Querying firmware inventory…"));
+}
+
 TEST_F(FirmwareInstallTest, FirmwareWorkRefusesMoreFirmwareWork) {
   auto pane = installing_pane();
   open(pane);
