@@ -2,11 +2,10 @@
 
 #include <sim/device_store.hpp>
 
+#include <kavo_test/password_record.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
-
-#include <openssl/evp.h>
 
 using sim::Json;
 
@@ -32,33 +31,6 @@ const Json fixture_users = {
       {{"name", "users"}, {"gid", 100}, {"members", {"alice", "bob"}}}}},
     {"automatic_login", "alice"},
 };
-
-std::vector<unsigned char> from_hex(const std::string& text) {
-  std::vector<unsigned char> bytes;
-  for (std::size_t index = 0; index + 1 < text.size(); index += 2) {
-    bytes.push_back(static_cast<unsigned char>(std::stoi(text.substr(index, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
-// Whether the stored record verifies the candidate, computed apart from the service.
-bool verifies(const Json& record, const std::string& candidate) {
-  if (record.value("algorithm", "") != "pbkdf2-sha256") {
-    return false;
-  }
-  auto salt = from_hex(record["salt"].get<std::string>());
-  auto expected = from_hex(record["hash"].get<std::string>());
-  std::vector<unsigned char> hash(expected.size());
-  PKCS5_PBKDF2_HMAC(candidate.data(),
-                    static_cast<int>(candidate.size()),
-                    salt.data(),
-                    static_cast<int>(salt.size()),
-                    record["iterations"].get<int>(),
-                    EVP_sha256(),
-                    static_cast<int>(hash.size()),
-                    hash.data());
-  return !expected.empty() && hash == expected;
-}
 
 class UsersService : public ::testing::Test {
 protected:
@@ -211,8 +183,8 @@ TEST_F(UsersService, StoresOnlyASaltedHashOfThePassword) {
   ASSERT_TRUE(os_actions::users::set_password("alice", password));
   const auto users = stored()["users"];
   const auto& record = users[2]["password"];
-  EXPECT_TRUE(verifies(record, password));
-  EXPECT_FALSE(verifies(record, "correct horse"));
+  EXPECT_TRUE(kavo_test::password_verifies(record, password));
+  EXPECT_FALSE(kavo_test::password_verifies(record, "correct horse"));
   EXPECT_NE(record["salt"], users[1]["password"]["salt"]) << "each hash has its own salt";
   EXPECT_EQ(kavo_test::read_file(device_file()).find("correct horse"), std::string::npos);
   EXPECT_EQ(passwd_file().find("correct"), std::string::npos);

@@ -12,6 +12,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/password_record.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/testing.hpp>
@@ -21,7 +22,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 #include <runtime_identity/unix.hpp>
 
 #include <array>
@@ -105,32 +105,7 @@ private:
   SystemUsersBackend system;
 };
 
-// Whether a stored password record verifies the candidate, computed apart
-// from the device.
-inline bool password_verifies(const Json& record, const std::string& candidate) {
-  auto bytes = [](const std::string& hex) {
-    std::vector<unsigned char> out;
-    for (std::size_t index = 0; index + 1 < hex.size(); index += 2) {
-      out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(index, 2), nullptr, 16)));
-    }
-    return out;
-  };
-  if (!record.is_object() || record.value("algorithm", "") != "pbkdf2-sha256") {
-    return false;
-  }
-  auto salt = bytes(record["salt"].get<std::string>());
-  auto expected = bytes(record["hash"].get<std::string>());
-  std::vector<unsigned char> hash(expected.size());
-  PKCS5_PBKDF2_HMAC(candidate.data(),
-                    static_cast<int>(candidate.size()),
-                    salt.data(),
-                    static_cast<int>(salt.size()),
-                    record["iterations"].get<int>(),
-                    EVP_sha256(),
-                    static_cast<int>(hash.size()),
-                    hash.data());
-  return !expected.empty() && hash == expected;
-}
+using kavo_test::password_verifies;
 
 // Whether any file under `folder` holds `text`.
 inline bool some_file_holds(const std::filesystem::path& folder, const std::string& text) {
