@@ -71,9 +71,7 @@ TEST(AgentModelsEndToEnd, TheTreeOffersWhatTheLocalModelsAllowAndAnAgentStagesTh
   const Json node = tree.json();
   EXPECT_EQ(node["type"], "settings.agent-models");
   const auto actions = ids_of(node["actions"]);
-  ASSERT_FALSE(actions.empty());
-  EXPECT_EQ(actions.front(), "open");
-  EXPECT_EQ(actions.back(), "stage-accelerator");
+  EXPECT_EQ(actions, (std::vector<std::string>{"open", "add-anthropic", "add-openai-compatible", "stage-accelerator"}));
   const Json& stage = node["actions"].back();
   EXPECT_EQ(stage["label"], "Set up accelerator support");
   EXPECT_EQ(stage["tags"], (Json{"device-local", "agent-models", "live-accelerator"}));

@@ -5,15 +5,19 @@
 // to the service on a worker, turns presses and the runner's requests into
 // those calls, reports each outcome as its status line and, for a request,
 // as the operation's outcome, and asks the service again while a download,
-// an installation or a staging is under way.
+// an installation or a staging is under way. Beside them it shows the
+// hosted and compatible model providers, rebuilt whenever the provider
+// configuration changes, whoever changed it.
 
 #include "cells/settings_cells.hpp"
 #include "local_models/local_model_service.hpp"
 #include "local_models/model_actions.hpp"
 #include "operations/agent_model_operation.hpp"
 #include "panes/agent_models/memory_fallback.hpp"
+#include "panes/agent_models/provider_card.hpp"
 #include "panes/frame/pane_frame.hpp"
 
+#include <agent_provider_config/provider_config.hpp>
 #include <channel/channel.hpp>
 #include <kavo_ui/instant.hpp>
 #include <kavo_ui/state_document.hpp>
@@ -103,6 +107,9 @@ private:
   void finish_call(const ServiceCall& finished, ServiceAnswer answer, kavo_ui::Instant now);
   std::string operation_text(const AgentModelOperation& operation) const;
   void set_status_line(std::optional<std::string> line);
+  // A provider handler's message becomes the status line; a configuration
+  // that differs from the one the page shows builds the page again.
+  void follow_providers();
 
   std::shared_ptr<const LocalModelService> service;
   std::filesystem::path meminfo;
@@ -119,6 +126,10 @@ private:
   std::optional<ServiceCall> call;
   // Whether a successful snapshot brings the local provider profile in step.
   bool sync_provider_on_refresh = false;
+  // The provider card's buffers and notice, shared with its handlers.
+  std::shared_ptr<ProviderCardState> providers = std::make_shared<ProviderCardState>();
+  // The configuration the page was last built from.
+  agent_provider_config::ProviderConfig shown_providers;
 };
 
 } // namespace settings::panes

@@ -33,6 +33,7 @@ constexpr std::string_view worker_stopped = "the local model service worker stop
 void AgentModelsPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContext& context) {
   kavo_ui::StateDocument& document = working_document(frame_document);
   take_answer(document, context.now);
+  follow_providers();
   if (seed_pending) {
     seed(document);
   }
@@ -46,10 +47,24 @@ void AgentModelsPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::Sync
     settle_taken_request(document);
     update(context.now);
   }
+  // The local profile may have moved with a snapshot taken above.
+  follow_providers();
   sync_content(document, context);
   // A changed page is built here, so its buttons read the document before
   // they are first drawn.
   build_changed_content(document, context);
+}
+
+void AgentModelsPane::follow_providers() {
+  if (auto notice = kavo_ui::take(providers->notice())) {
+    status_line = std::move(*notice);
+    request_rebuild();
+  }
+  auto current = agent_provider_config::ProviderConfig::load();
+  if (current != shown_providers) {
+    shown_providers = std::move(current);
+    request_rebuild();
+  }
 }
 
 // No press recorded before the pane existed counts; the first snapshot is

@@ -1,11 +1,13 @@
 // The local inference page, built whole from the pane's fields when what it
 // shows changed: the privacy notice, the status line, the accelerator setup,
-// the recommendation and one card per installed model.
+// the recommendation, one card per installed model and the providers.
 
 #include "panes/agent_models/accelerator_card.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/agent_models/model_card.hpp"
+#include "panes/agent_models/provider_card.hpp"
 #include "panes/agent_models/recommendation_card.hpp"
+#include "section_resources/agent_models_resource.hpp"
 
 #include "rows/setting_rows.hpp"
 
@@ -35,14 +37,19 @@ WidgetBox asking_card() {
 } // namespace
 
 std::unique_ptr<kavo_ui::Widget> AgentModelsPane::view() const {
+  // The provider buttons bind to the provider part of the section, which
+  // needs no snapshot: the window does not wait on the model manager here.
+  const auto section = agent_models_section(shown_providers, std::unexpected(std::string("not asked")));
   std::vector<WidgetBox> cards;
   cards.push_back(privacy_card());
   if (!loaded) {
     cards.push_back(asking_card());
+    cards.push_back(providers_card(providers, shown_providers, section));
     return section_box_wide(std::move(cards));
   }
   if (!service_available) {
     cards.push_back(unavailable_card());
+    cards.push_back(providers_card(providers, shown_providers, section));
     return section_box_wide(std::move(cards));
   }
   if (status_line) {
@@ -58,6 +65,7 @@ std::unique_ptr<kavo_ui::Widget> AgentModelsPane::view() const {
   for (const auto& model : snapshot.models) {
     cards.push_back(model_card(model, pending_remove));
   }
+  cards.push_back(providers_card(providers, shown_providers, section));
   return section_box_wide(std::move(cards));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Agent Models pane over a fake local model service: snapshots answered
 // in turn, calls that count, and the pane synced on a clock the test moves,
-// waiting for its worker's wake between syncs.
+// waiting for its worker's wake between syncs. The provider card reads a
+// simulated device in a temporary state folder.
 
 #include "operations/operation_text.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
@@ -177,6 +178,8 @@ protected:
     requests.publish(DeviceLocalRequest::of(operation));
   }
 
+  // The page reads the provider configuration of this simulated device.
+  kavo_test::XdgSandbox sandbox;
   kavo_test::TempDir dir;
   std::filesystem::path meminfo = dir / "meminfo";
   std::shared_ptr<FakeModels> models;

@@ -1,0 +1,246 @@
+#include "panes/agent_models/provider_card.hpp"
+
+#include "actions/control_button.hpp"
+#include "panes/agent_models/model_widgets.hpp"
+#include "rows/secret_field.hpp"
+#include "section_resources/agent_models_resource.hpp"
+#include "text/unicode_text.hpp"
+
+#include <kavo_model_gateway/model_gateway.hpp>
+#include <kavo_ui/widgets/spacer.hpp>
+#include <secrets/secret_text.hpp>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace settings::panes {
+namespace {
+
+using agent_provider_config::ModelDescriptor;
+using agent_provider_config::ProviderConfig;
+using agent_provider_config::ProviderPlacement;
+using agent_provider_config::ProviderProfile;
+using agent_provider_config::ProviderProtocol;
+using kavo_ui::boxed;
+
+constexpr std::string_view card_caption =
+    "Hosted and compatible endpoints are personal to this device. Credentials remain references in the system vault.";
+constexpr std::string_view endpoint_placeholder = "https://api.example.com/v1";
+constexpr std::string_view key_stored = "API key is stored in the Kavo vault.";
+constexpr std::string_view no_key = "No API key stored.";
+
+std::string_view placement_label(ProviderPlacement placement) {
+  switch (placement) {
+  case ProviderPlacement::local:
+    return "This device (local)";
+  case ProviderPlacement::private_network:
+    return "Private network";
+  case ProviderPlacement::hosted:
+    break;
+  }
+  return "Hosted provider";
+}
+
+std::string_view protocol_label(ProviderProtocol protocol) {
+  return protocol == ProviderProtocol::anthropic ? "Anthropic" : "OpenAI-compatible";
+}
+
+WidgetBox detail_input(const SharedText& buffer, const std::string& id, std::string_view placeholder) {
+  return boxed(kavo_ui::TextInput::local()
+                   .with_id(id)
+                   .with_placeholder(placeholder)
+                   .with_initial_value(buffer->get())
+                   .with_external_buffer(buffer));
+}
+
+WidgetBox gap() {
+  return horizontal_gap(button_gap);
+}
+
+// A button whose click runs the handler and hands its message to the pane.
+WidgetBox handler_button(std::string id,
+                         std::string label,
+                         const std::shared_ptr<ProviderCardState>& state,
+                         std::function<std::string()> handler) {
+  // The handler outlives no pane: it holds the state only weakly.
+  std::weak_ptr<ProviderCardState> weak = state;
+  return boxed(control_button(kavo_ui::Button(std::move(id), std::move(label)), [weak, handler = std::move(handler)] {
+    if (auto held = weak.lock()) {
+      held->notice().publish(handler());
+    }
+  }));
+}
+
+void add_provider(std::vector<WidgetBox>& items,
+                  const std::shared_ptr<ProviderCardState>& state,
+                  const ProviderConfig& config,
+                  const kavo_actions::Resource& section,
+                  const ProviderProfile& profile) {
+  const std::string& id = profile.id;
+  items.push_back(value_row(profile.display_label(), placement_label(profile.placement)));
+
+  auto details = state->details_for(profile);
+  items.push_back(detail_input(details.label, "agent-models-label-" + id, "Provider name"));
+  items.push_back(detail_input(details.endpoint, "agent-models-url-" + id, endpoint_placeholder));
+  items.push_back(detail_input(details.model, "agent-models-model-" + id, "Model ID"));
+
+  std::vector<WidgetBox> actions;
+  actions.push_back(handler_button("agent-models-save-provider-" + id, "Save details", state, [id, details] {
+    return save_provider_details(id, details);
+  }));
+  actions.push_back(gap());
+  const auto other = profile.protocol == ProviderProtocol::anthropic ? ProviderProtocol::openai_compatible
+                                                                     : ProviderProtocol::anthropic;
+  actions.push_back(boxed(provider_action_button(
+      section, id, "agent-models-protocol-" + id, "Use " + std::string(protocol_label(other)), "set-protocol")));
+  actions.push_back(gap());
+  actions.push_back(boxed(provider_action_button(section,
+                                                 id,
+                                                 "agent-models-enabled-" + id,
+                                                 profile.enabled ? "Disable" : "Enable",
+                                                 profile.enabled ? "disable" : "enable")));
+  actions.push_back(gap());
+  actions.push_back(
+      boxed(provider_action_button(section, id, "agent-models-remove-provider-" + id, "Remove provider", "remove")));
+  items.push_back(button_row(std::move(actions)));
+
+  items.push_back(value_row("Protocol", protocol_label(profile.protocol)));
+
+  auto key = state->key_for(id);
+  // A vault that cannot answer counts as holding no key.
+  const bool stored = kavo_model_gateway::secret_configured(id).value_or(false);
+  std::vector<WidgetBox> key_row;
+  key_row.push_back(boxed(secret_field(key, "agent-models-api-key-" + id, "API key (stored in Kavo vault)", true)));
+  key_row.push_back(gap());
+  key_row.push_back(
+      handler_button("agent-models-set-api-key-" + id, stored ? "Replace key" : "Save key", state, [id, key] {
+        return save_provider_api_key(id, *key);
+      }));
+  key_row.push_back(gap());
+  key_row.push_back(handler_button(
+      "agent-models-remove-api-key-" + id, "Remove key", state, [id] { return remove_provider_api_key(id); }));
+  items.push_back(button_row(std::move(key_row)));
+  items.push_back(caption_text(stored ? key_stored : no_key));
+
+  if (profile.selected_model) {
+    const bool is_default = config.default_provider == id;
+    items.push_back(boxed(provider_action_button(section,
+                                                 id,
+                                                 "agent-models-default-" + id,
+                                                 is_default ? "Default for new tasks" : "Use by default",
+                                                 "set-default")));
+  }
+}
+
+} // namespace
+
+ProviderCardState::~ProviderCardState() {
+  std::lock_guard held(keys_lock);
+  for (auto& [id, key] : keys) {
+    key->clear();
+  }
+}
+
+ProviderDetailBuffers ProviderCardState::details_for(const ProviderProfile& profile) {
+  std::lock_guard held(details_lock);
+  auto found = details.find(profile.id);
+  if (found == details.end()) {
+    found = details
+                .emplace(profile.id,
+                         ProviderDetailBuffers{
+                             std::make_shared<kavo_ui::TextBuffer>(profile.label),
+                             std::make_shared<kavo_ui::TextBuffer>(profile.endpoint),
+                             std::make_shared<kavo_ui::TextBuffer>(profile.selected_model.value_or(std::string()))})
+                .first;
+  }
+  return found->second;
+}
+
+SharedText ProviderCardState::key_for(const std::string& provider_id) {
+  std::lock_guard held(keys_lock);
+  auto& key = keys[provider_id];
+  if (!key) {
+    key = std::make_shared<kavo_ui::TextBuffer>();
+  }
+  return key;
+}
+
+std::string save_provider_details(const std::string& provider_id, const ProviderDetailBuffers& buffers) {
+  const std::string label = buffers.label->get();
+  const std::string endpoint = buffers.endpoint->get();
+  const std::string model = buffers.model->get();
+  auto config = ProviderConfig::load();
+  auto* profile = config.find(provider_id);
+  if (profile == nullptr) {
+    return "Provider is no longer available.";
+  }
+  profile->label = label;
+  profile->endpoint = endpoint;
+  if (!trim_white_space(model).empty()) {
+    if (std::ranges::find(profile->models, model, &ModelDescriptor::id) == profile->models.end()) {
+      profile->models.push_back(ModelDescriptor::from_model_id(model));
+    }
+    profile->selected_model = model;
+  }
+  if (auto saved = config.save(); !saved) {
+    return "Provider details were not saved: " + saved.error();
+  }
+  return "Provider details saved.";
+}
+
+std::string save_provider_api_key(const std::string& provider_id, kavo_ui::TextBuffer& key) {
+  auto typed = secrets::SecretText::take(key.get());
+  key.clear();
+  // The vault owns this copy and wipes it; `typed` wipes the other.
+  auto stored = kavo_model_gateway::set_api_key(provider_id, std::string(typed.view()));
+  if (!stored) {
+    return "API key was not saved: " + stored.error().display();
+  }
+  return "API key saved in the Kavo vault.";
+}
+
+std::string remove_provider_api_key(const std::string& provider_id) {
+  if (auto removed = kavo_model_gateway::remove_api_key(provider_id); !removed) {
+    return "API key was not removed: " + removed.error().display();
+  }
+  return "API key removed from the Kavo vault.";
+}
+
+kavo_ui::Button provider_action_button(const kavo_actions::Resource& section,
+                                       std::optional<std::string_view> provider_id,
+                                       std::string_view button_id,
+                                       std::string_view label,
+                                       std::string_view action) {
+  kavo_ui::Button button{std::string(button_id), std::string(label)};
+  if (auto binding = agent_model_action_binding(section, provider_id, action)) {
+    return std::move(button).on_action(std::move(*binding));
+  }
+  return std::move(button).with_enabled(false);
+}
+
+WidgetBox providers_card(const std::shared_ptr<ProviderCardState>& state,
+                         const ProviderConfig& config,
+                         const kavo_actions::Resource& section) {
+  std::vector<WidgetBox> items;
+  items.push_back(caption_text(card_caption));
+  std::vector<WidgetBox> adds;
+  adds.push_back(boxed(
+      provider_action_button(section, std::nullopt, "agent-models-add-anthropic", "Add Anthropic", "add-anthropic")));
+  adds.push_back(gap());
+  adds.push_back(boxed(provider_action_button(
+      section, std::nullopt, "agent-models-add-openai", "Add compatible API", "add-openai-compatible")));
+  items.push_back(button_row(std::move(adds)));
+  for (const auto& profile : config.providers) {
+    // The local model service keeps the device's own profile.
+    if (profile.placement != ProviderPlacement::local) {
+      add_provider(items, state, config, section, profile);
+    }
+  }
+  for (const auto& problem : config.validation_errors()) {
+    items.push_back(caption_text("Provider configuration: " + problem.message));
+  }
+  return card_box("Hosted and compatible providers", section_box(std::move(items)));
+}
+
+} // namespace settings::panes

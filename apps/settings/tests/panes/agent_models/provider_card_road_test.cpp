@@ -1,0 +1,327 @@
+// The provider card of the Agent Models page in the running window on a
+// simulated device: providers added and changed through the action road and
+// by clicks, details and API keys typed and saved, and the page following
+// the provider configuration whoever changes it.
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "panes/agent_models/agent_models_pane.hpp"
+
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/update_device.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace settings::panes::provider_card_road {
+namespace {
+
+using kavo_ui::RoadOutcome;
+using kavo_ui::testing::Driver;
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view agent_models_id = "settings.section:agent_models";
+constexpr std::string_view card_title = "Hosted and compatible providers";
+constexpr kavo_ui::SurfaceSize tall_window{1280, 4000, 1.0};
+const std::string typed_key = "sk-test-4f9c2a71d0e8b3";
+
+Json provider_json(const std::string& id, const std::string& label, const Json& models, const Json& selected) {
+  return {{"id", id},
+          {"label", label},
+          {"endpoint", "https://old.example.test/v1"},
+          {"models", models},
+          {"selected_model", selected},
+          {"protocol", "anthropic"},
+          {"enabled", true},
+          {"placement", "hosted"}};
+}
+
+Json model_json(const std::string& id) {
+  return {{"id", id},
+          {"display_name", id},
+          {"revision", nullptr},
+          {"context_window", 0},
+          {"vision", false},
+          {"face_recognition", false},
+          {"enabled", true}};
+}
+
+// Every text the document holds under its top-level keys.
+std::string document_texts(const kavo_ui::StateDocument& document) {
+  std::string all;
+  for (const auto& key : document.keys()) {
+    auto value = document.get(kavo_ui::ObjId::root(), key);
+    if (!value || !*value) {
+      continue;
+    }
+    if (const auto* scalar = (*value)->scalar(); scalar != nullptr && scalar->as_str() != nullptr) {
+      all += *scalar->as_str() + "\n";
+    }
+    if (auto text = (*value)->text_object()) {
+      all += document.text(*text).value_or("") + "\n";
+    }
+  }
+  return all;
+}
+
+class ProviderCardRoad : public ::testing::Test {
+protected:
+  void with_providers(const Json& providers, const Json& default_provider = nullptr) {
+    device.edit([&](Json& d) {
+      d["agent_providers"] = {{"providers", providers}, {"default_provider", default_provider}};
+    });
+  }
+  // A provider "work" listing m1 and m2, m1 selected.
+  void with_work_provider() {
+    with_providers(
+        Json::array({provider_json("work", "Old", Json::array({model_json("m1"), model_json("m2")}), "m1")}));
+  }
+
+  void open() {
+    kavo_ui::testing::DriverOptions options;
+    options.size = tall_window;
+    driver = std::move(Driver::open(settings_launch_description(), options).value());
+    road = &kavo_test::install_action_road(*driver);
+    dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::agent_models);
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return pane() != nullptr && !pane()->awaits_service(); }));
+  }
+
+  AgentModelsPane* pane() { return kavo_test::find_widget<AgentModelsPane>(driver->root()); }
+
+  // The card's texts after its title, through the end of the page.
+  std::vector<std::string> card() {
+    auto texts = kavo_test::page_texts(driver->root());
+    auto found = std::find(texts.begin(), texts.end(), card_title);
+    return found == texts.end() ? std::vector<std::string>{} : std::vector<std::string>(std::next(found), texts.end());
+  }
+  bool card_shows(std::string_view text) { return kavo_test::shows(card(), text); }
+  // The text right after `label` in the card: a value row's value.
+  std::string card_value(std::string_view label) {
+    auto texts = card();
+    auto found = std::find(texts.begin(), texts.end(), label);
+    return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
+  }
+  std::string status_line() {
+    auto texts = kavo_test::page_texts(driver->root());
+    auto found = std::find(texts.begin(), texts.end(), "Local model service");
+    return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
+  }
+
+  kavo_ui::Button* button(std::string_view id) { return kavo_test::find_widget<kavo_ui::Button>(driver->root(), id); }
+  kavo_ui::TextInput* field(std::string_view id) {
+    return kavo_test::find_widget<kavo_ui::TextInput>(driver->root(), id);
+  }
+  void click_on(const kavo_ui::Widget& widget) {
+    const auto at = widget.get_rect();
+    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+    driver->pump();
+  }
+  // A click on the button and the frames that carry its invocation out.
+  void click(std::string_view id) {
+    auto* pressed = button(id);
+    ASSERT_NE(pressed, nullptr) << id;
+    click_on(*pressed);
+    driver->run_frame();
+    driver->pump();
+  }
+  // Replaces the field's text as a person would: select all, then type.
+  void type_into(std::string_view id, const std::string& text) {
+    auto* typed = field(id);
+    ASSERT_NE(typed, nullptr) << id;
+    click_on(*typed);
+    driver->inject(kavo_ui::Event{
+        kavo_ui::Event::KeyPress{kavo_ui::KeyCode::Character, false, kavo_ui::Modifiers{.control = true}, "a"}});
+    if (text.empty()) {
+      driver->key(kavo_ui::KeyCode::Backspace);
+    } else {
+      driver->type_text(text);
+    }
+    driver->pump();
+  }
+
+  Json providers() { return device.document()["agent_providers"]["providers"]; }
+  Json provider(const std::string& id) {
+    for (const auto& entry : providers()) {
+      if (entry["id"] == id) {
+        return entry;
+      }
+    }
+    return nullptr;
+  }
+  Json stored_keys() { return device.document()["model_gateway"]["keys"]; }
+
+  kavo_test::UpdateDevice device;
+  std::unique_ptr<Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
+};
+
+TEST_F(ProviderCardRoad, AnAgentAddsAProviderAndSetsItsDetails) {
+  open();
+  auto added = kavo_test::invoke_on_road(*driver, *road, agent_models_id, "add-anthropic");
+  ASSERT_TRUE(added) << added.error();
+  EXPECT_EQ(added->kind, RoadOutcome::Kind::completed) << added->message;
+  ASSERT_EQ(providers().size(), 1U);
+  const std::string id = providers()[0]["id"];
+  EXPECT_EQ(providers()[0]["protocol"], "anthropic");
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return card_shows("Anthropic"); }))
+      << "the page follows the configuration though the section stayed shown";
+  EXPECT_EQ(card_value("Anthropic"), "Hosted provider");
+  EXPECT_EQ(card_value("Protocol"), "Anthropic");
+  EXPECT_TRUE(card_shows("No API key stored."));
+  EXPECT_FALSE(card_shows("Use by default")) << "no model selected yet";
+
+  const std::string node = "settings.agent-provider:" + id;
+  auto refused = kavo_test::invoke_on_road(
+      *driver, *road, node, "set-details", kavo_actions::ActionArgs{Json{{"endpoint", "https://api.example.test/v1"}}});
+  EXPECT_FALSE(refused) << "a missing label is refused before anything runs";
+  EXPECT_EQ(provider(id)["label"], "Anthropic");
+
+  auto details = kavo_test::invoke_on_road(
+      *driver,
+      *road,
+      node,
+      "set-details",
+      kavo_actions::ActionArgs{Json{{"label", "Work"}, {"endpoint", "https://api.example.test/v1"}, {"model", "m1"}}});
+  ASSERT_TRUE(details) << details.error();
+  EXPECT_EQ(details->kind, RoadOutcome::Kind::completed) << details->message;
+  const auto changed = provider(id);
+  EXPECT_EQ(changed["label"], "Work");
+  EXPECT_EQ(changed["endpoint"], "https://api.example.test/v1");
+  EXPECT_EQ(changed["selected_model"], "m1");
+  ASSERT_EQ(changed["models"].size(), 1U);
+  EXPECT_EQ(changed["models"][0]["id"], "m1");
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return card_shows("Use by default"); }));
+  EXPECT_EQ(card_value("Work"), "Hosted provider");
+}
+
+TEST_F(ProviderCardRoad, WithOnlyTheLocalProfileTheCardOffersTheTwoAdds) {
+  with_providers(Json::array({{{"id", "local-vllm"},
+                               {"label", "This device (local)"},
+                               {"endpoint", "http://127.0.0.1:8000/v1"},
+                               {"models", Json::array()},
+                               {"selected_model", nullptr},
+                               {"protocol", "openai-compatible"},
+                               {"enabled", true},
+                               {"placement", "local"}}}));
+  open();
+  EXPECT_EQ(card(),
+            (std::vector<std::string>{"Hosted and compatible endpoints are personal to this device. Credentials remain "
+                                      "references in the system vault.",
+                                      "Add Anthropic",
+                                      "Add compatible API"}));
+
+  click("agent-models-add-openai");
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return card_shows("OpenAI-compatible"); }));
+  ASSERT_EQ(providers().size(), 2U);
+  EXPECT_EQ(providers()[1]["protocol"], "openai-compatible");
+  EXPECT_EQ(card_value("Protocol"), "OpenAI-compatible");
+  ASSERT_NE(button("agent-models-protocol-" + providers()[1]["id"].get<std::string>()), nullptr);
+  EXPECT_EQ(button("agent-models-protocol-" + providers()[1]["id"].get<std::string>())->label(), "Use Anthropic");
+}
+
+TEST_F(ProviderCardRoad, SaveDetailsStoresWhatWasTyped) {
+  struct Case {
+    std::string name;
+    std::string model;
+    std::string selected;
+    std::vector<std::string> listed;
+  };
+  const std::vector<Case> cases = {
+      {"blank model: label and endpoint only", "   ", "m1", {"m1", "m2"}},
+      {"a listed model is selected, not added", "m2", "m2", {"m1", "m2"}},
+      {"a new model is added and selected", "m3", "m3", {"m1", "m2", "m3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    with_work_provider();
+    open();
+    type_into("agent-models-label-work", "Work");
+    type_into("agent-models-url-work", "https://api.example.test/v1");
+    type_into("agent-models-model-work", c.model);
+    click("agent-models-save-provider-work");
+    EXPECT_EQ(status_line(), "Provider details saved.");
+    const auto saved = provider("work");
+    EXPECT_EQ(saved["label"], "Work");
+    EXPECT_EQ(saved["endpoint"], "https://api.example.test/v1");
+    EXPECT_EQ(saved["selected_model"], c.selected);
+    std::vector<std::string> listed;
+    for (const auto& model : saved["models"]) {
+      listed.push_back(model["id"]);
+    }
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(card_value("Work"), "Hosted provider");
+    driver.reset();
+  }
+}
+
+TEST_F(ProviderCardRoad, SaveDetailsReportsASaveThatFailed) {
+  with_work_provider();
+  open();
+  type_into("agent-models-label-work", "Typed");
+  device.fault("agent_providers.save", "disk full");
+  click("agent-models-save-provider-work");
+  EXPECT_TRUE(status_line().starts_with("Provider details were not saved: ")) << status_line();
+  EXPECT_EQ(provider("work")["label"], "Old");
+  ASSERT_NE(field("agent-models-label-work"), nullptr);
+  EXPECT_EQ(field("agent-models-label-work")->text(), "Typed") << "unsaved text survives the rebuild";
+}
+
+TEST_F(ProviderCardRoad, KeysAreSavedReplacedAndRemovedAndGoNowhereElse) {
+  with_work_provider();
+  open();
+  const std::string key_field = "agent-models-api-key-work";
+  const std::string save_key = "agent-models-set-api-key-work";
+  ASSERT_NE(button(save_key), nullptr);
+  EXPECT_EQ(button(save_key)->label(), "Save key");
+
+  type_into(key_field, typed_key);
+  click(save_key);
+  EXPECT_EQ(status_line(), "API key saved in the Kavo vault.");
+  EXPECT_EQ(stored_keys()["work"], typed_key);
+  EXPECT_EQ(button(save_key)->label(), "Replace key");
+  EXPECT_TRUE(card_shows("API key is stored in the Kavo vault."));
+  EXPECT_EQ(field(key_field)->text(), "");
+  EXPECT_EQ(field(key_field)->external_buffer()->get(), "");
+
+  click(save_key);
+  EXPECT_EQ(status_line(), "API key was not saved: the API key is empty");
+  EXPECT_EQ(stored_keys()["work"], typed_key) << "the stored key stays";
+
+  device.fault("model_gateway.set_api_key", "vault locked");
+  type_into(key_field, "sk-other-key");
+  click(save_key);
+  EXPECT_TRUE(status_line().starts_with("API key was not saved: ")) << status_line();
+  EXPECT_EQ(field(key_field)->text(), "") << "the typed key is gone though the vault refused it";
+  EXPECT_EQ(stored_keys()["work"], typed_key);
+
+  click("agent-models-remove-api-key-work");
+  EXPECT_EQ(status_line(), "API key removed from the Kavo vault.");
+  EXPECT_FALSE(stored_keys().contains("work"));
+  EXPECT_EQ(button(save_key)->label(), "Save key");
+  EXPECT_TRUE(card_shows("No API key stored."));
+
+  // The key was only ever in the vault's section: no other file of the
+  // sandbox, no other part of the device, no state document holds it.
+  EXPECT_EQ(document_texts(pane()->own_document()).find(typed_key), std::string::npos);
+  Json rest = device.document();
+  rest.erase("model_gateway");
+  EXPECT_EQ(rest.dump().find(typed_key), std::string::npos);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(device.sandbox.dir.path())) {
+    if (entry.is_regular_file() && entry.path() != device.file()) {
+      EXPECT_EQ(kavo_test::read_file(entry.path()).find(typed_key), std::string::npos) << entry.path();
+    }
+  }
+}
+
+} // namespace
+} // namespace settings::panes::provider_card_road

@@ -1,0 +1,46 @@
+// The provider card's buffers: kept across rebuilds, and every typed key
+// wiped when the pane's state goes, whoever still holds the buffer.
+
+#include "panes/agent_models/provider_card.hpp"
+
+#include <kavo_test/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+namespace settings::panes::provider_card_test {
+namespace {
+
+TEST(ProviderCardState, KeepsTypedTextAndWipesKeysWhenDropped) {
+  auto state = std::make_shared<ProviderCardState>();
+  agent_provider_config::ProviderProfile profile;
+  profile.id = "p";
+  profile.label = "Stored";
+  auto details = state->details_for(profile);
+  details.label->set("Typed");
+  profile.label = "Changed meanwhile";
+  EXPECT_EQ(state->details_for(profile).label->get(), "Typed") << "an existing entry stays in use";
+  EXPECT_EQ(state->details_for(profile).label, details.label);
+
+  auto key = state->key_for("p");
+  key->set("sk-typed");
+  EXPECT_EQ(state->key_for("p"), key);
+  state.reset();
+  EXPECT_EQ(key->get(), "") << "the page's field may outlive the pane a moment; the key does not";
+  EXPECT_EQ(details.label->get(), "Typed");
+}
+
+TEST(ProviderCardHandlers, SavingDetailsOfAProviderRemovedMeanwhileWritesNothing) {
+  kavo_test::XdgSandbox sandbox;
+  agent_provider_config::ProviderConfig config;
+  config.providers.push_back(
+      agent_provider_config::ProviderProfile::hosted(agent_provider_config::ProviderProtocol::anthropic));
+  ASSERT_TRUE(config.save());
+  ProviderDetailBuffers typed{std::make_shared<kavo_ui::TextBuffer>("Work"),
+                              std::make_shared<kavo_ui::TextBuffer>("https://e.example/v1"),
+                              std::make_shared<kavo_ui::TextBuffer>("m1")};
+  EXPECT_EQ(save_provider_details("gone", typed), "Provider is no longer available.");
+  EXPECT_EQ(agent_provider_config::ProviderConfig::load(), config);
+}
+
+} // namespace
+} // namespace settings::panes::provider_card_test
