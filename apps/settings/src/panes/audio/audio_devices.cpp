@@ -4,8 +4,7 @@
 // operation. Anything refused or failed is written back, so the control
 // shows the applied value again.
 
-#include "panes/audio/audio_keys.hpp"
-#include "panes/audio/audio_pane.hpp"
+#include "panes/audio/audio_names.hpp"
 
 #include "actions/state_values.hpp"
 #include "prefs/settings_document.hpp"
@@ -18,19 +17,9 @@
 namespace settings::panes {
 namespace {
 
-namespace keys = audio_keys;
-using namespace audio_operation;
-using kavo_ui::ObjId;
-using kavo_ui::ScalarValue;
-using kavo_ui::StateDocument;
-using media::audio::AudioCard;
-using media::audio::AudioNode;
-using media::audio::AudioStream;
+using namespace audio_names;
 
-constexpr std::string_view no_answer = "the worker stopped without an answer";
 constexpr std::string_view route_gone = "audio route is no longer available";
-// A stream volume closer than this to the applied one is no change.
-constexpr float volume_threshold = 0.001F;
 
 // What a change reports.
 struct GraphTexts {
@@ -309,7 +298,7 @@ void AudioPane::set_stream_volume(StateDocument& document, const AudioStream& st
   const auto value = static_cast<float>(*recorded);
   auto remembered = stream_volumes.find(stream.id);
   const float applied = remembered != stream_volumes.end() ? remembered->second : value;
-  if (!(std::fabs(value - applied) > volume_threshold)) {
+  if (!(std::fabs(value - applied) > change_threshold)) {
     return;
   }
   // The gate sees the value as it was requested, not its 32-bit neighbour.
@@ -418,7 +407,7 @@ void AudioPane::drain_graph_answers(StateDocument& document) {
     GraphChange change = std::move(graph_changes[i]);
     graph_changes.erase(graph_changes.begin() + static_cast<std::ptrdiff_t>(i));
     take_graph_answer(
-        document, std::move(change), received ? std::move(*received) : std::unexpected(std::string(no_answer)));
+        document, std::move(change), received ? std::move(*received) : std::unexpected(std::string(worker_stopped)));
   }
 }
 

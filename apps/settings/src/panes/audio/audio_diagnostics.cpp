@@ -3,8 +3,7 @@
 // in memory. Both run inside the audio runtime; the pane holds their handles
 // and asks them once per sync, so nothing here waits.
 
-#include "panes/audio/audio_keys.hpp"
-#include "panes/audio/audio_pane.hpp"
+#include "panes/audio/audio_names.hpp"
 
 #include "actions/state_values.hpp"
 #include "state/local_state.hpp"
@@ -15,9 +14,7 @@
 namespace settings::panes {
 namespace {
 
-namespace keys = audio_keys;
-using namespace audio_operation;
-using kavo_ui::StateDocument;
+using namespace audio_names;
 
 constexpr auto meter_length = std::chrono::seconds(8);
 // A level that moved less than this is not shown again.

@@ -4,8 +4,7 @@
 // only for exactly its own running operation; anything refused or failed is
 // written back, so the control shows the applied value again.
 
-#include "panes/audio/audio_keys.hpp"
-#include "panes/audio/audio_pane.hpp"
+#include "panes/audio/audio_names.hpp"
 
 #include "actions/state_values.hpp"
 #include "prefs/settings_document.hpp"
@@ -20,18 +19,11 @@
 namespace settings::panes {
 namespace {
 
-namespace keys = audio_keys;
-using namespace audio_operation;
-using kavo_ui::ObjId;
-using kavo_ui::ScalarValue;
-using kavo_ui::StateDocument;
+using namespace audio_names;
 
 constexpr std::string_view dispatch_failed = "audio pane dispatch failed";
 constexpr std::string_view prefs_failed = "failed to persist audio prefs";
 constexpr std::string_view prefs_failure = "Audio preference could not be saved: ";
-constexpr std::string_view worker_stopped = "the worker stopped without an answer";
-// A level closer than this to the applied one is no change.
-constexpr float level_threshold = 0.001F;
 
 // What one control shows and reports about its changes.
 struct LevelTexts {
@@ -102,11 +94,24 @@ AudioOperation operation_of(LevelControl control, double value) {
 // threshold.
 std::optional<double> changed_level(const StateDocument& document, std::string_view key, float applied) {
   auto recorded = read_state_number(document, ObjId::root(), key);
-  if (!recorded || !(std::fabs(static_cast<float>(*recorded) - applied) > level_threshold)) {
+  if (!recorded || !(std::fabs(static_cast<float>(*recorded) - applied) > change_threshold)) {
     return std::nullopt;
   }
   return recorded;
 }
+
+// The value a level or mute request asks for, mute as 1 or 0.
+double level_value_of(const AudioOperation& operation) {
+  if (const auto* volume = std::get_if<SetOutputVolume>(&operation)) {
+    return volume->value;
+  }
+  if (const auto* input = std::get_if<SetInputVolume>(&operation)) {
+    return input->value;
+  }
+  return std::get<SetOutputMuted>(operation).muted ? 1.0 : 0.0;
+}
+
+constexpr LevelControl level_controls[] = {LevelControl::output_volume, LevelControl::input_level, LevelControl::mute};
 
 std::optional<bool> changed_flag(const StateDocument& document, std::string_view key, bool applied) {
   auto recorded = read_state_bool(document, ObjId::root(), key);
@@ -159,13 +164,67 @@ void AudioPane::put_back(StateDocument& document, LevelControl control) const {
   }
 }
 
+bool AudioPane::level_holds(LevelControl control, double value) const {
+  if (control == LevelControl::mute) {
+    return (value != 0.0) == muted;
+  }
+  return !(std::fabs(static_cast<float>(value) - static_cast<float>(applied_level(control))) > change_threshold);
+}
+
+std::optional<double> AudioPane::recorded_level(const StateDocument& document, LevelControl control) const {
+  const auto& key = texts_of(control).key;
+  if (control == LevelControl::mute) {
+    auto recorded = read_state_bool(document, ObjId::root(), key);
+    return recorded ? std::optional(*recorded ? 1.0 : 0.0) : std::nullopt;
+  }
+  return read_state_number(document, ObjId::root(), key);
+}
+
+void AudioPane::take_fresh_levels(const StateDocument& document) {
+  for (auto control : level_controls) {
+    const auto index = static_cast<std::size_t>(control);
+    auto recorded = recorded_level(document, control);
+    fresh_levels[index] = recorded != seen_levels[index] ? recorded : std::nullopt;
+  }
+}
+
+void AudioPane::remember_levels(const StateDocument& document) {
+  for (auto control : level_controls) {
+    seen_levels[static_cast<std::size_t>(control)] = recorded_level(document, control);
+  }
+}
+
+// A held arrow key records its next step while the first one's request is on
+// its way, and the busy runner refuses that step: written over by the
+// request, the step would be lost and the slider would jump back. A value
+// recorded since the pane's last sync is kept instead and follows the
+// request's change; one the pane saw before is older than the request.
+bool AudioPane::keeps_newer_level(const StateDocument& document, const AudioOperation& request) const {
+  auto control = level_control_of(request);
+  if (!control || level_changes[static_cast<std::size_t>(*control)]) {
+    return false;
+  }
+  const auto& fresh = fresh_levels[static_cast<std::size_t>(*control)];
+  return fresh && recorded_level(document, *control) == fresh && *fresh != level_value_of(request);
+}
+
 void AudioPane::set_levels(StateDocument& document) {
-  for (auto control : {LevelControl::output_volume, LevelControl::input_level, LevelControl::mute}) {
+  for (auto control : level_controls) {
     if (level_changes[static_cast<std::size_t>(control)]) {
       // The running change's answer starts the next with what is wanted then.
       continue;
     }
     auto recorded = wanted_level(document, control);
+    if (kept_level == control && taken_request) {
+      // The request's own value first; the newer one follows its answer.
+      const double requested = level_value_of(*taken_request);
+      if (!level_holds(control, requested)) {
+        start_level_change(control, requested);
+      } else if (recorded) {
+        start_level_change(control, *recorded);
+      }
+      continue;
+    }
     if (!recorded) {
       continue;
     }
@@ -208,7 +267,7 @@ void AudioPane::start_level_change(LevelControl control, double value) {
 }
 
 void AudioPane::drain_level_answers(StateDocument& document) {
-  for (auto control : {LevelControl::output_volume, LevelControl::input_level, LevelControl::mute}) {
+  for (auto control : level_controls) {
     auto& pending = level_changes[static_cast<std::size_t>(control)];
     if (!pending) {
       continue;

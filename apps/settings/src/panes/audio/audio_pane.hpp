@@ -113,6 +113,12 @@ private:
   double applied_level(LevelControl control) const;
   std::optional<double> wanted_level(const kavo_ui::StateDocument& document, LevelControl control) const;
   void put_back(kavo_ui::StateDocument& document, LevelControl control) const;
+  bool level_holds(LevelControl control, double value) const;
+  // The control's recorded value, mute as 1 or 0.
+  std::optional<double> recorded_level(const kavo_ui::StateDocument& document, LevelControl control) const;
+  void take_fresh_levels(const kavo_ui::StateDocument& document);
+  void remember_levels(const kavo_ui::StateDocument& document);
+  bool keeps_newer_level(const kavo_ui::StateDocument& document, const AudioOperation& request) const;
   // What the page shows while a change of the control runs.
   std::optional<std::string> level_change_text(LevelControl control) const;
   // Balance, then mono.
@@ -202,6 +208,13 @@ private:
   std::optional<AudioOperation> taken_request;
   // The changes on their way, by control.
   std::array<std::optional<LevelChange>, 3> level_changes;
+  // Each level's recorded value as the pane's last sync left it, and the
+  // ones recorded since, as this sync found them.
+  std::array<std::optional<double>, 3> seen_levels;
+  std::array<std::optional<double>, 3> fresh_levels;
+  // The control of the request taken in this sync when its key keeps a newer
+  // value the person recorded while the request travelled.
+  std::optional<LevelControl> kept_level;
   // A level or mute request that waits for its control's change to answer.
   std::optional<AudioOperation> open_level_request;
   // The graph changes on their way.

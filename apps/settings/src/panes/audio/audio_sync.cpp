@@ -1,8 +1,7 @@
 // The Sound pane's sync: the topology poll, the first seed, the request from
 // the cell, and the handlers while an audio operation runs.
 
-#include "panes/audio/audio_keys.hpp"
-#include "panes/audio/audio_pane.hpp"
+#include "panes/audio/audio_names.hpp"
 
 #include "actions/state_values.hpp"
 
@@ -13,14 +12,7 @@
 namespace settings::panes {
 namespace {
 
-namespace keys = audio_keys;
-using namespace audio_operation;
-using kavo_ui::ObjId;
-using kavo_ui::ScalarValue;
-using kavo_ui::StateDocument;
-using media::audio::AudioGraph;
-using media::audio::AudioNode;
-using media::audio::AudioStream;
+using namespace audio_names;
 
 constexpr auto poll_interval = std::chrono::milliseconds(1500);
 
@@ -147,6 +139,8 @@ bool is_audio_operation_text(const OperationStatus& status) {
 
 void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& context) {
   StateDocument& document = working_document(frame_document);
+  // Before anything the pane writes itself.
+  take_fresh_levels(document);
   if (seed_pending) {
     start_wpctl_read();
   }
@@ -171,11 +165,13 @@ void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
   // Before the intake, so a seed never overwrites a request for a stream.
   seed_streams(document);
   taken_request.reset();
+  kept_level.reset();
   take_request(document);
   // Recorded values wait in the document until an audio operation runs.
   if (!status_attached || is_audio_operation_text(status_cell.snapshot())) {
     run_handlers(document);
   }
+  remember_levels(document);
   sync_content(document, context);
 }
 
@@ -296,8 +292,12 @@ void AudioPane::take_request(StateDocument& document) {
     finish_operation(*request, std::unexpected(std::string(*missing)));
     return;
   }
-  auto [key, value] = request_entry(graph, *request);
-  put_state(document, key, std::move(value));
+  if (keeps_newer_level(document, *request)) {
+    kept_level = level_control_of(*request);
+  } else {
+    auto [key, value] = request_entry(graph, *request);
+    put_state(document, key, std::move(value));
+  }
   // The sync's handlers carry it out: the operation runs from now on.
   running_request = *request;
   taken_request = std::move(*request);

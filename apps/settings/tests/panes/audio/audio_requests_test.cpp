@@ -115,6 +115,44 @@ TEST(AudioRequests, ADragRunsOneChangeAtATimeAndEndsAtItsLastValue) {
   EXPECT_FALSE(kavo_test::shows(kavo_test::page_texts(*attached.pane.fresh_page()), "Setting output volume to 55%…"));
 }
 
+// A value the person records while a request of the same control is on its
+// way (a held key's next step, refused by the busy runner) is not written
+// over by the request: it follows the request's change. One the pane had
+// already seen is older than the request and gives way to it.
+TEST(AudioRequests, AValueRecordedWhileARequestTravelsFollowsIt) {
+  struct Case {
+    std::string_view name;
+    double recorded;
+    bool seen_before;
+    AudioOperation request;
+    std::string_view message;
+    double volume;
+  };
+  const Case cases[] = {
+      {"a newer step", 0.75, false, SetOutputVolume{0.7}, "Output volume set to 70%.", 0.75},
+      {"the request already holds", 0.7, false, SetOutputVolume{0.65}, "Output volume set to 70%.", 0.7},
+      {"an older value", 0.75, true, SetOutputVolume{0.7}, "Output volume set to 70%.", 0.7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioDevice device;
+    AttachedPane attached;
+    attached.open();
+    attached.record("audio.volume", kavo_ui::ScalarValue::f64(c.recorded));
+    if (c.seen_before) {
+      attached.sync();
+    }
+    attached.request(c.request);
+    for (int round = 0; round < 4; ++round) {
+      attached.settle();
+    }
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text_of(c.request), std::string(c.message)));
+    EXPECT_EQ(device.audio()["sinks"][0]["volume"], c.volume);
+    EXPECT_EQ(attached.held->waiting(), 0U);
+    EXPECT_EQ(attached.number("audio.volume"), c.volume) << "the slider stays where it was left";
+  }
+}
+
 // A change whose worker gives no answer of its own fails its request and
 // puts the control back; the next change runs again.
 TEST(AudioRequests, AChangeWithoutAnAnswerFailsAndPutsTheControlBack) {

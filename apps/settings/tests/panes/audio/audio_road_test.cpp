@@ -10,13 +10,19 @@
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/slider.hpp>
 #include <logging/log.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
+#include <kavo_ui/widgets/slider.hpp>
+#include <thread>
 
 namespace settings::panes {
 namespace {
@@ -32,13 +38,28 @@ std::vector<std::string> sound_page(const kavo_ui::Widget& root) {
   return std::vector<std::string>(output, texts.end());
 }
 
+// Tall enough for every card of the page, so each control can be clicked
+// where it is drawn.
+constexpr kavo_ui::SurfaceSize tall_window{1280, 1800, 1.0};
+
 class AudioRoad : public ::testing::Test {
 protected:
-  void open() {
-    auto opened = Driver::open(settings_launch_description());
+  void open(std::optional<kavo_ui::SurfaceSize> size = std::nullopt) {
+    kavo_ui::testing::DriverOptions options;
+    options.size = size;
+    auto opened = Driver::open(settings_launch_description(), options);
     ASSERT_TRUE(opened) << opened.error();
     driver = std::move(*opened);
     driver->run_frame();
+  }
+
+  // The Sound page in a tall window with the action road that agents and
+  // bound controls take.
+  void open_page_on_road() {
+    open(tall_window);
+    road = &kavo_test::install_action_road(*driver);
+    app().select_section(SettingsSection::sound);
+    driver->pump();
   }
 
   SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
@@ -49,8 +70,51 @@ protected:
         *driver, sound_section(), action, args, ++tickets, kavo_test::worker_patience);
   }
 
+  // "kind: message" of an agent's invocation on the road.
+  std::string agent(std::string_view resource, std::string_view action, const Json& args) {
+    auto outcome = kavo_test::invoke_on_road(
+        *driver, *road, resource, action, kavo_actions::ActionArgs{args}, kavo_test::worker_patience);
+    if (!outcome) {
+      return "refused: " + outcome.error();
+    }
+    return std::string(kavo_ui::outcome_kind_name(outcome->kind)) + ": " + outcome->message;
+  }
+
+  const kavo_ui::Dropdown* dropdown(std::string_view id) {
+    return kavo_test::find_control<kavo_ui::Dropdown>(driver->root(), id);
+  }
+
+  // Opens the dropdown with a click, clicks the option and runs the window
+  // until the change it starts has ended; "kind: message" of its end.
+  std::string click_choice(std::string_view id, std::string_view option) {
+    const auto* closed = dropdown(id);
+    if (closed == nullptr) {
+      return "no dropdown " + std::string(id);
+    }
+    const auto at = closed->get_rect();
+    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+    const auto* opened = dropdown(id);
+    if (opened == nullptr || !opened->is_open()) {
+      return "the list did not open";
+    }
+    const auto& options = opened->options();
+    const auto index = std::ranges::find(options, option) - options.begin();
+    const auto entry = opened->option_rect(static_cast<std::size_t>(index));
+    if (!entry) {
+      return "no entry " + std::string(option);
+    }
+    const auto before = road->last_notice();
+    driver->click({(entry->x0 + entry->x1) / 2, (entry->y0 + entry->y1) / 2});
+    if (!kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && road->last_notice() != before; })) {
+      return "no outcome";
+    }
+    driver->pump();
+    return std::string(kavo_ui::outcome_kind_name(road->last_notice()->kind)) + ": " + road->last_notice()->message;
+  }
+
   AudioDevice device;
   std::unique_ptr<Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
   std::uint64_t tickets = 0;
 };
 
@@ -142,6 +206,66 @@ TEST_F(AudioRoad, TheSoundPageShowsItsCards) {
     ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
   }
   EXPECT_EQ(driver->pump(), 0U) << "an idle Sound page settles";
+}
+
+TEST_F(AudioRoad, ACardsProfileChosenWithClicksChangesTheDeviceAndThePage) {
+  open_page_on_road();
+  EXPECT_EQ(agent("settings.audio-device:40", "profile", Json{{"choice", "Off"}}),
+            "succeeded: Audio device profile changed.");
+  EXPECT_EQ(device.audio()["cards"][0]["active_profile"], 0);
+  ASSERT_NE(dropdown("audio.profile.40"), nullptr);
+  EXPECT_EQ(kavo_test::shown_choice(*dropdown("audio.profile.40")), "Off");
+
+  EXPECT_EQ(click_choice("audio.profile.40", "Analog Stereo Duplex"), "succeeded: Audio device profile changed.");
+  EXPECT_EQ(device.audio()["cards"][0]["active_profile"], 1);
+  EXPECT_EQ(kavo_test::shown_choice(*dropdown("audio.profile.40")), "Analog Stereo Duplex");
+  EXPECT_EQ(road->last_notice()->operation,
+            R"(settings.audio-operation:{"SetDeviceProfile":{"device_id":40,"profile_index":1}})");
+
+  // The application and recording cards, below the first window's height.
+  const auto page = sound_page(driver->root());
+  const auto applications = std::ranges::find(page, "Applications");
+  ASSERT_NE(applications, page.end());
+  EXPECT_EQ(
+      std::vector<std::string>(applications, page.end()),
+      (std::vector<std::string>{
+          "Applications", "Firefox", "AudioStream", "Volume", "Mute", "Recording", "No applications are recording."}));
+  if (const char* shot = std::getenv("KAVO_SOUND_STREAMS_PNG")) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  }
+}
+
+// A held arrow key under load: two steps arrive in one frame, and the
+// second is refused by the runner while the first one's change runs. Every
+// step still reaches the device, and the slider stays where it was left.
+TEST_F(AudioRoad, AHeldArrowKeyMovesTheVolumeByEveryStep) {
+  open_page_on_road();
+  auto slider = [&] { return kavo_test::find_control<kavo_ui::Slider>(driver->root(), "audio.volume"); };
+  ASSERT_NE(slider(), nullptr);
+  const auto at = slider()->get_rect();
+  driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0; }));
+  driver->pump();
+  const double start = slider()->value();
+  ASSERT_NEAR(device.audio()["sinks"][0]["volume"].get<double>(), start, 1e-6);
+
+  for (int round = 0; round < 3; ++round) {
+    for (int step = 0; step < 2; ++step) {
+      driver->surface().push_event(
+          kavo_ui::Event{kavo_ui::Event::KeyPress{kavo_ui::KeyCode::ArrowRight, true, {}, {}}});
+    }
+    driver->pump();
+  }
+  const double wanted = start + 6 * 0.05;
+  ASSERT_TRUE(kavo_test::run_until(*driver,
+                                   [&] {
+                                     return road->in_flight() == 0 &&
+                                            std::fabs(device.audio()["sinks"][0]["volume"].get<double>() - wanted) <
+                                                1e-6;
+                                   }))
+      << "the device ends at " << device.audio()["sinks"][0]["volume"];
+  driver->pump();
+  EXPECT_NEAR(slider()->value(), wanted, 1e-6);
 }
 
 TEST_F(AudioRoad, AOneChannelOutputHasNoBalanceOrMono) {

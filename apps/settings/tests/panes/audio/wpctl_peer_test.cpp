@@ -7,17 +7,12 @@
 #include "panes/audio/audio_tool.hpp"
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/peer_process.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -25,10 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace settings::panes {
 namespace {
@@ -83,100 +75,36 @@ public:
 
   ~AudioPeer() {
     // WirePlumber runs under dbus-run-session in a process group of its own.
-    for (pid_t group : {wireplumber_group, pipewire_pid}) {
-      if (group > 0) {
-        ::kill(-group, SIGTERM);
-        ::waitpid(group, nullptr, 0);
-      }
-    }
+    kavo_test::stop_peer(wireplumber_group);
+    kavo_test::stop_peer(pipewire_pid);
   }
 
   // Starts both and waits (bounded) until the listing marks the defaults.
   bool start() {
-    pipewire_pid = spawn({pipewire_bin.string()});
-    if (!wait_until([&] { return std::filesystem::exists(runtime / "pipewire-0"); })) {
+    pipewire_pid = kavo_test::spawn_peer({pipewire_bin.string()}, environment);
+    if (!kavo_test::wait_until_ready([&] { return std::filesystem::exists(runtime / "pipewire-0"); }, 5s)) {
       return false;
     }
-    wireplumber_group = spawn({dbus_run_session_bin.string(), "--", wireplumber_bin.string()});
-    return wait_until([&] {
-      auto listing = wpctl({"status"});
-      return listing && listing->find("Test Virtual Source") != std::string::npos &&
-             listing->find("*") != std::string::npos;
-    });
+    wireplumber_group =
+        kavo_test::spawn_peer({dbus_run_session_bin.string(), "--", wireplumber_bin.string()}, environment);
+    return kavo_test::wait_until_ready(
+        [&] {
+          auto listing = wpctl({"status"});
+          return listing && listing->find("Test Virtual Source") != std::string::npos &&
+                 listing->find("*") != std::string::npos;
+        },
+        5s);
   }
 
   // The real wpctl's standard output; none when it did not exit 0 in time.
   std::optional<std::string> wpctl(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {wpctl_bin.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-      return std::nullopt;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const pid_t pid = spawn(argv, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd ready{out[0], POLLIN, 0};
-      if (::poll(&ready, 1, 100) <= 0) {
-        continue;
-      }
-      char buffer[4096];
-      const auto got = ::read(out[0], buffer, sizeof buffer);
-      if (got <= 0) {
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(out[0]);
-    if (pid <= 0) {
-      return std::nullopt;
-    }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::optional(text) : std::nullopt;
+    auto output = kavo_test::run_peer(argv, environment, 5s);
+    return output && output->success() ? std::optional(std::move(output->out)) : std::nullopt;
   }
 
 private:
-  pid_t spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions = nullptr) const {
-    std::vector<char*> args;
-    for (const auto& arg : argv) {
-      args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const auto& entry : environment) {
-      env.push_back(const_cast<char*>(entry.c_str()));
-    }
-    env.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0].c_str(), actions, &attributes, args.data(), env.data()) != 0) {
-      pid = -1;
-    }
-    posix_spawnattr_destroy(&attributes);
-    return pid;
-  }
-
-  template <class Ready> static bool wait_until(Ready ready) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      if (ready()) {
-        return true;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
   kavo_test::TempDir dir;
   std::filesystem::path runtime;
   std::vector<std::string> environment;

@@ -1,0 +1,27 @@
+#pragma once
+// What the Sound pane's handler sources share: the names they use, and the
+// rules every change on a worker follows.
+
+#include "panes/audio/audio_keys.hpp"
+#include "panes/audio/audio_pane.hpp"
+
+#include <kavo_ui/state_document.hpp>
+#include <media/audio.hpp>
+
+#include <string_view>
+
+namespace settings::panes::audio_names {
+
+namespace keys = audio_keys;
+using namespace audio_operation;
+using kavo_ui::ObjId;
+using kavo_ui::ScalarValue;
+using kavo_ui::StateDocument;
+using namespace media::audio;
+
+// The answer of a change whose worker's channel closed without one.
+inline constexpr std::string_view worker_stopped = "the worker stopped without an answer";
+// A level or stream volume closer than this to the applied one is no change.
+inline constexpr float change_threshold = 0.001F;
+
+} // namespace settings::panes::audio_names
