@@ -106,10 +106,11 @@ FrameLoop::~FrameLoop() {
   }
 }
 
-// A press, a key or typed text starts a new run of follow-up frames: the
-// limit stops a tree that keeps changing by itself, not the frames that carry
-// out a click (a pane that rebuilds its content on every layout never
-// settles). Pointer moves and scrolling come too often to do so.
+// A press, a key or typed text starts a new run of follow-up frames, as a
+// wake does in run_frame: the limit stops a tree that keeps changing by
+// itself, not the frames that carry out a click (a pane that rebuilds its
+// content on every layout never settles). Pointer moves and scrolling come
+// too often to do so.
 void FrameLoop::queue_event(Event event) {
   if (!std::holds_alternative<Event::PointerMove>(event.value) && !std::holds_alternative<Event::Scroll>(event.value)) {
     follow_ups_in_row = 0;
@@ -182,7 +183,12 @@ void FrameLoop::run() {
 
 void FrameLoop::run_frame() {
   Instant frame_time = clock_->now();
-  waker->woken.store(false);
+  // A worker's wake brings news from outside, as input does: the frames that
+  // follow it (an ended operation's notice, a page built from its result)
+  // must run even when the frames before it used up their follow-ups.
+  if (waker->woken.exchange(false)) {
+    follow_ups_in_row = 0;
+  }
   follow_up = false;
 
   event_time = frame_time;

@@ -372,6 +372,14 @@ TEST_P(FrameLoopAtClock, InputStartsANewRunOfFollowUpFramesInATreeThatNeverSettl
   f.driver->pump(100);
   EXPECT_GE(f.driver->frames() - posted, 2U);
   EXPECT_EQ(f.driver->pump(), 0U);
+  // So does a worker's wake: the frames after its result are not the ones the
+  // operation used up while it ran.
+  const auto woken = f.driver->frames();
+  f.driver->loop().wake();
+  f.driver->pump(100);
+  EXPECT_GE(f.driver->frames() - woken, 2U);
+  EXPECT_LE(f.driver->frames() - woken, 10U);
+  EXPECT_EQ(f.driver->pump(), 0U);
 }
 
 TEST_P(FrameLoopAtClock, HandsControlInvocationsToTheRoad) {
