@@ -1,15 +1,14 @@
 #include "local_users/local_users.hpp"
 
 #include "text/decimal.hpp"
+#include "text/file_text.hpp"
 #include "text/unicode_text.hpp"
 
 #include <os_actions/users.hpp>
 #include <text_forms/utf8.hpp>
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace settings {
 namespace {
@@ -59,20 +58,6 @@ bool is_login_shell(std::string_view shell) {
   return !shell.ends_with("nologin") && !shell.ends_with("false");
 }
 
-// The whole file as UTF-8 text; none when it cannot be read or is not UTF-8.
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad() || !text_forms::is_valid_utf8(text.view())) {
-    return std::nullopt;
-  }
-  return std::move(text).str();
-}
-
 } // namespace
 
 std::set<std::string, std::less<>> admin_members(std::string_view group_text) {
@@ -112,10 +97,10 @@ std::optional<LocalUser> parse_passwd_line(std::string_view line,
 
 std::vector<LocalUser> load_local_users(const LocalUserSources& sources) {
   std::set<std::string, std::less<>> admins;
-  if (auto group = read_text(sources.group)) {
+  if (auto group = read_utf8_file(sources.group)) {
     admins = admin_members(*group);
   }
-  auto passwd = read_text(sources.passwd);
+  auto passwd = read_utf8_file(sources.passwd);
   if (!passwd) {
     return {};
   }

@@ -1,5 +1,6 @@
 #include "panes/about/this_device.hpp"
 
+#include "text/file_text.hpp"
 #include "text/unicode_text.hpp"
 
 #include <os_actions/system_path.hpp>
@@ -8,9 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace settings::panes {
 namespace {
@@ -27,24 +26,6 @@ constexpr std::string_view build_architecture = "aarch64";
 #else
 constexpr std::string_view build_architecture = "unknown";
 #endif
-
-// The file's text; none when it cannot be read or is not valid UTF-8.
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  auto text = buffer.str();
-  if (decode_utf8_lossy(text) != text) {
-    return std::nullopt;
-  }
-  return text;
-}
 
 std::string trimmed_or(const std::optional<std::string>& text, std::string_view fallback) {
   if (!text) {
@@ -187,16 +168,16 @@ std::string processor_of(std::string_view cpuinfo) {
 
 ThisDevice load_this_device(const ThisDeviceFiles& files) {
   ThisDevice device;
-  auto os_release = read_text(files.os_release);
+  auto os_release = read_utf8_file(files.os_release);
   device.os_name = os_release ? os_name_of(*os_release) : std::string(unknown_text);
-  device.kernel = trimmed_or(read_text(files.osrelease), unknown_text);
-  auto uptime = read_text(files.uptime);
+  device.kernel = trimmed_or(read_utf8_file(files.osrelease), unknown_text);
+  auto uptime = read_utf8_file(files.uptime);
   device.uptime = uptime ? uptime_text(*uptime) : std::string(unknown_text);
-  device.hostname = trimmed_or(read_text(files.hostname), unnamed_host);
+  device.hostname = trimmed_or(read_utf8_file(files.hostname), unnamed_host);
   device.architecture = std::string(build_architecture);
-  auto cpuinfo = read_text(files.cpuinfo);
+  auto cpuinfo = read_utf8_file(files.cpuinfo);
   device.processor = cpuinfo ? processor_of(*cpuinfo) : std::string(unknown_text);
-  auto meminfo = read_text(files.meminfo);
+  auto meminfo = read_utf8_file(files.meminfo);
   device.memory = meminfo ? memory_text(*meminfo) : std::string(unknown_text);
   if (auto identity = runtime_identity::unix::load()) {
     auto name = trim_white_space(identity->name);

@@ -1,6 +1,7 @@
 #include "panes/privacy/workspace_access.hpp"
 
 #include "shared/list_orders.hpp"
+#include "text/file_text.hpp"
 #include "text/unicode_text.hpp"
 
 #include <text_forms/json_nesting.hpp>
@@ -9,9 +10,7 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace settings::panes {
 namespace {
@@ -279,19 +278,6 @@ std::optional<WorkspaceGrants> workspace_of(const Json& workspace) {
   return grants;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  return buffer.str();
-}
-
 } // namespace
 
 WorkspaceAccess workspace_access_of(std::string_view text) {
@@ -324,7 +310,7 @@ WorkspaceAccess read_workspace_access(const std::optional<std::filesystem::path>
   if (!config_root) {
     return std::nullopt;
   }
-  auto text = read_file(*config_root / workspace_access_file);
+  auto text = read_file_bytes(*config_root / workspace_access_file);
   if (!text) {
     return std::nullopt;
   }
