@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -64,7 +65,10 @@ std::expected<std::vector<FirmwareHistoryEntry>, std::string> get_firmware_histo
 
 // Starts installing the updates; the events arrive on the returned receiver,
 // which tells a stream with nothing new yet from one that has ended.
+// `after_send`, when given, is called on the installer's thread after each
+// event and once more after the stream has closed, so a loop that only polls
+// the receiver can be woken instead of polling on a timer.
 std::expected<channel::Receiver<FirmwareInstallEvent>, std::string>
-start_firmware_install(const std::vector<FirmwareUpdate>& updates);
+start_firmware_install(const std::vector<FirmwareUpdate>& updates, std::function<void()> after_send = {});
 
 } // namespace os_actions::firmware

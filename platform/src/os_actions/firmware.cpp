@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <pthread.h>
 #include <system_error>
 #include <thread>
@@ -151,7 +152,7 @@ std::expected<std::vector<FirmwareHistoryEntry>, std::string> get_firmware_histo
 }
 
 std::expected<channel::Receiver<FirmwareInstallEvent>, std::string>
-start_firmware_install(const std::vector<FirmwareUpdate>& updates) {
+start_firmware_install(const std::vector<FirmwareUpdate>& updates, std::function<void()> after_send) {
   if (updates.empty()) {
     return std::unexpected(std::string(no_updates_text));
   }
@@ -175,14 +176,25 @@ start_firmware_install(const std::vector<FirmwareUpdate>& updates) {
   }
   auto [sender, receiver] = channel::make_channel<FirmwareInstallEvent>();
   try {
-    std::thread installer([script = std::move(script), sender = std::move(sender)] {
+    std::thread installer([script = std::move(script),
+                           sender = std::optional(std::move(sender)),
+                           after_send = std::move(after_send)]() mutable {
       pthread_setname_np(pthread_self(), "kavo-fw-install");
+      auto told = [&] {
+        if (after_send) {
+          after_send();
+        }
+      };
       for (const auto& step : script) {
         std::this_thread::sleep_for(step.delay);
-        if (!sender.send(step.event)) {
+        if (!sender->send(step.event)) {
           return;
         }
+        told();
       }
+      // The receiver sees the stream closed only once the sender is gone.
+      sender.reset();
+      told();
     });
     // It holds only its script and the sending end; a receiver dropped
     // meanwhile ends it at its next send.

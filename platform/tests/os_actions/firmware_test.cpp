@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <semaphore>
 
 using namespace os_actions::firmware;
 using sim::Json;
@@ -88,6 +90,41 @@ TEST(FirmwareService, AnInstallationThatDoesNotFinishChangesNothing) {
     ASSERT_TRUE(events);
     EXPECT_EQ(played(*events).size(), c.events);
     EXPECT_EQ(stored_firmware(sandbox), before);
+  }
+}
+
+TEST(FirmwareService, AListenerWokenOnlyByTheInstallerSeesEveryEventAndTheEnd) {
+  const struct {
+    std::string name;
+    Json install;
+    std::size_t events;
+  } cases[] = {
+      {"a finished installation", {{{"preparing", 1}}, {{"finished", true}, {"restart_required", false}}}, 2},
+      {"a stream that closes early", {{{"progress", "Writing…"}, {"percent", 10}}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::XdgSandbox sandbox;
+    kavo_test::write_device(sandbox, firmware_device(c.install).dump());
+    auto woken = std::make_shared<std::counting_semaphore<>>(0);
+    auto events = start_firmware_install(*get_firmware_updates(), [woken] { woken->release(); });
+    ASSERT_TRUE(events);
+    // Polls only after a wake, as the window's loop does.
+    std::size_t seen = 0;
+    bool closed = false;
+    while (!closed) {
+      woken->acquire();
+      while (true) {
+        auto event = events->try_recv();
+        if (event) {
+          ++seen;
+          continue;
+        }
+        closed = event.error() == channel::TryRecvError::disconnected;
+        break;
+      }
+    }
+    EXPECT_EQ(seen, c.events);
   }
 }
 

@@ -72,7 +72,7 @@ void UpdatesPane::handle_firmware_install(StateDocument& document) {
     return;
   }
   auto started = firmware_updates
-                     ? services.start_firmware_install(*firmware_updates)
+                     ? services.start_firmware_install(*firmware_updates, [wake = workers.waker()] { wake.wake(); })
                      : std::expected<channel::Receiver<os_actions::firmware::FirmwareInstallEvent>, std::string>(
                            std::unexpected(firmware_updates.error()));
   if (!started) {

@@ -90,9 +90,11 @@ struct UpdateServices {
   std::function<ImageStatus(const std::optional<std::string>&)> read_image;
   std::function<std::string()> clock;
   std::function<std::expected<void, std::string>()> restart_command;
-  // Starts installing the updates; the installer's events arrive on the receiver.
+  // Starts installing the updates; the installer's events arrive on the
+  // receiver, and the callable is called after each of them and after the
+  // stream closes.
   std::function<std::expected<channel::Receiver<os_actions::firmware::FirmwareInstallEvent>, std::string>(
-      const std::vector<os_actions::firmware::FirmwareUpdate>&)>
+      const std::vector<os_actions::firmware::FirmwareUpdate>&, std::function<void()>)>
       start_firmware_install = os_actions::firmware::start_firmware_install;
 };
 

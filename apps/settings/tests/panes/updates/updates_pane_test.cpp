@@ -497,7 +497,8 @@ protected:
 
   UpdatesPane installing_pane() {
     auto services = fake_services(system);
-    services.start_firmware_install = [this](const std::vector<os_actions::firmware::FirmwareUpdate>&) {
+    services.start_firmware_install = [this](const std::vector<os_actions::firmware::FirmwareUpdate>&,
+                                             const std::function<void()>&) {
       ++installs;
       auto [sender, receiver] = channel::make_channel<FirmwareInstallEvent>();
       installer.emplace(std::move(sender));

@@ -180,5 +180,34 @@ TEST_F(UpdatesRoad, FramesWithoutAChangeKeepThePageAndAChangeBuildsItOnce) {
   EXPECT_EQ(kavo_test::shown_page(pane), changed);
 }
 
+TEST_F(UpdatesRoad, InstallFirmwareRunsTheInstallerAndThePageOffersTheRestart) {
+  // The default device's script, played without its pauses: the installer's
+  // wakes alone bring each event to the page.
+  device.edit([](Json& d) {
+    for (auto& step : d["firmware"]["install"]) {
+      step.erase("delay_ms");
+    }
+  });
+  ASSERT_TRUE(shows("Install firmware upgrades"));
+  auto installed = finish(start("install-firmware"));
+  EXPECT_EQ(installed.kind, RoadOutcome::Kind::succeeded);
+  EXPECT_EQ(installed.message, "firmware installation finished");
+  for (const auto* text : {"Firmware installation finished. Restart to activate the update.",
+                           "Device firmware is up to date",
+                           "Restart required",
+                           "Restart now",
+                           "0.1.12 → 0.1.14 · success"}) {
+    EXPECT_TRUE(shows(text)) << text;
+  }
+  const auto firmware = device.document()["firmware"];
+  EXPECT_TRUE(firmware["updates"].empty());
+  EXPECT_EQ(firmware["history"][0]["name"], "System Firmware");
+  EXPECT_EQ(firmware["history"][0]["state"], "success");
+
+  auto restarted = finish(start("restart"));
+  EXPECT_EQ(restarted.kind, RoadOutcome::Kind::succeeded) << restarted.message;
+  EXPECT_EQ(device.updates()["reboot_requests"].size(), 1U);
+}
+
 } // namespace
 } // namespace settings::panes
