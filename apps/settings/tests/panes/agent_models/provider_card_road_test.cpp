@@ -32,6 +32,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::string_view agent_models_id = "settings.section:agent_models";
 constexpr std::string_view card_title = "Hosted and compatible providers";
+constexpr std::string_view asking = "Asking the local model service about this device…";
 constexpr kavo_ui::SurfaceSize tall_window{1280, 4000, 1.0};
 const std::string typed_key = "sk-test-4f9c2a71d0e8b3";
 
@@ -93,7 +94,12 @@ protected:
     driver = std::move(Driver::open(settings_launch_description(), options).value());
     road = &kavo_test::install_action_road(*driver);
     dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::agent_models);
-    ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return pane() != nullptr && !pane()->awaits_service(); }));
+    // Until the first snapshot is in: its answer would build the page again
+    // and clear the status line under the test's clicks.
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] {
+      return pane() != nullptr && !pane()->awaits_service() &&
+             !kavo_test::shows(kavo_test::page_texts(driver->root()), asking) && !card().empty();
+    }));
   }
 
   AgentModelsPane* pane() { return kavo_test::find_widget<AgentModelsPane>(driver->root()); }
@@ -131,8 +137,12 @@ protected:
     auto* pressed = button(id);
     ASSERT_NE(pressed, nullptr) << id;
     click_on(*pressed);
-    driver->run_frame();
-    driver->pump();
+    // The click travels as the control's invocation; a few frames carry it
+    // out and show what its handler reported.
+    for (int frame = 0; frame < 4; ++frame) {
+      driver->run_frame();
+      driver->pump();
+    }
   }
   // Replaces the field's text as a person would: select all, then type.
   void type_into(std::string_view id, const std::string& text) {
