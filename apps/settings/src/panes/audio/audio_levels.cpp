@@ -198,10 +198,11 @@ void AudioPane::remember_levels(const StateDocument& document) {
 // its way, and the busy runner refuses that step: written over by the
 // request, the step would be lost and the slider would jump back. A value
 // recorded since the pane's last sync is kept instead and follows the
-// request's change; one the pane saw before is older than the request.
+// request's change (or the running one, which the request then waits for);
+// one the pane saw before is older than the request.
 bool AudioPane::keeps_newer_level(const StateDocument& document, const AudioOperation& request) const {
   auto control = level_control_of(request);
-  if (!control || level_changes[static_cast<std::size_t>(*control)]) {
+  if (!control) {
     return false;
   }
   const auto& fresh = fresh_levels[static_cast<std::size_t>(*control)];

@@ -122,6 +122,7 @@ TEST(AudioRequests, ADragRunsOneChangeAtATimeAndEndsAtItsLastValue) {
 TEST(AudioRequests, AValueRecordedWhileARequestTravelsFollowsIt) {
   struct Case {
     std::string_view name;
+    bool change_runs;
     double recorded;
     bool seen_before;
     AudioOperation request;
@@ -129,15 +130,24 @@ TEST(AudioRequests, AValueRecordedWhileARequestTravelsFollowsIt) {
     double volume;
   };
   const Case cases[] = {
-      {"a newer step", 0.75, false, SetOutputVolume{0.7}, "Output volume set to 70%.", 0.75},
-      {"the request already holds", 0.7, false, SetOutputVolume{0.65}, "Output volume set to 70%.", 0.7},
-      {"an older value", 0.75, true, SetOutputVolume{0.7}, "Output volume set to 70%.", 0.7},
+      {"a newer step", false, 0.75, false, SetOutputVolume{0.7}, "Output volume set to 70%.", 0.75},
+      {"the request already holds", false, 0.7, false, SetOutputVolume{0.65}, "Output volume set to 70%.", 0.7},
+      {"a newer step while a change runs", true, 0.75, false, SetOutputVolume{0.7}, "Output volume set to 75%.", 0.75},
+      {"an older value", false, 0.75, true, SetOutputVolume{0.7}, "Output volume set to 70%.", 0.7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     AudioDevice device;
     AttachedPane attached;
     attached.open();
+    if (c.change_runs) {
+      // An earlier request has ended; the drag value that followed it still runs.
+      attached.request(SetOutputVolume{0.5});
+      attached.sync();
+      attached.record("audio.volume", kavo_ui::ScalarValue::f64(0.55));
+      attached.settle();
+      ASSERT_EQ(attached.held->waiting(), 1U);
+    }
     attached.record("audio.volume", kavo_ui::ScalarValue::f64(c.recorded));
     if (c.seen_before) {
       attached.sync();

@@ -19,10 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <iostream>
-#include <kavo_ui/widgets/slider.hpp>
-#include <thread>
 
 namespace settings::panes {
 namespace {
@@ -256,15 +254,15 @@ TEST_F(AudioRoad, AHeldArrowKeyMovesTheVolumeByEveryStep) {
     }
     driver->pump();
   }
+  // Until the road is idle and no volume change runs.
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] {
+    const auto texts = kavo_test::page_texts(driver->root());
+    return road->in_flight() == 0 && std::ranges::none_of(texts, [](const std::string& text) {
+             return text.starts_with("Setting output volume to");
+           });
+  }));
   const double wanted = start + 6 * 0.05;
-  ASSERT_TRUE(kavo_test::run_until(*driver,
-                                   [&] {
-                                     return road->in_flight() == 0 &&
-                                            std::fabs(device.audio()["sinks"][0]["volume"].get<double>() - wanted) <
-                                                1e-6;
-                                   }))
-      << "the device ends at " << device.audio()["sinks"][0]["volume"];
-  driver->pump();
+  EXPECT_NEAR(device.audio()["sinks"][0]["volume"].get<double>(), wanted, 1e-6);
   EXPECT_NEAR(slider()->value(), wanted, 1e-6);
 }
 
