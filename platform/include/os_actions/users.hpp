@@ -42,6 +42,7 @@ std::expected<void, std::string> create_user(std::string_view login, std::string
 
 // Stores a salted hash of the password in the user's record, never the text:
 // {"algorithm": "pbkdf2-sha256", "iterations", "salt", "hash"} (hexadecimal).
+// Refuses a password of fewer than 10 characters, as the device's policy says.
 std::expected<void, std::string> set_password(std::string_view login, std::string_view password);
 
 // Removes a regular login account (uid 1000 to 59999) other than the caller's

@@ -42,6 +42,8 @@ constexpr std::string_view password_algorithm = "pbkdf2-sha256";
 constexpr int password_iterations = 50000;
 constexpr std::size_t password_salt_bytes = 16;
 constexpr std::size_t password_hash_bytes = 32;
+// The device's password policy: a length in characters, not bytes.
+constexpr std::size_t min_password_characters = 10;
 
 struct UserRecord {
   std::string login;
@@ -328,6 +330,23 @@ std::expected<sim::Json, std::string> password_record(std::string_view password)
                    {"hash", hex(hash)}};
 }
 
+// Code points of UTF-8 text: every byte that does not continue a sequence.
+std::size_t characters(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+sim::Result check_password(std::string_view password) {
+  if (password.empty()) {
+    return std::unexpected("The password is empty.");
+  }
+  if (characters(password) < min_password_characters) {
+    return std::unexpected("The password is too short: it needs at least " + std::to_string(min_password_characters) +
+                           " characters.");
+  }
+  return {};
+}
+
 } // namespace
 
 UserFiles user_files() {
@@ -411,8 +430,8 @@ std::expected<void, std::string> create_user(std::string_view login, std::string
 }
 
 std::expected<void, std::string> set_password(std::string_view login, std::string_view password) {
-  if (password.empty()) {
-    return std::unexpected("The password is empty.");
+  if (auto allowed = check_password(password); !allowed) {
+    return allowed;
   }
   return sim::device().update(service, "set_password", [&](sim::Json& section) -> sim::Result {
     if (auto user = listed_user(section, login); !user) {

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 using sim::Json;
 
 namespace {
@@ -192,6 +196,37 @@ TEST_F(UsersService, StoresOnlyASaltedHashOfThePassword) {
   EXPECT_EQ(os_actions::users::set_password("carol", password).error(),
             "There is no user named \"carol\" on this device.");
   EXPECT_EQ(os_actions::users::set_password("bob", "").error(), "The password is empty.");
+}
+
+TEST_F(UsersService, RefusesAPasswordShorterThanTenCharacters) {
+  const std::string too_short = "The password is too short: it needs at least 10 characters.";
+  struct Case {
+    std::string name;
+    std::string password;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"five letters", "short", too_short},
+      {"nine characters", "123456789", too_short},
+      {"nine two-byte characters, 18 bytes", "ééééééééé", too_short},
+      {"nothing", "", "The password is empty."},
+      {"ten characters", "1234567890", std::nullopt},
+      {"ten two-byte characters", "éééééééééé", std::nullopt},
+      {"ten with blanks counted", "  pass wd ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    load(fixture_users);
+    auto set = os_actions::users::set_password("bob", c.password);
+    const auto record = stored()["users"][2];
+    if (c.refusal) {
+      ASSERT_FALSE(set) << c.name;
+      EXPECT_EQ(set.error(), *c.refusal) << c.name;
+      EXPECT_FALSE(record.contains("password")) << c.name << ": nothing stored";
+    } else {
+      EXPECT_TRUE(set) << c.name << ": " << (set ? "" : set.error());
+      EXPECT_TRUE(kavo_test::password_verifies(record["password"], c.password)) << c.name;
+    }
+  }
 }
 
 TEST_F(UsersService, CreateAndPasswordFaultsAreTheirErrors) {

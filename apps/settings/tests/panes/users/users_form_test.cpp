@@ -42,10 +42,10 @@ protected:
     driver->type_text(text);
     driver->pump();
   }
-  void fill(const std::string& full_name, const std::string& login) {
+  void fill(const std::string& full_name, const std::string& login, const std::string& password = typed_password) {
     type_into("users.form.full_name", full_name);
     type_into("users.form.username", login);
-    type_into("users.form.password", typed_password);
+    type_into("users.form.password", password);
   }
   void create() {
     auto* button = kavo_test::find_widget<kavo_ui::Button>(pane(), "settings.users.save");
@@ -152,6 +152,24 @@ TEST_F(UserForm, ARefusedAccountLeavesTheFormOpenAndEmptyWithTheDevicesSentence)
     EXPECT_EQ(status().snapshot(), OperationStatus::idle()) << "no status without a user operation";
   }
   EXPECT_EQ(device()["users"], Json(small_device())) << "nothing was written";
+}
+
+TEST_F(UserForm, APasswordTheDeviceRefusesShowsItsSentence) {
+  const std::string sentence = "The password is too short: it needs at least 10 characters.";
+  open_form();
+  fill("Sam Lee", "sam", "short");
+  create();
+  finish_creation();
+  ASSERT_EQ(backend->created.size(), 1U);
+  EXPECT_EQ(backend->created[0][2], "short") << "the device decides, not the form";
+  ASSERT_TRUE(pane().error_message());
+  EXPECT_EQ(*pane().error_message(), sentence);
+  ASSERT_EQ(cards()[0], "Could not apply that change");
+  EXPECT_TRUE(shows(sentence));
+  EXPECT_TRUE(pane().shows_form());
+  EXPECT_TRUE(form_is_empty());
+  EXPECT_FALSE(stored_user("sam").contains("password")) << "no password was set";
+  EXPECT_EQ(status().snapshot(), OperationStatus::idle());
 }
 
 TEST_F(UserForm, CancelClosesTheFormAndWipesWhatWasTyped) {
