@@ -102,8 +102,10 @@ struct ProviderConfig {
   // Removes every profile with the id, and the default when it names it.
   void remove(std::string_view id);
 
-  // What is wrong with the configuration, in provider order; empty when
-  // nothing is.
+  // What is wrong with the configuration, in provider order: a profile
+  // without an id, a name or an endpoint, an endpoint that is not an http or
+  // https URL with a host, a selected model it does not list, ids used twice,
+  // a default that is not an enabled provider. Empty when nothing is.
   std::vector<ConfigProblem> validation_errors() const;
 
   friend bool operator==(const ProviderConfig&, const ProviderConfig&) = default;

@@ -138,7 +138,7 @@ TEST_F(ProviderConfigTest, ValidationNamesEachProblem) {
     std::optional<std::string> default_provider;
     std::vector<std::string> problems;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"a sound configuration", {selecting(profile("a", "A", "https://a.test/v1"), "listed")}, "a", {}},
       {"no configuration at all", {}, std::nullopt, {}},
       {"a blank name and no endpoint",
@@ -161,7 +161,28 @@ TEST_F(ProviderConfigTest, ValidationNamesEachProblem) {
        {profile("a", "A", "https://a.test/v1")},
        "gone",
        {"the default provider \"gone\" is not an enabled provider"}},
+      {"web endpoints of every form",
+       {profile("a", "A", "HTTPS://A.test"),
+        profile("b", "B", "http://127.0.0.1:8000/v1"),
+        profile("c", "C", "http://[::1]:8000/v1"),
+        profile("d", "D", "https://user@d.test:8443/v1?x=1")},
+       std::nullopt,
+       {}},
   };
+  const std::string not_web = "has an endpoint that is not an http or https URL with a host";
+  for (const auto* endpoint : {"not a url",
+                               "a.test/v1",
+                               "ftp://a.test/v1",
+                               "file:///etc/passwd",
+                               "https://",
+                               "https:///v1",
+                               "https:a.test",
+                               " https://a.test/v1",
+                               "https://a.test/v1 ",
+                               "https://a b.test/v1",
+                               "http://a.test:99999/v1"}) {
+    cases.push_back({endpoint, {profile("a", "A", endpoint)}, std::nullopt, {"provider \"A\" " + not_web}});
+  }
   for (const auto& c : cases) {
     ProviderConfig config;
     config.providers = c.providers;

@@ -274,6 +274,41 @@ TEST_F(ProviderCardRoad, SaveDetailsStoresWhatWasTyped) {
   }
 }
 
+TEST_F(ProviderCardRoad, AnEndpointThatIsNotAWebAddressIsNamedOnTheCard) {
+  const std::string caption = "Provider configuration: provider \"Work\" has an endpoint that is not an http or https "
+                              "URL with a host";
+  with_work_provider();
+  open();
+  auto configuration_captions = [&] {
+    auto texts = card();
+    return std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+      return text.starts_with("Provider configuration:");
+    });
+  };
+  ASSERT_EQ(configuration_captions(), 0);
+
+  type_into("agent-models-label-work", "Work");
+  type_into("agent-models-url-work", "not a url");
+  click("agent-models-save-provider-work");
+  EXPECT_EQ(status_line(), "Provider details saved.") << "stored as typed; the card names the problem";
+  EXPECT_EQ(provider("work")["endpoint"], "not a url");
+  EXPECT_TRUE(card_shows(caption));
+  EXPECT_EQ(configuration_captions(), 1);
+
+  const std::string node = "settings.agent-provider:work";
+  auto details = [&](const std::string& endpoint) {
+    auto outcome = kavo_test::invoke_on_road(
+        *driver, *road, node, "set-details", kavo_actions::ActionArgs{Json{{"label", "Work"}, {"endpoint", endpoint}}});
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed) << outcome->message;
+    EXPECT_EQ(provider("work")["endpoint"], endpoint);
+  };
+  details("https://api.example.test/v1");
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return configuration_captions() == 0; }));
+  details("ftp://files.example.test/v1");
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return card_shows(caption); }));
+}
+
 TEST_F(ProviderCardRoad, SaveDetailsReportsASaveThatFailed) {
   with_work_provider();
   open();
