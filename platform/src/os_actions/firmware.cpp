@@ -3,7 +3,9 @@
 //    "history": [{"name", "state", "previous_version", "new_version", "error"}],
 //    "install": [{"delay_ms": 0, "preparing": 1}, {"progress": "Writing…", "percent": 40},
 //                {"finished": true, "restart_required": true} or {"failed": "message"}]}
-// A device whose section has no "updates" runs no firmware daemon. An
+// A device whose section has no "updates" runs no firmware daemon. An update
+// whose prerequisites name the AC adapter is refused while the device's
+// battery ("power" section) discharges. An
 // installation plays the "install" script on a thread of its own; a script
 // without a final event is a stream that closes without one. When the script
 // finishes, the device takes the installed updates into its history as the
@@ -27,6 +29,9 @@ namespace {
 
 constexpr std::string_view service = "firmware";
 constexpr std::string_view no_updates_text = "no firmware updates to install";
+// The prerequisite by which the daemon marks an update that must not run on
+// battery: a power cut while the flash is written leaves the device unusable.
+constexpr std::string_view ac_prerequisite = "Connect the AC adapter";
 
 std::optional<std::string> optional_text(const sim::Json& entry, std::string_view key) {
   return sim::text_member(entry, key);
@@ -117,6 +122,39 @@ void record_installed(sim::Json& section, const std::vector<FirmwareUpdate>& upd
   section["history"] = std::move(history);
 }
 
+// Whether the device runs on its battery: a battery that is present and
+// discharging. A device without a battery, or whose power service does not
+// answer, counts as on mains power.
+bool on_battery() {
+  auto power = sim::device().look("power", "on_battery");
+  if (!power) {
+    return false;
+  }
+  auto battery = (*power)->find("battery");
+  if (battery == (*power)->end() || !battery->is_object()) {
+    return false;
+  }
+  return sim::flag_member(*battery, "present").value_or(true) &&
+         sim::text_member(*battery, "state") == std::string("discharging");
+}
+
+// The daemon's own record of each update decides, not the caller's copy.
+sim::Result check_power(const sim::Json& section, const std::vector<FirmwareUpdate>& updates, bool battery) {
+  if (!battery) {
+    return {};
+  }
+  for (const auto& entry : section.value("updates", sim::Json::array())) {
+    auto name = sim::text_member(entry, "name");
+    const bool requested =
+        name && std::ranges::any_of(updates, [&](const FirmwareUpdate& update) { return update.name == *name; });
+    const auto prerequisites = sim::text_list_member(entry, "prerequisites");
+    if (requested && std::ranges::find(prerequisites, ac_prerequisite) != prerequisites.end()) {
+      return std::unexpected("the device is running on battery; connect the AC adapter to install " + *name);
+    }
+  }
+  return {};
+}
+
 std::expected<std::shared_ptr<const sim::Json>, std::string> daemon_section(std::string_view operation) {
   auto section = sim::device().look(service, operation);
   if (section && !(*section)->contains("updates")) {
@@ -157,9 +195,13 @@ start_firmware_install(const std::vector<FirmwareUpdate>& updates, std::function
     return std::unexpected(std::string(no_updates_text));
   }
   std::vector<ScriptStep> script;
+  const bool battery = on_battery();
   auto started = sim::device().update(service, "start_firmware_install", [&](sim::Json& section) -> sim::Result {
     if (!section.contains("updates")) {
       return std::unexpected(sim::unavailable_text(service));
+    }
+    if (auto powered = check_power(section, updates, battery); !powered) {
+      return powered;
     }
     auto read = sim::list_member(section, "install", service, "installation script", step_of);
     if (!read) {

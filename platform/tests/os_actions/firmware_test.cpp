@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <semaphore>
+#include <string>
 
 using namespace os_actions::firmware;
 using sim::Json;
@@ -152,4 +154,51 @@ TEST(FirmwareService, EachCallFailsWithItsFaultAndAnEmptyListIsNotInstalled) {
   EXPECT_EQ(start_firmware_install({}).error(), "no firmware updates to install");
   kavo_test::write_device(sandbox, Json{{"firmware", {{"available", false}}}}.dump());
   EXPECT_EQ(get_firmware_updates().error(), "the firmware service is not available");
+}
+
+TEST(FirmwareService, AnUpdateThatNeedsACIsRefusedWhileTheBatteryDischarges) {
+  const std::string refusal = "the device is running on battery; connect the AC adapter to install System Firmware";
+  const Json needs_ac = {{"name", "System Firmware"},
+                         {"prerequisites", {"Keep the lid open", "Connect the AC adapter"}},
+                         {"current_version", "0.1.12"},
+                         {"offered_version", "0.1.14"}};
+  const Json no_prerequisite = update_entry;
+  auto battery = [](bool present, std::string state) {
+    return Json{{"battery", {{"present", present}, {"state", std::move(state)}}}};
+  };
+  const struct {
+    std::string name;
+    Json update;
+    Json power;
+    std::optional<std::string> refused;
+  } cases[] = {
+      {"on battery", needs_ac, battery(true, "discharging"), refusal},
+      {"charging", needs_ac, battery(true, "charging"), std::nullopt},
+      {"full on AC", needs_ac, battery(true, "full"), std::nullopt},
+      {"held below its limit on AC", needs_ac, battery(true, "not-charging"), std::nullopt},
+      {"no battery at all", needs_ac, Json::object(), std::nullopt},
+      {"a battery that is not there", needs_ac, battery(false, "discharging"), std::nullopt},
+      {"no AC prerequisite, on battery", no_prerequisite, battery(true, "discharging"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::XdgSandbox sandbox;
+    auto device = firmware_device({{{"finished", true}, {"restart_required", false}}});
+    device["firmware"]["updates"] = Json::array({c.update});
+    device["power"] = c.power;
+    kavo_test::write_device(sandbox, device.dump());
+    const auto before = stored_firmware(sandbox);
+    // The caller's copy without prerequisites changes nothing: the daemon
+    // knows its own updates.
+    auto events = start_firmware_install({FirmwareUpdate{"System Firmware", {}, {}, {}, {}}});
+    if (c.refused) {
+      ASSERT_FALSE(events);
+      EXPECT_EQ(events.error(), *c.refused);
+      EXPECT_EQ(stored_firmware(sandbox), before) << "nothing moves to the history";
+    } else {
+      ASSERT_TRUE(events) << events.error();
+      EXPECT_EQ(played(*events).size(), 1U);
+      EXPECT_EQ(stored_firmware(sandbox)["history"][0]["name"], "System Firmware");
+    }
+  }
 }

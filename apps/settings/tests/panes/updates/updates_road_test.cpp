@@ -180,10 +180,26 @@ TEST_F(UpdatesRoad, FramesWithoutAChangeKeepThePageAndAChangeBuildsItOnce) {
   EXPECT_EQ(kavo_test::shown_page(pane), changed);
 }
 
+TEST_F(UpdatesRoad, FirmwareThatNeedsACIsNotInstalledOnBattery) {
+  ASSERT_EQ(device.document()["power"]["battery"]["state"], "discharging") << "the default device runs on battery";
+  ASSERT_TRUE(shows("Before installing: Connect the AC adapter"));
+  const auto before = device.document()["firmware"];
+  auto refused = finish(start("install-firmware"));
+  const std::string text = "Firmware upgrades could not be installed: the device is running on battery; connect the "
+                           "AC adapter to install System Firmware";
+  EXPECT_EQ(refused.kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(refused.message, text);
+  EXPECT_TRUE(shows(text));
+  EXPECT_TRUE(shows("Install firmware upgrades")) << "nothing is installing";
+  EXPECT_TRUE(shows("0.1.12 → 0.1.14"));
+  EXPECT_EQ(device.document()["firmware"], before) << "nothing moved to the history";
+}
+
 TEST_F(UpdatesRoad, InstallFirmwareRunsTheInstallerAndThePageOffersTheRestart) {
-  // The default device's script, played without its pauses: the installer's
-  // wakes alone bring each event to the page.
+  // The default device on AC, its script played without its pauses: the
+  // installer's wakes alone bring each event to the page.
   device.edit([](Json& d) {
+    d["power"]["battery"]["state"] = "charging";
     for (auto& step : d["firmware"]["install"]) {
       step.erase("delay_ms");
     }
