@@ -1,5 +1,7 @@
 #include <sim/device_store.hpp>
 
+#include <sim/hardware.hpp>
+
 #include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
 #include <text_forms/errno_text.hpp>
@@ -213,8 +215,8 @@ constexpr mode_t readable = 0644;
 // Attributes (4 bytes), then the value: Secure Boot is on.
 constexpr char secure_boot_on[] = {'\x06', '\0', '\0', '\0', '\x01'};
 
-const std::array<SystemFile, 7>& default_system_files() {
-  static const std::array<SystemFile, 7> files = {{
+const std::array<SystemFile, 6>& default_system_files() {
+  static const std::array<SystemFile, 6> files = {{
       {"etc/os-release", default_os_release, readable},
       {"proc/sys/kernel/osrelease", "6.12.9-200.kavo42.x86_64\n", readable},
       {"proc/sys/kernel/hostname", "kavo-laptop\n", readable},
@@ -222,7 +224,6 @@ const std::array<SystemFile, 7>& default_system_files() {
       {"proc/cpuinfo",
        "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) Ultra 7 155H\n\n",
        readable},
-      {"proc/meminfo", "MemTotal:       32598164 kB\nMemFree:        21488332 kB\n", readable},
       {"sys/firmware/efi/efivars/SecureBoot-8be4df61-93ca-11d2-aa0d-00e098032b8c",
        std::string_view(secure_boot_on, sizeof secure_boot_on),
        readable},
@@ -230,24 +231,41 @@ const std::array<SystemFile, 7>& default_system_files() {
   return files;
 }
 
+void write_system_file(const std::filesystem::path& path, std::string_view text, mode_t mode) {
+  auto made = atomic_file::create_folders(path.parent_path());
+  auto written = made ? atomic_file::write_with_mode(path, text, mode) : made;
+  if (!written) {
+    logging::warn_target(log_target,
+                         log_module,
+                         "could not write a system file of the device",
+                         {{"path", path.string()}, {"error", written.error()}});
+  }
+}
+
+// The kernel's memory report follows the document's memory figure, which the
+// local model service reports too, so the two never disagree.
+void provide_meminfo(const std::filesystem::path& device_folder, const Json& document) {
+  const auto hardware = document.find(hardware_service);
+  const auto text = meminfo_text(memory_kib(hardware != document.end() ? *hardware : Json::object()));
+  const auto path = device_folder / "system" / "proc" / "meminfo";
+  std::string stored;
+  if (auto read = read_whole_into(path, stored); read && stored == text) {
+    return;
+  }
+  write_system_file(path, text, readable);
+}
+
 // A device without these files of its own gets the built-in ones, so the
 // program never reads the host's.
-void provide_system_files(const std::filesystem::path& device_folder) {
+void provide_system_files(const std::filesystem::path& device_folder, const Json& document) {
   for (const auto& file : default_system_files()) {
     const auto path = device_folder / "system" / file.path;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) || ec) {
-      continue;
-    }
-    auto made = atomic_file::create_folders(path.parent_path());
-    auto written = made ? atomic_file::write_with_mode(path, file.text, file.mode) : made;
-    if (!written) {
-      logging::warn_target(log_target,
-                           log_module,
-                           "could not write a system file of the device",
-                           {{"path", path.string()}, {"error", written.error()}});
+    if (!std::filesystem::exists(path, ec) && !ec) {
+      write_system_file(path, file.text, file.mode);
     }
   }
+  provide_meminfo(device_folder, document);
 }
 
 std::string serialise(const Json& document) {
@@ -318,10 +336,11 @@ std::expected<std::shared_ptr<DeviceStore>, std::string> DeviceStore::open(const
       return std::unexpected(saved.error());
     }
   }
-  provide_system_files(path.parent_path());
-  if (auto loaded = store->load(); !loaded) {
+  auto loaded = store->load();
+  if (!loaded) {
     return std::unexpected(loaded.error());
   }
+  provide_system_files(path.parent_path(), *loaded);
   return store;
 }
 

@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 using sim::Json;
 
@@ -468,4 +470,32 @@ TEST(DeviceStore, AWorkerStillReadingWhileTheProcessExitsDoesNotCrashIt) {
       },
       ::testing::ExitedWithCode(0),
       "");
+}
+
+TEST(DeviceStore, TheKernelsMemoryReportFollowsTheDocumentsMemory) {
+  struct Case {
+    std::string name;
+    Json fixture;
+    std::string mem_total;
+  };
+  const std::vector<Case> cases = {
+      {"the built-in device", sim::default_document(), "MemTotal:       16777216 kB\n"},
+      {"a document without the section", Json{{"time", Json::object()}}, "MemTotal:       16777216 kB\n"},
+      {"a device of its own", Json{{"hardware", {{"memory_kib", 33554432}}}}, "MemTotal:       33554432 kB\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::TempDir dir;
+    auto path = dir / "kavo" / "device.json";
+    ASSERT_NE(open_fixture(path, c.fixture), nullptr);
+    auto meminfo = kavo_test::read_file(dir / "kavo" / "system" / "proc" / "meminfo");
+    EXPECT_TRUE(meminfo.starts_with(c.mem_total)) << meminfo;
+  }
+  kavo_test::TempDir dir;
+  auto path = dir / "kavo" / "device.json";
+  ASSERT_NE(open_fixture(path, sim::default_document()), nullptr);
+  ASSERT_NE(open_fixture(path, Json{{"hardware", {{"memory_kib", 8388608}}}}), nullptr);
+  EXPECT_TRUE(
+      kavo_test::read_file(dir / "kavo" / "system" / "proc" / "meminfo").starts_with("MemTotal:        8388608 kB\n"))
+      << "a report left by an earlier figure is written again";
 }

@@ -208,3 +208,39 @@ TEST(SimModelManager, TheBuiltInDeviceHasAReadyModelAndAnActiveAccelerator) {
                                   "--accept-license"});
   EXPECT_EQ(installed.status, 0) << "the recommendation can be set up: " << installed.err;
 }
+
+TEST(SimModelManager, TheAssessmentGivesTheDevicesMemoryUnlessItNamesItsOwn) {
+  auto without_figure = [](Json device) {
+    device["models"]["hardware"].erase("memory_gib");
+    return device;
+  };
+  struct Case {
+    std::string name;
+    Json device;
+    int memory_gib;
+  };
+  const std::vector<Case> cases = {
+      {"the built-in device's memory", without_figure(models_fixture()), 16},
+      {"the device's own memory, whole GiB",
+       [&] {
+         auto device = without_figure(models_fixture());
+         device["hardware"] = {{"memory_kib", 33554431}};
+         return device;
+       }(),
+       31},
+      {"a figure the assessment names",
+       [&] {
+         auto device = models_fixture();
+         device["models"]["hardware"]["memory_gib"] = 12;
+         device["hardware"] = {{"memory_kib", 33554432}};
+         return device;
+       }(),
+       12},
+      {"the built-in device", sim::default_document(), 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto device = sim::DeviceStore::in_memory(c.device);
+    EXPECT_EQ(printed_snapshot(*device)["hardware"]["memory_gib"], c.memory_gib);
+  }
+}

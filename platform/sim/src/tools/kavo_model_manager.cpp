@@ -5,10 +5,13 @@
 // made; "install", "start", "stop", "remove" and "stage-accelerator" change
 // them as the service accepts a request, and refuse one it would not take.
 // A fault on "models.<verb>" fails that verb with its text on standard error;
-// a "snapshot_text" member is printed in place of the snapshot.
+// a "snapshot_text" member is printed in place of the snapshot. The hardware
+// assessment gives the device's memory (the "hardware" section) when it does
+// not name a figure of its own.
 
 #include "tools/tool_support.hpp"
 
+#include <sim/hardware.hpp>
 #include <sim/members.hpp>
 
 #include <algorithm>
@@ -86,12 +89,18 @@ void advance_work(Json& section) {
   }
 }
 
-Json snapshot_of(const Json& section) {
+// The assessment reports the device's own memory unless the section scripts
+// another figure.
+Json snapshot_of(const Json& section, std::uint64_t device_memory_gib) {
   Json document = Json::object();
   for (auto member : snapshot_members) {
     if (auto found = section.find(member); found != section.end()) {
       document[std::string(member)] = *found;
     }
+  }
+  if (auto hardware = document.find("hardware");
+      hardware != document.end() && hardware->is_object() && !hardware->contains("memory_gib")) {
+    (*hardware)["memory_gib"] = device_memory_gib;
   }
   return document;
 }
@@ -123,13 +132,15 @@ Outcome snapshot(const Invocation& invocation, std::span<const std::string> args
   if (args.size() != 2 || args[0] != "--format" || args[1] != "json") {
     return not_answered(invocation);
   }
+  auto hardware = invocation.device.read(hardware_service, "snapshot");
+  const auto gib = memory_gib(memory_kib(hardware ? *hardware : Json::object()));
   std::string printed;
   auto taken = invocation.device.update(models_service, "snapshot", [&](Json& section) -> Result {
     if (auto text = sim::text_member(section, snapshot_text_key)) {
       printed = *text;
       return {};
     }
-    printed = snapshot_of(section).dump(2) + "\n";
+    printed = snapshot_of(section, gib).dump(2) + "\n";
     advance_work(section);
     return {};
   });

@@ -3,11 +3,14 @@
 #include "local_models/model_actions.hpp"
 #include "operations/operation_text.hpp"
 
+#include <os_actions/system_path.hpp>
+
 #include <utility>
 
 namespace settings::panes {
 
-AgentModelsPane::AgentModelsPane() : AgentModelsPane(std::make_shared<const ModelManagerService>()) {
+AgentModelsPane::AgentModelsPane()
+    : AgentModelsPane(std::make_shared<const ModelManagerService>(), os_actions::system_path(meminfo_file)) {
   sync_provider_on_refresh = true;
 }
 

@@ -4,17 +4,23 @@
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "panes/about/about_page.hpp"
+#include "panes/agent_models/agent_models_pane.hpp"
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/identity_fixture.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
 #include <sim/device_store.hpp>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace settings::panes {
 namespace {
@@ -66,6 +72,12 @@ protected:
   }
 
   SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+  // The value beside a label in the shown page's rows.
+  std::string value_after(std::string_view label) {
+    auto texts = kavo_test::page_texts(driver->root());
+    auto found = std::find(texts.begin(), texts.end(), label);
+    return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
+  }
   Json intents() const {
     return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)))["tools"]["intents"];
   }
@@ -94,6 +106,17 @@ TEST_F(AboutWindow, TheBackupButtonOpensTheBackupToolByAClickAndByItsControl) {
   auto outcome = kavo_test::invoke_on_road(*driver, *road, "kavo.control:about.identity-backup.button", "invoke");
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(intents(), Json::array({backup, backup}));
+}
+
+TEST_F(AboutWindow, TheMemoryIsTheFigureAgentModelsAssesses) {
+  EXPECT_EQ(value_after("Memory"), "16.0 GB");
+  app().select_section(SettingsSection::agent_models);
+  driver->run_frame();
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] {
+    auto* pane = kavo_test::find_widget<AgentModelsPane>(driver->root());
+    return pane != nullptr && !pane->awaits_service() && !value_after("System memory").empty();
+  }));
+  EXPECT_EQ(value_after("System memory"), "16 GiB");
 }
 
 } // namespace
