@@ -9,6 +9,9 @@
 // "pairing" scripts how pairing the device goes: without it the device pairs
 // and connects; with "error" pairing fails; with "connect_error" it pairs but
 // the connection after it fails.
+// "in_range" holds devices nearby that the adapter does not know, in the
+// form of "devices": a forgotten device stays there, and discovery finds each
+// again as a new, unpaired device.
 
 #include <os_actions/bluez.hpp>
 
@@ -92,12 +95,50 @@ Result update_device(std::string_view operation,
   });
 }
 
+sim::Json& array_member(sim::Json& section, std::string_view key) {
+  auto& list = section[std::string(key)];
+  if (!list.is_array()) {
+    list = sim::Json::array();
+  }
+  return list;
+}
+
+// The devices in range join the known ones, except one the adapter already
+// knows by its path.
+void discover(sim::Json& section) {
+  auto found = section.find("in_range");
+  if (found == section.end() || !found->is_array()) {
+    return;
+  }
+  auto nearby = std::move(*found);
+  section.erase("in_range");
+  auto& known = array_member(section, "devices");
+  for (auto& entry : nearby) {
+    auto path = entry.is_object() ? sim::text_member(entry, "path") : std::nullopt;
+    if (path && device_entry(section, *path) == nullptr) {
+      known.push_back(std::move(entry));
+    }
+  }
+}
+
+// What stays of a forgotten device: itself, without its bond, trust,
+// connection or the alias given to it.
+sim::Json forgotten(sim::Json entry) {
+  for (const auto* key : {"alias", "paired", "trusted", "connected"}) {
+    entry.erase(key);
+  }
+  return entry;
+}
+
 Result set_scanning(std::string_view operation, bool scanning) {
   return sim::device().update(service, operation, [&](sim::Json& section) -> sim::Result {
     if (scanning && !powered_in(section)) {
       return std::unexpected(std::string(adapter_off));
     }
     section["scanning"] = scanning;
+    if (scanning) {
+      discover(section);
+    }
     return {};
   });
 }
@@ -217,12 +258,16 @@ Result forget(std::string_view path) {
       return std::unexpected(no_device(path));
     }
     auto& list = section["devices"];
+    sim::Json removed;
     for (auto entry = list.begin(); entry != list.end(); ++entry) {
       if (entry->is_object() && sim::text_member(*entry, "path") == path) {
+        removed = std::move(*entry);
         list.erase(entry);
         break;
       }
     }
+    // Added after the list is done with: a new member may move the others.
+    array_member(section, "in_range").push_back(forgotten(std::move(removed)));
     return {};
   });
 }

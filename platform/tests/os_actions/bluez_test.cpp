@@ -226,3 +226,47 @@ TEST(BluezDeviceCalls, EachFailsThroughItsFault) {
     EXPECT_EQ(section_of(sandbox), two_devices()["bluetooth"]) << "a failing call changes nothing";
   }
 }
+
+TEST(BluezDiscovery, AForgottenDeviceIsFoundAgainUnpairedByTheNextScan) {
+  kavo_test::XdgSandbox sandbox;
+  auto document = two_devices();
+  document["bluetooth"]["devices"][0]["alias"] = "Desk";
+  document["bluetooth"]["devices"][0]["pairing"] = {{"connect_error", "br-connection-page-timeout"}};
+  kavo_test::write_device(sandbox, document.dump());
+  ASSERT_TRUE(bluez::forget(headset));
+  auto listed = bluez::devices();
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 1U) << "gone until a scan finds it";
+
+  ASSERT_TRUE(bluez::start_scan());
+  listed = bluez::devices();
+  ASSERT_EQ(listed->size(), 2U);
+  EXPECT_EQ((*listed)[1],
+            (BluetoothDevice{std::string(headset), "", "Headset", "bluetooth", {}, {}, false, false, false}))
+      << "a new device: no bond, trust, connection or alias";
+  EXPECT_FALSE(section_of(sandbox).contains("in_range"));
+
+  ASSERT_TRUE(bluez::stop_scan());
+  ASSERT_TRUE(bluez::start_scan());
+  EXPECT_EQ(bluez::devices()->size(), 2U) << "found once";
+  auto paired = bluez::pair(headset);
+  ASSERT_TRUE(paired) << paired.error();
+  EXPECT_EQ(*paired, bluez::PairOutcome(pair_outcome::Paired{"br-connection-page-timeout"}))
+      << "it pairs as it did before";
+}
+
+TEST(BluezDiscovery, AScanAddsNoSecondEntryForADeviceTheAdapterKnows) {
+  kavo_test::XdgSandbox sandbox;
+  auto document = two_devices();
+  document["bluetooth"]["in_range"] = {{{"path", phone}, {"name", "Phone again"}},
+                                       {{"path", "/org/bluez/hci0/dev_W"}, {"name", "Watch"}}};
+  kavo_test::write_device(sandbox, document.dump());
+  ASSERT_TRUE(bluez::start_scan());
+  auto listed = bluez::devices();
+  ASSERT_TRUE(listed) << listed.error();
+  std::vector<std::string> names;
+  for (const auto& device : *listed) {
+    names.push_back(device.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Headset", "Phone", "Watch"}));
+}

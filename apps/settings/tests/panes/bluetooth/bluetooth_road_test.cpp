@@ -135,6 +135,25 @@ TEST_F(BluetoothRoad, ForgetAsksFirstThenForgets) {
   EXPECT_EQ(app().operation_status_cell().snapshot(), OperationStatus::idle());
 }
 
+TEST_F(BluetoothRoad, AForgottenDeviceIsFoundAgainByDiscoveryAndPairsAgain) {
+  click<kavo_ui::Button>("settings.bluetooth.details." + mouse_segment);
+  click<kavo_ui::Button>("settings.bluetooth.forget." + mouse_segment);
+  click<kavo_ui::Button>("settings.bluetooth.forget." + mouse_segment);
+  ASSERT_TRUE(shows("Forgot MX Master 3. Pair it again to reconnect."));
+  ASSERT_FALSE(shows("MX Master 3"));
+
+  click<kavo_ui::Button>("settings.bluetooth.scan");
+  EXPECT_TRUE(shows("MX Master 3"));
+  EXPECT_EQ(label("settings.bluetooth.pair." + mouse_segment), "Pair");
+  EXPECT_EQ(device.device(testing::mouse)["paired"], nullptr) << "found as a new device";
+
+  const auto outcome = invoke("settings.bluetooth-device:" + std::string(testing::mouse), "pair");
+  EXPECT_EQ(outcome.kind, RoadOutcome::Kind::succeeded) << outcome.message;
+  EXPECT_EQ(outcome.message, "MX Master 3 is paired and connected.");
+  EXPECT_EQ(device.device(testing::mouse)["paired"], true);
+  EXPECT_EQ(label("settings.bluetooth.disconnect." + mouse_segment), "Disconnect");
+}
+
 TEST_F(BluetoothRoad, AnAgentsForgetNeedsNoConfirmation) {
   const auto outcome = invoke("settings.bluetooth-device:" + std::string(testing::headphones), "forget");
   EXPECT_EQ(outcome.kind, RoadOutcome::Kind::succeeded) << outcome.message;
