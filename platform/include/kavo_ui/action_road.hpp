@@ -23,7 +23,8 @@
 // may run the section's tools). Privileged actions run only for the person's
 // own click. An
 // agent's text for a parameter that publishes options must be one of them
-// (ignoring ASCII case); a click's value is not checked.
+// (ignoring ASCII case), and is carried out in the option's own spelling; a
+// click's value is not checked.
 //
 // Before an agent's set-setting runs, the section that holds the resource is
 // selected through the root's "settings.open-pane"; when that built a pane
@@ -32,7 +33,10 @@
 // Agents' set-settings run one at a time: the next one begins only after the
 // pane of the one before has synced with its value (two of them in one frame
 // would otherwise switch the page under the first), and one whose section is
-// no longer shown when it runs selects it again.
+// no longer shown when it runs selects it again. While one of them waits or
+// its value is still to be taken, an agent's other invocations (an "open", an
+// operation of another section) wait behind it in the order they came, so no
+// section switch drops the pane before it took the value.
 //
 // A control-started invocation that fails or is refused, or succeeds with a
 // message nothing on screen shows, becomes a notice at the bottom of the
@@ -167,8 +171,9 @@ private:
     Prepared prepared;
     // Started on the root; otherwise an agent's set-setting that waits.
     std::optional<OperationTicket> operation;
-    // An agent's set-setting waits for the one before it (queued), then for
-    // the first sync of the pane its section selection built.
+    // An agent's invocation waits for a set-setting before it (queued); a
+    // set-setting then waits for the first sync of the pane its section
+    // selection built.
     enum class Wait : std::uint8_t { queued, pane };
     Wait wait = Wait::pane;
     // The section it selected; none for a setting no section holds.
@@ -194,8 +199,8 @@ private:
   // Whether an agent's set-setting waits or ran in a frame whose sync has
   // not come yet: the next one queues behind it.
   bool agent_setting_busy() const;
-  // Begins the queued set-settings in turn while none is busy.
-  void begin_queued_settings(FrameLoop& loop);
+  // Begins the queued invocations in turn while no set-setting is busy.
+  void begin_queued(FrameLoop& loop);
   // Selects the section of an agent's set-setting (kept in the entry);
   // whether to wait a frame, or the refusal of the selection.
   std::expected<bool, RoadOutcome> select_owning_section(FrameLoop& loop, Running& entry);

@@ -122,19 +122,26 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 // An agent's text for a parameter that publishes its options must be one of
 // them: a pane cannot take any other, and the agent would be told it was done.
-std::expected<void, ActionError> check_offered_options(const ActionSpec& spec, const kavo_actions::ActionArgs& args) {
+// A text that differs from an option only in ASCII case is taken as that
+// option, in the option's own spelling, since the panes compare exactly.
+std::expected<kavo_actions::ActionArgs, ActionError> offered_options(const ActionSpec& spec,
+                                                                     kavo_actions::ActionArgs args) {
   for (const auto& param : spec.params) {
     auto text = param.options.empty() ? std::nullopt : args.text(param.name);
     if (!text) {
       continue;
     }
-    auto offered = std::ranges::any_of(
-        param.options, [&text](const std::string& option) { return same_ignoring_ascii_case(option, *text); });
-    if (!offered) {
+    auto option = std::ranges::find(param.options, *text);
+    if (option == param.options.end()) {
+      option = std::ranges::find_if(
+          param.options, [&text](const std::string& offered) { return same_ignoring_ascii_case(offered, *text); });
+    }
+    if (option == param.options.end()) {
       return std::unexpected(ActionError::refused(param.name + " must be one of the offered options"));
     }
+    args.set(param.name, *option);
   }
-  return {};
+  return args;
 }
 
 std::string canonical_text(const kavo_actions::EncodedAction& encoded) {
@@ -332,12 +339,15 @@ ActionRoad::prepare(FrameLoop& loop, InvocationOrigin origin, const kavo_actions
   if (spec->is_privileged && origin == InvocationOrigin::agent) {
     return std::unexpected(ActionError::needs_confirmation(spec->id));
   }
+  kavo_actions::ActionArgs args = invocation.args;
   if (origin == InvocationOrigin::agent) {
-    if (auto offered = check_offered_options(*spec, invocation.args); !offered) {
+    auto offered = offered_options(*spec, std::move(args));
+    if (!offered) {
       return std::unexpected(std::move(offered.error()));
     }
+    args = std::move(*offered);
   }
-  Prepared prepared{spec->encode(invocation.args), spec->mode};
+  Prepared prepared{spec->encode(args), spec->mode};
   std::optional<std::string> declared = spec->operation_kind;
   if (!declared && spec->mode == kavo_actions::mode_set_setting) {
     declared = std::string(set_setting_type);
@@ -443,6 +453,12 @@ std::optional<RoadOutcome> ActionRoad::route(FrameLoop& loop, Running& entry) {
     return execute_setting(loop, prepared);
   case kavo_actions::mode_effect:
   case kavo_actions::mode_no_effect:
+    // An "open" or another section's operation would drop the pane that has
+    // still to take an agent's value: it waits its turn.
+    if (entry.origin == InvocationOrigin::agent && agent_setting_busy()) {
+      entry.wait = Running::Wait::queued;
+      return std::nullopt;
+    }
     return start_on_root(loop, entry);
   default:
     return ended(RoadOutcome::Kind::rejected,
@@ -527,13 +543,24 @@ bool ActionRoad::agent_setting_busy() const {
          });
 }
 
-void ActionRoad::begin_queued_settings(FrameLoop& loop) {
+void ActionRoad::begin_queued(FrameLoop& loop) {
   while (!setting_untaken) {
     auto waiting = std::find_if(running.begin(), running.end(), [](const Running& r) {
       return r.origin == InvocationOrigin::agent && !r.operation;
     });
     if (waiting == running.end() || waiting->wait != Running::Wait::queued) {
       return;
+    }
+    if (waiting->prepared.mode != kavo_actions::mode_set_setting) {
+      // Started, it no longer holds up the ones behind it.
+      auto started = start_on_root(loop, *waiting);
+      if (!started) {
+        continue;
+      }
+      Running ended_entry = std::move(*waiting);
+      running.erase(waiting);
+      finish(loop, ended_entry, std::move(*started));
+      continue;
     }
     auto outcome = begin_agent_setting(loop, *waiting);
     if (!outcome) {
@@ -620,7 +647,7 @@ void ActionRoad::after_frame(FrameLoop& loop) {
     still.push_back(std::move(entry));
   }
   running = std::move(still);
-  begin_queued_settings(loop);
+  begin_queued(loop);
   if (notice && loop.clock().now() >= notice->until) {
     notice.reset();
     loop.request_frame();

@@ -437,16 +437,26 @@ TEST(ActionRoad, AnAgentsChoiceMustBeOneOfTheOfferedOptions) {
     theme.params[0].name = "choice";
     theme.params[0].kind = ParamKind::text;
     theme.params[0].options = {"Light", "Dark", "Nord"};
+    // Carries the choice as given, beside what the handler reads.
+    theme.encoder = std::make_shared<const kavo_actions::ActionEncoder>([](const ActionArgs& args) {
+      Json payload;
+      payload["Set"]["on"] = true;
+      payload["choice"] = args.text("choice").value_or("");
+      return EncodedAction{"settings.action", payload.dump()};
+    });
     root.tree[0].children[1].actions.push_back(theme);
   });
   f.root->section = "sound";
   struct Case {
     const char* choice;
     std::optional<std::string> refusal;
+    // The option the pane is given.
+    const char* carried = "";
   };
   const Case cases[] = {
-      {"Light", std::nullopt},
-      {"dARK", std::nullopt},
+      {"Light", std::nullopt, "Light"},
+      {"dARK", std::nullopt, "Dark"},
+      {"nord", std::nullopt, "Nord"},
       {"Nope", "choice must be one of the offered options"},
       {"Light ", "choice must be one of the offered options"},
       {"", "choice must be one of the offered options"},
@@ -462,6 +472,8 @@ TEST(ActionRoad, AnAgentsChoiceMustBeOneOfTheOfferedOptions) {
     } else {
       ASSERT_TRUE(outcome.has_value()) << c.choice << ": " << outcome.error();
       EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed) << c.choice;
+      const Json carried = {{"Set", {{"on", true}}}, {"choice", c.carried}};
+      EXPECT_EQ(outcome->operation, "settings.action:" + carried.dump()) << c.choice;
     }
   }
 }
@@ -495,6 +507,47 @@ TEST(ActionRoad, AgentSetSettingsOfTwoSectionsInOneFrameRunOneAfterTheOther) {
   ASSERT_NE(sound_took, shown.end()) << ::testing::PrintToString(shown);
   EXPECT_NE(std::find(sound_took, shown.end(), "network:true"), shown.end()) << ::testing::PrintToString(shown);
   EXPECT_EQ(f.root->section, "network");
+}
+
+// Opening a section with the fixed payload of its id.
+ActionSpec open_action(std::string section) {
+  ActionSpec spec;
+  spec.id = "open";
+  spec.label = "Open";
+  spec.mode = kavo_actions::mode_no_effect;
+  spec.operation_kind = std::string(open_pane_kind);
+  spec.encoder = std::make_shared<const kavo_actions::ActionEncoder>([section](const ActionArgs&) {
+    return EncodedAction{std::string(open_pane_kind), Json(section).dump()};
+  });
+  return spec;
+}
+
+// Another agent's "open" or operation that comes in the same frame as a
+// set-setting waits until the shown pane took the value: run first, the open
+// would drop that pane and its new one would seed the old value back.
+TEST(ActionRoad, AnOpenOrAnotherSectionsOperationWaitsForTheSetSettingBeforeIt) {
+  for (const char* other : {"open", "wifi"}) {
+    SCOPED_TRACE(other);
+    RoadFixture f([](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); });
+    f.root->section = "sound";
+    const std::size_t synced = f.root->shown_at_sync.size();
+    auto setting = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(false));
+    auto then = f.road->invoke(
+        f.loop(), "settings.section:network", other, other == std::string("wifi") ? value(true) : ActionArgs());
+    ASSERT_TRUE(setting && then);
+    EXPECT_EQ(f.root->section, "sound");
+    EXPECT_TRUE(std::ranges::none_of(f.root->started, [](const RoadRoot::Started& started) {
+      return started.kind == effect_kind || started.payload == "\"network\"";
+    })) << "nothing of the other section started before the pane took the value";
+    auto later = f.agent_outcome(*then);
+    ASSERT_TRUE(later) << later.error();
+    EXPECT_NE(later->kind, RoadOutcome::Kind::rejected) << later->message;
+    ASSERT_GT(f.root->shown_at_sync.size(), synced);
+    EXPECT_EQ(f.root->shown_at_sync[synced], "sound:false");
+    auto set = f.agent_outcome(*setting);
+    ASSERT_TRUE(set) << set.error();
+    EXPECT_EQ(set->kind, RoadOutcome::Kind::completed);
+  }
 }
 
 TEST(ActionRoad, ASetSettingWhoseSectionWasLeftWhileItWaitedSelectsItAgain) {
