@@ -21,6 +21,13 @@ kavo_actions::ActionContract contract_tags(std::initializer_list<std::string_vie
   return contract_tags(std::span<const std::string_view>(tags.begin(), tags.size()));
 }
 
+kavo_actions::ActionContract agent_provider_contract() {
+  kavo_actions::ActionContract contract;
+  contract.tags = {"device-local", "agent-provider"};
+  contract.markers = device_local_markers;
+  return contract;
+}
+
 kavo_actions::ActionContract setting_contract() {
   kavo_actions::ActionContract contract;
   contract.tags = {std::string(setting_tag_configuration), std::string(setting_tag_system_setting)};

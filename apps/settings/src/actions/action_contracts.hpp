@@ -1,5 +1,5 @@
 #pragma once
-// The two contracts the program attaches to its actions.
+// The contracts the program attaches to its actions.
 //
 // A device-local contract describes an action that produces a device-local
 // operation (settings.<kind>-operation); its tags start with "device-local",
@@ -30,6 +30,10 @@ inline constexpr std::string_view setting_tag_system_setting = "system-setting";
 // and the markers (0, 2, 0, 1, 3).
 kavo_actions::ActionContract contract_tags(std::span<const std::string_view> tags);
 kavo_actions::ActionContract contract_tags(std::initializer_list<std::string_view> tags);
+
+// The agent-provider contract: tags "device-local", "agent-provider", no
+// schema, the device-local markers.
+kavo_actions::ActionContract agent_provider_contract();
 
 // The settings contract: tags "configuration", "system-setting", no schema,
 // markers (1, 0, 0, 1, 3).

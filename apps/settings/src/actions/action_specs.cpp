@@ -36,13 +36,6 @@ std::optional<ActionSpec> spec_with_contract(std::string_view id,
   return ActionSpec::with_contract(std::move(*spec), std::move(*contract));
 }
 
-ActionContract agent_provider_contract() {
-  ActionContract contract;
-  contract.tags = {"device-local", "agent-provider"};
-  contract.markers = device_local_markers;
-  return contract;
-}
-
 } // namespace
 
 kavo_actions::Resource new_resource(std::string_view id, std::string_view type, std::string_view title) {

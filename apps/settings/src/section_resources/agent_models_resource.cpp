@@ -114,7 +114,7 @@ ActionSpec provider_details_spec(const std::string& provider_id) {
       provider_op::kind,
       {text_param(param_label, "Provider name"), text_param(param_endpoint, "HTTPS API endpoint"), std::move(model)},
       ProviderDetailsDecoder{provider_id});
-  return ActionSpec::with_contract(std::move(spec), contract_tags({"device-local", "agent-provider"}));
+  return ActionSpec::with_contract(std::move(spec), agent_provider_contract());
 }
 
 Resource provider_node(const ProviderProfile& profile) {

@@ -48,11 +48,11 @@ template <OneFieldVariant<InputOperation, bool> T> struct InputSwitchDecoder {
   }
 };
 
-// The speeds and the key-repeat rate: the number "value" (absent: 0.0),
-// clamped into [0.0, 1.0].
+// The speeds and the key-repeat rate: the number "value" (absent: 0.0), as
+// given: the runner refuses one outside 0 to 1 rather than store another.
 template <OneFieldVariant<InputOperation, double> T> struct InputSpeedDecoder {
   kavo_actions::EncodedAction operator()(const kavo_actions::ActionArgs& args) const {
-    return input_encoded_action(with_field<T>(std::clamp(args.number(param_value).value_or(0.0), 0.0, 1.0)));
+    return input_encoded_action(with_field<T>(args.number(param_value).value_or(0.0)));
   }
 };
 

@@ -6,6 +6,7 @@
 #include "actions/state_values.hpp"
 #include "input_sources/input_choices.hpp"
 #include "input_sources/xkb_layouts.hpp"
+#include "prefs/text_assistance.hpp"
 #include "section_resources/device_local_action.hpp"
 #include "section_resources/field_decoders.hpp"
 #include "section_resources/section_nodes.hpp"
@@ -91,11 +92,12 @@ struct TextAssistanceSwitch {
   std::string_view id;
   std::string_view key;
   std::string_view label;
+  bool TextAssistancePrefs::*stored;
 };
 
 constexpr std::array<TextAssistanceSwitch, 2> text_assistance_switches{{
-    {"spell-checking", "text.check_spelling", "spell checking while typing"},
-    {"auto-correct", "text.auto_correct", "automatic spelling correction"},
+    {"spell-checking", "text.check_spelling", "spell checking while typing", &TextAssistancePrefs::check_spelling},
+    {"auto-correct", "text.auto_correct", "automatic spelling correction", &TextAssistancePrefs::auto_correct},
 }};
 
 Resource with_optional_action(Resource node, std::optional<ActionSpec> spec) {
@@ -184,10 +186,16 @@ Resource mouse_keyboard_section(const kavo_ui::StateDocument& document,
                                                    "Set compose key",
                                                    choice_labels(compose_key_choices),
                                                    &input_choice<input_operation::SetComposeKey>));
+  // What the shown page holds, else what is stored: the document holds no
+  // key of a page that is not shown.
+  std::optional<TextAssistancePrefs> stored;
   for (const auto& toggle : text_assistance_switches) {
-    node = Resource::with_action(
-        std::move(node),
-        setting_toggle_action(toggle.id, toggle.key, current_bool_or(document, toggle.key, true), toggle.label));
+    auto on = state_bool_at(document, toggle.key);
+    if (!on) {
+      stored = stored ? stored : load_text_assistance();
+      on = (*stored).*toggle.stored;
+    }
+    node = Resource::with_action(std::move(node), setting_toggle_action(toggle.id, toggle.key, *on, toggle.label));
   }
   auto active = active_source_labels(prefs.input, layouts, UninstalledSources::leave_out);
   if (!active.empty()) {

@@ -9,6 +9,8 @@
 #include "model/shortcuts/shortcut_catalog.hpp"
 #include "section_resources/section_nodes.hpp"
 
+#include <settings_store/shortcuts.hpp>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -40,14 +42,22 @@ kavo_actions::ActionSpec shortcut_action(const ShortcutEntry& entry) {
   return kavo_actions::ActionSpec::with_contract(std::move(spec), setting_contract());
 }
 
+// What the shown page holds, else what is stored: the document holds no key
+// of a page that is not shown, and the switch must say and do what is true.
+bool vim_navigation_now(const kavo_ui::StateDocument& document) {
+  if (auto shown = state_bool_at(document, vim_mode_key)) {
+    return *shown;
+  }
+  return settings_store::DesktopControlsConfig::load().vim_navigation;
+}
+
 } // namespace
 
 kavo_actions::Resource keyboard_shortcuts_section(const kavo_ui::StateDocument& document) {
   auto node = section_node(SettingsSection::keyboard_shortcuts);
   node = kavo_actions::Resource::with_action(
       std::move(node),
-      setting_toggle_action(
-          "vim-mode", vim_mode_key, current_bool_or(document, vim_mode_key, false), "Vim-style desktop navigation"));
+      setting_toggle_action("vim-mode", vim_mode_key, vim_navigation_now(document), "Vim-style desktop navigation"));
   for (const auto& entry : shortcut_table) {
     node = kavo_actions::Resource::with_action(std::move(node), shortcut_action(entry));
   }

@@ -4,10 +4,19 @@
 
 #include "stand_in_pane.hpp"
 
+#include "prefs/settings_document.hpp"
+#include "prefs/text_assistance.hpp"
+
 #include <kavo_test/operation_road.hpp>
 #include <kavo_ui/action_road.hpp>
+#include <settings_store/sections.hpp>
+#include <settings_store/shortcuts.hpp>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <nlohmann/json.hpp>
 
 namespace settings {
 namespace {
@@ -114,6 +123,109 @@ TEST(AgentSettingRoad, OnTheShowingSyncedPaneTheValueIsWrittenAtOnce) {
   auto outcome = w.poll(ticket);
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed);
+}
+
+// A toggle invoked while another section is shown says and does what the
+// stored value calls for: it turns a stored "on" off, and the other way round.
+TEST(AgentSettingRoad, AToggleOfASectionNotShownFlipsTheStoredValue) {
+  const struct {
+    std::string_view resource;
+    std::string_view action;
+    bool stored;
+    std::function<void(bool)> store;
+    std::function<bool()> read;
+    std::string_view label;
+  } cases[] = {
+      {"settings.section:keyboard_shortcuts",
+       "vim-mode",
+       true,
+       [](bool on) { ASSERT_TRUE(settings_store::DesktopControlsConfig{.vim_navigation = on}.save()); },
+       [] { return settings_store::DesktopControlsConfig::load().vim_navigation; },
+       "Turn off Vim-style desktop navigation"},
+      {mouse_keyboard_id,
+       "spell-checking",
+       false,
+       [](bool on) {
+         ASSERT_TRUE(settings_store::update_section(text_assistance_section, {{"check_spelling", on}}));
+       },
+       [] { return load_text_assistance().check_spelling; },
+       "Turn on spell checking while typing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    RoadWindow w;
+    c.store(c.stored);
+    ASSERT_EQ(w.app().current_section(), SettingsSection::network);
+    auto spec = w.road->find_action(w.driver->loop(), InvocationOrigin::agent, c.resource, c.action);
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->label, c.label);
+    auto outcome = kavo_test::invoke_on_road(*w.driver, *w.road, c.resource, c.action);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed) << outcome->message;
+    w.driver->loop().request_frame();
+    w.driver->pump();
+    EXPECT_EQ(c.read(), !c.stored);
+  }
+}
+
+std::optional<bool> stored_large_cursor() {
+  auto path = settings_json_path();
+  auto json = nlohmann::json::parse(kavo_test::read_file(path.value_or("")), nullptr, false);
+  if (!json.is_object() || !json.contains("accessibility") || !json["accessibility"].contains("large_cursor")) {
+    return std::nullopt;
+  }
+  return json["accessibility"]["large_cursor"].get<bool>();
+}
+
+// Another agent's "open" of another section, or its operation there, taken in
+// the same frame as a set-setting, must not drop the pane before it took the
+// value: the value is stored in every round, whichever came first.
+TEST(AgentSettingRoad, ASetSettingBesideAnotherSectionsOpenOrOperationIsStoredEveryRound) {
+  RoadWindow w;
+  struct Other {
+    std::string_view resource;
+    std::string_view action;
+  };
+  const Other others[] = {{"settings.section:network", "open"}, {mouse_keyboard_id, "tap-to-click"}};
+  for (int round = 0; round < 30; ++round) {
+    const bool on = round % 2 == 0;
+    const bool setting_first = (round / 2) % 2 == 0;
+    const Other& other = others[(round / 4) % 2];
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << other.action
+                                      << (setting_first ? " after" : " before") << " the set-setting");
+    if (setting_first) {
+      // Shown and synced: the set-setting runs at once.
+      w.app().select_section(SettingsSection::accessibility);
+      w.driver->run_frame();
+    }
+    auto other_args = other.action == "open" ? ActionArgs() : ActionArgs().set("value", on);
+    auto invoke_setting = [&] {
+      return w.road->invoke(
+          w.driver->loop(), "settings.section:accessibility", "large-cursor", ActionArgs().set("value", on));
+    };
+    auto invoke_other = [&] { return w.road->invoke(w.driver->loop(), other.resource, other.action, other_args); };
+    auto first = setting_first ? invoke_setting() : invoke_other();
+    auto second = setting_first ? invoke_other() : invoke_setting();
+    ASSERT_TRUE(first && second);
+    const std::string setting = setting_first ? *first : *second;
+    const std::string opened = setting_first ? *second : *first;
+    std::optional<RoadOutcome> setting_outcome;
+    std::optional<RoadOutcome> other_outcome;
+    for (int frame = 0; frame < 32 && !(setting_outcome && other_outcome); ++frame) {
+      w.driver->run_frame();
+      if (!setting_outcome) {
+        setting_outcome = w.poll(setting);
+      }
+      if (!other_outcome) {
+        other_outcome = w.poll(opened);
+      }
+    }
+    ASSERT_TRUE(setting_outcome && other_outcome);
+    w.driver->pump();
+    EXPECT_EQ(setting_outcome->kind, RoadOutcome::Kind::completed) << setting_outcome->message;
+    EXPECT_NE(other_outcome->kind, RoadOutcome::Kind::rejected) << other_outcome->message;
+    EXPECT_EQ(stored_large_cursor(), on);
+  }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "section_resources/mouse_keyboard_bindings.hpp"
 #include "section_resources/time_date_resource.hpp"
 
+#include <kavo_test/operation_road.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/testing.hpp>
 
@@ -91,6 +92,28 @@ TEST_F(SectionActionsRoad, TheTouchpadSpeedIsStoredInTheInputSection) {
                                        "touchpad speed updated"));
   EXPECT_EQ(record, succeeded(1, "touchpad speed updated"));
   EXPECT_EQ(stored("input").at("touchpad_pointer_speed"), 0.25);
+}
+
+// The decoders pass the number on as given, so a speed outside 0 to 1 is
+// refused instead of being stored clamped.
+TEST_F(SectionActionsRoad, AnAgentsSpeedOutsideZeroToOneIsRefusedAndNothingIsStored) {
+  auto& road = kavo_test::install_action_road(*driver);
+  for (const char* action : {"touchpad-speed", "mouse-speed", "key-repeat"}) {
+    for (double value : {-1.0, 2.0, 1e308}) {
+      SCOPED_TRACE(std::string(action) + " " + std::to_string(value));
+      auto outcome = kavo_test::invoke_on_road(
+          *driver, road, "settings.section:mouse_keyboard", action, kavo_actions::ActionArgs().set("value", value));
+      ASSERT_TRUE(outcome) << outcome.error();
+      EXPECT_EQ(outcome->kind, kavo_ui::RoadOutcome::Kind::failed);
+      EXPECT_EQ(outcome->message, "input value must be between 0.0 and 1.0");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(settings_json_path().value()));
+  auto kept = kavo_test::invoke_on_road(
+      *driver, road, "settings.section:mouse_keyboard", "key-repeat", kavo_actions::ActionArgs().set("value", 1));
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->kind, kavo_ui::RoadOutcome::Kind::succeeded) << kept->message;
+  EXPECT_EQ(stored("input").at("key_repeat"), 1.0);
 }
 
 } // namespace

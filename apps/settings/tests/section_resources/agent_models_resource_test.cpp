@@ -1,5 +1,7 @@
 #include "section_resources/agent_models_resource.hpp"
 
+#include "actions/action_contracts.hpp"
+
 #include <kavo_actions/action_spec.hpp>
 
 #include <gtest/gtest.h>
@@ -212,6 +214,8 @@ TEST(AgentModelsSection, EachListedProviderOffersItsActionsInOrder) {
     EXPECT_EQ(action.label, labels[i]);
     EXPECT_EQ(action.mode, 1);
     EXPECT_EQ(action.contract.tags, (std::vector<std::string>{"device-local", "agent-provider"}));
+    EXPECT_EQ(action.contract.schema, std::nullopt);
+    EXPECT_EQ(action.contract, agent_provider_contract());
     EXPECT_EQ(action.is_destructive, action.id == "remove");
     EXPECT_EQ(action.operation_kind, std::optional<std::string>("settings.agent-provider-operation"));
   }

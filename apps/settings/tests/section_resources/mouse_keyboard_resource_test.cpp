@@ -3,6 +3,8 @@
 #include "input_sources/xkb_layouts.hpp"
 
 #include <kavo_test/source_dir.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <settings_store/sections.hpp>
 
 #include <kavo_actions/action_spec.hpp>
 
@@ -173,10 +175,10 @@ TEST(MouseKeyboardSection, DecodesEachActionWithItsFallback) {
        {"settings.input-operation", R"({"SetTouchpadGestures":{"enabled":true}})"}},
       {"touchpad-speed",
        R"({"value":1.7})",
-       {"settings.input-operation", R"({"SetTouchpadPointerSpeed":{"value":1.0}})"}},
+       {"settings.input-operation", R"({"SetTouchpadPointerSpeed":{"value":1.7}})"}},
       {"touchpad-speed",
        R"({"value":-0.2})",
-       {"settings.input-operation", R"({"SetTouchpadPointerSpeed":{"value":0.0}})"}},
+       {"settings.input-operation", R"({"SetTouchpadPointerSpeed":{"value":-0.2}})"}},
       {"touchpad-speed", "{}", {"settings.input-operation", R"({"SetTouchpadPointerSpeed":{"value":0.0}})"}},
       {"mouse-speed", R"({"value":0.25})", {"settings.input-operation", R"({"SetMousePointerSpeed":{"value":0.25}})"}},
       {"key-repeat", R"({"value":1})", {"settings.input-operation", R"({"SetKeyRepeat":{"value":1.0}})"}},
@@ -353,6 +355,23 @@ TEST(MouseKeyboardSection, TextAssistanceSwitchesFlipTheDocumentValue) {
     EXPECT_EQ(spec.encode({}), (EncodedAction{"settings.action", c.payload}));
     EXPECT_EQ(mk_action(node, "auto-correct").label, "Turn off automatic spelling correction");
   }
+}
+
+// While another section is shown the document holds no switch: the stored
+// value decides what the switch says and does, never the default.
+TEST(MouseKeyboardSection, TextAssistanceSwitchesOfAPageNotShownFollowTheStoredValue) {
+  kavo_test::XdgSandbox sandbox;
+  ASSERT_TRUE(settings_store::update_section("text_assistance", {{"check_spelling", false}, {"auto_correct", true}}));
+  kavo_ui::StateDocument document;
+  auto node = mouse_keyboard_section(document, with_sources({"us"}), installed);
+  EXPECT_EQ(mk_action(node, "spell-checking").label, "Turn on spell checking while typing");
+  EXPECT_EQ(mk_action(node, "spell-checking").encode({}).payload,
+            R"({"SetSetting":{"key":"text.check_spelling","value":{"Bool":true}}})");
+  EXPECT_EQ(mk_action(node, "auto-correct").label, "Turn off automatic spelling correction");
+
+  ASSERT_TRUE(document.put(kavo_ui::ObjId::root(), "text.check_spelling", kavo_ui::ScalarValue(true)).has_value());
+  node = mouse_keyboard_section(document, with_sources({"us"}), installed);
+  EXPECT_EQ(mk_action(node, "spell-checking").label, "Turn off spell checking while typing") << "the shown page";
 }
 
 TEST(InputChoiceAction, WithoutOptionsFallsBackToEmptyText) {

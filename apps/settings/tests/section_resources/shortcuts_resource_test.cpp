@@ -3,6 +3,8 @@
 #include "model/shortcuts/shortcut_catalog.hpp"
 
 #include <kavo_actions/action_spec.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <settings_store/shortcuts.hpp>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,21 @@ TEST(KeyboardShortcutsSection, TheSwitchReadsTheStateDocument) {
     StateDocument document;
     ASSERT_TRUE(document.put(ObjId::root(), vim_mode_key, *c.stored));
     EXPECT_EQ(keyboard_shortcuts_section(document).actions.front().label, c.label) << c.name;
+  }
+}
+
+// While another section is shown the document holds no switch: the stored
+// value decides what it says and does.
+TEST(KeyboardShortcutsSection, TheSwitchOfAPageNotShownFollowsTheStoredValue) {
+  kavo_test::XdgSandbox sandbox;
+  for (bool stored : {true, false}) {
+    ASSERT_TRUE(settings_store::DesktopControlsConfig{.vim_navigation = stored}.save());
+    const auto node = keyboard_shortcuts_section(StateDocument());
+    const auto& spec = node.actions.front();
+    EXPECT_EQ(spec.label, std::string(stored ? "Turn off" : "Turn on") + " Vim-style desktop navigation");
+    EXPECT_EQ(payload(spec, "{}"),
+              std::string(R"({"SetSetting":{"key":"shortcuts.vim_mode","value":{"Bool":)") +
+                  (stored ? "false" : "true") + "}}}");
   }
 }
 

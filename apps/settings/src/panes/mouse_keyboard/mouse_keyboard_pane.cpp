@@ -9,15 +9,6 @@
 #include <utility>
 
 namespace settings::panes {
-namespace {
-
-// A member that is missing or not a boolean reads as on.
-bool stored_switch(const nlohmann::ordered_json& section, std::string_view member) {
-  const auto found = section.find(std::string(member));
-  return found == section.end() || !found->is_boolean() || found->get<bool>();
-}
-
-} // namespace
 
 MouseKeyboardPane::MouseKeyboardPane() : MouseKeyboardPane(load_xkb_layouts()) {
 }
@@ -29,9 +20,9 @@ MouseKeyboardPane::MouseKeyboardPane(std::vector<KeyboardLayoutOption> installed
 
 MouseKeyboardPane::MouseKeyboardPane(InputPrefs record, std::vector<KeyboardLayoutOption> installed)
     : prefs(std::move(record)), layouts(std::move(installed)) {
-  const auto section = settings_store::load_section(text_assistance_section);
-  check_spelling_loaded = stored_switch(section, check_spelling_member);
-  auto_correct_loaded = stored_switch(section, auto_correct_member);
+  const auto stored = load_text_assistance();
+  check_spelling_loaded = stored.check_spelling;
+  auto_correct_loaded = stored.auto_correct;
   check_spelling_seen = check_spelling_loaded;
   auto_correct_seen = auto_correct_loaded;
 }

@@ -14,6 +14,7 @@
 #include "input_sources/keyboard_layouts.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "prefs/preference_records.hpp"
+#include "prefs/text_assistance.hpp"
 
 #include <kavo_ui/state_document.hpp>
 #include <widget/widget.hpp>
@@ -25,11 +26,8 @@
 
 namespace settings::panes {
 
-inline constexpr std::string_view text_assistance_section = "text_assistance";
 inline constexpr std::string_view check_spelling_key = "text.check_spelling";
 inline constexpr std::string_view auto_correct_key = "text.auto_correct";
-inline constexpr std::string_view check_spelling_member = "check_spelling";
-inline constexpr std::string_view auto_correct_member = "auto_correct";
 
 class MouseKeyboardPane final : public PaneFrame {
 public:
