@@ -31,6 +31,8 @@ constexpr std::string_view check_cancelled_message = "connection check cancelled
 constexpr std::string_view check_failure_code = "account_connection_failed";
 constexpr std::string_view account_gone_message = "account no longer exists";
 constexpr std::string_view unsupported_type_message = "unsupported account type";
+constexpr std::string_view form_save_running_message = "the account form is still being checked";
+constexpr std::string_view form_not_saved_code = "account_form_not_saved";
 
 // The kind ids in the order of their command bytes.
 constexpr std::array<std::string_view, 4> account_kind_ids = {"mail", "caldav", "webdav", "nextcloud"};
@@ -176,11 +178,80 @@ StartOutcome SettingsApp::start_account_operation(OperationTicket ticket,
   if (!is_form_command(*operation, operation_class)) {
     return StartOutcome::rejected(std::string(account_mismatch_message));
   }
+  if (std::holds_alternative<op::SubmitForm>(*operation)) {
+    return start_form_save(ticket, payload);
+  }
   auto outcome = invoke_account_operation(operation_class, operation_json(*operation), extra);
   if (const auto* error = outcome.error_message()) {
     return StartOutcome::rejected(*error);
   }
   return StartOutcome::completed();
+}
+
+StartOutcome SettingsApp::start_form_save(OperationTicket ticket, std::string_view payload) {
+  if (pending_form_save) {
+    if (pending_form_save->answer) {
+      return StartOutcome::rejected(std::string(form_save_running_message));
+    }
+    pending_form_save->tickets.push_back(ticket);
+    return StartOutcome::accepted();
+  }
+  account_form_outcomes.publish(std::nullopt);
+  auto outcome = invoke_account_operation(OperationClass::Effect, payload, OperationExtra{});
+  if (const auto* error = outcome.error_message()) {
+    return StartOutcome::rejected(*error);
+  }
+  pending_form_save = PendingFormSave{{ticket}, std::nullopt};
+  return StartOutcome::accepted();
+}
+
+std::optional<CompletionRecord> SettingsApp::poll_form_save(OperationTicket ticket, bool cancel) {
+  auto& pending = *pending_form_save;
+  auto drop_ticket = [&] {
+    std::erase(pending.tickets, ticket);
+    if (pending.tickets.empty()) {
+      pending_form_save.reset();
+    }
+  };
+  if (!pending.answer) {
+    pending.answer = kavo_ui::take(account_form_outcomes);
+  }
+  if (pending.answer) {
+    const AccountFormOutcome answer = *pending.answer;
+    drop_ticket();
+    switch (answer.ended) {
+    case AccountFormOutcome::Ended::saved:
+      return CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, answer.message}};
+    case AccountFormOutcome::Ended::cancelled:
+      return CompletionRecord{ticket, CompletionRecord::Cancelled{std::string(operation_cancelled_message)}};
+    case AccountFormOutcome::Ended::failed:
+      break;
+    }
+    return CompletionRecord{
+        ticket, CompletionRecord::Failed{std::string(form_not_saved_code), answer.message, std::nullopt, 0}};
+  }
+  // Only a form the pane has not taken yet can be withdrawn; a running check
+  // ends with its own answer.
+  const auto waiting = account_commands.snapshot();
+  if (cancel && waiting && std::holds_alternative<account_command::SubmitForm>(waiting->value)) {
+    if (pending.tickets.size() == 1) {
+      account_commands.publish(std::nullopt);
+    }
+    drop_ticket();
+    return CompletionRecord{ticket, CompletionRecord::Cancelled{std::string(operation_cancelled_message)}};
+  }
+  return std::nullopt;
+}
+
+void SettingsApp::end_form_save_of_dropped_pane() {
+  if (!pending_form_save || pending_form_save->answer || account_form_outcomes.snapshot()) {
+    return;
+  }
+  const auto waiting = account_commands.snapshot();
+  if (waiting && std::holds_alternative<account_command::SubmitForm>(waiting->value)) {
+    account_commands.publish(std::nullopt);
+  }
+  pending_form_save->answer = AccountFormOutcome{AccountFormOutcome::Ended::failed, std::string(pane_closed_message)};
 }
 
 InvokeOutcome SettingsApp::invoke_account_operation(OperationClass operation_class,

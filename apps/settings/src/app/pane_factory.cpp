@@ -52,6 +52,7 @@ std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneC
   case SettingsSection::external_accounts:
     return kavo_ui::boxed(panes::AccountsPane::new_pane()
                               .with_commands(cells.account_commands)
+                              .with_form_outcomes(cells.account_form_outcomes)
                               .with_prober(cells.account_prober ? cells.account_prober : production_account_prober()));
   case SettingsSection::appearance:
     return std::make_unique<panes::AppearancePane>();

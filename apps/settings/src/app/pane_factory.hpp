@@ -35,6 +35,8 @@ struct PaneCells {
   std::shared_ptr<AccountProber> account_prober;
   // The installed keyboard layouts the window keeps; none: the pane reads them.
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts;
+  // Where the External Accounts pane answers a submitted form.
+  AccountFormOutcomeCell account_form_outcomes{std::nullopt};
 };
 
 std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneCells& cells);

@@ -79,6 +79,9 @@ SettingsApp::poll_resource_operation(OperationTicket ticket, bool cancel, Operat
   if (pending_account_check && ticket == pending_account_check->ticket) {
     return poll_account_check(ticket, cancel);
   }
+  if (pending_form_save && std::ranges::find(pending_form_save->tickets, ticket) != pending_form_save->tickets.end()) {
+    return poll_form_save(ticket, cancel);
+  }
   if (!app_shell) {
     return std::nullopt;
   }

@@ -128,11 +128,13 @@ PaneCells SettingsApp::pane_cells() const {
                    device_mesh_requests,
                    account_commands,
                    account_prober,
-                   keyboard_layouts};
+                   keyboard_layouts,
+                   account_form_outcomes};
 }
 
 std::unique_ptr<Widget> SettingsApp::build_content() {
   end_hand_off_of_dropped_pane();
+  end_form_save_of_dropped_pane();
   new_pane = true;
   auto pane = pane_factory(section, pane_cells());
   if (auto* frame = dynamic_cast<panes::PaneFrame*>(pane.get())) {

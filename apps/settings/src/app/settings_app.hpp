@@ -219,6 +219,12 @@ private:
   // credential on a worker; at most one runs.
   kavo_ui::StartOutcome start_account_check(kavo_ui::OperationTicket ticket, std::string_view id);
   std::optional<kavo_ui::CompletionRecord> poll_account_check(kavo_ui::OperationTicket ticket, bool cancel);
+  // Hands a submitted form to the External Accounts pane; the operation
+  // ends when the pane answers, after its connection check.
+  kavo_ui::StartOutcome start_form_save(kavo_ui::OperationTicket ticket, std::string_view payload);
+  std::optional<kavo_ui::CompletionRecord> poll_form_save(kavo_ui::OperationTicket ticket, bool cancel);
+  // Ends a form save whose pane is about to be dropped before it answered.
+  void end_form_save_of_dropped_pane();
   kavo_ui::InvokeOutcome invoke_account_operation(kavo_ui::OperationClass operation_class,
                                                   std::string_view payload,
                                                   kavo_ui::OperationExtra extra);
@@ -269,6 +275,14 @@ private:
     channel::Receiver<ProbeResult> result;
   };
   std::optional<PendingAccountCheck> pending_account_check;
+  // The submitted form whose answer not every poll has reported yet: a
+  // submit while its check runs shares that answer.
+  struct PendingFormSave {
+    std::vector<kavo_ui::OperationTicket> tickets;
+    std::optional<AccountFormOutcome> answer;
+  };
+  std::optional<PendingFormSave> pending_form_save;
+  AccountFormOutcomeCell account_form_outcomes{std::nullopt};
   panes::WorkerStarter account_check_workers;
   // Read again only after the rules files changed: the tree, the runner and
   // the Mouse & Keyboard pane all name the layouts.

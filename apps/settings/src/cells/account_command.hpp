@@ -55,4 +55,15 @@ struct AccountCommand {
   friend bool operator==(const AccountCommand&, const AccountCommand&) = default;
 };
 
+// How a form submitted by a command ended, once its connection check and the
+// save are over: the pane publishes it, SettingsApp answers the operation.
+struct AccountFormOutcome {
+  // Cancelled: the person closed the form while its check ran.
+  enum class Ended : std::uint8_t { saved, failed, cancelled };
+  Ended ended = Ended::failed;
+  std::string message;
+
+  friend bool operator==(const AccountFormOutcome&, const AccountFormOutcome&) = default;
+};
+
 } // namespace settings

@@ -20,6 +20,7 @@ using SectionRequestCell = kavo_ui::WakeCell<std::optional<SettingsSection>>;
 // The text of the sidebar's search field.
 using SearchTextCell = kavo_ui::WakeCell<std::string>;
 using AccountCommandCell = kavo_ui::WakeCell<std::optional<AccountCommand>>;
+using AccountFormOutcomeCell = kavo_ui::WakeCell<std::optional<AccountFormOutcome>>;
 using DeviceMeshRequestCell = kavo_ui::WakeCell<std::optional<DeviceMeshOperation>>;
 using OperationStatusCell = kavo_ui::WakeCell<OperationStatus>;
 using DeviceLocalRequestCell = kavo_ui::WakeCell<DeviceLocalRequest>;

@@ -33,6 +33,11 @@ AccountsPane&& AccountsPane::with_commands(AccountCommandCell cell) && {
   return std::move(*this);
 }
 
+AccountsPane&& AccountsPane::with_form_outcomes(AccountFormOutcomeCell cell) && {
+  form_outcomes = std::move(cell);
+  return std::move(*this);
+}
+
 AccountsPane&& AccountsPane::with_prober(SharedAccountProber shared) && {
   prober = std::move(shared);
   return std::move(*this);

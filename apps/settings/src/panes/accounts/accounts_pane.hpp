@@ -42,6 +42,8 @@ using settings::SharedAccountProber;
 using CheckResult = ProbeResult;
 
 inline constexpr std::string_view save_checking_message = "Checking the account before saving…";
+inline constexpr std::string_view save_failure_prefix = "Could not save: ";
+inline constexpr std::string_view no_form_open_message = "no account form is open";
 inline constexpr std::string_view reauth_checking_message = "Checking the replacement credential…";
 inline constexpr std::string_view check_timed_out_message = "connection check timed out";
 inline constexpr std::string_view save_check_stopped_message = "account check stopped unexpectedly";
@@ -97,6 +99,8 @@ public:
   static AccountsPane with_store(AccountLists lists, bool examples);
 
   AccountsPane&& with_commands(AccountCommandCell cell) &&;
+  // Where a form submitted by a command is answered once saved or not.
+  AccountsPane&& with_form_outcomes(AccountFormOutcomeCell cell) &&;
   AccountsPane&& with_prober(SharedAccountProber shared) &&;
 
   // Unix seconds now, for the ages of the last syncs: the system clock
@@ -149,6 +153,9 @@ private:
   SecretBuffer password_buffer = std::make_shared<kavo_ui::TextBuffer>();
   SecretBuffer reauth_buffer = std::make_shared<kavo_ui::TextBuffer>();
   AccountCommandCell commands{std::nullopt};
+  AccountFormOutcomeCell form_outcomes{std::nullopt};
+  // A command submitted the form: its end is answered in form_outcomes.
+  bool form_outcome_owed = false;
   SharedAccountProber prober = production_account_prober();
   accounts::status::AccountSyncStatusStore statuses;
   // The sync lines of the last sync; their ages move on with the clock.
@@ -170,6 +177,8 @@ private:
   void serve_edit_keys(kavo_ui::StateDocument& document);
   void serve_cancel_form(kavo_ui::StateDocument& document);
   void serve_submit_form(kavo_ui::StateDocument& document, kavo_ui::Instant now);
+  // Publishes how the submitted form ended when a command asked for it.
+  void answer_form(AccountFormOutcome::Ended ended, std::string message = {});
   void serve_reauth_keys(kavo_ui::StateDocument& document);
   void serve_cancel_reauth(kavo_ui::StateDocument& document);
   void serve_submit_reauth(kavo_ui::StateDocument& document, kavo_ui::Instant now);

@@ -166,6 +166,7 @@ void AccountsPane::serve_cancel_form(StateDocument& document) {
   if (!form_kind) {
     return;
   }
+  answer_form(AccountFormOutcome::Ended::cancelled);
   form_kind.reset();
   editing_id.reset();
   form_message.reset();
@@ -199,12 +200,18 @@ PendingCheck AccountsPane::start_check(accounts::Account account,
 
 void AccountsPane::serve_submit_form(StateDocument& document, kavo_ui::Instant now) {
   const bool pressed = take_state_flag(document, form_save_key);
-  if (!std::exchange(submit_form_requested, false) && !pressed) {
+  const bool requested = std::exchange(submit_form_requested, false);
+  if (!requested && !pressed) {
     return;
   }
-  // A second request of the same click, or one while the form is closed,
-  // is dropped.
-  if (!form_kind || pending_save) {
+  form_outcome_owed = form_outcome_owed || requested;
+  if (!form_kind) {
+    answer_form(AccountFormOutcome::Ended::failed, std::string(no_form_open_message));
+    return;
+  }
+  // A second request of the same click, or one while the check runs, is
+  // answered with that check's end.
+  if (pending_save) {
     return;
   }
   auto form = submitted_form();
@@ -212,6 +219,7 @@ void AccountsPane::serve_submit_form(StateDocument& document, kavo_ui::Instant n
   request_rebuild();
   if (!validated) {
     form_message = std::move(validated.error());
+    answer_form(AccountFormOutcome::Ended::failed, std::string(save_failure_prefix) + *form_message);
     return;
   }
   save_draft = AccountDraft{validated->account.id, std::move(form), editing_id, *form_kind};
@@ -382,10 +390,12 @@ void AccountsPane::poll_save_check(kavo_ui::Instant now) {
   // A draft is left only when the server accepted it.
   auto draft = std::exchange(save_draft, std::nullopt);
   if (!draft) {
+    answer_form(AccountFormOutcome::Ended::failed, std::string(save_failure_prefix) + form_message.value_or(""));
     return;
   }
   if (auto saved = save_checked(*draft); !saved) {
     form_message = std::move(saved.error());
+    answer_form(AccountFormOutcome::Ended::failed, std::string(save_failure_prefix) + *form_message);
     return;
   }
   form_kind.reset();
@@ -393,6 +403,13 @@ void AccountsPane::poll_save_check(kavo_ui::Instant now) {
   editing_id.reset();
   reset_form_fields();
   reload_accounts();
+  answer_form(AccountFormOutcome::Ended::saved);
+}
+
+void AccountsPane::answer_form(AccountFormOutcome::Ended ended, std::string message) {
+  if (std::exchange(form_outcome_owed, false)) {
+    form_outcomes.publish(AccountFormOutcome{ended, std::move(message)});
+  }
 }
 
 void AccountsPane::poll_reauth_check(kavo_ui::Instant now) {

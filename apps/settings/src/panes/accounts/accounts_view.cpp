@@ -159,7 +159,8 @@ struct AccountsView {
     rows.push_back(setting_row("Password or app password",
                                password_input(pane.password_buffer, "accounts.form.password", "Password")));
     if (pane.form_message) {
-      rows.push_back(caption_text(pane.pending_save ? *pane.form_message : "Could not save: " + *pane.form_message));
+      rows.push_back(
+          caption_text(pane.pending_save ? *pane.form_message : std::string(save_failure_prefix) + *pane.form_message));
     }
     rows.push_back(caption_text(form_caption));
     std::vector<WidgetBox> buttons;

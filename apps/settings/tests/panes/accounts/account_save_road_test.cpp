@@ -68,12 +68,15 @@ protected:
   // `prober` on workers from `starter`.
   void open_window(WorkerStarter starter) {
     auto shared_starter = std::make_shared<WorkerStarter>(std::move(starter));
-    auto factory = replacing_pane(
-        SettingsSection::external_accounts, [this, shared_starter](SettingsSection, const PaneCells& cells) {
-          AccountsPane pane = AccountsPane::new_pane().with_commands(cells.account_commands).with_prober(prober);
-          pane.use_workers(*shared_starter);
-          return kavo_ui::boxed(std::move(pane));
-        });
+    auto factory = replacing_pane(SettingsSection::external_accounts,
+                                  [this, shared_starter](SettingsSection, const PaneCells& cells) {
+                                    AccountsPane pane = AccountsPane::new_pane()
+                                                            .with_commands(cells.account_commands)
+                                                            .with_form_outcomes(cells.account_form_outcomes)
+                                                            .with_prober(prober);
+                                    pane.use_workers(*shared_starter);
+                                    return kavo_ui::boxed(std::move(pane));
+                                  });
     AccountsWindow::open_window(settings_launch_description(std::move(factory)));
   }
   void open_window() { open_window(WorkerStarter::holding(jobs)); }
@@ -171,6 +174,78 @@ TEST_F(AccountSaveRoad, ACheckThatDoesNotSucceedStoresNothing) {
     EXPECT_FALSE(std::filesystem::exists(journal()));
     click("settings.accounts.form.cancel");
   }
+}
+
+// An agent's save is answered with how the form's check and save ended, as
+// the road answers other operations: never "completed" before the server
+// was asked.
+TEST_F(AccountSaveRoad, AnAgentsSaveIsAnsweredWithTheChecksEnd) {
+  struct Case {
+    const char* name;
+    std::string_view password;
+    bool answer;
+    std::chrono::milliseconds wait;
+    RoadOutcome::Kind kind;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a rejected password",
+       "wrong-pw",
+       true,
+       50ms,
+       RoadOutcome::Kind::failed,
+       "Could not save: server rejected the saved credential"},
+      {"no answer within 10 s",
+       right_password,
+       false,
+       10s,
+       RoadOutcome::Kind::failed,
+       "Could not save: connection check timed out"},
+      {"an accepted password", right_password, true, 50ms, RoadOutcome::Kind::succeeded, ""},
+  };
+  open_window();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill_webdav_form(c.password);
+    auto ticket = road->invoke(driver->loop(), "settings.section:external_accounts", "save-form", {});
+    ASSERT_TRUE(ticket) << ticket.error().display();
+    driver->run_frame();
+    ASSERT_TRUE(page_shows("Checking the account before saving…"));
+    EXPECT_FALSE(road->poll(driver->loop(), *ticket, false).value_or(std::nullopt)) << "not answered while it runs";
+    if (c.answer) {
+      jobs->run_all();
+    }
+    driver->advance(c.wait);
+    auto outcome = kavo_test::poll_frames(
+        *driver, [&] { return road->poll(driver->loop(), *ticket, false).value_or(std::nullopt); }, {16});
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, c.kind) << outcome->message;
+    EXPECT_EQ(outcome->message, c.message);
+    finish_checks();
+    if (page_shows("Add Files (WebDAV) account")) {
+      click("settings.accounts.form.cancel");
+    }
+  }
+  EXPECT_NE(store_file().find("Home files"), std::string::npos) << "only the accepted one was saved";
+}
+
+TEST_F(AccountSaveRoad, AnAgentsSaveWithoutAFormIsRefusedAndOneWhosePaneIsClosedFails) {
+  open_window();
+  EXPECT_FALSE(road->invoke(driver->loop(), "settings.section:external_accounts", "save-form", {}))
+      << "no form is shown to save";
+
+  fill_webdav_form(right_password);
+  auto ticket = road->invoke(driver->loop(), "settings.section:external_accounts", "save-form", {});
+  ASSERT_TRUE(ticket);
+  driver->run_frame();
+  ASSERT_NE(agent("settings.section:network", "open").kind, RoadOutcome::Kind::rejected);
+  auto outcome = kavo_test::poll_frames(
+      *driver, [&] { return road->poll(driver->loop(), *ticket, false).value_or(std::nullopt); }, {16});
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(outcome->message, "The Settings pane was closed before the operation finished.");
+  finish_checks();
+  EXPECT_EQ(store_file(), save_fixture_store);
 }
 
 TEST_F(AccountSaveRoad, AWorkerThatEndsWithoutAResultEndsTheCheck) {

@@ -207,7 +207,8 @@ TEST_F(AccountsRoad, ThePasswordFieldOfAnOpenedFormKeepsItsTextAndCancelClosesTh
 TEST_F(AccountsRoad, AnAgentSavesAnOpenedFormAndClosesIt) {
   ASSERT_NE(agent("settings.section:external_accounts", "add-caldav").kind, RoadOutcome::Kind::rejected);
   const auto save = agent("settings.section:external_accounts", "save-form");
-  EXPECT_EQ(save.kind, RoadOutcome::Kind::completed) << save.message;
+  EXPECT_EQ(save.kind, RoadOutcome::Kind::failed) << "answered with the form's check, not at once";
+  EXPECT_EQ(save.message, "Could not save: enter a display name");
   driver->pump();
   EXPECT_TRUE(page_shows("Could not save: enter a display name")) << "the empty form is checked and stays open";
   const auto cancel = agent("settings.section:external_accounts", "cancel-form");
