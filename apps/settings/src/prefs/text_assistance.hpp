@@ -1,6 +1,6 @@
 #pragma once
-// The spell-checking switches as "settings.json" stores them, in a section of
-// their own beside the input preferences.
+// The spell-checking switches as the settings store keeps them, in a section
+// of their own.
 
 #include <string_view>
 
