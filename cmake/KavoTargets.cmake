@@ -34,6 +34,12 @@ set(KAVO_TEST_ENV
     "KAVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+# The tests' temporary folders go to a file system in memory where there is
+# one: the program syncs every file it saves, and on a busy disk those syncs
+# were most of many tests' time.
+if(IS_DIRECTORY /dev/shm)
+  list(APPEND KAVO_TEST_ENV "TMPDIR=/dev/shm")
+endif()
 
 # kavo_library(<target> SOURCES_DIR <dir> [INCLUDE_DIRS ...] [DEPS ...])
 function(kavo_library target)
