@@ -2,8 +2,6 @@
 # static library (or an interface library when it holds only headers), and a
 # folder of tests becomes one GoogleTest executable registered with CTest.
 
-include(GoogleTest)
-
 add_library(kavo_warnings INTERFACE)
 target_compile_options(kavo_warnings INTERFACE -Wall -Wextra -Werror)
 # g++ 12 at -O3 reports false -Wrestrict overlaps inside libstdc++'s
@@ -34,6 +32,16 @@ set(KAVO_TEST_ENV
     "KAVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+# The tests' temporary folders go to a file system in memory where there is
+# one: the program syncs every file it saves, and on a busy disk those syncs
+# were most of many tests' time.
+if(IS_DIRECTORY /dev/shm)
+  list(APPEND KAVO_TEST_ENV "TMPDIR=/dev/shm")
+endif()
+# Read by the suite listing and by CTest; a bracket argument keeps the list.
+set(KAVO_TEST_ENV_FILE ${CMAKE_BINARY_DIR}/kavo_test_env.cmake)
+file(WRITE ${KAVO_TEST_ENV_FILE} "set(KAVO_TEST_ENV [==[${KAVO_TEST_ENV}]==])\n")
+set(KAVO_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KavoTestSuites.cmake)
 
 # kavo_library(<target> SOURCES_DIR <dir> [INCLUDE_DIRS ...] [DEPS ...])
 function(kavo_library target)
@@ -63,15 +71,38 @@ function(kavo_tests target)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${ARG_TESTS_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kavo_test_support GTest::gmock GTest::gtest_main kavo_warnings)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
-  # The discovery writes list-valued properties out word by word, which would
-  # keep only the first variable; the environment is set after it instead.
-  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_env.cmake)
-  file(WRITE ${env_file} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${KAVO_TEST_ENV}\")\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+  kavo_test_suites(${target})
+endfunction()
+
+# One CTest test per GoogleTest suite, named after the suite and running its
+# cases in one process: a sanitized test process spends most of a second
+# before and after its tests, so one per case cost more than most cases.
+# Suites whose every case starts programs of its own (an X server, the
+# program itself) gain nothing from sharing a process and run one case per
+# test instead, named Suite.Case: list them in the executable's property
+# KAVO_TEST_CASE_SUITES. The tests are listed once the executable is linked.
+function(kavo_test_suites target)
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_list.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> -D TESTS_FILE=${tests_file}
+            -D TEST_ENV_FILE=${KAVO_TEST_ENV_FILE}
+            "-D CASE_SUITES=$<JOIN:$<TARGET_PROPERTY:${target},KAVO_TEST_CASE_SUITES>,$<COMMA>>"
+            -P ${KAVO_TEST_SUITES_SCRIPT}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT "include([==[${KAVO_TEST_ENV_FILE}]==])
+if(EXISTS [==[${tests_file}]==])
+  include([==[${tests_file}]==])
+  foreach(name filter IN ZIP_LISTS TEST_NAMES TEST_FILTERS)
+    add_test(\"\${name}\" [==[$<TARGET_FILE:${target}>]==] \"--gtest_filter=\${filter}\")
+    set_tests_properties(\"\${name}\" PROPERTIES
+      ENVIRONMENT \"\${KAVO_TEST_ENV}\" TIMEOUT 300 LABELS ${target} WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+  endforeach()
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # A module of the platform stand-in: platform/src/<name>, tests in platform/tests/<name>.

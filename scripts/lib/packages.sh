@@ -75,20 +75,38 @@ kavo_configure() {
 }
 
 # Builds the fuzz targets with clang 14 and runs each from its seed corpus for
-# a bounded number of runs; what they find on the way stays in a temporary folder.
+# a bounded number of runs, the targets side by side; what they find on the
+# way stays in a temporary folder.
 kavo_fuzz() {
   local build_dir=$1
   local runs=${2:-20000}
   cmake -S fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14
   cmake --build "$build_dir"
-  local target scratch max_len
+  local target max_len
+  local pids=() logs=()
   for target in request_reader operation_codec; do
     # The request reader's seeds include a line nesting 60 000 levels deep
     # (120 KB); a shorter limit would cut them before the fault they reach.
     max_len=4096
     [ "$target" = request_reader ] && max_len=131072
-    scratch=$(mktemp -d)
-    "$build_dir/bin/${target}_fuzz" -runs="$runs" -max_len="$max_len" -timeout=10 "$scratch" "fuzz/corpus/$target"
-    rm -rf "$scratch"
+    logs+=("$(mktemp)")
+    kavo_fuzz_run "$build_dir/bin/${target}_fuzz" "$runs" "$max_len" "fuzz/corpus/$target" >"${logs[-1]}" 2>&1 &
+    pids+=($!)
   done
+  local i status=0
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || status=1
+    cat "${logs[$i]}"
+    rm -f "${logs[$i]}"
+  done
+  return $status
+}
+
+kavo_fuzz_run() {
+  local program=$1 runs=$2 max_len=$3 corpus=$4
+  local scratch status=0
+  scratch=$(mktemp -d)
+  "$program" -runs="$runs" -max_len="$max_len" -timeout=10 "$scratch" "$corpus" || status=$?
+  rm -rf "$scratch"
+  return $status
 }

@@ -1,4 +1,5 @@
 #include <agent_bridge/protocol.hpp>
+#include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,10 @@ TEST(AgentProtocol, AnswersStayOneLineWhateverTheText) {
 }
 
 TEST(AgentProtocol, FindsTheSocketByTheUsualRules) {
-  ::setenv("KAVO_SETTINGS_SOCKET", "/run/x/agent.sock", 1);
+  // Both come back as they were: the tests after this one in the process
+  // read them.
+  kavo_test::ScopedEnv socket_env("KAVO_SETTINGS_SOCKET", "/run/x/agent.sock");
+  kavo_test::ScopedEnv runtime_env("XDG_RUNTIME_DIR", std::nullopt);
   EXPECT_EQ(socket_path(), "/run/x/agent.sock");
   ::unsetenv("KAVO_SETTINGS_SOCKET");
   ::setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);

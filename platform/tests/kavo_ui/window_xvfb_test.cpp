@@ -133,36 +133,39 @@ TEST(WindowUnderX, OpensAtTheScaleOfTheServersXftDpi) {
 // However the window goes, the program ends with 0 and takes its agent
 // socket with it; a window destroyed by another client is no X error that
 // ends the process.
-TEST(WindowUnderX, EndsCleanlyWhenClosedFromTheKeyboardOrDestroyedFromOutside) {
-  SKIP_WITHOUT_X_TOOLS();
-  struct Case {
-    std::string name;
-    std::vector<std::string> xdotool;
-  };
+struct Closing {
+  std::string name;
   // The window's id goes where the arguments say "ID".
-  const std::vector<Case> cases = {
-      {"Ctrl+Q", {"windowfocus", "--sync", "ID", "key", "ctrl+q"}},
-      {"Ctrl+W", {"windowfocus", "--sync", "ID", "key", "ctrl+w"}},
-      {"xdotool windowclose", {"windowclose", "ID"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProbeUnderX run;
-    ASSERT_NO_FATAL_FAILURE(start_probe(run));
-    EXPECT_TRUE(run.probe->expect_line("layout 640 400", Clock::now() + 5s)) << read_file(run.log());
-    auto deadline = Clock::now() + 5s;
-    while (!std::filesystem::exists(run.x->socket()) && Clock::now() < deadline) {
-      std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(std::filesystem::exists(run.x->socket())) << "the agent socket was never opened";
-    std::vector<std::string> args = c.xdotool;
-    std::replace(args.begin(), args.end(), std::string("ID"), run.id);
-    ASSERT_TRUE(run.x->xdotool(args));
-    auto status = run.probe->wait_exit(Clock::now() + 10s);
-    ASSERT_TRUE(status.has_value()) << "the probe did not end; it said: " << read_file(run.log());
-    EXPECT_EQ(*status, 0) << read_file(run.log());
-    EXPECT_FALSE(std::filesystem::exists(run.x->socket())) << "the socket was left behind";
+  std::vector<std::string> xdotool;
+};
+
+class WindowClosing : public ::testing::TestWithParam<Closing> {};
+
+TEST_P(WindowClosing, EndsCleanlyWhenClosedFromTheKeyboardOrDestroyedFromOutside) {
+  SKIP_WITHOUT_X_TOOLS();
+  const Closing& c = GetParam();
+  ProbeUnderX run;
+  ASSERT_NO_FATAL_FAILURE(start_probe(run));
+  EXPECT_TRUE(run.probe->expect_line("layout 640 400", Clock::now() + 5s)) << read_file(run.log());
+  auto deadline = Clock::now() + 5s;
+  while (!std::filesystem::exists(run.x->socket()) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
   }
+  ASSERT_TRUE(std::filesystem::exists(run.x->socket())) << "the agent socket was never opened";
+  std::vector<std::string> args = c.xdotool;
+  std::replace(args.begin(), args.end(), std::string("ID"), run.id);
+  ASSERT_TRUE(run.x->xdotool(args));
+  auto status = run.probe->wait_exit(Clock::now() + 10s);
+  ASSERT_TRUE(status.has_value()) << "the probe did not end; it said: " << read_file(run.log());
+  EXPECT_EQ(*status, 0) << read_file(run.log());
+  EXPECT_FALSE(std::filesystem::exists(run.x->socket())) << "the socket was left behind";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways,
+                         WindowClosing,
+                         ::testing::Values(Closing{"CtrlQ", {"windowfocus", "--sync", "ID", "key", "ctrl+q"}},
+                                           Closing{"CtrlW", {"windowfocus", "--sync", "ID", "key", "ctrl+w"}},
+                                           Closing{"WindowClose", {"windowclose", "ID"}}),
+                         [](const ::testing::TestParamInfo<Closing>& info) { return info.param.name; });
 
 } // namespace

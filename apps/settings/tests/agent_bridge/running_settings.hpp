@@ -3,6 +3,7 @@
 // kavo-settings-ctl to drive it as an agent would.
 
 #include <bounded_command/bounded_command.hpp>
+#include <kavo_test/agent_socket.hpp>
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
 
@@ -10,14 +11,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -98,26 +96,7 @@ public:
 
   // Sends bytes as they are and reads `answers` lines back.
   std::vector<std::string> raw(const std::string& bytes, std::size_t answers) const {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
-    std::vector<std::string> lines;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
-      std::string got;
-      char chunk[4096];
-      ssize_t n = 0;
-      while (lines.size() < answers && (n = ::recv(fd, chunk, sizeof(chunk), 0)) > 0) {
-        got.append(chunk, static_cast<std::size_t>(n));
-        for (auto newline = got.find('\n'); newline != std::string::npos; newline = got.find('\n')) {
-          lines.push_back(got.substr(0, newline));
-          got.erase(0, newline + 1);
-        }
-      }
-    }
-    ::close(fd);
-    return lines;
+    return kavo_test::agent_exchange(socket, bytes, answers);
   }
 
   // A file below the configuration folder "kavo".

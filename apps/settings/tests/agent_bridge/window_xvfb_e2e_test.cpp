@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <kavo_test/agent_socket.hpp>
 #include <kavo_test/x_session.hpp>
 
 #include <nlohmann/json.hpp>
@@ -38,14 +39,15 @@ struct SettingsUnderX {
 
   std::filesystem::path log() const { return *x / "settings.log"; }
 
-  // The id of the control with the keyboard focus, as kavo-settings-ctl
-  // reports it.
+  // The id of the control with the keyboard focus, as the program's state
+  // answer reports it; asked over the socket directly, since walking the
+  // focus asks hundreds of times.
   std::string focused() const {
-    auto answer = kavo_test::run({KAVO_SETTINGS_CTL_BIN, "state"}, x->environment(), *x / "ctl.log", 10s);
-    if (!answer) {
+    auto answer = kavo_test::agent_exchange(x->socket(), "{\"op\":\"state\"}\n", 1, 10s);
+    if (answer.empty()) {
       return {};
     }
-    auto state = nlohmann::json::parse(*answer, nullptr, false);
+    auto state = nlohmann::json::parse(answer.front(), nullptr, false);
     return state.is_object() && state["focused"].is_string() ? state["focused"].get<std::string>() : std::string();
   }
 
@@ -149,10 +151,13 @@ TEST(SettingsWindowUnderX, PastesFromTheXClipboardAndNeverCopiesAPasswordOut) {
   bool row_open = false;
   for (auto deadline = Clock::now() + 20s; !row_open && Clock::now() < deadline;) {
     // The rebuilt row keeps the focus on its button; the field follows it
-    // once the row is open.
+    // once the row is open. A Tab before that leaves for the next row: back
+    // to the button (past the field, should the row open meanwhile) and again.
     row_open = run.move_focus("Tab") == password;
+    for (int back = 0; !row_open && back < 4 && run.focused() != connect; ++back) {
+      row_open = run.move_focus("shift+Tab") == password;
+    }
     if (!row_open) {
-      run.move_focus("shift+Tab");
       std::this_thread::sleep_for(100ms);
     }
   }

@@ -37,7 +37,7 @@ constexpr std::array<Receiver, 10> receivers = {{
     {agent_model_operation::kind, SettingsSection::agent_models},
 }};
 
-TEST(HandOffChecks, TheStartEntryPointRunsEveryCheckAgainstTheDevice) {
+TEST(HandOffChecksAtTheRoot, TheStartEntryPointRunsEveryCheckAgainstTheDevice) {
   for (const auto& c : testing::hand_off_cases()) {
     const Receiver& receiver = receivers.at(c.operation.index());
     // A stand-in in the receiving section: the checks are the runner's, and

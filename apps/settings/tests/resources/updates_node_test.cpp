@@ -9,7 +9,7 @@ namespace {
 
 using namespace settings;
 
-TEST(UpdatesSection, TheTreeCarriesOpenFirst) {
+TEST(UpdatesNode, TheTreeCarriesOpenFirst) {
   kavo_ui::StateDocument document;
   SettingsPrefs prefs;
   std::vector<accounts::Account> accounts;
