@@ -54,8 +54,9 @@ TEST(UnusableFilesEndToEnd, TheProgramStartsServesEveryPageAndNamesWhatItCouldNo
 
   auto tree = settings.ctl({"tree"});
   ASSERT_EQ(tree.status, 0) << tree.out;
-  ASSERT_EQ(tree.json()["children"].size(), 22U) << tree.out;
-  for (const auto& section : tree.json()["children"]) {
+  const Json sections = tree.json()["children"];
+  ASSERT_EQ(sections.size(), 22U) << tree.out;
+  for (const auto& section : sections) {
     const std::string id = section["id"].get<std::string>();
     auto open = settings.ctl({"invoke", id, "open"});
     EXPECT_EQ(open.json()["outcome"], "completed") << id << ": " << open.out;
