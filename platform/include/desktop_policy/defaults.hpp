@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace desktop_policy::defaults {
@@ -84,6 +85,8 @@ private:
   std::map<ResourceKind, std::string> chosen;
   // Entries this version cannot read, written back as they were.
   std::map<std::string, std::string> kept_entries;
+  // Members of the file beside "defaults", written back as they were.
+  std::vector<std::pair<std::string, std::string>> kept_members;
   // The bytes of a file that did not parse, until a save keeps them aside.
   std::optional<std::string> unparsable;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -65,6 +66,10 @@ struct RelayConfig {
   bool app_serving = false;
   bool compute = false;
   DeviceRole role = DeviceRole::interactive;
+  // The keys this version does not know (a newer tool's), as TOML text,
+  // of the file and of each workspace by id; written back as read.
+  std::string unknown_keys;
+  std::map<std::uint64_t, std::string> workspace_unknown_keys;
 
   bool operator==(const RelayConfig&) const = default;
 

@@ -4,6 +4,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/errno_text.hpp>
 #include <text_forms/json_nesting.hpp>
 #include <xdg/xdg.hpp>
@@ -172,27 +173,8 @@ private:
 // page that opens reads the document a dozen times, and freeing a fresh
 // buffer each time makes the allocator hand the memory back to the system
 // and fault it in again.
-std::expected<void, int> read_whole_into(const std::filesystem::path& path, std::string& text) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return std::unexpected(errno);
-  }
-  text.clear();
-  char buffer[16384];
-  while (true) {
-    auto n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      int error = errno;
-      ::close(fd);
-      return std::unexpected(error);
-    }
-  }
-  ::close(fd);
-  return {};
+std::expected<void, stored_file::ReadError> read_whole_into(const std::filesystem::path& path, std::string& text) {
+  return stored_file::read_into(path, text);
 }
 
 // The operating system the built-in device runs: its bootc image's release.
@@ -400,12 +382,12 @@ std::expected<std::shared_ptr<const Json>, std::string> DeviceStore::load_shared
   }
   std::lock_guard lock(mutex);
   if (auto read = read_whole_into(*file, read_text); !read) {
-    if (read.error() == ENOENT) {
+    if (read.error().missing) {
       // Removed while running: the device starts again from its default,
       // and the next update writes it back.
       return std::make_shared<const Json>(default_document());
     }
-    return std::unexpected("could not read the device document " + file->string() + ": " + errno_text(read.error()));
+    return std::unexpected(read.error().message);
   }
   if (parsed == nullptr || read_text != parsed_text) {
     auto document = parse_document(read_text, *file);
@@ -551,10 +533,10 @@ std::expected<Json, std::string> DeviceStore::read_beside(std::string_view name)
   const auto path = beside_path(*file, name);
   std::string text;
   if (auto read = read_whole_into(path, text); !read) {
-    if (read.error() == ENOENT) {
+    if (read.error().missing) {
       return Json();
     }
-    return std::unexpected("could not read " + path.string() + ": " + errno_text(read.error()));
+    return std::unexpected(read.error().message);
   }
   auto document =
       text_forms::json_nests_too_deep(text) ? Json(Json::value_t::discarded) : Json::parse(text, nullptr, false);

@@ -2,6 +2,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <sim/device_store.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <fstream>
@@ -22,16 +23,11 @@ std::expected<std::optional<std::string>, std::string> read(const std::filesyste
   if (status.type() != std::filesystem::file_type::regular) {
     return std::unexpected(std::string("not a regular file"));
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    return std::unexpected(std::string("the file could not be opened"));
+  auto text = stored_file::read(path);
+  if (!text) {
+    return std::unexpected(std::move(text.error().message));
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    return std::unexpected(std::string("the file could not be read"));
-  }
-  return std::optional<std::string>(text.str());
+  return std::optional<std::string>(std::move(*text));
 }
 
 std::expected<nlohmann::ordered_json, std::string> parse(std::string_view text) {

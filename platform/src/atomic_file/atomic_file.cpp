@@ -3,6 +3,7 @@
 #include <text_forms/errno_text.hpp>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,22 +92,79 @@ std::expected<std::filesystem::path, std::string> written_file(const std::filesy
   return failure("could not write", requested, ELOOP);
 }
 
+// A temporary file is locked by its writer until it is renamed; one that
+// nobody holds was left by a writer that died (a kill, a power cut), and the
+// next write of the same target removes it.
 struct TempFile {
   int fd = -1;
+  // Holds the lock until the rename, after `fd` is closed.
+  int lock_fd = -1;
   std::filesystem::path path;
 };
 
+std::string temporary_prefix(const std::filesystem::path& target) {
+  return "." + target.filename().string() + ".tmp-";
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` still names the open file (a cleaner may have removed it
+// between its creation and its lock).
+bool still_named(int fd, const std::filesystem::path& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && same_file(opened, named);
+}
+
+// Removes the temporary files of earlier writes of the target that no
+// writer holds any more; a file that is not this user's is left alone.
+void remove_stale_temporaries(const std::filesystem::path& target) {
+  const std::string prefix = temporary_prefix(target);
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder_of(target), ec);
+  for (; !ec && entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+    const auto path = entries->path();
+    if (!path.filename().string().starts_with(prefix)) {
+      continue;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    struct stat opened {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        opened.st_uid == ::geteuid() && still_named(fd, path)) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+}
+
 std::expected<TempFile, std::string> create_temp(const std::filesystem::path& target,
                                                  const std::filesystem::path& requested) {
+  remove_stale_temporaries(target);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    auto path = folder_of(target) / ("." + target.filename().string() + ".tmp-" + random_suffix());
+    auto path = folder_of(target) / (temporary_prefix(target) + random_suffix());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, temporary_mode);
-    if (fd >= 0) {
-      return TempFile{fd, path};
+    if (fd < 0) {
+      if (errno != EEXIST) {
+        return failure("could not create a temporary file for", requested, errno);
+      }
+      continue;
     }
-    if (errno != EEXIST) {
-      return failure("could not create a temporary file for", requested, errno);
+    int lock_fd = ::dup(fd);
+    while (lock_fd >= 0 && ::flock(lock_fd, LOCK_EX) != 0 && errno == EINTR) {
     }
+    if (lock_fd >= 0 && still_named(fd, path)) {
+      return TempFile{fd, lock_fd, path};
+    }
+    // Taken for a stale one by another writer before the lock: try a new name.
+    if (lock_fd >= 0) {
+      ::close(lock_fd);
+    }
+    ::close(fd);
   }
   return failure("could not create a temporary file for", requested, EEXIST);
 }
@@ -154,11 +212,17 @@ Result replace(const std::filesystem::path& requested, std::string_view bytes, c
   if (!temp) {
     return std::unexpected(temp.error());
   }
+  auto release = [&] {
+    if (temp->lock_fd >= 0) {
+      ::close(std::exchange(temp->lock_fd, -1));
+    }
+  };
   auto abandon = [&](std::string message) {
     if (temp->fd >= 0) {
       ::close(temp->fd);
     }
     ::unlink(temp->path.c_str());
+    release();
     return std::unexpected(std::move(message));
   };
   if (auto written = write_all(temp->fd, bytes); !written) {
@@ -178,6 +242,7 @@ Result replace(const std::filesystem::path& requested, std::string_view bytes, c
   if (::rename(temp->path.c_str(), target->c_str()) != 0) {
     return abandon("could not replace " + requested.string() + ": " + errno_text(errno));
   }
+  release();
   sync_folder(*target);
   return {};
 }

@@ -1,10 +1,10 @@
 #include <atomic_file/atomic_file.hpp>
 
+#include <stored_file/stored_file.hpp>
+
 #include <sys/stat.h>
 
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -15,11 +15,8 @@ constexpr mode_t fallback_mode = 0600;
 constexpr int max_attempts = 100;
 
 std::optional<std::string> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  auto bytes = stored_file::read(path);
+  return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
 }
 
 } // namespace

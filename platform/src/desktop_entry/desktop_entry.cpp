@@ -1,5 +1,7 @@
 #include <desktop_entry/cache.hpp>
 
+#include <stored_file/stored_file.hpp>
+
 #include <xdg/xdg.hpp>
 
 #include <algorithm>
@@ -62,13 +64,8 @@ bool is_true(const std::map<std::string, std::string, std::less<>>& keys, std::s
 }
 
 std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream out;
-  out << in.rdbuf();
-  return std::move(out).str();
+  auto text = stored_file::read(path);
+  return text ? std::optional(std::move(*text)) : std::nullopt;
 }
 
 // The ".desktop" files below a folder by id; a file that is no regular file

@@ -8,6 +8,7 @@
 #include <logging/log.hpp>
 #include <settings_store/config_root.hpp>
 #include <sim/device_store.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/ascii_case.hpp>
 #include <text_forms/json_nesting.hpp>
 
@@ -147,16 +148,17 @@ PersonalDefaults PersonalDefaults::load_from(std::optional<std::filesystem::path
   if (!loaded.path) {
     return loaded;
   }
-  std::ifstream in(*loaded.path, std::ios::binary);
-  if (!in) {
+  auto bytes = stored_file::read(*loaded.path);
+  if (!bytes) {
+    if (!bytes.error().missing) {
+      logging::warn_target(log_target,
+                           log_module,
+                           "default apps file could not be read; no personal choice applies",
+                           {{"path", loaded.path->string()}, {"error", bytes.error().message}});
+    }
     return loaded;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) {
-    return loaded;
-  }
-  const std::string text = bytes.str();
+  const std::string text = std::move(*bytes);
   json root = text_forms::json_nests_too_deep(text) ? json() : json::parse(text, nullptr, false);
   auto entries = root.is_object() ? root.find("defaults") : root.end();
   if (entries == root.end() || !entries->is_object()) {
@@ -164,6 +166,11 @@ PersonalDefaults PersonalDefaults::load_from(std::optional<std::filesystem::path
       loaded.unparsable = text;
     }
     return loaded;
+  }
+  for (const auto& [key, value] : root.items()) {
+    if (key != "defaults") {
+      loaded.kept_members.emplace_back(key, value.dump());
+    }
   }
   for (const auto& [key, value] : entries->items()) {
     auto kind = ResourceKind::from_key(key);
@@ -199,6 +206,11 @@ std::expected<void, std::string> PersonalDefaults::save() {
   if (!path) {
     return std::unexpected(std::string("no configuration folder: neither XDG_CONFIG_HOME nor HOME is set"));
   }
+  // A file that exists but cannot be read (a folder, a pipe, one too large)
+  // is never replaced.
+  if (auto current = stored_file::read(*path); !current && !current.error().missing) {
+    return std::unexpected(std::move(current.error().message));
+  }
   json entries = json::object();
   for (const auto& [key, raw] : kept_entries) {
     entries[key] = json::parse(raw, nullptr, false);
@@ -206,9 +218,14 @@ std::expected<void, std::string> PersonalDefaults::save() {
   for (const auto& [kind, app_id] : chosen) {
     entries[kind.key()] = app_id;
   }
+  json root = json::object();
+  root["defaults"] = std::move(entries);
+  for (const auto& [key, raw] : kept_members) {
+    root[key] = json::parse(raw, nullptr, false);
+  }
   std::string text;
   try {
-    text = json{{"defaults", entries}}.dump(2) + "\n";
+    text = root.dump(2) + "\n";
   } catch (const json::exception&) {
     return std::unexpected(std::string("an application id can only be text that is valid UTF-8"));
   }

@@ -6,15 +6,13 @@
 #include <kavo_relay/store.hpp>
 
 #include <sim/device_store.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/errno_text.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace kavo_relay {
 namespace {
@@ -30,19 +28,12 @@ struct ReadError {
 };
 
 std::expected<std::string, ReadError> read_whole(const std::filesystem::path& path) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    return std::unexpected(ReadError{error == ENOENT ? ReadFailure::not_found : ReadFailure::other,
-                                     path.string() + ": " + text_forms::errno_text(error)});
+  auto bytes = stored_file::read(path);
+  if (!bytes) {
+    return std::unexpected(ReadError{bytes.error().missing ? ReadFailure::not_found : ReadFailure::other,
+                                     std::move(bytes.error().message)});
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) {
-    return std::unexpected(ReadError{ReadFailure::other, path.string() + ": the file could not be read"});
-  }
-  return bytes.str();
+  return std::move(*bytes);
 }
 
 // A path the file names is a place on the device; an empty one is the default.

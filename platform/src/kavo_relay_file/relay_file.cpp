@@ -29,6 +29,37 @@ Invalid wrong_type(std::string_view key, std::string_view type) {
   return invalid("'" + std::string(key) + "' must be " + std::string(type));
 }
 
+// Keys this version does not know are kept aside as TOML text, so that a
+// write gives them back.
+void keep_unknown(toml::table& unknown, std::string_view key, const toml::node& node) {
+  node.visit([&](const auto& value) { unknown.insert_or_assign(key, value); });
+}
+
+std::string unknown_text(const toml::table& unknown) {
+  if (unknown.empty()) {
+    return {};
+  }
+  std::ostringstream out;
+  out << unknown;
+  return out.str();
+}
+
+void put_back_unknown(toml::table& table, const std::string& text) {
+  if (text.empty()) {
+    return;
+  }
+  try {
+    const toml::table unknown = toml::parse(text);
+    for (const auto& [key, node] : unknown) {
+      if (!table.contains(key.str())) {
+        keep_unknown(table, key.str(), node);
+      }
+    }
+  } catch (const toml::parse_error&) {
+    // Only text this file made comes here.
+  }
+}
+
 std::expected<std::vector<std::string>, ConfigError> read_texts(std::string_view key, const toml::node& node) {
   const auto* array = node.as_array();
   if (array == nullptr) {
@@ -66,9 +97,10 @@ std::expected<ReplicationMode, ConfigError> read_mode(const toml::node& node) {
   return invalid("unknown replication \"" + name + "\"");
 }
 
-std::expected<WorkspaceBinding, ConfigError> read_binding(const toml::table& table) {
+std::expected<WorkspaceBinding, ConfigError> read_binding(const toml::table& table, RelayConfig& config) {
   WorkspaceBinding binding;
   std::vector<std::string> folders;
+  toml::table unknown;
   for (const auto& [key, node] : table) {
     const auto name = key.str();
     if (name == "id") {
@@ -96,8 +128,11 @@ std::expected<WorkspaceBinding, ConfigError> read_binding(const toml::table& tab
       }
       binding.serving = flag->get();
     } else {
-      return invalid("unknown key '" + std::string(name) + "' in a workspace");
+      keep_unknown(unknown, name, node);
     }
+  }
+  if (auto text = unknown_text(unknown); !text.empty()) {
+    config.workspace_unknown_keys.insert_or_assign(binding.workspace_id, std::move(text));
   }
   if (auto* selected = std::get_if<replication::Selected>(&binding.replication)) {
     selected->folders = std::move(folders);
@@ -105,7 +140,7 @@ std::expected<WorkspaceBinding, ConfigError> read_binding(const toml::table& tab
   return binding;
 }
 
-std::expected<std::vector<WorkspaceBinding>, ConfigError> read_bindings(const toml::node& node) {
+std::expected<std::vector<WorkspaceBinding>, ConfigError> read_bindings(const toml::node& node, RelayConfig& config) {
   const auto* array = node.as_array();
   if (array == nullptr) {
     return wrong_type("workspaces", "an array of tables");
@@ -116,7 +151,7 @@ std::expected<std::vector<WorkspaceBinding>, ConfigError> read_bindings(const to
     if (table == nullptr) {
       return wrong_type("workspaces", "an array of tables");
     }
-    auto binding = read_binding(*table);
+    auto binding = read_binding(*table, config);
     if (!binding) {
       return std::unexpected(binding.error());
     }
@@ -144,7 +179,8 @@ bool* flag_field(RelayConfig& config, std::string_view key) {
   return nullptr;
 }
 
-std::expected<void, ConfigError> read_key(RelayConfig& config, std::string_view key, const toml::node& node) {
+std::expected<void, ConfigError>
+read_key(RelayConfig& config, std::string_view key, const toml::node& node, toml::table& unknown) {
   if (bool* flag = flag_field(config, key)) {
     const auto* value = node.as_boolean();
     if (value == nullptr) {
@@ -174,17 +210,18 @@ std::expected<void, ConfigError> read_key(RelayConfig& config, std::string_view 
     return {};
   }
   if (key == "workspaces") {
-    auto bindings = read_bindings(node);
+    auto bindings = read_bindings(node, config);
     if (!bindings) {
       return std::unexpected(bindings.error());
     }
     config.workspaces = std::move(*bindings);
     return {};
   }
-  return invalid("unknown key '" + std::string(key) + "'");
+  keep_unknown(unknown, key, node);
+  return {};
 }
 
-toml::table binding_table(const WorkspaceBinding& binding) {
+toml::table binding_table(const WorkspaceBinding& binding, const RelayConfig& config) {
   toml::table table;
   table.insert("id", static_cast<std::int64_t>(binding.workspace_id));
   table.insert("replication", std::string(replication_name(binding.replication)));
@@ -201,6 +238,10 @@ toml::table binding_table(const WorkspaceBinding& binding) {
   }
   table.insert("pinned", std::move(pinned));
   table.insert("serving", binding.serving);
+  if (auto unknown = config.workspace_unknown_keys.find(binding.workspace_id);
+      unknown != config.workspace_unknown_keys.end()) {
+    put_back_unknown(table, unknown->second);
+  }
   return table;
 }
 
@@ -241,9 +282,10 @@ std::expected<std::string, std::string> relay_toml(const RelayConfig& config) {
     if (binding.workspace_id > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       return std::unexpected("workspace id " + std::to_string(binding.workspace_id) + " does not fit the relay file");
     }
-    bindings.push_back(binding_table(binding));
+    bindings.push_back(binding_table(binding, config));
   }
   table.insert("workspaces", std::move(bindings));
+  put_back_unknown(table, config.unknown_keys);
   std::ostringstream out;
   out << table << "\n";
   return out.str();
@@ -257,11 +299,13 @@ std::expected<RelayConfig, ConfigError> parse_relay_toml(std::string_view text) 
     return invalid("line " + std::to_string(error.source().begin.line) + ": " + std::string(error.description()));
   }
   RelayConfig config;
+  toml::table unknown;
   for (const auto& [key, node] : table) {
-    if (auto read = read_key(config, key.str(), node); !read) {
+    if (auto read = read_key(config, key.str(), node, unknown); !read) {
       return std::unexpected(read.error());
     }
   }
+  config.unknown_keys = unknown_text(unknown);
   return config;
 }
 

@@ -5,6 +5,7 @@
 #include <kavo_actions/action_address.hpp>
 #include <kavo_ui/runtime.hpp>
 #include <kavo_ui/scene.hpp>
+#include <kavo_ui/setting_failure.hpp>
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/theme.hpp>
 #include <text_forms/ascii_case.hpp>
@@ -150,6 +151,20 @@ std::string canonical_text(const kavo_actions::EncodedAction& encoded) {
 
 RoadOutcome ended(RoadOutcome::Kind kind, std::string message, const kavo_actions::EncodedAction& encoded) {
   return RoadOutcome{kind, std::move(message), std::nullopt, canonical_text(encoded)};
+}
+
+// An agent's set-setting whose value is in the document waits, marked so,
+// for the sync in which its pane takes the value: the pane may fail to keep
+// it (its save failed) and leaves the reason under the setting-failure key.
+constexpr int value_written = -1;
+
+template <class Entry> std::optional<RoadOutcome> answer_after_taking(RoadOutcome written, Entry& entry) {
+  if (written.kind != RoadOutcome::Kind::completed) {
+    return written;
+  }
+  entry.wait = Entry::Wait::pane;
+  entry.frames_waited = value_written;
+  return std::nullopt;
 }
 
 std::string detail_text(const std::optional<OperationDetail>& detail) {
@@ -416,7 +431,7 @@ ActionRoad::poll(FrameLoop& loop, std::string_view ticket, bool cancel) {
   if (entry == running.end()) {
     return std::unexpected("no invocation has the ticket " + std::string(ticket));
   }
-  if (cancel && !entry->operation) {
+  if (cancel && !entry->operation && entry->frames_waited != value_written) {
     // Still waiting for its turn or its pane: nothing has run yet. The next
     // one waiting begins after the coming frame.
     RoadOutcome outcome = ended(RoadOutcome::Kind::cancelled, std::string(cancelled_message), entry->prepared.encoded);
@@ -425,7 +440,7 @@ ActionRoad::poll(FrameLoop& loop, std::string_view ticket, bool cancel) {
     loop.request_frame();
     return outcome;
   }
-  if (cancel) {
+  if (cancel && entry->operation) {
     entry->cancel = true;
     auto record = loop.root().poll_resource_operation(*entry->operation, true, OperationExtra{&loop.document()});
     if (record) {
@@ -514,12 +529,19 @@ std::optional<RoadOutcome> ActionRoad::begin_agent_setting(FrameLoop& loop, Runn
     loop.request_frame();
     return std::nullopt;
   }
-  return run_agent_setting(loop, entry);
+  return answer_after_taking(run_agent_setting(loop, entry), entry);
 }
 
 std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Running& entry) {
   if (entry.wait == Running::Wait::queued) {
     return std::nullopt;
+  }
+  if (entry.frames_waited == value_written) {
+    // The frame's sync took the value: the pane tells whether it kept it.
+    if (auto failure = take_setting_failure(loop.document())) {
+      return ended(RoadOutcome::Kind::failed, std::move(*failure), entry.prepared.encoded);
+    }
+    return ended(RoadOutcome::Kind::completed, "", entry.prepared.encoded);
   }
   entry.frames_waited += 1;
   bool unsynced = loop.root().resource_placement(entry.resource_id).value_or(ResourcePlacement{}).pane_pending_sync;
@@ -529,11 +551,13 @@ std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Ru
   if (!shows_section_of(loop, entry) && entry.selections < section_selections) {
     return begin_agent_setting(loop, entry);
   }
-  return run_agent_setting(loop, entry);
+  return answer_after_taking(run_agent_setting(loop, entry), entry);
 }
 
 RoadOutcome ActionRoad::run_agent_setting(FrameLoop& loop, const Running& entry) {
   setting_untaken = true;
+  // A failure left from a person's own edit is not this value's.
+  (void)take_setting_failure(loop.document());
   return execute_setting(loop, entry.prepared);
 }
 

@@ -1,15 +1,14 @@
 #include <kavo_ui/stored_look.hpp>
 
 #include <settings_store/config_root.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace kavo_ui {
@@ -86,13 +85,11 @@ std::optional<ThemeOverride> stored_look() {
   if (!file) {
     return std::nullopt;
   }
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) {
+  auto text = stored_file::read(*file);
+  if (!text) {
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_stored_look(text.str());
+  return parse_stored_look(*text);
 }
 
 std::optional<ThemeOverride> StoredLookReader::take_changed() {

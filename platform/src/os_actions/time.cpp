@@ -8,6 +8,7 @@
 
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -144,10 +145,11 @@ std::expected<void, std::string> set_timezone(std::string_view timezone) {
 }
 
 std::expected<std::vector<std::string>, std::string> read_tzdata_zones(const std::filesystem::path& tzdata_zi) {
-  std::ifstream in(tzdata_zi);
-  if (!in) {
+  auto text = stored_file::read(tzdata_zi);
+  if (!text) {
     return std::unexpected("the time zone list cannot be read from " + tzdata_zi.string());
   }
+  std::istringstream in(*text);
   std::set<std::string> zones;
   std::string line;
   while (std::getline(in, line)) {

@@ -3,6 +3,7 @@
 #include <atomic_file/atomic_file.hpp>
 #include <kavo_user_identity/ed25519.hpp>
 #include <runtime_identity/unix.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -188,13 +189,16 @@ DeviceKey::DeviceKey(DeviceKey&& other) noexcept : secret(other.secret), key(oth
 }
 
 std::expected<DeviceKey, std::string> read_device_key(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::unexpected("could not read the device key " + path.string() + ": " + std::strerror(errno));
-  }
   std::array<std::uint8_t, 64> bytes{};
-  in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-  const bool whole = in.gcount() == static_cast<std::streamsize>(bytes.size()) && in.peek() == EOF;
+  std::string text;
+  // One byte more than a key, so that a longer file reads as damaged.
+  auto read = stored_file::read_into(path, text, bytes.size() + 1);
+  if (!read && !read.error().too_large) {
+    return std::unexpected(read.error().message);
+  }
+  const bool whole = read && text.size() == bytes.size();
+  std::memcpy(bytes.data(), text.data(), std::min(text.size(), bytes.size()));
+  ::explicit_bzero(text.data(), text.size());
   std::array<std::uint8_t, 32> seed{};
   Key stored{};
   std::memcpy(seed.data(), bytes.data(), seed.size());

@@ -6,6 +6,7 @@
 #include <logging/log.hpp>
 #include <secrets/secret_service.hpp>
 #include <sim/device_store.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 #include <xdg/xdg.hpp>
 
@@ -30,13 +31,11 @@ namespace ed25519 = kavo_user_identity::ed25519;
 constexpr mode_t owner_only = 0600;
 
 std::expected<std::string, std::string> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::unexpected(path.string() + ": " + std::strerror(errno));
+  auto bytes = stored_file::read(path);
+  if (!bytes) {
+    return std::unexpected(std::move(bytes.error().message));
   }
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return std::move(*bytes);
 }
 
 std::string key_hex(const PublicKey& key) {

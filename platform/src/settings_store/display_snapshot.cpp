@@ -17,11 +17,9 @@
 #include <logging/log.hpp>
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <nlohmann/json.hpp>
-
-#include <fstream>
-#include <iterator>
 
 namespace settings_store::hardware {
 namespace {
@@ -103,11 +101,8 @@ std::optional<OutputDescriptor> output_of(const sim::Json& entry) {
 }
 
 std::optional<std::string> file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  auto text = stored_file::read(path);
+  return text ? std::optional(std::move(*text)) : std::nullopt;
 }
 
 // The probe's side: the file follows the device's outputs, and is left

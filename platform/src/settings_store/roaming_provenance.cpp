@@ -2,14 +2,13 @@
 
 #include <settings_store/config_root.hpp>
 
+#include <stored_file/stored_file.hpp>
 #include <text_forms/errno_text.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 namespace settings_store::roaming_provenance {
 namespace {
@@ -183,17 +182,11 @@ std::optional<std::filesystem::path> path() {
 }
 
 std::expected<RoamingProvenance, ProvenanceError> RoamingProvenance::load_at(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    return std::unexpected(ProvenanceError{"could not read " + path.string() + ": " + text_forms::errno_text(error)});
+  auto bytes = stored_file::read(path);
+  if (!bytes) {
+    return std::unexpected(ProvenanceError{std::move(bytes.error().message)});
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) {
-    return std::unexpected(ProvenanceError{"could not read " + path.string()});
-  }
-  auto record = read_record(bytes.str());
+  auto record = read_record(*bytes);
   if (!record) {
     return std::unexpected(ProvenanceError{path.string() + ": " + record.error()});
   }

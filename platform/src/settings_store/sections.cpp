@@ -4,15 +4,14 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/errno_text.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace settings_store {
 namespace {
@@ -22,6 +21,9 @@ using nlohmann::ordered_json;
 constexpr std::string_view log_target = "kavo::settings_store";
 constexpr std::string_view log_module = "settings_store::sections";
 constexpr std::string_view unparsable_kept = "settings store did not parse; kept a copy before replacing it";
+constexpr std::string_view unreadable_store = "settings store could not be read; its sections read as empty";
+constexpr std::string_view unread_kept =
+    "settings store holds a section that does not read back; kept a copy before replacing it";
 constexpr std::string_view no_config_root = "no configuration folder: neither XDG_CONFIG_HOME nor HOME is set";
 constexpr std::string_view too_deep = "the settings store nests too deeply";
 constexpr std::string_view not_an_object = "the settings store is not a JSON object";
@@ -34,18 +36,11 @@ struct ReadFailure {
 };
 
 std::expected<std::string, ReadFailure> read_store(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    return std::unexpected(
-        ReadFailure{error == ENOENT, "could not read " + path.string() + ": " + text_forms::errno_text(error)});
+  auto text = stored_file::read(path);
+  if (!text) {
+    return std::unexpected(ReadFailure{text.error().missing, std::move(text.error().message)});
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) {
-    return std::unexpected(ReadFailure{false, "could not read " + path.string()});
-  }
-  return bytes.str();
+  return std::move(*text);
 }
 
 // The store's object; none when the text is not a JSON object.
@@ -120,9 +115,22 @@ std::expected<void, std::string> check_patch(const ordered_json& patch) {
   return {};
 }
 
-// The stored object, or an empty one for a missing or empty file; a file
-// that does not parse is kept beside it first, as it is about to be replaced.
-std::expected<ordered_json, std::string> stored_for_update(const std::filesystem::path& path) {
+std::expected<void, std::string>
+keep_copy(const std::filesystem::path& path, std::string_view text, std::string_view warning) {
+  auto kept = atomic_file::keep_unparsable(path, text);
+  if (!kept) {
+    return std::unexpected(kept.error());
+  }
+  logging::warn_target(log_target, log_module, warning, {{"path", path.string()}, {"kept", kept->string()}});
+  return {};
+}
+
+// The stored object, or an empty one for a missing or empty file. What the
+// write would lose is kept beside the file first: the whole file when it
+// does not parse; the file as it was when a member is written twice (only
+// one of the two values is written back) or the section to update is no
+// object (it is replaced by one).
+std::expected<ordered_json, std::string> stored_for_update(const std::filesystem::path& path, std::string_view name) {
   auto text = read_store(path);
   if (!text) {
     if (text.error().missing) {
@@ -133,15 +141,28 @@ std::expected<ordered_json, std::string> stored_for_update(const std::filesystem
   if (text->empty()) {
     return ordered_json::object();
   }
-  if (auto root = parse_store(*text)) {
-    return std::move(*root);
+  std::vector<std::string> repeating;
+  std::optional<ordered_json> root;
+  if (!text_forms::json_nests_too_deep(*text)) {
+    try {
+      root = ordered_json::parse(*text, DuplicateWatch(repeating));
+    } catch (const nlohmann::json::exception&) {
+      root.reset();
+    }
   }
-  auto kept = atomic_file::keep_unparsable(path, *text);
-  if (!kept) {
-    return std::unexpected(kept.error());
+  if (!root || !root->is_object()) {
+    if (auto kept = keep_copy(path, *text, unparsable_kept); !kept) {
+      return std::unexpected(kept.error());
+    }
+    return ordered_json::object();
   }
-  logging::warn_target(log_target, log_module, unparsable_kept, {{"path", path.string()}, {"kept", kept->string()}});
-  return ordered_json::object();
+  auto section = root->find(std::string(name));
+  if (!repeating.empty() || (section != root->end() && !section->is_object())) {
+    if (auto kept = keep_copy(path, *text, unread_kept); !kept) {
+      return std::unexpected(kept.error());
+    }
+  }
+  return std::move(*root);
 }
 
 } // namespace
@@ -161,10 +182,18 @@ ordered_json load_section(std::string_view name) {
   }
   auto text = read_store(*path);
   if (!text) {
+    if (!text.error().missing) {
+      logging::warn_target(
+          log_target, log_module, unreadable_store, {{"path", path->string()}, {"error", text.error().message}});
+    }
     return ordered_json::object();
   }
   auto root = parse_store(*text);
   if (!root) {
+    if (!text->empty()) {
+      logging::warn_target(
+          log_target, log_module, unreadable_store, {{"path", path->string()}, {"error", std::string(not_an_object)}});
+    }
     return ordered_json::object();
   }
   auto found = root->find(std::string(name));
@@ -227,7 +256,7 @@ update_section_at(const std::filesystem::path& path, std::string_view name, cons
   if (auto made = atomic_file::create_folders(path.parent_path(), folder_mode); !made) {
     return std::unexpected(made.error());
   }
-  auto root = stored_for_update(path);
+  auto root = stored_for_update(path, name);
   if (!root) {
     return std::unexpected(root.error());
   }

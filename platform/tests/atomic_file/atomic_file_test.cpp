@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -225,4 +228,48 @@ TEST(AtomicFile, FoldersMadeForAFileAreOwnerOnlyUnlessAskedOtherwise) {
   EXPECT_EQ(kavo_test::mode_of(dir / "kavo" / "shared"), 0755u);
   EXPECT_EQ(kavo_test::mode_of(dir / "kavo" / "shared" / "public"), 0755u);
   EXPECT_EQ(kavo_test::mode_of(dir / "kavo"), 0700u) << "a folder that exists is left as it is";
+}
+
+TEST(AtomicFile, TemporariesThatNobodyHoldsAreRemovedByTheNextWrite) {
+  kavo_test::TempDir dir;
+  const auto target = dir / "settings.json";
+  for (const char* name : {".settings.json.tmp-killed0001",
+                           ".settings.json.tmp-killed0002",
+                           ".device.json.tmp-other",
+                           ".settings.json.bak"}) {
+    std::ofstream(dir / name) << "left";
+  }
+  // A writer that is still at work holds its temporary file locked.
+  const auto running = dir / ".settings.json.tmp-running01";
+  std::ofstream(running) << "half";
+  int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(atomic_file::write(target, "new").has_value());
+  EXPECT_EQ(entries(dir.path()),
+            (std::vector<std::string>{
+                ".device.json.tmp-other", ".settings.json.bak", ".settings.json.tmp-running01", "settings.json"}));
+  ::close(held);
+}
+
+TEST(AtomicFile, WritersAtTheSameTimeNeverRemoveEachOthersTemporaries) {
+  kavo_test::TempDir dir;
+  const auto target = dir / "device.json";
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 50; ++i) {
+        if (!atomic_file::write(target, std::string(100 + w, 'x'))) {
+          failures += 1;
+        }
+      }
+    });
+  }
+  for (auto& writer : writers) {
+    writer.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"device.json"});
 }

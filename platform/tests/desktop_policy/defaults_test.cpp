@@ -5,6 +5,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/unusable_files.hpp>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,31 @@ TEST_F(Defaults, KeepsEntriesItCannotReadAcrossASave) {
   EXPECT_EQ(saved["defaults"]["ext:PDF"], "x");
   EXPECT_EQ(saved["defaults"]["ext:png"], 3);
   EXPECT_EQ(saved["defaults"]["ext:pdf"], "so.kavo.Viewer");
+}
+
+TEST_F(Defaults, KeepsMembersItDoesNotKnowAcrossASave) {
+  kavo_test::write_file(file(), R"({"version": 3, "defaults": {"ext:txt": "so.kavo.Editor"}, "history": ["a"]})");
+  auto personal = PersonalDefaults::load();
+  ASSERT_TRUE(personal.set(kind("ext:pdf"), "so.kavo.Viewer", candidates));
+  ASSERT_TRUE(personal.save());
+  const auto saved = Json::parse(kavo_test::read_file(file()));
+  EXPECT_EQ(saved["version"], 3);
+  EXPECT_EQ(saved["history"], Json::array({"a"}));
+  EXPECT_EQ(saved["defaults"]["ext:pdf"], "so.kavo.Viewer");
+}
+
+TEST_F(Defaults, AFileThatCannotBeReadLoadsEmptyAndIsNeverReplaced) {
+  for (auto unusable : kavo_test::unusable_files()) {
+    SCOPED_TRACE(std::string(kavo_test::unusable_file_name(unusable)));
+    kavo_test::place_unusable_file(file(), unusable);
+    auto personal = PersonalDefaults::load();
+    EXPECT_TRUE(personal.choices().empty());
+    ASSERT_TRUE(personal.set(kind("ext:pdf"), "so.kavo.Viewer", candidates));
+    auto saved = personal.save();
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("could not read " + file().string())) << saved.error();
+    EXPECT_FALSE(std::filesystem::is_regular_file(file()) && std::filesystem::file_size(file()) < 1024);
+  }
 }
 
 TEST_F(Defaults, AMalformedFileLoadsEmptyAndIsKeptBesideItAtTheFirstSave) {

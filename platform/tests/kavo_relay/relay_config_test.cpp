@@ -35,7 +35,6 @@ TEST_F(RelayFile, AMissingFileIsToldApartFromABrokenOne) {
   const std::vector<Case> cases = {
       {"role = \"server\"\n", "/etc/kavo/relay.toml: 'role' must be one of interactive, always-on, hybrid"},
       {"compute = 1\n", "/etc/kavo/relay.toml: 'compute' must be true or false"},
-      {"colour = \"blue\"\n", "/etc/kavo/relay.toml: unknown key 'colour'"},
       {"[[workspaces]]\nid = -4\n", "/etc/kavo/relay.toml: 'id' must be a whole number of at least 0"},
       {"[[workspaces]]\nid = 4\nreplication = \"most\"\n", "/etc/kavo/relay.toml: unknown replication \"most\""},
   };
@@ -79,6 +78,28 @@ TEST_F(RelayFile, WhatIsWrittenLoadsBackWithItsPlacesOnTheDevice) {
   loaded->remove_workspace(77);
   ASSERT_EQ(loaded->workspaces.size(), 1U);
   EXPECT_EQ(loaded->workspaces[0].workspace_id, 3U);
+}
+
+TEST_F(RelayFile, KeysThisVersionDoesNotKnowSurviveAWrite) {
+  write("colour = \"blue\"\nrole = \"hybrid\"\n[limits]\npeers = 4\n"
+        "[[workspaces]]\nid = 3\nreplication = \"full\"\nquota = \"5G\"\n"
+        "[[workspaces]]\nid = 9\nreplication = \"on-demand\"\n");
+  auto loaded = RelayConfig::load(relay_path);
+  ASSERT_TRUE(loaded) << loaded.error().text;
+  EXPECT_EQ(loaded->role, kavo_relay::DeviceRole::hybrid);
+  ASSERT_EQ(loaded->workspaces.size(), 2U);
+  loaded->compute = true;
+  auto text = kavo_relay::relay_toml(*loaded);
+  ASSERT_TRUE(text) << text.error();
+  auto again = kavo_relay::parse_relay_toml(*text);
+  ASSERT_TRUE(again) << again.error().text;
+  EXPECT_TRUE(again->compute);
+  EXPECT_EQ(again->unknown_keys, loaded->unknown_keys);
+  EXPECT_EQ(again->workspace_unknown_keys, loaded->workspace_unknown_keys);
+  EXPECT_NE(text->find("colour = "), std::string::npos) << *text;
+  EXPECT_NE(text->find("peers = 4"), std::string::npos) << *text;
+  EXPECT_NE(text->find("quota = "), std::string::npos) << *text;
+  EXPECT_EQ(again->workspace_unknown_keys.count(9), 0U);
 }
 
 TEST_F(RelayFile, AnIdTheFileCannotHoldIsRefusedNotDropped) {

@@ -1,6 +1,7 @@
 #include "test_widgets.hpp"
 
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/setting_failure.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
@@ -424,11 +425,31 @@ TEST(ActionRoad, AnAgentSetSettingOnTheShowingSyncedSectionRunsAtOnce) {
   f.root->section = "sound";
   auto ticket = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(true));
   ASSERT_TRUE(ticket.has_value());
-  // No frame ran.
+  // No frame ran: the value is written at once, and answered once the sync
+  // that takes it has run.
+  EXPECT_EQ(read_bool(f.driver->document(), "sound.mono"), true);
+  auto waiting = f.road->poll(f.loop(), *ticket, false);
+  ASSERT_TRUE(waiting.has_value());
+  EXPECT_FALSE(waiting->has_value());
+  f.driver->run_frame();
   auto outcome = f.road->poll(f.loop(), *ticket, false);
   ASSERT_TRUE(outcome.has_value() && outcome->has_value());
   EXPECT_EQ((*outcome)->kind, RoadOutcome::Kind::completed);
-  EXPECT_EQ(read_bool(f.driver->document(), "sound.mono"), true);
+}
+
+TEST(ActionRoad, AnAgentSetSettingWhosePaneCouldNotKeepItFailsWithTheReason) {
+  RoadFixture f;
+  f.root->section = "sound";
+  auto ticket = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(true));
+  ASSERT_TRUE(ticket.has_value());
+  // What a pane whose save failed leaves during the sync.
+  put_setting_failure(f.driver->document(), "The setting could not be saved: disk full");
+  f.driver->run_frame();
+  auto outcome = f.road->poll(f.loop(), *ticket, false);
+  ASSERT_TRUE(outcome.has_value() && outcome->has_value());
+  EXPECT_EQ((*outcome)->kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ((*outcome)->message, "The setting could not be saved: disk full");
+  EXPECT_EQ(take_setting_failure(f.driver->document()), std::nullopt) << "taken once";
 }
 
 TEST(ActionRoad, AnAgentsChoiceMustBeOneOfTheOfferedOptions) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +61,41 @@ TEST_F(Sections, AStoreThatDoesNotParseIsKeptBeforeItIsReplaced) {
   const std::string* kept = events.front().field("kept");
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kavo_test::read_file(*kept), R"({"text_assistance": {"check_spelling": fal)");
+}
+
+TEST_F(Sections, WhatAnUpdateWouldLoseIsKeptBesideTheStoreFirst) {
+  const struct {
+    std::string name;
+    std::string text;
+    bool kept;
+  } cases[] = {
+      {"the section is no object", R"({"text_assistance": [true], "continuity": {"enabled": true}})", true},
+      {"the section names a member twice",
+       R"({"text_assistance": {"check_spelling": true, "check_spelling": false, "auto_correct": true}})",
+       true},
+      {"another section names a member twice", R"({"text_assistance": {}, "mouse": {"a": 1, "a": 2}})", true},
+      {"everything reads back", R"({"text_assistance": {"auto_correct": true}, "mouse": {"a": 1}})", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(store().parent_path());
+    kavo_test::write_file(store(), c.text);
+    logging::Capture capture;
+    ASSERT_TRUE(update_section("text_assistance", {{"check_spelling", false}}));
+    EXPECT_EQ(stored().at("text_assistance").at("check_spelling"), false);
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(store().parent_path())) {
+      if (entry.path().filename().string().starts_with("settings-store.json.invalid-")) {
+        kept.push_back(entry.path());
+      }
+    }
+    ASSERT_EQ(kept.size(), c.kept ? 1U : 0U);
+    if (c.kept) {
+      EXPECT_EQ(kavo_test::read_file(kept[0]), c.text);
+      ASSERT_EQ(capture.events().size(), 1U);
+      EXPECT_EQ(*capture.events()[0].field("path"), store().string());
+    }
+  }
 }
 
 TEST_F(Sections, RefusedWritesLeaveTheStoreAsItWas) {

@@ -4,6 +4,7 @@
 
 #include <accounts/config_root.hpp>
 #include <atomic_file/atomic_file.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/errno_text.hpp>
 
 #include <fcntl.h>
@@ -32,31 +33,16 @@ std::expected<std::filesystem::path, std::string> vault_path() {
   return accounts::vault::vault_path_in(*root);
 }
 
-// A whole file; none when it does not exist, the errno of any other failure.
-std::expected<std::optional<std::string>, int> read_whole(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) {
+// A whole file; none when it does not exist, the reason of any other failure.
+std::expected<std::optional<std::string>, std::string> read_whole(const std::filesystem::path& path) {
+  auto bytes = stored_file::read(path);
+  if (!bytes) {
+    if (bytes.error().missing) {
       return std::optional<std::string>{};
     }
-    return std::unexpected(errno);
+    return std::unexpected(std::move(bytes.error().message));
   }
-  std::string bytes;
-  std::array<char, 16384> buffer{};
-  while (true) {
-    auto n = ::read(fd, buffer.data(), buffer.size());
-    if (n > 0) {
-      bytes.append(buffer.data(), static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      int error = errno;
-      ::close(fd);
-      return std::unexpected(error);
-    }
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(bytes));
+  return std::optional<std::string>(std::move(*bytes));
 }
 
 // A member that the platform's own reader decodes from its raw JSON text.
@@ -173,7 +159,7 @@ AccountResult begin_account_mutation(const accounts::AccountStore& store,
   // the vault file, and a passing read error must not cost every credential.
   auto bytes = read_whole(*vault);
   if (!bytes) {
-    return std::unexpected("could not read credential vault: " + text_forms::errno_text(bytes.error()));
+    return std::unexpected("could not read credential vault: " + bytes.error());
   }
   const std::string text = account_mutation_journal_json({store, statuses, std::move(*bytes)});
   auto path = account_mutation_journal_path();
@@ -210,7 +196,7 @@ AccountResult recover_account_mutation() {
   }
   auto text = read_whole(*path);
   if (!text) {
-    return std::unexpected("could not read account transaction intent: " + text_forms::errno_text(text.error()));
+    return std::unexpected("could not read account transaction intent: " + text.error());
   }
   if (!*text) {
     return {};

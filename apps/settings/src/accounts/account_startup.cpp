@@ -6,10 +6,9 @@
 #include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
 #include <settings_store/config_root.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace settings {
@@ -23,16 +22,11 @@ std::optional<std::string> read_text(const std::optional<std::filesystem::path>&
   if (!path) {
     return std::nullopt;
   }
-  std::ifstream in(*path, std::ios::binary);
-  if (!in.is_open()) {
+  auto text = stored_file::read(*path);
+  if (!text) {
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  return text.str();
+  return std::move(*text);
 }
 
 template <class Store>

@@ -1,16 +1,17 @@
 #include "identity/device_fleet.hpp"
 
 #include "identity/identity_files.hpp"
+#include "support/unreadable_file.hpp"
 #include "json/record_reader.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <runtime_identity/unix.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -140,26 +141,22 @@ Read<void> read_revocation(Reader& reader, std::vector<RevocationEntry>& revocat
   return {};
 }
 
+constexpr std::string_view fleet_log_module = "settings::identity::device_fleet";
+
 bool plain_file_name(std::string_view id) {
   return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
          id.find('\0') == std::string_view::npos;
 }
 
 IdentityResult<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    const auto kind = error == ENOENT   ? IdentityErrorKind::not_found
-                      : error == EACCES ? IdentityErrorKind::permission_denied
-                                        : IdentityErrorKind::other;
-    return identity_error(kind, std::strerror(error));
+  auto bytes = stored_file::read(path);
+  if (!bytes) {
+    const auto kind = bytes.error().missing           ? IdentityErrorKind::not_found
+                      : bytes.error().error == EACCES ? IdentityErrorKind::permission_denied
+                                                      : IdentityErrorKind::other;
+    return identity_error(kind, std::move(bytes.error().message));
   }
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) {
-    return identity_error(IdentityErrorKind::other, "the device fleet could not be read");
-  }
-  return out.str();
+  return std::move(*bytes);
 }
 
 std::uint64_t now_ns() {
@@ -223,12 +220,17 @@ IdentityResult<StoredFleet> load_fleet(const std::filesystem::path& root, std::s
   if (!plain_file_name(identity_id)) {
     return std::unexpected(invalid(std::string(fleet_message::invalid_id)));
   }
-  auto text = read_file(fleet_path(root, identity_id));
+  const auto path = fleet_path(root, identity_id);
+  auto text = read_file(path);
   if (!text) {
+    if (text.error().kind != IdentityErrorKind::not_found) {
+      warn_unreadable_file(fleet_log_module, path, text.error().display());
+    }
     return std::unexpected(std::move(text.error()));
   }
   auto fleet = read_stored_fleet(*text);
   if (!fleet) {
+    warn_unreadable_file(fleet_log_module, path, fleet.error().display());
     return fleet;
   }
   if (fleet->schema_version != 1 || fleet->identity_id != identity_id) {

@@ -4,11 +4,12 @@
 #include "text/unicode_text.hpp"
 
 #include <settings_store/input_sources.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <expat.h>
 
 #include <algorithm>
-#include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -156,8 +157,8 @@ void parse_keyboard_source(std::vector<KeyboardLayoutOption>& list,
 }
 
 std::optional<std::vector<KeyboardLayoutOption>> read_xkb_rules(const std::filesystem::path& rules_file) {
-  std::ifstream in(rules_file, std::ios::binary);
-  if (!in) {
+  auto text = stored_file::read(rules_file);
+  if (!text || text->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return std::nullopt;
   }
   std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"),
@@ -170,20 +171,8 @@ std::optional<std::vector<KeyboardLayoutOption>> read_xkb_rules(const std::files
   XML_SetUserData(parser.get(), &reader);
   XML_SetElementHandler(parser.get(), on_start, on_end);
   XML_SetCharacterDataHandler(parser.get(), on_text);
-  std::string chunk(64 * 1024, '\0');
-  while (true) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<int>(in.gcount());
-    const bool last = got == 0 || in.eof();
-    if (XML_Parse(parser.get(), chunk.data(), got, last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
-      return std::nullopt;
-    }
-    if (last) {
-      break;
-    }
-    if (in.bad()) {
-      return std::nullopt;
-    }
+  if (XML_Parse(parser.get(), text->data(), static_cast<int>(text->size()), XML_TRUE) != XML_STATUS_OK) {
+    return std::nullopt;
   }
   return std::move(reader.result);
 }

@@ -1,6 +1,9 @@
 #include "mesh_workspaces/workspace_entries.hpp"
 
+#include "support/unreadable_file.hpp"
+
 #include <settings_store/config_root.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +16,11 @@ namespace settings {
 namespace {
 
 constexpr std::string_view unnamed_workspace = "Workspace";
+constexpr std::string_view log_module = "settings::mesh_workspaces";
+
+void warn_unreadable(const std::filesystem::path& path, std::string_view reason) {
+  warn_unreadable_file(log_module, path, reason);
+}
 
 std::optional<std::uint64_t> entry_id(const nlohmann::json& element) {
   if (auto room = element.find("room"); room != element.end() && room->is_string()) {
@@ -31,17 +39,17 @@ std::vector<WorkspaceEntry> state_file_entries() {
   if (!path) {
     return {};
   }
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) {
+  auto text = stored_file::read(*path);
+  if (!text) {
+    if (!text.error().missing) {
+      warn_unreadable(*path, text.error().message);
+    }
     return {};
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (text_forms::json_nests_too_deep(text.str())) {
-    return {};
-  }
-  const auto document = nlohmann::json::parse(text.str(), nullptr, false);
+  const auto document =
+      text_forms::json_nests_too_deep(*text) ? nlohmann::json() : nlohmann::json::parse(*text, nullptr, false);
   if (!document.is_object()) {
+    warn_unreadable(*path, "it is not a JSON object");
     return {};
   }
   auto list = document.find("workspaces");

@@ -1,4 +1,5 @@
 #include "prefs/preference_records.hpp"
+#include "prefs/record_members.hpp"
 
 #include "prefs/pretty_json.hpp"
 #include "json/float_format.hpp"
@@ -360,6 +361,63 @@ template <IsRecord R> bool read_value(const ordered_json& json, R& out) {
   return true;
 }
 
+// Reading member by member. A value that does not decode keeps what `out`
+// holds (the default) and its path is noted.
+
+std::string member_path(std::string_view path, std::string_view name) {
+  return path.empty() ? std::string(name) : std::string(path) + "." + std::string(name);
+}
+
+// A map of records by name (the notification rules), read and written entry
+// by entry.
+template <class T> constexpr bool is_record_map = false;
+template <class T> constexpr bool is_record_map<std::map<std::string, T>> = IsRecord<T>;
+
+template <IsRecord R>
+void read_members(const ordered_json& json, R& out, const std::string& path, std::vector<std::string>& unread);
+
+template <class T>
+void read_member(const ordered_json& json, T& out, const std::string& path, std::vector<std::string>& unread) {
+  if constexpr (IsRecord<T>) {
+    read_members(json, out, path, unread);
+  } else if constexpr (is_record_map<T>) {
+    if (!json.is_object()) {
+      unread.push_back(path);
+      return;
+    }
+    T values;
+    for (const auto& [key, element] : json.items()) {
+      typename T::mapped_type value{};
+      read_members(element, value, member_path(path, key), unread);
+      values.insert_or_assign(key, std::move(value));
+    }
+    out = std::move(values);
+  } else if (!read_value(json, out)) {
+    unread.push_back(path);
+  }
+}
+
+template <IsRecord R>
+void read_members(const ordered_json& json, R& out, const std::string& path, std::vector<std::string>& unread) {
+  constexpr auto& fields = RecordFields<R>::fields;
+  constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
+  if (!json.is_object() && !(json.is_array() && json.size() <= count)) {
+    unread.push_back(path);
+    return;
+  }
+  R record{};
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    auto one = [&](const auto& field, std::size_t index) {
+      if (const ordered_json* value = find_member(json, index, field.name)) {
+        read_member(*value, record.*field.member, member_path(path, field.name), unread);
+      }
+    };
+    (one(std::get<I>(fields), I), ...);
+  }
+  (std::make_index_sequence<count>{});
+  out = std::move(record);
+}
+
 // Writing one value. A failure names the problem; the member path is added
 // on the way out.
 
@@ -490,7 +548,77 @@ template <IsRecord R> WriteResult write_value(const R& record, ordered_json& out
   return failure;
 }
 
+// Writing over a stored value: the members of records merge into the stored
+// object, everything else replaces it.
+
+template <IsRecord R> WriteResult write_over(const R& record, const ordered_json& stored, ordered_json& out);
+
+template <class T> WriteResult write_member_over(const T& value, const ordered_json* stored, ordered_json& out) {
+  if constexpr (IsRecord<T>) {
+    static const ordered_json nothing;
+    return write_over(value, stored != nullptr ? *stored : nothing, out);
+  } else if constexpr (is_record_map<T>) {
+    out = ordered_json::object();
+    for (const auto& [key, element] : value) {
+      if (!text_forms::is_valid_utf8(key)) {
+        return WriteFailure{{}, key_not_utf8};
+      }
+      const ordered_json* kept = nullptr;
+      if (stored != nullptr && stored->is_object()) {
+        if (auto found = stored->find(key); found != stored->end()) {
+          kept = &*found;
+        }
+      }
+      ordered_json written;
+      if (auto failure = write_member_over(element, kept, written)) {
+        return inside(key, failure);
+      }
+      out.emplace(key, std::move(written));
+    }
+    return std::nullopt;
+  } else {
+    return write_value(value, out);
+  }
+}
+
+template <IsRecord R> WriteResult write_over(const R& record, const ordered_json& stored, ordered_json& out) {
+  out = stored.is_object() ? stored : ordered_json::object();
+  WriteResult failure;
+  std::apply(
+      [&](const auto&... field) {
+        auto write_one = [&](const auto& f) {
+          const std::string name(f.name);
+          auto found = out.find(name);
+          const ordered_json* kept = found == out.end() ? nullptr : &*found;
+          ordered_json value;
+          failure = inside(f.name, write_member_over(record.*f.member, kept, value));
+          if (!failure) {
+            out[name] = std::move(value);
+          }
+          return !failure;
+        };
+        static_cast<void>((write_one(field) && ...));
+      },
+      RecordFields<R>::fields);
+  return failure;
+}
+
 } // namespace
+
+template <class Record> RecordReading<Record> decode_record_members(const ordered_json& value) {
+  RecordReading<Record> reading;
+  read_members(value, reading.record, std::string(), reading.unread);
+  return reading;
+}
+
+template <class Record>
+std::expected<ordered_json, std::string> encode_record_over(const Record& record, const ordered_json& stored) {
+  ordered_json out;
+  if (auto failure = write_over(record, stored, out)) {
+    return std::unexpected(failure->path + " " + std::string(failure->problem));
+  }
+  return out;
+}
 
 template <class Record> std::optional<Record> decode_record(const ordered_json& value) {
   Record record{};
@@ -531,5 +659,32 @@ template std::expected<ordered_json, std::string> encode_record<AppNotificationR
 template std::expected<ordered_json, std::string> encode_record<NotificationPrefs>(const NotificationPrefs&);
 template std::expected<ordered_json, std::string> encode_record<AccessibilityPrefs>(const AccessibilityPrefs&);
 template std::expected<ordered_json, std::string> encode_record<Locale>(const Locale&);
+
+template RecordReading<AudioPrefs> decode_record_members<AudioPrefs>(const ordered_json&);
+template RecordReading<DisplayPrefs> decode_record_members<DisplayPrefs>(const ordered_json&);
+template RecordReading<InputPrefs> decode_record_members<InputPrefs>(const ordered_json&);
+template RecordReading<PowerPrefs> decode_record_members<PowerPrefs>(const ordered_json&);
+template RecordReading<UpdatePrefs> decode_record_members<UpdatePrefs>(const ordered_json&);
+template RecordReading<AppearancePrefs> decode_record_members<AppearancePrefs>(const ordered_json&);
+template RecordReading<NotificationPrefs> decode_record_members<NotificationPrefs>(const ordered_json&);
+template RecordReading<AccessibilityPrefs> decode_record_members<AccessibilityPrefs>(const ordered_json&);
+template RecordReading<Locale> decode_record_members<Locale>(const ordered_json&);
+template std::expected<ordered_json, std::string> encode_record_over<AudioPrefs>(const AudioPrefs&,
+                                                                                 const ordered_json&);
+template std::expected<ordered_json, std::string> encode_record_over<DisplayPrefs>(const DisplayPrefs&,
+                                                                                   const ordered_json&);
+template std::expected<ordered_json, std::string> encode_record_over<InputPrefs>(const InputPrefs&,
+                                                                                 const ordered_json&);
+template std::expected<ordered_json, std::string> encode_record_over<PowerPrefs>(const PowerPrefs&,
+                                                                                 const ordered_json&);
+template std::expected<ordered_json, std::string> encode_record_over<UpdatePrefs>(const UpdatePrefs&,
+                                                                                  const ordered_json&);
+template std::expected<ordered_json, std::string> encode_record_over<AppearancePrefs>(const AppearancePrefs&,
+                                                                                      const ordered_json&);
+template std::expected<ordered_json, std::string> encode_record_over<NotificationPrefs>(const NotificationPrefs&,
+                                                                                        const ordered_json&);
+template std::expected<ordered_json, std::string> encode_record_over<AccessibilityPrefs>(const AccessibilityPrefs&,
+                                                                                         const ordered_json&);
+template std::expected<ordered_json, std::string> encode_record_over<Locale>(const Locale&, const ordered_json&);
 
 } // namespace settings

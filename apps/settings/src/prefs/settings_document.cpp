@@ -1,19 +1,21 @@
 #include "prefs/settings_document.hpp"
 
+#include "prefs/document_reading.hpp"
 #include "prefs/pretty_json.hpp"
+#include "prefs/record_members.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <logging/log.hpp>
 #include <settings_store/config_root.hpp>
-#include <text_forms/errno_text.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
+#include <span>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -74,12 +76,25 @@ const ordered_json* find_member(const ordered_json& root, std::string_view key) 
   return found == root.end() ? nullptr : &*found;
 }
 
-template <class R> R decode_section(const ordered_json& root, std::string_view key) {
+void note_unread(DocumentReading& reading, std::string_view key, const std::vector<std::string>& members) {
+  auto& noted = reading.unread[std::string(key)];
+  for (const auto& member : members) {
+    noted.push_back(member.empty() ? std::string(key) : std::string(key) + "." + member);
+  }
+}
+
+// A member that does not decode takes its default; the others keep their
+// stored values.
+template <class R> R decode_section(const ordered_json& root, std::string_view key, DocumentReading& reading) {
   const ordered_json* member = find_member(root, key);
   if (member == nullptr) {
     return R{};
   }
-  return decode_record<R>(*member).value_or(R{});
+  auto decoded = decode_record_members<R>(*member);
+  if (!decoded.unread.empty()) {
+    note_unread(reading, key, decoded.unread);
+  }
+  return std::move(decoded.record);
 }
 
 std::optional<bool> boolean_member(const ordered_json& object, std::string_view key) {
@@ -101,15 +116,15 @@ void apply_scroll_choices(const ordered_json& stored, InputPrefs& input) {
       boolean_member(stored, "mouse_natural_scroll").or_else([&] { return natural; }).value_or(false);
 }
 
-InputPrefs decode_input(const ordered_json& root) {
+InputPrefs decode_input(const ordered_json& root, DocumentReading& reading) {
   InputPrefs input;
   const ordered_json* stored = find_member(root, input_key);
   const bool is_object = stored != nullptr && stored->is_object();
   if (is_object) {
-    if (auto decoded = decode_record<InputPrefs>(*stored)) {
-      input = std::move(*decoded);
-      apply_scroll_choices(*stored, input);
-    }
+    input = decode_section<InputPrefs>(root, input_key, reading);
+    apply_scroll_choices(*stored, input);
+  } else if (stored != nullptr) {
+    note_unread(reading, input_key, {std::string()});
   }
   // Without a stored list the sources are rebuilt from the active layout
   // alone. A legacy "layouts" member only keeps the list as it was.
@@ -120,65 +135,19 @@ InputPrefs decode_input(const ordered_json& root) {
   return input;
 }
 
+// Members of the stored section that the record does not know keep their
+// place (written by a newer version or another program); the record's
+// members replace theirs or are appended.
 template <class R>
 std::optional<std::string> replace_member(ordered_json& root, std::string_view key, const R& record) {
-  auto encoded = encode_record(record);
+  const std::string name(key);
+  auto found = root.find(name);
+  auto encoded = encode_record_over(record, found == root.end() ? ordered_json() : *found);
   if (!encoded) {
-    return std::string(key) + "." + encoded.error();
+    return name + "." + encoded.error();
   }
-  root[std::string(key)] = std::move(*encoded);
+  root[name] = std::move(*encoded);
   return std::nullopt;
-}
-
-// Members of the stored appearance object that the record does not know keep
-// their place; the record's members replace theirs or are appended.
-std::optional<std::string> merge_appearance(ordered_json& root, const AppearancePrefs& appearance) {
-  auto encoded = encode_record(appearance);
-  if (!encoded) {
-    return std::string(appearance_key) + "." + encoded.error();
-  }
-  auto& stored = root[std::string(appearance_key)];
-  if (!stored.is_object()) {
-    stored = ordered_json::object();
-  }
-  for (auto& [key, value] : encoded->items()) {
-    stored[key] = std::move(value);
-  }
-  return std::nullopt;
-}
-
-struct ReadFailure {
-  bool missing = false;
-  std::string message;
-};
-
-std::expected<std::string, ReadFailure> read_text(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    return std::unexpected(
-        ReadFailure{error == ENOENT, "could not read " + path.string() + ": " + text_forms::errno_text(error)});
-  }
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(
-          ReadFailure{false, "could not read " + path.string() + ": " + text_forms::errno_text(error)});
-    }
-    if (count == 0) {
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return text;
 }
 
 // A writer starts from an empty object when the stored text is not one; a
@@ -199,12 +168,42 @@ std::expected<void, std::string> keep_unless_object(const std::filesystem::path&
   return {};
 }
 
+// A writer replaces the members of its sections that did not read back with
+// their defaults, so the document is kept beside itself first.
+std::expected<void, std::string> keep_unless_read_back(const std::filesystem::path& path,
+                                                       std::string_view existing,
+                                                       std::span<const std::string_view> sections) {
+  const auto reading = read_document_text(existing);
+  std::string members;
+  for (auto section : sections) {
+    auto found = reading.unread.find(section);
+    if (found == reading.unread.end()) {
+      continue;
+    }
+    for (const auto& member : found->second) {
+      members += (members.empty() ? "" : ", ") + member;
+    }
+  }
+  if (members.empty()) {
+    return {};
+  }
+  auto kept = atomic_file::keep_unparsable(path, existing);
+  if (!kept) {
+    return std::unexpected(kept.error());
+  }
+  logging::warn(log_module,
+                unread_members_kept_warning,
+                {{"path", path.string()}, {"kept", kept->string()}, {"members", members}});
+  return {};
+}
+
 // Rereads the document, lets `change` produce the new text and writes it
 // atomically, keeping the file's mode. A file that exists but cannot be read
 // is not overwritten: starting from an empty document would drop every
 // member that the writer does not own.
 std::expected<std::filesystem::path, std::string>
-rewrite_document(const std::function<std::expected<std::string, std::string>(std::string_view)>& change) {
+rewrite_document(std::span<const std::string_view> sections,
+                 const std::function<std::expected<std::string, std::string>(std::string_view)>& change) {
   auto path = settings_json_path();
   if (!path) {
     return std::unexpected(std::string(no_config_dir_error));
@@ -213,7 +212,7 @@ rewrite_document(const std::function<std::expected<std::string, std::string>(std
     return std::unexpected(made.error());
   }
   std::string existing;
-  if (auto read = read_text(*path)) {
+  if (auto read = stored_file::read(*path)) {
     existing = std::move(*read);
   } else if (!read.error().missing) {
     return std::unexpected(read.error().message);
@@ -225,22 +224,15 @@ rewrite_document(const std::function<std::expected<std::string, std::string>(std
   if (auto kept = keep_unless_object(*path, existing); !kept) {
     return std::unexpected(kept.error());
   }
-  if (auto written = atomic_file::write(*path, *text); !written) {
+  if (auto kept = keep_unless_read_back(*path, existing, sections); !kept) {
+    return std::unexpected(kept.error());
+  }
+  auto written = atomic_file::write(*path, *text);
+  forget_current_reading();
+  if (!written) {
     return std::unexpected(written.error());
   }
   return *path;
-}
-
-std::optional<std::string> read_document() {
-  auto path = settings_json_path();
-  if (!path) {
-    return std::nullopt;
-  }
-  auto text = read_text(*path);
-  if (!text) {
-    return std::nullopt;
-  }
-  return std::move(*text);
 }
 
 // The members of the root object that name one of their own members twice;
@@ -268,7 +260,44 @@ std::set<std::string, std::less<>> sections_repeating_a_member(std::string_view 
   return repeating;
 }
 
+constexpr std::string_view preference_sections[] = {
+    audio_key, display_key, input_key, power_key, updates_key, appearance_key, notifications_key, accessibility_key};
+constexpr std::string_view locale_sections[] = {locale_key};
+
 } // namespace
+
+DocumentReading read_document_text(std::string_view text) {
+  DocumentReading reading;
+  ordered_json root = parse_json(text).value_or(nullptr);
+  if (!root.is_object()) {
+    return reading;
+  }
+  // The reader keeps one of the two values of a member written twice; the
+  // section reads on, and a writer keeps the document aside first.
+  for (const auto& section : sections_repeating_a_member(text)) {
+    reading.unread[section].push_back(section + ": a member written twice");
+  }
+  auto& prefs = reading.prefs;
+  prefs.audio = decode_section<AudioPrefs>(root, audio_key, reading);
+  prefs.display = decode_section<DisplayPrefs>(root, display_key, reading);
+  prefs.input = decode_input(root, reading);
+  prefs.power = decode_section<PowerPrefs>(root, power_key, reading);
+  prefs.updates = decode_section<UpdatePrefs>(root, updates_key, reading);
+  prefs.appearance = decode_section<AppearancePrefs>(root, appearance_key, reading);
+  prefs.notifications = decode_section<NotificationPrefs>(root, notifications_key, reading);
+  prefs.accessibility = decode_section<AccessibilityPrefs>(root, accessibility_key, reading);
+  if (const ordered_json* locale = find_member(root, locale_key); locale != nullptr) {
+    auto decoded = decode_record_members<Locale>(*locale);
+    const bool nothing_read = !decoded.unread.empty() && decoded.unread.front().empty();
+    if (!decoded.unread.empty()) {
+      note_unread(reading, locale_key, decoded.unread);
+    }
+    if (!nothing_read) {
+      reading.locale = decoded.record;
+    }
+  }
+  return reading;
+}
 
 std::optional<std::filesystem::path> settings_json_path() {
   auto root = settings_store::config_root();
@@ -279,33 +308,15 @@ std::optional<std::filesystem::path> settings_json_path() {
 }
 
 SettingsPrefs SettingsPrefs::load() {
-  auto text = read_document();
-  return text ? parse(*text) : SettingsPrefs{};
+  return current_reading()->prefs;
 }
 
 SettingsPrefs SettingsPrefs::parse(std::string_view text) {
-  ordered_json root = parse_json(text).value_or(nullptr);
-  // A section that repeats a member is invalid and reads as its defaults,
-  // as a missing one does.
-  if (root.is_object()) {
-    for (const auto& section : sections_repeating_a_member(text)) {
-      root.erase(section);
-    }
-  }
-  SettingsPrefs prefs;
-  prefs.audio = decode_section<AudioPrefs>(root, audio_key);
-  prefs.display = decode_section<DisplayPrefs>(root, display_key);
-  prefs.input = decode_input(root);
-  prefs.power = decode_section<PowerPrefs>(root, power_key);
-  prefs.updates = decode_section<UpdatePrefs>(root, updates_key);
-  prefs.appearance = decode_section<AppearancePrefs>(root, appearance_key);
-  prefs.notifications = decode_section<NotificationPrefs>(root, notifications_key);
-  prefs.accessibility = decode_section<AccessibilityPrefs>(root, accessibility_key);
-  return prefs;
+  return read_document_text(text).prefs;
 }
 
 std::expected<std::filesystem::path, std::string> SettingsPrefs::save() const {
-  return rewrite_document([this](std::string_view existing) { return to_json_text(existing); });
+  return rewrite_document(preference_sections, [this](std::string_view existing) { return to_json_text(existing); });
 }
 
 std::expected<std::string, std::string> SettingsPrefs::to_json_text(std::string_view existing) const {
@@ -318,7 +329,7 @@ std::expected<std::string, std::string> SettingsPrefs::to_json_text(std::string_
       replace_member(root, input_key, input),
       replace_member(root, power_key, power),
       replace_member(root, updates_key, updates),
-      merge_appearance(root, appearance),
+      replace_member(root, appearance_key, appearance),
       replace_member(root, notifications_key, notifications),
       replace_member(root, accessibility_key, accessibility),
   };
@@ -331,21 +342,16 @@ std::expected<std::string, std::string> SettingsPrefs::to_json_text(std::string_
 }
 
 std::optional<Locale> load_locale() {
-  auto text = read_document();
-  return text ? parse_locale(*text) : std::nullopt;
+  return current_reading()->locale;
 }
 
 std::optional<Locale> parse_locale(std::string_view text) {
-  auto root = parse_json(text);
-  if (!root || sections_repeating_a_member(text).contains(locale_key)) {
-    return std::nullopt;
-  }
-  const ordered_json* locale = find_member(*root, locale_key);
-  return locale ? decode_record<Locale>(*locale) : std::nullopt;
+  return read_document_text(text).locale;
 }
 
 std::expected<std::filesystem::path, std::string> save_locale(const Locale& locale) {
-  return rewrite_document([&locale](std::string_view existing) { return merge_locale_into_json(existing, locale); });
+  return rewrite_document(locale_sections,
+                          [&locale](std::string_view existing) { return merge_locale_into_json(existing, locale); });
 }
 
 std::expected<std::string, std::string> merge_locale_into_json(std::string_view existing, const Locale& locale) {

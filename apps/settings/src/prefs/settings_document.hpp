@@ -3,11 +3,12 @@
 // configuration root, one section per pane that keeps its preferences here,
 // plus the region formats under "locale".
 //
-// Nothing is cached: every reader reads the file afresh and every writer
-// rereads it, changes its own members and writes it back whole (atomically,
-// keeping the file's mode), so members it does not own are kept in place.
-// Reading never fails: whatever is missing or broken falls back to defaults,
-// section by section.
+// Readers share one parse of the file, made again when the file changed;
+// every writer rereads it, changes its own members and writes it back whole
+// (atomically, keeping the file's mode), so members it does not own, and
+// members of its sections that this version does not know, are kept in
+// place. Reading never fails: whatever is missing or broken falls back to
+// defaults, member by member.
 
 #include "prefs/preference_records.hpp"
 
@@ -48,14 +49,14 @@ struct SettingsPrefs {
   // be read.
   static SettingsPrefs load();
 
-  // Never fails: a section that is missing or does not decode takes its
-  // default; the input section is also reconciled with older files (the
+  // Never fails: a member that is missing or does not decode takes its
+  // default and the others keep theirs; the input section is also reconciled with older files (the
   // single "natural_scroll" switch, a missing layout list) and its sources
   // normalised.
   static SettingsPrefs parse(std::string_view text);
 
-  // Rereads the file, replaces the eight sections (merging "appearance" into
-  // the stored object) and writes it back; returns the path written. Fails
+  // Rereads the file, replaces the eight sections (merged into the stored
+  // objects) and writes it back; returns the path written. Fails
   // with "no config dir", an I/O error, or a value that cannot be stored
   // (a non-finite number, text that is not UTF-8); on failure the file is
   // left as it was.
@@ -80,8 +81,8 @@ std::expected<Section, std::string> save_prefs_section(Section SettingsPrefs::*s
   return document.*section;
 }
 
-// The stored region formats; none without a root or file, or when "locale"
-// is missing or does not decode.
+// The stored region formats, read member by member; none without a root or
+// file, or when "locale" is missing or is no object.
 std::optional<Locale> load_locale();
 std::optional<Locale> parse_locale(std::string_view text);
 

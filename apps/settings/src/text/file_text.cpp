@@ -2,22 +2,16 @@
 
 #include "text/unicode_text.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <stored_file/stored_file.hpp>
 
 namespace settings {
 
 std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto bytes = stored_file::read(path);
+  if (!bytes) {
     return std::nullopt;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  return std::move(buffer).str();
+  return std::move(*bytes);
 }
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 
 #include <bounded_command/bounded_command.hpp>
 #include <os_actions/system_path.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/utf8.hpp>
 
 #include <algorithm>
@@ -82,17 +83,11 @@ std::optional<bool> timer_probe_state(const std::expected<CommandOutput, std::st
 }
 
 std::optional<std::string> read_utf8_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto text = stored_file::read(path);
+  if (!text || !text_forms::is_valid_utf8(*text)) {
     return std::nullopt;
   }
-  std::ostringstream read;
-  read << in.rdbuf();
-  auto text = read.str();
-  if (in.bad() || !text_forms::is_valid_utf8(text)) {
-    return std::nullopt;
-  }
-  return text;
+  return std::move(*text);
 }
 
 UpdatePolicy read_update_policy(const std::filesystem::path& path) {

@@ -138,7 +138,9 @@ TEST(BeginAccountMutation, RecordsNoVaultOnlyWhenThereIsNone) {
   std::filesystem::create_directories(fixture.vault() / "inside");
   auto refused = begin_account_mutation(loaded_store(), loaded_statuses());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "could not read credential vault: Is a directory");
+  EXPECT_EQ(refused.error(),
+            "could not read credential vault: could not read " + fixture.vault().string() +
+                ": it is a folder, not a file");
   EXPECT_FALSE(std::filesystem::exists(fixture.journal()));
 }
 
@@ -165,7 +167,8 @@ TEST(FinishAccountMutation, RollsBackWhenTheJournalCannotBeRemoved) {
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error(),
             "could not complete account removal: could not clear account transaction intent: Is a directory; "
-            "recovery also failed: could not read account transaction intent: Is a directory");
+            "recovery also failed: could not read account transaction intent: could not read " +
+                fixture.journal().string() + ": it is a folder, not a file");
 }
 
 TEST(AppendRollbackError, AddsOnlyAFailedRollback) {

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
@@ -37,9 +38,10 @@ class RunningSettings {
 public:
   // `sections` join the fixture device, in place of its own of the same name;
   // `config_files` (paths below the configuration folder "kavo") are written
-  // before the program starts.
+  // before the program starts, and then `prepare` runs.
   explicit RunningSettings(const Json& sections = Json::object(),
-                           const std::map<std::string, std::string>& config_files = {})
+                           const std::map<std::string, std::string>& config_files = {},
+                           const std::function<void(const RunningSettings&)>& prepare = {})
       : runtime(sandbox.dir.path() / "runtime"), socket(sandbox.dir.path() / "sock" / "agent.sock"),
         runtime_env("XDG_RUNTIME_DIR", runtime.string()), socket_env("KAVO_SETTINGS_SOCKET", socket.string()),
         headless_env("KAVO_UI_HEADLESS", "1") {
@@ -49,6 +51,9 @@ public:
     write_fixture_device(sections);
     for (const auto& [path, text] : config_files) {
       kavo_test::write_file(config_file(path), text);
+    }
+    if (prepare) {
+      prepare(*this);
     }
     child = ::fork();
     if (child == 0) {
@@ -99,6 +104,12 @@ public:
     return kavo_test::agent_exchange(socket, bytes, answers);
   }
 
+  // A file beside the device document.
+  std::filesystem::path state_file(const std::string& name) const {
+    return kavo_test::device_file(sandbox).parent_path() / name;
+  }
+  // A file below the user's data folder "kavo".
+  std::filesystem::path data_file(const std::string& path) const { return sandbox.data / "kavo" / path; }
   // A file below the configuration folder "kavo".
   std::filesystem::path config_file(const std::string& path) const { return sandbox.config / "kavo" / path; }
   // What the program wrote to its standard error so far.

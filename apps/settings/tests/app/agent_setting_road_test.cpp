@@ -120,6 +120,8 @@ TEST(AgentSettingRoad, OnTheShowingSyncedPaneTheValueIsWrittenAtOnce) {
 
   auto ticket = w.invoke_spell_checking();
   EXPECT_EQ(read_flag(w.driver->document(), check_spelling_key), false) << "no frame ran";
+  EXPECT_EQ(w.poll(ticket), std::nullopt) << "answered after the sync that takes the value";
+  w.driver->run_frame();
   auto outcome = w.poll(ticket);
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed);

@@ -1,7 +1,10 @@
 #include "prefs/settings_document.hpp"
 
+#include "prefs/document_reading.hpp"
+
 #include <kavo_test/source_dir.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/unusable_files.hpp>
 #include <logging/log.hpp>
 
 #include <gtest/gtest.h>
@@ -68,7 +71,7 @@ struct LoadCase {
   std::function<bool(const SettingsPrefs&)> holds;
 };
 
-const std::string section_fallback = "section fallback";
+const std::string member_fallback = "member fallback";
 const std::string whole_document = "whole document";
 const std::string accepted_form = "accepted form";
 
@@ -78,77 +81,89 @@ bool all_defaults(const SettingsPrefs& prefs) {
 
 std::vector<LoadCase> load_cases() {
   return {
-      {section_fallback,
-       "a missing required member resets only its section",
+      {member_fallback,
+       "a missing required member takes its default and the others keep theirs",
        R"({"power": {"auto_suspend": false, "lock_minutes": 1},
            "audio": {"event_sounds": false, "chat_join": true, "chat_leave": true, "balance": 0.25},
            "updates": {"auto": false, "channel": "Beta", "last_checked": "today"}})",
        [](const SettingsPrefs& p) {
-         return p.power == PowerPrefs{} && !p.audio.event_sounds && p.audio.balance == 0.25F && !p.updates.auto_;
+         return !p.power.auto_suspend && p.power.lock_minutes == 1 && p.power.blank_minutes == 10 &&
+                !p.audio.event_sounds && p.audio.balance == 0.25F && !p.updates.auto_;
        }},
-      {section_fallback,
-       "audio without its switches loads balance 0.5",
+      {member_fallback,
+       "audio without its switches keeps its balance",
        R"({"audio": {"balance": 0.25}})",
-       [](const SettingsPrefs& p) { return p.audio == AudioPrefs{}; }},
-      {section_fallback,
-       "a member of the wrong type resets its section",
+       [](const SettingsPrefs& p) { return p.audio.balance == 0.25F && p.audio.event_sounds; }},
+      {member_fallback,
+       "a member of the wrong type takes its default alone",
        R"({"display": {"auto_brightness": "yes", "night_light": true}, "appearance": {"theme": "Light",
            "high_contrast": true, "reduce_motion": false, "text_scale": 1.25}})",
        [](const SettingsPrefs& p) {
-         return p.display == DisplayPrefs{} && p.appearance.theme == "Light" && p.appearance.text_scale == 1.25;
+         return !p.display.auto_brightness && p.display.night_light && p.appearance.theme == "Light" &&
+                p.appearance.text_scale == 1.25;
        }},
-      {section_fallback,
-       "32.5 for an integer resets its section",
+      {member_fallback,
+       "32.5 for an integer takes the default size and keeps the large cursor",
        R"({"accessibility": {"cursor_size": 32.5, "large_cursor": true}, "notifications": {"do_not_disturb": true}})",
        [](const SettingsPrefs& p) {
-         return p.accessibility == AccessibilityPrefs{} && p.notifications.do_not_disturb;
+         return p.accessibility.cursor_size == 24 && p.accessibility.large_cursor && p.notifications.do_not_disturb;
        }},
-      {section_fallback,
-       "a rule whose priority is a text resets every notification choice",
-       R"({"notifications": {"do_not_disturb": true, "per_app": {"org.mail": {"priority": "yes"}}}})",
-       [](const SettingsPrefs& p) { return p.notifications == NotificationPrefs{}; }},
-      {section_fallback,
+      {member_fallback,
+       "a rule whose priority is a text keeps the rule's other switches and every other choice",
+       R"({"notifications": {"do_not_disturb": true, "per_app": {"org.mail": {"priority": "yes", "sounds": false},
+           "org.chat": {"banners": false}}}})",
+       [](const SettingsPrefs& p) {
+         return p.notifications.do_not_disturb && !p.notifications.per_app.at("org.mail").priority &&
+                p.notifications.per_app.at("org.mail").sounds == false &&
+                p.notifications.per_app.at("org.chat").banners == false;
+       }},
+      {member_fallback,
        "a mute time before the epoch keeps the notification choices",
        R"({"notifications": {"do_not_disturb": true, "per_app": {"org.mail": {"muted_until": -5}}}})",
        [](const SettingsPrefs& p) {
          return p.notifications.do_not_disturb && p.notifications.per_app.at("org.mail").muted_until == -5;
        }},
-      {section_fallback,
-       "an enumeration name outside its list resets its section",
-       R"({"accessibility": {"color_filter": "sepia"}})",
-       [](const SettingsPrefs& p) { return p.accessibility == AccessibilityPrefs{}; }},
-      {section_fallback,
-       "null for a float that is not optional resets its section",
+      {member_fallback,
+       "an enumeration name outside its list takes its default",
+       R"({"accessibility": {"color_filter": "sepia", "sticky_keys": true}})",
+       [](const SettingsPrefs& p) {
+         return p.accessibility.color_filter == ColorFilter::none && p.accessibility.sticky_keys;
+       }},
+      {member_fallback,
+       "null for a float that is not optional takes its default",
        R"({"display": {"auto_brightness": true, "night_light": false, "scale": null}})",
-       [](const SettingsPrefs& p) { return p.display == DisplayPrefs{}; }},
-      {section_fallback,
-       "updates without last_checked resets to Stable, Never, automatic",
+       [](const SettingsPrefs& p) { return p.display.auto_brightness && p.display.scale == 1.0; }},
+      {member_fallback,
+       "updates without last_checked keeps its channel",
        R"({"updates": {"auto": false, "channel": "Beta"}})",
-       [](const SettingsPrefs& p) { return p.updates == UpdatePrefs{}; }},
-      {section_fallback,
+       [](const SettingsPrefs& p) {
+         return !p.updates.auto_ && p.updates.channel == "Beta" && p.updates.last_checked == "Never";
+       }},
+      {member_fallback,
+       "a section that is no object gives its defaults",
+       R"({"power": 7, "display": "on", "notifications": [1, 2, 3, 4, 5, 6, 7, 8, 9]})",
+       [](const SettingsPrefs& p) {
+         return p.power == PowerPrefs{} && p.display == DisplayPrefs{} && p.notifications == NotificationPrefs{};
+       }},
+      {member_fallback,
        "input in the array form is not accepted",
        R"({"input": [true, false, false, false]})",
        [](const SettingsPrefs& p) { return p.input == InputPrefs{}; }},
-      {section_fallback,
-       "input with a wrong type keeps every input default",
-       R"({"input": {"natural_scroll": true, "tap_to_click": "no", "keyboard_layouts": ["de"]}})",
-       [](const SettingsPrefs& p) { return p.input == InputPrefs{}; }},
-      {section_fallback,
-       "a power member given twice resets only its section",
-       R"({"power": {"auto_suspend": false, "blank_minutes": 3, "blank_minutes": 5},
+      {member_fallback,
+       "input with a wrong type keeps every other input choice",
+       R"({"input": {"natural_scroll": true, "tap_to_click": "no", "left_handed": true, "keyboard_layouts": ["de"]}})",
+       [](const SettingsPrefs& p) {
+         return p.input.natural_scroll && p.input.tap_to_click && p.input.left_handed &&
+                p.input.keyboard_layouts == std::vector<std::string>{"us", "de"};
+       }},
+      {member_fallback,
+       "a power member given twice keeps the section",
+       R"({"power": {"auto_suspend": false, "blank_minutes": 3, "blank_minutes": 3, "suspend_minutes": 40},
            "updates": {"auto": false, "channel": "Beta", "last_checked": "today"}})",
-       [](const SettingsPrefs& p) { return p.power == PowerPrefs{} && p.updates.channel == "Beta"; }},
-      {section_fallback,
-       "every section that repeats a member takes its defaults",
-       R"({"audio": {"event_sounds": false, "chat_join": true, "chat_leave": true, "chat_join": false},
-           "display": {"auto_brightness": true, "night_light": true, "night_light": false},
-           "input": {"tap_to_click": false, "tap_to_click": false},
-           "updates": {"auto": false, "channel": "Beta", "last_checked": "today", "auto": false},
-           "appearance": {"theme": "Light", "high_contrast": true, "reduce_motion": false, "text_scale": 1.25,
-                          "theme": "Nord"},
-           "notifications": {"do_not_disturb": true, "show_banners": false, "do_not_disturb": true},
-           "accessibility": {"large_cursor": true, "cursor_size": 32, "cursor_size": 48}})",
-       all_defaults},
+       [](const SettingsPrefs& p) {
+         return !p.power.auto_suspend && p.power.suspend_minutes == 40 && p.power.blank_minutes == 3 &&
+                p.updates.channel == "Beta";
+       }},
       {whole_document, "an empty array gives all defaults", "[]", all_defaults},
       {whole_document, "null gives all defaults", "null", all_defaults},
       {whole_document, "an unfinished object gives all defaults", "{", all_defaults},
@@ -299,16 +314,16 @@ TEST_F(SettingsDocument, LocaleAndSectionsKeepEachOther) {
   EXPECT_NE(text.back(), '\n');
 }
 
-TEST_F(SettingsDocument, LocaleReadsNothingItCannotDecode) {
-  for (const char* text : {"{",
-                           "[]",
-                           R"({"locale": null})",
-                           R"({"locale": {"currency": "XXX"}})",
-                           R"({"locale": {"currency": "EUR", "currency": "EUR"}})"}) {
+TEST_F(SettingsDocument, LocaleReadsMemberByMember) {
+  for (const char* text : {"{", "[]", R"({"locale": null})", R"({"locale": "EUR"})"}) {
     store(text);
     EXPECT_EQ(load_locale(), std::nullopt) << text;
     EXPECT_EQ(parse_locale(text), std::nullopt) << text;
   }
+  store(R"({"locale": {"currency": "XXX", "time_format": "H12"}})");
+  EXPECT_EQ(load_locale(), (Locale{.time_format = HourCycle::H12}));
+  store(R"({"locale": {"currency": "EUR", "currency": "EUR"}})");
+  EXPECT_EQ(load_locale(), Locale{Currency::EUR});
   EXPECT_EQ(parse_locale(R"({"locale": {}})"), Locale{});
   EXPECT_EQ(parse_locale(R"({"locale": ["EUR", "EU"]})")->date_format, DateFormat::EU);
   const auto elsewhere =
@@ -530,4 +545,147 @@ TEST_F(SettingsDocument, ASymlinkedDocumentIsSavedThroughTheLink) {
   EXPECT_EQ(target["updates"]["channel"], "Beta");
   EXPECT_EQ(target["locale"]["currency"], "EUR");
   EXPECT_EQ(target["dotfiles"], "mine");
+}
+
+namespace {
+
+// One member in each section that does not read back, beside members this
+// version does not know.
+const std::string mixed_document = R"({
+  "version": 1,
+  "locale": {"currency": "CHF", "calendar": "gregorian"},
+  "audio": {"event_sounds": false, "chat_join": true, "chat_leave": true, "balance": "left", "mono_output": true},
+  "display": {"auto_brightness": "yes", "night_light": true, "night_light_temperature": 4200, "hdr_boost": 2},
+  "input": {"left_handed": true, "pointer_speed": "fast", "keyboard_layouts": ["us", "de"], "future": [1]},
+  "power": {"auto_suspend": true, "blank_minutes": 7, "suspend_minutes": 45, "lock_minutes": -1},
+  "updates": {"auto": false, "channel": "Beta", "last_checked": 12},
+  "appearance": {"theme": "Nord", "high_contrast": "no", "reduce_motion": true, "text_scale": 1.25, "accent": "teal"},
+  "notifications": {"do_not_disturb": "yes", "show_banners": false,
+                    "focus": {"enabled": true, "weekdays": 31, "start_minute": "late", "mood": "calm"},
+                    "per_app": {"org.mail": {"banners": false, "priority": "high", "snooze": 5},
+                                "org.chat": {"sounds": false}}},
+  "accessibility": {"sticky_keys": true, "cursor_size": 32.5, "magnifier_zoom": 2},
+  "dotfiles": {"synced": true}
+})";
+
+} // namespace
+
+TEST_F(SettingsDocument, AMemberThatDoesNotReadBackCostsOnlyItselfAndTheFileIsKeptFirst) {
+  store(mixed_document);
+  logging::Capture capture;
+  SettingsPrefs prefs = SettingsPrefs::load();
+  prefs.appearance.theme = "Light";
+  ASSERT_TRUE(prefs.save().has_value());
+
+  auto kept = kept_copies(path().parent_path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kavo_test::read_file(kept[0]), mixed_document);
+  auto warnings = capture.with_message(unread_members_kept_warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(*warnings[0].field("path"), path().string());
+  EXPECT_EQ(*warnings[0].field("kept"), kept[0].string());
+  for (const char* member : {"audio.balance",
+                             "display.auto_brightness",
+                             "input.pointer_speed",
+                             "power.lock_minutes",
+                             "updates.last_checked",
+                             "appearance.high_contrast",
+                             "notifications.do_not_disturb",
+                             "notifications.focus.start_minute",
+                             "notifications.per_app.org.mail.priority",
+                             "accessibility.cursor_size"}) {
+    EXPECT_NE(warnings[0].field("members")->find(member), std::string::npos) << member;
+  }
+
+  auto saved = nlohmann::ordered_json::parse(stored());
+  EXPECT_EQ(saved["appearance"]["theme"], "Light");
+  EXPECT_EQ(saved["appearance"]["reduce_motion"], true);
+  EXPECT_EQ(saved["audio"]["mono_output"], true);
+  EXPECT_EQ(saved["display"]["night_light"], true);
+  EXPECT_EQ(saved["display"]["night_light_temperature"], 4200);
+  EXPECT_EQ(saved["input"]["left_handed"], true);
+  EXPECT_EQ(saved["input"]["keyboard_layouts"], nlohmann::ordered_json::array({"us", "de"}));
+  EXPECT_EQ(saved["power"]["suspend_minutes"], 45);
+  EXPECT_EQ(saved["power"]["blank_minutes"], 7);
+  EXPECT_EQ(saved["updates"]["channel"], "Beta");
+  EXPECT_EQ(saved["notifications"]["show_banners"], false);
+  EXPECT_EQ(saved["notifications"]["focus"]["enabled"], true);
+  EXPECT_EQ(saved["notifications"]["focus"]["weekdays"], 31);
+  EXPECT_EQ(saved["notifications"]["per_app"]["org.mail"]["banners"], false);
+  EXPECT_EQ(saved["notifications"]["per_app"]["org.chat"]["sounds"], false);
+  EXPECT_EQ(saved["accessibility"]["sticky_keys"], true);
+  EXPECT_EQ(saved["accessibility"]["magnifier_zoom"], 2);
+  // What this version does not know stays, nested members too.
+  EXPECT_EQ(saved["display"]["hdr_boost"], 2);
+  EXPECT_EQ(saved["input"]["future"], nlohmann::ordered_json::array({1}));
+  EXPECT_EQ(saved["appearance"]["accent"], "teal");
+  EXPECT_EQ(saved["notifications"]["focus"]["mood"], "calm");
+  EXPECT_EQ(saved["notifications"]["per_app"]["org.mail"]["snooze"], 5);
+  EXPECT_EQ(saved["locale"]["calendar"], "gregorian");
+  EXPECT_EQ(saved["dotfiles"]["synced"], true);
+
+  // Everything reads back now: the next save keeps no other copy.
+  prefs.appearance.theme = "Dark";
+  ASSERT_TRUE(prefs.save().has_value());
+  EXPECT_EQ(kept_copies(path().parent_path()).size(), 1u);
+}
+
+TEST_F(SettingsDocument, AWriterKeepsTheFileOnlyForTheSectionsItWrites) {
+  store(R"({"display": {"auto_brightness": "yes", "night_light": true}, "locale": {"currency": "CHF"}})");
+  ASSERT_TRUE(save_locale(Locale{Currency::EUR}).has_value());
+  EXPECT_TRUE(kept_copies(path().parent_path()).empty()) << "the display section is not written";
+  EXPECT_EQ(nlohmann::ordered_json::parse(stored())["display"]["auto_brightness"], "yes");
+
+  store(R"({"locale": {"currency": "CHF", "currency": "GBP", "era": "CE"}})");
+  ASSERT_TRUE(save_locale(Locale{Currency::EUR}).has_value());
+  EXPECT_EQ(kept_copies(path().parent_path()).size(), 1u) << "a member written twice";
+  EXPECT_EQ(nlohmann::ordered_json::parse(stored())["locale"]["era"], "CE");
+}
+
+TEST_F(SettingsDocument, WhatIsNoSmallRegularFileReadsAsDefaultsAndIsNeverReplaced) {
+  for (auto kind : kavo_test::unusable_files()) {
+    SCOPED_TRACE(std::string(kavo_test::unusable_file_name(kind)));
+    kavo_test::place_unusable_file(path(), kind);
+    logging::Capture capture;
+    EXPECT_EQ(SettingsPrefs::load(), SettingsPrefs{});
+    EXPECT_EQ(load_locale(), std::nullopt);
+    auto warnings = capture.with_message(unreadable_document_warning);
+    ASSERT_EQ(warnings.size(), 1u) << "one warning for the file as it stands";
+    EXPECT_EQ(*warnings[0].field("path"), path().string());
+
+    auto written = SettingsPrefs{}.save();
+    ASSERT_FALSE(written.has_value());
+    EXPECT_TRUE(written.error().starts_with("could not read " + path().string())) << written.error();
+    EXPECT_FALSE(save_locale(Locale{}).has_value());
+    const auto left = fs::status(path());
+    EXPECT_EQ(left.type(),
+              kind == kavo_test::UnusableFile::folder ? fs::file_type::directory
+              : kind == kavo_test::UnusableFile::fifo ? fs::file_type::fifo
+                                                      : fs::file_type::regular);
+    if (kind == kavo_test::UnusableFile::huge) {
+      EXPECT_EQ(fs::file_size(path()), kavo_test::huge_file_size);
+    }
+  }
+}
+
+TEST_F(SettingsDocument, TheFileIsParsedOncePerChange) {
+  store(R"({"display": {"auto_brightness": "yes", "night_light": true}})");
+  logging::Capture capture;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(SettingsPrefs::load().display.night_light);
+  }
+  EXPECT_EQ(capture.with_message(unread_members_warning).size(), 1u);
+
+  // Another program's change of the same length in the same file, within
+  // the same instant.
+  store(R"({"display": {"auto_brightness": "yes", "night_light": true, "night_light_temperature": 4000}})");
+  EXPECT_EQ(SettingsPrefs::load().display.night_light_temperature, 4000u);
+  store(R"({"display": {"auto_brightness": "yes", "night_light": true, "night_light_temperature": 5000}})");
+  EXPECT_EQ(SettingsPrefs::load().display.night_light_temperature, 5000u);
+  EXPECT_EQ(capture.with_message(unread_members_warning).size(), 3u);
+
+  SettingsPrefs prefs = SettingsPrefs::load();
+  prefs.display.night_light_temperature = 3000;
+  ASSERT_TRUE(prefs.save().has_value());
+  EXPECT_EQ(SettingsPrefs::load().display.night_light_temperature, 3000u) << "its own write is read again";
 }

@@ -2,6 +2,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <sim/members.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <algorithm>
@@ -66,20 +67,17 @@ take_nearby(DeviceStore& device, std::string_view kind, std::string_view node, s
 }
 
 std::expected<Json, std::string> read_array(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+  auto text = stored_file::read(path);
+  if (!text) {
+    if (text.error().missing) {
       return Json::array();
     }
-    return std::unexpected("cannot read " + path.string());
+    return std::unexpected(text.error().message);
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (text_forms::json_nests_too_deep(text.str())) {
+  if (text_forms::json_nests_too_deep(*text)) {
     return std::unexpected(path.string() + " nests too deeply");
   }
-  auto value = Json::parse(text.str(), nullptr, false);
+  auto value = Json::parse(*text, nullptr, false);
   if (!value.is_array()) {
     return std::unexpected(path.string() + " is not a JSON array");
   }

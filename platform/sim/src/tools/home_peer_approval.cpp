@@ -10,6 +10,8 @@
 #include <kavo_user_identity/ed25519.hpp>
 #include <kavo_user_identity/fleet.hpp>
 #include <runtime_identity/unix.hpp>
+#include <stored_file/stored_file.hpp>
+#include <text_forms/json_nesting.hpp>
 
 #include <charconv>
 #include <chrono>
@@ -104,11 +106,10 @@ add_to_fleet(const std::filesystem::path& dir, const ActiveIdentity& identity, c
     return std::unexpected(document.error());
   }
   const auto path = dir / "fleets" / (identity.id + ".json");
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto fleet = nlohmann::ordered_json::parse(text.str(), nullptr, false);
-  if (!in || !fleet.is_object() || !fleet.contains("certificates") || !fleet.at("certificates").is_array()) {
+  auto text = stored_file::read(path);
+  auto fleet = text && !text_forms::json_nests_too_deep(*text) ? nlohmann::ordered_json::parse(*text, nullptr, false)
+                                                               : nlohmann::ordered_json();
+  if (!fleet.is_object() || !fleet.contains("certificates") || !fleet.at("certificates").is_array()) {
     return std::unexpected("the device fleet " + path.string() + " cannot be read");
   }
   fleet.at("certificates").push_back(nlohmann::ordered_json::parse(document->dump()));

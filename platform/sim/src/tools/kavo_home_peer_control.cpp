@@ -11,6 +11,7 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <kavo_relay/relay_config.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <sim/members.hpp>
@@ -99,15 +100,17 @@ std::optional<std::string> apply_request_fault(const Json& request) {
 }
 
 // The file as it stands, so what the request does not name is kept; a
-// missing or broken file starts afresh.
-kavo_relay::RelayConfig current_relay_config(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return {};
+// missing or broken file starts afresh. One that cannot be read (a folder, a
+// pipe, one too large) is an error: it is never written over.
+std::expected<kavo_relay::RelayConfig, std::string> current_relay_config(const std::filesystem::path& path) {
+  auto text = stored_file::read(path);
+  if (!text) {
+    if (text.error().missing) {
+      return kavo_relay::RelayConfig{};
+    }
+    return std::unexpected(std::move(text.error().message));
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return kavo_relay::parse_relay_toml(text.str()).value_or(kavo_relay::RelayConfig{});
+  return kavo_relay::parse_relay_toml(*text).value_or(kavo_relay::RelayConfig{});
 }
 
 kavo_relay::RelayConfig applied_relay_config(kavo_relay::RelayConfig config, const Json& request) {
@@ -177,7 +180,11 @@ Outcome apply_relay_config(const Invocation& invocation, std::span<const std::st
     return refuse_apply(*fault);
   }
   const auto path = sim::system_file(home_peer_relay_file);
-  auto text = kavo_relay::relay_toml(applied_relay_config(current_relay_config(path), request));
+  auto current = current_relay_config(path);
+  if (!current) {
+    return failure(home_peer_failed_status, "kavo-home-peer-control: " + current.error());
+  }
+  auto text = kavo_relay::relay_toml(applied_relay_config(std::move(*current), request));
   if (!text) {
     return refuse_apply(text.error());
   }

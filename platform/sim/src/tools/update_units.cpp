@@ -9,6 +9,7 @@
 #include "tools/tool_support.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <array>
 #include <chrono>
@@ -67,7 +68,11 @@ std::string trimmed(std::string_view text) {
 
 Result apply_policy(const PolicyAction& action) {
   auto path = system_file(policy_file);
-  std::ifstream in(path);
+  auto text = stored_file::read(path);
+  if (!text && !text.error().missing) {
+    return std::unexpected(text.error().message);
+  }
+  std::istringstream in(text.value_or(std::string()));
   std::ostringstream kept;
   std::string line;
   while (std::getline(in, line)) {

@@ -40,10 +40,15 @@ private:
   // The whole page, from the two records and what is installed now.
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
-  void seed(kavo_ui::StateDocument& document) const;
+  // Writes the records' values under the controls' ids: only where the
+  // document holds nothing yet, or everywhere (a failed save puts the
+  // stored values back).
+  void seed(kavo_ui::StateDocument& document, bool only_absent = true) const;
   // Takes every recorded value that differs from the records; whether any did.
   bool adopt(const kavo_ui::StateDocument& document);
-  void save() const;
+  // Whether both records were written; a failure is shown and reported
+  // through `document`.
+  bool save(kavo_ui::StateDocument& document);
 
   AppearancePrefs appearance;
   AccessibilityPrefs prefs;

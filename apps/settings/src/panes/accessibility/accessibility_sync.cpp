@@ -8,6 +8,7 @@
 #include "actions/state_values.hpp"
 #include "model/accessibility/accessibility_choices.hpp"
 #include "model/appearance/appearance_choices.hpp"
+#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <logging/log.hpp>
@@ -72,19 +73,24 @@ void AccessibilityPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
     seed(document);
     seed_pending = false;
   }
+  const AppearancePrefs appearance_before = appearance;
+  const AccessibilityPrefs prefs_before = prefs;
   if (adopt(document)) {
-    save();
+    if (!save(document)) {
+      appearance = appearance_before;
+      prefs = prefs_before;
+      seed(document, false);
+    }
     // The page shows the records: it is built again only after a change.
     request_rebuild();
   }
   sync_content_and_follow_edits(document, context);
 }
 
-// Every control shows the value under its id; a key that holds anything
-// already is left as it is.
-void AccessibilityPane::seed(kavo_ui::StateDocument& document) const {
+// Every control shows the value under its id.
+void AccessibilityPane::seed(kavo_ui::StateDocument& document, bool only_absent) const {
   for (const auto& row : switch_fields) {
-    if (is_absent(document, row.key)) {
+    if (!only_absent || is_absent(document, row.key)) {
       put_state(document, row.key, kavo_ui::ScalarValue(value_of(row, appearance, prefs)));
     }
   }
@@ -99,7 +105,7 @@ void AccessibilityPane::seed(kavo_ui::StateDocument& document) const {
       {a11y_keys::reader_voice, screen_reader_voice_label(prefs.screen_reader_voice)},
   }};
   for (const auto& [key, label] : labels) {
-    if (is_absent(document, key)) {
+    if (!only_absent || is_absent(document, key)) {
       put_state_string(document, key, label);
     }
   }
@@ -146,16 +152,23 @@ bool AccessibilityPane::adopt(const kavo_ui::StateDocument& document) {
   return adopted;
 }
 
-// The adopted values stay in the pane when the save fails; the next change
-// tries again.
-void AccessibilityPane::save() const {
+bool AccessibilityPane::save(kavo_ui::StateDocument& state) {
   SettingsPrefs document = SettingsPrefs::load();
   document.appearance = appearance;
   document.accessibility = prefs;
   if (auto saved = document.save(); !saved) {
     logging::warn(
         log_module, "failed to persist accessibility prefs", {{"op", "accessibility_save"}, {"error", saved.error()}});
+    status_line = report_save_failure(state, saved.error());
+    request_rebuild();
+    return false;
   }
+  if (status_line) {
+    // The line told of a save that failed; this one did not.
+    status_line.reset();
+    request_rebuild();
+  }
+  return true;
 }
 
 } // namespace settings::panes

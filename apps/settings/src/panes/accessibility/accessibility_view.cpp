@@ -206,6 +206,9 @@ std::unique_ptr<kavo_ui::Widget> AccessibilityPane::view() const {
   const bool keyboard_installed = find_on_screen_keyboard();
   const Controls controls({keyboard_installed, speech_engine.has_value()});
   std::vector<WidgetBox> cards;
+  if (status_line) {
+    cards.push_back(caption_text(*status_line));
+  }
   cards.push_back(vision_card(controls, appearance, prefs));
   cards.push_back(pointer_card(controls, prefs));
   cards.push_back(typing_card(controls, prefs, keyboard_installed));

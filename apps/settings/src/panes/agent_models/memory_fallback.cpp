@@ -1,12 +1,14 @@
 #include "panes/agent_models/memory_fallback.hpp"
 
+#include <stored_file/stored_file.hpp>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace settings::panes {
@@ -55,7 +57,7 @@ std::optional<std::uint64_t> leading_number(std::string_view rest) {
 }
 
 std::optional<std::uint64_t> mem_total_kib(const std::filesystem::path& meminfo) {
-  std::ifstream in(meminfo);
+  std::istringstream in(stored_file::read(meminfo).value_or(std::string()));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.starts_with(mem_total_prefix)) {

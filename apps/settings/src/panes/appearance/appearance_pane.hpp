@@ -58,7 +58,10 @@ private:
   bool reconcile_text_size(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
   bool reconcile_ui_scale(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
   bool reconcile_flags(kavo_ui::StateDocument& document, kavo_ui::ObjId object);
-  void save();
+  // Writes the record; when that fails, the stored look comes back on the
+  // page and under every control's keys.
+  void save(kavo_ui::StateDocument& document);
+  void put_back(kavo_ui::StateDocument& document);
 
   AppearancePrefs prefs;
   // The record as last loaded or saved: a pass writes settings.json only when

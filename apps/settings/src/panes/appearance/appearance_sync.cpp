@@ -7,6 +7,7 @@
 #include "actions/setting_dispatch.hpp"
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
+#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <logging/log.hpp>
@@ -48,7 +49,7 @@ void AppearancePane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext
   const bool scale_edited = reconcile_ui_scale(document, object);
   const bool flags_edited = reconcile_flags(document, object);
   if (theme_edited || text_edited || scale_edited || flags_edited) {
-    save();
+    save(document);
   }
   // The page shows `prefs`; an unchanged page is kept, so an open list, the
   // focus and the hover survive the frame.
@@ -141,7 +142,7 @@ bool AppearancePane::reconcile_flags(kavo_ui::StateDocument& document, kavo_ui::
   return contrast.edited || motion.edited;
 }
 
-void AppearancePane::save() {
+void AppearancePane::save(kavo_ui::StateDocument& document) {
   if (prefs == stored) {
     return;
   }
@@ -149,9 +150,32 @@ void AppearancePane::save() {
       !saved) {
     logging::warn(
         log_module, "failed to persist appearance prefs", {{"op", "appearance_save"}, {"error", saved.error()}});
+    status_line = report_save_failure(document, saved.error());
+    request_rebuild();
+    prefs = stored;
+    put_back(document);
     return;
   }
+  if (status_line) {
+    // The line told of a save that failed; this one did not.
+    status_line.reset();
+    request_rebuild();
+  }
   stored = prefs;
+}
+
+void AppearancePane::put_back(kavo_ui::StateDocument& document) {
+  const kavo_ui::ObjId object = kavo_ui::ObjId::root();
+  put_state_string(document, appearance_theme_key, prefs.theme);
+  if (theme_shown(prefs)) {
+    put_state_string(document, edit_control_id(appearance_theme_key), prefs.theme);
+  } else {
+    (void)document.remove(object, edit_control_id(appearance_theme_key));
+  }
+  publish_text_state(document, object, appearance_text_size_key, text_scale_label(prefs.text_scale));
+  publish_text_state(document, object, appearance_ui_scale_key, ui_scale_label(prefs.ui_scale));
+  publish_bool_state(document, object, appearance_high_contrast_key, prefs.high_contrast);
+  publish_bool_state(document, object, appearance_reduce_motion_key, prefs.reduce_motion);
 }
 
 } // namespace settings::panes

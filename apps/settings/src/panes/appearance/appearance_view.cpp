@@ -78,6 +78,9 @@ WidgetBox applied_card(const AppearancePrefs& prefs) {
 
 std::unique_ptr<kavo_ui::Widget> AppearancePane::view() const {
   std::vector<WidgetBox> cards;
+  if (status_line) {
+    cards.push_back(caption_text(*status_line));
+  }
   cards.push_back(theme_card(prefs));
   cards.push_back(accessibility_card());
   cards.push_back(applied_card(prefs));

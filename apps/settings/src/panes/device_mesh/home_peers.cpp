@@ -6,16 +6,16 @@
 #include "identity/identity_root.hpp"
 #include "panes/device_mesh/device_mesh_apply.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
+#include "support/unreadable_file.hpp"
 #include "json/record_reader.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace settings::panes {
@@ -75,20 +75,19 @@ Read<void> read_peer(Reader& reader, std::vector<HomePeerRegistration>& peers) {
   return {};
 }
 
-// A small file whole; none when it is missing, unreadable or over the cap.
+constexpr std::string_view home_peers_log_module = "settings::panes::device_mesh::home_peers";
+
+// A small file whole; none when it is missing, unreadable or over the cap
+// (a warning names a file that is there).
 std::optional<std::string> read_capped(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto text = stored_file::read(path, file_cap);
+  if (!text) {
+    if (!text.error().missing) {
+      warn_unreadable_file(home_peers_log_module, path, text.error().message);
+    }
     return std::nullopt;
   }
-  std::string text;
-  text.resize(file_cap + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad() || static_cast<std::size_t>(in.gcount()) > file_cap) {
-    return std::nullopt;
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
+  return std::move(*text);
 }
 
 std::optional<nlohmann::json> parse_outside_text(std::string_view text) {
@@ -122,7 +121,12 @@ std::vector<HomePeerRegistration> load_home_peers(const std::filesystem::path& r
   if (!text) {
     return {};
   }
-  return read_home_peers(*text).value_or(std::vector<HomePeerRegistration>{});
+  auto peers = read_home_peers(*text);
+  if (!peers) {
+    warn_unreadable_file(home_peers_log_module, root / home_peers_file, peers.error());
+    return {};
+  }
+  return std::move(*peers);
 }
 
 std::filesystem::path home_peer_health_path(const std::filesystem::path& root) {

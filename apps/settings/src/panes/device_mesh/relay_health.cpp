@@ -1,6 +1,7 @@
 #include "panes/device_mesh/relay_health.hpp"
 
 #include <kavo_relay/store.hpp>
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <nlohmann/json.hpp>
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -38,16 +38,11 @@ std::optional<system_clock::time_point> modified_at(const std::filesystem::path&
 }
 
 std::optional<nlohmann::json> status_document(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto text = stored_file::read(path);
+  if (!text || text_forms::json_nests_too_deep(*text)) {
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (text_forms::json_nests_too_deep(text.str())) {
-    return std::nullopt;
-  }
-  auto document = nlohmann::json::parse(text.str(), nullptr, false);
+  auto document = nlohmann::json::parse(*text, nullptr, false);
   if (!document.is_object()) {
     return std::nullopt;
   }

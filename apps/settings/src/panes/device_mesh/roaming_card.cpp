@@ -1,5 +1,7 @@
 #include "panes/device_mesh/roaming_card.hpp"
 
+#include "support/unreadable_file.hpp"
+
 #include <algorithm>
 
 namespace settings::panes {
@@ -28,6 +30,7 @@ RoamingState load_roaming_provenance(const std::optional<std::filesystem::path>&
   }
   auto loaded = RoamingProvenance::load_at(*path);
   if (!loaded) {
+    warn_unreadable_file("settings::panes::device_mesh::roaming", *path, loaded.error().display());
     return {std::nullopt, std::string(provenance_unavailable_prefix) + loaded.error().display(), modified};
   }
   return {std::move(*loaded), std::nullopt, modified};

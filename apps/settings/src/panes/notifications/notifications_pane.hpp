@@ -56,7 +56,9 @@ private:
   // One application's switches and mute; whether any of them was edited.
   bool reconcile_app(kavo_ui::StateDocument& document, const NotificationAppEntry& app, std::int64_t now);
   bool reconcile_time(kavo_ui::StateDocument& document, std::string_view key, std::uint16_t& minute);
-  void save();
+  // Writes the record; when that fails, the stored choices come back on
+  // the page and under every control's keys.
+  void save(kavo_ui::StateDocument& document);
 
   // Fixed for the pane's life.
   std::vector<NotificationAppEntry> apps;

@@ -8,6 +8,7 @@
 #include "model/notifications/focus_choices.hpp"
 #include "model/notifications/mute_label.hpp"
 #include "model/notifications/notification_keys.hpp"
+#include "panes/frame/save_failure.hpp"
 #include "panes/notifications/notification_app_card.hpp"
 #include "prefs/settings_document.hpp"
 
@@ -82,7 +83,7 @@ void NotificationsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
   }
   const NotificationPrefs before = prefs;
   if (reconcile(document)) {
-    save();
+    save(document);
   }
   if (prefs != before) {
     request_rebuild();
@@ -195,7 +196,7 @@ bool NotificationsPane::reconcile_time(kavo_ui::StateDocument& document, std::st
   return result.edited;
 }
 
-void NotificationsPane::save() {
+void NotificationsPane::save(kavo_ui::StateDocument& document) {
   if (prefs == stored) {
     return;
   }
@@ -204,7 +205,16 @@ void NotificationsPane::save() {
       !saved) {
     logging::warn(
         log_module, "failed to persist notification prefs", {{"op", "notifications_save"}, {"error", saved.error()}});
+    status_line = report_save_failure(document, saved.error());
+    request_rebuild();
+    prefs = stored;
+    publish(document);
     return;
+  }
+  if (status_line) {
+    // The line told of a save that failed; this one did not.
+    status_line.reset();
+    request_rebuild();
   }
   stored = prefs;
 }

@@ -152,6 +152,9 @@ WidgetBox contacts_card() {
 
 std::unique_ptr<kavo_ui::Widget> NotificationsPane::view() const {
   std::vector<WidgetBox> cards;
+  if (status_line) {
+    cards.push_back(caption_text(*status_line));
+  }
   cards.push_back(dnd_card(prefs));
   cards.push_back(schedule_card(prefs));
   cards.push_back(banners_card());

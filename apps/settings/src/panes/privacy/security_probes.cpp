@@ -3,10 +3,10 @@
 #include "text/unicode_text.hpp"
 
 #include <bounded_command/bounded_command.hpp>
+#include <logging/log.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 namespace settings::panes {
 namespace {
@@ -71,16 +71,18 @@ std::string secure_boot_state(const std::filesystem::path& efivars) {
   if (!variable) {
     return "Disabled";
   }
-  std::ifstream in(*variable, std::ios::binary);
-  if (!in) {
+  auto bytes = stored_file::read(*variable);
+  if (!bytes) {
+    logging::warn("settings::panes::privacy",
+                  "the Secure Boot variable could not be read",
+                  {{"path", variable->string()}, {"error", bytes.error().message}});
     return std::string(probe_unavailable);
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.size() < 5) {
+  if (bytes->size() < 5) {
     return std::string(probe_unavailable);
   }
   // The first four bytes are the variable's attributes.
-  return bytes[4] == 1 ? "Enabled" : "Disabled";
+  return (*bytes)[4] == 1 ? "Enabled" : "Disabled";
 }
 
 std::string firewall_state() {

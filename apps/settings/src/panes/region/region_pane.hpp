@@ -58,7 +58,9 @@ private:
   // SetSetting under "settings.action" through the pane's action host, on
   // the document of this frame.
   void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
-  void save();
+  // Writes the record; when that fails, the stored formats come back on
+  // the page and under every row's keys.
+  void save(kavo_ui::StateDocument& document);
   // The pending choices of the six rows.
   std::vector<std::optional<std::string>> pending_choices(const kavo_ui::StateDocument& document) const;
 

@@ -2,6 +2,7 @@
 
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
+#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <logging/log.hpp>
@@ -23,7 +24,7 @@ void RegionPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& co
     dirty = take_row(document, field) || dirty;
   }
   if (dirty) {
-    save();
+    save(document);
   }
   // The page is made from the record alone, so it is built again only when
   // the record changed: an open dropdown and the focus stay across frames.
@@ -91,14 +92,27 @@ RegionPane::reconcile_region_setting(kavo_ui::StateDocument& document, std::stri
   return {std::string(current), false};
 }
 
-void RegionPane::save() {
+void RegionPane::save(kavo_ui::StateDocument& document) {
   if (locale == stored) {
     // Nothing new: a text that names no value, or one already taken.
     return;
   }
   if (auto saved = save_locale(locale); !saved) {
     logging::warn(log_module, "failed to persist region settings", {{"op", "region_save"}, {"error", saved.error()}});
+    status_line = report_save_failure(document, saved.error());
+    request_rebuild();
+    locale = stored;
+    for (auto field : locale_fields) {
+      const auto key = locale_setting_key(field);
+      put_state_string(document, key, locale_label(locale, field));
+      put_state_string(document, edit_control_id(key), locale_label(locale, field));
+    }
     return;
+  }
+  if (status_line) {
+    // The line told of a save that failed; this one did not.
+    status_line.reset();
+    request_rebuild();
   }
   stored = locale;
 }

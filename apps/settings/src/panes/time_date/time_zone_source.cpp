@@ -3,10 +3,9 @@
 #include "text/unicode_text.hpp"
 
 #include <os_actions/system_path.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace settings::panes {
@@ -21,12 +20,11 @@ TimeZoneFiles TimeZoneFiles::of_device() {
 }
 
 std::optional<std::string> zone_in_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const auto text = stored_file::read(path);
+  if (!text) {
     return std::nullopt;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const auto zone = trim_white_space(text);
+  const auto zone = trim_white_space(*text);
   if (zone.empty()) {
     return std::nullopt;
   }

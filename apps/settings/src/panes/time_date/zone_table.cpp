@@ -3,13 +3,12 @@
 #include "shared/list_orders.hpp"
 #include "text/unicode_text.hpp"
 
+#include <stored_file/stored_file.hpp>
 #include <text_forms/utf8.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -60,19 +59,11 @@ std::string replaced(std::string_view text, char from, std::string_view to) {
 }
 
 std::optional<std::string> utf8_text_of(const std::filesystem::path& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
+  auto text = stored_file::read(path);
+  if (!text || !text_forms::is_valid_utf8(*text)) {
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad() || !text_forms::is_valid_utf8(text)) {
-    return std::nullopt;
-  }
-  return text;
+  return std::move(*text);
 }
 
 } // namespace

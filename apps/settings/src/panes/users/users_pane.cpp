@@ -1,5 +1,7 @@
 #include "panes/users/users_pane.hpp"
 
+#include "support/unreadable_file.hpp"
+
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -22,6 +24,17 @@ bool same_identities(const std::vector<unix_identity::IdentityEntry>& left,
       left, right, [&](const auto& one, const auto& other) { return fields(one) == fields(other); });
 }
 
+// The identities of the index; none, with a warning naming the index, when
+// it cannot be read.
+std::vector<unix_identity::IdentityEntry> identities_in(const std::filesystem::path& dir) {
+  auto listed = unix_identity::list_identities(dir);
+  if (!listed) {
+    warn_unreadable_file("settings::panes::users", dir / unix_identity::index_file_name, listed.error());
+    return {};
+  }
+  return std::move(*listed);
+}
+
 } // namespace
 
 IdentityStore open_identity_store() {
@@ -29,8 +42,7 @@ IdentityStore open_identity_store() {
   if (!dir) {
     return {};
   }
-  return {unix_identity::list_identities(*dir).value_or(std::vector<unix_identity::IdentityEntry>{}),
-          std::make_shared<const SystemIdentityBackend>(*dir)};
+  return {identities_in(*dir), std::make_shared<const SystemIdentityBackend>(*dir)};
 }
 
 UsersPane::UsersPane() : UsersPane(std::make_shared<const SystemUsersBackend>(), [] { return load_local_users(); }) {
@@ -96,7 +108,7 @@ void UsersPane::finish_operation(const std::optional<std::string>& served, const
   // A folder that can no longer be found keeps the identities last read.
   auto listed = identities;
   if (auto dir = unix_identity::identity_dir_from_env()) {
-    listed = unix_identity::list_identities(*dir).value_or(std::vector<unix_identity::IdentityEntry>{});
+    listed = identities_in(*dir);
   }
   if (shown != message || read != users || !same_identities(listed, identities)) {
     message = std::move(shown);

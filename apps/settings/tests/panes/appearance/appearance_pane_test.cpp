@@ -3,6 +3,7 @@
 
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/appearance/appearance_theme.hpp"
+#include "panes/frame/save_failure.hpp"
 
 #include "actions/state_values.hpp"
 #include "app/launch_description.hpp"
@@ -27,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -262,14 +264,18 @@ TEST_F(AppearanceWindow, AStoredCustomThemeIsTheConfiguredOneUntilAListedThemeIs
   EXPECT_EQ(driver->loop().theme().name, "Nord");
 }
 
-TEST_F(AppearanceWindow, ASaveThatFailsKeepsTheValuesAndWarnsOncePerEdit) {
+TEST_F(AppearanceWindow, ASaveThatFailsPutsTheStoredValuesBackSaysWhyAndWarnsOncePerEdit) {
   // The configuration root is a file: nothing can be written under it.
   kavo_test::write_file(sandbox.config / "kavo", "not a folder");
   open();
   logging::Capture capture;
   choose("appearance.text_size", "Large");
-  EXPECT_EQ(shown("appearance.text_size"), "Large");
-  EXPECT_EQ(applied("Text scale"), "115%");
+  EXPECT_EQ(shown("appearance.text_size"), "Default");
+  EXPECT_EQ(applied("Text scale"), "100%");
+  const auto texts = kavo_test::page_texts(*pane);
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+    return text.starts_with(setting_not_saved_prefix);
+  })) << "the page says why";
   auto warnings = capture.with_message("failed to persist appearance prefs");
   ASSERT_EQ(warnings.size(), 1U);
   EXPECT_EQ(warnings[0].module, "settings::panes::appearance");

@@ -47,16 +47,17 @@ TEST(DisplayLabels, NearestRowsAndRecords) {
 
 TEST(DisplayLabels, TheStoredDisplaySection) {
   kavo_test::XdgSandbox sandbox;
-  const DisplayPrefs defaults;
   const struct {
     std::string name;
     std::string display;
     DisplayPrefs expected;
   } cases[] = {
-      {"without night_light the section is invalid", R"({"auto_brightness": true, "scale": 2.0})", defaults},
-      {"a repeated key makes it invalid",
+      {"a missing night_light takes its default alone",
+       R"({"auto_brightness": true, "scale": 2.0})",
+       DisplayPrefs{true, false, 3700, 2.0}},
+      {"a repeated key keeps the section, with the later value",
        R"({"auto_brightness": true, "night_light": true, "night_light": false})",
-       defaults},
+       DisplayPrefs{true, false, 3700, 1.0}},
       {"the array form", R"([true, true, 2800, 1.5])", DisplayPrefs{true, true, 2800, 1.5}},
       {"missing warmth and scale take their defaults",
        R"({"auto_brightness": false, "night_light": true, "extra": 1})",

@@ -7,6 +7,7 @@
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
 #include "page_texts.hpp"
+#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/temp_dir.hpp>
@@ -101,14 +102,14 @@ TEST_F(RegionPaneTest, AStoredRecordIsShownAndAnInvalidOneGivesTheDefaults) {
        R"({"currency": "JPY"})",
        {"JPY", "ISO (2023-03-15)", "24-hour (14:05)", "Metric (°C, km, kg)", "1,234,567.89", "Monday"},
        "¥1,234,567.89"},
-      {"a name in the wrong case invalidates the whole value",
+      {"a name in the wrong case costs only its own member",
        R"({"currency": "EUR", "time_format": "h24"})",
-       default_choices,
-       "$1,234,567.89"},
-      {"a repeated member invalidates the whole value",
+       {"EUR", "ISO (2023-03-15)", "24-hour (14:05)", "Metric (°C, km, kg)", "1,234,567.89", "Monday"},
+       "€1,234,567.89"},
+      {"a repeated member keeps the record, with the later value",
        R"({"currency": "EUR", "number_style": "DecimalComma", "currency": "GBP"})",
-       default_choices,
-       "$1,234,567.89"},
+       {"GBP", "ISO (2023-03-15)", "24-hour (14:05)", "Metric (°C, km, kg)", "1.234.567,89", "Monday"},
+       "£1.234.567,89"},
       {"euro with a decimal comma",
        R"({"currency": "EUR", "number_style": "DecimalComma", "first_day_of_week": {"Sunday": null}})",
        {"EUR", "ISO (2023-03-15)", "24-hour (14:05)", "Metric (°C, km, kg)", "1.234.567,89", "Sunday"},
@@ -199,7 +200,7 @@ TEST_F(RegionPaneTest, AfterAnAgentsTextTheNextChoiceInTheDropdownStillCounts) {
   }
 }
 
-TEST_F(RegionPaneTest, AFailedSaveIsLoggedAndTheNextChangeStoresTheWholeRecord) {
+TEST_F(RegionPaneTest, AFailedSaveIsLoggedPutsTheStoredValueBackAndTheNextChangeIsStored) {
   std::filesystem::create_directories(settings_json());
   RegionPane pane;
   sync(pane);
@@ -211,16 +212,19 @@ TEST_F(RegionPaneTest, AFailedSaveIsLoggedAndTheNextChangeStoresTheWholeRecord) 
   EXPECT_EQ(warnings[0].target, "kavo::settings");
   EXPECT_EQ(*warnings[0].field("op"), "region_save");
   EXPECT_NE(warnings[0].field("error"), nullptr);
-  EXPECT_EQ(choices(pane)[3], "Imperial (°F, mi, lb)");
-  EXPECT_EQ(preview(pane)[3], "70 °F");
+  EXPECT_EQ(choices(pane)[3], "Metric (°C, km, kg)");
+  EXPECT_EQ(preview(pane)[3], "21 °C");
+  ASSERT_TRUE(pane.shown_status().has_value());
+  EXPECT_TRUE(pane.shown_status()->starts_with(setting_not_saved_prefix)) << *pane.shown_status();
 
   std::filesystem::remove(settings_json());
   choose("region.first_day", "Sunday");
   sync(pane);
   const auto stored = load_locale();
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->measurement, Measurement::Imperial);
+  EXPECT_EQ(stored->measurement, Measurement::Metric);
   EXPECT_EQ(stored->first_day_of_week, FirstDayOfWeek::Sunday);
+  EXPECT_FALSE(pane.shown_status().has_value());
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// The program's reading of "settings.json", shared by its readers: one parse
+// per change of the file (its inode, size or times, or the program's own
+// write). Members that do not read back take their defaults one by one, and
+// a writer keeps the file beside itself before it replaces them; members a
+// section does not know are written back as they were.
+
+#include "prefs/settings_document.hpp"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings {
+
+// The warning of a writer whose sections hold members that did not read back
+// (fields "path", "kept" and "members"): they are written with their
+// defaults, so the document was kept beside itself first.
+inline constexpr std::string_view unread_members_kept_warning =
+    "settings document has members that do not read back; kept a copy before replacing it";
+
+// The warnings of a read (field "path", and "members" or "error").
+inline constexpr std::string_view unread_members_warning =
+    "settings document has members that do not read back; they take their defaults";
+inline constexpr std::string_view unreadable_document_warning =
+    "settings document could not be read; its defaults are shown";
+
+// What a read of the document found: the sections, and the members that did
+// not read back (their stored value is of the wrong type, out of range,
+// written twice, or their section is no object), by section.
+struct DocumentReading {
+  SettingsPrefs prefs;
+  std::optional<Locale> locale;
+  std::map<std::string, std::vector<std::string>, std::less<>> unread;
+};
+
+DocumentReading read_document_text(std::string_view text);
+
+// The reading of the file as it is now: the last one while the file has not
+// changed, else a new parse (a warning names a file that cannot be read or
+// holds members that do not read back). Defaults without a root or file.
+std::shared_ptr<const DocumentReading> current_reading();
+
+// The program wrote the file: the next reader parses it again.
+void forget_current_reading();
+
+} // namespace settings

@@ -1,0 +1,35 @@
+#pragma once
+// Whole reads of the small files the program and the device keep: a regular
+// file (after symbolic links) of at most `max_size` bytes. A folder, a FIFO,
+// a device node or a larger file is refused with a message naming the file,
+// and opening never blocks (a FIFO without a writer would hang the reader).
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace stored_file {
+
+inline constexpr std::size_t max_size = 16 * 1024 * 1024;
+
+struct ReadError {
+  // The file does not exist (or a folder on its path does not).
+  bool missing = false;
+  // It is a regular file larger than the limit.
+  bool too_large = false;
+  // The errno of a refused open or read; 0 for a refusal of this reader.
+  int error = 0;
+  // "could not read <path>: <reason>".
+  std::string message;
+};
+
+using ReadResult = std::expected<std::string, ReadError>;
+
+ReadResult read(const std::filesystem::path& path, std::size_t limit = max_size);
+
+// As `read`, into `text`, whose storage serves read after read.
+std::expected<void, ReadError>
+read_into(const std::filesystem::path& path, std::string& text, std::size_t limit = max_size);
+
+} // namespace stored_file
