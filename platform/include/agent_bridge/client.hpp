@@ -12,11 +12,17 @@
 
 namespace agent_bridge {
 
+// How long a client waits for Settings to take its connection, and then
+// each request line.
+inline constexpr std::chrono::milliseconds default_connect_wait{5000};
+
 class Client {
 public:
   // Connects, and refuses a socket whose server runs as another user before
-  // anything is sent.
-  static std::expected<Client, std::string> connect(const std::filesystem::path& path);
+  // anything is sent. A server that does not take the connection (or later a
+  // request) within `connect_wait` is an error, not a wait without end.
+  static std::expected<Client, std::string> connect(const std::filesystem::path& path,
+                                                    std::chrono::milliseconds connect_wait = default_connect_wait);
   Client(Client&& other) noexcept;
   Client& operator=(Client&&) = delete;
   Client(const Client&) = delete;

@@ -93,6 +93,19 @@ private:
   pid_t child_pid = -1;
 };
 
+// While one lives, the commands of this process are stopped as a time limit
+// stops them (their whole process group killed and reaped): those running
+// at once, with an error, and later ones at their start. A program that
+// closes holds one so that nothing it started runs on unwatched. Commands
+// run again once the last one is gone.
+class StopCommands {
+public:
+  StopCommands();
+  ~StopCommands();
+  StopCommands(const StopCommands&) = delete;
+  StopCommands& operator=(const StopCommands&) = delete;
+};
+
 // Starts the command without waiting; the same inputs as `run`.
 std::expected<AsyncCommand, Error> spawn_prepared(std::string_view program,
                                                   const std::vector<std::string>& args,

@@ -9,8 +9,12 @@
 // user are refused. The socket's folder is made 0700 (a folder named by
 // $KAVO_SETTINGS_SOCKET must already be the user's) and the socket 0600.
 // A connection that waits for its next request longer than the idle limit
-// is closed; one whose client hung up is no longer polled while its request
-// runs, and its answer is dropped.
+// is closed, and so is one whose answers stay unread that long; one whose
+// client hung up is no longer polled while its request runs, and its answer
+// is dropped. A client that does not read its answers holds at most
+// agent_unread_answer_cap bytes of them (and one answer more): its next
+// request waits until it reads. Beyond the connection limit a client is told
+// so at once and its connection closed.
 
 #include <agent_bridge/protocol.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -24,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kavo_ui {
 
@@ -37,6 +42,9 @@ void answer_request(FrameLoop& loop,
                     std::function<void(nlohmann::ordered_json)> answer);
 
 inline constexpr std::chrono::milliseconds agent_idle_limit = std::chrono::seconds(60);
+inline constexpr std::size_t agent_unread_answer_cap = std::size_t{256} << 10;
+// The answer to a connection beyond the limit.
+inline constexpr std::string_view too_many_connections = "Settings is serving too many connections; try again later";
 
 class AgentServer {
 public:
@@ -65,6 +73,8 @@ public:
   // The connections the server polled last: those with something to read or
   // to write.
   std::size_t watched_connections() const;
+  // The bytes of answers that waited for their clients at the last poll.
+  std::size_t unread_answer_bytes() const;
 
   struct State;
 

@@ -11,10 +11,13 @@
 // ends with 0 before it builds anything (a screenshot run does not look).
 // Otherwise the frames show in a window (window.hpp: its size, UI scale and
 // KAVO_UI_SCALE), titled with the root's accessible name (else the
-// application id); closing it ends the run with 0. Bound controls and agents
-// invoke actions through the action road; agents reach it over the agent
-// bridge's socket (agent_server.hpp), unless it cannot be opened, when the
-// window runs without it.
+// application id); closing it ends the run with 0 without waiting on running
+// work: the window and the agent socket go at once and running commands are
+// stopped; work still running once the frame loop's close patience has
+// passed ends with the process, which then ends from inside run(). Bound
+// controls and agents invoke actions through the action road; agents reach it
+// over the agent bridge's socket (agent_server.hpp), unless it cannot be
+// opened, when the window runs without it.
 
 #include <kavo_ui/app.hpp>
 #include <kavo_ui/persist.hpp>

@@ -23,7 +23,16 @@
 // `needs_idle_sync` (a pane polls a channel or a clock), frames come at the
 // short idle-sync interval instead. An idle window costs nothing between
 // ticks.
+//
+// Closing never waits on running work. At the end of the frame in which the
+// close was asked for (or at once, when the window manager asks), a pending
+// edit is committed, the window goes, the close hooks run (the agent socket
+// goes) and every running command is asked to stop; no frame runs after
+// that. The run is over once the work counted through the loop's wake
+// handles (workers) has ended, or when the close patience has passed on the
+// loop's clock with work still running.
 
+#include <bounded_command/bounded_command.hpp>
 #include <kavo_ui/app.hpp>
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/invocation_road.hpp>
@@ -78,6 +87,9 @@ struct FrameLoopOptions {
   std::size_t follow_up_limit = 8;
   // Control invocations taken from the tree in one frame at most.
   std::size_t invocations_per_frame = 64;
+  // How long a closed window's run waits for running work to end; the
+  // process must be gone within 2 s of the close.
+  std::chrono::milliseconds close_patience{1500};
 };
 
 struct FrameStats {
@@ -122,7 +134,18 @@ public:
   // The person asked to close the window from the keyboard (Ctrl+Q or
   // Ctrl+W that no control took).
   bool close_requested() const { return close_wanted; }
-  // Runs frames and waits on the surface until it or the person asks to close.
+  // Closes the window now (the window manager's close).
+  void request_close();
+  // The window has closed; no frame runs any more.
+  bool closed() const { return closed_at.has_value(); }
+  // Runs once, when the window closes, on the user-interface thread.
+  void on_close(std::function<void()> hook);
+  // Work counted through this loop's wake handles that has not ended.
+  std::size_t running_work() const;
+  // The window has closed and its work has ended, or the close patience has
+  // passed on the loop's clock.
+  bool run_ended() const;
+  // Runs frames and waits on the surface until the run has ended.
   void run();
 
   Widget& root() { return *root_; }
@@ -163,6 +186,7 @@ private:
   // The window lost focus: transient interaction states end and a pending
   // edit is committed.
   void end_interaction();
+  void close_now();
   void commit_pending();
   // The marks of the tree's widgets, sorted; a widget seen for the first
   // time is given the next one.
@@ -224,6 +248,11 @@ private:
   bool follow_up = false;
   bool animating = false;
   bool close_wanted = false;
+  std::optional<Instant> closed_at;
+  std::vector<std::function<void()>> close_hooks;
+  // Held from the close on, so nothing started by the program runs on
+  // unwatched once the process ends.
+  std::optional<bounded_command::StopCommands> commands_stopped;
   std::size_t follow_ups_in_row = 0;
   Instant next_deadline{};
 

@@ -54,6 +54,9 @@ public:
   // Shows the window in front of the others (mapped again, restored when
   // minimised, raised and activated); false when there is no window.
   virtual bool bring_to_front() { return false; }
+  // Takes the window off the screen at once; nothing is shown any more, but
+  // wait() and wake() go on working.
+  virtual void close() {}
   // The clipboard the text fields copy to and paste from; none where there
   // is no clipboard.
   virtual Clipboard* clipboard() { return nullptr; }
@@ -71,7 +74,10 @@ public:
   void present(const Scene& scene, const FrameInfo& frame) override;
   void set_cursor(CursorIcon icon) override;
   Clipboard* clipboard() override { return &own_clipboard; }
+  void close() override;
 
+  // Whether close() was called.
+  bool closed() const;
   // What has arrived so far, without waiting; clears a pending wake.
   SurfaceInput take_input();
   void push_event(Event event);
@@ -87,6 +93,7 @@ private:
   SurfaceSize current;
   SurfaceInput pending;
   bool woken = false;
+  bool window_closed = false;
   std::uint64_t frames_presented = 0;
   std::optional<CursorIcon> shown_cursor;
   MemoryClipboard own_clipboard;

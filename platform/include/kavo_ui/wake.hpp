@@ -15,11 +15,19 @@
 
 namespace kavo_ui {
 
+// Held by work that runs off the window's thread (a worker) until it ends;
+// see Waker::hold_work.
+using WorkHold = std::shared_ptr<const void>;
+
 class Waker {
 public:
   virtual ~Waker() = default;
   virtual bool authorize_publication() { return true; }
   virtual void wake() {}
+  // Counts work running for this loop until the hold is dropped: a window
+  // that closes gives it a moment to end before the process does. None
+  // where nothing counts.
+  virtual WorkHold hold_work() { return nullptr; }
 };
 
 // The waker of the frame loop running in this process, or none.
@@ -42,6 +50,10 @@ public:
     if (auto reached = resolve()) {
       reached->wake();
     }
+  }
+  WorkHold hold_work() const {
+    auto reached = resolve();
+    return reached != nullptr ? reached->hold_work() : nullptr;
   }
 
 private:

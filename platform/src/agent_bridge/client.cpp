@@ -2,17 +2,31 @@
 #include <agent_bridge/protocol.hpp>
 #include <text_forms/json_nesting.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
 namespace agent_bridge {
 
-std::expected<Client, std::string> Client::connect(const std::filesystem::path& path) {
+namespace {
+
+std::string wait_text(std::chrono::milliseconds wait) {
+  auto ms = wait.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+} // namespace
+
+std::expected<Client, std::string> Client::connect(const std::filesystem::path& path,
+                                                   std::chrono::milliseconds connect_wait) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.native().size() >= sizeof(address.sun_path)) {
@@ -23,10 +37,20 @@ std::expected<Client, std::string> Client::connect(const std::filesystem::path& 
   if (fd < 0) {
     return std::unexpected(std::string("cannot create a socket: ") + std::strerror(errno));
   }
+  // A Unix socket's connect waits for room in the server's backlog as long
+  // as a send may wait; so does a request line a server does not read.
+  auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::max(connect_wait, std::chrono::milliseconds(1)));
+  timeval limit{static_cast<time_t>(micros.count() / 1'000'000), static_cast<suseconds_t>(micros.count() % 1'000'000)};
+  (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    std::string error = std::strerror(errno);
+    int error = errno;
     ::close(fd);
-    return std::unexpected("cannot reach Settings at " + path.string() + ": " + error);
+    if (error == EAGAIN || error == EINPROGRESS) {
+      return std::unexpected("Settings at " + path.string() + " did not take the connection within " +
+                             wait_text(connect_wait));
+    }
+    return std::unexpected("cannot reach Settings at " + path.string() + ": " + std::strerror(error));
   }
   // Requests carry the person's settings: a socket another user serves
   // hears nothing.
@@ -52,31 +76,38 @@ std::expected<nlohmann::ordered_json, std::string> Client::ask(const nlohmann::o
                                                                std::chrono::milliseconds wait) {
   std::string line = answer_line(request) + '\n';
   std::string_view rest = line;
-  while (!rest.empty()) {
+  // A server that refuses the connection says why and closes it, maybe
+  // before the request is sent: its answer is still read.
+  std::optional<std::string> send_failure;
+  while (!rest.empty() && !send_failure) {
     ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) {
       continue;
     }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return std::unexpected("Settings did not take the request in time");
+    }
     if (n <= 0) {
-      return std::unexpected(std::string("cannot send the request: ") + std::strerror(errno));
+      send_failure = std::string("cannot send the request: ") + std::strerror(errno);
+      break;
     }
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
-  auto deadline = std::chrono::steady_clock::now() + wait;
+  auto deadline = send_failure ? std::chrono::steady_clock::now() : std::chrono::steady_clock::now() + wait;
   while (buffered.find('\n') == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd readable{fd, POLLIN, 0};
-    int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+    int ready = ::poll(&readable, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
     if (ready < 0 && errno == EINTR) {
       continue;
     }
     if (ready <= 0) {
-      return std::unexpected("Settings did not answer in time");
+      return std::unexpected(send_failure.value_or("Settings did not answer in time"));
     }
     char chunk[65536];
     ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
     if (n <= 0) {
-      return std::unexpected("Settings closed the connection");
+      return std::unexpected(send_failure.value_or("Settings closed the connection"));
     }
     buffered.append(chunk, static_cast<std::size_t>(n));
   }

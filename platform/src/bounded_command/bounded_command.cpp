@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -68,6 +69,30 @@ private:
 };
 
 using text_forms::errno_text;
+
+// Whether commands are being stopped: an event that stays readable while a
+// StopCommands lives, watched by every running command.
+struct Stopping {
+  std::mutex lock;
+  int holders = 0;
+  int event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+};
+
+Stopping& stopping() {
+  // Never destroyed: a watcher may still look at it while the process exits.
+  static auto& state = *new Stopping;
+  return state;
+}
+
+bool commands_stopped() {
+  auto& state = stopping();
+  std::lock_guard guard(state.lock);
+  return state.holders > 0;
+}
+
+std::string closing_text(std::string_view program, std::string_view what) {
+  return std::string(program) + " " + std::string(what) + ": the program is closing";
+}
 
 std::string limit_text(std::chrono::milliseconds limit) {
   auto ms = limit.count();
@@ -199,6 +224,10 @@ private:
     if (pid_fd.valid()) {
       fds.push_back({pid_fd.get(), POLLIN, 0});
     }
+    const int stop_event = stopping().event;
+    if (stop_event >= 0) {
+      fds.push_back({stop_event, POLLIN, 0});
+    }
     auto timeout = pid_fd.valid() ? remaining : std::min(remaining, exit_poll_interval);
     int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(timeout.count(), 1)));
     if (ready < 0 && errno != EINTR) {
@@ -207,6 +236,9 @@ private:
     for (const auto& p : fds) {
       if (p.revents == 0) {
         continue;
+      }
+      if (p.fd == stop_event) {
+        return stop(ErrorKind::failed, closing_text(program, "was stopped before it finished"));
       }
       if (p.fd == input_fd.get()) {
         feed_input();
@@ -364,6 +396,9 @@ std::expected<Execution, Error> start(std::string_view program,
                                       std::optional<std::string_view> input,
                                       std::size_t output_cap,
                                       std::chrono::milliseconds time_limit) {
+  if (commands_stopped()) {
+    return std::unexpected(Error{ErrorKind::failed, closing_text(program, "was not started")});
+  }
   auto resolved = resolve(program, args);
   if (!resolved) {
     return std::unexpected(resolved.error());
@@ -445,6 +480,24 @@ std::expected<Output, Error> run(std::string_view program,
     return std::unexpected(execution.error());
   }
   return execution->run_to_end();
+}
+
+StopCommands::StopCommands() {
+  auto& state = stopping();
+  std::lock_guard guard(state.lock);
+  if (state.holders++ == 0 && state.event >= 0) {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(state.event, &one, sizeof one);
+  }
+}
+
+StopCommands::~StopCommands() {
+  auto& state = stopping();
+  std::lock_guard guard(state.lock);
+  if (--state.holders == 0 && state.event >= 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto taken = ::read(state.event, &count, sizeof count);
+  }
 }
 
 AsyncCommand::AsyncCommand(std::shared_ptr<State> state, pid_t pid) : state(std::move(state)), child_pid(pid) {

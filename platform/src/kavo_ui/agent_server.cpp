@@ -38,8 +38,9 @@ constexpr std::string_view agent_server_log_target = "kavo_ui";
 constexpr std::string_view agent_server_log_module = "kavo_ui::agent_server";
 
 constexpr std::size_t max_connections = 32;
-// Lines read ahead of the one being answered, per connection.
+// Lines read ahead of the one being answered, per connection, and their bytes.
 constexpr std::size_t max_queued_lines = 64;
+constexpr std::size_t max_queued_bytes = agent_bridge::max_line_bytes;
 constexpr std::size_t read_chunk = 64 * 1024;
 // How long a screenshot waits for a page that is still loading.
 constexpr auto screenshot_patience = std::chrono::seconds(2);
@@ -198,17 +199,45 @@ struct AgentServer::State {
     int fd = -1;
     agent_bridge::LineReader reader;
     std::deque<agent_bridge::LineReader::Line> lines;
+    std::size_t queued_bytes = 0;
     std::string out;
     bool in_flight = false;
     bool read_closed = false;
     // The last byte read or written, or the last answer taken.
     Clock::time_point last_active{};
+    // Since when the answers in `out` wait for the client to read them: the
+    // first of them was added, or the client last took some.
+    Clock::time_point unread_since{};
 
     // Waiting for the client's next request, with nothing to answer.
     bool waits_for_client() const { return !in_flight && lines.empty() && out.empty(); }
     // Nothing to read any more and nothing to write yet: polling it would
     // only report the hang-up again and again.
     bool nothing_to_poll() const { return read_closed && out.empty(); }
+    // A client that sends requests and never reads the answers holds no more
+    // than this: its next request waits until it has read.
+    bool answers_pile_up() const { return out.size() >= agent_unread_answer_cap; }
+    bool reads_ahead() const {
+      return !read_closed && lines.size() < max_queued_lines && queued_bytes < max_queued_bytes && !answers_pile_up();
+    }
+    // How long the connection has been idle by now, measured from what it
+    // waits for; none while a request of it runs.
+    std::optional<Clock::duration> idle_for(Clock::time_point now) const {
+      if (!out.empty()) {
+        return now - unread_since;
+      }
+      if (waits_for_client()) {
+        return now - last_active;
+      }
+      return std::nullopt;
+    }
+    void add_answer(std::string_view line, Clock::time_point now) {
+      if (out.empty()) {
+        unread_since = now;
+      }
+      out += line;
+      out += '\n';
+    }
   };
 
   std::filesystem::path path;
@@ -229,8 +258,10 @@ struct AgentServer::State {
   std::chrono::milliseconds idle_limit = agent_idle_limit;
   // The time the idle limit is measured on.
   AgentServer::IdleClock clock;
-  // The connections of the last poll, for callers that watch the server.
+  // The connections of the last poll and the bytes of answers they had not
+  // read, for callers that watch the server.
   std::atomic<std::size_t> watched{0};
+  std::atomic<std::size_t> unread{0};
 
   ~State() {
     for (int fd : {listen_fd, wake_read, wake_write}) {
@@ -263,7 +294,8 @@ struct AgentServer::State {
   // limit; how long until the next one would, or -1 for none.
   int close_idle(Clock::time_point now);
   void take_answers();
-  void accept_peer();
+  void accept_peers();
+  void send_to(Connection& connection);
   void read_from(Connection& connection);
   void dispatch(const std::shared_ptr<State>& self, std::uint64_t id, Connection& connection);
 };
@@ -398,21 +430,25 @@ std::size_t AgentServer::watched_connections() const {
   return state->watched.load();
 }
 
+std::size_t AgentServer::unread_answer_bytes() const {
+  return state->unread.load();
+}
+
 void AgentServer::State::serve(const std::shared_ptr<State>& self) {
   while (!stopping.load()) {
     int timeout = close_idle(now());
-    std::vector<pollfd> fds{{wake_read, POLLIN, 0}};
-    if (connections.size() < max_connections) {
-      fds.push_back({listen_fd, POLLIN, 0});
-    }
+    // Always listened to: a connection beyond the limit is told so at once
+    // instead of waiting unanswered in the backlog.
+    std::vector<pollfd> fds{{wake_read, POLLIN, 0}, {listen_fd, POLLIN, 0}};
     std::vector<std::uint64_t> order;
+    std::size_t unread_bytes = 0;
     for (auto& [id, connection] : connections) {
+      unread_bytes += connection.out.size();
       if (connection.nothing_to_poll()) {
         continue;
       }
       short events = 0;
-      if (!connection.read_closed && connection.lines.size() < max_queued_lines &&
-          connection.out.size() < agent_bridge::max_line_bytes) {
+      if (connection.reads_ahead()) {
         events |= POLLIN;
       }
       if (!connection.out.empty()) {
@@ -422,6 +458,7 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
       order.push_back(id);
     }
     watched.store(order.size());
+    unread.store(unread_bytes);
     if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) {
         continue;
@@ -431,10 +468,10 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
       return;
     }
     take_answers();
-    std::size_t first_connection = fds.size() - order.size();
-    if (first_connection == 2 && (fds[1].revents & POLLIN) != 0) {
-      accept_peer();
+    if ((fds[1].revents & POLLIN) != 0) {
+      accept_peers();
     }
+    constexpr std::size_t first_connection = 2;
     for (std::size_t i = 0; i < order.size(); ++i) {
       auto found = connections.find(order[i]);
       if (found == connections.end()) {
@@ -446,15 +483,7 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
         read_from(connection);
       }
       if ((revents & POLLOUT) != 0 && !connection.out.empty()) {
-        ssize_t n = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-          connection.out.erase(0, static_cast<std::size_t>(n));
-          connection.last_active = now();
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-          connection.read_closed = true;
-          connection.lines.clear();
-          connection.out.clear();
-        }
+        send_to(connection);
       }
     }
     for (auto it = connections.begin(); it != connections.end();) {
@@ -470,21 +499,39 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
   }
 }
 
+void AgentServer::State::send_to(Connection& connection) {
+  ssize_t n = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
+  if (n > 0) {
+    connection.out.erase(0, static_cast<std::size_t>(n));
+    connection.last_active = now();
+    connection.unread_since = connection.last_active;
+    if (connection.out.empty()) {
+      // The memory of a large answer goes back at once, not when the next
+      // answer replaces it.
+      connection.out.shrink_to_fit();
+    }
+  } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+    connection.read_closed = true;
+    connection.lines.clear();
+    connection.queued_bytes = 0;
+    connection.out.clear();
+  }
+}
+
 int AgentServer::State::close_idle(Clock::time_point now) {
   std::optional<Clock::duration> soonest;
   for (auto it = connections.begin(); it != connections.end();) {
-    const Connection& connection = it->second;
-    if (!connection.waits_for_client()) {
+    auto idle = it->second.idle_for(now);
+    if (!idle) {
       ++it;
       continue;
     }
-    auto waited = now - connection.last_active;
-    if (waited >= idle_limit) {
-      ::close(connection.fd);
+    if (*idle >= idle_limit) {
+      ::close(it->second.fd);
       it = connections.erase(it);
       continue;
     }
-    auto left = idle_limit - waited;
+    auto left = idle_limit - *idle;
     soonest = soonest ? std::min(*soonest, left) : left;
     ++it;
   }
@@ -510,26 +557,41 @@ void AgentServer::State::take_answers() {
     if (found == connections.end()) {
       continue;
     }
-    found->second.out += line;
-    found->second.out += '\n';
+    found->second.add_answer(line, now());
     found->second.in_flight = false;
     found->second.last_active = now();
   }
 }
 
-void AgentServer::State::accept_peer() {
-  int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (fd < 0) {
-    return;
+// Takes every connection that waits, so none is left in the backlog until
+// the next wake.
+void AgentServer::State::accept_peers() {
+  while (true) {
+    int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) {
+        continue;
+      }
+      return;
+    }
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+      logging::warn_target(agent_server_log_target, agent_server_log_module, "refused an agent of another user", {});
+      ::close(fd);
+      continue;
+    }
+    if (connections.size() >= max_connections) {
+      std::string line = agent_bridge::error_answer(too_many_connections) + '\n';
+      [[maybe_unused]] auto sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      ::close(fd);
+      continue;
+    }
+    Connection connection;
+    connection.fd = fd;
+    connection.last_active = now();
+    connections.emplace(next_id++, std::move(connection));
   }
-  ucred peer{};
-  socklen_t size = sizeof(peer);
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
-    logging::warn_target(agent_server_log_target, agent_server_log_module, "refused an agent of another user", {});
-    ::close(fd);
-    return;
-  }
-  connections.emplace(next_id++, Connection{fd, {}, {}, {}, false, false, now()});
 }
 
 void AgentServer::State::read_from(Connection& connection) {
@@ -544,22 +606,24 @@ void AgentServer::State::read_from(Connection& connection) {
     std::vector<agent_bridge::LineReader::Line> lines;
     connection.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)), lines);
     for (auto& line : lines) {
+      connection.queued_bytes += line.text.size();
       connection.lines.push_back(std::move(line));
     }
   }
 }
 
 void AgentServer::State::dispatch(const std::shared_ptr<State>& self, std::uint64_t id, Connection& connection) {
-  while (!connection.in_flight && !connection.lines.empty()) {
+  while (!connection.in_flight && !connection.lines.empty() && !connection.answers_pile_up()) {
     auto line = std::move(connection.lines.front());
     connection.lines.pop_front();
+    connection.queued_bytes -= line.text.size();
     if (line.too_long) {
-      connection.out += agent_bridge::error_answer("the request line is longer than 1 MiB") + '\n';
+      connection.add_answer(agent_bridge::error_answer("the request line is longer than 1 MiB"), now());
       continue;
     }
     auto request = agent_bridge::read_request(line.text);
     if (!request) {
-      connection.out += agent_bridge::error_answer(request.error()) + '\n';
+      connection.add_answer(agent_bridge::error_answer(request.error()), now());
       continue;
     }
     connection.in_flight = true;

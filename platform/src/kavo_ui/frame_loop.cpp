@@ -51,11 +51,19 @@ bool is_close_chord(const Event::KeyPress& key) {
 
 // Reaches the loop from any thread. The loop detaches it before it goes, so
 // a worker that still holds it wakes nobody.
-class FrameLoop::LoopWaker final : public Waker {
+class FrameLoop::LoopWaker final : public Waker, public std::enable_shared_from_this<LoopWaker> {
 public:
   explicit LoopWaker(Surface& surface) : surface(&surface) {}
 
   bool authorize_publication() override { return !refusing.load(); }
+  // The hold keeps the waker: the loop may be gone when the work ends.
+  WorkHold hold_work() override {
+    work.fetch_add(1);
+    return WorkHold(nullptr, [self = shared_from_this()](const void*) {
+      self->work.fetch_sub(1);
+      self->wake();
+    });
+  }
   void wake() override {
     woken.store(true);
     std::lock_guard guard(lock);
@@ -70,6 +78,7 @@ public:
 
   std::atomic<bool> woken{false};
   std::atomic<bool> refusing{false};
+  std::atomic<std::size_t> work{0};
 
 private:
   std::mutex lock;
@@ -145,6 +154,9 @@ void FrameLoop::set_invocation_road(std::unique_ptr<InvocationRoad> road) {
 }
 
 bool FrameLoop::frame_due() const {
+  if (closed()) {
+    return false;
+  }
   return stats_.frames == 0 || follow_up || waker->woken.load() || !queued.empty() || clock_->now() >= next_deadline;
 }
 
@@ -163,11 +175,16 @@ bool FrameLoop::run_frame_if_due() {
 void FrameLoop::run() {
   while (true) {
     run_frame_if_due();
-    if (close_wanted) {
-      commit_pending();
+    if (run_ended()) {
       return;
     }
-    SurfaceInput input = surface_->wait(next_frame_time());
+    // Once closed, only the end of the work (its holds wake the loop) or
+    // the end of the patience is waited for.
+    Instant until = closed() ? closed_at->after(options.close_patience) : next_frame_time();
+    SurfaceInput input = surface_->wait(until);
+    if (closed()) {
+      continue;
+    }
     for (auto& event : input.events) {
       queue_event(std::move(event));
     }
@@ -175,13 +192,45 @@ void FrameLoop::run() {
       request_frame();
     }
     if (input.close_requested) {
-      commit_pending();
-      return;
+      request_close();
     }
   }
 }
 
+void FrameLoop::request_close() {
+  close_wanted = true;
+  close_now();
+}
+
+void FrameLoop::on_close(std::function<void()> hook) {
+  close_hooks.push_back(std::move(hook));
+}
+
+std::size_t FrameLoop::running_work() const {
+  return waker->work.load();
+}
+
+bool FrameLoop::run_ended() const {
+  return closed() && (running_work() == 0 || clock_->now() >= closed_at->after(options.close_patience));
+}
+
+void FrameLoop::close_now() {
+  if (closed()) {
+    return;
+  }
+  commit_pending();
+  closed_at = clock_->now();
+  surface_->close();
+  for (auto& hook : std::exchange(close_hooks, {})) {
+    hook();
+  }
+  commands_stopped.emplace();
+}
+
 void FrameLoop::run_frame() {
+  if (closed()) {
+    return;
+  }
   Instant frame_time = clock_->now();
   // A worker's wake brings news from outside, as input does: the frames that
   // follow it (an ended operation's notice, a page built from its result)
@@ -220,6 +269,9 @@ void FrameLoop::run_frame() {
   surface_->present(scene_, FrameInfo{size, frame_theme.colors.background, stats_.frames});
   road_->after_frame(*this);
   schedule(frame_time, before);
+  if (close_wanted) {
+    close_now();
+  }
 }
 
 // Not every frame: an answer may build a whole section.

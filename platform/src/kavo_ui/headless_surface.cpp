@@ -70,6 +70,16 @@ void HeadlessSurface::request_close() {
   changed.notify_all();
 }
 
+void HeadlessSurface::close() {
+  std::lock_guard guard(lock);
+  window_closed = true;
+}
+
+bool HeadlessSurface::closed() const {
+  std::lock_guard guard(lock);
+  return window_closed;
+}
+
 std::uint64_t HeadlessSurface::presented() const {
   std::lock_guard guard(lock);
   return frames_presented;

@@ -67,6 +67,20 @@ std::expected<std::unique_ptr<Surface>, std::string> open_surface(const LaunchDe
   return std::move(*window);
 }
 
+// The window has closed and its patience is over, with work still running:
+// the process ends here, before anything that work may use (the tree, the
+// process's statics) is torn down under it. Every file the program writes is
+// written to a temporary and renamed, so a write cut short leaves the file as
+// it was.
+[[noreturn]] void end_with_work_running(std::size_t running) {
+  logging::warn_target(launch_log_target,
+                       launch_log_module,
+                       "closing without waiting for running work",
+                       {{"workers", std::to_string(running)}});
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 } // namespace
 
 std::expected<BuiltApp, std::string> build_app(LaunchDescription& description) {
@@ -107,7 +121,7 @@ LaunchEnvironment LaunchEnvironment::from_process() {
 
 std::optional<RunningInstance> present_running_instance(const std::filesystem::path& socket,
                                                         std::chrono::milliseconds wait) {
-  auto client = agent_bridge::Client::connect(socket);
+  auto client = agent_bridge::Client::connect(socket, wait);
   if (!client) {
     return std::nullopt;
   }
@@ -217,7 +231,12 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
           launch_log_target, launch_log_module, "could not open the agent socket", {{"error", started.error()}});
     }
   }
+  // The socket goes with the window: no agent is told anything after it.
+  loop.on_close([&server] { server.reset(); });
   loop.run();
+  if (std::size_t running = loop.running_work(); running > 0) {
+    end_with_work_running(running);
+  }
   return 0;
 }
 

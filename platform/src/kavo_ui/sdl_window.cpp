@@ -158,6 +158,7 @@ public:
   void present(const Scene& scene, const FrameInfo& frame) override;
   void set_cursor(CursorIcon icon) override;
   bool bring_to_front() override;
+  void close() override;
   Clipboard* clipboard() override { return &board; }
   WindowStats stats() const override { return counters; }
 
@@ -344,7 +345,7 @@ SdlWindow::~SdlWindow() {
     std::lock_guard guard(wake_lock);
     alive = false;
     if (wake_fd >= 0) {
-      close(wake_fd);
+      ::close(wake_fd);
     }
   }
   for (SDL_Cursor* cursor : cursors) {
@@ -433,6 +434,10 @@ bool SdlWindow::take(const SDL_Event& event, SurfaceInput& input) {
     wake_pending.store(false);
     return true;
   }
+  if (window == nullptr) {
+    // Closed: nothing is for the loop any more.
+    return false;
+  }
   if (event.type == SDL_QUIT) {
     input.close_requested = true;
     return true;
@@ -460,7 +465,7 @@ bool SdlWindow::take(const SDL_Event& event, SurfaceInput& input) {
       return true;
     case SDL_WINDOWEVENT_EXPOSED:
       // The surface still holds the frame: show it again, no new frame.
-      if (shown_valid) {
+      if (shown_valid && window != nullptr) {
         SDL_UpdateWindowSurface(window);
       }
       return false;
@@ -611,6 +616,18 @@ void SdlWindow::set_cursor(CursorIcon icon) {
   if (cursors[index] != nullptr) {
     SDL_SetCursor(cursors[index]);
   }
+}
+
+// The X window is destroyed at once; SDL and the wake stay until the
+// process ends, so the loop can still wait for its work.
+void SdlWindow::close() {
+  finish_touching_pixels();
+  if (window != nullptr) {
+    sdl::destroy_window(window);
+    window = nullptr;
+  }
+  destroyed = true;
+  shown_valid = false;
 }
 
 bool SdlWindow::bring_to_front() {

@@ -47,6 +47,9 @@ std::size_t Driver::pump(std::size_t limit) {
   if (input.resized) {
     frame_loop->request_frame();
   }
+  if (input.close_requested) {
+    frame_loop->request_close();
+  }
   std::size_t ran = 0;
   while (ran < limit && frame_loop->run_frame_if_due()) {
     ++ran;

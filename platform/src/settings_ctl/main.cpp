@@ -7,6 +7,7 @@
 
 #include <agent_bridge/client.hpp>
 #include <agent_bridge/protocol.hpp>
+#include <text_forms/json_nesting.hpp>
 
 #include <charconv>
 #include <chrono>
@@ -148,6 +149,11 @@ int run_invoke(std::vector<std::string> args) {
   request["action"] = args[1];
   request["args"] = Json::object();
   if (args.size() == 3) {
+    // Settings refuses it too, but the parsed value would be copied and
+    // written here by recursive code first.
+    if (text_forms::json_nests_too_deep(args[2])) {
+      return usage("ARGS_JSON nests deeper than " + std::to_string(text_forms::max_json_nesting) + " levels");
+    }
     auto parsed = Json::parse(args[2], nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
       return usage("ARGS_JSON must be a JSON object");

@@ -72,4 +72,26 @@ TEST(AgentClient, SendsNothingToASocketAnotherUserServes) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's server received bytes or failed";
 }
 
+// A server that never takes connections (its backlog full) is an error
+// after the connect wait, not a client that waits without end.
+TEST(AgentClient, GivesUpOnAServerThatDoesNotTakeTheConnection) {
+  kavo_test::TempDir dir;
+  auto socket = dir.path() / "agent.sock";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  // Fills the backlog of one; nothing is ever accepted.
+  int waiting = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(waiting, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+
+  auto client = agent_bridge::Client::connect(socket, std::chrono::milliseconds(1));
+  ASSERT_FALSE(client.has_value());
+  EXPECT_EQ(client.error(), "Settings at " + socket.string() + " did not take the connection within 1 ms");
+  ::close(waiting);
+  ::close(listener);
+}
+
 } // namespace

@@ -281,3 +281,28 @@ TEST(BoundedCommandAsync, ADroppedHandleLeavesNoZombie) {
   EXPECT_TRUE(over_within(finished_pid, false, 5s)) << "a finished command stayed a zombie";
   EXPECT_TRUE(over_within(running_pid, false, 5s)) << "a given-up command outlived its limit";
 }
+
+// A program that closes stops what it started: a command that would run for
+// an hour ends at once with an error, and none starts until the stop is over.
+TEST(BoundedCommandStop, RunningCommandsEndAndNoneStartsWhileAStopIsHeld) {
+  auto running = bounded_command::spawn_prepared("/bin/sleep", {"3600"}, std::nullopt, mib, 1h);
+  ASSERT_TRUE(running) << running.error().display();
+  std::binary_semaphore ended{0};
+  running->on_end([&] { ended.release(); });
+  {
+    bounded_command::StopCommands stop;
+    // Bounded only so a broken stop fails instead of hanging the test.
+    ASSERT_TRUE(ended.try_acquire_for(60s)) << "the command was not stopped";
+    auto polled = running->try_wait();
+    ASSERT_FALSE(polled.has_value());
+    EXPECT_EQ(polled.error().display(), "/bin/sleep was stopped before it finished: the program is closing");
+    EXPECT_TRUE(process_over(running->pid(), false)) << "stopped and reaped";
+
+    auto later = bounded_command::run("/bin/true", {}, std::nullopt, mib, 10s);
+    ASSERT_FALSE(later.has_value());
+    EXPECT_EQ(later.error().display(), "/bin/true was not started: the program is closing");
+  }
+  auto again = bounded_command::run("/bin/sh", {"-c", "echo again"}, std::nullopt, mib, 10s);
+  ASSERT_TRUE(again) << again.error().display();
+  EXPECT_EQ(again->stdout_bytes, "again\n");
+}

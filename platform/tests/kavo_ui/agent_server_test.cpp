@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/socket.h>
@@ -47,6 +50,18 @@ int connect_to(const std::filesystem::path& socket) {
   return fd;
 }
 
+// Sends every byte, waiting for room; false once the server has gone.
+bool send_all(int fd, std::string_view rest) {
+  while (!rest.empty()) {
+    ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (n <= 0) {
+      return false;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 // Sends the bytes and reads `answers` lines back; runs on its own thread
 // while the test pumps the loop.
 std::vector<std::string> exchange(const std::filesystem::path& socket, std::string bytes, std::size_t answers) {
@@ -54,14 +69,7 @@ std::vector<std::string> exchange(const std::filesystem::path& socket, std::stri
   if (fd < 0) {
     return {"connect failed"};
   }
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (n <= 0) {
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  (void)send_all(fd, bytes);
   std::string got;
   std::vector<std::string> lines;
   char chunk[4096];
@@ -212,20 +220,30 @@ TEST(AgentServer, AClientThatHangsUpWhileItsRequestRunsIsNoLongerPolled) {
   EXPECT_TRUE(Json::parse(lines[0]).contains("section"));
 }
 
+// A clock the test moves, shared with the server's thread.
+struct MovedClock {
+  std::shared_ptr<std::atomic<std::chrono::nanoseconds::rep>> at =
+      std::make_shared<std::atomic<std::chrono::nanoseconds::rep>>(0);
+
+  AgentServer::IdleClock clock() const {
+    return [at = at] { return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(at->load())); };
+  }
+  void move_to(const Served& served, std::chrono::nanoseconds to) const {
+    at->store(to.count());
+    served.server->look_at_idle_connections();
+  }
+};
+
 // The idle limit is measured on a clock the test moves.
 TEST(AgentServer, ClosesAConnectionIdleLongerThanTheLimit) {
-  auto moved = std::make_shared<std::atomic<std::chrono::nanoseconds::rep>>(0);
-  Served served(agent_idle_limit,
-                [moved] { return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(moved->load())); });
+  MovedClock moved;
+  Served served(agent_idle_limit, moved.clock());
   int fd = connect_to(served.socket);
   ASSERT_GE(fd, 0);
   while (served.server->watched_connections() == 0) {
     std::this_thread::yield();
   }
-  auto move_to = [&](std::chrono::nanoseconds at) {
-    moved->store(at.count());
-    served.server->look_at_idle_connections();
-  };
+  auto move_to = [&](std::chrono::nanoseconds at) { moved.move_to(served, at); };
   move_to(agent_idle_limit - std::chrono::milliseconds(1));
   // Another client's exchange ends after the server looked again.
   Json request;
@@ -238,6 +256,89 @@ TEST(AgentServer, ClosesAConnectionIdleLongerThanTheLimit) {
   // The server ends the silent connection; the read sees its end.
   EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
   ::close(fd);
+}
+
+// Reads until the server ends the connection; the lines it got before.
+std::size_t lines_until_closed(int fd) {
+  std::size_t lines = 0;
+  char chunk[65536];
+  ssize_t n = 0;
+  while ((n = ::recv(fd, chunk, sizeof(chunk), 0)) > 0) {
+    lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
+  }
+  // Requests it never read make the end a reset rather than an end of file.
+  EXPECT_TRUE(n == 0 || errno == ECONNRESET) << std::strerror(errno);
+  return lines;
+}
+
+TEST(AgentServer, AClientThatNeverReadsHoldsLittleAndIsClosedWhenItsAnswersStayUnreadForTheIdleLimit) {
+  MovedClock moved;
+  Served served(agent_idle_limit, moved.clock());
+  int fd = connect_to(served.socket);
+  ASSERT_GE(fd, 0);
+  // The answer repeats the unknown id: 200 KiB for every request.
+  const std::string request = R"({"op":"resolve","id":")" + std::string(200 << 10, 'x') + "\"}\n";
+  constexpr std::size_t requests = 40;
+  std::thread sender([&] {
+    for (std::size_t i = 0; i < requests && send_all(fd, request); ++i) {
+    }
+  });
+  auto frames_until = [&](auto condition) {
+    for (int frame = 0; frame < 200'000; ++frame) {
+      if (condition()) {
+        return true;
+      }
+      served.driver->loop().run_frame();
+      std::this_thread::yield();
+    }
+    return condition();
+  };
+  EXPECT_TRUE(frames_until([&] { return served.server->unread_answer_bytes() >= agent_unread_answer_cap; }));
+  // Many more frames: no further request is taken while the answers wait.
+  for (int frame = 0; frame < 2000; ++frame) {
+    served.driver->loop().run_frame();
+    std::this_thread::yield();
+  }
+  EXPECT_LE(served.server->unread_answer_bytes(), agent_unread_answer_cap + request.size());
+
+  moved.move_to(served, agent_idle_limit - std::chrono::milliseconds(1));
+  ASSERT_EQ(served.ask("{\"op\":\"state\"}\n", 1).size(), 1U) << "another client is served meanwhile";
+  EXPECT_GT(served.server->unread_answer_bytes(), 0U) << "still open just before the limit";
+
+  moved.move_to(served, agent_idle_limit);
+  EXPECT_LT(lines_until_closed(fd), requests);
+  ::shutdown(fd, SHUT_RDWR);
+  sender.join();
+  ::close(fd);
+  EXPECT_TRUE(eventually([&] { return served.server->unread_answer_bytes() == 0; }));
+}
+
+// 32 clients that connect and say nothing fill the server: the next one is
+// told so at once, and once the silent ones have been closed for their
+// idleness a client is served again.
+TEST(AgentServer, AClientBeyondTheConnectionLimitIsToldSoAndServedOnceIdleOnesAreClosed) {
+  MovedClock moved;
+  Served served(agent_idle_limit, moved.clock());
+  std::vector<int> silent;
+  for (int i = 0; i < 32; ++i) {
+    silent.push_back(connect_to(served.socket));
+    ASSERT_GE(silent.back(), 0);
+  }
+  ASSERT_TRUE(eventually([&] { return served.server->watched_connections() == silent.size(); }));
+
+  auto refused = served.ask("{\"op\":\"state\"}\n", 1);
+  ASSERT_EQ(refused.size(), 1U);
+  EXPECT_EQ(Json::parse(refused[0])["error"], std::string(too_many_connections));
+
+  moved.move_to(served, agent_idle_limit);
+  for (int fd : silent) {
+    char byte = 0;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
+    ::close(fd);
+  }
+  auto served_again = served.ask("{\"op\":\"state\"}\n", 1);
+  ASSERT_EQ(served_again.size(), 1U);
+  EXPECT_TRUE(Json::parse(served_again[0]).contains("section")) << served_again[0];
 }
 
 TEST(AgentServer, DoesNotTakeOverALiveSocket) {

@@ -1,5 +1,6 @@
 #include "test_widgets.hpp"
 
+#include <bounded_command/bounded_command.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/wake.hpp>
 #include <logging/log.hpp>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <semaphore>
 #include <thread>
 
 namespace {
@@ -589,6 +591,82 @@ TEST_P(FrameLoopAtClock, ResizingTheSurfaceLaysOutAgain) {
   f.driver->surface().resize(SurfaceSize{200, 100, 1.0});
   EXPECT_EQ(f.driver->pump(), 1U);
   EXPECT_EQ(f.root->rect, (Rect{0, 0, 200, 100}));
+}
+
+const Modifiers control_held{false, true, false, false};
+
+Event ctrl_q() {
+  return Event{Event::KeyPress{KeyCode::Character, false, control_held, "q"}};
+}
+
+// Closing waits for nothing: the window goes in the frame that took Ctrl+Q,
+// the close hooks run, no frame follows, and the run is over once the work
+// held through the loop's wake handles has ended.
+TEST_P(FrameLoopAtClock, ClosingTakesTheWindowAtOnceAndEndsTheRunWhenTheWorkHasEnded) {
+  LoopFixture f(at_clock_start());
+  f.driver->pump();
+  WorkHold worker = WakeHandle().hold_work();
+  ASSERT_EQ(f.driver->loop().running_work(), 1U);
+  int hooks = 0;
+  f.driver->loop().on_close([&hooks] { ++hooks; });
+
+  f.driver->inject(ctrl_q());
+  EXPECT_TRUE(f.driver->surface().closed());
+  EXPECT_TRUE(f.driver->loop().closed());
+  EXPECT_EQ(hooks, 1);
+  const auto frames = f.driver->frames();
+  f.driver->surface().push_event(Event{Event::PointerMove{Point{10, 10}}});
+  EXPECT_EQ(f.driver->advance(1s), 0U);
+  f.driver->run_frame();
+  EXPECT_EQ(f.driver->frames(), frames) << "a closed window draws nothing";
+  EXPECT_FALSE(f.driver->loop().run_ended()) << "the worker still runs and the patience is not over";
+
+  worker.reset();
+  EXPECT_EQ(f.driver->loop().running_work(), 0U);
+  EXPECT_TRUE(f.driver->loop().run_ended());
+  f.driver->surface().request_close();
+  f.driver->pump();
+  EXPECT_EQ(hooks, 1) << "the hooks run once";
+}
+
+// Work that does not end keeps the run no longer than the close patience,
+// well within 2 s of the close, on the loop's clock.
+TEST_P(FrameLoopAtClock, AClosedWindowsRunEndsAfterThePatienceWhateverStillRuns) {
+  LoopFixture f(at_clock_start());
+  f.driver->pump();
+  WorkHold stuck = WakeHandle().hold_work();
+  f.driver->surface().request_close();
+  f.driver->pump();
+  ASSERT_TRUE(f.driver->surface().closed()) << "the window manager's close takes the window at once too";
+
+  const auto patience = FrameLoopOptions{}.close_patience;
+  EXPECT_LT(patience, 2s);
+  f.driver->advance(patience - 1ms);
+  EXPECT_FALSE(f.driver->loop().run_ended());
+  f.driver->advance(1ms);
+  EXPECT_TRUE(f.driver->loop().run_ended());
+  EXPECT_EQ(f.driver->loop().running_work(), 1U);
+}
+
+// The commands the program started are asked to stop when the window closes,
+// and only for the life of that window.
+TEST(FrameLoop, ClosingStopsRunningCommands) {
+  auto command = bounded_command::spawn_prepared("/bin/sleep", {"3600"}, std::nullopt, 1 << 20, 1h);
+  ASSERT_TRUE(command) << command.error().display();
+  std::binary_semaphore ended{0};
+  command->on_end([&ended] { ended.release(); });
+  {
+    LoopFixture f;
+    f.driver->pump();
+    f.driver->inject(ctrl_q());
+    // Bounded only so a command that is never stopped fails the test.
+    ASSERT_TRUE(ended.try_acquire_for(60s));
+    auto polled = command->try_wait();
+    ASSERT_FALSE(polled);
+    EXPECT_NE(polled.error().display().find("was stopped before it finished"), std::string::npos);
+  }
+  auto later = bounded_command::run("/bin/true", {}, std::nullopt, 1 << 20, 10s);
+  EXPECT_TRUE(later) << "commands run again once the closed window is gone";
 }
 
 } // namespace

@@ -130,6 +130,21 @@ TEST(AgentBridgeEndToEnd, ARequestNestingTooDeeplyIsRefusedAndTheConnectionServe
   EXPECT_EQ(Json::parse(lines[1])["section"], "network") << lines[1];
 }
 
+// The ctl would write such arguments out by recursive code before Settings
+// could refuse them: it refuses them itself, as a usage error.
+TEST(AgentBridgeEndToEnd, TheCtlRefusesArgumentsNestingTooDeeplyAndSettingsServesOn) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+  const std::size_t depth = 65000;
+  const std::string deep = R"({"choice":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  auto ran = bounded_command::run(
+      KAVO_SETTINGS_CTL_BIN, {"invoke", "settings.section:appearance", "theme", deep}, std::nullopt, 1 << 16, 120s);
+  ASSERT_TRUE(ran) << ran.error().display();
+  EXPECT_EQ(ran->status, 2) << ran->stderr_bytes;
+  EXPECT_NE(ran->stderr_bytes.find("ARGS_JSON nests deeper than 64 levels"), std::string::npos) << ran->stderr_bytes;
+  EXPECT_EQ(settings.ctl({"state"}).status, 0);
+}
+
 TEST(AgentBridgeEndToEnd, AnAccountStoreNestingTooDeeplyIsKeptAndTheWindowOpensWithoutAccounts) {
   const std::size_t depth = 100000;
   const std::string store = R"({"accounts":[{"id":"a","type_id":"email","config":)" + std::string(depth, '[') +

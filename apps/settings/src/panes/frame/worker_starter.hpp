@@ -5,7 +5,9 @@
 // what went wrong (the job threw, or no thread could start). The window's
 // loop is woken after the send, so a pane that only polls its channel sees
 // the result at once. Every worker belongs to a group that waits for it
-// before the group goes, so no worker outlives what it reads.
+// before the group goes, so no worker outlives what it reads, and holds the
+// loop's count of running work until it ends: a closing window lets the
+// process end without tearing anything down while a worker still runs.
 
 #include <channel/channel.hpp>
 #include <kavo_ui/wake.hpp>
@@ -47,8 +49,9 @@ std::string exception_text(std::exception_ptr error);
 
 // The threads of running workers. A pane that goes while its workers run
 // leaves them to the window's group, so its teardown never waits; the group
-// waits for them when its last holder lets go (the window closing), before
-// anything they read is gone.
+// waits for them when its last holder lets go, before anything they read is
+// gone. The window is torn down only once no worker runs: one that closes
+// with workers running ends the process instead, so that wait is short.
 class WorkerGroup {
 public:
   WorkerGroup() = default;
@@ -126,7 +129,9 @@ public:
   // woken after the send. `fault` is copied.
   template <class Message, class Job, class Fault>
   void start(std::string_view name, channel::Sender<Message> results, Job job, Fault fault) const {
-    auto body = [results, job = std::move(job), fault, wake = wake]() mutable {
+    // Counted from here until the body is dropped: after its send, or
+    // unrun when no thread starts.
+    auto body = [results, job = std::move(job), fault, wake = wake, hold = wake.hold_work()]() mutable {
       std::optional<Message> message;
       try {
         message.emplace(job());
