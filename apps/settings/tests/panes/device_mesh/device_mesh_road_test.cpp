@@ -293,7 +293,8 @@ TEST_F(DeviceMeshRoad, ContinuityGoesToTheFirstOtherTrustedDeviceAndMovesOnWhenI
   EXPECT_TRUE(kavo_user_identity::revocation::verify_revocation_entry(written->revocations[0]));
 
   shown = texts();
-  EXPECT_TRUE(shows(shown, "Laptop can no longer access your workspaces"));
+  // No personal pairing ran here, so the row's badge alone tells it.
+  EXPECT_FALSE(shows(shown, "Laptop can no longer access your workspaces"));
   EXPECT_TRUE(shows(badges(), "Revoked"));
   EXPECT_FALSE(shows(shown, "Decommission"));
   EXPECT_TRUE(shows(shown, "Share copied text and images with the current certified device. Active for Home server."));
