@@ -168,7 +168,7 @@ std::unique_ptr<kavo_ui::Widget> DeviceMeshPane::view() const {
                            roaming_card(roaming.provenance, roaming.provenance_error),
                            continuity_activity_card(continuity),
                            personal_pairing_card(pairing),
-                           trusted_devices_card(trusted, status_line),
+                           trusted_devices_card(trusted),
                            availability_card(section, relay_config, relay_health),
                            workspaces_card(section, relay_config, workspaces),
                            home_server_pairing_card(pairing));

@@ -167,7 +167,7 @@ bool take_device_presses(kavo_ui::StateDocument& document,
   return changed;
 }
 
-WidgetBox trusted_devices_card(const TrustedDevices& trusted, const std::optional<std::string>& status_line) {
+WidgetBox trusted_devices_card(const TrustedDevices& trusted) {
   std::vector<WidgetBox> rows;
   for (const auto& device : trusted.devices) {
     if (trusted.revoke_pending.contains(device.device_public_key)) {
@@ -180,11 +180,6 @@ WidgetBox trusted_devices_card(const TrustedDevices& trusted, const std::optiona
     rows.push_back(caption_text("Device list unavailable: " + *trusted.devices_error));
   } else if (trusted.devices.empty()) {
     rows.push_back(caption_text("This device appears here after identity setup completes."));
-  }
-  // The revocation's outcome; the pairing card that also shows this line
-  // is not on the page yet.
-  if (status_line && status_line->ends_with(revoked_suffix)) {
-    rows.push_back(caption_text(*status_line));
   }
   return card_box("Your trusted devices", section_box(std::move(rows)));
 }

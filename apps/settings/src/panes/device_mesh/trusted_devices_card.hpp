@@ -49,6 +49,8 @@ bool take_device_presses(kavo_ui::StateDocument& document,
                          TrustedDevices& trusted,
                          std::optional<std::string>& status_line);
 
-WidgetBox trusted_devices_card(const TrustedDevices& trusted, const std::optional<std::string>& status_line);
+// A revocation's line shows in the personal pairing card; here the row's
+// badge tells it.
+WidgetBox trusted_devices_card(const TrustedDevices& trusted);
 
 } // namespace settings::panes

@@ -113,6 +113,11 @@ void DisplayPane::apply_operation(StateDocument& document, const DisplayOperatio
   put_state(document, key, std::move(value));
 }
 
+bool DisplayPane::running_operation_sets(std::string_view key) const {
+  auto running = running_operation();
+  return running && control_entry(*running, outputs).first == key;
+}
+
 void DisplayPane::output_config_values(StateDocument& document,
                                        const settings_store::hardware::DisplayConfig& configuration) const {
   for (std::size_t index = 0; index < outputs.size(); ++index) {

@@ -74,6 +74,8 @@ private:
   void apply_operation(kavo_ui::StateDocument& document, const DisplayOperation& operation) const;
   // The display operation the status runs, read back from its text.
   std::optional<DisplayOperation> running_operation() const;
+  // The running display operation records its value under this key.
+  bool running_operation_sets(std::string_view key) const;
   // Publishes the outcome when the running display operation is one the
   // handler carries out; otherwise drops it.
   void finish_operation(DisplayHandler handler, OperationResult outcome) const;

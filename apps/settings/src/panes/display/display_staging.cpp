@@ -55,6 +55,18 @@ hw::OutputConfig entry_or_default(const hw::DisplayConfig& config, const std::st
   return found == config.outputs.end() ? hw::OutputConfig{} : found->second;
 }
 
+// A mirror of an output that is no longer connected, or a profile the output
+// no longer offers: validation refuses it, so no change can keep it.
+bool mirror_lost(const std::vector<DisplayOutput>& outputs, const hw::OutputConfig& entry) {
+  return entry.mirror && std::ranges::find(outputs, *entry.mirror, &DisplayOutput::connector) == outputs.end();
+}
+
+bool profile_lost(const DisplayOutput& output, const hw::OutputConfig& entry) {
+  return entry.color_profile &&
+         (!output.color_profiles.contains(*entry.color_profile) ||
+          std::ranges::find(output.color_profile_ids, *entry.color_profile) == output.color_profile_ids.end());
+}
+
 std::string mode_text(const DisplayOutput& output, const hw::OutputConfig& entry) {
   const auto& mode = entry.mode ? entry.mode : output.current_mode;
   return mode ? mode->label() : std::string();
@@ -202,6 +214,15 @@ bool DisplayPane::read_output_controls(const StateDocument& document,
       shown_found == shown_config().outputs.end() ? display_output_entry_or_default(index) : shown_found->second;
   const hw::OutputConfig before = entry_or_default(working, o.connector);
   hw::OutputConfig entry = before;
+  // A lost value goes with any change; its control shows the choice that
+  // clears it, so that choice counts only when the operation asks for it.
+  if (mirror_lost(outputs, entry)) {
+    entry.mirror.reset();
+  }
+  if (profile_lost(o, entry)) {
+    entry.color_profile.reset();
+  }
+  auto asked_to_clear = [&](bool lost, std::string_view name) { return lost && running_operation_sets(key(name)); };
   bool took = false;
   if (auto enabled = state_bool_at(document, key(field::enabled)); enabled && *enabled != entry.enabled) {
     entry.enabled = *enabled;
@@ -249,15 +270,18 @@ bool DisplayPane::read_output_controls(const StateDocument& document,
     entry.vrr = *vrr;
     took = true;
   }
-  if (auto text = state_text_at(document, key(field::color_profile)); text && *text != color_profile_label(o, shown)) {
+  if (auto text = state_text_at(document, key(field::color_profile));
+      text &&
+      (*text != color_profile_label(o, shown) || asked_to_clear(profile_lost(o, shown), field::color_profile))) {
     auto profile = profile_of_text(o, *text);
-    took = took || profile != entry.color_profile;
+    took = took || profile != before.color_profile;
     entry.color_profile = std::move(profile);
   }
   if (auto text = state_text_at(document, key(field::mirror));
-      text && *text != mirror_choice_text(outputs, shown.mirror)) {
+      text && (*text != mirror_choice_text(outputs, shown.mirror) ||
+               asked_to_clear(mirror_lost(outputs, shown), field::mirror))) {
     auto mirror = *text == extend_workspace_choice ? std::nullopt : mirror_of_text(outputs, *text);
-    took = took || mirror != entry.mirror;
+    took = took || mirror != before.mirror;
     entry.mirror = std::move(mirror);
   }
   if (auto text = state_text_at(document, key(field::position)); text && *text != automatic_output_position) {

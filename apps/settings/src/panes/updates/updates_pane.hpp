@@ -129,8 +129,9 @@ public:
   bool reading_status() const { return status_results.has_value(); }
 
 private:
-  using CheckMessage = std::expected<UpdateCheckResult, std::string>;
-  using RefreshMessage = std::expected<FirmwareLists, std::string>;
+  // A worker that could not start has its own texts, so these carry the fault.
+  using CheckMessage = std::expected<UpdateCheckResult, WorkerFault>;
+  using RefreshMessage = std::expected<FirmwareLists, WorkerFault>;
   using StatusMessage = std::expected<UpdateStatusRead, std::string>;
 
   // The page's cards read the fields.

@@ -195,8 +195,13 @@ void UpdatesPane::drain_check_results() {
     publish_update_failure(check, "update check worker stopped");
     return;
   }
+  if (!*received && received->error().not_started) {
+    notice = "Updates could not be checked: worker could not start";
+    publish_update_failure(check, "update check worker could not start");
+    return;
+  }
   if (!*received) {
-    notice = "Updates could not be checked: " + received->error();
+    notice = "Updates could not be checked: " + received->error().text;
     publish_update_failure(check, *notice);
     return;
   }
@@ -226,8 +231,13 @@ void UpdatesPane::drain_refresh_results() {
   std::string error;
   if (!received) {
     error = "firmware refresh worker stopped";
+  } else if (!*received && received->error().not_started) {
+    // Nothing was read, so the lists shown stay.
+    notice = "Firmware metadata could not be refreshed: worker could not start";
+    publish_update_failure(refresh, "firmware refresh worker could not start");
+    return;
   } else if (!*received) {
-    error = received->error();
+    error = received->error().text;
   } else {
     firmware_updates = std::move((*received)->updates);
     firmware_history = std::move((*received)->history);

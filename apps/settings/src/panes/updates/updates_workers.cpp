@@ -11,6 +11,14 @@ template <class Message> Message worker_error(WorkerFault fault) {
   return std::unexpected(std::move(fault.text));
 }
 
+template <class Message> Message worker_fault(WorkerFault fault) {
+  return std::unexpected(std::move(fault));
+}
+
+WorkerFault job_error(std::string text) {
+  return WorkerFault{false, std::move(text)};
+}
+
 } // namespace
 
 void UpdatesPane::start_update_check() {
@@ -20,7 +28,7 @@ void UpdatesPane::start_update_check() {
               read_release = services.read_release,
               read_image = services.read_image]() -> CheckMessage {
     if (auto applied = backend->apply_update(); !applied) {
-      return std::unexpected(applied.error());
+      return std::unexpected(job_error(applied.error()));
     }
     UpdateCheckResult result;
     result.release = read_release();
@@ -28,7 +36,7 @@ void UpdatesPane::start_update_check() {
     result.image = read_image(result.rollback_target);
     return result;
   };
-  workers.start("kavo-update-check", std::move(sender), std::move(job), worker_error<CheckMessage>);
+  workers.start("kavo-update-check", std::move(sender), std::move(job), worker_fault<CheckMessage>);
 }
 
 void UpdatesPane::start_status_read() {
@@ -54,8 +62,14 @@ void UpdatesPane::start_status_read() {
 void UpdatesPane::start_firmware_refresh() {
   auto [sender, receiver] = channel::make_channel<RefreshMessage>();
   refresh_results.emplace(std::move(receiver));
-  auto job = [backend = services.backend]() -> RefreshMessage { return backend->refresh_firmware(); };
-  workers.start("kavo-firmware-refresh", std::move(sender), std::move(job), worker_error<RefreshMessage>);
+  auto job = [backend = services.backend]() -> RefreshMessage {
+    auto lists = backend->refresh_firmware();
+    if (!lists) {
+      return std::unexpected(job_error(std::move(lists.error())));
+    }
+    return std::move(*lists);
+  };
+  workers.start("kavo-firmware-refresh", std::move(sender), std::move(job), worker_fault<RefreshMessage>);
 }
 
 void UpdatesPane::start_change(UpdateOperation operation,

@@ -207,5 +207,49 @@ TEST_F(PairingTest, WithoutBindingsAServerKeepsEveryKnownWorkspace) {
   EXPECT_EQ(ids, expected);
 }
 
+struct RevocationAfter {
+  std::string name;
+  // The kind of the pairing before the revocation; none without one.
+  std::optional<bool> personal;
+  long lines;
+};
+
+void PrintTo(const RevocationAfter& after, std::ostream* out) {
+  *out << after.name;
+}
+
+class RevocationLineTest : public PairingTest, public ::testing::WithParamInterface<RevocationAfter> {};
+
+TEST_P(RevocationLineTest, ShowsOnceInThePersonalCardAfterAPersonalPairing) {
+  const std::string line = "Laptop can no longer access your workspaces";
+  auto pane = open();
+  sync(pane);
+  if (GetParam().personal) {
+    for (int step = 0; step < 2; ++step) {
+      press(pane, *GetParam().personal);
+      finish(pane);
+    }
+    ASSERT_EQ(pane.shown_status(), *GetParam().personal ? "Personal device added" : "Home server paired");
+  }
+  const auto laptop = personal_device_key("revoke", kavo_test::test_key(kavo_test::IdentityFixture::laptop));
+  for (int step = 0; step < 2; ++step) {
+    put_state(document, laptop, true);
+    sync(pane);
+  }
+  ASSERT_EQ(pane.shown_status(), line);
+  const auto shown = texts(pane);
+  EXPECT_EQ(std::ranges::count(shown, line), GetParam().lines);
+  const auto& devices = pane.trusted_devices().devices;
+  EXPECT_TRUE(std::ranges::any_of(devices, [](const auto& d) { return d.label == "Laptop" && d.revoked; }))
+      << "the row's badge tells it either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(PairingTest,
+                         RevocationLineTest,
+                         ::testing::Values(RevocationAfter{"without_a_pairing", std::nullopt, 0},
+                                           RevocationAfter{"after_a_personal_pairing", true, 1},
+                                           RevocationAfter{"after_a_home_server_pairing", false, 0}),
+                         [](const auto& info) { return info.param.name; });
+
 } // namespace
 } // namespace settings::panes

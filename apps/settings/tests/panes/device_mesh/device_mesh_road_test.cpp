@@ -85,6 +85,26 @@ protected:
     return badge != nullptr ? badge->text() : std::string();
   }
 
+  // Clicks the first button with the label, as a person would.
+  bool click(std::string_view label) {
+    for (auto* button : kavo_test::find_all<kavo_ui::Button>(pane())) {
+      if (button->label() == label) {
+        const auto rect = button->get_rect();
+        driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+        driver->pump();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The page as a picture, when the variable names a file.
+  void picture(const char* variable) {
+    if (const char* shot = std::getenv(variable)) {
+      ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+    }
+  }
+
   std::unique_ptr<Driver> driver;
   kavo_ui::ActionRoad* road = nullptr;
 };
@@ -265,17 +285,6 @@ TEST_F(DeviceMeshRoad, ContinuityGoesToTheFirstOtherTrustedDeviceAndMovesOnWhenI
                         ". Private keys and pairing credentials never appear here."));
   EXPECT_TRUE(shows(shown, "Your trusted devices"));
 
-  const auto click = [&](std::string_view label) {
-    for (auto* button : kavo_test::find_all<kavo_ui::Button>(pane())) {
-      if (button->label() == label) {
-        const auto rect = button->get_rect();
-        driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
-        driver->pump();
-        return true;
-      }
-    }
-    return false;
-  };
   ASSERT_TRUE(click("Decommission"));
   EXPECT_TRUE(shows(texts(), "Why is access ending?"));
   // The cards lie below an ordinary window; the driver's surface is tall.
@@ -293,7 +302,8 @@ TEST_F(DeviceMeshRoad, ContinuityGoesToTheFirstOtherTrustedDeviceAndMovesOnWhenI
   EXPECT_TRUE(kavo_user_identity::revocation::verify_revocation_entry(written->revocations[0]));
 
   shown = texts();
-  EXPECT_TRUE(shows(shown, "Laptop can no longer access your workspaces"));
+  // No personal pairing ran here, so the row's badge alone tells it.
+  EXPECT_FALSE(shows(shown, "Laptop can no longer access your workspaces"));
   EXPECT_TRUE(shows(badges(), "Revoked"));
   EXPECT_FALSE(shows(shown, "Decommission"));
   EXPECT_TRUE(shows(shown, "Share copied text and images with the current certified device. Active for Home server."));
@@ -304,6 +314,22 @@ TEST_F(DeviceMeshRoad, ContinuityGoesToTheFirstOtherTrustedDeviceAndMovesOnWhenI
   if (shot != nullptr) {
     ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), std::string(shot) + ".revoked.png"));
   }
+}
+
+TEST_F(DeviceMeshRoad, AfterAPersonalPairingARevocationShowsItsLineOnce) {
+  kavo_test::IdentityFixture fleet;
+  fleet.write();
+  show_page();
+  ASSERT_TRUE(click("Add device"));
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(texts(), "Approve Kitchen tablet · 105274"); }));
+  ASSERT_TRUE(click("Approve Kitchen tablet · 105274"));
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(texts(), "Personal device added"); }));
+  ASSERT_TRUE(click("Decommission"));
+  ASSERT_TRUE(click("Revoke access"));
+  const auto shown = texts();
+  EXPECT_EQ(std::ranges::count(shown, "Laptop can no longer access your workspaces"), 1);
+  EXPECT_TRUE(shows(badges(), "Revoked"));
+  picture("KAVO_DEVICES_SYNC_PAIRED_PNG");
 }
 
 } // namespace

@@ -209,6 +209,40 @@ TEST_F(DisplayOutputRoad, TheTransactionCardsButtonsApplyKeepAndRevert) {
   EXPECT_TRUE(shows("No unapplied display changes."));
 }
 
+// eDP-1 mirrors HDMI-1, which is gone; DP-1 keeps a profile it no longer
+// offers.
+class LostValuesRoad : public DisplayOutputRoad {
+protected:
+  void SetUp() override {
+    device.edit_displays([](Json& d) {
+      d["config"]["eDP-1"]["mirror"] = "HDMI-1";
+      d["config"]["DP-1"]["color_profile"] = "retired.icc";
+    });
+    DisplayOutputRoad::SetUp();
+  }
+};
+
+TEST_F(LostValuesRoad, AChangeAppliesWithoutThemAndExtendingClearsTheMirror) {
+  EXPECT_EQ(dropdown("display.output.eDP-1.mirror")->placeholder().value_or(""), "Extend workspace");
+  EXPECT_EQ(dropdown("display.output.DP-1.color_profile")->placeholder().value_or(""), "System default");
+
+  EXPECT_EQ(invoke("settings.display-output:eDP-1", "mirror", Json{{"choice", "Extend workspace"}}),
+            "Display change staged. Apply it to preview the new configuration.");
+  auto chosen = choose("display.output.DP-1.scale", "125%");
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->message, "Display change staged. Apply it to preview the new configuration.");
+  if (const char* shot = std::getenv("KAVO_DISPLAYS_LOST_PNG")) {
+    ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
+  }
+  click("settings.display.apply");
+  click("settings.display.keep");
+  EXPECT_EQ(outcome(), "succeeded: Display changes kept.");
+  const Json committed = device.displays()["config"];
+  EXPECT_EQ(committed["eDP-1"]["mirror"], nullptr);
+  EXPECT_EQ(committed["DP-1"]["color_profile"], nullptr);
+  EXPECT_EQ(committed["DP-1"]["scale"], 1.25);
+}
+
 TEST_F(DisplayOutputRoad, TheOldLayoutComesBackAfterTheDeadlineWithoutInput) {
   constexpr double start = 1796998500.0;
   set_device_clock(start);

@@ -216,6 +216,59 @@ TEST(DisplayStaging, AnUnmatchedMirrorExtendsAndANewChangeReplacesTheStagedOne) 
   EXPECT_FALSE(staged.outputs.at("A-1").mirror) << "the new configuration builds on the staged one";
 }
 
+// eDP-1 mirrors HDMI-1, which is gone; DP-1 keeps a profile it no longer
+// offers. The controls show "Extend workspace" and "System default".
+void values_the_device_lost(DisplayDevice& device) {
+  device.edit_displays([](Json& d) {
+    d["config"]["eDP-1"]["mirror"] = "HDMI-1";
+    d["config"]["DP-1"]["color_profile"] = "retired.icc";
+  });
+}
+
+TEST(DisplayStaging, ACommittedValueTheDeviceLostDoesNotLockStaging) {
+  const struct {
+    std::string name;
+    DisplayOperation operation;
+    std::function<void(DisplayConfig&)> staged;
+  } cases[] = {
+      {"extending the workspace clears the mirror", SetMirror{"eDP-1", "Extend workspace"}, [](DisplayConfig&) {}},
+      {"the system default clears the profile", SetColorProfileLabel{"DP-1", "System default"}, [](DisplayConfig&) {}},
+      {"the system default by id", SetColorProfile{"DP-1", std::nullopt}, [](DisplayConfig&) {}},
+      {"a scale change goes without both",
+       SetOutputScale{"DP-1", "125%"},
+       [](DisplayConfig& c) { c.outputs["DP-1"].scale = 1.25; }},
+      {"another mirror replaces the lost one",
+       SetMirror{"eDP-1", "Mirror DELL U2723QE"},
+       [](DisplayConfig& c) { c.outputs["eDP-1"].mirror = "DP-1"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayDevice device;
+    values_the_device_lost(device);
+    AttachedPane attached;
+    attached.settle_probe();
+    EXPECT_EQ(attached.text(display_output_key("eDP-1", "mirror")), "Extend workspace");
+    EXPECT_EQ(attached.text(display_output_key("DP-1", "color_profile")), "System default");
+    DisplayConfig expected = DisplayConfig::load();
+    expected.outputs["eDP-1"].mirror.reset();
+    expected.outputs["DP-1"].color_profile.reset();
+    c.staged(expected);
+    EXPECT_EQ(carry_out(attached, c.operation), "succeeded: " + staged_text);
+    EXPECT_EQ(attached.pane.staged_configuration(), expected);
+  }
+}
+
+TEST(DisplayStaging, ALostValueIsNotStagedUnasked) {
+  DisplayDevice device;
+  values_the_device_lost(device);
+  AttachedPane attached;
+  attached.settle_probe();
+  EXPECT_EQ(carry_out(attached, SetBrightness{0.4}), "succeeded: Brightness set to 40%.");
+  EXPECT_EQ(carry_out(attached, SetMirror{"DP-1", "Extend workspace"}), "succeeded: " + unchanged_text);
+  EXPECT_EQ(carry_out(attached, SetColorProfileLabel{"eDP-1", "System default"}), "succeeded: " + unchanged_text);
+  EXPECT_FALSE(attached.pane.staged_configuration());
+}
+
 TEST(DisplayStaging, ChoiceLists) {
   auto named = [](std::string title, std::string connector) {
     DisplayOutput output;

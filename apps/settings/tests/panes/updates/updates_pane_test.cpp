@@ -340,23 +340,43 @@ TEST_F(UpdatesPaneTest, ACheckReportsFromItsWorker) {
   EXPECT_TRUE(pane.take_structure_dirty());
 }
 
-TEST_F(UpdatesPaneTest, ACheckWhoseWorkerCannotStartEndsFailedAndTheNextOneRuns) {
-  auto pane = shared_pane();
-  open(pane);
-  pane.use_workers(WorkerStarter::refusing_threads());
-  request(pane, update_operation::Check{});
-  sync(pane);
-  EXPECT_EQ(outcome(), "failed: Updates could not be checked: no worker thread could be started");
-  EXPECT_TRUE(shows(pane, "Check for updates"));
-  EXPECT_EQ(system->checks, 0);
+TEST_F(UpdatesPaneTest, AWorkerThatCannotStartEndsFailedAndTheNextOneRuns) {
+  const struct {
+    UpdateOperation operation;
+    std::string outcome;
+    std::string notice;
+    std::string next;
+  } cases[] = {
+      {update_operation::Check{},
+       "failed: update check worker could not start",
+       "Updates could not be checked: worker could not start",
+       "succeeded: update check finished"},
+      {update_operation::RefreshFirmware{},
+       "failed: firmware refresh worker could not start",
+       "Firmware metadata could not be refreshed: worker could not start",
+       "failed: Firmware metadata could not be refreshed: the firmware service is not available"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(update_operation_text(each.operation));
+    system->checks = 0;
+    auto pane = shared_pane();
+    open(pane);
+    pane.use_workers(WorkerStarter::refusing_threads());
+    request(pane, each.operation);
+    sync(pane);
+    EXPECT_EQ(outcome(), each.outcome);
+    EXPECT_TRUE(shows(pane, each.notice));
+    EXPECT_TRUE(shows(pane, "Check for updates"));
+    EXPECT_TRUE(shows(pane, "System Firmware")) << "the firmware lists read before stay";
+    EXPECT_EQ(system->checks, 0);
 
-  auto waker = std::make_shared<SignalWaker>();
-  pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
-  request(pane, update_operation::Check{});
-  waker->wait();
-  sync(pane);
-  EXPECT_EQ(outcome(), "succeeded: update check finished");
-  EXPECT_EQ(system->checks, 1);
+    auto waker = std::make_shared<SignalWaker>();
+    pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
+    request(pane, each.operation);
+    waker->wait();
+    sync(pane);
+    EXPECT_EQ(outcome(), each.next);
+  }
 }
 
 TEST_F(UpdatesPaneTest, ACheckWhileOneRunsIsRefused) {
