@@ -10,7 +10,8 @@
 // axis; flex grow and shrink; cross-axis alignment (start, center, end,
 // stretch); scroll containers, whose children are laid out at their natural
 // main-axis size, offset by the scroll position and clipped to the
-// container; leaves sized by a measure function (text).
+// container; leaves sized by a measure function (text); wrapping onto
+// further lines when the children do not fit side by side at their smallest.
 
 #include <kavo_ui/fwd.hpp>
 #include <kavo_ui/geometry.hpp>
@@ -83,6 +84,10 @@ struct LayoutStyle {
   Align align_items = Align::Stretch;
   std::optional<Align> align_self; // overrides the parent's align_items
   Overflow overflow = Overflow::Visible;
+  // On: children that do not fit side by side at their smallest sizes
+  // continue on a further line (the cross-axis gap apart), so a shrinkable
+  // child shrinks first and a fixed one moves down rather than past the edge.
+  bool wrap = false;
 
   static LayoutStyle row() { return LayoutStyle{}; }
   static LayoutStyle column() {

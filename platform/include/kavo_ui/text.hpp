@@ -64,7 +64,8 @@ public:
 
 // The content size of a text leaf, for its measure function: wrapped at the
 // width its parent fixed or, when none, at the width available (0 gives the
-// widest word); with `wrap` off, one line per paragraph at its natural width.
+// widest word); with `wrap` off, one line per paragraph at its natural width,
+// unless that width is more than the (non-zero) width there is.
 Size measure_text(MeasureContext& context, std::string_view text, TextStyle style, bool wrap = true);
 
 // The text renderer a widget's draw receives: records text runs into the

@@ -139,28 +139,33 @@ public:
     own.scroll_offset = offset;
     node.computed = own;
 
-    double cursor = (row ? s.padding.left : s.padding.top);
     double cross_start = (row ? s.padding.top : s.padding.left);
     double inner_cross = row ? inner_h : inner_w;
     double gap = row ? s.column_gap : s.row_gap;
+    if (flex.lines.empty()) {
+      flex.lines.push_back(Line{0, flex.items.size(), 0.0, inner_cross});
+    }
     // Copy: placing a child writes into tree.nodes, which node refers into.
     std::vector<NodeId> children = node.children;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-      const Item& item = flex.items[i];
-      double cross_pos = cross_start;
-      if (item.align == Align::Center) {
-        cross_pos += (inner_cross - item.cross) / 2.0;
-      } else if (item.align == Align::End) {
-        cross_pos += inner_cross - item.cross;
+    for (const Line& line : flex.lines) {
+      double cursor = (row ? s.padding.left : s.padding.top);
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        const Item& item = flex.items[i];
+        double cross_pos = cross_start + line.cross_start;
+        if (item.align == Align::Center) {
+          cross_pos += (line.cross - item.cross) / 2.0;
+        } else if (item.align == Align::End) {
+          cross_pos += line.cross - item.cross;
+        }
+        Point location = row ? Point{cursor, cross_pos} : Point{cross_pos, cursor};
+        location.x -= offset.x;
+        location.y -= offset.y;
+        Size child_size = row ? Size{item.main, item.cross} : Size{item.cross, item.main};
+        auto& child = tree.nodes[children[i].value - 1];
+        child.computed = Layout{location, child_size, child_size, Point{}};
+        place(children[i], child_size);
+        cursor += item.main + gap;
       }
-      Point location = row ? Point{cursor, cross_pos} : Point{cross_pos, cursor};
-      location.x -= offset.x;
-      location.y -= offset.y;
-      Size child_size = row ? Size{item.main, item.cross} : Size{item.cross, item.main};
-      auto& child = tree.nodes[children[i].value - 1];
-      child.computed = Layout{location, child_size, child_size, Point{}};
-      place(children[i], child_size);
-      cursor += item.main + gap;
     }
   }
 
@@ -188,8 +193,19 @@ private:
     double cross = 0.0;
   };
 
+  // The items [begin, end) of one line, its offset from the content's cross
+  // start and its cross size.
+  struct Line {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    double cross_start = 0.0;
+    double cross = 0.0;
+  };
+
   struct Flex {
     std::vector<Item> items;
+    // Empty: one line as wide as the container's cross size.
+    std::vector<Line> lines;
     double content_main = 0.0;
     double content_cross = 0.0;
   };
@@ -252,21 +268,24 @@ private:
     for (NodeId child : children) {
       flex.items.push_back(size_item(child, s, row, inner_main, inner_cross, child_avail_main, avail_cross));
     }
+    // A wrapping container breaks at its own width, or while it is being
+    // measured, at the width it may take.
+    std::optional<double> limit = flex_main ? flex_main : child_avail_main;
+    if (s.wrap && !scrolls && limit) {
+      flex.lines = break_lines(children, row, flex.items, *limit, gap);
+      if (flex.lines.size() > 1) {
+        double line_gap = row ? s.row_gap : s.column_gap;
+        solve_lines(children, row, flex, flex_main, *limit, gap, line_gap, avail_cross);
+        return flex;
+      }
+      flex.lines.clear();
+    }
     double gaps = children.empty() ? 0.0 : gap * static_cast<double>(children.size() - 1);
     for (auto& item : flex.items) {
       item.main = item.hypothetical;
     }
     if (flex_main) {
-      double used = gaps;
-      for (const auto& item : flex.items) {
-        used += item.hypothetical;
-      }
-      double free = *flex_main - used;
-      if (free > epsilon) {
-        grow(flex.items, *flex_main - gaps);
-      } else if (free < -epsilon) {
-        shrink(children, row, flex.items, *flex_main - gaps);
-      }
+      fit_main(children, row, flex.items, *flex_main - gaps, true);
     }
     for (std::size_t i = 0; i < children.size(); ++i) {
       auto& item = flex.items[i];
@@ -275,17 +294,107 @@ private:
       } else if (item.align == Align::Stretch && inner_cross) {
         item.cross = clamp_size(*inner_cross, item.min_cross, item.max_cross);
       } else {
-        Request r;
-        (row ? r.width : r.height) = item.main;
-        (row ? r.available_height : r.available_width) = at_most(avail_cross, item.max_cross);
-        Size measured = measure(children[i], r);
-        item.cross = clamp_size(row ? measured.height : measured.width, item.min_cross, item.max_cross);
+        item.cross = measured_cross(children[i], row, item, avail_cross);
       }
       flex.content_main += item.main;
       flex.content_cross = std::max(flex.content_cross, item.cross);
     }
     flex.content_main += gaps;
     return flex;
+  }
+
+  // Grows or shrinks the items to the space; with `may_grow` off, only
+  // shrinks them into it.
+  void fit_main(std::span<const NodeId> children, bool row, std::span<Item> items, double space, bool may_grow) {
+    double used = 0.0;
+    for (const auto& item : items) {
+      used += item.hypothetical;
+    }
+    double free = space - used;
+    if (free > epsilon && may_grow) {
+      grow(items, space);
+    } else if (free < -epsilon) {
+      shrink(children, row, items, space);
+    }
+  }
+
+  double measured_cross(NodeId child, bool row, const Item& item, std::optional<double> avail_cross) {
+    Request r;
+    (row ? r.width : r.height) = item.main;
+    (row ? r.available_height : r.available_width) = at_most(avail_cross, item.max_cross);
+    Size measured = measure(child, r);
+    return clamp_size(row ? measured.height : measured.width, item.min_cross, item.max_cross);
+  }
+
+  // Greedy lines: an item joins the line while the line's items still fit
+  // at their smallest sizes; a line always takes at least one item.
+  std::vector<Line>
+  break_lines(std::span<const NodeId> children, bool row, std::span<const Item> items, double limit, double gap) {
+    std::vector<Line> lines;
+    double natural = 0.0;
+    for (const auto& item : items) {
+      natural += item.hypothetical;
+    }
+    if (items.empty() || natural + gap * static_cast<double>(items.size() - 1) <= limit + epsilon) {
+      return lines;
+    }
+    Line line;
+    double used = 0.0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      double smallest = items[i].shrink > 0.0 ? automatic_min_main(children[i], row, items[i]) : items[i].hypothetical;
+      if (i > line.begin && used + gap + smallest > limit + epsilon) {
+        line.end = i;
+        lines.push_back(line);
+        line = Line{i, i, 0.0, 0.0};
+        used = smallest;
+      } else {
+        used += (i > line.begin ? gap : 0.0) + smallest;
+      }
+    }
+    line.end = items.size();
+    lines.push_back(line);
+    return lines;
+  }
+
+  // Sizes each line on its own: its items flex within the line, the line is
+  // as tall (on the cross axis) as its tallest item, and the lines stack.
+  void solve_lines(std::span<const NodeId> children,
+                   bool row,
+                   Flex& flex,
+                   std::optional<double> flex_main,
+                   double limit,
+                   double gap,
+                   double line_gap,
+                   std::optional<double> avail_cross) {
+    double cross_cursor = 0.0;
+    for (auto& line : flex.lines) {
+      std::span<Item> items(flex.items.data() + line.begin, line.end - line.begin);
+      std::span<const NodeId> nodes = children.subspan(line.begin, line.end - line.begin);
+      double gaps = gap * static_cast<double>(items.size() - 1);
+      for (auto& item : items) {
+        item.main = item.hypothetical;
+      }
+      // Only a container of known size hands out free space.
+      fit_main(nodes, row, items, flex_main.value_or(limit) - gaps, flex_main.has_value());
+      double line_main = gaps;
+      line.cross = 0.0;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        auto& item = items[i];
+        item.cross = item.definite_cross ? clamp_size(*item.definite_cross, item.min_cross, item.max_cross)
+                                         : measured_cross(nodes[i], row, item, avail_cross);
+        line_main += item.main;
+        line.cross = std::max(line.cross, item.cross);
+      }
+      for (auto& item : items) {
+        if (item.align == Align::Stretch && !item.definite_cross) {
+          item.cross = clamp_size(line.cross, item.min_cross, item.max_cross);
+        }
+      }
+      line.cross_start = cross_cursor;
+      cross_cursor += line.cross + line_gap;
+      flex.content_main = std::max(flex.content_main, line_main);
+    }
+    flex.content_cross = cross_cursor - line_gap;
   }
 
   Item size_item(NodeId child,
@@ -331,7 +440,7 @@ private:
 
   // Hands out the positive free space by grow factor; an item that reaches
   // its max keeps it and the rest goes round again.
-  static void grow(std::vector<Item>& items, double space) {
+  static void grow(std::span<Item> items, double space) {
     std::vector<bool> frozen(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       frozen[i] = items[i].grow <= 0.0;
@@ -368,7 +477,7 @@ private:
   // Takes the missing space from the items in proportion to shrink × size,
   // none below its minimum: an explicit min size, else the smallest size its
   // content allows (0 for a scroll container).
-  void shrink(const std::vector<NodeId>& children, bool row, std::vector<Item>& items, double space) {
+  void shrink(std::span<const NodeId> children, bool row, std::span<Item> items, double space) {
     std::vector<double> min_main(items.size());
     std::vector<bool> frozen(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {

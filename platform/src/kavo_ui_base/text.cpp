@@ -85,8 +85,14 @@ TextMetrics FixedAdvanceTextMeasurer::measure(std::string_view text, const TextS
 }
 
 Size measure_text(MeasureContext& context, std::string_view text, TextStyle style, bool wrap) {
-  style.max_width = wrap ? (context.known_width ? context.known_width : context.available_width) : std::nullopt;
+  std::optional<double> room = context.known_width ? context.known_width : context.available_width;
+  style.max_width = wrap ? room : std::nullopt;
   TextMetrics m = context.text().measure(text, style);
+  if (!wrap && room && *room > 0.0 && m.width > *room) {
+    // One line that the room cannot hold breaks rather than runs past it.
+    style.max_width = room;
+    m = context.text().measure(text, style);
+  }
   return Size{context.known_width.value_or(m.width), context.known_height.value_or(m.height)};
 }
 

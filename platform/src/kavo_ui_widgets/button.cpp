@@ -13,6 +13,9 @@ namespace kavo_ui {
 namespace {
 
 constexpr double button_pad_x = 16.0;
+// The least room around the label of a button given a fixed size.
+constexpr double fixed_pad_x = button_pad_x / 2;
+constexpr double button_pad_y = 5.0;
 constexpr double button_min_width = 64.0;
 constexpr std::string_view control_invoke_kind = "kavo.ui.control.invoke";
 
@@ -111,11 +114,22 @@ bool Button::bound_to_own_control() const {
          resource->find_action(emitter->binding().action_id) != nullptr;
 }
 
+// A fixed size is kept while the label fits in it; otherwise the button
+// takes the size its label asks for, so a long label or a larger text size
+// never runs past its edges.
+Size Button::label_size_in(TextMeasurer& text) const {
+  TextMetrics label = text.measure(caption, label_style());
+  double label_width = std::max(label.width + 2 * button_pad_x, button_min_width);
+  double label_height = label.height + 2 * button_pad_y;
+  if (fixed_size) {
+    bool fits = fixed_size->width >= label.width + 2 * fixed_pad_x;
+    return Size{fits ? fixed_size->width : label_width, std::max(fixed_size->height, label_height)};
+  }
+  return Size{label_width, std::max(height, label_height)};
+}
+
 NodeId Button::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) {
-  Size size = fixed_size.value_or(Size{
-      std::max(context.text().measure(caption, label_style()).width + 2 * button_pad_x, button_min_width),
-      height,
-  });
+  Size size = label_size_in(context.text());
   LayoutStyle style;
   style.width = Dimension::points(size.width);
   style.height = Dimension::points(size.height);
@@ -125,11 +139,7 @@ NodeId Button::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegi
 }
 
 Size Button::measure(MeasureContext& context) {
-  if (fixed_size) {
-    return *fixed_size;
-  }
-  return Size{std::max(context.text().measure(caption, label_style()).width + 2 * button_pad_x, button_min_width),
-              height};
+  return label_size_in(context.text());
 }
 
 void Button::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_x, double origin_y) {
@@ -155,9 +165,12 @@ void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Them
 
   TextStyle style = label_style();
   TextMetrics metrics = text.measure(caption, style);
-  double x = rect.x0 + std::max((rect.width() - metrics.width) / 2, button_pad_x / 2);
+  double x = rect.x0 + std::max((rect.width() - metrics.width) / 2, fixed_pad_x);
   double y = rect.y0 + (rect.height() - metrics.height) / 2;
-  style.max_width = std::max(rect.x1 - x - button_pad_x / 2, 0.0);
+  double room = std::max(rect.x1 - x - fixed_pad_x, 0.0);
+  if (metrics.width > room) {
+    style.max_width = room;
+  }
   text.set_transform(transform);
   text.draw_text(caption, style, faded(c.text_primary), Point{x, y});
 }

@@ -69,6 +69,9 @@ NodeId Card::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegist
     LayoutStyle header_layout = LayoutStyle::row();
     header_layout.align_items = Align::Center;
     header_layout.column_gap = 12.0;
+    // A long title or a large text size puts the header's control below it.
+    header_layout.row_gap = 8.0;
+    header_layout.wrap = true;
     if (auto node = tree.new_with_children(header_layout, header_children)) {
       header_node = *node;
       rows.push_back(*node);

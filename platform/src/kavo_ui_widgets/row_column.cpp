@@ -17,14 +17,19 @@ Row& Row::with_cross_alignment(Align align) & {
   return *this;
 }
 
+// Wrapped lines stand as far apart as neighbours do.
 Row& Row::with_gap(double gap) & {
   layout.column_gap = gap;
+  layout.row_gap = gap;
   return *this;
 }
 
 LayoutStyle Row::resolved_style() const {
   LayoutStyle style = layout;
   style.direction = FlexDirection::Row;
+  // A row too narrow for its children at their smallest continues below
+  // rather than running past its parent's edge.
+  style.wrap = true;
   style.align_items = alignment == alignment_unset ? Align::Center : static_cast<Align>(alignment);
   return style;
 }

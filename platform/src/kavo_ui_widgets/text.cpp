@@ -80,7 +80,7 @@ void Text::apply_layout(const LayoutTree& tree, NodeId node, double origin_x, do
 
 void Text::draw(Scene&, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext&) {
   TextStyle style = text_style;
-  if (wrap) {
+  if (wrap || text.measure(content, style).width > rect.width()) {
     style.max_width = rect.width();
   }
   text.set_transform(transform);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -153,6 +154,87 @@ TEST_F(LayoutTest, ALongLabelShrinksAndWrapsBesideAFixedControl) {
   EXPECT_EQ(rect(label).width(), 100);
   EXPECT_EQ(rect(label).height(), 24); // two lines of 12 px
   EXPECT_EQ(rect(control), (Rect{100, 0, 200, 20}));
+}
+
+TEST_F(LayoutTest, AWrappingRowMovesWhatDoesNotFitAtItsSmallestToTheNextLine) {
+  // label (30 characters, widest word 10) | spacer | 100 × 20 control that
+  // never shrinks, 4 apart, lines 6 apart. The label wraps first; the
+  // control moves down only when even the widest word does not fit beside it,
+  // and the label then takes its first line at the width it wraps to there.
+  struct Case {
+    std::string name;
+    double width;
+    Rect label;
+    Rect control;
+    double height;
+  };
+  const std::vector<Case> cases = {
+      {"room for all: one line, as without wrapping", 300, Rect{0, 4, 150, 16}, Rect{200, 0, 300, 20}, 20},
+      {"the label wraps beside the control", 200, Rect{0, 0, 92, 36}, Rect{100, 8, 200, 28}, 36},
+      {"the widest word and the control do not fit: the control moves down",
+       140,
+       Rect{0, 0, 95, 24},
+       Rect{0, 30, 100, 50},
+       50},
+      {"a line narrower than the control still holds it whole", 80, Rect{0, 0, 50, 36}, Rect{0, 42, 100, 62}, 62},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.clear();
+    NodeId label = text_leaf("aaaaaaaaa bbbbbbbbb cccccccccc");
+    LayoutStyle spacer_style;
+    spacer_style.flex_grow = 1;
+    spacer_style.min_width = Dimension::points(0);
+    NodeId spacer = tree.new_leaf(spacer_style).value();
+    LayoutStyle control_style;
+    control_style.width = Dimension::points(100);
+    control_style.height = Dimension::points(20);
+    control_style.flex_shrink = 0;
+    NodeId control = tree.new_leaf(control_style).value();
+    LayoutStyle row;
+    row.wrap = true;
+    row.align_items = Align::Center;
+    row.column_gap = 4;
+    row.row_gap = 6;
+    NodeId r = node(row, {label, spacer, control});
+    LayoutStyle page = LayoutStyle::column();
+    page.width = Dimension::points(c.width);
+    NodeId root = node(page, {r});
+    compute(root, Size{500, 500});
+
+    EXPECT_EQ(rect(label), c.label);
+    EXPECT_EQ(rect(control), c.control);
+    EXPECT_EQ(rect(r).height(), c.height);
+    EXPECT_LE(rect(label).x1, c.width);
+  }
+}
+
+TEST_F(LayoutTest, AWrappedRowWithoutAWidthOfItsOwnBreaksAtTheWidthItMayTake) {
+  // Three 60-wide boxes 10 apart in a row that sizes itself inside a
+  // 150-wide row: two fit on the first line, the third goes below.
+  std::vector<NodeId> boxes;
+  for (int i = 0; i < 3; ++i) {
+    LayoutStyle box;
+    box.width = Dimension::points(60);
+    box.height = Dimension::points(20);
+    box.flex_shrink = 0;
+    boxes.push_back(tree.new_leaf(box).value());
+  }
+  LayoutStyle inner;
+  inner.wrap = true;
+  inner.column_gap = 10;
+  inner.row_gap = 5;
+  NodeId buttons = node(inner, boxes);
+  LayoutStyle outer;
+  outer.align_items = Align::Start;
+  outer.width = Dimension::points(150);
+  NodeId r = node(outer, {buttons});
+  compute(r, Size{500, 500});
+
+  EXPECT_EQ(rect(boxes[0]), (Rect{0, 0, 60, 20}));
+  EXPECT_EQ(rect(boxes[1]), (Rect{70, 0, 130, 20}));
+  EXPECT_EQ(rect(boxes[2]), (Rect{0, 25, 60, 45}));
+  EXPECT_EQ(rect(buttons), (Rect{0, 0, 130, 45}));
 }
 
 TEST_F(LayoutTest, CrossAxisAlignmentPlacesChildren) {

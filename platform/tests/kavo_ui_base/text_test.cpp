@@ -64,7 +64,9 @@ TEST(MeasureText, WrapsAtTheFixedWidthElseAtTheAvailableWidth) {
   MeasureContext narrow(m, 1.0F);
   narrow.available_width = 40;
   EXPECT_EQ(measure_text(narrow, text, style), (Size{40, 24}));
-  EXPECT_EQ(measure_text(narrow, text, style, false), (Size{55, 12}));
+  // One line where there is room for it; broken only where there is not.
+  EXPECT_EQ(measure_text(free, text, style, false), (Size{55, 12}));
+  EXPECT_EQ(measure_text(narrow, text, style, false), (Size{40, 24}));
 
   MeasureContext fixed(m, 1.0F);
   fixed.known_width = 20;
@@ -74,6 +76,7 @@ TEST(MeasureText, WrapsAtTheFixedWidthElseAtTheAvailableWidth) {
   MeasureContext smallest(m, 1.0F);
   smallest.available_width = 0;
   EXPECT_EQ(measure_text(smallest, text, style).width, 20);
+  EXPECT_EQ(measure_text(smallest, text, style, false), (Size{55, 12})) << "a one-line text is never smaller";
 }
 
 TEST(TextRenderer, RecordsTextRunsUnderItsTransform) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace kavo_ui;
@@ -97,6 +101,67 @@ TEST(Button, ReportsItsNameAndActivation) {
   EXPECT_TRUE(button.perform_action(WidgetAction{WidgetAction::Activate{}}, {}));
   EXPECT_FALSE(button.perform_action(WidgetAction{WidgetAction::Focus{}}, {}));
   EXPECT_FALSE(Button("x", "X").with_enabled(false).perform_action(WidgetAction{WidgetAction::Activate{}}, {}));
+}
+
+TEST(Button, GrowsToHoldItsLabelAndDrawsItInside) {
+  // 13 px labels advance 6.5 px a character times the text size, in lines
+  // 1.2 times as tall.
+  struct Case {
+    std::string name;
+    std::string label;
+    std::optional<Size> fixed;
+    double text_scale;
+    Size expected;
+  };
+  const std::vector<Case> cases = {
+      {"a fixed size that holds its label stays", "Open current workspace app rules", Size{236, 40}, 1.0, {236, 40}},
+      {"a fixed size takes the label's own size where the label does not fit it",
+       "Open current workspace app rules",
+       Size{236, 40},
+       1.3,
+       {32 * 8.45 + 32, 40}},
+      {"a fixed size grows for a longer label",
+       "Create encrypted backup of everything…",
+       Size{236, 40},
+       1.0,
+       {38 * 6.5 + 32, 40}},
+      {"a small fixed size that holds its label stays", "↑", Size{36, 34}, 1.3, {36, 34}},
+      {"an unsized button keeps its height at a larger text size", "Remove…", std::nullopt, 1.3, {7 * 8.45 + 32, 32}},
+      {"an unsized button grows taller for a very large text size", "Remove…", std::nullopt, 2.0, {7 * 13 + 32, 41.2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedAdvanceTextMeasurer plain;
+    ScaledTextMeasurer scaled(plain);
+    scaled.set_text_scale(c.text_scale);
+    Button button("b", c.label);
+    if (c.fixed) {
+      button.with_size(c.fixed->width, c.fixed->height);
+    }
+    LayoutTree tree;
+    WidgetRegistry registry;
+    LayoutContext context(1.0F, scaled);
+    Column column = Column().with_cross_alignment(Align::Start);
+    column.push(boxed(std::move(button)));
+    NodeId root = column.build_layout(tree, context, registry);
+    ASSERT_TRUE(tree.compute_layout(root, Size{800, 600}, scaled).has_value());
+    column.apply_layout(tree, root, 0, 0);
+    Rect rect = column.children()[0]->get_rect();
+    EXPECT_NEAR(rect.width(), c.expected.width, 1e-6);
+    EXPECT_NEAR(rect.height(), c.expected.height, 1e-6);
+
+    Scene scene;
+    TextRenderer text(scene, scaled);
+    column.draw(scene, Affine::identity(), text, Theme::dark(), PaintContext{});
+    auto runs = scene.all<TextCommand>();
+    ASSERT_EQ(runs.size(), 1U);
+    TextMetrics drawn = plain.measure(runs[0]->text, runs[0]->style);
+    EXPECT_EQ(drawn.lines, 1U);
+    EXPECT_GE(runs[0]->position.x, rect.x0);
+    EXPECT_LE(runs[0]->position.x + drawn.width, rect.x1);
+    EXPECT_GE(runs[0]->position.y, rect.y0);
+    EXPECT_LE(runs[0]->position.y + drawn.height, rect.y1);
+  }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
 #include <kavo_ui/widgets/container.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
@@ -32,6 +33,28 @@ TEST(Card, PutsTheDescriptionAtTheTitleLinesEndAndTheChildBelow) {
   EXPECT_EQ(body_ptr->get_rect().x0, 18.0);
   EXPECT_EQ(body_ptr->get_rect().x1, 600.0 - 18);
   EXPECT_EQ(card.get_rect().y1, body_ptr->get_rect().y1 + 16);
+}
+
+TEST(Card, PutsTheDescriptionBelowATitleThatLeavesItNoRoom) {
+  // In 200 (164 inside the padding) the title's widest word and the 110-wide
+  // button do not fit side by side: the button goes under the title, whole
+  // and inside the card.
+  Harness h;
+  auto button = std::make_unique<Button>(Button("add", "Add device").with_size(110, 32));
+  Button* button_ptr = button.get();
+  Column page;
+  page.push(boxed(
+      card_surface_with_description("Add a personal device", std::move(button), boxed(Container().with_height(20)))));
+  h.layout(page, Size{200, 400});
+  const Card& card = static_cast<const Card&>(*page.children()[0]);
+
+  Rect title = card.title_rect();
+  Rect placed = button_ptr->get_rect();
+  EXPECT_EQ(placed.width(), 110);
+  EXPECT_EQ(placed.x0, 18.0);
+  EXPECT_DOUBLE_EQ(placed.y0, title.y1 + 8);
+  EXPECT_LE(title.x1, 200 - 18);
+  EXPECT_GT(card.body()->get_rect().y0, placed.y1);
 }
 
 TEST(Card, DrawsItsSurfaceUnderTheTitleAndChildren) {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace kavo_ui;
@@ -27,21 +31,75 @@ TEST(Text, MutedAndAnExplicitColourReplaceEachOther) {
 }
 
 TEST(Text, WrapsAtItsWidthUnlessWrappingIsOff) {
-  // 13 px text advances 6.5 per character: "aaaa bbbb" (58.5 px) fits in 70.
+  // 13 px text advances 6.5 per character: "aaaa bbbb" (58.5 px) fits in 70,
+  // the whole text (123.5 px) in 130.
   const std::string words = "aaaa bbbb cccc dddd";
   Harness h;
   Column column;
   column.push(boxed(Text(words).with_size(13)));
   column.push(boxed(Text(words).with_size(13).with_wrap(false)));
-  Container box = Container::with_child(boxed(std::move(column))).with_width(70);
+  Container box = Container::with_child(boxed(std::move(column))).with_width(130);
   h.layout(box, Size{400, 400});
   h.draw(box);
 
   auto texts = h.scene.all<TextCommand>();
   ASSERT_EQ(texts.size(), 2U);
-  EXPECT_EQ(texts[0]->style.max_width, 70.0);
+  EXPECT_EQ(texts[0]->style.max_width, 130.0);
   EXPECT_FALSE(texts[1]->style.max_width);
-  EXPECT_DOUBLE_EQ(texts[1]->position.y - texts[0]->position.y, 15.6 * 2);
+  EXPECT_DOUBLE_EQ(texts[1]->position.y - texts[0]->position.y, 15.6);
+}
+
+TEST(Text, OneLineKeepsItsWidthBesideOthersAndBreaksOnlyWhereTheLineIsShorter) {
+  // Beside a 100-wide box in 200: a wrapping text shrinks and wraps beside
+  // it, a one-line text keeps its 123.5 px and the box moves below; alone in
+  // 70, the one-line text breaks ("aaaa bbbb" is 58.5 px) rather than runs
+  // past the edge.
+  const std::string words = "aaaa bbbb cccc dddd";
+  struct Case {
+    std::string name;
+    bool wrap;
+    double width;
+    bool beside;
+    Rect text;
+    std::optional<double> drawn_max_width;
+  };
+  const std::vector<Case> cases = {
+      {"a wrapping text wraps beside the box", true, 200, true, Rect{0, 0, 100, 31.2}, 100.0},
+      {"a one-line text keeps its line and the box moves down",
+       false,
+       200,
+       true,
+       Rect{0, 0, 123.5, 15.6},
+       std::nullopt},
+      {"a one-line text longer than its line breaks", false, 70, false, Rect{0, 0, 58.5, 31.2}, 58.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    Row row;
+    row.with_cross_alignment(Align::Start);
+    row.push(boxed(Text(words).with_size(13).with_wrap(c.wrap)));
+    if (c.beside) {
+      LayoutStyle fixed;
+      fixed.width = Dimension::points(100);
+      fixed.height = Dimension::points(10);
+      fixed.flex_shrink = 0;
+      row.push(boxed(Container().with_style(fixed)));
+    }
+    Container box = Container::with_child(boxed(std::move(row))).with_width(c.width);
+    h.layout(box, Size{400, 400});
+    h.draw(box);
+
+    const Widget* text = box.children()[0]->children()[0];
+    EXPECT_EQ(text->get_rect(), c.text);
+    if (c.beside) {
+      const Widget* other = box.children()[0]->children()[1];
+      EXPECT_EQ(other->get_rect().y0 >= c.text.y1, !c.wrap) << "the box moves below a one-line text";
+    }
+    auto runs = h.scene.all<TextCommand>();
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_EQ(runs[0]->style.max_width, c.drawn_max_width);
+  }
 }
 
 TEST(Text, MarkDrawnClearsBothRedrawFlags) {

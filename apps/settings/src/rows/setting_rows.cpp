@@ -14,7 +14,9 @@ namespace settings {
 using kavo_ui::boxed;
 
 WidgetBox setting_row(std::string_view label, WidgetBox control) {
-  kavo_ui::Row row;
+  // The spacer takes all free room; the gaps keep the label off the control
+  // when there is none, and space the control's own line when it wraps.
+  kavo_ui::Row row = kavo_ui::Row().with_gap(setting_row_gap);
   row.push(boxed(role_text(label, TextRole::SettingLabel)));
   row.push(boxed(kavo_ui::Spacer()));
   row.push(std::move(control));

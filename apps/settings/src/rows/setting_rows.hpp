@@ -25,9 +25,13 @@ inline constexpr double control_slot_width = 220.0;
 inline constexpr double horizontal_gap_height = 1.0;
 inline constexpr double section_gap = 12.0;
 inline constexpr double section_gap_wide = 20.0;
+// Between a setting row's label, spacer and control.
+inline constexpr double setting_row_gap = 6.0;
 
 // A Row of the label (setting-label role), a Spacer that takes the free
-// width, and the control, which therefore sits at the row's end.
+// width, and the control, which therefore sits at the row's end. Where the
+// row is too narrow the label wraps; where even that is not enough the
+// control moves below the label.
 WidgetBox setting_row(std::string_view label, WidgetBox control);
 // setting_row with the control in control_slot, so the controls of
 // neighbouring rows line up under each other.

@@ -4,6 +4,7 @@
 
 #include <kavo_ui/theme.hpp>
 #include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
 #include <kavo_ui/widgets/container.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
@@ -138,6 +139,57 @@ TEST(SettingRow, ControlsEndAtTheRowEndAndFixedSlotsLineUp) {
   kavo_ui::Rect free_control = slot_of(page->children()[3]);
   EXPECT_EQ(free_control.x1, 600);
   EXPECT_LT(free_control.width(), settings::control_slot_width);
+}
+
+void expect_near(const kavo_ui::Rect& actual, const kavo_ui::Rect& expected) {
+  EXPECT_NEAR(actual.x0, expected.x0, 1e-6);
+  EXPECT_NEAR(actual.y0, expected.y0, 1e-6);
+  EXPECT_NEAR(actual.x1, expected.x1, 1e-6);
+  EXPECT_NEAR(actual.y1, expected.y1, 1e-6);
+}
+
+TEST(SettingRow, ANarrowRowWrapsItsLabelThenPutsTheControlWholeBelowIt) {
+  // 13 px text advances 6.5 px a character, lines are 15.6 px. The label is
+  // 201.5 px on one line and its widest word 84.5; the button is 90.5 × 32
+  // and never shrinks; label, spacer and control stand 6 apart.
+  struct Case {
+    std::string name;
+    double width;
+    kavo_ui::Rect label;
+    kavo_ui::Rect control;
+  };
+  const std::vector<Case> cases = {
+      {"room for both on one line", 400, {0, 8.2, 201.5, 23.8}, {309.5, 0, 400, 32}},
+      {"the label wraps beside the button", 250, {0, 0.4, 147.5, 31.6}, {159.5, 0, 250, 32}},
+      {"the button moves below the label", 150, {0, 0, 144, 31.2}, {0, 37.2, 90.5, 69.2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<settings::WidgetBox> rows;
+    rows.push_back(settings::setting_row("Automatically check for updates",
+                                         kavo_ui::boxed(kavo_ui::Button("check", "Check now"))));
+    auto page = settings::section_box(std::move(rows));
+    rows_test::Harness harness;
+    harness.layout(*page, {c.width, 300});
+    const Widget& row = *page->children()[0];
+    expect_near(row.children()[0]->get_rect(), c.label);
+    expect_near(row.children()[2]->get_rect(), c.control);
+  }
+}
+
+TEST(ValueRow, AValueLongerThanTheRowGoesBelowTheLabelAndBreaksThere) {
+  // The value is 299 px on one line; in 200 it breaks after "a" (182 px).
+  std::vector<settings::WidgetBox> rows;
+  rows.push_back(settings::value_row("Release notes", "The image does not publish a documentation URL"));
+  auto page = settings::section_box(std::move(rows));
+  const Widget& row = *page->children()[0];
+  rows_test::Harness harness;
+  harness.layout(*page, {200, 300});
+  expect_near(row.children()[0]->get_rect(), {0, 0, 84.5, 15.6});
+  expect_near(row.children()[2]->get_rect(), {0, 21.6, 182, 52.8});
+
+  harness.layout(*page, {500, 300});
+  EXPECT_DOUBLE_EQ(row.children()[2]->get_rect().height(), 15.6) << "one line where it fits";
 }
 
 TEST(Gaps, HorizontalIsOneHighAndVerticalLeavesTheWidthToItsParent) {

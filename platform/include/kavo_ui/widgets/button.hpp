@@ -37,7 +37,8 @@ public:
   Button&& with_accessible_name(std::string_view name) && { return std::move(with_accessible_name(name)); }
   Button& with_enabled(bool enabled) &;
   Button&& with_enabled(bool enabled) && { return std::move(with_enabled(enabled)); }
-  // A fixed size instead of the label's.
+  // A fixed size instead of the label's, as long as the label fits in it;
+  // the button grows to hold a label that does not.
   Button& with_size(double width, double height) &;
   Button&& with_size(double width, double height) && { return std::move(with_size(width, height)); }
   // Runs on every press; replaces the earlier handler.
@@ -96,6 +97,8 @@ public:
   bool is_layout_dirty() const override { return label_changed || rect == Rect{}; }
 
 private:
+  // The button's size for the measurer's text size.
+  Size label_size_in(TextMeasurer& text) const;
   // Whether the bound action is the "invoke" of the button's own control
   // resource.
   bool bound_to_own_control() const;

@@ -1,5 +1,7 @@
 #pragma once
 // Rows and columns: children side by side or stacked, in the order pushed.
+// A row whose children do not fit side by side, even with its texts wrapped
+// to their narrowest, moves the children that do not fit to further lines.
 
 #include <kavo_ui/widgets/support.hpp>
 
@@ -39,7 +41,7 @@ public:
   Row&& push(std::unique_ptr<Widget> child) && { return std::move(push(std::move(child))); }
   Row& with_cross_alignment(Align align) &;
   Row&& with_cross_alignment(Align align) && { return std::move(with_cross_alignment(align)); }
-  // Space between neighbouring children.
+  // Space between neighbouring children, and between wrapped lines.
   Row& with_gap(double gap) &;
   Row&& with_gap(double gap) && { return std::move(with_gap(gap)); }
 

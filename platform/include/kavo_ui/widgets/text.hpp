@@ -24,7 +24,8 @@ public:
   Text& with_size(double size) &;
   Text&& with_size(double size) && { return std::move(with_size(size)); }
   // On, lines break between words at the width the layout gives; off, one
-  // line per paragraph at its natural width. On by default.
+  // line per paragraph at its natural width, broken only where the layout
+  // has less width than that. On by default.
   Text& with_wrap(bool wrap) &;
   Text&& with_wrap(bool wrap) && { return std::move(with_wrap(wrap)); }
   // The theme's muted tone; removes an explicit colour.
