@@ -27,5 +27,6 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 # The secret vault's encryption.
 find_package(OpenSSL REQUIRED)
-# The account probe's HTTPS client.
+# The HTTPS client of the account probe and the URL parser of provider
+# endpoints: headers only, the library is opened when first used.
 find_package(CURL REQUIRED)

@@ -3,7 +3,7 @@
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
 
-#include <curl/curl.h>
+#include <curl_library/curl_library.hpp>
 
 #include <algorithm>
 #include <array>
@@ -134,27 +134,31 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(blank) - first + 1);
 }
 
-using CurlUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
-
 // An endpoint agents can call: an absolute http or https URL whose authority
 // names a host ("https:///v1" is read by lenient parsers as the host "v1").
-bool is_web_endpoint(const std::string& endpoint) {
+// An error when the URL parser is not there to ask.
+std::expected<bool, std::string> is_web_endpoint(const std::string& endpoint) {
   const auto authority = endpoint.find("://");
   if (endpoint.find('\0') != std::string::npos || authority == std::string::npos ||
       endpoint.compare(authority + 3, 1, "/") == 0) {
     return false;
   }
-  CurlUrl url(curl_url(), &curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, endpoint.c_str(), 0) != CURLUE_OK) {
+  auto loaded = curl_library::library();
+  if (!loaded) {
+    return std::unexpected(loaded.error());
+  }
+  const curl_library::Library& curl = **loaded;
+  std::unique_ptr<CURLU, decltype(curl.url_cleanup)> url(curl.url(), curl.url_cleanup);
+  if (!url || curl.url_set(url.get(), CURLUPART_URL, endpoint.c_str(), 0) != CURLUE_OK) {
     return false;
   }
-  auto part = [&url](CURLUPart which) {
+  auto part = [&url, &curl](CURLUPart which) {
     char* text = nullptr;
     std::string value;
-    if (curl_url_get(url.get(), which, &text, 0) == CURLUE_OK && text != nullptr) {
+    if (curl.url_get(url.get(), which, &text, 0) == CURLUE_OK && text != nullptr) {
       value = text;
     }
-    curl_free(text);
+    curl.free(text);
     return value;
   };
   const auto scheme = part(CURLUPART_SCHEME);
@@ -225,7 +229,9 @@ std::vector<ConfigProblem> ProviderConfig::validation_errors() const {
     }
     if (trim(profile.endpoint).empty()) {
       problem("provider " + name + " has no endpoint");
-    } else if (!is_web_endpoint(profile.endpoint)) {
+    } else if (auto web = is_web_endpoint(profile.endpoint); !web) {
+      problem("the endpoint of provider " + name + " could not be checked: " + web.error());
+    } else if (!*web) {
       problem("provider " + name + " has an endpoint that is not an http or https URL with a host");
     }
     if (profile.selected_model &&

@@ -2,12 +2,12 @@
 #include "account_probe/tls_socket.hpp"
 #include "accounts/server_url.hpp"
 
+#include <curl_library/curl_library.hpp>
 #include <secrets/secret_text.hpp>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 
@@ -111,18 +111,16 @@ std::optional<std::string> pinned_addresses(const DavTarget& target, const std::
   return entry;
 }
 
+using curl_library::Library;
+
 struct CurlFree {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const Library* curl;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct SlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const Library* curl;
+  void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
-
-bool curl_ready() {
-  // Once per program, before any handle; thread-safe in this libcurl.
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
-}
 
 struct TlsPolicy {
   const std::vector<std::string>* anchors = nullptr;
@@ -192,11 +190,17 @@ ProbeResult probe_dav(const accounts::Account& account, std::string_view secret,
     return std::unexpected("account has no username");
   }
   const std::string user = user_member->get<std::string>();
-  std::unique_ptr<CURL, CurlFree> handle(curl_ready() ? curl_easy_init() : nullptr);
+  auto loaded = curl_library::library();
+  if (!loaded) {
+    return std::unexpected("could not initialize the secure HTTP client: " + loaded.error());
+  }
+  const Library& client = **loaded;
+  std::unique_ptr<CURL, CurlFree> handle(client.easy_init(), CurlFree{&client});
   if (!handle) {
     return std::unexpected("could not initialize the secure HTTP client");
   }
   CURL* curl = handle.get();
+  auto setopt = client.easy_setopt;
 
   const DavTarget target = dav_target(*url);
   const auto deadline = Clock::now() + settings.limits.http;
@@ -208,13 +212,13 @@ ProbeResult probe_dav(const accounts::Account& account, std::string_view secret,
                                                  : "could not resolve host " + target.host));
   }
   // An IPv6 literal needs no pinning: the client connects to it as written.
-  std::unique_ptr<curl_slist, SlistFree> resolve;
+  std::unique_ptr<curl_slist, SlistFree> resolve(nullptr, SlistFree{&client});
   if (target.host.find(':') == std::string::npos) {
     auto pinned = pinned_addresses(target, *addresses);
     if (!pinned) {
       return std::unexpected(connection_failed("could not resolve host " + target.host));
     }
-    resolve.reset(curl_slist_append(nullptr, pinned->c_str()));
+    resolve.reset(client.slist_append(nullptr, pinned->c_str()));
     if (!resolve) {
       return std::unexpected("could not initialize the secure HTTP client");
     }
@@ -230,32 +234,27 @@ ProbeResult probe_dav(const accounts::Account& account, std::string_view secret,
   // The client loads no certificate file or folder of its own, looks at no
   // proxy variable and follows no redirect: the only trust is the policy's.
   bool configured =
-      curl_easy_setopt(curl, CURLOPT_URL, target.url.c_str()) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get()) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count())) == CURLE_OK &&
-      curl_easy_setopt(curl,
-                       CURLOPT_CONNECTTIMEOUT_MS,
-                       static_cast<long>(std::min(left, settings.limits.connection).count())) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr)) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr)) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-      curl_easy_setopt(curl,
-                       CURLOPT_SSLVERSION,
-                       static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3)) ==
+      setopt(curl, CURLOPT_URL, target.url.c_str()) == CURLE_OK &&
+      setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+      setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK && setopt(curl, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
+      setopt(curl, CURLOPT_PROXY, "") == CURLE_OK && setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+      setopt(curl, CURLOPT_RESOLVE, resolve.get()) == CURLE_OK &&
+      setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count())) == CURLE_OK &&
+      setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(left, settings.limits.connection).count())) ==
           CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, apply_tls_policy) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &policy) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_HEADERDATA, &watch) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, refuse_body) == CURLE_OK;
+      setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr)) == CURLE_OK &&
+      setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr)) == CURLE_OK &&
+      setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L) == CURLE_OK && setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+      setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+      setopt(curl,
+             CURLOPT_SSLVERSION,
+             static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3)) == CURLE_OK &&
+      setopt(curl, CURLOPT_SSL_CTX_FUNCTION, apply_tls_policy) == CURLE_OK &&
+      setopt(curl, CURLOPT_SSL_CTX_DATA, &policy) == CURLE_OK &&
+      setopt(curl, CURLOPT_ERRORBUFFER, error_text) == CURLE_OK &&
+      setopt(curl, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK &&
+      setopt(curl, CURLOPT_HEADERDATA, &watch) == CURLE_OK &&
+      setopt(curl, CURLOPT_WRITEFUNCTION, refuse_body) == CURLE_OK;
   if (!configured) {
     return std::unexpected("could not initialize the secure HTTP client");
   }
@@ -268,26 +267,26 @@ ProbeResult probe_dav(const accounts::Account& account, std::string_view secret,
   header_text.append(credentials.view());
   credentials.wipe();
   auto authorization = secrets::SecretText::take(std::move(header_text));
-  std::unique_ptr<curl_slist, SlistFree> headers(curl_slist_append(nullptr, "Depth: 0"));
+  std::unique_ptr<curl_slist, SlistFree> headers(client.slist_append(nullptr, "Depth: 0"), SlistFree{&client});
   // Empty values take out the client's own Content-Type and Expect.
-  bool listed = headers && curl_slist_append(headers.get(), "Content-Type:") != nullptr &&
-                curl_slist_append(headers.get(), "Expect:") != nullptr;
+  bool listed = headers && client.slist_append(headers.get(), "Content-Type:") != nullptr &&
+                client.slist_append(headers.get(), "Expect:") != nullptr;
   curl_slist authorization_node{const_cast<char*>(authorization.view().data()), headers.get()};
-  if (!listed || curl_easy_setopt(curl, CURLOPT_HTTPHEADER, &authorization_node) != CURLE_OK ||
-      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PROPFIND") != CURLE_OK ||
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, propfind_body.data()) != CURLE_OK ||
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(propfind_body.size())) != CURLE_OK) {
+  if (!listed || setopt(curl, CURLOPT_HTTPHEADER, &authorization_node) != CURLE_OK ||
+      setopt(curl, CURLOPT_CUSTOMREQUEST, "PROPFIND") != CURLE_OK ||
+      setopt(curl, CURLOPT_POSTFIELDS, propfind_body.data()) != CURLE_OK ||
+      setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(propfind_body.size())) != CURLE_OK) {
     return std::unexpected("could not construct DAV probe");
   }
 
-  CURLcode outcome = curl_easy_perform(curl);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  CURLcode outcome = client.easy_perform(curl);
+  setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   authorization.wipe();
   if (!watch.final_status) {
     if (outcome == CURLE_OK) {
       return std::unexpected(connection_failed("the server's answer is not HTTP"));
     }
-    return std::unexpected(connection_failed(error_text[0] != '\0' ? error_text : curl_easy_strerror(outcome)));
+    return std::unexpected(connection_failed(error_text[0] != '\0' ? error_text : client.easy_strerror(outcome)));
   }
   int code = *watch.final_status;
   if (code >= 200 && code <= 299) {

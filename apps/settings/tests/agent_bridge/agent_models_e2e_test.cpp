@@ -135,4 +135,23 @@ TEST(AgentModelsEndToEnd, AnAgentStartsAModelAndRemovesABrokenOne) {
   EXPECT_EQ(phase_of("broken"), nullptr);
 }
 
+TEST(AgentModelsEndToEnd, TheHttpClientLibraryIsLoadedOnlyWhenAProviderEndpointIsChecked) {
+  const Json provider = {{"id", "claude"},
+                         {"label", "Claude"},
+                         {"endpoint", "https://api.anthropic.com/v1"},
+                         {"models", Json::array()},
+                         {"selected_model", nullptr},
+                         {"protocol", "anthropic"},
+                         {"enabled", true},
+                         {"placement", "hosted"}};
+  RunningSettings settings(Json{{"agent_providers", {{"providers", {provider}}, {"default_provider", "claude"}}}});
+  ASSERT_TRUE(settings.serving());
+  EXPECT_EQ(settings.mapped_files().find("libcurl"), std::string::npos) << "not at start";
+
+  auto open = settings.ctl({"invoke", "settings.section:agent_models", "open"});
+  ASSERT_EQ(open.status, 0) << open.out;
+  ASSERT_EQ(settings.ctl({"state"}).json()["section"], "agent_models");
+  EXPECT_NE(settings.mapped_files().find("libcurl"), std::string::npos) << "the provider card checks the endpoint";
+}
+
 } // namespace

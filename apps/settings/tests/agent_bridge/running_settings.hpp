@@ -112,6 +112,8 @@ public:
   std::filesystem::path data_file(const std::string& path) const { return sandbox.data / "kavo" / path; }
   // A file below the configuration folder "kavo".
   std::filesystem::path config_file(const std::string& path) const { return sandbox.config / "kavo" / path; }
+  // The files the running program has mapped (its /proc maps).
+  std::string mapped_files() const { return kavo_test::read_file("/proc/" + std::to_string(child) + "/maps"); }
   // What the program wrote to its standard error so far.
   std::string log() const { return kavo_test::read_file(log_path()); }
 

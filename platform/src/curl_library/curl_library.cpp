@@ -1,0 +1,72 @@
+#include <curl_library/curl_library.hpp>
+
+#include <dlfcn.h>
+
+namespace curl_library {
+
+namespace {
+
+// Finds one entry point and gives it its declared type.
+template <class Function> bool find(void* handle, const char* name, Function& target, std::string& missing) {
+  void* found = dlsym(handle, name);
+  if (found == nullptr) {
+    missing = name;
+    return false;
+  }
+  target = reinterpret_cast<Function>(found);
+  return true;
+}
+
+std::expected<Library, std::string> load_and_initialise() {
+  auto loaded = load(library_file);
+  if (!loaded) {
+    return loaded;
+  }
+  // Once per process, before any handle.
+  CURLcode started = loaded->global_init(CURL_GLOBAL_DEFAULT);
+  if (started != CURLE_OK) {
+    return std::unexpected(std::string("could not initialise ") + library_file + ": " + loaded->easy_strerror(started));
+  }
+  return loaded;
+}
+
+} // namespace
+
+std::expected<Library, std::string> load(const std::string& file) {
+  // Local: its names never stand in for another library's.
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    return std::unexpected("could not load " + file + ": " + (why != nullptr ? why : "unknown error"));
+  }
+  Library library;
+  std::string missing;
+  bool complete = find(handle, "curl_global_init", library.global_init, missing) &&
+                  find(handle, "curl_easy_init", library.easy_init, missing) &&
+                  find(handle, "curl_easy_setopt", library.easy_setopt, missing) &&
+                  find(handle, "curl_easy_perform", library.easy_perform, missing) &&
+                  find(handle, "curl_easy_cleanup", library.easy_cleanup, missing) &&
+                  find(handle, "curl_easy_strerror", library.easy_strerror, missing) &&
+                  find(handle, "curl_slist_append", library.slist_append, missing) &&
+                  find(handle, "curl_slist_free_all", library.slist_free_all, missing) &&
+                  find(handle, "curl_url", library.url, missing) &&
+                  find(handle, "curl_url_cleanup", library.url_cleanup, missing) &&
+                  find(handle, "curl_url_set", library.url_set, missing) &&
+                  find(handle, "curl_url_get", library.url_get, missing) &&
+                  find(handle, "curl_free", library.free, missing);
+  if (!complete) {
+    dlclose(handle);
+    return std::unexpected("could not load " + file + ": it has no " + missing);
+  }
+  return library;
+}
+
+std::expected<const Library*, std::string> library() {
+  static const std::expected<Library, std::string> loaded = load_and_initialise();
+  if (!loaded) {
+    return std::unexpected(loaded.error());
+  }
+  return &*loaded;
+}
+
+} // namespace curl_library
