@@ -306,6 +306,9 @@ TEST(AgentServer, AClientThatNeverReadsHoldsLittleAndIsClosedWhenItsAnswersStayU
   EXPECT_GT(served.server->unread_answer_bytes(), 0U) << "still open just before the limit";
 
   moved.move_to(served, agent_idle_limit);
+  // Reading before the server has looked would make the connection active
+  // again at the moved time, and it would never be closed.
+  ASSERT_TRUE(eventually([&] { return served.server->unread_answer_bytes() == 0; }));
   EXPECT_LT(lines_until_closed(fd), requests);
   ::shutdown(fd, SHUT_RDWR);
   sender.join();
