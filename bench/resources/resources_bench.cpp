@@ -2,8 +2,8 @@
 // one section for a single id, each over a stored "settings.json" and a
 // state document holding a few preference values.
 
-#include "resources/resource_resolution.hpp"
-#include "resources/resource_tree.hpp"
+#include "resource_tree/resource_resolution.hpp"
+#include "resource_tree/resource_tree.hpp"
 
 #include <kavo_test/temp_dir.hpp>
 

@@ -1,7 +1,7 @@
 #include "actions/control_button.hpp"
 
 #include "actions/action_specs.hpp"
-#include "support/fatal.hpp"
+#include "faults/fatal.hpp"
 
 #include <kavo_actions/action_binding.hpp>
 

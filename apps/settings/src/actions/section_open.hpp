@@ -2,7 +2,7 @@
 // The section nodes' ids and their "open" action: every section node of the
 // published tree carries "open" first, which shows the section's page.
 
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_actions/action_binding.hpp>
 #include <kavo_actions/resource.hpp>

@@ -11,7 +11,7 @@
 
 #include "cells/settings_cells.hpp"
 #include "input_sources/keyboard_layout_catalog.hpp"
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <widget/widget.hpp>
 

@@ -12,7 +12,7 @@
 #include "panes/frame/worker_starter.hpp"
 #include "runner/applied_operations.hpp"
 #include "search/search_documents.hpp"
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <accounts/accounts_store.hpp>
 #include <channel/channel.hpp>

@@ -6,7 +6,7 @@
 #include "cells/device_local_request.hpp"
 #include "cells/operation_status.hpp"
 #include "operations/device_mesh_operation.hpp"
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <widget/wake_cell.hpp>
 

@@ -1,7 +1,7 @@
 #include "identity/device_fleet.hpp"
 
+#include "faults/unreadable_file.hpp"
 #include "identity/identity_files.hpp"
-#include "support/unreadable_file.hpp"
 #include "json/record_reader.hpp"
 
 #include <atomic_file/atomic_file.hpp>

@@ -1,6 +1,6 @@
 #include "input_sources/xkb_layouts.hpp"
 
-#include "shared/list_orders.hpp"
+#include "pane_lists/list_orders.hpp"
 #include "text/unicode_text.hpp"
 
 #include <settings_store/input_sources.hpp>

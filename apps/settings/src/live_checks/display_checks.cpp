@@ -1,7 +1,7 @@
 #include "live_checks/check_steps.hpp"
 #include "live_checks/live_output.hpp"
 #include "model/display/display_choices.hpp"
-#include "shared/list_steps.hpp"
+#include "pane_lists/list_steps.hpp"
 
 namespace settings {
 // Its own namespace: the check overloads of the other areas have the same names.

@@ -1,6 +1,6 @@
 #include "mesh_workspaces/workspace_entries.hpp"
 
-#include "support/unreadable_file.hpp"
+#include "faults/unreadable_file.hpp"
 
 #include <settings_store/config_root.hpp>
 #include <stored_file/stored_file.hpp>

@@ -3,7 +3,7 @@
 // ("state.json" in the program's configuration folder, which the Device
 // Privacy & Security page reads too) and those the relay configuration keeps.
 
-#include "shared/list_orders.hpp"
+#include "pane_lists/list_orders.hpp"
 
 #include <kavo_relay/relay_config.hpp>
 

@@ -2,7 +2,7 @@
 // The "Personal Settings" catalog: one document per section, whose id names
 // the section's "open" so a search result can be opened directly.
 
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_ui/search_catalog.hpp>
 #include <kavo_ui/search_provider.hpp>

@@ -1,9 +1,9 @@
 #include "search/settings_search_provider.hpp"
 
 #include "actions/section_open.hpp"
-#include "resources/resource_lookup.hpp"
+#include "resource_tree/resource_lookup.hpp"
 #include "search/search_documents.hpp"
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // text or the UI scale changes.
 
 #include "cells/settings_cells.hpp"
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <widget/widget.hpp>
 

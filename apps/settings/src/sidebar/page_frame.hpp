@@ -2,7 +2,7 @@
 // The page frame around the current section's pane: a small eyebrow, the
 // section's title and description, then the pane, all in a scrollable.
 
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <widget/widget.hpp>
 

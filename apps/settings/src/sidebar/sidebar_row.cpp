@@ -1,7 +1,7 @@
 #include "sidebar/sidebar_row.hpp"
 
 #include "actions/section_open.hpp"
-#include "support/fatal.hpp"
+#include "faults/fatal.hpp"
 
 #include <kavo_actions/action_address.hpp>
 #include <kavo_ui/event.hpp>

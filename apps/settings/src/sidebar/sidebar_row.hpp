@@ -7,7 +7,7 @@
 // fixed for the life of a row.
 
 #include "cells/settings_cells.hpp"
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <widget/widget.hpp>
 

@@ -1,6 +1,6 @@
 #include "state/local_state.hpp"
 
-#include "support/fatal.hpp"
+#include "faults/fatal.hpp"
 
 #include <optional>
 #include <string>

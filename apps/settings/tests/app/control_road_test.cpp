@@ -5,7 +5,7 @@
 #include "stand_in_pane.hpp"
 
 #include "actions/control_button.hpp"
-#include "section_resources/time_date_resource.hpp"
+#include "section_nodes/time_date_resource.hpp"
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>

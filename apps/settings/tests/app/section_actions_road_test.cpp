@@ -3,8 +3,8 @@
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "prefs/settings_document.hpp"
-#include "section_resources/mouse_keyboard_bindings.hpp"
-#include "section_resources/time_date_resource.hpp"
+#include "section_nodes/mouse_keyboard_bindings.hpp"
+#include "section_nodes/time_date_resource.hpp"
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/temp_dir.hpp>

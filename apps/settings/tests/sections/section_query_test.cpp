@@ -1,4 +1,4 @@
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shared/default_app_candidates.hpp"
+#include "pane_lists/default_app_candidates.hpp"
 
 #include <sim/device_store.hpp>
 

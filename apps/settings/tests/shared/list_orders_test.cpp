@@ -1,4 +1,4 @@
-#include "shared/list_orders.hpp"
+#include "pane_lists/list_orders.hpp"
 
 #include <gtest/gtest.h>
 

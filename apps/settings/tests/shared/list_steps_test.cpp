@@ -1,4 +1,4 @@
-#include "shared/list_steps.hpp"
+#include "pane_lists/list_steps.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shared/notification_apps.hpp"
+#include "pane_lists/notification_apps.hpp"
 
 #include "model/notifications/app_id.hpp"
 #include "prefs/settings_document.hpp"

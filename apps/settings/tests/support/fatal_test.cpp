@@ -1,4 +1,4 @@
-#include "support/fatal.hpp"
+#include "faults/fatal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "model/accessibility/assistive_tools.hpp"
 #include "model/appearance/appearance_choices.hpp"
 #include "rows/setting_rows.hpp"
-#include "section_resources/accessibility_resource.hpp"
+#include "section_nodes/accessibility_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/support.hpp>

@@ -3,7 +3,7 @@
 #include "actions/section_open.hpp"
 #include "panes/accounts/account_rows.hpp"
 #include "rows/setting_rows.hpp"
-#include "section_resources/external_accounts_resource.hpp"
+#include "section_nodes/external_accounts_resource.hpp"
 
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/text_input.hpp>

@@ -1,7 +1,7 @@
 #include "panes/accounts/account_rows.hpp"
 
-#include "section_resources/external_accounts_resource.hpp"
-#include "shared/list_steps.hpp"
+#include "pane_lists/list_steps.hpp"
+#include "section_nodes/external_accounts_resource.hpp"
 
 #include <limits>
 #include <utility>

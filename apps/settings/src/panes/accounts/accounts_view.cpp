@@ -10,7 +10,7 @@
 #include "actions/section_open.hpp"
 #include "rows/setting_rows.hpp"
 #include "rows/text_roles.hpp"
-#include "section_resources/external_accounts_resource.hpp"
+#include "section_nodes/external_accounts_resource.hpp"
 
 #include <kavo_ui/theme.hpp>
 #include <kavo_ui/widgets/row_column.hpp>

@@ -7,7 +7,7 @@
 #include "panes/agent_models/model_card.hpp"
 #include "panes/agent_models/provider_card.hpp"
 #include "panes/agent_models/recommendation_card.hpp"
-#include "section_resources/agent_models_resource.hpp"
+#include "section_nodes/agent_models_resource.hpp"
 
 #include "rows/setting_rows.hpp"
 

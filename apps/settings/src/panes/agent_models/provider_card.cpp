@@ -3,7 +3,7 @@
 #include "actions/control_button.hpp"
 #include "panes/agent_models/model_widgets.hpp"
 #include "rows/secret_field.hpp"
-#include "section_resources/agent_models_resource.hpp"
+#include "section_nodes/agent_models_resource.hpp"
 #include "text/unicode_text.hpp"
 
 #include <kavo_model_gateway/model_gateway.hpp>

@@ -6,10 +6,10 @@
 #include "panes/audio/audio_keys.hpp"
 #include "panes/audio/audio_pane.hpp"
 
+#include "faults/fatal.hpp"
 #include "rows/setting_rows.hpp"
-#include "section_resources/section_nodes.hpp"
-#include "section_resources/sound_resource.hpp"
-#include "support/fatal.hpp"
+#include "section_nodes/section_nodes.hpp"
+#include "section_nodes/sound_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/slider.hpp>

@@ -3,7 +3,7 @@
 // device list, shared by the device choosers and the stream routes.
 
 #include "panes/audio/audio_tool.hpp"
-#include "section_resources/audio_decoders.hpp"
+#include "section_nodes/audio_decoders.hpp"
 
 #include <vector>
 

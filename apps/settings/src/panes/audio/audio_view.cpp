@@ -9,9 +9,9 @@
 #include "panes/audio/audio_pane.hpp"
 #include "panes/audio/audio_stream_card.hpp"
 
+#include "faults/fatal.hpp"
 #include "rows/setting_rows.hpp"
-#include "section_resources/sound_resource.hpp"
-#include "support/fatal.hpp"
+#include "section_nodes/sound_resource.hpp"
 
 #include "text/percent.hpp"
 
@@ -23,7 +23,7 @@
 #include <kavo_ui/widgets/text.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
-#include "section_resources/section_nodes.hpp"
+#include "section_nodes/section_nodes.hpp"
 
 #include <algorithm>
 

@@ -6,9 +6,9 @@
 #include "panes/bluetooth/bluetooth_keys.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 
+#include "faults/fatal.hpp"
 #include "rows/setting_rows.hpp"
-#include "section_resources/bluetooth_resource.hpp"
-#include "support/fatal.hpp"
+#include "section_nodes/bluetooth_resource.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/row_column.hpp>

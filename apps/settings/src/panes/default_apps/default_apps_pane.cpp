@@ -2,8 +2,8 @@
 
 #include "actions/action_contexts.hpp"
 #include "actions/setting_dispatch.hpp"
-#include "shared/default_app_candidates.hpp"
-#include "shared/list_orders.hpp"
+#include "pane_lists/default_app_candidates.hpp"
+#include "pane_lists/list_orders.hpp"
 
 #include <kavo_ui/event.hpp>
 #include <logging/log.hpp>

@@ -2,7 +2,7 @@
 
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
-#include "shared/default_app_candidates.hpp"
+#include "pane_lists/default_app_candidates.hpp"
 
 #include <logging/log.hpp>
 

@@ -2,8 +2,8 @@
 
 #include "actions/control_button.hpp"
 #include "actions/state_values.hpp"
+#include "pane_lists/default_app_candidates.hpp"
 #include "rows/setting_rows.hpp"
-#include "shared/default_app_candidates.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>

@@ -1,7 +1,7 @@
 #include "panes/device_mesh/continuity_cards.hpp"
 
 #include "panes/device_mesh/mesh_controls.hpp"
-#include "section_resources/device_mesh_resource.hpp"
+#include "section_nodes/device_mesh_resource.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // approval of what it found through the privileged home-peer tool, as a
 // personal device of this identity or as a home server.
 
-#include "shared/list_orders.hpp"
+#include "pane_lists/list_orders.hpp"
 
 #include <kavo_relay/relay_config.hpp>
 

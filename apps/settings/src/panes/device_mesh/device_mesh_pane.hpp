@@ -12,6 +12,7 @@
 // pane works on the document the frame passes to `sync`.
 
 #include "cells/settings_cells.hpp"
+#include "pane_lists/list_orders.hpp"
 #include "panes/device_mesh/continuity_privacy.hpp"
 #include "panes/device_mesh/device_mesh_pairing.hpp"
 #include "panes/device_mesh/home_peers.hpp"
@@ -19,7 +20,6 @@
 #include "panes/device_mesh/roaming_card.hpp"
 #include "panes/device_mesh/trusted_devices_card.hpp"
 #include "panes/frame/pane_frame.hpp"
-#include "shared/list_orders.hpp"
 
 #include <bounded_command/bounded_command.hpp>
 #include <kavo_relay/relay_config.hpp>

@@ -2,7 +2,7 @@
 // How each request changes the relay configuration. Every change returns
 // the text of its failure, and a failed one changes nothing.
 
-#include "shared/list_orders.hpp"
+#include "pane_lists/list_orders.hpp"
 
 #include <kavo_relay/relay_config.hpp>
 

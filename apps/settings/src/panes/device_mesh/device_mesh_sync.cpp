@@ -4,10 +4,10 @@
 #include "panes/device_mesh/device_mesh_pane.hpp"
 
 #include "actions/state_values.hpp"
+#include "model/unix_time.hpp"
 #include "panes/device_mesh/continuity_cards.hpp"
 #include "panes/device_mesh/device_mesh_requests.hpp"
 #include "panes/device_mesh/home_peer_card.hpp"
-#include "support/unix_time.hpp"
 
 #include <widget/wake_cell.hpp>
 

@@ -13,7 +13,7 @@
 #include "panes/device_mesh/roaming_card.hpp"
 #include "panes/device_mesh/trusted_devices_card.hpp"
 #include "rows/setting_rows.hpp"
-#include "section_resources/device_mesh_resource.hpp"
+#include "section_nodes/device_mesh_resource.hpp"
 
 #include <algorithm>
 #include <array>

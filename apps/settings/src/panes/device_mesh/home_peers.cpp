@@ -3,10 +3,10 @@
 
 #include "panes/device_mesh/home_peers.hpp"
 
+#include "faults/unreadable_file.hpp"
 #include "identity/identity_root.hpp"
 #include "panes/device_mesh/device_mesh_apply.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
-#include "support/unreadable_file.hpp"
 #include "json/record_reader.hpp"
 
 #include <atomic_file/atomic_file.hpp>

@@ -1,6 +1,6 @@
 #include "panes/device_mesh/mesh_controls.hpp"
 
-#include "section_resources/device_mesh_resource.hpp"
+#include "section_nodes/device_mesh_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/support.hpp>

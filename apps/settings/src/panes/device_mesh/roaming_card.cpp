@@ -1,6 +1,6 @@
 #include "panes/device_mesh/roaming_card.hpp"
 
-#include "support/unreadable_file.hpp"
+#include "faults/unreadable_file.hpp"
 
 #include <algorithm>
 

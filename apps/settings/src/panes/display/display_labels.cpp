@@ -2,7 +2,7 @@
 
 #include "model/display/display_choices.hpp"
 #include "model/nearest_option.hpp"
-#include "shared/list_steps.hpp"
+#include "pane_lists/list_steps.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "panes/display/display_pane.hpp"
 
 #include "model/display/display_choices.hpp"
-#include "shared/list_steps.hpp"
+#include "pane_lists/list_steps.hpp"
 
 namespace settings::panes {
 namespace {

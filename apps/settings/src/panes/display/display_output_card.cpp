@@ -1,13 +1,13 @@
 #include "panes/display/display_output_card.hpp"
 
+#include "faults/fatal.hpp"
 #include "model/display/display_choices.hpp"
+#include "pane_lists/list_steps.hpp"
 #include "panes/display/display_keys.hpp"
 #include "panes/display/display_labels.hpp"
 #include "panes/display/display_pane.hpp"
 #include "panes/display/display_staging.hpp"
-#include "section_resources/displays_resource.hpp"
-#include "shared/list_steps.hpp"
-#include "support/fatal.hpp"
+#include "section_nodes/displays_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/toggle.hpp>

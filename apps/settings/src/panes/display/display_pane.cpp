@@ -6,8 +6,8 @@
 
 #include "operations/operation_json.hpp"
 #include "operations/operation_text.hpp"
+#include "pane_lists/list_orders.hpp"
 #include "prefs/settings_document.hpp"
-#include "shared/list_orders.hpp"
 
 #include <settings_store/display_snapshot.hpp>
 

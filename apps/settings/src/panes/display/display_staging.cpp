@@ -7,10 +7,10 @@
 #include "actions/state_values.hpp"
 #include "model/display/arrangement_choices.hpp"
 #include "model/display/display_choices.hpp"
+#include "pane_lists/list_steps.hpp"
 #include "panes/display/display_keys.hpp"
 #include "panes/display/display_labels.hpp"
 #include "panes/display/display_pane.hpp"
-#include "shared/list_steps.hpp"
 
 #include <logging/log.hpp>
 

@@ -1,8 +1,8 @@
 #include "panes/display/display_transaction_card.hpp"
 
+#include "faults/fatal.hpp"
 #include "panes/display/display_keys.hpp"
-#include "section_resources/displays_resource.hpp"
-#include "support/fatal.hpp"
+#include "section_nodes/displays_resource.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 

@@ -7,10 +7,10 @@
 #include "panes/display/display_pane.hpp"
 #include "panes/display/display_transaction_card.hpp"
 
+#include "faults/fatal.hpp"
 #include "model/display/display_choices.hpp"
 #include "rows/setting_rows.hpp"
-#include "section_resources/displays_resource.hpp"
-#include "support/fatal.hpp"
+#include "section_nodes/displays_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/slider.hpp>

@@ -1,7 +1,7 @@
 #include "panes/frame/pane_frame.hpp"
 
 #include "actions/state_values.hpp"
-#include "support/fatal.hpp"
+#include "faults/fatal.hpp"
 
 #include <kavo_ui/event_dispatch.hpp>
 #include <kavo_ui/widgets/support.hpp>

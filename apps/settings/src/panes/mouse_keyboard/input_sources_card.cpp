@@ -1,8 +1,8 @@
 #include "panes/mouse_keyboard/input_sources_card.hpp"
 
+#include "faults/fatal.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_controls.hpp"
-#include "section_resources/mouse_keyboard_bindings.hpp"
-#include "support/fatal.hpp"
+#include "section_nodes/mouse_keyboard_bindings.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/row_column.hpp>

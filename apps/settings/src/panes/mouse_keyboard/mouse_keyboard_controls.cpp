@@ -1,7 +1,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_controls.hpp"
 
-#include "section_resources/mouse_keyboard_bindings.hpp"
-#include "support/fatal.hpp"
+#include "faults/fatal.hpp"
+#include "section_nodes/mouse_keyboard_bindings.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/slider.hpp>

@@ -8,7 +8,7 @@
 
 #include "input_sources/input_choices.hpp"
 #include "prefs/settings_document.hpp"
-#include "section_resources/mouse_keyboard_resource.hpp"
+#include "section_nodes/mouse_keyboard_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/support.hpp>

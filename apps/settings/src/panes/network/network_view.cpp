@@ -7,7 +7,7 @@
 #include "panes/network/network_pane.hpp"
 
 #include "panes/network/network_widgets.hpp"
-#include "section_resources/network_resource.hpp"
+#include "section_nodes/network_resource.hpp"
 
 #include <algorithm>
 #include <array>

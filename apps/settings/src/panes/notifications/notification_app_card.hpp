@@ -2,9 +2,9 @@
 // One listed application's card of notification rules: its verified id, its
 // six switches, its temporary mute and what its effective choice does.
 
+#include "pane_lists/list_orders.hpp"
 #include "prefs/preference_records.hpp"
 #include "rows/setting_rows.hpp"
-#include "shared/list_orders.hpp"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "panes/notifications/notifications_pane.hpp"
 
 #include "model/notifications/focus_choices.hpp"
+#include "pane_lists/list_steps.hpp"
+#include "pane_lists/notification_apps.hpp"
 #include "prefs/settings_document.hpp"
-#include "shared/list_steps.hpp"
-#include "shared/notification_apps.hpp"
 
 namespace settings::panes {
 

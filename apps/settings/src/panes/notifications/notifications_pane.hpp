@@ -5,9 +5,9 @@
 // ".edit"; the pane sends an edit as SetSetting, takes a value set from
 // outside, and writes its record when it changed.
 
+#include "pane_lists/list_orders.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "prefs/preference_records.hpp"
-#include "shared/list_orders.hpp"
 
 #include <media/notification_sound.hpp>
 

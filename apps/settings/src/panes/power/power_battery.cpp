@@ -2,8 +2,8 @@
 
 #include "panes/power/power_keys.hpp"
 
-#include "section_resources/power_resource.hpp"
-#include "support/fatal.hpp"
+#include "faults/fatal.hpp"
+#include "section_nodes/power_resource.hpp"
 
 #include <kavo_ui/theme.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>

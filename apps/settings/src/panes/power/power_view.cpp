@@ -6,10 +6,10 @@
 #include "panes/power/power_pane.hpp"
 #include "panes/power/power_profiles.hpp"
 
+#include "faults/fatal.hpp"
 #include "model/power/power_choices.hpp"
 #include "rows/setting_rows.hpp"
-#include "section_resources/power_resource.hpp"
-#include "support/fatal.hpp"
+#include "section_nodes/power_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/toggle.hpp>

@@ -1,6 +1,6 @@
 #include "panes/privacy/workspace_access.hpp"
 
-#include "shared/list_orders.hpp"
+#include "pane_lists/list_orders.hpp"
 #include "text/file_text.hpp"
 #include "text/unicode_text.hpp"
 

@@ -5,9 +5,9 @@
 #include "panes/time_date/time_date_pane.hpp"
 #include "panes/time_date/time_zone_map.hpp"
 
+#include "faults/fatal.hpp"
 #include "rows/setting_rows.hpp"
-#include "section_resources/time_date_resource.hpp"
-#include "support/fatal.hpp"
+#include "section_nodes/time_date_resource.hpp"
 
 #include <kavo_ui/wake.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>

@@ -1,6 +1,6 @@
 #include "panes/time_date/zone_table.hpp"
 
-#include "shared/list_orders.hpp"
+#include "pane_lists/list_orders.hpp"
 #include "text/unicode_text.hpp"
 
 #include <stored_file/stored_file.hpp>

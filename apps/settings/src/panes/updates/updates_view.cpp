@@ -6,9 +6,9 @@
 #include "panes/updates/updates_controls.hpp"
 #include "panes/updates/updates_firmware_view.hpp"
 
+#include "faults/fatal.hpp"
 #include "rows/setting_rows.hpp"
-#include "section_resources/updates_resource.hpp"
-#include "support/fatal.hpp"
+#include "section_nodes/updates_resource.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>

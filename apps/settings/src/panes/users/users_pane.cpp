@@ -1,6 +1,6 @@
 #include "panes/users/users_pane.hpp"
 
-#include "support/unreadable_file.hpp"
+#include "faults/unreadable_file.hpp"
 
 #include <algorithm>
 #include <tuple>

@@ -3,7 +3,7 @@
 
 #include "panes/accounts/account_rows.hpp"
 #include "panes/accounts/accounts_pane.hpp"
-#include "section_resources/external_accounts_resource.hpp"
+#include "section_nodes/external_accounts_resource.hpp"
 
 #include <accounts/accounts_store.hpp>
 #include <accounts/config_root.hpp>

@@ -6,7 +6,7 @@
 
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
-#include "shared/default_app_candidates.hpp"
+#include "pane_lists/default_app_candidates.hpp"
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>

@@ -2,7 +2,7 @@
 
 #include "panes/device_mesh/continuity_cards.hpp"
 
-#include "section_resources/device_mesh_resource.hpp"
+#include "section_nodes/device_mesh_resource.hpp"
 
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/widgets/toggle.hpp>

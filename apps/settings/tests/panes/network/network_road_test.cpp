@@ -6,7 +6,7 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
-#include "section_resources/network_resource.hpp"
+#include "section_nodes/network_resource.hpp"
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/workers.hpp>

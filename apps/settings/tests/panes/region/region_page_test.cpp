@@ -7,7 +7,7 @@
 #include "page_texts.hpp"
 #include "panes/region/region_pane.hpp"
 #include "prefs/settings_document.hpp"
-#include "section_resources/time_date_resource.hpp"
+#include "section_nodes/time_date_resource.hpp"
 
 #include <kavo_test/drawn_text.hpp>
 #include <kavo_test/operation_road.hpp>

@@ -5,7 +5,7 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>

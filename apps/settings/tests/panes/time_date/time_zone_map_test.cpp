@@ -2,7 +2,7 @@
 // which dot a click or a key chooses, what it queues, and what it draws.
 
 #include "panes/time_date/time_zone_map.hpp"
-#include "section_resources/time_date_resource.hpp"
+#include "section_nodes/time_date_resource.hpp"
 
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/paint.hpp>

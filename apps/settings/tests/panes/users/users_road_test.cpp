@@ -4,8 +4,8 @@
 
 #include "users_fixture.hpp"
 
-#include "resources/section_resource.hpp"
-#include "section_resources/users_resource.hpp"
+#include "resource_tree/section_resource.hpp"
+#include "section_nodes/users_resource.hpp"
 
 #include "state/local_state.hpp"
 
