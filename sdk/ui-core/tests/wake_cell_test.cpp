@@ -90,6 +90,20 @@ TEST(WakeCell, TakingARequestLeavesNoneBehind) {
   EXPECT_EQ(generation_of(cell), 2U);
 }
 
+TEST(WakeCell, ARefusedTakeLeavesTheRequestForTheNextTake) {
+  WakeCell<std::optional<std::string>> cell(std::nullopt);
+  cell.publish("open network");
+  auto refusing = std::make_shared<Refusing>();
+  cell.state()->wake = WakeHandle(refusing);
+
+  EXPECT_EQ(kavo_ui::take(cell), std::nullopt) << "a request is only carried out once it is taken";
+  EXPECT_EQ(cell.snapshot(), "open network");
+
+  cell.state()->wake = WakeHandle();
+  EXPECT_EQ(kavo_ui::take(cell), "open network");
+  EXPECT_EQ(cell.snapshot(), std::nullopt);
+}
+
 // A value whose assignment or copy throws on demand.
 struct Fragile {
   int value = 0;

@@ -21,6 +21,16 @@ std::string string_seed(const kavo_ui::StateDocument& document, kavo_ui::ObjId o
   return text == nullptr ? std::string() : *text;
 }
 
+// Whether the key holds the boolean true: a press that waits.
+bool flag_set(const kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
+  auto found = document.get(object, key);
+  if (!found || !found->has_value()) {
+    return false;
+  }
+  const kavo_ui::ScalarValue* scalar = (*found)->scalar();
+  return scalar != nullptr && scalar->as_bool() == std::optional<bool>(true);
+}
+
 } // namespace
 
 kavo_ui::ObjId seed_text_field(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
@@ -50,12 +60,7 @@ void put_text_object(kavo_ui::StateDocument& document, std::string_view key, std
 }
 
 bool take_state_flag(kavo_ui::StateDocument& document, kavo_ui::ObjId object, std::string_view key) {
-  auto found = document.get(object, key);
-  if (!found || !found->has_value()) {
-    return false;
-  }
-  const kavo_ui::ScalarValue* scalar = (*found)->scalar();
-  if (scalar == nullptr || scalar->as_bool() != std::optional<bool>(true)) {
+  if (!flag_set(document, object, key)) {
     return false;
   }
   (void)document.put(object, key, kavo_ui::ScalarValue(false));
@@ -64,6 +69,10 @@ bool take_state_flag(kavo_ui::StateDocument& document, kavo_ui::ObjId object, st
 
 bool take_state_flag(kavo_ui::StateDocument& document, std::string_view key) {
   return take_state_flag(document, kavo_ui::ObjId::root(), key);
+}
+
+bool peek_state_flag(const kavo_ui::StateDocument& document, std::string_view key) {
+  return flag_set(document, kavo_ui::ObjId::root(), key);
 }
 
 } // namespace settings

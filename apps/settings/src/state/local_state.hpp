@@ -30,4 +30,9 @@ bool take_state_flag(kavo_ui::StateDocument& document, kavo_ui::ObjId object, st
 // The same on the root map, where the panes keep their buttons.
 bool take_state_flag(kavo_ui::StateDocument& document, std::string_view key);
 
+// Whether a press waits at the key of the root map (the boolean true there),
+// without consuming it: for a press that is taken later, once what it
+// starts can run.
+bool peek_state_flag(const kavo_ui::StateDocument& document, std::string_view key);
+
 } // namespace settings

@@ -60,10 +60,12 @@ private:
 
 // Takes a request out of a cell of optional values: a snapshot, and when it
 // holds something, none published back before the caller acts on the copy.
+// When that publication is refused nothing is taken: the request stays in
+// the cell for the next take, so it is carried out once.
 template <class T> std::optional<T> take(const WakeCell<std::optional<T>>& cell) {
   std::optional<T> request = cell.snapshot();
-  if (request) {
-    cell.publish(std::nullopt);
+  if (!request || !cell.publish(std::nullopt)) {
+    return std::nullopt;
   }
   return request;
 }

@@ -101,8 +101,7 @@ void AccountsPane::start_edit(std::string_view id) {
 }
 
 void AccountsPane::serve_command(StateDocument& document) {
-  auto command = commands.snapshot();
-  commands.publish(std::nullopt);
+  auto command = kavo_ui::take(commands);
   if (!command) {
     return;
   }
@@ -353,7 +352,7 @@ void AccountsPane::serve_removal_requests(StateDocument& document) {
 std::vector<std::string> AccountsPane::pressed_removal_keys(const StateDocument& document) const {
   std::vector<std::string> pressed;
   auto note = [&](std::string key) {
-    if (state_doc_bool(document, kavo_ui::ObjId::root(), key)) {
+    if (peek_state_flag(document, key)) {
       pressed.push_back(std::move(key));
     }
   };

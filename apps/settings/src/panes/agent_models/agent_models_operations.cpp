@@ -25,10 +25,6 @@ constexpr std::string_view install_failed = "Installation could not start: ";
 constexpr std::string_view release_not_offered = "That model release is not offered on this device.";
 constexpr std::string_view model_not_available = "That local model is not available for this action.";
 
-bool pressed(const kavo_ui::StateDocument& document, std::string_view key) {
-  return state_doc_bool(document, kavo_ui::ObjId::root(), key);
-}
-
 const InstalledLocalModel* find_model(const LocalModelSnapshot& snapshot, std::string_view id) {
   auto found = std::ranges::find_if(snapshot.models, [&](const auto& model) { return model.package.id == id; });
   return found == snapshot.models.end() ? nullptr : &*found;
@@ -238,7 +234,7 @@ void AgentModelsPane::settle_taken_request(kavo_ui::StateDocument& document) {
     return;
   }
   const auto key = request_key(*taken_request);
-  if (!pressed(document, key)) {
+  if (!peek_state_flag(document, key)) {
     taken_request.reset();
     return;
   }

@@ -8,6 +8,7 @@
 #include "panes/device_mesh/continuity_cards.hpp"
 #include "panes/device_mesh/device_mesh_requests.hpp"
 #include "panes/device_mesh/home_peer_card.hpp"
+#include "state/local_state.hpp"
 
 #include <widget/wake_cell.hpp>
 
@@ -56,8 +57,7 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
 void DeviceMeshPane::take_pairing_presses(kavo_ui::StateDocument& document) {
   for (const auto& [key, personal] :
        {std::pair{approve_enrollment_key, false}, std::pair{approve_personal_device_key, true}}) {
-    if (state_bool_at(document, key) == true) {
-      put_state(document, key, false);
+    if (take_state_flag(document, key)) {
       start_pairing(personal);
     }
   }

@@ -3,6 +3,7 @@
 #include "actions/state_values.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/device_mesh/mesh_controls.hpp"
+#include "state/local_state.hpp"
 #include "text/unicode_text.hpp"
 
 #include <kavo_relay/home_peer.hpp>
@@ -18,10 +19,6 @@ using kavo_ui::boxed;
 WidgetBox peer_button(std::string_view field, const HomePeerRegistration& peer, std::string_view label) {
   const auto key = home_peer_key(field, peer.device_node_id);
   return boxed(kavo_ui::Button(key, std::string(label), key));
-}
-
-bool pressed(const kavo_ui::StateDocument& document, const std::string& key) {
-  return state_bool_at(document, key) == true;
 }
 
 } // namespace
@@ -49,28 +46,22 @@ void DeviceMeshPane::take_home_peer_presses(kavo_ui::StateDocument& document) {
   for (const auto& peer : peers) {
     const auto& node = peer.device_node_id;
     const auto rename_key = home_peer_key(home_peer_field::rename, node);
-    if (pressed(document, rename_key) && !admin_command) {
-      put_state(document, rename_key, false);
+    if (!admin_command && take_state_flag(document, rename_key)) {
       auto name = state_text_at(document, home_peer_key(home_peer_field::name, node));
       if (name && kavo_relay::home_peer::valid_home_peer_label(*name)) {
         run_relay_admin(peer, home_peer_command::rename, std::string(trim_white_space(*name)));
       }
     }
     const auto cancel_key = home_peer_key(home_peer_field::cancel_remove, node);
-    if (pressed(document, cancel_key)) {
-      put_state(document, cancel_key, false);
+    if (take_state_flag(document, cancel_key)) {
       remove_pending.erase(node);
       request_rebuild();
     }
     const auto remove_key = home_peer_key(home_peer_field::remove, node);
-    if (!pressed(document, remove_key)) {
-      continue;
-    }
     const bool confirming = remove_pending.contains(node);
-    if (confirming && admin_command) {
+    if ((confirming && admin_command) || !take_state_flag(document, remove_key)) {
       continue;
     }
-    put_state(document, remove_key, false);
     if (confirming) {
       remove_pending.erase(node);
       run_relay_admin(peer, home_peer_command::remove, std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "actions/state_values.hpp"
 #include "identity/device_fleet.hpp"
+#include "state/local_state.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -29,15 +30,6 @@ RevocationReason reason_from(const std::optional<std::string>& text) {
     return RevocationReason::Compromised;
   }
   return RevocationReason::Retired;
-}
-
-// Reads a press and writes it back unpressed.
-bool take_press(kavo_ui::StateDocument& document, const std::string& key) {
-  if (state_bool_at(document, key) != true) {
-    return false;
-  }
-  put_state(document, key, false);
-  return true;
 }
 
 void revoke(kavo_ui::StateDocument& document,
@@ -149,11 +141,11 @@ bool take_device_presses(kavo_ui::StateDocument& document,
   const auto devices = trusted.devices;
   for (const auto& device : devices) {
     const auto& key = device.device_public_key;
-    if (take_press(document, personal_device_key(cancel_field, key))) {
+    if (take_state_flag(document, personal_device_key(cancel_field, key))) {
       trusted.revoke_pending.erase(key);
       changed = true;
     }
-    if (!take_press(document, personal_device_key(revoke_field, key))) {
+    if (!take_state_flag(document, personal_device_key(revoke_field, key))) {
       continue;
     }
     if (trusted.revoke_pending.erase(key) > 0) {

@@ -6,6 +6,7 @@
 #include "actions/state_values.hpp"
 #include "panes/display/display_keys.hpp"
 #include "panes/display/display_pane.hpp"
+#include "state/local_state.hpp"
 
 #include <logging/log.hpp>
 
@@ -28,15 +29,6 @@ constexpr std::string_view applied_message =
 constexpr std::string_view kept_message = "Display changes kept.";
 constexpr std::string_view reverted_message = "Display changes reverted.";
 constexpr std::string_view rejected_message = "Display configuration was rejected.";
-
-// Reads a transaction button and writes it back off.
-bool take_press(StateDocument& document, std::string_view key) {
-  if (state_bool_at(document, key) != true) {
-    return false;
-  }
-  put_state(document, key, false);
-  return true;
-}
 
 template <class T> bool runs(const std::optional<DisplayOperation>& running) {
   return running && std::holds_alternative<T>(*running);
@@ -76,13 +68,13 @@ void DisplayPane::forget_finished_call() {
 }
 
 void DisplayPane::handle_transaction(StateDocument& document) {
-  if (take_press(document, keys::apply) && first_call_for_running()) {
+  if (take_state_flag(document, keys::apply) && first_call_for_running()) {
     request_transaction();
   }
-  if (take_press(document, keys::keep) && first_call_for_running()) {
+  if (take_state_flag(document, keys::keep) && first_call_for_running()) {
     answer_transaction(true);
   }
-  if (take_press(document, keys::revert) && first_call_for_running()) {
+  if (take_state_flag(document, keys::revert) && first_call_for_running()) {
     answer_transaction(false);
   }
 }

@@ -160,9 +160,8 @@ void UsersPane::take_identity_presses(kavo_ui::StateDocument& document) {
 }
 
 bool UsersPane::press_waiting(const kavo_ui::StateDocument& document) const {
-  const auto root = kavo_ui::ObjId::root();
   for (auto key : {keys::add_user, keys::form_cancel, keys::form_save}) {
-    if (state_doc_bool(document, root, key)) {
+    if (peek_state_flag(document, key)) {
       return true;
     }
   }
@@ -171,7 +170,7 @@ bool UsersPane::press_waiting(const kavo_ui::StateDocument& document) const {
                             keys::identity_remove(identity.id),
                             keys::identity_confirm_remove(identity.id),
                             keys::identity_protect(identity.id)}) {
-      if (state_doc_bool(document, root, key)) {
+      if (peek_state_flag(document, key)) {
         return true;
       }
     }
@@ -182,7 +181,7 @@ bool UsersPane::press_waiting(const kavo_ui::StateDocument& document) const {
                             keys::remove(user.login),
                             keys::confirm_remove(user.login),
                             keys::confirm_remove_keep(user.login)}) {
-      if (state_doc_bool(document, root, key)) {
+      if (peek_state_flag(document, key)) {
         return true;
       }
     }
