@@ -12,6 +12,7 @@ using kavo_ui::ObjId;
 using kavo_ui::ObjType;
 using kavo_ui::ScalarValue;
 using kavo_ui::StateDocument;
+using settings::peek_state_flag;
 using settings::seed_text_field;
 using settings::take_state_flag;
 
@@ -116,6 +117,18 @@ TEST(PutStateIfChanged, ConsumesASetFlagExactlyOnce) {
   EXPECT_TRUE(take_state_flag(document, flag));
 }
 
+TEST(PutStateIfChanged, PeekingLeavesThePressForItsTake) {
+  StateDocument document;
+  (void)document.put(ObjId::root(), flag, true);
+  const auto changes = document.change_count();
+
+  EXPECT_TRUE(peek_state_flag(document, flag));
+  EXPECT_TRUE(peek_state_flag(document, flag));
+  EXPECT_EQ(document.change_count(), changes);
+  EXPECT_TRUE(take_state_flag(document, flag));
+  EXPECT_FALSE(peek_state_flag(document, flag));
+}
+
 struct UnsetCase {
   std::string name;
   std::function<void(StateDocument&)> prepare;
@@ -141,6 +154,7 @@ TEST(PutStateIfChanged, AnswersFalseAndWritesNothingForAnythingButTrue) {
     auto before = value_at(document, ObjId::root(), flag);
     auto changes = document.change_count();
 
+    EXPECT_FALSE(peek_state_flag(document, flag));
     EXPECT_FALSE(take_state_flag(document, flag));
     EXPECT_EQ(value_at(document, ObjId::root(), flag), before);
     EXPECT_EQ(document.change_count(), changes);
