@@ -35,7 +35,7 @@ Reconciled<bool> reconcile_toggle_edit(kavo_ui::ActionHost& host,
   }
   if (pending != recorded) {
     dispatch_setting_action(host, document, settings_action::set_bool(key, pending));
-    return {pending, true};
+    return {pending, true, true};
   }
   return {stored, false};
 }
@@ -54,7 +54,7 @@ Reconciled<std::string> reconcile_choice_edit(kavo_ui::ActionHost& host,
   }
   if (pending != recorded) {
     dispatch_setting_action(host, document, settings_action::set_text(key, pending));
-    return {std::move(pending), true};
+    return {std::move(pending), true, true};
   }
   return {stored, false};
 }

@@ -17,6 +17,9 @@ namespace settings {
 template <class T> struct Reconciled {
   T value;
   bool edited = false;
+  // The edit is the control's own, recorded just now by the dispatched
+  // set-setting (a pane that stores it at the next frame asks for one).
+  bool dispatched = false;
 };
 
 // Writes the value under the key and under its ".edit" key, so the control

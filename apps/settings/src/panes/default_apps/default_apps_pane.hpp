@@ -53,7 +53,6 @@ private:
   std::optional<std::string> personal_label(const desktop_policy::defaults::ResourceKind& kind) const;
   void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
   void save();
-  std::vector<std::optional<std::string>> pending_choices(const kavo_ui::StateDocument& document) const;
 
   std::vector<desktop_policy::defaults::AppCandidate> candidates;
   std::vector<desktop_policy::defaults::ResourceKind> kinds;

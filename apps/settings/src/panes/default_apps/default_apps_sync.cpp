@@ -1,5 +1,6 @@
 #include "panes/default_apps/default_apps_pane.hpp"
 
+#include "actions/pending_edits.hpp"
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
 #include "pane_lists/default_app_candidates.hpp"
@@ -34,11 +35,7 @@ void PersonalAppsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncConte
     save();
     request_rebuild();
   }
-  const auto choices = pending_choices(document);
-  sync_content(document, context);
-  if (pending_choices(document) != choices) {
-    request_follow_up();
-  }
+  sync_content_and_follow_edits(document, context);
 }
 
 void PersonalAppsPane::publish_resolved(kavo_ui::StateDocument& document) {
@@ -50,7 +47,12 @@ void PersonalAppsPane::publish_resolved(kavo_ui::StateDocument& document) {
     }
     auto found = std::ranges::find(candidates, *resolved, &desktop_policy::defaults::AppCandidate::id);
     if (found != candidates.end()) {
-      dispatch(document, settings_action::set_text(default_apps_control_id(kind), app_candidate_label(*found)));
+      const std::string key = default_apps_control_id(kind);
+      dispatch(document, settings_action::set_text(key, app_candidate_label(*found)));
+      // The dropdown shows the application as its choice.
+      if (!read_state_text(document, kavo_ui::ObjId::root(), edit_control_id(key))) {
+        put_state_string(document, edit_control_id(key), app_candidate_label(*found));
+      }
       // The next frame takes the published choice.
       request_follow_up();
     }
@@ -60,22 +62,22 @@ void PersonalAppsPane::publish_resolved(kavo_ui::StateDocument& document) {
 bool PersonalAppsPane::take_kind(kavo_ui::StateDocument& document, const ResourceKind& kind) {
   const auto root = kavo_ui::ObjId::root();
   const std::string key = default_apps_control_id(kind);
-  const std::string edit_key = edit_control_id(key);
-  const auto recorded = read_state_text(document, root, key);
-  if (!recorded) {
+  if (!read_state_text(document, root, key)) {
+    // Nothing is published for the kind.
     return false;
   }
-  const auto pending = read_state_text(document, root, edit_key);
-  const auto personal = personal_label(kind);
-  if (recorded == personal && pending && pending != recorded) {
+  const auto row = reconcile_choice_edit(action_host, document, root, key, personal_label(kind).value_or(""));
+  if (row.dispatched) {
     // A choice in the dropdown: recorded now, stored at the next frame.
-    dispatch(document, settings_action::set_text(key, *pending));
     request_follow_up();
+    return false;
+  }
+  if (!row.edited) {
     return false;
   }
   const auto handling = candidates_for_kind(candidates, kind);
   auto match = std::ranges::find_if(handling, [&](const desktop_policy::defaults::AppCandidate* candidate) {
-    return app_candidate_label(*candidate) == *recorded;
+    return app_candidate_label(*candidate) == row.value;
   });
   if (match == handling.end()) {
     // A text that names no application of the kind would be copied to the
@@ -83,12 +85,9 @@ bool PersonalAppsPane::take_kind(kavo_ui::StateDocument& document, const Resourc
     // row's own label replaces it, and nothing is taken.
     if (auto shown = shown_label(kind)) {
       put_state_string(document, key, *shown);
-      put_state_string(document, edit_key, *shown);
+      put_state_string(document, edit_control_id(key), *shown);
     }
     return false;
-  }
-  if (pending != recorded) {
-    put_state_string(document, edit_key, *recorded);
   }
   if (defaults.choice(kind) == (*match)->id) {
     return false;
@@ -102,16 +101,6 @@ void PersonalAppsPane::save() {
     logging::warn(
         log_module, "failed to persist default apps", {{"op", "default_apps_save"}, {"error", saved.error()}});
   }
-}
-
-std::vector<std::optional<std::string>>
-PersonalAppsPane::pending_choices(const kavo_ui::StateDocument& document) const {
-  std::vector<std::optional<std::string>> choices;
-  for (const auto& kind : kinds) {
-    choices.push_back(
-        read_state_text(document, kavo_ui::ObjId::root(), edit_control_id(default_apps_control_id(kind))));
-  }
-  return choices;
 }
 
 } // namespace settings::panes

@@ -16,9 +16,7 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace settings::panes {
 
@@ -38,31 +36,18 @@ public:
   const kavo_ui::ActionHost& actions() const { return action_host; }
 
 private:
-  // What reconcile_region_setting makes of one row.
-  struct Reconciled {
-    std::string text;
-    bool changed = false;
-  };
-
   // The whole page, built from the record.
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
   void seed(kavo_ui::StateDocument& document);
   // Takes one row's text into the record; whether the record is dirty.
   bool take_row(kavo_ui::StateDocument& document, LocaleField field);
-  // The text to take for the setting key and whether the row changed: a
-  // value recorded from outside the pane (copied to the pending-edit key so
-  // the dropdown shows it), else a pending choice (dispatched), else the
-  // current label.
-  Reconciled reconcile_region_setting(kavo_ui::StateDocument& document, std::string_view key, std::string_view current);
   // SetSetting under "settings.action" through the pane's action host, on
   // the document of this frame.
   void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
   // Writes the record; when that fails, the stored formats come back on
   // the page and under every row's keys.
   void save(kavo_ui::StateDocument& document);
-  // The pending choices of the six rows.
-  std::vector<std::optional<std::string>> pending_choices(const kavo_ui::StateDocument& document) const;
 
   Locale locale;
   bool interacted = false;

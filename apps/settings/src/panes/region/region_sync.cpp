@@ -1,5 +1,6 @@
 #include "panes/region/region_pane.hpp"
 
+#include "actions/pending_edits.hpp"
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
 #include "panes/frame/save_failure.hpp"
@@ -31,20 +32,9 @@ void RegionPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& co
   if (locale != before) {
     request_rebuild();
   }
-  const auto choices = pending_choices(document);
-  sync_content(document, context);
-  // A dropdown recorded a choice: the next sync takes it, and is asked for.
-  if (pending_choices(document) != choices) {
-    request_follow_up();
-  }
-}
-
-std::vector<std::optional<std::string>> RegionPane::pending_choices(const kavo_ui::StateDocument& document) const {
-  std::vector<std::optional<std::string>> choices;
-  for (auto field : locale_fields) {
-    choices.push_back(read_state_text(document, kavo_ui::ObjId::root(), edit_control_id(locale_setting_key(field))));
-  }
-  return choices;
+  // A dropdown that records a choice now is taken by the next sync, which
+  // is asked for.
+  sync_content_and_follow_edits(document, context);
 }
 
 void RegionPane::seed(kavo_ui::StateDocument& document) {
@@ -62,9 +52,10 @@ void RegionPane::seed(kavo_ui::StateDocument& document) {
 
 bool RegionPane::take_row(kavo_ui::StateDocument& document, LocaleField field) {
   const auto key = locale_setting_key(field);
-  auto [text, changed] = reconcile_region_setting(document, key, locale_label(locale, field));
-  const bool set = adopt_locale_label(locale, field, text);
-  if (changed && text != locale_label(locale, field)) {
+  const std::string current(locale_label(locale, field));
+  const auto row = reconcile_choice_edit(action_host, document, kavo_ui::ObjId::root(), key, current);
+  const bool set = adopt_locale_label(locale, field, row.value);
+  if (row.edited && row.value != locale_label(locale, field)) {
     // A text from outside that is not the label of what the row now holds
     // ("gbp" taken as GBP, or one that names no value) would otherwise count
     // as new at every sync and overwrite the person's next choice in the
@@ -72,24 +63,7 @@ bool RegionPane::take_row(kavo_ui::StateDocument& document, LocaleField field) {
     put_state_string(document, key, locale_label(locale, field));
     put_state_string(document, edit_control_id(key), locale_label(locale, field));
   }
-  return changed || set;
-}
-
-RegionPane::Reconciled
-RegionPane::reconcile_region_setting(kavo_ui::StateDocument& document, std::string_view key, std::string_view current) {
-  const auto root = kavo_ui::ObjId::root();
-  const std::string edit_key = edit_control_id(key);
-  std::string recorded = read_state_text(document, root, key).value_or(std::string(current));
-  std::string pending = read_state_text(document, root, edit_key).value_or(recorded);
-  if (recorded != current) {
-    put_state_string(document, edit_key, recorded);
-    return {std::move(recorded), true};
-  }
-  if (pending != recorded) {
-    dispatch(document, settings_action::set_string(key, pending));
-    return {std::move(pending), true};
-  }
-  return {std::string(current), false};
+  return row.edited || set;
 }
 
 void RegionPane::save(kavo_ui::StateDocument& document) {

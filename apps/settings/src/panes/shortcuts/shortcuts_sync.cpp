@@ -3,6 +3,7 @@
 
 #include "panes/shortcuts/shortcuts_pane.hpp"
 
+#include "actions/pending_edits.hpp"
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
 
@@ -45,27 +46,19 @@ void ShortcutPane::seed(kavo_ui::StateDocument& document) {
 }
 
 void ShortcutPane::sync_navigation(kavo_ui::StateDocument& document) {
-  const std::string edit_key = edit_control_id(vim_mode_key);
-  const bool committed = state_bool_at(document, vim_mode_key).value_or(vim_navigation_seen);
-  const bool edited = state_bool_at(document, edit_key).value_or(committed);
-  if (committed != vim_navigation_seen) {
-    put_state(document, edit_key, kavo_ui::ScalarValue(committed));
-    if (save_navigation(committed)) {
-      vim_navigation_seen = committed;
-      return;
-    }
-    // The switch goes back with the committed value, or the next sync would
-    // take the refused value for the person's own change and try again.
-    put_state(document, edit_key, kavo_ui::ScalarValue(vim_navigation_seen));
-    dispatch(document, settings_action::set_bool(vim_mode_key, vim_navigation_seen));
-  } else if (edited != committed) {
-    if (save_navigation(edited)) {
-      vim_navigation_seen = edited;
-      dispatch(document, settings_action::set_bool(vim_mode_key, edited));
-      return;
-    }
-    put_state(document, edit_key, kavo_ui::ScalarValue(committed));
+  const auto navigation =
+      reconcile_toggle_edit(action_host, document, ObjId::root(), vim_mode_key, vim_navigation_seen);
+  if (!navigation.edited) {
+    return;
   }
+  if (save_navigation(navigation.value)) {
+    vim_navigation_seen = navigation.value;
+    return;
+  }
+  // The switch and the committed value go back, or the next sync would take
+  // the refused value for a new change and try again.
+  put_state(document, edit_control_id(vim_mode_key), kavo_ui::ScalarValue(vim_navigation_seen));
+  dispatch(document, settings_action::set_bool(vim_mode_key, vim_navigation_seen));
 }
 
 bool ShortcutPane::save_navigation(bool on) {

@@ -78,7 +78,6 @@ private:
   // The identity back end's change, or the store's absence as an error.
   IdentityChange change_identity(IdentityChange (IdentityBackend::*change)(std::string_view) const,
                                  std::string_view id) const;
-  bool press_waiting(const kavo_ui::StateDocument& document) const;
   void set_pending_removal(std::optional<std::string> login);
   // Ends a change: publishes its outcome for the request it served (none
   // for a press), shows or clears the error and reads the users again.

@@ -33,14 +33,10 @@ void UsersPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContex
   take_form_presses(document);
   take_user_presses(document);
   take_identity_presses(document);
-  sync_content(document, context);
-  // A press the page recorded just now is taken by the next frame's sync.
-  if (press_waiting(document)) {
-    request_follow_up();
-  }
-  // A changed page is built here, so its buttons read the document before
+  // A press the page records now is taken by the next frame's sync; a
+  // changed page is built here, so its buttons read the document before
   // they are first drawn.
-  build_changed_content(document, context);
+  sync_content_and_follow_edits(document, context);
 }
 
 void UsersPane::take_request() {
@@ -157,36 +153,6 @@ void UsersPane::take_identity_presses(kavo_ui::StateDocument& document) {
       finish_operation(std::nullopt, change_identity(&IdentityBackend::secure_identity, identity.id));
     }
   }
-}
-
-bool UsersPane::press_waiting(const kavo_ui::StateDocument& document) const {
-  for (auto key : {keys::add_user, keys::form_cancel, keys::form_save}) {
-    if (peek_state_flag(document, key)) {
-      return true;
-    }
-  }
-  for (const auto& identity : identities) {
-    for (const auto& key : {keys::identity_activate(identity.id),
-                            keys::identity_remove(identity.id),
-                            keys::identity_confirm_remove(identity.id),
-                            keys::identity_protect(identity.id)}) {
-      if (peek_state_flag(document, key)) {
-        return true;
-      }
-    }
-  }
-  for (const auto& user : users) {
-    for (const auto& key : {keys::role(user.login),
-                            keys::autologin(user.login),
-                            keys::remove(user.login),
-                            keys::confirm_remove(user.login),
-                            keys::confirm_remove_keep(user.login)}) {
-      if (peek_state_flag(document, key)) {
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 void UsersPane::take_user_presses(kavo_ui::StateDocument& document) {
