@@ -76,6 +76,10 @@ WidgetBox card_box(std::string_view title, WidgetBox child) {
   return boxed(kavo_ui::card_surface(title, std::move(child)));
 }
 
+WidgetBox section_card(std::string_view title, std::vector<WidgetBox> rows) {
+  return card_box(title, section_box(std::move(rows)));
+}
+
 WidgetBox card_box_with_description(std::string_view title, WidgetBox description, WidgetBox child) {
   return boxed(kavo_ui::card_surface_with_description(title, std::move(description), std::move(child)));
 }

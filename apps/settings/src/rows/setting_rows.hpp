@@ -63,6 +63,8 @@ WidgetBox section_box_wide(std::vector<WidgetBox> children);
 // a button) stands at the end of the card's title line.
 WidgetBox card_box(std::string_view title, WidgetBox child);
 WidgetBox card_box_with_description(std::string_view title, WidgetBox description, WidgetBox child);
+// A titled card around one section of rows.
+WidgetBox section_card(std::string_view title, std::vector<WidgetBox> rows);
 
 // A badge in one of the theme's named tones (kavo_ui::tone), or in a colour
 // of its own.

@@ -58,6 +58,12 @@ private:
   std::shared_ptr<LocalStateInner<T>> inner;
 };
 
+// A record of its own for one stateful control, shared with no cell: the
+// control starts at `value` and keeps what the person changes.
+template <class T> std::shared_ptr<LocalStateInner<T>> local_state(T value) {
+  return std::make_shared<LocalStateInner<T>>(std::move(value));
+}
+
 // Takes a request out of a cell of optional values: a snapshot, and when it
 // holds something, none published back before the caller acts on the copy.
 // When that publication is refused nothing is taken: the request stays in

@@ -19,10 +19,6 @@ using kavo_ui::boxed;
 // The Displays section's icon in the sidebar.
 constexpr std::uint8_t device_icon = 9;
 
-WidgetBox card(std::string_view title, std::vector<WidgetBox> rows) {
-  return card_box(title, section_box(std::move(rows)));
-}
-
 WidgetBox device_card(const ThisDevice& device) {
   kavo_ui::Column names;
   names.push(boxed(kavo_ui::Text(device.hostname).with_size(20)));
@@ -42,7 +38,7 @@ WidgetBox identity_card(const ThisDevice& device) {
   rows.push_back(value_row("Identity", identity_code(device)));
   rows.push_back(caption_text("This is the identity selected for the current workspace. Apps receive its public "
                               "profile; private signing material stays outside the sandbox."));
-  return card("Workspace identity", std::move(rows));
+  return section_card("Workspace identity", std::move(rows));
 }
 
 WidgetBox backup_card() {
@@ -55,7 +51,7 @@ WidgetBox backup_card() {
     (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::ToolIntent{
         os_actions::tool_intent::kind::identity_backup, std::nullopt, std::nullopt});
   })));
-  return card("Identity backup", std::move(rows));
+  return section_card("Identity backup", std::move(rows));
 }
 
 } // namespace
@@ -70,11 +66,11 @@ std::unique_ptr<kavo_ui::Widget> about_page_content(const ThisDevice& device) {
   system.push_back(value_row("Kernel", device.kernel));
   system.push_back(value_row("Architecture", device.architecture));
   system.push_back(value_row("Uptime", device.uptime));
-  page.push_back(card("System", std::move(system)));
+  page.push_back(section_card("System", std::move(system)));
   std::vector<WidgetBox> hardware;
   hardware.push_back(value_row("Processor", device.processor));
   hardware.push_back(value_row("Memory", device.memory));
-  page.push_back(card("Hardware", std::move(hardware)));
+  page.push_back(section_card("Hardware", std::move(hardware)));
   return section_box_wide(std::move(page));
 }
 

@@ -85,10 +85,6 @@ private:
   kavo_actions::Resource section;
 };
 
-WidgetBox card(std::string_view title, std::vector<WidgetBox> rows) {
-  return card_box(title, section_box(std::move(rows)));
-}
-
 WidgetBox vision_card(const Controls& controls, const AppearancePrefs& appearance, const AccessibilityPrefs& prefs) {
   std::vector<WidgetBox> rows;
   rows.push_back(controls.switch_row(
@@ -110,7 +106,7 @@ WidgetBox vision_card(const Controls& controls, const AppearancePrefs& appearanc
                                      a11y_keys::magnifier,
                                      "magnifier",
                                      magnifier_label(prefs.magnifier_zoom)));
-  return card("Vision", std::move(rows));
+  return section_card("Vision", std::move(rows));
 }
 
 WidgetBox pointer_card(const Controls& controls, const AccessibilityPrefs& prefs) {
@@ -130,7 +126,7 @@ WidgetBox pointer_card(const Controls& controls, const AccessibilityPrefs& prefs
                                      "Use a wider insertion caret in Kavo applications",
                                      a11y_keys::thick_text_caret,
                                      "thick-text-caret"));
-  return card("Pointer", std::move(rows));
+  return section_card("Pointer", std::move(rows));
 }
 
 WidgetBox typing_card(const Controls& controls, const AccessibilityPrefs& prefs, bool keyboard_installed) {
@@ -163,7 +159,7 @@ WidgetBox typing_card(const Controls& controls, const AccessibilityPrefs& prefs,
                                      a11y_keys::switch_scan,
                                      "switch-scan",
                                      switch_scan_label(prefs.switch_scan_ms)));
-  return card("Typing", std::move(rows));
+  return section_card("Typing", std::move(rows));
 }
 
 WidgetBox assistive_card(const Controls& controls,
@@ -195,7 +191,7 @@ WidgetBox assistive_card(const Controls& controls,
                                      "visual-alerts"));
   rows.push_back(value_row("Application focus highlight", "Not yet available for non-Kavo applications"));
   rows.push_back(value_row("Live captions", "Unavailable — no local speech-to-text engine is installed"));
-  return card("More assistive technology", std::move(rows));
+  return section_card("More assistive technology", std::move(rows));
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "panes/audio/audio_keys.hpp"
 #include "panes/audio/audio_pane.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "rows/setting_rows.hpp"
 #include "section_nodes/section_nodes.hpp"
 #include "section_nodes/sound_resource.hpp"
@@ -58,33 +58,30 @@ WidgetBox stream_section(const media::audio::AudioStream& stream,
   for (auto& name : device_names(route_choices)) {
     options.push_back(std::move(name));
   }
-  auto route =
-      audio_stream_route_binding(stream.id, stream.playback, stream.label(), device_option_table(route_choices));
-  if (!route) {
-    fatal(audio_log_module, "visible stream routes form a bounded resource action");
-  }
-  auto volume = audio_stream_volume_binding(stream.id, stream.playback, stream.label());
-  if (!volume) {
-    fatal(audio_log_module, "stream volume is part of its resource contract");
-  }
-  auto mute = audio_stream_mute_binding(stream.id, stream.playback, stream.label());
-  if (!mute) {
-    fatal(audio_log_module, "stream mute is part of its resource contract");
-  }
+  auto route = required_binding(
+      audio_stream_route_binding(stream.id, stream.playback, stream.label(), device_option_table(route_choices)),
+      audio_log_module,
+      "visible stream routes form a bounded resource action");
+  auto volume = required_binding(audio_stream_volume_binding(stream.id, stream.playback, stream.label()),
+                                 audio_log_module,
+                                 "stream volume is part of its resource contract");
+  auto mute = required_binding(audio_stream_mute_binding(stream.id, stream.playback, stream.label()),
+                               audio_log_module,
+                               "stream mute is part of its resource contract");
   std::vector<WidgetBox> rows;
   rows.push_back(described_setting_row_fixed(stream.name,
                                              stream.detail.value_or(""),
                                              boxed(kavo_ui::Dropdown(std::move(options), sink_key)
                                                        .with_id(sink_key + ".dd")
                                                        .with_placeholder(route_label)
-                                                       .on_action(std::move(*route)))));
+                                                       .on_action(std::move(route)))));
   rows.push_back(setting_row("Volume",
                              boxed(kavo_ui::Slider("settings.audio.volume", volume_key)
                                        .with_id(volume_key + ".sl")
-                                       .on_action(std::move(*volume)))));
+                                       .on_action(std::move(volume)))));
   rows.push_back(setting_row(
       "Mute",
-      boxed(kavo_ui::Toggle("settings.audio.mute", muted_key).with_id(muted_key + ".tg").on_action(std::move(*mute)))));
+      boxed(kavo_ui::Toggle("settings.audio.mute", muted_key).with_id(muted_key + ".tg").on_action(std::move(mute)))));
   return section_box(std::move(rows));
 }
 

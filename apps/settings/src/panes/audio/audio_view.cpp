@@ -9,7 +9,7 @@
 #include "panes/audio/audio_pane.hpp"
 #include "panes/audio/audio_stream_card.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "rows/setting_rows.hpp"
 #include "section_nodes/sound_resource.hpp"
 
@@ -65,12 +65,10 @@ constexpr Control input_volume_control = {"settings.audio.input_volume",
 // A slider or a toggle bound to its action of the Sound node.
 template <class ControlWidget, class Binding>
 WidgetBox bound(const Control& control, Binding (*binding_of)(std::string_view), bool enabled = true) {
-  auto binding = binding_of(control.action);
-  if (!binding) {
-    fatal(audio_log_module, control.invariant);
-  }
   ControlWidget built(std::string(control.name), std::string(control.key));
-  built.with_id(control.id).with_enabled(enabled).on_action(std::move(*binding));
+  built.with_id(control.id)
+      .with_enabled(enabled)
+      .on_action(required_binding(binding_of(control.action), audio_log_module, control.invariant));
   return boxed(std::move(built));
 }
 
@@ -85,11 +83,8 @@ WidgetBox toggle(const Control& control, bool enabled = true) {
 // A button that invokes its action of the Sound node.
 WidgetBox
 action_button(std::string_view id, std::string_view label, std::string_view action, std::string_view invariant) {
-  auto binding = sound_action_binding(action);
-  if (!binding) {
-    fatal(audio_log_module, invariant);
-  }
-  return boxed(kavo_ui::Button(std::string(id), std::string(label)).on_action(std::move(*binding)));
+  return boxed(kavo_ui::Button(std::string(id), std::string(label))
+                   .on_action(required_binding(sound_action_binding(action), audio_log_module, invariant)));
 }
 
 // The speaker test button and, while diagnostics are shown, the two tones.
@@ -221,10 +216,9 @@ std::optional<WidgetBox> profile_row(const media::audio::AudioCard& card) {
   for (const auto& [label, index] : table) {
     labels.push_back(label);
   }
-  auto binding = audio_device_profile_binding(card.id, std::move(table));
-  if (!binding) {
-    fatal(audio_log_module, "visible audio profiles form a bounded resource action");
-  }
+  auto binding = required_binding(audio_device_profile_binding(card.id, std::move(table)),
+                                  audio_log_module,
+                                  "visible audio profiles form a bounded resource action");
   std::string placeholder = "Choose a profile";
   if (card.active_profile) {
     auto active = std::ranges::find(card.profiles, *card.active_profile, &media::audio::AudioProfile::index);
@@ -238,7 +232,7 @@ std::optional<WidgetBox> profile_row(const media::audio::AudioCard& card) {
                                      boxed(kavo_ui::Dropdown(std::move(labels), key)
                                                .with_id("audio.profile." + std::to_string(card.id))
                                                .with_placeholder(placeholder)
-                                               .on_action(std::move(*binding))));
+                                               .on_action(std::move(binding))));
 }
 
 } // namespace

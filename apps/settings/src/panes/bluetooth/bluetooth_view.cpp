@@ -6,7 +6,7 @@
 #include "panes/bluetooth/bluetooth_keys.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "rows/setting_rows.hpp"
 #include "section_nodes/bluetooth_resource.hpp"
 
@@ -33,11 +33,9 @@ WidgetBox toolbar(const BluetoothPane& pane) {
 WidgetBox power_switch() {
   kavo_ui::Toggle toggle("settings.bluetooth.toggle", std::string(keys::enabled));
   toggle.with_id("bluetooth.toggle");
-  auto binding = bluetooth_toggle_binding("bluetooth");
-  if (!binding) {
-    fatal("settings::panes::bluetooth", "Bluetooth power action is part of the static resource contract");
-  }
-  toggle.on_action(std::move(*binding));
+  toggle.on_action(required_binding(bluetooth_toggle_binding("bluetooth"),
+                                    "settings::panes::bluetooth",
+                                    "Bluetooth power action is part of the static resource contract"));
   return boxed(std::move(toggle));
 }
 

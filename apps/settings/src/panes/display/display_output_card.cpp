@@ -1,6 +1,6 @@
 #include "panes/display/display_output_card.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "model/display/display_choices.hpp"
 #include "pane_lists/list_steps.hpp"
 #include "panes/display/display_keys.hpp"
@@ -29,13 +29,10 @@ WidgetBox output_toggle(const DisplayOutput& output,
                         std::string_view action,
                         std::string_view invariant) {
   const std::string key = display_output_key(output.connector, field_name);
-  auto binding = display_output_toggle_binding(action, output.connector);
-  if (!binding) {
-    fatal(display_keys::log_module, invariant);
-  }
   return boxed(kavo_ui::Toggle("settings.display." + output.connector + "." + std::string(field_name), key)
                    .with_id(key)
-                   .on_action(std::move(*binding)));
+                   .on_action(required_binding(
+                       display_output_toggle_binding(action, output.connector), display_keys::log_module, invariant)));
 }
 
 // A choice list longer than an action may publish stays unbound.

@@ -1,6 +1,6 @@
 #include "panes/display/display_transaction_card.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "panes/display/display_keys.hpp"
 #include "section_nodes/displays_resource.hpp"
 
@@ -15,19 +15,14 @@ namespace states = settings_store::hardware::transaction_state;
 using kavo_ui::boxed;
 
 WidgetBox transaction_button(std::string_view id, std::string_view label, std::string_view action) {
-  auto binding = display_action_binding(action);
-  if (!binding) {
-    fatal(display_keys::log_module, "display " + std::string(action) + " action is published");
-  }
-  return boxed(kavo_ui::Button(std::string(id), std::string(label)).on_action(std::move(*binding)));
+  return boxed(kavo_ui::Button(std::string(id), std::string(label))
+                   .on_action(required_binding(display_action_binding(action),
+                                               display_keys::log_module,
+                                               "display " + std::string(action) + " action is published")));
 }
 
 WidgetBox apply_button(std::string_view label) {
   return transaction_button("settings.display.apply", label, "apply");
-}
-
-WidgetBox card(std::string_view title, std::vector<WidgetBox> rows) {
-  return card_box(title, section_box(std::move(rows)));
 }
 
 } // namespace
@@ -44,26 +39,26 @@ WidgetBox transaction_card(const std::optional<settings_store::hardware::Display
         setting_row("Everything looks correct", transaction_button("settings.display.keep", "Keep", "confirm")));
     rows.push_back(
         setting_row("Something is wrong", transaction_button("settings.display.revert", "Revert now", "revert")));
-    return card("Keep this display configuration?", std::move(rows));
+    return section_card("Keep this display configuration?", std::move(rows));
   }
   if (state && *state <= 3) {
     rows.push_back(
         caption_text(transaction->reason.value_or("The compositor is validating and applying the output plan…")));
-    return card("Applying display configuration", std::move(rows));
+    return section_card("Applying display configuration", std::move(rows));
   }
   if (state == states::rejected) {
     rows.push_back(caption_text(transaction->reason.value_or("The compositor rejected this output plan.")));
     rows.push_back(setting_row("Test the newly edited layout", apply_button("Try again")));
-    return card("Display change was not applied", std::move(rows));
+    return section_card("Display change was not applied", std::move(rows));
   }
   if (has_staged) {
     rows.push_back(caption_text("The layout is staged, not active. Applying it starts a 15-second safety test; "
                                 "closing Settings cannot cancel the automatic restore."));
     rows.push_back(setting_row("Test staged layout", apply_button("Apply")));
-    return card("Apply display changes", std::move(rows));
+    return section_card("Apply display changes", std::move(rows));
   }
   rows.push_back(caption_text("No unapplied display changes."));
-  return card("Display configuration", std::move(rows));
+  return section_card("Display configuration", std::move(rows));
 }
 
 } // namespace settings::panes

@@ -7,7 +7,7 @@
 #include "panes/display/display_pane.hpp"
 #include "panes/display/display_transaction_card.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "model/display/display_choices.hpp"
 #include "rows/setting_rows.hpp"
 #include "section_nodes/displays_resource.hpp"
@@ -22,17 +22,10 @@ namespace {
 namespace keys = display_keys;
 using kavo_ui::boxed;
 
-template <class Binding> Binding required(std::optional<Binding> binding, std::string_view invariant) {
-  if (!binding) {
-    fatal(display_keys::log_module, invariant);
-  }
-  return std::move(*binding);
-}
-
 WidgetBox toggle(std::string_view name, std::string_view key, std::string_view action, std::string_view invariant) {
   return boxed(kavo_ui::Toggle(std::string(name), std::string(key))
                    .with_id(key)
-                   .on_action(required(display_toggle_binding(action), invariant)));
+                   .on_action(required_binding(display_toggle_binding(action), keys::log_module, invariant)));
 }
 
 std::string_view output_status(const std::vector<DisplayOutput>& outputs,
@@ -63,11 +56,13 @@ WidgetBox displays_card(const std::vector<DisplayOutput>& outputs,
 
 WidgetBox brightness_card(bool has_ambient_light_sensor, std::uint32_t night_light_temperature) {
   std::vector<WidgetBox> rows;
-  rows.push_back(setting_row("Brightness",
-                             boxed(kavo_ui::Slider("settings.display.brightness", std::string(keys::brightness))
-                                       .with_id(keys::brightness)
-                                       .on_action(required(brightness_binding("brightness"),
-                                                           "brightness is part of the static resource contract")))));
+  rows.push_back(
+      setting_row("Brightness",
+                  boxed(kavo_ui::Slider("settings.display.brightness", std::string(keys::brightness))
+                            .with_id(keys::brightness)
+                            .on_action(required_binding(brightness_binding("brightness"),
+                                                        keys::log_module,
+                                                        "brightness is part of the static resource contract")))));
   if (has_ambient_light_sensor) {
     rows.push_back(setting_row("Automatic brightness",
                                toggle("settings.display.auto_brightness",
@@ -86,13 +81,14 @@ WidgetBox brightness_card(bool has_ambient_light_sensor, std::uint32_t night_lig
   for (const auto& choice : night_light_warmth_choices) {
     warmths.emplace_back(choice.label);
   }
-  rows.push_back(
-      setting_row_fixed("Night light warmth",
-                        boxed(kavo_ui::Dropdown(std::move(warmths), std::string(keys::night_light_temperature))
-                                  .with_id(keys::night_light_temperature)
-                                  .on_action(required(night_light_warmth_binding("night_light_temperature"),
-                                                      "Night Light warmth is part of the static resource contract"))
-                                  .with_placeholder(night_light_label(night_light_temperature)))));
+  rows.push_back(setting_row_fixed(
+      "Night light warmth",
+      boxed(kavo_ui::Dropdown(std::move(warmths), std::string(keys::night_light_temperature))
+                .with_id(keys::night_light_temperature)
+                .on_action(required_binding(night_light_warmth_binding("night_light_temperature"),
+                                            keys::log_module,
+                                            "Night Light warmth is part of the static resource contract"))
+                .with_placeholder(night_light_label(night_light_temperature)))));
   rows.push_back(caption_text("Night Light applies a whole-desktop colour transform. Automatic brightness follows the "
                               "kernel ambient-light sensor with smoothing and a deadband."));
   return card_box("Brightness", section_box(std::move(rows)));

@@ -1,6 +1,6 @@
 #include "panes/mouse_keyboard/input_sources_card.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_controls.hpp"
 #include "section_nodes/mouse_keyboard_bindings.hpp"
 
@@ -51,11 +51,10 @@ WidgetBox source_button(const kavo_actions::Resource& section,
     button.with_accessible_name(*kind.accessible_name);
   }
   if (enabled) {
-    auto binding = input_source_action_binding(section, code, kind.action);
-    if (!binding) {
-      fatal(card_log_module, source_action_must_be_published, {{"source", code}, {"action", std::string(kind.action)}});
-    }
-    button.on_action(std::move(*binding));
+    button.on_action(required_binding(input_source_action_binding(section, code, kind.action),
+                                      card_log_module,
+                                      source_action_must_be_published,
+                                      {{"source", code}, {"action", std::string(kind.action)}}));
   }
   return kavo_ui::boxed(std::move(button));
 }

@@ -12,6 +12,7 @@
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/support.hpp>
+#include <widget/wake_cell.hpp>
 
 #include <algorithm>
 #include <array>
@@ -79,8 +80,7 @@ WidgetBox active_source_dropdown(const ShownInput& pane, const Resource& section
   auto choices = active_source_labels(pane.prefs, pane.layouts, UninstalledSources::show_code);
   const auto initial = keyboard_layout_label(pane.layouts, pane.prefs.keyboard_layout);
   if (section.find_action("active-source") == nullptr) {
-    return kavo_ui::boxed(kavo_ui::Dropdown::from_state(
-                              std::move(choices), std::make_shared<kavo_ui::LocalStateInner<std::string>>(initial))
+    return kavo_ui::boxed(kavo_ui::Dropdown::from_state(std::move(choices), kavo_ui::local_state(initial))
                               .with_id("input.layout")
                               .with_placeholder(initial));
   }

@@ -2,7 +2,7 @@
 
 #include "panes/power/power_keys.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "section_nodes/power_resource.hpp"
 
 #include <kavo_ui/theme.hpp>
@@ -22,13 +22,11 @@ WidgetBox charge_cap_choice(const battery::ChargeCapability& capability) {
   for (auto percent : capability.allowed) {
     options.push_back(percent_text(percent));
   }
-  auto binding = power_charge_limit_binding(capability.allowed, capability.current);
-  if (!binding) {
-    fatal(power_keys::log_module, "charge-cap resource exists when the hardware control is visible");
-  }
   kavo_ui::Dropdown dropdown(std::move(options), std::string(power_keys::charge_limit));
   dropdown.with_id(power_keys::charge_limit);
-  dropdown.on_action(std::move(*binding));
+  dropdown.on_action(required_binding(power_charge_limit_binding(capability.allowed, capability.current),
+                                      power_keys::log_module,
+                                      "charge-cap resource exists when the hardware control is visible"));
   dropdown.with_placeholder(percent_text(capability.current));
   return setting_row_fixed("Charge cap", boxed(std::move(dropdown)));
 }

@@ -6,7 +6,7 @@
 #include "panes/power/power_pane.hpp"
 #include "panes/power/power_profiles.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "model/power/power_choices.hpp"
 #include "rows/setting_rows.hpp"
 #include "section_nodes/power_resource.hpp"
@@ -19,13 +19,6 @@ namespace {
 
 namespace keys = power_keys;
 using kavo_ui::boxed;
-
-template <class Binding> Binding bound_power_action(std::optional<Binding> binding, std::string_view invariant) {
-  if (!binding) {
-    fatal(keys::log_module, invariant);
-  }
-  return std::move(*binding);
-}
 
 // A power choice: the widget id is the state key unless the row has none.
 struct ChoiceRow {
@@ -41,7 +34,7 @@ WidgetBox choice_row(const ChoiceRow& row, std::vector<std::string> options, std
   if (row.with_id) {
     dropdown.with_id(row.key);
   }
-  dropdown.on_action(bound_power_action(power_choice_binding(row.action), row.invariant));
+  dropdown.on_action(required_binding(power_choice_binding(row.action), keys::log_module, row.invariant));
   dropdown.with_placeholder(placeholder);
   return setting_row_fixed(row.label, boxed(std::move(dropdown)));
 }
@@ -92,8 +85,9 @@ WidgetBox PowerPane::power_saving_card() const {
       "Suspend when idle",
       boxed(kavo_ui::Toggle("settings.power.auto_suspend", std::string(keys::auto_suspend))
                 .with_id(keys::auto_suspend)
-                .on_action(bound_power_action(power_toggle_binding("auto_suspend"),
-                                              "automatic-suspend action is part of the static resource contract")))));
+                .on_action(required_binding(power_toggle_binding("auto_suspend"),
+                                            keys::log_module,
+                                            "automatic-suspend action is part of the static resource contract")))));
   rows.push_back(choice_row(
       {"Suspend after", keys::suspend, true, "suspend-after", "suspend action is part of the static resource contract"},
       timeout_labels(suspend_timeouts),

@@ -42,10 +42,6 @@ kavo_ui::Color category_color(GrantCategory category) {
   return palette().accent;
 }
 
-WidgetBox card(std::string_view title, std::vector<WidgetBox> rows) {
-  return card_box(title, section_box(std::move(rows)));
-}
-
 std::string mute_label(MicMute mute) {
   switch (mute) {
   case MicMute::allowed:
@@ -64,7 +60,7 @@ WidgetBox hardware_card(const os_actions::privacy::PrivacyStatus& status) {
   rows.push_back(
       value_row("Microphone", rfkill_state_label(status.mic_switch, status.mic_mute != MicMute::unavailable)));
   rows.push_back(value_row("Microphone mute", mute_label(status.mic_mute)));
-  return card("Privacy hardware", std::move(rows));
+  return section_card("Privacy hardware", std::move(rows));
 }
 
 WidgetBox active_use_card(const os_actions::privacy::PrivacyStatus& status) {
@@ -76,7 +72,7 @@ WidgetBox active_use_card(const os_actions::privacy::PrivacyStatus& status) {
   if (rows.empty()) {
     rows.push_back(caption_text("No application is using the camera or microphone now."));
   }
-  return card("Active privacy use", std::move(rows));
+  return section_card("Active privacy use", std::move(rows));
 }
 
 WidgetBox security_card(const PrivacyFacts& facts) {
@@ -90,7 +86,7 @@ WidgetBox security_card(const PrivacyFacts& facts) {
   rows.push_back(caption_text("Detailed firewall policy belongs in Firewall; disk recovery and repartitioning belong "
                               "in Backups and Disks. This page reports their effective device state without copying "
                               "their editors."));
-  return card("Device security", std::move(rows));
+  return section_card("Device security", std::move(rows));
 }
 
 WidgetBox workspace_access_card() {
@@ -107,7 +103,7 @@ WidgetBox workspace_access_card() {
                                             os_actions::tool_intent::workspace_view::access,
                                             std::nullopt});
   })));
-  return card("Workspace access · read-only overview", std::move(rows));
+  return section_card("Workspace access · read-only overview", std::move(rows));
 }
 
 WidgetBox grant_line(const GrantRow& row) {
@@ -134,12 +130,12 @@ WidgetBox workspace_card(const WorkspaceGrants& workspace) {
       blocks.push_back(vertical_gap(12));
     }
   }
-  return card(workspace_title(workspace.name), std::move(blocks));
+  return section_card(workspace_title(workspace.name), std::move(blocks));
 }
 
 void push_grants(std::vector<WidgetBox>& page, const WorkspaceAccess& access) {
   if (!access) {
-    page.push_back(card("Workspace access status unavailable", [] {
+    page.push_back(section_card("Workspace access status unavailable", [] {
       std::vector<WidgetBox> rows;
       rows.push_back(caption_text("Kavo could not load the current workspace access record, so it "
                                   "cannot verify whether any app has additional access."));
@@ -157,7 +153,7 @@ void push_grants(std::vector<WidgetBox>& page, const WorkspaceAccess& access) {
     rows.push_back(vertical_gap(2));
     rows.push_back(caption_text(
         "Nothing here means nothing is granted: apps see only their own workspace until you say otherwise."));
-    page.push_back(card("No workspace access grants", std::move(rows)));
+    page.push_back(section_card("No workspace access grants", std::move(rows)));
     return;
   }
   page.push_back(boxed(kavo_ui::Text(grant_summary(*access)).with_size(11).with_color(palette().text_secondary)));
@@ -178,7 +174,7 @@ PrivacyFacts read_privacy_facts(const std::filesystem::path& efivars) {
 
 std::unique_ptr<kavo_ui::Widget> privacy_page_content(const PrivacyFacts& facts) {
   std::vector<WidgetBox> page;
-  page.push_back(card("This device", [] {
+  page.push_back(section_card("This device", [] {
     std::vector<WidgetBox> rows;
     rows.push_back(
         caption_text("Privacy hardware and security status apply to this device and your sign-in. They do not "
@@ -190,7 +186,7 @@ std::unique_ptr<kavo_ui::Widget> privacy_page_content(const PrivacyFacts& facts)
   page.push_back(security_card(facts));
   page.push_back(workspace_access_card());
   push_grants(page, facts.access);
-  page.push_back(card("Where enforcement happens", [] {
+  page.push_back(section_card("Where enforcement happens", [] {
     std::vector<WidgetBox> rows;
     rows.push_back(
         caption_text("These grants are enforced by the compositor (file access, collaboration, devices) and by "

@@ -5,13 +5,14 @@
 #include "panes/time_date/time_date_pane.hpp"
 #include "panes/time_date/time_zone_map.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "rows/setting_rows.hpp"
 #include "section_nodes/time_date_resource.hpp"
 
 #include <kavo_ui/wake.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+#include <widget/wake_cell.hpp>
 
 #include <memory>
 #include <string>
@@ -30,18 +31,12 @@ constexpr std::string_view display_caption =
     "Date and number formats are set system-wide in Region & Formats; this pane shows the clock surface.";
 
 template <class Binding> Binding published(std::optional<Binding> binding, std::string_view action) {
-  if (!binding) {
-    fatal(view_log_module, time_date_action_must_be_published, {{"action", std::string(action)}});
-  }
-  return std::move(*binding);
-}
-
-template <class T> std::shared_ptr<kavo_ui::LocalStateInner<T>> local_state(T value) {
-  return std::make_shared<kavo_ui::LocalStateInner<T>>(std::move(value));
+  return required_binding(
+      std::move(binding), view_log_module, time_date_action_must_be_published, {{"action", std::string(action)}});
 }
 
 WidgetBox time_switch(std::string_view action, std::string_view id, bool on) {
-  return boxed(kavo_ui::Toggle::from_state(local_state(on))
+  return boxed(kavo_ui::Toggle::from_state(kavo_ui::local_state(on))
                    .on_action(published(time_date_toggle_binding(action), action))
                    .with_id(id));
 }
@@ -49,7 +44,7 @@ WidgetBox time_switch(std::string_view action, std::string_view id, bool on) {
 constexpr std::string_view zone_action = "timezone";
 
 WidgetBox zone_selector(const std::vector<std::string>& zones, const std::string& zone) {
-  return boxed(kavo_ui::Dropdown::from_state(zones, local_state(zone))
+  return boxed(kavo_ui::Dropdown::from_state(zones, kavo_ui::local_state(zone))
                    .on_action(published(time_date_choice_binding(zone_action), zone_action))
                    .with_id("time.timezone")
                    .with_placeholder(zone));

@@ -6,7 +6,7 @@
 #include "panes/updates/updates_controls.hpp"
 #include "panes/updates/updates_firmware_view.hpp"
 
-#include "faults/fatal.hpp"
+#include "actions/required_binding.hpp"
 #include "rows/setting_rows.hpp"
 #include "section_nodes/updates_resource.hpp"
 
@@ -51,26 +51,20 @@ WidgetBox text(std::string_view value, double size = body_text_size) {
 // A control waits, disabled, while a change of the system runs.
 WidgetBox updates_toggle(
     std::string_view name, std::string_view key, std::string_view action, std::string_view missing, bool enabled) {
-  auto binding = updates_toggle_binding(action);
-  if (!binding) {
-    fatal(view_log_module, missing);
-  }
   return boxed(kavo_ui::Toggle(std::string(name), std::string(key))
                    .with_id(key)
                    .with_enabled(enabled)
-                   .on_action(std::move(*binding)));
+                   .on_action(required_binding(updates_toggle_binding(action), view_log_module, missing)));
 }
 
 WidgetBox schedule_dropdown(std::string_view current, bool enabled) {
-  auto binding = updates_schedule_binding();
-  if (!binding) {
-    fatal(view_log_module, "update schedule is part of the static resource contract");
-  }
   std::vector<std::string> options(schedule_labels.begin(), schedule_labels.end());
   return boxed(kavo_ui::Dropdown(std::move(options), std::string(schedule_key))
                    .with_placeholder(current)
                    .with_enabled(enabled)
-                   .on_action(std::move(*binding)));
+                   .on_action(required_binding(updates_schedule_binding(),
+                                               view_log_module,
+                                               "update schedule is part of the static resource contract")));
 }
 
 WidgetBox notice_card(const std::string& notice) {
@@ -96,12 +90,11 @@ WidgetBox button_row(WidgetBox button) {
 }
 
 WidgetBox updates_action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled) {
-  auto binding = updates_action_binding(action);
-  if (!binding) {
-    fatal(view_log_module, "Updates action " + std::string(action) + " must be published");
-  }
-  return boxed(
-      kavo_ui::Button(std::string(name), std::string(label)).with_enabled(enabled).on_action(std::move(*binding)));
+  return boxed(kavo_ui::Button(std::string(name), std::string(label))
+                   .with_enabled(enabled)
+                   .on_action(required_binding(updates_action_binding(action),
+                                               view_log_module,
+                                               "Updates action " + std::string(action) + " must be published")));
 }
 
 // The cards that read the pane's fields.
