@@ -1,13 +1,11 @@
 #pragma once
-// The folder of the account store, the sync statuses and the secret vault.
+// The folder of the account store, the sync statuses and the secret vault:
+// the program's own configuration folder.
 
-#include <filesystem>
-#include <optional>
+#include <settings_store/config_root.hpp>
 
 namespace accounts {
 
-// $XDG_CONFIG_HOME/kavo, else $HOME/.config/kavo; none when neither is set
-// (a relative XDG_CONFIG_HOME is ignored, as the XDG rules say).
-std::optional<std::filesystem::path> config_root();
+using settings_store::config_root;
 
 } // namespace accounts

@@ -110,14 +110,6 @@ std::expected<AccountStore, std::string> parse_store_value(const Json& root) {
   return store;
 }
 
-AccountStore failed_load(const std::filesystem::path& path, std::string error) {
-  logging::warn_target(
-      "kavo::accounts", log_module, "could not read the account store", {{"path", path.string()}, {"error", error}});
-  AccountStore store;
-  store.load_error = std::move(error);
-  return store;
-}
-
 } // namespace
 
 std::filesystem::path accounts_dir_in(const std::filesystem::path& root) {
@@ -176,18 +168,7 @@ AccountStore AccountStore::load() {
 }
 
 AccountStore AccountStore::load_from(const std::filesystem::path& path) {
-  auto text = store_file::read(path);
-  if (!text) {
-    return failed_load(path, text.error());
-  }
-  if (!*text) {
-    return AccountStore{};
-  }
-  auto store = parse_account_store(**text);
-  if (!store) {
-    return failed_load(path, store.error());
-  }
-  return std::move(*store);
+  return store_file::load_or_default(path, parse_account_store, log_module, "could not read the account store");
 }
 
 const Account* AccountStore::get(std::string_view id) const {

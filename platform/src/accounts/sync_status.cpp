@@ -85,16 +85,6 @@ template <typename T> Json optional_json(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-AccountSyncStatusStore failed_status_load(const std::filesystem::path& path, std::string error) {
-  logging::warn_target("kavo::accounts",
-                       "accounts::status",
-                       "could not read the account sync statuses",
-                       {{"path", path.string()}, {"error", error}});
-  AccountSyncStatusStore store;
-  store.load_error = std::move(error);
-  return store;
-}
-
 } // namespace
 
 std::string_view health_name(AccountSyncHealth health) {
@@ -165,18 +155,8 @@ AccountSyncStatusStore AccountSyncStatusStore::load() {
 }
 
 AccountSyncStatusStore AccountSyncStatusStore::load_from(const std::filesystem::path& path) {
-  auto text = store_file::read(path);
-  if (!text) {
-    return failed_status_load(path, text.error());
-  }
-  if (!*text) {
-    return AccountSyncStatusStore{};
-  }
-  auto store = parse_sync_status_store(**text);
-  if (!store) {
-    return failed_status_load(path, store.error());
-  }
-  return std::move(*store);
+  return store_file::load_or_default(
+      path, parse_sync_status_store, "accounts::status", "could not read the account sync statuses");
 }
 
 const AccountSyncStatus* AccountSyncStatusStore::get(std::string_view id) const {

@@ -32,15 +32,11 @@ const KindRow& row_of(AccountKind kind) {
 }
 
 using json::Field;
+using json::flag_field;
 using json::into;
 using json::Presence;
+using json::text_field;
 
-Field text_field(std::string_view name, std::string& target, Presence presence = Presence::required) {
-  return {name, presence, into(target, &Reader::read_string)};
-}
-Field flag_field(std::string_view name, bool& target, Presence presence = Presence::defaulted) {
-  return {name, presence, into(target, &Reader::read_bool)};
-}
 Field tint_field(std::uint8_t& target) {
   return {"tint", Presence::defaulted, into(target, &Reader::read_u8)};
 }
@@ -169,7 +165,7 @@ std::array<Field, 6> dav_fields(DavAccount& dav) {
       text_field("label", dav.label),
       text_field("base_url", dav.base_url),
       text_field("username", dav.username),
-      flag_field("enabled", dav.enabled),
+      flag_field("enabled", dav.enabled, Presence::defaulted),
       tint_field(dav.tint),
   }};
 }
@@ -180,10 +176,10 @@ std::array<Field, 9> nextcloud_fields(NextcloudAccount& cloud) {
       text_field("label", cloud.label),
       text_field("server_url", cloud.server_url),
       text_field("username", cloud.username),
-      flag_field("use_files", cloud.use_files),
-      flag_field("use_calendar", cloud.use_calendar),
-      flag_field("use_mail", cloud.use_mail),
-      flag_field("enabled", cloud.enabled),
+      flag_field("use_files", cloud.use_files, Presence::defaulted),
+      flag_field("use_calendar", cloud.use_calendar, Presence::defaulted),
+      flag_field("use_mail", cloud.use_mail, Presence::defaulted),
+      flag_field("enabled", cloud.enabled, Presence::defaulted),
       tint_field(cloud.tint),
   }};
 }
@@ -260,7 +256,7 @@ Read<accounts::Account> read_account(std::string_view text) {
       text_field("type_id", account.type_id),
       text_field("display_name", account.display_name, Presence::defaulted),
       {"config", Presence::defaulted, read_config},
-      flag_field("enabled", account.enabled),
+      flag_field("enabled", account.enabled, Presence::defaulted),
       tint_field(account.tint),
       {"owner", Presence::defaulted, json::optional_into(account.owner, &Reader::read_string)},
   }};

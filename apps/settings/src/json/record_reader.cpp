@@ -85,6 +85,14 @@ Read<void> visit_map(Reader& reader, std::span<const Field> fields, UnlistedKeys
 
 } // namespace
 
+Field text_field(std::string_view name, std::string& target, Presence presence) {
+  return {name, presence, into(target, &Reader::read_string)};
+}
+
+Field flag_field(std::string_view name, bool& target, Presence presence) {
+  return {name, presence, into(target, &Reader::read_bool)};
+}
+
 Read<void>
 read_record(Reader& reader, std::span<const Field> fields, std::string_view expected, UnlistedKeys unlisted) {
   const auto next = reader.parse_whitespace();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -75,6 +76,11 @@ template <class T>
 std::function<Read<void>(Reader&)> optional_into(std::optional<T>& target, Read<T> (Reader::*read)()) {
   return optional_into<T>(target, [read](Reader& reader, T& value) { return into(value, read)(reader); });
 }
+
+// The fields most records hold: a string, required unless said otherwise,
+// and a boolean, whose record says how it may be left out.
+Field text_field(std::string_view name, std::string& target, Presence presence = Presence::required);
+Field flag_field(std::string_view name, bool& target, Presence presence);
 
 // One record. `expected` names it in the reader's messages ("struct Account");
 // an array that stops early is refused as "invalid length N, expected

@@ -13,11 +13,13 @@ namespace settings {
 namespace {
 
 using json::Field;
+using json::flag_field;
 using json::into;
 using json::Presence;
 using json::Read;
 using json::Reader;
 using json::ReadError;
+using json::text_field;
 
 constexpr std::string_view tag_key = "state";
 constexpr std::string_view nests_too_deeply = "the document nests too deeply";
@@ -26,16 +28,8 @@ constexpr std::array<std::string_view, 4> phase_names = {"downloading", "install
 constexpr std::array<std::string_view, 6> setup_state_names = {
     "available", "queued", "staging", "restart_required", "active", "error"};
 
-Field text_field(std::string_view name, std::string& target) {
-  return {name, Presence::required, into(target, &Reader::read_string)};
-}
-
 Field bytes_field(std::string_view name, std::uint64_t& target) {
   return {name, Presence::required, into(target, &Reader::read_u64)};
-}
-
-Field flag_field(std::string_view name, bool& target, Presence presence) {
-  return {name, presence, into(target, &Reader::read_bool)};
 }
 
 template <class T> Field optional_number(std::string_view name, std::optional<T>& target, Read<T> (Reader::*read)()) {

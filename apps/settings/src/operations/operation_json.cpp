@@ -2,13 +2,14 @@
 
 #include "operations/operations.hpp"
 #include "json/float_format.hpp"
+#include "json/record_reader.hpp"
 #include "json/writer.hpp"
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace settings {
@@ -173,134 +174,32 @@ template <OperationEnum E> Read<void> read_value(Reader& reader, E& value) {
   return store(read_enum<E>(reader), value);
 }
 
-// Reads one field by its index among the tied fields.
-template <typename Tuple> Read<void> read_field(Reader& reader, Tuple& fields, std::size_t index) {
-  Read<void> result;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((index == I ? (void)(result = read_value(reader, std::get<I>(fields))) : (void)0), ...);
-  }
-  (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
-  return result;
-}
-
-template <typename Tuple> constexpr bool field_is_optional(std::size_t index) {
-  bool optional = false;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((optional = optional || (index == I && is_optional<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>>)), ...);
-  }
-  (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
-  return optional;
-}
-
-struct Expectation {
-  std::string_view kind;  // "struct variant" or "struct"
-  std::string_view owner; // the enum name, or empty for a plain struct
-  std::string_view name;
-  std::size_t field_count;
-
-  std::string plain() const {
-    std::string text(kind);
-    text += ' ';
-    if (!owner.empty()) {
-      text += owner;
-      text += "::";
-    }
-    text += name;
-    return text;
-  }
-  std::string counted() const {
-    return plain() + " with " + std::to_string(field_count) + (field_count == 1 ? " element" : " elements");
-  }
-};
-
+// The tied fields as the strict reader's record: each required unless it
+// holds an optional, which may be left out of an object (an array must
+// still hold it).
 template <typename Tuple, std::size_t N>
-Read<void> visit_seq(Reader& reader, Tuple& fields, const Expectation& expectation) {
-  bool first = true;
-  for (std::size_t i = 0; i < N; ++i) {
-    auto has_next = reader.has_next_element(first);
-    if (!has_next) {
-      return std::unexpected(std::move(has_next.error()));
-    }
-    if (!*has_next) {
-      return std::unexpected(json::invalid_length(i, expectation.counted()));
-    }
-    if (auto read = read_field(reader, fields, i); !read) {
-      return read;
-    }
+std::array<json::Field, N> record_fields(Tuple& fields, const std::array<std::string_view, N>& names) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<json::Field, N>{
+        json::Field{names[I],
+                    is_optional<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>> ? json::Presence::optional
+                                                                                     : json::Presence::required,
+                    [&member = std::get<I>(fields)](Reader& reader) { return read_value(reader, member); }}...};
   }
-  return {};
-}
-
-template <typename Tuple, std::size_t N>
-Read<void> visit_map(Reader& reader, Tuple& fields, const std::array<std::string_view, N>& names) {
-  std::bitset<N> seen;
-  bool first = true;
-  while (true) {
-    auto key = reader.next_key(first);
-    if (!key) {
-      return std::unexpected(std::move(key.error()));
-    }
-    if (!*key) {
-      break;
-    }
-    const auto index = find_name(names, **key);
-    if (index && seen[*index]) {
-      return std::unexpected(json::duplicate_field(names[*index]));
-    }
-    if (auto colon = reader.parse_object_colon(); !colon) {
-      return colon;
-    }
-    auto read = index ? read_field(reader, fields, *index) : reader.ignore_value();
-    if (!read) {
-      return read;
-    }
-    if (index) {
-      seen.set(*index);
-    }
-  }
-  for (std::size_t i = 0; i < N; ++i) {
-    if (!seen[i] && !field_is_optional<Tuple>(i)) {
-      return std::unexpected(json::missing_field(names[i]));
-    }
-  }
-  return {};
+  (std::make_index_sequence<N>{});
 }
 
 // A record's content: an object of its fields, or an array of them in order.
+// `expected` names it ("struct OutputMode").
 template <typename Tuple, std::size_t N>
-Read<void> read_record(Reader& reader,
-                       Tuple fields,
-                       const std::array<std::string_view, N>& names,
-                       const Expectation& expectation) {
-  const auto next = reader.parse_whitespace();
-  if (!next) {
-    return std::unexpected(reader.peek_error(json::message::eof_value));
-  }
-  if (*next != '[' && *next != '{') {
-    return std::unexpected(reader.peek_invalid_type(expectation.plain()));
-  }
-  if (auto entered = reader.enter_nested(); !entered) {
-    return entered;
-  }
-  reader.eat_char();
-  const bool is_array = *next == '[';
-  auto content = is_array ? visit_seq<Tuple, N>(reader, fields, expectation) : visit_map(reader, fields, names);
-  reader.leave_nested();
-  // The closing bracket is looked for even after a failure, so that an
-  // unplaced failure is placed where reading stopped.
-  auto closed = is_array ? reader.end_seq() : reader.end_map();
-  if (!content) {
-    return std::unexpected(reader.fix_position(std::move(content.error())));
-  }
-  if (!closed) {
-    return std::unexpected(reader.fix_position(std::move(closed.error())));
-  }
-  return {};
+Read<void>
+read_record(Reader& reader, Tuple fields, const std::array<std::string_view, N>& names, std::string_view expected) {
+  const auto listed = record_fields(fields, names);
+  return json::read_record(reader, listed, expected);
 }
 
 Read<void> read_value(Reader& reader, OutputMode& value) {
-  constexpr Expectation expectation{"struct", "", "OutputMode", 3};
-  return read_record(reader, tie_mode(value), settings_store::hardware::output_mode_member_names, expectation);
+  return read_record(reader, tie_mode(value), settings_store::hardware::output_mode_member_names, "struct OutputMode");
 }
 
 // An externally tagged enum: a string naming a unit variant, or an object
@@ -393,8 +292,8 @@ template <typename E, std::size_t I> Read<void> read_content(Reader& reader, E& 
   } else if constexpr (V::info.shape == VariantShape::newtype) {
     read = read_value(reader, std::get<0>(tie_fields(variant)));
   } else {
-    constexpr Expectation expectation{"struct variant", EnumInfo<E>::name, V::info.name, V::info.fields.size()};
-    read = read_record(reader, tie_fields(variant), V::info.fields, expectation);
+    const std::string expected = "struct variant " + std::string(EnumInfo<E>::name) + "::" + std::string(V::info.name);
+    read = read_record(reader, tie_fields(variant), V::info.fields, expected);
   }
   if (read) {
     value.template emplace<I>(std::move(variant));
