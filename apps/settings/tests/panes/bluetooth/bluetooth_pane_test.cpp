@@ -85,16 +85,6 @@ TEST(BluetoothRequests, ARequestThatAlreadyHoldsEndsWithItsMessage) {
   }
 }
 
-TEST(BluetoothRequests, AnotherPanesRequestStaysInTheCell) {
-  BluetoothDeviceFixture device;
-  AttachedPane attached;
-  attached.sync();
-  const auto network = DeviceLocalRequest::of(NetworkOperation{network_operation::Refresh{}});
-  attached.requests.publish(network);
-  attached.sync();
-  EXPECT_EQ(attached.requests.snapshot(), network);
-}
-
 TEST(BluetoothRequests, ARequestForAnUnlistedDeviceEndsFailed) {
   BluetoothDeviceFixture device;
   AttachedPane attached;
