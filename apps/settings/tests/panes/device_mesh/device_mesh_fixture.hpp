@@ -13,7 +13,7 @@
 #include <os_actions/system_path.hpp>
 #include <settings_store/config_root.hpp>
 #include <sim/device_store.hpp>
-#include <sim/tools.hpp>
+#include <sim_tools/tools.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // home servers' scripted answers, and the home-peer files under the identity
 // root that the tools write and the program reads.
 
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <filesystem>
 #include <optional>

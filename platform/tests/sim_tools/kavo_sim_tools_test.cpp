@@ -5,7 +5,7 @@
 #include <bounded_command/bounded_command.hpp>
 #include <bounded_command/system_tools.hpp>
 #include <sim/device_store.hpp>
-#include <sim/tools.hpp>
+#include <sim_tools/tools.hpp>
 
 #include <kavo_test/decoy_tools.hpp>
 #include <kavo_test/temp_dir.hpp>

@@ -4,7 +4,7 @@
 // "set-default" moves the default mark. A fault on "wpctl.<verb>" fails that
 // verb with its text on standard error.
 
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <sim/members.hpp>
 

@@ -10,7 +10,7 @@
 // A fault on "<tool>.<verb>" (findmnt.read, lsblk.read, firewall-cmd.state,
 // nft.list) fails that tool with its text on standard error.
 
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <algorithm>
 #include <array>

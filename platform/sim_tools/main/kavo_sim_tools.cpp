@@ -3,7 +3,7 @@
 //   kavo-sim-tools device path|show [section]   where the device is, what it holds
 
 #include <sim/device_store.hpp>
-#include <sim/tools.hpp>
+#include <sim_tools/tools.hpp>
 
 #include <unistd.h>
 

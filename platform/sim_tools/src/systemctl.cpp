@@ -2,7 +2,7 @@
 // "enabled", "active_state": "active"}}}. "start --wait" of the update
 // system's units and "reboot" are answered by update_units.cpp.
 
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include <sim/tools.hpp>
+#include <sim_tools/tools.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The update system of the simulated device: the update, rollback and policy
 // units, the reboot, bootc's status document and the update service's journal.
 
-#include <sim/tools.hpp>
+#include <sim_tools/tools.hpp>
 
 #include <kavo_test/temp_dir.hpp>
 

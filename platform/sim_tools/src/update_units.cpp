@@ -6,7 +6,7 @@
 //   "reboot_requests"       one entry per "systemctl reboot"; nothing is ever rebooted
 // The policy units write the update policy file among the device's system files.
 
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <stored_file/stored_file.hpp>

@@ -10,7 +10,7 @@
 // "home-peer-retry-removals" works off once the server answers again.
 // A fault on "relay_admin.<verb>" fails the verb with its text.
 
-#include "tools/device_mesh_files.hpp"
+#include "device_mesh_files.hpp"
 
 #include <kavo_relay/home_peer.hpp>
 #include <sim/members.hpp>

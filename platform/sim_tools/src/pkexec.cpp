@@ -3,7 +3,7 @@
 // be a tool of the device and is answered by that tool's handler. Nothing is
 // ever executed.
 
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <bounded_command/system_tools.hpp>
 

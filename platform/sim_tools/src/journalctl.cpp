@@ -1,7 +1,7 @@
 // journalctl: the last lines of the bootc update service's journal, from the
 // "journal" list of the "updates" section. A fault on "journalctl.read" fails it.
 
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "tools/device_mesh_files.hpp"
+#include "device_mesh_files.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <sim/members.hpp>

@@ -4,7 +4,7 @@
 // tool prints, or exits 1 with the reason. A fault on "enroll.<verb>" fails
 // the verb with its text.
 
-#include "tools/device_mesh_files.hpp"
+#include "device_mesh_files.hpp"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include <kavo_relay/relay_config.hpp>
 #include <sim/device_store.hpp>
-#include <sim/tools.hpp>
+#include <sim_tools/tools.hpp>
 
 #include <kavo_test/file_mode.hpp>
 #include <kavo_test/temp_dir.hpp>

@@ -3,7 +3,7 @@
 // "bootc.status" fails it. "status_delay_ms" makes it answer that much later;
 // a test that removes the member meanwhile lets it answer at once.
 
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <array>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 // What the handlers of the simulated tools share: verb tables and outcomes.
 
-#include <sim/tools.hpp>
+#include <sim_tools/tools.hpp>
 
 #include <optional>
 #include <span>

@@ -1,4 +1,4 @@
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <sim/scripted_delay.hpp>
 

@@ -7,7 +7,7 @@
 // when it ends. A fault on "home_peer_control.apply" fails it with its text
 // on standard error.
 
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <kavo_relay/relay_config.hpp>

@@ -4,7 +4,7 @@
 // writing form) or as a home server (a record appended to "home-peers.json"
 // under the identity root). The device leaves the nearby list once admitted.
 
-#include "tools/device_mesh_files.hpp"
+#include "device_mesh_files.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <kavo_user_identity/ed25519.hpp>

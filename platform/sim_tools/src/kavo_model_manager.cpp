@@ -9,7 +9,7 @@
 // assessment gives the device's memory (the "hardware" section) when it does
 // not name a figure of its own.
 
-#include "tools/tool_support.hpp"
+#include "tool_support.hpp"
 
 #include <sim/hardware.hpp>
 #include <sim/members.hpp>
