@@ -68,6 +68,9 @@ ProbeResult probe_account(const accounts::Account& account, std::string_view sec
 // With the production settings.
 ProbeResult probe_account(const accounts::Account& account, std::string_view secret);
 
+// What a save's check reports when its worker ended without an answer.
+inline constexpr std::string_view save_check_stopped_message = "account check stopped unexpectedly";
+
 // The prober SettingsApp shares: always the production settings.
 SharedAccountProber production_account_prober();
 // A prober on other anchors, limits or resolver (tests).

@@ -6,7 +6,6 @@
 #include "app/settings_app.hpp"
 
 #include "accounts/account_removal.hpp"
-#include "panes/accounts/accounts_pane.hpp"
 
 #include "operations/account_operation.hpp"
 #include "operations/operation_json.hpp"
@@ -145,7 +144,7 @@ std::optional<CompletionRecord> SettingsApp::poll_account_check(OperationTicket 
     return CompletionRecord{
         ticket,
         CompletionRecord::Failed{
-            std::string(check_failure_code), std::string(panes::save_check_stopped_message), std::nullopt, 1}};
+            std::string(check_failure_code), std::string(save_check_stopped_message), std::nullopt, 1}};
   }
   if (!*received) {
     return CompletionRecord{

@@ -95,24 +95,16 @@ SettingsApp::run_device_local_operation(kavo_ui::OperationClass, std::string_vie
     SettingsSection section;
     Step step;
   };
-  static const std::array<Row, 14> rows{{
-      {input_operation::kind, SettingsSection::mouse_keyboard, &SettingsApp::apply_at_once<InputOperation>},
-      {keyboard_source_operation::kind,
-       SettingsSection::mouse_keyboard,
-       &SettingsApp::apply_at_once<KeyboardSourceOperation>},
-      {time_date_operation::kind, SettingsSection::time_date, &SettingsApp::apply_at_once<TimeDateOperation>},
-      {update_operation::kind, SettingsSection::updates, &SettingsApp::hand_off<UpdateOperation>},
-      {power_operation::kind, SettingsSection::power, &SettingsApp::hand_off<PowerOperation>},
-      {network_operation::kind, SettingsSection::network, &SettingsApp::hand_off<NetworkOperation>},
-      {bluetooth_operation::kind, SettingsSection::bluetooth, &SettingsApp::hand_off<BluetoothOperation>},
-      {storage_operation::kind, SettingsSection::storage, &SettingsApp::hand_off<StorageOperation>},
-      {audio_operation::kind, SettingsSection::sound, &SettingsApp::hand_off<AudioOperation>},
-      {display_operation::kind, SettingsSection::displays, &SettingsApp::hand_off<DisplayOperation>},
-      {printer_operation::kind, SettingsSection::printers, &SettingsApp::hand_off<PrinterOperation>},
-      {user_operation::kind, SettingsSection::users, &SettingsApp::hand_off<UserOperation>},
-      {agent_model_operation::kind, SettingsSection::agent_models, &SettingsApp::hand_off<AgentModelOperation>},
-      {device_mesh_operation::kind, SettingsSection::devices_sync, &SettingsApp::hand_off<DeviceMeshOperation>},
-  }};
+  auto step_of = []<class Kind>(Kind) -> Step {
+    if constexpr (Kind::road == DeviceLocalRoad::applied_at_once) {
+      return &SettingsApp::apply_at_once<typename Kind::Operation>;
+    } else {
+      return &SettingsApp::hand_off<typename Kind::Operation>;
+    }
+  };
+  static const auto rows = [&]<class... Kinds>(TypeList<Kinds...>) {
+    return std::array<Row, sizeof...(Kinds)>{Row{Kinds::kind, Kinds::section, step_of(Kinds{})}...};
+  }(DeviceLocalKinds{});
   if (busy) {
     return std::unexpected(std::string(operation_still_running_message));
   }

@@ -1,27 +1,27 @@
 #include "app/pane_factory.hpp"
 
-#include "panes/about/about_page.hpp"
-#include "panes/accessibility/accessibility_pane.hpp"
-#include "panes/accounts/accounts_pane.hpp"
-#include "panes/agent_models/agent_models_pane.hpp"
-#include "panes/appearance/appearance_pane.hpp"
-#include "panes/audio/audio_pane.hpp"
-#include "panes/bluetooth/bluetooth_pane.hpp"
-#include "panes/default_apps/default_apps_pane.hpp"
-#include "panes/device_mesh/device_mesh_pane.hpp"
-#include "panes/display/display_pane.hpp"
-#include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
-#include "panes/network/network_pane.hpp"
-#include "panes/notifications/notifications_pane.hpp"
-#include "panes/power/power_pane.hpp"
-#include "panes/printers/printers_pane.hpp"
-#include "panes/privacy/privacy_page.hpp"
-#include "panes/region/region_pane.hpp"
-#include "panes/shortcuts/shortcuts_pane.hpp"
-#include "panes/storage/storage_pane.hpp"
-#include "panes/time_date/time_date_pane.hpp"
-#include "panes/updates/updates_pane.hpp"
-#include "panes/users/users_pane.hpp"
+#include "panes/about/make_about_pane.hpp"
+#include "panes/accessibility/make_accessibility_pane.hpp"
+#include "panes/accounts/make_accounts_pane.hpp"
+#include "panes/agent_models/make_agent_models_pane.hpp"
+#include "panes/appearance/make_appearance_pane.hpp"
+#include "panes/audio/make_audio_pane.hpp"
+#include "panes/bluetooth/make_bluetooth_pane.hpp"
+#include "panes/default_apps/make_default_apps_pane.hpp"
+#include "panes/device_mesh/make_device_mesh_pane.hpp"
+#include "panes/display/make_display_pane.hpp"
+#include "panes/mouse_keyboard/make_mouse_keyboard_pane.hpp"
+#include "panes/network/make_network_pane.hpp"
+#include "panes/notifications/make_notifications_pane.hpp"
+#include "panes/power/make_power_pane.hpp"
+#include "panes/printers/make_printers_pane.hpp"
+#include "panes/privacy/make_privacy_pane.hpp"
+#include "panes/region/make_region_pane.hpp"
+#include "panes/shortcuts/make_shortcuts_pane.hpp"
+#include "panes/storage/make_storage_pane.hpp"
+#include "panes/time_date/make_time_date_pane.hpp"
+#include "panes/updates/make_updates_pane.hpp"
+#include "panes/users/make_users_pane.hpp"
 
 #include <kavo_ui/widgets/row_column.hpp>
 
@@ -34,70 +34,52 @@ std::unique_ptr<kavo_ui::Widget> placeholder_pane(SettingsSection) {
 }
 
 std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneCells& cells) {
+  using namespace panes;
   switch (section) {
   case SettingsSection::updates:
-    return kavo_ui::boxed(
-        panes::UpdatesPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+    return make_updates_pane(cells);
   case SettingsSection::mouse_keyboard:
-    if (cells.keyboard_layouts) {
-      auto layouts = cells.keyboard_layouts->layouts();
-      return kavo_ui::boxed(panes::MouseKeyboardPane(std::vector<KeyboardLayoutOption>(layouts.begin(), layouts.end()))
-                                .with_status(cells.operation_status));
-    }
-    return kavo_ui::boxed(panes::MouseKeyboardPane().with_status(cells.operation_status));
+    return make_mouse_keyboard_pane(cells);
   case SettingsSection::region_formats:
-    return kavo_ui::boxed(panes::RegionPane());
+    return make_region_pane(cells);
   case SettingsSection::time_date:
-    return panes::TimeDatePane::boxed();
+    return make_time_date_pane(cells);
   case SettingsSection::external_accounts:
-    return kavo_ui::boxed(panes::AccountsPane::new_pane()
-                              .with_commands(cells.account_commands)
-                              .with_form_outcomes(cells.account_form_outcomes)
-                              .with_prober(cells.account_prober ? cells.account_prober : production_account_prober()));
+    return make_accounts_pane(cells);
   case SettingsSection::appearance:
-    return std::make_unique<panes::AppearancePane>();
+    return make_appearance_pane(cells);
   case SettingsSection::network:
-    return kavo_ui::boxed(
-        panes::NetworkPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+    return make_network_pane(cells);
   case SettingsSection::displays:
-    return kavo_ui::boxed(
-        panes::DisplayPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+    return make_display_pane(cells);
   case SettingsSection::sound:
-    return kavo_ui::boxed(
-        panes::AudioPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+    return make_audio_pane(cells);
   case SettingsSection::users:
-    return kavo_ui::boxed(
-        panes::UsersPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+    return make_users_pane(cells);
   case SettingsSection::agent_models:
-    return kavo_ui::boxed(
-        panes::AgentModelsPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+    return make_agent_models_pane(cells);
   case SettingsSection::accessibility:
-    return kavo_ui::boxed(panes::AccessibilityPane());
+    return make_accessibility_pane(cells);
   case SettingsSection::default_apps:
-    return kavo_ui::boxed(panes::PersonalAppsPane());
+    return make_default_apps_pane(cells);
   case SettingsSection::notifications:
-    return kavo_ui::boxed(panes::NotificationsPane());
+    return make_notifications_pane(cells);
   case SettingsSection::storage:
-    return kavo_ui::boxed(
-        panes::StoragePane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+    return make_storage_pane(cells);
   case SettingsSection::devices_sync:
-    return kavo_ui::boxed(
-        panes::DeviceMeshPane().with_mesh_requests(cells.device_mesh_requests).with_status(cells.operation_status));
+    return make_device_mesh_pane(cells);
   case SettingsSection::printers:
-    return kavo_ui::boxed(
-        panes::PrintersPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+    return make_printers_pane(cells);
   case SettingsSection::power:
-    return kavo_ui::boxed(
-        panes::PowerPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+    return make_power_pane(cells);
   case SettingsSection::bluetooth:
-    return kavo_ui::boxed(
-        panes::BluetoothPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+    return make_bluetooth_pane(cells);
   case SettingsSection::keyboard_shortcuts:
-    return kavo_ui::boxed(panes::ShortcutPane());
+    return make_shortcuts_pane(cells);
   case SettingsSection::permissions:
-    return panes::build_privacy_page();
+    return make_privacy_pane(cells);
   case SettingsSection::about:
-    return panes::build_about_page();
+    return make_about_pane(cells);
   }
   return placeholder_pane(section);
 }

@@ -2,15 +2,12 @@
 // The pane factory: builds the current section's pane anew on every rebuild
 // and hands it the shared cells it receives.
 //
-// A pane plugs in by replacing its section's entry in build_pane (in
-// pane_factory.cpp) with its construction, for example
-//   boxed(NetworkPane().with_requests(cells.device_local_requests)
-//                      .with_status(cells.operation_status))
-// Until then the section gets placeholder_pane: an empty body under the page
+// Each pane offers one function of one shape, `make_<name>_pane(cells)`, in
+// panes/<name>/make_<name>_pane.hpp; its class stays inside its folder. A
+// section without one gets placeholder_pane: an empty body under the page
 // header, which takes no requests.
 
-#include "cells/settings_cells.hpp"
-#include "input_sources/keyboard_layout_catalog.hpp"
+#include "cells/pane_cells.hpp"
 #include "section_list/settings_section.hpp"
 
 #include <widget/widget.hpp>
@@ -19,25 +16,6 @@
 #include <memory>
 
 namespace settings {
-class AccountProber;
-} // namespace settings
-
-namespace settings {
-
-// Handles of the cells SettingsApp owns; each pane keeps its own copy of the
-// ones it receives.
-struct PaneCells {
-  DeviceLocalRequestCell device_local_requests;
-  OperationStatusCell operation_status;
-  DeviceMeshRequestCell device_mesh_requests;
-  AccountCommandCell account_commands;
-  // The connection probe the External Accounts pane checks accounts with.
-  std::shared_ptr<AccountProber> account_prober;
-  // The installed keyboard layouts the window keeps; none: the pane reads them.
-  std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts;
-  // Where the External Accounts pane answers a submitted form.
-  AccountFormOutcomeCell account_form_outcomes{std::nullopt};
-};
 
 std::unique_ptr<kavo_ui::Widget> build_pane(SettingsSection section, const PaneCells& cells);
 

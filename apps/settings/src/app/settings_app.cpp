@@ -1,7 +1,6 @@
 #include "app/settings_app.hpp"
 
 #include "accounts/account_mutation_journal.hpp"
-#include "panes/accounts/accounts_pane.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "resource_tree/resource_resolution.hpp"
 #include "resource_tree/resource_tree.hpp"

@@ -9,6 +9,7 @@
 #include "account_probe/account_prober.hpp"
 #include "app/pane_factory.hpp"
 #include "cells/settings_cells.hpp"
+#include "input_sources/keyboard_layout_catalog.hpp"
 #include "panes/frame/worker_starter.hpp"
 #include "runner/applied_operations.hpp"
 #include "search/search_documents.hpp"

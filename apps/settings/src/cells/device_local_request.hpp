@@ -3,16 +3,7 @@
 // runner publishes one typed operation for the pane that carries it out; a
 // pane takes only requests with its own tag and leaves the others alone.
 
-#include "operations/agent_model_operation.hpp"
-#include "operations/audio_operation.hpp"
-#include "operations/bluetooth_operation.hpp"
-#include "operations/display_operation.hpp"
-#include "operations/network_operation.hpp"
-#include "operations/power_operation.hpp"
-#include "operations/printer_operation.hpp"
-#include "operations/storage_operation.hpp"
-#include "operations/update_operation.hpp"
-#include "operations/user_operation.hpp"
+#include "operations/device_local_kinds.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,32 +15,13 @@
 namespace settings {
 
 struct DeviceLocalRequest {
-  // The receiving pane, by its tag byte.
-  enum class Tag : std::uint8_t {
-    updates = 0,
-    power = 1,
-    network = 2,
-    bluetooth = 3,
-    sound = 4,
-    displays = 5,
-    storage = 6,
-    printers = 7,
-    users = 8,
-    agent_models = 9,
-    none = 0xff,
-  };
+  // The receiving pane: the index of its operation in `Operation`
+  // (`tag_of<Op>()`), or none.
+  enum class Tag : std::uint8_t { none = 0xff };
 
-  // The operations in tag order: the index of an operation is its tag.
-  using Operation = std::variant<UpdateOperation,
-                                 PowerOperation,
-                                 NetworkOperation,
-                                 BluetoothOperation,
-                                 AudioOperation,
-                                 DisplayOperation,
-                                 StorageOperation,
-                                 PrinterOperation,
-                                 UserOperation,
-                                 AgentModelOperation>;
+  // The operations of the kinds handed through this cell, in the order of
+  // the kind list.
+  using Operation = DeviceLocalOperationsOn<DeviceLocalRoad::request_cell>;
 
   std::optional<Operation> operation;
 

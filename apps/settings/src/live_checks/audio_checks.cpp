@@ -114,7 +114,7 @@ CheckOutcome check(const SetDeviceProfile& operation, const AudioGraph& graph) {
 } // namespace
 } // namespace audio_checks
 
-CheckOutcome check_audio_operation(const AudioOperation& operation) {
+CheckOutcome check_operation(const AudioOperation& operation) {
   const media::audio::AudioGraph graph = media::audio::enumerate();
   return std::visit([&](const auto& variant) { return audio_checks::check(variant, graph); }, operation);
 }

@@ -51,7 +51,7 @@ CheckOutcome check(const Forget& operation) {
 } // namespace
 } // namespace bluetooth_checks
 
-CheckOutcome check_bluetooth_operation(const BluetoothOperation& operation) {
+CheckOutcome check_operation(const BluetoothOperation& operation) {
   return std::visit([](const auto& variant) { return bluetooth_checks::check(variant); }, operation);
 }
 

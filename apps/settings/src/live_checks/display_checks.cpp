@@ -125,7 +125,7 @@ CheckOutcome check(const SetNightLightTemperature& operation) {
 } // namespace
 } // namespace display_checks
 
-CheckOutcome check_display_operation(const DisplayOperation& operation) {
+CheckOutcome check_operation(const DisplayOperation& operation) {
   return std::visit([](const auto& variant) { return display_checks::check(variant); }, operation);
 }
 

@@ -14,16 +14,16 @@ namespace settings {
 
 using CheckOutcome = std::expected<void, std::string>;
 
-CheckOutcome check_update_operation(const UpdateOperation& operation);
-CheckOutcome check_power_operation(const PowerOperation& operation);
-CheckOutcome check_network_operation(const NetworkOperation& operation);
-CheckOutcome check_bluetooth_operation(const BluetoothOperation& operation);
+CheckOutcome check_operation(const UpdateOperation& operation);
+CheckOutcome check_operation(const PowerOperation& operation);
+CheckOutcome check_operation(const NetworkOperation& operation);
+CheckOutcome check_operation(const BluetoothOperation& operation);
 // Against one fresh snapshot of the audio graph.
-CheckOutcome check_audio_operation(const AudioOperation& operation);
+CheckOutcome check_operation(const AudioOperation& operation);
 // Against the live display hardware snapshot.
-CheckOutcome check_display_operation(const DisplayOperation& operation);
+CheckOutcome check_operation(const DisplayOperation& operation);
 // Against the print queues and jobs; a listing that fails counts as empty.
-CheckOutcome check_printer_operation(const PrinterOperation& operation);
+CheckOutcome check_operation(const PrinterOperation& operation);
 
 // The checks of the operation's kind; storage, user and agent-model
 // operations have none and pass.

@@ -28,7 +28,7 @@ CheckOutcome check(const SetWiredEnabled&) {
 } // namespace
 } // namespace network_checks
 
-CheckOutcome check_network_operation(const NetworkOperation& operation) {
+CheckOutcome check_operation(const NetworkOperation& operation) {
   return std::visit([](const auto& variant) { return network_checks::check(variant); }, operation);
 }
 

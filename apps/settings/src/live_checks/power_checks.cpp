@@ -73,7 +73,7 @@ CheckOutcome check(const SetCriticalAction& operation) {
 } // namespace
 } // namespace power_checks
 
-CheckOutcome check_power_operation(const PowerOperation& operation) {
+CheckOutcome check_operation(const PowerOperation& operation) {
   return std::visit([](const auto& variant) { return power_checks::check(variant); }, operation);
 }
 

@@ -67,7 +67,7 @@ CheckOutcome check(const RetryJob& operation) {
 } // namespace
 } // namespace printer_checks
 
-CheckOutcome check_printer_operation(const PrinterOperation& operation) {
+CheckOutcome check_operation(const PrinterOperation& operation) {
   return std::visit([](const auto& variant) { return printer_checks::check(variant); }, operation);
 }
 

@@ -23,7 +23,7 @@ CheckOutcome check(const SetSchedule& operation) {
 } // namespace
 } // namespace update_checks
 
-CheckOutcome check_update_operation(const UpdateOperation& operation) {
+CheckOutcome check_operation(const UpdateOperation& operation) {
   return std::visit([](const auto& variant) { return update_checks::check(variant); }, operation);
 }
 

@@ -1,6 +1,6 @@
 #include "operations/operation_json.hpp"
 
-#include "operations/operations.hpp"
+#include "operations/operation_enums.hpp"
 #include "json/float_format.hpp"
 #include "json/record_reader.hpp"
 #include "json/writer.hpp"
@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace settings {
@@ -345,29 +346,17 @@ template <OperationEnum E> std::expected<E, ReadError> read_operation_detailed(s
   return value;
 }
 
-#define SETTINGS_OPERATION_CODEC(E)                                                                                    \
-  template std::string operation_json<E>(const E&);                                                                    \
-  template std::expected<E, ReadError> read_operation_detailed<E>(std::string_view);
+namespace instances {
 
-SETTINGS_OPERATION_CODEC(AccountOperation)
-SETTINGS_OPERATION_CODEC(UpdateOperation)
-SETTINGS_OPERATION_CODEC(KeyboardSourceOperation)
-SETTINGS_OPERATION_CODEC(InputOperation)
-SETTINGS_OPERATION_CODEC(TimeDateOperation)
-SETTINGS_OPERATION_CODEC(PowerOperation)
-SETTINGS_OPERATION_CODEC(NetworkOperation)
-SETTINGS_OPERATION_CODEC(BluetoothOperation)
-SETTINGS_OPERATION_CODEC(StorageOperation)
-SETTINGS_OPERATION_CODEC(AudioOperation)
-SETTINGS_OPERATION_CODEC(DisplayOperation)
-SETTINGS_OPERATION_CODEC(PrinterOperation)
-SETTINGS_OPERATION_CODEC(UserOperation)
-SETTINGS_OPERATION_CODEC(AgentModelOperation)
-SETTINGS_OPERATION_CODEC(DeviceMeshOperation)
-SETTINGS_OPERATION_CODEC(AgentProviderOperation)
-SETTINGS_OPERATION_CODEC(SettingsAction)
-SETTINGS_OPERATION_CODEC(SettingValue)
+// Instantiated below for every enum: naming each codec in a member
+// compiles it in this file, where its definition is.
+template <class List> struct CodecsOf;
+template <class... Es> struct CodecsOf<TypeList<Es...>> {
+  static auto entries() { return std::tuple{std::pair{&operation_json<Es>, &read_operation_detailed<Es>}...}; }
+};
 
-#undef SETTINGS_OPERATION_CODEC
+template struct CodecsOf<OperationEnums>;
+
+} // namespace instances
 
 } // namespace settings

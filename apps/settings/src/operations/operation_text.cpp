@@ -3,6 +3,8 @@
 #include "operations/operation_json.hpp"
 #include "json/writer.hpp"
 
+#include <utility>
+
 namespace settings {
 namespace {
 
@@ -25,43 +27,18 @@ std::expected<std::string, std::string> normalize_as(std::string_view kind, std:
   return canonical_text(kind, *operation);
 }
 
-using Normalizer = std::expected<std::string, std::string> (*)(std::string_view, std::string_view);
-
-// Paired with device_local_kinds, entry by entry.
-constexpr std::array<Normalizer, 14> normalizers = {
-    &normalize_as<UpdateOperation>,
-    &normalize_as<KeyboardSourceOperation>,
-    &normalize_as<InputOperation>,
-    &normalize_as<TimeDateOperation>,
-    &normalize_as<PowerOperation>,
-    &normalize_as<NetworkOperation>,
-    &normalize_as<BluetoothOperation>,
-    &normalize_as<StorageOperation>,
-    &normalize_as<AudioOperation>,
-    &normalize_as<DisplayOperation>,
-    &normalize_as<PrinterOperation>,
-    &normalize_as<UserOperation>,
-    &normalize_as<AgentModelOperation>,
-    &normalize_as<DeviceMeshOperation>,
-};
+template <class... Kinds>
+std::expected<std::string, std::string>
+normalize_among(TypeList<Kinds...>, std::string_view kind, std::string_view document) {
+  std::expected<std::string, std::string> text = std::unexpected(std::string(unknown_device_local_kind_message));
+  (void)((Kinds::kind == kind && (text = normalize_as<typename Kinds::Operation>(kind, document), true)) || ...);
+  return text;
+}
 
 } // namespace
 
-template <OperationEnum E>
-std::expected<EncodedAction, ActionError> encoded_action(std::string_view operation_type, const E& operation) {
-  return EncodedAction{std::string(operation_type), operation_json(operation)};
-}
-
 std::expected<EncodedAction, ActionError> encoded_action(std::string_view operation_type, std::string_view text) {
   return EncodedAction{std::string(operation_type), json::quote(text)};
-}
-
-template <OperationEnum E> EncodedAction encoded_action_or_empty(std::string_view operation_type, const E& operation) {
-  auto encoded = encoded_action(operation_type, operation);
-  if (!encoded) {
-    return EncodedAction{std::string(operation_type), {}};
-  }
-  return std::move(*encoded);
 }
 
 EncodedAction audio_encoded_action(const AudioOperation& operation) {
@@ -137,36 +114,7 @@ std::string encode_device_mesh_operation(std::string_view kind, const DeviceMesh
 
 std::expected<std::string, std::string> normalize_device_local_operation(std::string_view kind,
                                                                          std::string_view document) {
-  for (std::size_t i = 0; i < device_local_kinds.size(); ++i) {
-    if (device_local_kinds[i] == kind) {
-      return normalizers[i](kind, document);
-    }
-  }
-  return std::unexpected(std::string(unknown_device_local_kind_message));
+  return normalize_among(DeviceLocalKinds{}, kind, document);
 }
-
-#define SETTINGS_ENCODED_ACTION(E)                                                                                     \
-  template std::expected<EncodedAction, ActionError> encoded_action<E>(std::string_view, const E&);                    \
-  template EncodedAction encoded_action_or_empty<E>(std::string_view, const E&);
-
-SETTINGS_ENCODED_ACTION(AccountOperation)
-SETTINGS_ENCODED_ACTION(UpdateOperation)
-SETTINGS_ENCODED_ACTION(KeyboardSourceOperation)
-SETTINGS_ENCODED_ACTION(InputOperation)
-SETTINGS_ENCODED_ACTION(TimeDateOperation)
-SETTINGS_ENCODED_ACTION(PowerOperation)
-SETTINGS_ENCODED_ACTION(NetworkOperation)
-SETTINGS_ENCODED_ACTION(BluetoothOperation)
-SETTINGS_ENCODED_ACTION(StorageOperation)
-SETTINGS_ENCODED_ACTION(AudioOperation)
-SETTINGS_ENCODED_ACTION(DisplayOperation)
-SETTINGS_ENCODED_ACTION(PrinterOperation)
-SETTINGS_ENCODED_ACTION(UserOperation)
-SETTINGS_ENCODED_ACTION(AgentModelOperation)
-SETTINGS_ENCODED_ACTION(DeviceMeshOperation)
-SETTINGS_ENCODED_ACTION(AgentProviderOperation)
-SETTINGS_ENCODED_ACTION(SettingsAction)
-
-#undef SETTINGS_ENCODED_ACTION
 
 } // namespace settings

@@ -8,35 +8,19 @@
 // members, the array form, 1 for 1.0, null for a missing optional, escapes)
 // gives one text, so a running operation is identified by it.
 
+#include "operations/device_local_kinds.hpp"
+#include "operations/operation_json.hpp"
 #include "operations/operations.hpp"
 
 #include <kavo_actions/action_error.hpp>
 #include <kavo_actions/encoded_action.hpp>
 
-#include <array>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace settings {
-
-// The fourteen device-local kinds, in the order normalisation tries them.
-inline constexpr std::array<std::string_view, 14> device_local_kinds = {
-    update_operation::kind,
-    keyboard_source_operation::kind,
-    input_operation::kind,
-    time_date_operation::kind,
-    power_operation::kind,
-    network_operation::kind,
-    bluetooth_operation::kind,
-    storage_operation::kind,
-    audio_operation::kind,
-    display_operation::kind,
-    printer_operation::kind,
-    user_operation::kind,
-    agent_model_operation::kind,
-    device_mesh_operation::kind,
-};
 
 inline constexpr std::string_view unknown_device_local_kind_message = "unknown device-local operation type";
 
@@ -45,7 +29,10 @@ inline constexpr std::string_view unknown_device_local_kind_message = "unknown d
 // provide for it.
 template <OperationEnum E>
 std::expected<kavo_actions::EncodedAction, kavo_actions::ActionError> encoded_action(std::string_view operation_type,
-                                                                                     const E& operation);
+                                                                                     const E& operation) {
+  return kavo_actions::EncodedAction{std::string(operation_type), operation_json(operation)};
+}
+
 // A plain text payload, written as a JSON string (the section id of
 // "settings.open-pane").
 std::expected<kavo_actions::EncodedAction, kavo_actions::ActionError> encoded_action(std::string_view operation_type,
@@ -53,7 +40,13 @@ std::expected<kavo_actions::EncodedAction, kavo_actions::ActionError> encoded_ac
 
 // As encoded_action, but never failing: a failure gives an empty payload.
 template <OperationEnum E>
-kavo_actions::EncodedAction encoded_action_or_empty(std::string_view operation_type, const E& operation);
+kavo_actions::EncodedAction encoded_action_or_empty(std::string_view operation_type, const E& operation) {
+  auto encoded = encoded_action(operation_type, operation);
+  if (!encoded) {
+    return kavo_actions::EncodedAction{std::string(operation_type), {}};
+  }
+  return std::move(*encoded);
+}
 
 kavo_actions::EncodedAction audio_encoded_action(const AudioOperation& operation);
 kavo_actions::EncodedAction input_encoded_action(const InputOperation& operation);

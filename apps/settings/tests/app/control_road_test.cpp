@@ -9,6 +9,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -73,23 +74,19 @@ template <class W> W* find(Widget& widget, std::string_view id) {
   return nullptr;
 }
 
-class ControlRoad : public ::testing::Test {
+class ControlRoad : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
     kavo_test::write_device(sandbox, R"({"time": {"timezone": "Europe/Amsterdam", "ntp": true,
         "timezones": ["Europe/Amsterdam", "Europe/Berlin"]}})");
     auto shared = presses;
-    driver = std::move(Driver::open(settings_launch_description(replacing_pane(
-                                        SettingsSection::time_date,
-                                        [shared](SettingsSection, const PaneCells&) { return clock_pane(shared); })))
-                           .value());
-    road = &kavo_test::install_action_road(*driver);
-    app().select_section(SettingsSection::time_date);
+    open_section(
+        SettingsSection::time_date,
+        settings_launch_description(replacing_pane(
+            SettingsSection::time_date, [shared](SettingsSection, const PaneCells&) { return clock_pane(shared); })));
     driver->run_frame();
     driver->pump();
   }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   void click(std::string_view id) {
     auto* widget = find<Widget>(driver->root(), id);
@@ -119,8 +116,6 @@ protected:
 
   kavo_test::XdgSandbox sandbox;
   std::shared_ptr<int> presses = std::make_shared<int>(0);
-  std::unique_ptr<Driver> driver;
-  ActionRoad* road = nullptr;
 };
 
 TEST_F(ControlRoad, AClickedSwitchGivesTheAgentsOperation) {

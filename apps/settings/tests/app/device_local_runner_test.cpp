@@ -32,7 +32,7 @@ CompletionRecord failed_record(std::uint64_t ticket, std::string_view message) {
 }
 
 TEST(DeviceLocalRunner, HandsWifiToTheNetworkPaneAndReportsItsOutcome) {
-  StandInWindow w(SettingsSection::network, DeviceLocalRequest::Tag::network);
+  StandInWindow w(SettingsSection::network, DeviceLocalRequest::tag_of<NetworkOperation>());
   w.app().select_section(SettingsSection::sound);
   w.driver->pump();
 
@@ -42,7 +42,7 @@ TEST(DeviceLocalRunner, HandsWifiToTheNetworkPaneAndReportsItsOutcome) {
   ASSERT_EQ(start_wifi(w, 1), StartOutcome::accepted());
   EXPECT_EQ(w.app().current_section(), SettingsSection::network);
   DeviceLocalRequest request = w.app().device_local_request_cell().snapshot();
-  EXPECT_EQ(request.tag(), DeviceLocalRequest::Tag::network);
+  EXPECT_EQ(request.tag(), DeviceLocalRequest::tag_of<NetworkOperation>());
   EXPECT_EQ(request, DeviceLocalRequest::of(NetworkOperation(network_operation::SetWifiEnabled{true})));
   EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::running(std::string(wifi_on_text)));
   EXPECT_TRUE(w.app().is_busy());
@@ -79,7 +79,7 @@ TEST(DeviceLocalRunner, RejectsWithoutPublishingAnything) {
       {"an operation of another kind", "settings.power-operation", wifi_on, "unknown variant `SetWifiEnabled`"},
   };
   for (const auto& c : cases) {
-    StandInWindow w(SettingsSection::network, DeviceLocalRequest::Tag::network);
+    StandInWindow w(SettingsSection::network, DeviceLocalRequest::tag_of<NetworkOperation>());
     auto started = w.driver->start(Driver::ticket(1), OperationClass::Effect, c.kind, c.document);
     const auto* rejected = std::get_if<OperationRejected>(&started.value);
     ASSERT_NE(rejected, nullptr) << c.name;
@@ -172,7 +172,7 @@ TEST(DeviceLocalRunner, EndsAnUnfinishedHandOff) {
        CompletionRecord{Driver::ticket(1), CompletionRecord::Succeeded{{}, std::nullopt, "Wi-Fi enabled."}}},
   };
   for (const auto& c : cases) {
-    StandInWindow w(SettingsSection::network, DeviceLocalRequest::Tag::network);
+    StandInWindow w(SettingsSection::network, DeviceLocalRequest::tag_of<NetworkOperation>());
     w.pane_shown->takes_requests = c.pane_takes_request;
     ASSERT_EQ(start_wifi(w, 1), StartOutcome::accepted()) << c.name;
     w.driver->run_frame();
@@ -191,7 +191,7 @@ TEST(DeviceLocalRunner, EndsAnUnfinishedHandOff) {
 }
 
 TEST(DeviceLocalRunner, AppliesInputPreferencesAtOnceAndReportsThemOnThePoll) {
-  StandInWindow w(SettingsSection::network, DeviceLocalRequest::Tag::network);
+  StandInWindow w(SettingsSection::network, DeviceLocalRequest::tag_of<NetworkOperation>());
   const auto settings_file = w.sandbox.config / "kavo" / "settings.json";
   const auto start_speed = [&](std::uint64_t ticket, std::string_view value) {
     return w.driver->start(Driver::ticket(ticket),
@@ -218,7 +218,7 @@ TEST(DeviceLocalRunner, AppliesInputPreferencesAtOnceAndReportsThemOnThePoll) {
 }
 
 TEST(DeviceLocalRunner, AStartWithAnotherClassOrKindTakesTheDefaultPath) {
-  StandInWindow w(SettingsSection::network, DeviceLocalRequest::Tag::network);
+  StandInWindow w(SettingsSection::network, DeviceLocalRequest::tag_of<NetworkOperation>());
   EXPECT_TRUE(start_wifi(w, 1, OperationClass::Update).is_not_handled());
   // The default path asks the children, down to the pane.
   ASSERT_FALSE(w.record->invoked.empty());

@@ -8,6 +8,7 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/testing.hpp>
@@ -32,19 +33,13 @@ Point middle(const Rect& rect) {
   return Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
 }
 
-class KeptPlaces : public ::testing::Test {
+class KeptPlaces : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
-    kavo_ui::testing::DriverOptions options;
-    options.size = kavo_ui::SurfaceSize{900, 600, 1.0};
-    auto opened = Driver::open(settings_launch_description(), options);
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    kavo_test::install_action_road(*driver);
+    open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{900, 600, 1.0}));
     driver->pump();
   }
 
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   void show_mouse_keyboard() {
     app().select_section(SettingsSection::mouse_keyboard);
     driver->run_frame();
@@ -74,7 +69,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
 };
 
 TEST_F(KeptPlaces, ASwitchClickedDownThePageKeepsTheOffsetTheFocusAndTheHover) {

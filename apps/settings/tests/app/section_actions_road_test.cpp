@@ -7,6 +7,7 @@
 #include "section_nodes/time_date_resource.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/testing.hpp>
 
@@ -24,15 +25,9 @@ using kavo_ui::OperationClass;
 using kavo_ui::StartOutcome;
 using kavo_ui::testing::Driver;
 
-class SectionActionsRoad : public ::testing::Test {
+class SectionActionsRoad : public kavo_test::SectionWindow {
 protected:
-  void SetUp() override {
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-  }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+  void SetUp() override { open_window(); }
 
   // Starts the encoded action as an effect operation and answers its status
   // before the poll, and the poll's record.
@@ -49,7 +44,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
 };
 
 CompletionRecord succeeded(std::uint64_t ticket, std::string message) {

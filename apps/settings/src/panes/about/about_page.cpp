@@ -1,4 +1,5 @@
 #include "panes/about/about_page.hpp"
+#include "panes/about/make_about_pane.hpp"
 
 #include "actions/control_button.hpp"
 #include "rows/setting_rows.hpp"
@@ -74,7 +75,7 @@ std::unique_ptr<kavo_ui::Widget> about_page_content(const ThisDevice& device) {
   return section_box_wide(std::move(page));
 }
 
-std::unique_ptr<kavo_ui::Widget> build_about_page() {
+std::unique_ptr<kavo_ui::Widget> make_about_pane(const PaneCells&) {
   return about_page_content(load_this_device(system_device_files()));
 }
 

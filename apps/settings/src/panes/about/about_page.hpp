@@ -14,6 +14,5 @@ namespace settings::panes {
 inline constexpr std::string_view identity_backup_button = "about.identity-backup.button";
 
 std::unique_ptr<kavo_ui::Widget> about_page_content(const ThisDevice& device);
-std::unique_ptr<kavo_ui::Widget> build_about_page();
 
 } // namespace settings::panes

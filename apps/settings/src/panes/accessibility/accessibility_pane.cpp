@@ -1,10 +1,12 @@
 #include "panes/accessibility/accessibility_pane.hpp"
+#include "panes/accessibility/make_accessibility_pane.hpp"
 
 #include "actions/action_contexts.hpp"
 #include "model/accessibility/assistive_tools.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <kavo_ui/event.hpp>
+#include <kavo_ui/widgets/support.hpp>
 
 #include <utility>
 
@@ -30,6 +32,10 @@ std::optional<kavo_actions::ActionContext> AccessibilityPane::commit_context() {
     pending = page() != nullptr && page()->needs_commit();
   }
   return preference_pane_context(pending, accessibility_preference_pane);
+}
+
+std::unique_ptr<kavo_ui::Widget> make_accessibility_pane(const PaneCells&) {
+  return kavo_ui::boxed(AccessibilityPane());
 }
 
 } // namespace settings::panes

@@ -1,8 +1,10 @@
 #include "panes/accounts/accounts_pane.hpp"
+#include "panes/accounts/make_accounts_pane.hpp"
 
 #include "accounts/account_startup.hpp"
 
 #include <chrono>
+#include <kavo_ui/widgets/support.hpp>
 #include <utility>
 
 namespace settings::panes {
@@ -61,6 +63,13 @@ bool AccountsPane::needs_idle_sync() const {
     return true;
   }
   return page() != nullptr && page()->needs_idle_sync();
+}
+
+std::unique_ptr<kavo_ui::Widget> make_accounts_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(AccountsPane::new_pane()
+                            .with_commands(cells.account_commands)
+                            .with_form_outcomes(cells.account_form_outcomes)
+                            .with_prober(cells.account_prober ? cells.account_prober : production_account_prober()));
 }
 
 } // namespace settings::panes

@@ -46,7 +46,6 @@ inline constexpr std::string_view save_failure_prefix = "Could not save: ";
 inline constexpr std::string_view no_form_open_message = "no account form is open";
 inline constexpr std::string_view reauth_checking_message = "Checking the replacement credential…";
 inline constexpr std::string_view check_timed_out_message = "connection check timed out";
-inline constexpr std::string_view save_check_stopped_message = "account check stopped unexpectedly";
 inline constexpr std::string_view reauth_check_stopped_message = "credential check stopped unexpectedly";
 inline constexpr std::string_view save_check_without_draft_message = "account check result had no pending draft";
 inline constexpr std::string_view reauth_check_without_draft_message = "credential check result had no pending draft";

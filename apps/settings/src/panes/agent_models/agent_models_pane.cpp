@@ -1,8 +1,10 @@
 #include "panes/agent_models/agent_models_pane.hpp"
+#include "panes/agent_models/make_agent_models_pane.hpp"
 
 #include "local_models/model_actions.hpp"
 #include "operations/operation_text.hpp"
 
+#include <kavo_ui/widgets/support.hpp>
 #include <os_actions/system_path.hpp>
 
 #include <utility>
@@ -44,6 +46,11 @@ void AgentModelsPane::set_status_line(std::optional<std::string> line) {
     status_line = std::move(line);
     request_rebuild();
   }
+}
+
+std::unique_ptr<kavo_ui::Widget> make_agent_models_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(
+      AgentModelsPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

@@ -1,4 +1,5 @@
 #include "panes/appearance/appearance_pane.hpp"
+#include "panes/appearance/make_appearance_pane.hpp"
 
 #include "panes/appearance/appearance_theme.hpp"
 
@@ -38,6 +39,10 @@ std::optional<kavo_ui::ThemeOverride> AppearancePane::theme_override() const {
   look.high_contrast = prefs.high_contrast;
   look.reduce_motion = prefs.reduce_motion;
   return look;
+}
+
+std::unique_ptr<kavo_ui::Widget> make_appearance_pane(const PaneCells&) {
+  return std::make_unique<AppearancePane>();
 }
 
 } // namespace settings::panes

@@ -3,10 +3,12 @@
 // builder steps; the gate and the outcome.
 
 #include "panes/audio/audio_pane.hpp"
+#include "panes/audio/make_audio_pane.hpp"
 
 #include "operations/operation_text.hpp"
 #include "prefs/settings_document.hpp"
 
+#include <kavo_ui/widgets/support.hpp>
 #include <os_actions/audio.hpp>
 
 #include <algorithm>
@@ -104,6 +106,10 @@ void AudioPane::finish_operation(const AudioOperation& operation, OperationResul
 bool AudioPane::default_sink_is_stereo() const {
   const auto* sink = graph.default_sink();
   return sink != nullptr && sink->channels == 2;
+}
+
+std::unique_ptr<kavo_ui::Widget> make_audio_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(AudioPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

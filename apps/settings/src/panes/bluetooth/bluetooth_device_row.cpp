@@ -39,8 +39,8 @@ struct PrimaryAction {
   std::string_view label;
 };
 
-PrimaryAction primary_action(const BluetoothDevice& device, const BluetoothPane& pane) {
-  if (pane.pairing_path == device.path) {
+PrimaryAction primary_action(const BluetoothDevice& device, const std::optional<std::string>& pairing_path) {
+  if (pairing_path == device.path) {
     return {keys::cancel, "Cancel pairing"};
   }
   if (!device.paired) {
@@ -74,7 +74,9 @@ WidgetBox with_spacer_row(std::vector<WidgetBox> items) {
   return boxed(std::move(row));
 }
 
-void push_paired_details(std::vector<WidgetBox>& children, const BluetoothDevice& device, const BluetoothPane& pane) {
+void push_paired_details(std::vector<WidgetBox>& children,
+                         const BluetoothDevice& device,
+                         const std::optional<std::string>& forget_confirm_path) {
   const std::string segment = device_path_segment(device.path);
   children.push_back(setting_row("Trust this device",
                                  boxed(kavo_ui::Toggle("settings.bluetooth.trusted." + segment,
@@ -88,18 +90,20 @@ void push_paired_details(std::vector<WidgetBox>& children, const BluetoothDevice
   std::vector<WidgetBox> buttons;
   buttons.push_back(device_button(keys::rename, "Rename", device));
   buttons.push_back(
-      device_button(keys::forget, pane.forget_confirm_path == device.path ? "Confirm forget" : "Forget…", device));
+      device_button(keys::forget, forget_confirm_path == device.path ? "Confirm forget" : "Forget…", device));
   buttons.push_back(boxed(kavo_ui::Spacer()));
   children.push_back(with_spacer_row(std::move(buttons)));
 }
 
-void push_details(std::vector<WidgetBox>& children, const BluetoothDevice& device, const BluetoothPane& pane) {
+void push_details(std::vector<WidgetBox>& children,
+                  const BluetoothDevice& device,
+                  const std::optional<std::string>& forget_confirm_path) {
   children.push_back(value_row("Address", device.address));
   if (device.rssi) {
     children.push_back(value_row("Signal", std::to_string(*device.rssi) + " dBm"));
   }
   if (device.paired) {
-    push_paired_details(children, device, pane);
+    push_paired_details(children, device, forget_confirm_path);
   }
   if (device.icon.starts_with("audio-")) {
     children.push_back(caption_text(audio_caption));
@@ -118,7 +122,7 @@ std::string shown(const OperationResult& outcome) {
 } // namespace
 
 std::unique_ptr<kavo_ui::Widget> bluetooth_device_row(const BluetoothDevice& device, const BluetoothPane& pane) {
-  const auto primary = primary_action(device, pane);
+  const auto primary = primary_action(device, pane.pairing_path);
   std::vector<WidgetBox> top;
   top.push_back(boxed(role_text(device.name, TextRole::Value)));
   top.push_back(boxed(kavo_ui::Spacer()));
@@ -129,7 +133,7 @@ std::unique_ptr<kavo_ui::Widget> bluetooth_device_row(const BluetoothDevice& dev
   children.push_back(with_spacer_row(std::move(top)));
   children.push_back(caption_text(state_caption(device)));
   if (pane.details_path == device.path) {
-    push_details(children, device, pane);
+    push_details(children, device, pane.forget_confirm_path);
   }
   kavo_ui::Column column = kavo_ui::Column().with_fill_width(true).with_grow(true);
   column.push(section_box(std::move(children)));

@@ -2,12 +2,14 @@
 // steps, and the adapter's handlers (power, discovery, refresh).
 
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/bluetooth/make_bluetooth_pane.hpp"
 
 #include "actions/state_values.hpp"
 #include "operations/operation_text.hpp"
 #include "panes/bluetooth/bluetooth_keys.hpp"
 #include "state/local_state.hpp"
 
+#include <kavo_ui/widgets/support.hpp>
 #include <utility>
 
 namespace settings::panes {
@@ -142,6 +144,10 @@ void BluetoothPane::refresh(StateDocument& document) {
   read_adapter();
   request_rebuild();
   finish_operation(Refresh{}, std::string("Bluetooth devices refreshed."));
+}
+
+std::unique_ptr<kavo_ui::Widget> make_bluetooth_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(BluetoothPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

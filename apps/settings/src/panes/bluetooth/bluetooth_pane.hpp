@@ -39,6 +39,18 @@ public:
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "BluetoothPane"; }
+  // The test seam: what the pane last read of the adapter and its devices
+  // (a test changes it as the device would between two reads), the device
+  // being paired, and whether the pairing worker's answer is awaited.
+  std::vector<BluetoothDevice>& listed_devices() { return devices; }
+  bool& adapter_powered() { return powered; }
+  const std::optional<std::string>& device_being_paired() const { return pairing_path; }
+  bool awaits_pairing() const { return pair_results.has_value(); }
+
+private:
+  friend std::unique_ptr<kavo_ui::Widget> bluetooth_device_row(const BluetoothDevice& device,
+                                                               const BluetoothPane& pane);
+
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
   // Handlers, each on the document's root map.
@@ -60,7 +72,6 @@ public:
   bool powered = false;
   bool scanning = false;
 
-private:
   // The trust value each device's switch was last given by the pane (seeded,
   // put back, or carried out): a switch that still holds it was not moved by
   // the person and follows the device instead.

@@ -21,10 +21,10 @@ namespace {
 namespace keys = bluetooth_keys;
 using kavo_ui::boxed;
 
-WidgetBox toolbar(const BluetoothPane& pane) {
+WidgetBox toolbar(bool scanning) {
   kavo_ui::Row row;
   row.push(boxed(kavo_ui::Button(
-      "settings.bluetooth.scan", pane.scanning ? "Stop discovery" : "Find devices", std::string(keys::scan))));
+      "settings.bluetooth.scan", scanning ? "Stop discovery" : "Find devices", std::string(keys::scan))));
   row.push(boxed(kavo_ui::Button("settings.bluetooth.refresh", "Refresh", std::string(keys::refresh))));
   row.push(boxed(kavo_ui::Spacer()));
   return boxed(std::move(row));
@@ -43,7 +43,7 @@ WidgetBox power_switch() {
 
 std::unique_ptr<kavo_ui::Widget> BluetoothPane::view() const {
   std::vector<WidgetBox> children;
-  children.push_back(toolbar(*this));
+  children.push_back(toolbar(scanning));
   if (status_line) {
     children.push_back(caption_text(*status_line));
   }

@@ -1,4 +1,5 @@
 #include "panes/default_apps/default_apps_pane.hpp"
+#include "panes/default_apps/make_default_apps_pane.hpp"
 
 #include "actions/action_contexts.hpp"
 #include "actions/setting_dispatch.hpp"
@@ -6,6 +7,7 @@
 #include "pane_lists/list_orders.hpp"
 
 #include <kavo_ui/event.hpp>
+#include <kavo_ui/widgets/support.hpp>
 #include <logging/log.hpp>
 #include <os_actions/tool_intent.hpp>
 
@@ -75,6 +77,10 @@ void open_workspace_app_rules() {
                   "failed to open the workspace app rules",
                   {{"op", "open_workspace_app_rules"}, {"error", opened.error()}});
   }
+}
+
+std::unique_ptr<kavo_ui::Widget> make_default_apps_pane(const PaneCells&) {
+  return kavo_ui::boxed(PersonalAppsPane());
 }
 
 } // namespace settings::panes

@@ -1,4 +1,5 @@
 #include "panes/device_mesh/device_mesh_pane.hpp"
+#include "panes/device_mesh/make_device_mesh_pane.hpp"
 
 #include "actions/action_contexts.hpp"
 #include "identity/identity_root.hpp"
@@ -7,6 +8,7 @@
 
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/layout.hpp>
+#include <kavo_ui/widgets/support.hpp>
 #include <settings_store/roaming_provenance.hpp>
 #include <settings_store/sections.hpp>
 
@@ -120,6 +122,11 @@ void DeviceMeshPane::finish_operation(const DeviceMeshOperation& operation, std:
   auto text = encode_device_mesh_operation(device_mesh_operation::kind, operation);
   status_cell.publish(error ? OperationStatus::failed(std::move(text), std::move(*error))
                             : OperationStatus::succeeded(std::move(text), std::string(device_mesh_saved_message)));
+}
+
+std::unique_ptr<kavo_ui::Widget> make_device_mesh_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(
+      DeviceMeshPane().with_mesh_requests(cells.device_mesh_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

@@ -3,12 +3,14 @@
 // operation.
 
 #include "panes/display/display_pane.hpp"
+#include "panes/display/make_display_pane.hpp"
 
 #include "operations/operation_json.hpp"
 #include "operations/operation_text.hpp"
 #include "pane_lists/list_orders.hpp"
 #include "prefs/settings_document.hpp"
 
+#include <kavo_ui/widgets/support.hpp>
 #include <settings_store/display_snapshot.hpp>
 
 #include <algorithm>
@@ -156,6 +158,10 @@ std::optional<std::filesystem::file_time_type> snapshot_modification_time() {
   std::error_code error;
   auto time = std::filesystem::last_write_time(*path, error);
   return error ? std::nullopt : std::optional(time);
+}
+
+std::unique_ptr<kavo_ui::Widget> make_display_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(DisplayPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

@@ -1,9 +1,12 @@
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
+#include "panes/mouse_keyboard/make_mouse_keyboard_pane.hpp"
 
 #include "actions/action_contexts.hpp"
+#include "input_sources/keyboard_layout_catalog.hpp"
 #include "input_sources/xkb_layouts.hpp"
 #include "prefs/settings_document.hpp"
 
+#include <kavo_ui/widgets/support.hpp>
 #include <settings_store/sections.hpp>
 
 #include <utility>
@@ -56,6 +59,15 @@ std::optional<kavo_actions::ControlInvocation> MouseKeyboardPane::take_control_i
     request_rebuild();
   }
   return invocation;
+}
+
+std::unique_ptr<kavo_ui::Widget> make_mouse_keyboard_pane(const PaneCells& cells) {
+  if (cells.keyboard_layouts) {
+    auto layouts = cells.keyboard_layouts->layouts();
+    return kavo_ui::boxed(MouseKeyboardPane(std::vector<KeyboardLayoutOption>(layouts.begin(), layouts.end()))
+                              .with_status(cells.operation_status));
+  }
+  return kavo_ui::boxed(MouseKeyboardPane().with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

@@ -3,6 +3,7 @@
 // password buffer when the pane goes.
 
 #include "panes/network/network_pane.hpp"
+#include "panes/network/make_network_pane.hpp"
 #include "panes/network/network_view.hpp"
 
 #include "actions/state_values.hpp"
@@ -11,6 +12,7 @@
 #include "panes/network/network_keys.hpp"
 #include "state/local_state.hpp"
 
+#include <kavo_ui/widgets/support.hpp>
 #include <logging/log.hpp>
 
 #include <algorithm>
@@ -362,6 +364,10 @@ const net::SavedProfile* edited_profile(const std::vector<const net::SavedProfil
     return *found;
   }
   return profiles.empty() ? nullptr : profiles.front();
+}
+
+std::unique_ptr<kavo_ui::Widget> make_network_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(NetworkPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

@@ -1,9 +1,12 @@
 #include "panes/notifications/notifications_pane.hpp"
+#include "panes/notifications/make_notifications_pane.hpp"
 
 #include "model/notifications/focus_choices.hpp"
 #include "pane_lists/list_steps.hpp"
 #include "pane_lists/notification_apps.hpp"
 #include "prefs/settings_document.hpp"
+
+#include <kavo_ui/widgets/support.hpp>
 
 namespace settings::panes {
 
@@ -25,6 +28,10 @@ void NotificationsPane::set_clock(Clock given) {
     app_mute_label_entry(prefs.per_app, now, app, mute_labels);
   }
   request_rebuild();
+}
+
+std::unique_ptr<kavo_ui::Widget> make_notifications_pane(const PaneCells&) {
+  return kavo_ui::boxed(NotificationsPane());
 }
 
 } // namespace settings::panes

@@ -1,4 +1,5 @@
 #include "panes/power/power_pane.hpp"
+#include "panes/power/make_power_pane.hpp"
 
 #include "actions/action_contexts.hpp"
 #include "operations/operation_text.hpp"
@@ -7,6 +8,7 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_ui/event.hpp>
+#include <kavo_ui/widgets/support.hpp>
 #include <logging/log.hpp>
 
 #include <utility>
@@ -79,6 +81,10 @@ void PowerPane::show_charge_message(std::string message) {
   // The choice's options and placeholder follow the capability, which a cap
   // outcome may have changed even when the message reads the same.
   request_rebuild();
+}
+
+std::unique_ptr<kavo_ui::Widget> make_power_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(PowerPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

@@ -1,5 +1,7 @@
 #include "panes/printers/printers_pane.hpp"
+#include "panes/printers/make_printers_pane.hpp"
 
+#include <kavo_ui/widgets/support.hpp>
 #include <utility>
 
 namespace settings::panes {
@@ -32,6 +34,10 @@ std::optional<kavo_ui::Instant> PrintersPane::next_wake_deadline() const {
     }
   }
   return deadline;
+}
+
+std::unique_ptr<kavo_ui::Widget> make_printers_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(PrintersPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

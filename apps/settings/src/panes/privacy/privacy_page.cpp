@@ -1,4 +1,5 @@
 #include "panes/privacy/privacy_page.hpp"
+#include "panes/privacy/make_privacy_pane.hpp"
 
 #include "actions/control_button.hpp"
 #include "rows/setting_rows.hpp"
@@ -7,6 +8,7 @@
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/spacer.hpp>
+#include <kavo_ui/widgets/support.hpp>
 #include <kavo_ui/widgets/text.hpp>
 #include <os_actions/system_path.hpp>
 #include <os_actions/tool_intent.hpp>
@@ -236,7 +238,7 @@ std::unique_ptr<kavo_ui::Widget> PrivacyPane::view() const {
   return privacy_page_content(facts);
 }
 
-std::unique_ptr<kavo_ui::Widget> build_privacy_page() {
+std::unique_ptr<kavo_ui::Widget> make_privacy_pane(const PaneCells&) {
   return boxed(PrivacyPane());
 }
 

@@ -54,6 +54,4 @@ private:
   std::optional<channel::Receiver<SecurityProbes>> probe_results;
 };
 
-std::unique_ptr<kavo_ui::Widget> build_privacy_page();
-
 } // namespace settings::panes

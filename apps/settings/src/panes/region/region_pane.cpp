@@ -1,10 +1,12 @@
 #include "panes/region/region_pane.hpp"
+#include "panes/region/make_region_pane.hpp"
 
 #include "actions/action_contexts.hpp"
 #include "actions/setting_dispatch.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <kavo_ui/event.hpp>
+#include <kavo_ui/widgets/support.hpp>
 
 #include <utility>
 
@@ -28,6 +30,10 @@ std::optional<kavo_actions::ActionContext> RegionPane::commit_context() {
 
 void RegionPane::dispatch(kavo_ui::StateDocument& document, const SettingsAction& action) {
   dispatch_setting_action(action_host, document, action);
+}
+
+std::unique_ptr<kavo_ui::Widget> make_region_pane(const PaneCells&) {
+  return kavo_ui::boxed(RegionPane());
 }
 
 } // namespace settings::panes

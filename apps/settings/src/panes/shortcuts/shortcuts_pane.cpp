@@ -1,9 +1,11 @@
 #include "panes/shortcuts/shortcuts_pane.hpp"
+#include "panes/shortcuts/make_shortcuts_pane.hpp"
 
 #include "actions/action_contexts.hpp"
 #include "actions/setting_dispatch.hpp"
 
 #include <kavo_ui/event.hpp>
+#include <kavo_ui/widgets/support.hpp>
 
 #include <utility>
 
@@ -40,6 +42,10 @@ std::optional<kavo_actions::ActionContext> ShortcutPane::commit_context() {
 
 void ShortcutPane::dispatch(kavo_ui::StateDocument& document, const SettingsAction& action) {
   dispatch_setting_action(action_host, document, action);
+}
+
+std::unique_ptr<kavo_ui::Widget> make_shortcuts_pane(const PaneCells&) {
+  return kavo_ui::boxed(ShortcutPane());
 }
 
 } // namespace settings::panes

@@ -3,11 +3,13 @@
 // the running operation and the size texts.
 
 #include "panes/storage/storage_pane.hpp"
+#include "panes/storage/make_storage_pane.hpp"
 
 #include "operations/operation_text.hpp"
 
 #include <array>
 #include <cstdio>
+#include <kavo_ui/widgets/support.hpp>
 #include <utility>
 
 namespace settings::panes {
@@ -121,6 +123,10 @@ void StoragePane::refresh_local() {
   local_scan = storage::scan_storage(storage_roots);
   cleanup_preview = preview_of(storage_roots);
   request_rebuild();
+}
+
+std::unique_ptr<kavo_ui::Widget> make_storage_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(StoragePane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

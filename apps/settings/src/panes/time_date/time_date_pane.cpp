@@ -1,4 +1,5 @@
 #include "panes/time_date/time_date_pane.hpp"
+#include "panes/time_date/make_time_date_pane.hpp"
 
 #include "actions/action_contexts.hpp"
 #include "prefs/settings_document.hpp"
@@ -40,7 +41,7 @@ TimeDatePane::TimeDatePane(const TimeZoneFiles& files) : status(reported_status(
   read_clock();
 }
 
-std::unique_ptr<kavo_ui::Widget> TimeDatePane::boxed() {
+std::unique_ptr<kavo_ui::Widget> make_time_date_pane(const PaneCells&) {
   return std::make_unique<TimeDatePane>();
 }
 

@@ -30,8 +30,6 @@ public:
   // files taken from the device.
   TimeDatePane();
   explicit TimeDatePane(const TimeZoneFiles& files);
-  // The pane, boxed for the section factory.
-  static std::unique_ptr<kavo_ui::Widget> boxed();
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;

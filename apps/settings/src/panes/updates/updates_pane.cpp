@@ -1,10 +1,12 @@
 #include "panes/updates/updates_pane.hpp"
+#include "panes/updates/make_updates_pane.hpp"
 
 #include "operations/operation_json.hpp"
 #include "operations/operation_text.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <kavo_ui/widgets/section.hpp>
+#include <kavo_ui/widgets/support.hpp>
 #include <logging/log.hpp>
 #include <os_actions/system_path.hpp>
 
@@ -91,6 +93,10 @@ void UpdatesPane::persist_prefs() const {
     logging::warn(
         pane_log_module, "failed to persist update prefs", {{"op", "update_prefs_save"}, {"error", saved.error()}});
   }
+}
+
+std::unique_ptr<kavo_ui::Widget> make_updates_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(UpdatesPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

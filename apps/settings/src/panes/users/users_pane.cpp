@@ -1,8 +1,10 @@
 #include "panes/users/users_pane.hpp"
+#include "panes/users/make_users_pane.hpp"
 
 #include "faults/unreadable_file.hpp"
 
 #include <algorithm>
+#include <kavo_ui/widgets/support.hpp>
 #include <tuple>
 #include <utility>
 
@@ -116,6 +118,10 @@ void UsersPane::finish_operation(const std::optional<std::string>& served, const
     identities = std::move(listed);
     request_rebuild();
   }
+}
+
+std::unique_ptr<kavo_ui::Widget> make_users_pane(const PaneCells& cells) {
+  return kavo_ui::boxed(UsersPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
 }
 
 } // namespace settings::panes

@@ -9,6 +9,7 @@
 #include <kavo_test/device.hpp>
 #include <kavo_test/identity_fixture.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -60,18 +61,13 @@ TEST(AboutPage, TheContentShowsEveryCardFromTheRecord) {
   EXPECT_TRUE(shows(kavo_test::page_texts(*about_page_content(device)), "Not connected"));
 }
 
-class AboutWindow : public ::testing::Test {
+class AboutWindow : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
-    app().select_section(SettingsSection::about);
+    open_section(SettingsSection::about);
     driver->pump();
   }
 
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   // The value beside a label in the shown page's rows.
   std::string value_after(std::string_view label) {
     auto texts = kavo_test::page_texts(driver->root());
@@ -84,8 +80,6 @@ protected:
 
   kavo_test::XdgSandbox sandbox;
   kavo_test::IdentityFixture identity;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(AboutWindow, TheBackupButtonOpensTheBackupToolByAClickAndByItsControl) {

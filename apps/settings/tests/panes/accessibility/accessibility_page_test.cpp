@@ -10,6 +10,7 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -33,7 +34,7 @@ using kavo_test::find_widget;
 using kavo_ui::testing::Driver;
 using nlohmann::ordered_json;
 
-class AccessibilityWindow : public ::testing::Test {
+class AccessibilityWindow : public kavo_test::SectionWindow {
 protected:
   // A tall window, so that every card is on screen and can be clicked.
   void open(std::optional<std::string> settings = std::nullopt) {
@@ -43,10 +44,7 @@ protected:
     kavo_ui::testing::DriverOptions options;
     options.size = kavo_ui::SurfaceSize{1280, 3000, 1.0};
     options.loop.follow_stored_look = true;
-    auto opened = Driver::open(settings_launch_description(), options);
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
+    open_on_road(options);
     driver->pump();
   }
   void select(SettingsSection section) {
@@ -99,8 +97,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(AccessibilityWindow, TheAppearanceTextSizeScalesTheTextTheWindowDraws) {

@@ -12,6 +12,7 @@
 #include <accounts/vault.hpp>
 #include <kavo_test/mail_dav_peers.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/tls_peers.hpp>
 #include <kavo_test/widget_tree.hpp>
@@ -92,7 +93,7 @@ std::string store_with(std::uint16_t imap_port, const std::string& dav_url) {
   return store.dump();
 }
 
-class AccountCheck : public ::testing::Test {
+class AccountCheck : public kavo_test::SectionWindow {
 protected:
   // The store holds "m1" (IMAP on 127.0.0.1:`imap_port`), "w1" (WebDAV at
   // `dav_url`) and "bare"; the vault holds `password` for m1 and w1.
@@ -106,14 +107,9 @@ protected:
       vault.put(id, accounts::vault::SecretRecord{secrets::SecretText(password)});
     }
     ASSERT_TRUE(vault.try_save());
-    auto opened = Driver::open(settings_launch_description(build_pane, std::move(prober)));
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
+    open_on_road(settings_launch_description(build_pane, std::move(prober)));
     driver->pump();
   }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   kavo_ui::StartOutcome start_test(std::uint64_t number, std::string_view id) {
     return driver->start(Driver::ticket(number),
@@ -128,8 +124,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(AccountCheck, OneCheckAtATimeEndedByThePollOrItsCancel) {

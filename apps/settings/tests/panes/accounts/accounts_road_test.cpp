@@ -10,6 +10,7 @@
 #include <accounts/config_root.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/page_builds.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -40,18 +41,13 @@ constexpr std::string_view road_fixture_store = R"({"accounts":[
    "smtp_host":"smtp.example.test","smtp_port":465,"smtp_tls":true,"username":"alice"}}
 ]})";
 
-class AccountsRoad : public ::testing::Test {
+class AccountsRoad : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
     kavo_test::write_file(accounts::account_store_path_in(sandbox.config / "kavo"), std::string(road_fixture_store));
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
+    open_on_road();
     driver->pump();
   }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   RoadOutcome agent(std::string_view resource, std::string_view action) {
     auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
@@ -88,8 +84,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
-  ActionRoad* road = nullptr;
 };
 
 TEST_F(AccountsRoad, AddWebdavOpensTheEmptyFormOnTheSection) {

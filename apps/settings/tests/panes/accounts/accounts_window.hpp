@@ -11,6 +11,7 @@
 #include <accounts/accounts_store.hpp>
 #include <accounts/vault.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -27,20 +28,15 @@
 
 namespace settings::panes {
 
-class AccountsWindow : public ::testing::Test {
+class AccountsWindow : public kavo_test::SectionWindow {
 protected:
   void open_window(kavo_ui::LaunchDescription launch) {
-    auto opened = kavo_ui::testing::Driver::open(std::move(launch));
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
+    open_on_road(std::move(launch));
     driver->pump();
   }
 
   std::filesystem::path root() const { return sandbox.config / "kavo"; }
   std::filesystem::path journal() const { return accounts::accounts_dir_in(root()) / "mutation-journal.json"; }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   // An agent's invocation, and the frame that shows its change.
   kavo_ui::RoadOutcome agent(std::string_view resource, std::string_view action) {
@@ -88,8 +84,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<kavo_ui::testing::Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 } // namespace settings::panes

@@ -8,6 +8,7 @@
 #include "panes/agent_models/agent_models_pane.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/update_device.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
@@ -37,16 +38,12 @@ using std::chrono::milliseconds;
 constexpr std::string_view agent_models_id = "settings.section:agent_models";
 constexpr kavo_ui::SurfaceSize tall_window{1280, 2000, 1.0};
 
-class AgentModelsRoad : public ::testing::Test {
+class AgentModelsRoad : public kavo_test::SectionWindow {
 protected:
   // Opens the window on the device as the test has set it and shows Agent
   // Models once its first snapshot is in.
   void open() {
-    kavo_ui::testing::DriverOptions options;
-    options.size = tall_window;
-    driver = std::move(Driver::open(settings_launch_description(), options).value());
-    road = &kavo_test::install_action_road(*driver);
-    dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::agent_models);
+    open_section(SettingsSection::agent_models, kavo_test::window_of(tall_window));
     settle();
   }
 
@@ -105,8 +102,6 @@ protected:
   std::string accelerator_state() { return device.document()["models"]["accelerator_setup"]["status"]["state"]; }
 
   kavo_test::UpdateDevice device;
-  std::unique_ptr<Driver> driver;
-  ActionRoad* road = nullptr;
 };
 
 TEST_F(AgentModelsRoad, StagingTheAcceleratorIsFollowedUntilARestartIsRequired) {

@@ -8,6 +8,7 @@
 #include "panes/agent_models/agent_models_pane.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/update_device.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
@@ -75,7 +76,7 @@ std::string document_texts(const kavo_ui::StateDocument& document) {
   return all;
 }
 
-class ProviderCardRoad : public ::testing::Test {
+class ProviderCardRoad : public kavo_test::SectionWindow {
 protected:
   void with_providers(const Json& providers, const Json& default_provider = nullptr) {
     device.edit([&](Json& d) {
@@ -89,11 +90,7 @@ protected:
   }
 
   void open() {
-    kavo_ui::testing::DriverOptions options;
-    options.size = tall_window;
-    driver = std::move(Driver::open(settings_launch_description(), options).value());
-    road = &kavo_test::install_action_road(*driver);
-    dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::agent_models);
+    open_section(SettingsSection::agent_models, kavo_test::window_of(tall_window));
     // Until the first snapshot is in: its answer would build the page again
     // and clear the status line under the test's clicks.
     ASSERT_TRUE(kavo_test::run_until(*driver, [&] {
@@ -171,8 +168,6 @@ protected:
   Json stored_keys() { return device.document()["model_gateway"]["keys"]; }
 
   kavo_test::UpdateDevice device;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(ProviderCardRoad, AnAgentAddsAProviderAndSetsItsDetails) {

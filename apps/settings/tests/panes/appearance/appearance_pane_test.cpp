@@ -13,6 +13,7 @@
 #include <kavo_test/drawn_text.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/page_builds.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -42,17 +43,15 @@ using nlohmann::ordered_json;
 
 using kavo_test::find_widget;
 
-class AppearanceWindow : public ::testing::Test {
+class AppearanceWindow : public kavo_test::SectionWindow {
 protected:
   // Opens the window on Appearance, after storing `settings` when given.
   void open(std::optional<std::string> settings = std::nullopt) {
     if (settings) {
       kavo_test::write_file(*settings_json_path(), *settings);
     }
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::appearance);
+    open_window();
+    app().select_section(SettingsSection::appearance);
     driver->pump();
     pane = find_widget<AppearancePane>(driver->root());
     ASSERT_NE(pane, nullptr);
@@ -96,7 +95,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
   AppearancePane* pane = nullptr;
 };
 

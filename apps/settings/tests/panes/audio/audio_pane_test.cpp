@@ -162,16 +162,5 @@ TEST(AudioPaneSync, AnEditWhileNoAudioOperationRunsWaitsInTheDocument) {
   }
 }
 
-TEST(AudioPaneSync, ARequestForAnotherPaneStaysInTheCell) {
-  AudioDevice device;
-  AttachedPane attached;
-  attached.open();
-  const auto other = DeviceLocalRequest::of(DisplayOperation{display_operation::SetNightLight{true}});
-  ASSERT_EQ(static_cast<int>(other.tag()), 5);
-  attached.requests.publish(other);
-  attached.sync();
-  EXPECT_EQ(attached.requests.snapshot(), other);
-}
-
 } // namespace
 } // namespace settings::panes

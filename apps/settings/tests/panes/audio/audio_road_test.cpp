@@ -9,6 +9,7 @@
 #include "section_nodes/sound_resource.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/launch.hpp>
@@ -40,14 +41,10 @@ std::vector<std::string> sound_page(const kavo_ui::Widget& root) {
 // where it is drawn.
 constexpr kavo_ui::SurfaceSize tall_window{1280, 1800, 1.0};
 
-class AudioRoad : public ::testing::Test {
+class AudioRoad : public kavo_test::SectionWindow {
 protected:
   void open(std::optional<kavo_ui::SurfaceSize> size = std::nullopt) {
-    kavo_ui::testing::DriverOptions options;
-    options.size = size;
-    auto opened = Driver::open(settings_launch_description(), options);
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
+    open_window(kavo_test::window_of(size));
     driver->run_frame();
   }
 
@@ -59,8 +56,6 @@ protected:
     app().select_section(SettingsSection::sound);
     driver->pump();
   }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   // Invokes the Sound action as the agent road does and reports its end.
   std::string invoke(std::string_view action, const Json& args) {
@@ -111,8 +106,6 @@ protected:
   }
 
   AudioDevice device;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
   std::uint64_t tickets = 0;
 };
 

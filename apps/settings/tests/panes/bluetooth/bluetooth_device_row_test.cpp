@@ -72,10 +72,10 @@ TEST(BluetoothPairing, ReportsHowPairingWent) {
     attached.sync_after_pairing();
     EXPECT_EQ(attached.status.snapshot(), c.outcome);
     EXPECT_EQ(attached.status_line(), *c.outcome.message());
-    EXPECT_FALSE(attached.pane.pairing_path);
+    EXPECT_FALSE(attached.pane.device_being_paired());
     EXPECT_EQ(device.device(phone)["paired"], c.paired);
     EXPECT_EQ(device.device(phone)["connected"], c.connected);
-    EXPECT_EQ(attached.pane.devices.at(2).paired, c.paired) << "the list is read again";
+    EXPECT_EQ(attached.pane.listed_devices().at(2).paired, c.paired) << "the list is read again";
   }
 }
 
@@ -87,7 +87,7 @@ TEST(BluetoothPairing, WhilePairingTheButtonCancelsAndOtherPairingsAreRefused) {
   attached.sync();
   attached.press(bluetooth_device_key(phone, "pair"));
   attached.sync();
-  ASSERT_EQ(attached.pane.pairing_path, phone);
+  ASSERT_EQ(attached.pane.device_being_paired(), phone);
   EXPECT_EQ(button_label(attached.pane, "settings.bluetooth.cancel.dev_5C_F9_38_A4_07_E1"), "Cancel pairing");
 
   attached.request(Pair{mouse});
@@ -100,11 +100,11 @@ TEST(BluetoothPairing, WhilePairingTheButtonCancelsAndOtherPairingsAreRefused) {
   attached.press(bluetooth_device_key(phone, "cancel"));
   attached.sync();
   EXPECT_EQ(attached.status_line(), "Cancelled pairing Pixel 8.");
-  EXPECT_EQ(attached.pane.pairing_path, phone) << "only the worker's result ends the pairing";
+  EXPECT_EQ(attached.pane.device_being_paired(), phone) << "only the worker's result ends the pairing";
 
   backend->release();
   attached.sync_after_pairing();
-  EXPECT_FALSE(attached.pane.pairing_path);
+  EXPECT_FALSE(attached.pane.device_being_paired());
   EXPECT_EQ(attached.status_line(), "Pixel 8 is paired and connected.");
   EXPECT_EQ(button_label(attached.pane, "settings.bluetooth.disconnect.dev_5C_F9_38_A4_07_E1"), "Disconnect");
 }
@@ -116,7 +116,7 @@ TEST(BluetoothPairing, AResultForADeviceThatLeftNamesItDevice) {
   attached.sync();
   attached.request(Pair{phone});
   attached.sync();
-  attached.pane.devices.pop_back();
+  attached.pane.listed_devices().pop_back();
   backend->release();
   attached.sync_after_pairing();
   EXPECT_EQ(attached.status.snapshot(),
@@ -135,8 +135,8 @@ TEST(BluetoothPairing, AWorkerThatEndsWithoutAResultIsAFailedPairing) {
             OperationStatus::failed(text_of(Pair{phone}),
                                     "Could not pair Pixel 8: pairing ended without a result Check that it is awake "
                                     "and in pairing mode, then retry."));
-  EXPECT_FALSE(attached.pane.pairing_path);
-  EXPECT_FALSE(attached.pane.pair_results);
+  EXPECT_FALSE(attached.pane.device_being_paired());
+  EXPECT_FALSE(attached.pane.awaits_pairing());
 }
 
 TEST(BluetoothRows, ShowTheDevicesStateAndPrimaryAction) {

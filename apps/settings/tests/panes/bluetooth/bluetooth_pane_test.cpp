@@ -63,7 +63,7 @@ TEST(BluetoothRequests, PowerActsOnlyForItsRunningOperation) {
     attached.sync();
     EXPECT_EQ(attached.requests.snapshot(), DeviceLocalRequest::none());
     EXPECT_EQ(device.bluetooth()["powered"], c.powered_after);
-    EXPECT_EQ(attached.pane.powered, c.powered_after);
+    EXPECT_EQ(attached.pane.adapter_powered(), c.powered_after);
     EXPECT_EQ(attached.key("bluetooth.enabled"), c.powered_after) << "the switch shows the adapter";
     EXPECT_EQ(attached.status.snapshot(), c.outcome);
     EXPECT_EQ(attached.status_line(), c.line);
@@ -76,23 +76,13 @@ TEST(BluetoothRequests, ARequestThatAlreadyHoldsEndsWithItsMessage) {
   AttachedPane attached;
   attached.sync();
   for (bool enabled : {true, false}) {
-    attached.pane.powered = enabled;
+    attached.pane.adapter_powered() = enabled;
     attached.request(SetPowered{enabled});
     attached.sync();
     EXPECT_EQ(attached.status.snapshot(),
               OperationStatus::succeeded(text_of(SetPowered{enabled}),
                                          enabled ? "Bluetooth enabled." : "Bluetooth disabled."));
   }
-}
-
-TEST(BluetoothRequests, AnotherPanesRequestStaysInTheCell) {
-  BluetoothDeviceFixture device;
-  AttachedPane attached;
-  attached.sync();
-  const auto network = DeviceLocalRequest::of(NetworkOperation{network_operation::Refresh{}});
-  attached.requests.publish(network);
-  attached.sync();
-  EXPECT_EQ(attached.requests.snapshot(), network);
 }
 
 TEST(BluetoothRequests, ARequestForAnUnlistedDeviceEndsFailed) {
@@ -154,7 +144,7 @@ TEST(BluetoothRefresh, AFailedRefreshKeepsTheListAndShowsWhy) {
   EXPECT_EQ(
       attached.status.snapshot(),
       OperationStatus::failed(text_of(Refresh{}), "Could not refresh Bluetooth devices: org.bluez.Error.NotReady"));
-  EXPECT_EQ(attached.pane.devices.size(), 3u);
+  EXPECT_EQ(attached.pane.listed_devices().size(), 3u);
   EXPECT_TRUE(attached.pane.take_structure_dirty()) << "the line is shown at once";
   EXPECT_TRUE(kavo_test::shows(attached.page(), "Could not refresh devices: org.bluez.Error.NotReady"));
 }

@@ -8,6 +8,7 @@
 #include "app/settings_app.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -26,18 +27,13 @@ using testing::BluetoothDeviceFixture;
 // Tall enough for the whole page, so every control is clicked where it is.
 constexpr kavo_ui::SurfaceSize tall_window{1280, 2000, 1.0};
 
-class BluetoothRoad : public ::testing::Test {
+class BluetoothRoad : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
-    kavo_ui::testing::DriverOptions options;
-    options.size = tall_window;
-    driver = std::move(Driver::open(settings_launch_description(), options).value());
-    road = &kavo_test::install_action_road(*driver);
-    app().select_section(SettingsSection::bluetooth);
+    open_section(SettingsSection::bluetooth, kavo_test::window_of(tall_window));
     driver->pump();
   }
 
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   std::vector<std::string> page() { return kavo_test::page_texts(driver->root()); }
   bool shows(std::string_view text) { return kavo_test::shows(page(), text); }
   std::string label(std::string_view id) {
@@ -77,8 +73,6 @@ protected:
   }
 
   BluetoothDeviceFixture device;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 const std::string mouse_segment = "dev_F4_73_35_8D_11_02";

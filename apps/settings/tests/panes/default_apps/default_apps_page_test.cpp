@@ -9,6 +9,7 @@
 #include <desktop_policy/defaults.hpp>
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -47,19 +48,16 @@ Json package_of(const std::string& id, const std::string& name, Json extensions)
             {"url_schemes", Json::array()}}}};
 }
 
-class DefaultAppsPage : public ::testing::Test {
+class DefaultAppsPage : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
     const Json packages = Json::array(
         {package_of("so.kavo.reader", "Reader", {"pdf"}), package_of("so.kavo.viewer", "Viewer", {"pdf", "png"})});
     kavo_test::write_device(
         sandbox, Json{{"launcher", {{"packages", packages}}}, {"default_apps", {{"defaults", Json::object()}}}}.dump());
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
+    open_window();
   }
 
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   std::optional<std::string> stored_pdf() const {
     return desktop_policy::defaults::PersonalDefaults::load().choice(
         desktop_policy::defaults::ResourceKind::from_key("ext:pdf").value());
@@ -73,7 +71,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
 };
 
 TEST_F(DefaultAppsPage, AnAgentsChoiceIsStoredAndShown) {

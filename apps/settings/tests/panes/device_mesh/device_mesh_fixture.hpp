@@ -7,12 +7,13 @@
 #include "panes/device_mesh/device_mesh_pane.hpp"
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/workers.hpp>
 #include <os_actions/system_path.hpp>
 #include <settings_store/config_root.hpp>
 #include <sim/device_store.hpp>
-#include <sim/tools.hpp>
+#include <sim_tools/tools.hpp>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ inline int home_peer_tool_runs() {
   return runs;
 }
 
-class DeviceMeshFixture : public ::testing::Test {
+class DeviceMeshFixture : public kavo_test::SectionWindow {
 protected:
   void write_device(const std::string& document) const { kavo_test::write_device(sandbox, document); }
 

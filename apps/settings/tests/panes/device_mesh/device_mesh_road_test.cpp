@@ -10,6 +10,7 @@
 
 #include <kavo_test/identity_fixture.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -40,16 +41,9 @@ constexpr kavo_test::Patience apply_patience = kavo_test::worker_patience;
 class DeviceMeshRoad : public DeviceMeshFixture {
 protected:
   void SetUp() override {
-    kavo_ui::testing::DriverOptions options;
-    options.size = kavo_ui::SurfaceSize{1280, 3200, 1.0};
-    auto opened = Driver::open(settings_launch_description(), options);
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
+    open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 3200, 1.0}));
     driver->pump();
   }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   void show_page() {
     app().select_section(SettingsSection::devices_sync);
@@ -104,9 +98,6 @@ protected:
       ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
     }
   }
-
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(DeviceMeshRoad, AnAlwaysOnServerIsReportedOnlyOnceTheApplyHasSaved) {

@@ -10,6 +10,7 @@
 #include "panes/device_mesh/home_peer_card.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -35,14 +36,9 @@ constexpr std::string_view road_nas_node = "b7c41e0a9d2f5836";
 class HomeServerRoad : public DeviceMeshFixture {
 protected:
   void SetUp() override {
-    kavo_ui::testing::DriverOptions options;
-    options.size = kavo_ui::SurfaceSize{1280, 3600, 1.0};
-    auto opened = Driver::open(settings_launch_description(), options);
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
+    open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 3600, 1.0}));
     driver->pump();
-    dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::devices_sync);
+    app().select_section(SettingsSection::devices_sync);
     driver->run_frame();
     driver->pump();
   }
@@ -69,9 +65,6 @@ protected:
     ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !pane().pairing() && !pane().administering(); }));
     driver->pump();
   }
-
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(HomeServerRoad, PairServeAndRenameAHomeServer) {

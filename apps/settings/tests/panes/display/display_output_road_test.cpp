@@ -9,6 +9,7 @@
 #include "section_nodes/displays_resource.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/launch.hpp>
@@ -31,14 +32,10 @@ using testing::Json;
 // Tall enough for both output cards.
 constexpr kavo_ui::SurfaceSize tall_window{1280, 2600, 1.0};
 
-class DisplayOutputRoad : public ::testing::Test {
+class DisplayOutputRoad : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
-    kavo_ui::testing::DriverOptions options;
-    options.size = tall_window;
-    driver = std::move(Driver::open(settings_launch_description(), options).value());
-    road = &kavo_test::install_action_road(*driver);
-    app().select_section(SettingsSection::displays);
+    open_section(SettingsSection::displays, kavo_test::window_of(tall_window));
     ASSERT_TRUE(kavo_test::run_until(*driver, [&] {
       const auto* pane = kavo_test::find_widget<DisplayPane>(driver->root());
       return pane != nullptr && !pane->probing();
@@ -46,7 +43,6 @@ protected:
     driver->pump();
   }
 
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   const kavo_ui::Dropdown* dropdown(std::string_view key) {
     driver->pump();
     return kavo_test::find_control<kavo_ui::Dropdown>(driver->root(), key);
@@ -108,8 +104,6 @@ protected:
   }
 
   DisplayDevice device;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(DisplayOutputRoad, TheCardsShowEachOutputsRows) {

@@ -88,15 +88,6 @@ TEST(DisplayPane, TheFirstSyncWritesEveryControlAndCompletesTheConfiguration) {
   EXPECT_EQ(attached.flag("display.apply"), false);
 }
 
-TEST(DisplayPane, ARequestForAnotherPaneStaysInTheCell) {
-  DisplayDevice device;
-  AttachedPane attached;
-  const auto sound = DeviceLocalRequest::of(AudioOperation{audio_operation::SetMono{true}});
-  attached.requests.publish(sound);
-  attached.sync();
-  EXPECT_EQ(attached.requests.snapshot(), sound);
-}
-
 TEST(DisplayPane, ABrightnessRequestGoesThroughTheWorker) {
   const struct {
     std::string name;

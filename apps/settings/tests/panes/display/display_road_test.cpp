@@ -9,6 +9,7 @@
 #include "section_nodes/displays_resource.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/launch.hpp>
@@ -29,17 +30,13 @@ using kavo_ui::testing::Driver;
 using testing::DisplayDevice;
 using testing::Json;
 
-class DisplayRoad : public ::testing::Test {
+class DisplayRoad : public kavo_test::SectionWindow {
 protected:
   void open() {
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
+    open_window();
     app().select_section(SettingsSection::displays);
     driver->run_frame();
   }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   std::vector<std::string> texts() { return kavo_test::page_texts(driver->root(), kavo_test::without_buttons); }
 
@@ -69,7 +66,6 @@ protected:
   }
 
   DisplayDevice device;
-  std::unique_ptr<Driver> driver;
   std::uint64_t tickets = 0;
 };
 

@@ -105,7 +105,7 @@ TEST(PaneFrame, TakesOnlyItsOwnRequestAndEmptiesTheCell) {
   kavo_ui::SyncContext context;
   pane.sync(frame_document, context);
   EXPECT_FALSE(pane.taken);
-  EXPECT_EQ(cell.snapshot().tag(), DeviceLocalRequest::Tag::bluetooth) << "another pane's request stays";
+  EXPECT_EQ(cell.snapshot().tag(), DeviceLocalRequest::tag_of<BluetoothOperation>()) << "another pane's request stays";
 
   cell.publish(DeviceLocalRequest::of(NetworkOperation{SetWifiEnabled{true}}));
   pane.sync(frame_document, context);
@@ -126,7 +126,7 @@ TEST(PaneFrame, ARequestWhoseTakeIsRefusedWaitsForTheNextSync) {
   driver->loop().refuse_publications(true);
   pane.sync(frame_document, context);
   EXPECT_FALSE(pane.taken) << "a take the cell refused is not carried out";
-  EXPECT_EQ(cell.snapshot().tag(), DeviceLocalRequest::Tag::network);
+  EXPECT_EQ(cell.snapshot().tag(), DeviceLocalRequest::tag_of<NetworkOperation>());
 
   driver->loop().refuse_publications(false);
   pane.sync(frame_document, context);

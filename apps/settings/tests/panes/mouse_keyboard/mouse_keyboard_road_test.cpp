@@ -10,6 +10,7 @@
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/page_builds.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -39,17 +40,12 @@ using nlohmann::ordered_json;
 
 constexpr std::string_view section_id = "settings.section:mouse_keyboard";
 
-class MouseKeyboardRoad : public ::testing::Test {
+class MouseKeyboardRoad : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
+    open_on_road();
     driver->pump();
   }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   void show_page() {
     app().select_section(SettingsSection::mouse_keyboard);
@@ -92,8 +88,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
-  ActionRoad* road = nullptr;
 };
 
 TEST_F(MouseKeyboardRoad, TapToClickFromAnAgentIsStoredAndShown) {
@@ -182,9 +176,7 @@ TEST_F(MouseKeyboardRoad, FramesWithoutAChangeKeepThePageAndASwitchedSwitchBuild
 TEST_F(MouseKeyboardRoad, AControlWhoseChangeIsNotCarriedOutShowsTheStoredValueAgain) {
   // Tall enough that the pointer card is on screen; the road only records,
   // so no change is carried out.
-  kavo_ui::testing::DriverOptions options;
-  options.size = kavo_ui::SurfaceSize{1280, 2000, 1.0};
-  driver = std::move(Driver::open(settings_launch_description(), options).value());
+  open_window(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 2000, 1.0}));
   auto recording = std::make_unique<kavo_ui::RecordingInvocationRoad>();
   const auto* recorded = &recording->recorded;
   driver->loop().set_invocation_road(std::move(recording));

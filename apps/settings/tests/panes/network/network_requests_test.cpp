@@ -1,6 +1,6 @@
 // The Network pane's request road through the application core's cells: the
 // gated Wi-Fi and wired switches, the ungated radios, and what a request
-// that is already satisfied or meant for another pane does.
+// that is already satisfied does (one meant for another pane: tests/app/).
 
 #include "network_fixture.hpp"
 
@@ -135,16 +135,6 @@ TEST(NetworkRequests, WiredWithoutADeviceFailsInsteadOfHanging) {
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::failed(
                 text, "Could not change wired networking: wired networking is unavailable on this device"));
-}
-
-TEST(NetworkRequests, AnotherPanesRequestStaysInTheCell) {
-  NetworkDevice device;
-  AttachedPane attached;
-  attached.sync();
-  const auto bluetooth = DeviceLocalRequest::of(BluetoothOperation{bluetooth_operation::StartScan{}});
-  attached.requests.publish(bluetooth);
-  attached.sync();
-  EXPECT_EQ(attached.requests.snapshot(), bluetooth);
 }
 
 TEST(NetworkRequests, APaneWithoutBuilderStepsActsOnEveryChangeAndNeverPublishes) {

@@ -9,6 +9,7 @@
 #include "section_nodes/network_resource.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
@@ -28,16 +29,12 @@ using kavo_ui::testing::Driver;
 using testing::Json;
 using testing::NetworkDevice;
 
-class NetworkRoad : public ::testing::Test {
+class NetworkRoad : public kavo_test::SectionWindow {
 protected:
   void open() {
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
+    open_window();
     driver->run_frame();
   }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   // Invokes the Network action as the agent road does and reports its end;
   // the radios switch on workers.
@@ -76,7 +73,6 @@ protected:
   }
 
   NetworkDevice device;
-  std::unique_ptr<Driver> driver;
   std::uint64_t tickets = 0;
 };
 

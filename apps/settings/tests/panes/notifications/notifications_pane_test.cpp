@@ -12,6 +12,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -41,15 +42,13 @@ using kavo_test::find_widget;
 using kavo_ui::testing::Driver;
 using nlohmann::ordered_json;
 
-class NotificationsWindow : public ::testing::Test {
+class NotificationsWindow : public kavo_test::SectionWindow {
 protected:
   void start(std::optional<std::string> settings = std::nullopt) {
     if (settings) {
       kavo_test::write_file(*settings_json_path(), *settings);
     }
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
+    open_window();
   }
   // Opens the window on Notifications, after storing `settings` when given.
   void open(std::optional<std::string> settings = std::nullopt) {
@@ -60,12 +59,10 @@ protected:
   void open_at(std::string settings, std::int64_t at) {
     now = at;
     kavo_test::write_file(*settings_json_path(), settings);
-    auto opened = Driver::open(settings_launch_description(
+    open_window(settings_launch_description(
         replacing_pane(SettingsSection::notifications, [this](SettingsSection, const PaneCells&) {
           return kavo_ui::boxed(NotificationsPane([this] { return now; }));
         })));
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
     show_pane();
   }
   void show_pane() {
@@ -74,7 +71,6 @@ protected:
     pane = find_widget<NotificationsPane>(driver->root());
     ASSERT_NE(pane, nullptr);
   }
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   kavo_ui::Dropdown& dropdown(std::string_view id) {
     auto* found = find_widget<kavo_ui::Dropdown>(driver->root(), id);
@@ -128,7 +124,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
   NotificationsPane* pane = nullptr;
   std::int64_t now = 0;
 };

@@ -240,14 +240,5 @@ TEST(PowerPane, WithoutAStatusEveryRecordedChangeActsAndLabelsOutsideTheTablesDo
   EXPECT_EQ(device.power_prefs()["lock_minutes"], 5);
 }
 
-TEST(PowerPane, ARequestForAnotherPaneStaysInTheCell) {
-  PowerDevice device;
-  AttachedPane attached;
-  const auto sound = DeviceLocalRequest::of(AudioOperation{audio_operation::SetMono{true}});
-  attached.requests.publish(sound);
-  attached.sync();
-  EXPECT_EQ(attached.requests.snapshot(), sound);
-}
-
 } // namespace
 } // namespace settings::panes

@@ -9,6 +9,7 @@
 #include "section_nodes/power_resource.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
@@ -31,21 +32,13 @@ using testing::PowerDevice;
 
 constexpr std::string_view section_id = "settings.section:power";
 
-class PowerRoad : public ::testing::Test {
+class PowerRoad : public kavo_test::SectionWindow {
 protected:
   void open() {
-    kavo_ui::testing::DriverOptions options;
-    options.size = kavo_ui::SurfaceSize{1280, 2000, 1.0};
-    auto opened = Driver::open(settings_launch_description(), options);
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
-    app().select_section(SettingsSection::power);
+    open_section(SettingsSection::power, kavo_test::window_of(kavo_ui::SurfaceSize{1280, 2000, 1.0}));
     driver->run_frame();
     driver->pump();
   }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   // "kind: message" of an agent's invocation.
   std::string agent(std::string_view action, std::string_view choice) {
@@ -72,8 +65,6 @@ protected:
   }
 
   PowerDevice device;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(PowerRoad, AgentChoicesChangeTheDeviceTheStoredPreferencesAndThePage) {

@@ -12,6 +12,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -35,18 +36,14 @@ using kavo_ui::testing::Driver;
 constexpr std::string_view printers_id = "settings.section:printers";
 constexpr kavo_ui::SurfaceSize tall_window{1280, 2000, 1.0};
 
-class PrintersRoad : public ::testing::Test {
+class PrintersRoad : public kavo_test::SectionWindow {
 public:
   // The built-in device, with the faults given.
   void open(const sim::Json& faults = sim::Json::object()) {
     auto document = sim::default_document();
     document["faults"] = faults;
     kavo_test::write_device(sandbox, document.dump());
-    kavo_ui::testing::DriverOptions options;
-    options.size = tall_window;
-    driver = std::move(Driver::open(settings_launch_description(), options).value());
-    road = &kavo_test::install_action_road(*driver);
-    dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::printers);
+    open_section(SettingsSection::printers, kavo_test::window_of(tall_window));
     driver->run_frame();
     ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return !pane().is_refreshing(); }));
   }
@@ -149,8 +146,6 @@ public:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(PrintersRoad, TheDefaultDeviceShowsItsQueuesJobsAndScanner) {

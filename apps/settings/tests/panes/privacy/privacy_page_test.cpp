@@ -8,6 +8,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
@@ -48,7 +49,7 @@ constexpr std::string_view two_workspaces = R"({"workspaces": [
     {"subject": {"Principal": {"App": "org.example.Meet"}}, "scope": {"NetHost": "*"}, "effect": "Grant",
      "verb": "Read", "expiry": {"AtUnix": 1700000000}}]}]})";
 
-class PrivacyPage : public ::testing::Test {
+class PrivacyPage : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
     kavo_test::write_device(sandbox, std::string(fixture_device));
@@ -56,15 +57,10 @@ protected:
   }
 
   void open_window() {
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
-    app().select_section(SettingsSection::permissions);
+    open_section(SettingsSection::permissions);
     driver->pump();
   }
 
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   PrivacyPane& pane() { return *kavo_test::find_widget<PrivacyPane>(driver->root()); }
   std::vector<std::string> texts() { return kavo_test::page_texts(driver->root(), {true, true}); }
   Json intents() const {
@@ -72,8 +68,6 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(PrivacyPage, TheProbeRowsWaitForTheirWorkerAndTheRestIsReadAtOnce) {

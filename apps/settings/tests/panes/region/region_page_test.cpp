@@ -12,6 +12,7 @@
 #include <kavo_test/drawn_text.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/page_builds.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -40,15 +41,10 @@ kavo_ui::Point centre(const kavo_ui::Rect& rect) {
 
 using kavo_test::shows;
 
-class RegionPage : public ::testing::Test {
+class RegionPage : public kavo_test::SectionWindow {
 protected:
-  void SetUp() override {
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-  }
+  void SetUp() override { open_window(); }
 
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   void open_region() {
     app().select_section(SettingsSection::region_formats);
     driver->pump();
@@ -56,7 +52,6 @@ protected:
   Texts texts() { return panes::testing::page_texts(driver->root()); }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
 };
 
 TEST_F(RegionPage, TheDropdownsDrawTheStoredValuesAsTheirChoice) {

@@ -9,6 +9,7 @@
 #include "app/settings_app.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
@@ -34,17 +35,12 @@ using settings_store::ShortcutConfig;
 constexpr std::string_view section_id = "settings.section:keyboard_shortcuts";
 constexpr std::string_view lock_id = "shortcuts.lock";
 
-class ShortcutsPage : public ::testing::Test {
+class ShortcutsPage : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
-    auto opened = Driver::open(settings_launch_description());
-    ASSERT_TRUE(opened) << opened.error();
-    driver = std::move(*opened);
-    road = &kavo_test::install_action_road(*driver);
+    open_on_road();
     driver->pump();
   }
-
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   RoadOutcome agent(std::string_view action, ActionArgs args = ActionArgs()) {
     auto outcome = kavo_test::invoke_on_road(*driver, *road, section_id, action, std::move(args));
@@ -77,8 +73,6 @@ protected:
   std::optional<bool> error(std::string_view key) { return state_bool_at(driver->document(), shortcut_error_key(key)); }
 
   kavo_test::XdgSandbox sandbox;
-  std::unique_ptr<Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
   kavo_actions::Resource published;
 };
 

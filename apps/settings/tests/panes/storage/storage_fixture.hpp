@@ -12,6 +12,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/testing.hpp>
@@ -44,7 +45,7 @@ inline Json fixture_storage() {
       {"path": "/home/alex/.cache/kavo/mail", "bytes": 999}]}})");
 }
 
-class StorageWindow : public ::testing::Test {
+class StorageWindow : public kavo_test::SectionWindow {
 protected:
   // Writes the device (none: the built-in one) and shows Storage.
   void open(std::optional<Json> device = std::nullopt) {
@@ -61,13 +62,9 @@ protected:
       return kavo_ui::boxed(
           std::move(built).with_requests(given.device_local_requests).with_status(given.operation_status));
     };
-    kavo_ui::testing::DriverOptions options;
-    options.size = kavo_ui::SurfaceSize{1280, 1800, 1.0};
-    driver = std::move(kavo_ui::testing::Driver::open(
-                           settings_launch_description(replacing_pane(SettingsSection::storage, storage_pane)), options)
-                           .value());
-    road = &kavo_test::install_action_road(*driver);
-    app().select_section(SettingsSection::storage);
+    open_section(SettingsSection::storage,
+                 settings_launch_description(replacing_pane(SettingsSection::storage, storage_pane)),
+                 kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1800, 1.0}));
     driver->pump();
   }
 
@@ -79,7 +76,6 @@ protected:
     driver->pump();
   }
 
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   OperationStatusCell& status() { return cells->value().operation_status; }
   DeviceLocalRequestCell& requests() { return cells->value().device_local_requests; }
   StoragePane& pane() { return *kavo_test::find_widget<StoragePane>(driver->root()); }
@@ -146,8 +142,6 @@ protected:
   // The synced storage the pane reads; none: the device's service.
   std::optional<SyncedStorageAccess> access;
   std::shared_ptr<std::optional<PaneCells>> cells = std::make_shared<std::optional<PaneCells>>();
-  std::unique_ptr<kavo_ui::testing::Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
   std::uint64_t tickets = 0;
 };
 

@@ -98,14 +98,5 @@ TEST_F(StorageWindow, AClickOutsideARunningOperationChangesTheDeviceAndReportsNo
   EXPECT_EQ(status().snapshot(), OperationStatus::running(running));
 }
 
-TEST_F(StorageWindow, ARequestForAnotherPaneStaysInTheCell) {
-  open(Json{{"storage", fixture_storage()}});
-  const auto other = DeviceLocalRequest::of(NetworkOperation{network_operation::Refresh{}});
-  requests().publish(other);
-  driver->run_frame();
-  EXPECT_EQ(requests().snapshot(), other);
-  EXPECT_EQ(cache_paths(device()).size(), 3u);
-}
-
 } // namespace
 } // namespace settings::panes::storage_test

@@ -6,6 +6,7 @@
 #include "app/settings_app.hpp"
 #include "panes/updates/updates_pane.hpp"
 #include "update_system/update_backend.hpp"
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/update_device.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
@@ -28,9 +29,12 @@ using kavo_ui::testing::Driver;
 using Json = nlohmann::ordered_json;
 using kavo_test::UpdateDevice;
 
-class UpdateOperations : public ::testing::Test {
+class UpdateOperations : public kavo_test::SectionWindow {
 protected:
-  UpdateOperations() : driver(std::move(Driver::open(settings_launch_description()).value())) { open_updates(); }
+  UpdateOperations() {
+    open_window();
+    open_updates();
+  }
 
   // Updates is open, and its status read has answered.
   void open_updates() {
@@ -57,7 +61,6 @@ protected:
   }
 
   UpdateDevice device;
-  std::unique_ptr<Driver> driver;
   std::uint64_t tickets = 0;
 };
 

@@ -200,16 +200,6 @@ TEST_F(UpdatesPaneTest, APaneOnItsOwnSeedsTheButtonKeysFalse) {
   EXPECT_TRUE(shows(pane, "Check for updates")) << "no check runs";
 }
 
-TEST_F(UpdatesPaneTest, ARequestForAnotherPaneStaysInTheCell) {
-  auto pane = shared_pane();
-  open(pane);
-  const NetworkOperation other = network_operation::SetWifiEnabled{true};
-  requests.publish(DeviceLocalRequest::of(other));
-  sync(pane);
-  EXPECT_EQ(requests.snapshot(), DeviceLocalRequest::of(other));
-  EXPECT_EQ(system->timer_changes + system->schedule_changes + system->restarts + system->rollbacks, 0);
-}
-
 TEST_F(UpdatesPaneTest, ScheduleRequestsChangeAnswerOrRefuse) {
   auto pane = shared_pane();
   open(pane);

@@ -9,6 +9,7 @@
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/page_builds.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/update_device.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
@@ -52,14 +53,10 @@ template <class W> W* find_widget(kavo_ui::Widget& widget, const std::function<b
   return nullptr;
 }
 
-class UpdatesRoad : public ::testing::Test {
+class UpdatesRoad : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
-    kavo_ui::testing::DriverOptions options;
-    options.size = tall_window;
-    driver = std::move(Driver::open(settings_launch_description(), options).value());
-    road = &kavo_test::install_action_road(*driver);
-    dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::updates);
+    open_section(SettingsSection::updates, kavo_test::window_of(tall_window));
     driver->run_frame();
     ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return !pane().reading_status(); }));
   }
@@ -98,8 +95,6 @@ protected:
   }
 
   UpdateDevice device;
-  std::unique_ptr<Driver> driver;
-  ActionRoad* road = nullptr;
 };
 
 TEST_F(UpdatesRoad, ACheckShowsItIsRunningThenTheStagedUpdate) {

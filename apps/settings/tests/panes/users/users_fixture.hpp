@@ -13,6 +13,7 @@
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/password_record.hpp>
+#include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/testing.hpp>
@@ -117,7 +118,7 @@ inline bool some_file_holds(const std::filesystem::path& folder, const std::stri
   return false;
 }
 
-class UsersWindow : public ::testing::Test {
+class UsersWindow : public kavo_test::SectionWindow {
 protected:
   // Opens the window on the fixture device (with its faults) and shows Users.
   void open(
@@ -127,25 +128,19 @@ protected:
     kavo_test::write_device(sandbox, Json{{"users", users}, {"faults", faults}}.dump(2));
     auto counted = backend;
     auto shared = cells;
-    kavo_ui::testing::DriverOptions options;
-    options.size = kavo_ui::SurfaceSize{1280, 1600, 1.0};
-    driver = std::move(
-        kavo_ui::testing::Driver::open(settings_launch_description(replacing_pane(
-                                           SettingsSection::users,
-                                           [counted, shared, reader](SettingsSection, const PaneCells& given) {
-                                             *shared = given;
-                                             return kavo_ui::boxed(UsersPane(counted, reader)
-                                                                       .with_requests(given.device_local_requests)
-                                                                       .with_status(given.operation_status));
-                                           })),
-                                       options)
-            .value());
-    road = &kavo_test::install_action_road(*driver);
-    app().select_section(SettingsSection::users);
+    open_section(SettingsSection::users,
+                 settings_launch_description(
+                     replacing_pane(SettingsSection::users,
+                                    [counted, shared, reader](SettingsSection, const PaneCells& given) {
+                                      *shared = given;
+                                      return kavo_ui::boxed(UsersPane(counted, reader)
+                                                                .with_requests(given.device_local_requests)
+                                                                .with_status(given.operation_status));
+                                    })),
+                 kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1600, 1.0}));
     driver->pump();
   }
 
-  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   OperationStatusCell& status() { return cells->value().operation_status; }
   DeviceLocalRequestCell& requests() { return cells->value().device_local_requests; }
   UsersPane& pane() { return *kavo_test::find_widget<UsersPane>(driver->root()); }
@@ -193,8 +188,6 @@ protected:
   std::shared_ptr<CountingBackend> backend = std::make_shared<CountingBackend>();
   // The cells the factory handed the pane last.
   std::shared_ptr<std::optional<PaneCells>> cells = std::make_shared<std::optional<PaneCells>>();
-  std::unique_ptr<kavo_ui::testing::Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
   std::uint64_t tickets = 0;
 
 private:

@@ -9,19 +9,17 @@
 
 #include "state/local_state.hpp"
 
+#include <kavo_test/section_window.hpp>
 #include <kavo_ui/action_road.hpp>
 
 namespace settings::panes::users_test {
 namespace {
 
-class UsersRoad : public ::testing::Test {
+class UsersRoad : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
     kavo_test::write_device(sandbox, Json{{"users", fixture_users()}}.dump(2));
-    kavo_ui::testing::DriverOptions options;
-    options.size = kavo_ui::SurfaceSize{1280, 1600, 1.0};
-    driver = std::move(kavo_ui::testing::Driver::open(settings_launch_description(), options).value());
-    road = &kavo_test::install_action_road(*driver);
+    open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1600, 1.0}));
     driver->pump();
   }
 
@@ -44,8 +42,6 @@ protected:
 
   kavo_test::XdgSandbox sandbox;
   kavo_test::ScopedEnv user{"USER", "me"};
-  std::unique_ptr<kavo_ui::testing::Driver> driver;
-  kavo_ui::ActionRoad* road = nullptr;
 };
 
 TEST_F(UsersRoad, AnAgentGrantsARoleAndTheNextTreeOffersTheOpposite) {

@@ -1,0 +1,32 @@
+#pragma once
+// `PaneCells`: the cells and services SettingsApp hands every pane it builds;
+// each pane's `make_<name>_pane` takes what it needs from them.
+
+#include "cells/settings_cells.hpp"
+
+#include <widget/widget.hpp>
+
+#include <memory>
+#include <optional>
+
+namespace settings {
+
+class AccountProber;
+class KeyboardLayoutCatalog;
+
+// Handles of the cells SettingsApp owns; each pane keeps its own copy of the
+// ones it receives.
+struct PaneCells {
+  DeviceLocalRequestCell device_local_requests;
+  OperationStatusCell operation_status;
+  DeviceMeshRequestCell device_mesh_requests;
+  AccountCommandCell account_commands;
+  // The connection probe the External Accounts pane checks accounts with.
+  std::shared_ptr<AccountProber> account_prober;
+  // The installed keyboard layouts the window keeps; none: the pane reads them.
+  std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts;
+  // Where the External Accounts pane answers a submitted form.
+  AccountFormOutcomeCell account_form_outcomes{std::nullopt};
+};
+
+} // namespace settings

@@ -1,0 +1,8 @@
+#pragma once
+// The Appearance pane, as the pane factory builds it.
+
+#include "cells/pane_cells.hpp"
+
+namespace settings::panes {
+std::unique_ptr<kavo_ui::Widget> make_appearance_pane(const PaneCells& cells);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The Displays pane, as the pane factory builds it.
+
+#include "cells/pane_cells.hpp"
+
+namespace settings::panes {
+std::unique_ptr<kavo_ui::Widget> make_display_pane(const PaneCells& cells);
+}

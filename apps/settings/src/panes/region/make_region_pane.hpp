@@ -1,0 +1,8 @@
+#pragma once
+// The Region & Formats pane, as the pane factory builds it.
+
+#include "cells/pane_cells.hpp"
+
+namespace settings::panes {
+std::unique_ptr<kavo_ui::Widget> make_region_pane(const PaneCells& cells);
+}
