@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/socket.h>
@@ -338,6 +339,75 @@ TEST(AgentServer, AClientBeyondTheConnectionLimitIsToldSoAndServedOnceIdleOnesAr
     char byte = 0;
     EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
     ::close(fd);
+  }
+  auto served_again = served.ask("{\"op\":\"state\"}\n", 1);
+  ASSERT_EQ(served_again.size(), 1U);
+  EXPECT_TRUE(Json::parse(served_again[0]).contains("section")) << served_again[0];
+}
+
+// 32 clients that keep sending requests and never read: each holds no more
+// than the cap of answers (and one answer more), every one is closed once
+// its answers have stayed unread for the idle limit, and a client is then
+// served.
+TEST(AgentServer, ThirtyTwoClientsThatSendAndNeverReadHoldLittleAndAreClosedAfterTheIdleLimit) {
+  MovedClock moved;
+  Served served(agent_idle_limit, moved.clock());
+  // The answer repeats the unknown id: 64 KiB for every request.
+  const std::string request = R"({"op":"resolve","id":")" + std::string(64 << 10, 'x') + "\"}\n";
+  constexpr std::size_t clients = 32;
+  struct Sender {
+    int fd = -1;
+    std::size_t sent = 0;
+  };
+  std::vector<Sender> senders;
+  for (std::size_t i = 0; i < clients; ++i) {
+    int fd = connect_to(served.socket);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fcntl(fd, F_SETFL, O_NONBLOCK), 0);
+    senders.push_back({fd, 0});
+  }
+  // Sends whatever each socket takes now, request after request, without
+  // waiting.
+  auto send_more = [&] {
+    for (auto& sender : senders) {
+      while (true) {
+        const std::size_t at = sender.sent % request.size();
+        ssize_t n = ::send(sender.fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) {
+          break;
+        }
+        sender.sent += static_cast<std::size_t>(n);
+      }
+    }
+  };
+  const std::size_t filled = clients * agent_unread_answer_cap;
+  bool piled_up = false;
+  for (int frame = 0; frame < 200'000 && !piled_up; ++frame) {
+    send_more();
+    served.driver->loop().run_frame();
+    std::this_thread::yield();
+    piled_up = served.server->unread_answer_bytes() >= filled;
+  }
+  ASSERT_TRUE(piled_up) << served.server->unread_answer_bytes();
+  // Many more rounds: no further request is taken while the answers wait.
+  for (int frame = 0; frame < 2000; ++frame) {
+    send_more();
+    served.driver->loop().run_frame();
+    std::this_thread::yield();
+  }
+  EXPECT_LE(served.server->unread_answer_bytes(), clients * (agent_unread_answer_cap + request.size()));
+
+  moved.move_to(served, agent_idle_limit - std::chrono::milliseconds(1));
+  auto refused = served.ask("{\"op\":\"state\"}\n", 1);
+  ASSERT_EQ(refused.size(), 1U);
+  EXPECT_EQ(Json::parse(refused[0])["error"], std::string(too_many_connections)) << "told at once, never left waiting";
+
+  moved.move_to(served, agent_idle_limit);
+  EXPECT_TRUE(eventually([&] { return served.server->unread_answer_bytes() == 0; }));
+  for (auto& sender : senders) {
+    ASSERT_EQ(::fcntl(sender.fd, F_SETFL, 0), 0);
+    (void)lines_until_closed(sender.fd);
+    ::close(sender.fd);
   }
   auto served_again = served.ask("{\"op\":\"state\"}\n", 1);
   ASSERT_EQ(served_again.size(), 1U);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -46,6 +47,22 @@ TEST(AgentBridgeEndToEnd, AThemeChosenByAnAgentIsStoredAndShown) {
   EXPECT_EQ(state.json()["section"], "appearance") << state.out;
   auto stored = Json::parse(settings.settings_json(), nullptr, false);
   EXPECT_EQ(stored["appearance"]["theme"], "Light") << settings.settings_json();
+}
+
+// A folder stands where settings.json would be written: the agent is told
+// the theme was not saved and why.
+TEST(AgentBridgeEndToEnd, AThemeThatCannotBeSavedFailsWithTheReason) {
+  RunningSettings settings(
+      {}, {}, [](const RunningSettings& s) { std::filesystem::create_directories(s.config_file("settings.json")); });
+  ASSERT_TRUE(settings.serving());
+  auto set = settings.ctl({"invoke", "settings.section:appearance", "theme", R"({"choice":"Light"})"});
+  EXPECT_EQ(set.status, 1) << set.out;
+  EXPECT_EQ(set.json()["outcome"], "failed") << set.out;
+  EXPECT_EQ(set.json()["message"],
+            "The setting could not be saved: could not read " + settings.config_file("settings.json").string() +
+                ": it is a folder, not a file")
+      << set.out;
+  EXPECT_TRUE(std::filesystem::is_directory(settings.config_file("settings.json"))) << "nothing replaced it";
 }
 
 TEST(AgentBridgeEndToEnd, SearchGivesTheOpenAddressesOfMatchingSections) {

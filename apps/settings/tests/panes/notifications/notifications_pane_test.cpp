@@ -274,6 +274,53 @@ TEST_F(NotificationsWindow, FirstOpeningStoresEachAppsEffectiveSwitchesSoALaterG
   EXPECT_TRUE(kavo_test::shows(texts(), "Banners and their contents are currently allowed."));
 }
 
+// The list is read from the folders the test gives, never from the host's:
+// a shown and a hidden desktop entry in the system folder, one in the
+// person's own folder, the launcher's two packages and one stored rule, and
+// nothing else, on the page and in the published tree.
+TEST_F(NotificationsWindow, ListsExactlyTheFixturesDesktopEntriesTheLaunchersPackagesAndTheStoredRules) {
+  install_two_apps();
+  const auto desktop_entry = [](const std::filesystem::path& folder, const std::string& id, const std::string& name) {
+    kavo_test::write_file(folder / "applications" / (id + ".desktop"),
+                          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\n");
+  };
+  desktop_entry(sandbox.data_dirs, "org.fixture.Viewer", "Fixture Viewer");
+  kavo_test::write_file(sandbox.data_dirs / "applications" / "org.fixture.Hidden.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Fixture Hidden\nNoDisplay=true\n");
+  desktop_entry(sandbox.data, "org.fixture.Notes", "Fixture Notes");
+  open(R"({"version":1,"notifications":{"per_app":{"org.stored.Rule":{"banners":false}}}})");
+
+  const std::vector<std::string> expected = {
+      "desk.editor", "org.fixture.Notes", "org.fixture.Viewer", "desk.mail", "org.stored.Rule"};
+  std::vector<std::string> cards;
+  for (const auto* mute : kavo_test::find_all<kavo_ui::Dropdown>(*pane)) {
+    const std::string whole = mute->id().value_or("");
+    std::string_view id = whole;
+    if (id.starts_with("notifications.app.") && id.ends_with(".mute")) {
+      id.remove_prefix(std::string_view("notifications.app.").size());
+      id.remove_suffix(std::string_view(".mute").size());
+      cards.emplace_back(id);
+    }
+  }
+  EXPECT_EQ(cards, expected) << "Editor, Fixture Notes, Fixture Viewer, Mail, then the rule named by its id";
+  const auto titles = kavo_test::card_titles(*pane);
+  for (const char* name : {"Editor", "Fixture Notes", "Fixture Viewer", "Mail", "org.stored.Rule"}) {
+    EXPECT_TRUE(std::find(titles.begin(), titles.end(), name) != titles.end()) << name;
+  }
+
+  auto roots = driver->root().resources(driver->document());
+  ASSERT_EQ(roots.size(), 1U);
+  std::vector<std::string> nodes;
+  for (const auto& section : roots.front().children) {
+    for (const auto& child : section.children) {
+      if (child.id.starts_with("settings.notification-app:")) {
+        nodes.push_back(child.id.substr(std::string_view("settings.notification-app:").size()));
+      }
+    }
+  }
+  EXPECT_EQ(nodes, expected);
+}
+
 TEST_F(NotificationsWindow, AMuteIsStoredFromThePanesClockAndTimePassingNeverAppliesItAgain) {
   install_two_apps();
   constexpr std::int64_t start = 1'800'000'000;
