@@ -56,6 +56,13 @@ public:
   std::expected<void, std::string>
   render_into(const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride);
 
+  // Draws the scene as render_into does, into pixels that hold `shown` as
+  // this renderer last drew it there (the same pixels, size, scale and
+  // background): only where the two scenes differ. Anything else draws the
+  // whole scene.
+  std::expected<void, std::string> render_changes_into(
+      const Scene& shown, const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride);
+
   // The last frame (in the caller's pixels after render_into): empty before
   // the first render.
   int width() const;
@@ -65,8 +72,12 @@ public:
   Image image() const;
 
 private:
-  std::expected<void, std::string>
-  draw(const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride);
+  // Only inside the area (device pixels) when there is one.
+  std::expected<void, std::string> draw(const Scene& scene,
+                                        const RenderOptions& options,
+                                        std::uint8_t* pixels,
+                                        int stride,
+                                        const std::vector<Rect>* area);
 
   struct State;
   std::unique_ptr<State> state;
