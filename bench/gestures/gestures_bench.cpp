@@ -7,7 +7,8 @@
 // - BM_SectionOpen/<section>: the section selected as its sidebar row does,
 //   its page built, laid out and drawn;
 // - BM_ThemeChange: another theme chosen in Appearance's theme list, the
-//   whole window restyled and drawn.
+//   whole window restyled and drawn;
+// - BM_KeyInSearchField: a key typed into the sidebar's search field.
 // Only the window thread's own work is timed; the pause that lets the
 // section's workers answer between two gestures is not. BM_Reference is a
 // fixed piece of work of its own, so that figures of runs on a busy machine
@@ -28,6 +29,7 @@
 #include <kavo_ui/pango_text.hpp>
 #include <kavo_ui/runtime.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 #include <kavo_ui/window.hpp>
 
@@ -137,6 +139,12 @@ public:
     loop->queue_event(Event{Event::PointerMove{at}});
     loop->queue_event(Event{Event::PointerButtonChange{PointerButton::Primary, true, at}});
     loop->queue_event(Event{Event::PointerButtonChange{PointerButton::Primary, false, at}});
+    return (steady_clock::now() - start) + settle();
+  }
+
+  steady_clock::duration key(Event event) {
+    const auto start = steady_clock::now();
+    loop->queue_event(std::move(event));
     return (steady_clock::now() - start) + settle();
   }
 
@@ -260,6 +268,39 @@ void BM_ThemeChange(benchmark::State& state) {
   count_frames(state, drawn);
 }
 BENCHMARK(BM_ThemeChange)->UseManualTime()->Iterations(16)->Unit(benchmark::kMillisecond);
+
+// A letter typed into the sidebar's search field and taken out again with
+// Backspace, in turn: each key filters the sections anew.
+void BM_KeyInSearchField(benchmark::State& state) {
+  GestureWindow& window = shared_window();
+  if (!window.loop) {
+    state.SkipWithError("the application did not start");
+    return;
+  }
+  (void)window.select(settings::SettingsSection::about);
+  auto* field = kavo_test::find_widget<TextInput>(window.loop->root(), settings::search_field_id);
+  if (field == nullptr) {
+    state.SkipWithError("the window shows no search field");
+    return;
+  }
+  const Rect rect = field->get_rect();
+  (void)window.click(Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  window.idle(workers_pause);
+  std::uint64_t drawn = 0;
+  bool typed = false;
+  for (auto _ : state) {
+    const std::uint64_t before = window.frames_drawn();
+    state.SetIterationTime(seconds(typed ? window.key(Event{Event::KeyPress{KeyCode::Backspace, false, {}, {}}})
+                                         : window.key(Event{Event::TextInput{"w"}})));
+    drawn += window.frames_drawn() - before;
+    typed = !typed;
+    state.PauseTiming();
+    window.idle(workers_pause);
+    state.ResumeTiming();
+  }
+  count_frames(state, drawn);
+}
+BENCHMARK(BM_KeyInSearchField)->UseManualTime()->Iterations(16)->Unit(benchmark::kMillisecond);
 
 // A fixed piece of work that none of the program's code takes part in.
 void BM_Reference(benchmark::State& state) {
