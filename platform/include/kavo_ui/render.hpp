@@ -36,6 +36,10 @@ struct Image {
   Color color_at(int x, int y) const;
 };
 
+// Whether two commands draw the same pixels: the same kind with the same
+// fields.
+bool same_command(const SceneCommand& a, const SceneCommand& b);
+
 class CairoRenderer {
 public:
   CairoRenderer();

@@ -152,10 +152,6 @@ struct PopClipCommand {};
 using SceneCommand =
     std::variant<FillCommand, StrokeCommand, TextCommand, IconCommand, PushClipCommand, PopClipCommand>;
 
-// Whether two commands draw the same pixels: the same kind with the same
-// fields.
-bool same_command(const SceneCommand& a, const SceneCommand& b);
-
 class Scene {
 public:
   void fill(const Affine& transform, const Shape& shape, const Brush& brush);

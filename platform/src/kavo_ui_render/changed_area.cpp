@@ -1,9 +1,45 @@
 #include "changed_area.hpp"
 
+#include <kavo_ui/render.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <type_traits>
+#include <variant>
+
+namespace kavo_ui {
+
+bool same_command(const SceneCommand& a, const SceneCommand& b) {
+  if (a.index() != b.index()) {
+    return false;
+  }
+  return std::visit(
+      [&](const auto& first) {
+        using Command = std::decay_t<decltype(first)>;
+        const auto& second = std::get<Command>(b);
+        if constexpr (std::is_same_v<Command, FillCommand>) {
+          return first.transform == second.transform && first.shape == second.shape && first.brush == second.brush;
+        } else if constexpr (std::is_same_v<Command, StrokeCommand>) {
+          return first.transform == second.transform && first.shape == second.shape && first.style == second.style &&
+                 first.brush == second.brush;
+        } else if constexpr (std::is_same_v<Command, TextCommand>) {
+          return first.transform == second.transform && first.text == second.text && first.style == second.style &&
+                 first.color == second.color && first.position == second.position;
+        } else if constexpr (std::is_same_v<Command, IconCommand>) {
+          return first.transform == second.transform && first.code == second.code && first.color == second.color &&
+                 first.square == second.square;
+        } else if constexpr (std::is_same_v<Command, PushClipCommand>) {
+          return first.transform == second.transform && first.shape == second.shape;
+        } else {
+          return true;
+        }
+      },
+      a);
+}
+
+} // namespace kavo_ui
 
 namespace kavo_ui::render_detail {
 
