@@ -20,7 +20,7 @@
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "panes/appearance/appearance_pane.hpp"
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
