@@ -36,6 +36,10 @@ struct Image {
   Color color_at(int x, int y) const;
 };
 
+// Whether two commands draw the same pixels: the same kind with the same
+// fields.
+bool same_command(const SceneCommand& a, const SceneCommand& b);
+
 class CairoRenderer {
 public:
   CairoRenderer();
@@ -56,6 +60,13 @@ public:
   std::expected<void, std::string>
   render_into(const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride);
 
+  // Draws the scene as render_into does, into pixels that hold `shown` as
+  // this renderer last drew it there (the same pixels, size, scale and
+  // background): only where the two scenes differ. Anything else draws the
+  // whole scene.
+  std::expected<void, std::string> render_changes_into(
+      const Scene& shown, const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride);
+
   // The last frame (in the caller's pixels after render_into): empty before
   // the first render.
   int width() const;
@@ -65,8 +76,12 @@ public:
   Image image() const;
 
 private:
-  std::expected<void, std::string>
-  draw(const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride);
+  // Only inside the area (device pixels) when there is one.
+  std::expected<void, std::string> draw(const Scene& scene,
+                                        const RenderOptions& options,
+                                        std::uint8_t* pixels,
+                                        int stride,
+                                        const std::vector<Rect>* area);
 
   struct State;
   std::unique_ptr<State> state;

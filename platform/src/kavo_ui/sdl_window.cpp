@@ -93,34 +93,6 @@ SDL_SystemCursor system_cursor(CursorIcon icon) {
   }
 }
 
-bool same_command(const SceneCommand& a, const SceneCommand& b) {
-  if (a.index() != b.index()) {
-    return false;
-  }
-  return std::visit(
-      [&](const auto& first) {
-        using Command = std::decay_t<decltype(first)>;
-        const auto& second = std::get<Command>(b);
-        if constexpr (std::is_same_v<Command, FillCommand>) {
-          return first.transform == second.transform && first.shape == second.shape && first.brush == second.brush;
-        } else if constexpr (std::is_same_v<Command, StrokeCommand>) {
-          return first.transform == second.transform && first.shape == second.shape && first.style == second.style &&
-                 first.brush == second.brush;
-        } else if constexpr (std::is_same_v<Command, TextCommand>) {
-          return first.transform == second.transform && first.text == second.text && first.style == second.style &&
-                 first.color == second.color && first.position == second.position;
-        } else if constexpr (std::is_same_v<Command, IconCommand>) {
-          return first.transform == second.transform && first.code == second.code && first.color == second.color &&
-                 first.square == second.square;
-        } else if constexpr (std::is_same_v<Command, PushClipCommand>) {
-          return first.transform == second.transform && first.shape == second.shape;
-        } else {
-          return true;
-        }
-      },
-      a);
-}
-
 bool same_scene(const Scene& a, const Scene& b) {
   return std::equal(a.commands().begin(), a.commands().end(), b.commands().begin(), b.commands().end(), same_command);
 }
@@ -548,8 +520,12 @@ bool SdlWindow::drawable_in_place(const SDL_Surface& target) const {
          !SDL_MUSTLOCK(&target);
 }
 
+// The pixels still hold the frame shown, unless the surface was made anew:
+// only what changed is drawn again.
 bool SdlWindow::render_in_place(const Scene& scene, const RenderOptions& options, SDL_Surface& target) {
-  auto rendered = renderer.render_into(scene, options, static_cast<std::uint8_t*>(target.pixels), target.pitch);
+  auto* pixels = static_cast<std::uint8_t*>(target.pixels);
+  auto rendered = shown_valid ? renderer.render_changes_into(shown_scene, scene, options, pixels, target.pitch)
+                              : renderer.render_into(scene, options, pixels, target.pitch);
   if (!rendered) {
     // What the surface holds now may be half a frame.
     shown_valid = false;

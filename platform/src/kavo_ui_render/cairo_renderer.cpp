@@ -1,7 +1,9 @@
 #include <kavo_ui/icon.hpp>
 #include <kavo_ui/render.hpp>
 
+#include "changed_area.hpp"
 #include "pango_layout.hpp"
+#include "text_layouts.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 
@@ -217,26 +219,39 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
   return CAIRO_STATUS_SUCCESS;
 }
 
+// Logical rectangles as whole device pixels, with a pixel more on each
+// side for the edges that antialiasing softens, inside the image.
+std::vector<Rect> device_area(const std::vector<Rect>& area, const RenderOptions& options) {
+  std::vector<Rect> device;
+  device.reserve(area.size());
+  for (const auto& r : area) {
+    Rect grown{std::floor(r.x0 * options.scale) - 1.0,
+               std::floor(r.y0 * options.scale) - 1.0,
+               std::ceil(r.x1 * options.scale) + 1.0,
+               std::ceil(r.y1 * options.scale) + 1.0};
+    device.push_back(
+        grown.intersect(Rect{0.0, 0.0, static_cast<double>(options.width), static_cast<double>(options.height)}));
+  }
+  return device;
+}
+
 } // namespace
 
 struct CairoRenderer::State {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  PangoFontMap* font_map = nullptr;
-  PangoContext* context = nullptr;
-  PangoLayout* layout = nullptr;
+  pango_detail::TextLayouts layouts;
+  // The linear part of the transform the layouts' context was last given:
+  // giving it again would lay every kept layout out anew.
+  std::optional<std::array<double, 4>> text_matrix;
   cairo_matrix_t base;
   bool borrowed = false;
+  // The surface holds a whole frame drawn with these options.
+  bool drawn = false;
+  RenderOptions drawn_options;
 
   State() = default;
-  ~State() {
-    drop_surface();
-    if (font_map != nullptr) {
-      g_object_unref(layout);
-      g_object_unref(context);
-      g_object_unref(font_map);
-    }
-  }
+  ~State() { drop_surface(); }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
@@ -319,13 +334,13 @@ struct CairoRenderer::State {
     cairo_restore(cr);
   }
 
-  // Fonts are taken at the first text drawn, not when the renderer is made:
-  // a window makes its renderer before the launcher has its fonts ready.
-  void ensure_fonts() {
-    if (font_map == nullptr) {
-      font_map = pango_detail::thread_font_map();
-      context = pango_detail::create_context(font_map);
-      layout = pango_layout_new(context);
+  void follow_text_matrix() {
+    cairo_matrix_t now;
+    cairo_get_matrix(cr, &now);
+    std::array<double, 4> linear{now.xx, now.yx, now.xy, now.yy};
+    if (text_matrix != linear) {
+      pango_cairo_update_context(cr, layouts.context());
+      text_matrix = linear;
     }
   }
 
@@ -333,12 +348,10 @@ struct CairoRenderer::State {
     if (!usable(c.transform) || !finite(c.position) || c.text.empty()) {
       return;
     }
-    ensure_fonts();
     cairo_save(cr);
     with_transform(c.transform);
-    pango_cairo_update_context(cr, context);
-    pango_layout_context_changed(layout);
-    pango_detail::set_text(layout, c.text, c.style);
+    follow_text_matrix();
+    PangoLayout* layout = layouts.layout(c.text, c.style);
     set_color(cr, c.color);
     cairo_move_to(cr, c.position.x, c.position.y);
     pango_cairo_show_layout(cr, layout);
@@ -356,6 +369,83 @@ struct CairoRenderer::State {
         stroke(*s);
       }
     }
+  }
+
+  // What the command may paint, in logical pixels; see PaintBounds.
+  std::optional<Rect> paint_bounds(const SceneCommand& command) {
+    if (const auto* f = std::get_if<FillCommand>(&command)) {
+      if (!usable(f->transform) || !finite(f->shape)) {
+        return Rect{};
+      }
+      return render_detail::transformed_bounds(f->transform, bounding_box(f->shape));
+    }
+    if (const auto* k = std::get_if<StrokeCommand>(&command)) {
+      return stroke_bounds(*k);
+    }
+    if (const auto* t = std::get_if<TextCommand>(&command)) {
+      return text_bounds(*t);
+    }
+    if (const auto* i = std::get_if<IconCommand>(&command)) {
+      if (!usable(i->transform) || !finite(i->square)) {
+        return Rect{};
+      }
+      std::optional<Rect> all;
+      for (const auto& part : icon_shapes(*i)) {
+        auto painted = paint_bounds(part);
+        if (!painted) {
+          return std::nullopt;
+        }
+        all = all ? all->union_with(*painted) : *painted;
+      }
+      return all.value_or(Rect{});
+    }
+    return std::nullopt;
+  }
+
+  // A miter reaches out at most the limit times half the width; a square
+  // cap half the diagonal of its square.
+  static std::optional<Rect> stroke_bounds(const StrokeCommand& c) {
+    const auto& s = c.style;
+    if (!usable(c.transform) || !finite(c.shape) || !std::isfinite(s.width) || s.width <= 0.0) {
+      return Rect{};
+    }
+    double limit = std::isfinite(s.miter_limit) && s.miter_limit >= 1.0 ? s.miter_limit : 1.0;
+    double reach = s.width / 2.0 * std::max(limit, std::numbers::sqrt2);
+    return render_detail::transformed_bounds(c.transform, bounding_box(c.shape).inset(-reach, -reach));
+  }
+
+  std::optional<Rect> text_bounds(const TextCommand& c) {
+    if (!usable(c.transform) || !finite(c.position) || c.text.empty()) {
+      return Rect{};
+    }
+    PangoRectangle ink;
+    PangoRectangle logical;
+    pango_layout_get_extents(layouts.layout(c.text, c.style), &ink, &logical);
+    auto box = [&c](const PangoRectangle& r) {
+      double x = c.position.x + static_cast<double>(r.x) / PANGO_SCALE;
+      double y = c.position.y + static_cast<double>(r.y) / PANGO_SCALE;
+      return Rect{
+          x, y, x + static_cast<double>(r.width) / PANGO_SCALE, y + static_cast<double>(r.height) / PANGO_SCALE};
+    };
+    // The toolkit's own icon glyphs may stroke a little past their box.
+    const double reach = std::max(2.0, c.style.size * 0.15);
+    return render_detail::transformed_bounds(c.transform, box(ink).union_with(box(logical)).inset(-reach, -reach));
+  }
+
+  // Whether the command may paint inside the area (device pixels); clips
+  // always count, so that pushes and pops stay paired.
+  bool reaches(const SceneCommand& command, const std::vector<Rect>& area, double scale) {
+    if (std::holds_alternative<PushClipCommand>(command) || std::holds_alternative<PopClipCommand>(command)) {
+      return true;
+    }
+    auto painted = paint_bounds(command);
+    if (!painted) {
+      return true;
+    }
+    Rect device{painted->x0 * scale, painted->y0 * scale, painted->x1 * scale, painted->y1 * scale};
+    return std::any_of(area.begin(), area.end(), [&device](const Rect& r) {
+      return device.x0 <= r.x1 && r.x0 <= device.x1 && device.y0 <= r.y1 && r.y0 <= device.y1;
+    });
   }
 
   // Every push saves the state, so a pop is a restore. A clip that cannot
@@ -382,7 +472,7 @@ CairoRenderer::CairoRenderer() : state(std::make_unique<State>()) {
 CairoRenderer::~CairoRenderer() = default;
 
 std::expected<void, std::string> CairoRenderer::render(const Scene& scene, const RenderOptions& options) {
-  return draw(scene, options, nullptr, 0);
+  return draw(scene, options, nullptr, 0, nullptr);
 }
 
 std::expected<void, std::string>
@@ -395,11 +485,31 @@ CairoRenderer::render_into(const Scene& scene, const RenderOptions& options, std
     return std::unexpected("rows of " + std::to_string(stride) + " bytes cannot hold " + std::to_string(options.width) +
                            " pixels");
   }
-  return draw(scene, options, pixels, stride);
+  return draw(scene, options, pixels, stride, nullptr);
 }
 
-std::expected<void, std::string>
-CairoRenderer::draw(const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride) {
+std::expected<void, std::string> CairoRenderer::render_changes_into(
+    const Scene& shown, const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride) {
+  bool same_target =
+      state->drawn && pixels != nullptr && state->reusable(options.width, options.height, pixels, stride) &&
+      options.scale == state->drawn_options.scale && options.background == state->drawn_options.background;
+  if (!same_target) {
+    return render_into(scene, options, pixels, stride);
+  }
+  auto area = render_detail::changed_area(
+      shown, scene, [this](const SceneCommand& command) { return state->paint_bounds(command); });
+  if (!area) {
+    return render_into(scene, options, pixels, stride);
+  }
+  if (area->empty()) {
+    return {};
+  }
+  std::vector<Rect> device = device_area(*area, options);
+  return draw(scene, options, pixels, stride, &device);
+}
+
+std::expected<void, std::string> CairoRenderer::draw(
+    const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride, const std::vector<Rect>* area) {
   if (options.width <= 0 || options.height <= 0 || options.width > max_side || options.height > max_side) {
     return std::unexpected("image size must be between 1 and " + std::to_string(max_side) + " pixels a side, not " +
                            std::to_string(options.width) + "x" + std::to_string(options.height));
@@ -407,10 +517,17 @@ CairoRenderer::draw(const Scene& scene, const RenderOptions& options, std::uint8
   if (!std::isfinite(options.scale) || options.scale <= 0.0) {
     return std::unexpected("scale must be a positive number");
   }
+  state->drawn = false;
   if (auto made = state->ensure_surface(options.width, options.height, pixels, stride); !made) {
     return made;
   }
   cairo_t* cr = state->cr;
+  if (area != nullptr) {
+    for (const auto& r : *area) {
+      cairo_rectangle(cr, r.x0, r.y0, r.width(), r.height());
+    }
+    cairo_clip(cr);
+  }
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   set_color(cr, options.background);
   cairo_paint(cr);
@@ -420,6 +537,9 @@ CairoRenderer::draw(const Scene& scene, const RenderOptions& options, std::uint8
 
   std::size_t open_clips = 0;
   for (const auto& command : scene.commands()) {
+    if (area != nullptr && !state->reaches(command, *area, options.scale)) {
+      continue;
+    }
     if (const auto* f = std::get_if<FillCommand>(&command)) {
       state->fill(*f);
     } else if (const auto* s = std::get_if<StrokeCommand>(&command)) {
@@ -440,9 +560,12 @@ CairoRenderer::draw(const Scene& scene, const RenderOptions& options, std::uint8
     cairo_restore(cr);
   }
   cairo_surface_flush(state->surface);
+  state->layouts.sweep();
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     return std::unexpected(std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr)));
   }
+  state->drawn = true;
+  state->drawn_options = options;
   return {};
 }
 

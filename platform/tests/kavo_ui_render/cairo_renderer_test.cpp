@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,112 @@ TEST(CairoRenderer, DrawsIntoTheCallersPixelsAsIntoItsOwn) {
   EXPECT_FALSE(renderer.render_into(scene, options, nullptr, stride).has_value());
   EXPECT_FALSE(renderer.render_into(scene, options, window.data(), row - 4).has_value());
   EXPECT_FALSE(renderer.render_into(scene, options, window.data(), row + 2).has_value());
+}
+
+// A settings row with a switch, under a scrolled clip, beside a sidebar.
+struct SwitchScreen {
+  double knob_x = 118;
+  std::string label = "Wi-Fi";
+  Color track = Color::hex(0x555A66);
+  bool ring = true;
+  double clip_right = 150;
+
+  Scene scene() const {
+    Scene scene;
+    TextStyle text;
+    text.size = 13.0;
+    const Affine scrolled = Affine::translate(0, -6);
+    scene.fill(Affine::identity(), Rect{0, 0, 40, 90}, Color::hex(0x202228));
+    scene.draw_text(Affine::identity(), "Network", text, Color::hex(0xE0E0E0), Point{4, 8});
+    scene.push_clip(Affine::identity(), Rect{44, 0, clip_right, 90});
+    scene.fill(scrolled, RoundedRect{Rect{48, 10, 146, 50}, 6}, Color::hex(0x2C2E36));
+    scene.draw_text(scrolled, label, text, Color::hex(0xF0F0F0), Point{54, 20});
+    scene.fill(scrolled, RoundedRect{Rect{110, 20, 140, 36}, 8}, track);
+    scene.fill(scrolled, Circle{Point{knob_x, 28}, 6}, Color::hex(0xFFFFFF));
+    if (ring) {
+      scene.stroke(StrokeStyle::with_width(2), scrolled, RoundedRect{Rect{108, 18, 142, 38}, 9}, Color::hex(0x5080FF));
+    }
+    scene.pop_clip();
+    Icon::draw(scene, Affine::identity(), 1, Color::hex(0xC0C0C0), Rect{60, 60, 78, 78});
+    return scene;
+  }
+};
+
+SwitchScreen with(std::function<void(SwitchScreen&)> change) {
+  SwitchScreen screen;
+  change(screen);
+  return screen;
+}
+
+// A frame drawn over the one before only where they differ must leave the
+// very pixels a whole new frame would, and must not draw the rest again:
+// the bottom-right corner, which no case changes, is marked beforehand.
+TEST(CairoRenderer, DrawsOnlyWhatChangedAndTheSamePixelsAsAWholeFrame) {
+  struct Case {
+    const char* name;
+    Scene next;
+    bool whole;
+  };
+  const Scene shown = SwitchScreen{}.scene();
+  Scene covered = shown;
+  covered.fill(Affine::identity(), Rect{50, 12, 100, 30}, Color{1.0F, 0.2F, 0.2F, 0.5F});
+  const std::vector<Case> cases{
+      {"the switch is turned on",
+       with([](SwitchScreen& s) {
+         s.knob_x = 132;
+         s.track = Color::hex(0x3070F0);
+       }).scene(),
+       false},
+      {"a label says something else", with([](SwitchScreen& s) { s.label = "Wi-Fi \U000F033F off"; }).scene(), false},
+      {"a shape is drawn over others", covered, false},
+      {"a shape is gone", with([](SwitchScreen& s) { s.ring = false; }).scene(), false},
+      {"nothing changed", shown, false},
+      {"a clip changed", with([](SwitchScreen& s) { s.clip_right = 120; }).scene(), true},
+  };
+  const RenderOptions options{240, 150, 1.5, Color::hex(0x18191D)};
+  const int stride = options.width * 4;
+  const std::size_t corner = static_cast<std::size_t>(stride) * (options.height - 1) + (options.width - 1) * 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto expected = render_scene(c.next, options);
+    ASSERT_TRUE(expected.has_value());
+    std::vector<std::uint8_t> window(static_cast<std::size_t>(stride) * options.height, 0);
+    CairoRenderer renderer;
+    ASSERT_TRUE(renderer.render_into(shown, options, window.data(), stride).has_value());
+    std::fill_n(window.begin() + static_cast<std::ptrdiff_t>(corner), 4, std::uint8_t{0x5A});
+    ASSERT_TRUE(renderer.render_changes_into(shown, c.next, options, window.data(), stride).has_value());
+    for (std::size_t at = 0; at < window.size(); ++at) {
+      if (at >= corner && at < corner + 4) {
+        EXPECT_EQ(window[at], c.whole ? expected->pixels[at] : std::uint8_t{0x5A});
+      } else if (window[at] != expected->pixels[at]) {
+        FAIL() << "pixel " << (at % stride) / 4 << "," << at / stride << " differs from a whole frame";
+      }
+    }
+  }
+}
+
+// Pixels that do not hold what this renderer last drew there (another
+// buffer, another scale) get the whole frame.
+TEST(CairoRenderer, DrawsAWholeFrameIntoPixelsItDidNotDraw) {
+  const Scene shown = SwitchScreen{}.scene();
+  const Scene next = with([](SwitchScreen& s) { s.knob_x = 132; }).scene();
+  RenderOptions options{240, 150, 1.5, Color::hex(0x18191D)};
+  const int stride = options.width * 4;
+  auto expected = render_scene(next, options);
+  ASSERT_TRUE(expected.has_value());
+  CairoRenderer renderer;
+  std::vector<std::uint8_t> first(static_cast<std::size_t>(stride) * options.height, 0);
+  ASSERT_TRUE(renderer.render_into(shown, options, first.data(), stride).has_value());
+  std::vector<std::uint8_t> other(first.size(), 0x5A);
+  ASSERT_TRUE(renderer.render_changes_into(shown, next, options, other.data(), stride).has_value());
+  EXPECT_EQ(other, expected->pixels);
+
+  RenderOptions larger = options;
+  larger.scale = 1.0;
+  auto at_one = render_scene(shown, larger);
+  ASSERT_TRUE(at_one.has_value());
+  ASSERT_TRUE(renderer.render_changes_into(next, shown, larger, other.data(), stride).has_value());
+  EXPECT_EQ(other, at_one->pixels);
 }
 
 TEST(CairoRenderer, RefusesImpossibleTargets) {
