@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -112,6 +113,13 @@ double stop(pid_t pid) {
     usleep(2000);
   }
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The program measured: this tree's, or another build of it named by
+// STARTUP_BENCH_PROGRAM (to set an older build beside a newer one).
+std::string settings_program() {
+  const char* other = std::getenv("STARTUP_BENCH_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : KAVO_SETTINGS_PROGRAM;
 }
 
 // An Xvfb on a free display, with a connection that hears top-level windows
@@ -265,7 +273,7 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
   }
   // One start of each first, so that both find the libraries and fonts in
   // the page cache.
-  if (!cold_start(screen, KAVO_SETTINGS_PROGRAM) || !cold_start(screen, KAVO_FLOOR_PROGRAM)) {
+  if (!cold_start(screen, settings_program()) || !cold_start(screen, KAVO_FLOOR_PROGRAM)) {
     state.SkipWithError("a program did not show its window");
     return;
   }
@@ -280,9 +288,9 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     std::optional<Start> floor;
     if (floor_first) {
       floor = cold_start(screen, KAVO_FLOOR_PROGRAM);
-      program = cold_start(screen, KAVO_SETTINGS_PROGRAM);
+      program = cold_start(screen, settings_program());
     } else {
-      program = cold_start(screen, KAVO_SETTINGS_PROGRAM);
+      program = cold_start(screen, settings_program());
       floor = cold_start(screen, KAVO_FLOOR_PROGRAM);
     }
     floor_first = !floor_first;
@@ -330,7 +338,7 @@ void BM_PeakAfterEverySection(benchmark::State& state) {
   for (auto _ : state) {
     kavo_test::TempDir home;
     auto env = program_environment(screen.display(), home);
-    auto running = start_to_first_frame(screen, KAVO_SETTINGS_PROGRAM, env);
+    auto running = start_to_first_frame(screen, settings_program(), env);
     if (!running) {
       state.SkipWithError("the program did not show its window");
       return;
