@@ -1,0 +1,104 @@
+#include <icu_library/icu_library.hpp>
+
+#include <unicode/uvernum.h>
+
+#include <dlfcn.h>
+
+// ICU's headers rename each entry point after its version (u_strToLower is
+// u_strToLower_72): the name looked up is the renamed one.
+#define KAVO_ICU_NAME(function) KAVO_ICU_QUOTE(function)
+#define KAVO_ICU_QUOTE(function) #function
+
+namespace icu_library {
+
+namespace {
+
+// Finds one entry point and gives it its declared type.
+template <class Function> bool find(void* handle, const char* name, Function& target, std::string& missing) {
+  void* found = dlsym(handle, name);
+  if (found == nullptr) {
+    missing = name;
+    return false;
+  }
+  target = reinterpret_cast<Function>(found);
+  return true;
+}
+
+std::expected<void*, std::string> open(const std::string& file) {
+  // Local: its names never stand in for another library's.
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    return std::unexpected("could not load " + file + ": " + (why != nullptr ? why : "unknown error"));
+  }
+  return handle;
+}
+
+std::string versioned(const char* stem) {
+  return std::string(stem) + ".so." + std::to_string(U_ICU_VERSION_MAJOR_NUM);
+}
+
+} // namespace
+
+std::string common_file() {
+  return versioned("libicuuc");
+}
+
+std::string dates_file() {
+  return versioned("libicui18n");
+}
+
+std::expected<Common, std::string> load_common(const std::string& file) {
+  auto handle = open(file);
+  if (!handle) {
+    return std::unexpected(handle.error());
+  }
+  Common library;
+  std::string missing;
+  bool complete = find(*handle, KAVO_ICU_NAME(u_isUWhiteSpace), library.is_white_space, missing) &&
+                  find(*handle, KAVO_ICU_NAME(u_strFromUTF8WithSub), library.from_utf8, missing) &&
+                  find(*handle, KAVO_ICU_NAME(u_strToUTF8WithSub), library.to_utf8, missing) &&
+                  find(*handle, KAVO_ICU_NAME(u_strToLower), library.to_lower, missing) &&
+                  find(*handle, KAVO_ICU_NAME(u_strToUpper), library.to_upper, missing) &&
+                  find(*handle, KAVO_ICU_NAME(u_errorName), library.error_name, missing);
+  if (!complete) {
+    dlclose(*handle);
+    return std::unexpected("could not load " + file + ": it has no " + missing);
+  }
+  return library;
+}
+
+std::expected<Dates, std::string> load_dates(const std::string& file) {
+  auto handle = open(file);
+  if (!handle) {
+    return std::unexpected(handle.error());
+  }
+  Dates library;
+  std::string missing;
+  bool complete = find(*handle, KAVO_ICU_NAME(udat_open), library.open, missing) &&
+                  find(*handle, KAVO_ICU_NAME(udat_format), library.format, missing) &&
+                  find(*handle, KAVO_ICU_NAME(udat_close), library.close, missing);
+  if (!complete) {
+    dlclose(*handle);
+    return std::unexpected("could not load " + file + ": it has no " + missing);
+  }
+  return library;
+}
+
+std::expected<const Common*, std::string> common() {
+  static const std::expected<Common, std::string> loaded = load_common(common_file());
+  if (!loaded) {
+    return std::unexpected(loaded.error());
+  }
+  return &*loaded;
+}
+
+std::expected<const Dates*, std::string> dates() {
+  static const std::expected<Dates, std::string> loaded = load_dates(dates_file());
+  if (!loaded) {
+    return std::unexpected(loaded.error());
+  }
+  return &*loaded;
+}
+
+} // namespace icu_library
