@@ -2,7 +2,7 @@
 
 #include <unicode/uvernum.h>
 
-#include <dlfcn.h>
+#include <dynamic_library/dynamic_library.hpp>
 
 // ICU's headers rename each entry point after its version (u_strToLower is
 // u_strToLower_72): the name looked up is the renamed one.
@@ -13,26 +13,7 @@ namespace icu_library {
 
 namespace {
 
-// Finds one entry point and gives it its declared type.
-template <class Function> bool find(void* handle, const char* name, Function& target, std::string& missing) {
-  void* found = dlsym(handle, name);
-  if (found == nullptr) {
-    missing = name;
-    return false;
-  }
-  target = reinterpret_cast<Function>(found);
-  return true;
-}
-
-std::expected<void*, std::string> open(const std::string& file) {
-  // Local: its names never stand in for another library's.
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    return std::unexpected("could not load " + file + ": " + (why != nullptr ? why : "unknown error"));
-  }
-  return handle;
-}
+using dynamic_library::find;
 
 std::string versioned(const char* stem) {
   return std::string(stem) + ".so." + std::to_string(U_ICU_VERSION_MAJOR_NUM);
@@ -49,7 +30,7 @@ std::string dates_file() {
 }
 
 std::expected<Common, std::string> load_common(const std::string& file) {
-  auto handle = open(file);
+  auto handle = dynamic_library::open(file);
   if (!handle) {
     return std::unexpected(handle.error());
   }
@@ -62,14 +43,13 @@ std::expected<Common, std::string> load_common(const std::string& file) {
                   find(*handle, KAVO_ICU_NAME(u_strToUpper), library.to_upper, missing) &&
                   find(*handle, KAVO_ICU_NAME(u_errorName), library.error_name, missing);
   if (!complete) {
-    dlclose(*handle);
-    return std::unexpected("could not load " + file + ": it has no " + missing);
+    return std::unexpected(dynamic_library::incomplete(*handle, file, missing));
   }
   return library;
 }
 
 std::expected<Dates, std::string> load_dates(const std::string& file) {
-  auto handle = open(file);
+  auto handle = dynamic_library::open(file);
   if (!handle) {
     return std::unexpected(handle.error());
   }
@@ -79,8 +59,7 @@ std::expected<Dates, std::string> load_dates(const std::string& file) {
                   find(*handle, KAVO_ICU_NAME(udat_format), library.format, missing) &&
                   find(*handle, KAVO_ICU_NAME(udat_close), library.close, missing);
   if (!complete) {
-    dlclose(*handle);
-    return std::unexpected("could not load " + file + ": it has no " + missing);
+    return std::unexpected(dynamic_library::incomplete(*handle, file, missing));
   }
   return library;
 }
