@@ -11,7 +11,7 @@
 //
 // Run by hand, in an optimised tree (see CMakeLists.txt here).
 
-#include "sections/settings_section.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_test/temp_dir.hpp>
 
