@@ -1,12 +1,17 @@
 // Cold start of the Settings program to its first drawn frame, under an Xvfb
 // of its own (1600 × 1000, no window manager), beside the floor of its stack:
 // a bare SDL2 + Cairo + Pango window drawing one line of text. Each iteration
-// starts both, one after the other, as new processes; a window is drawn when
-// it is mapped (both map their window only once its first frame is in it).
-// Reported as medians: the time to the first frame of each, their ratio, and
-// the peak resident memory of each process.
+// is a pair: both started as new processes with fresh folders, one after the
+// other, the first of the pair taking turns; a window is drawn when it is
+// mapped (both map their window only once its first frame is in it).
+// Reported as medians: the time to the first frame of each, the ratio of the
+// pairs (and its spread), and the peak resident memory at the first frame.
+// A second benchmark opens every section through the agent bridge after the
+// first frame and reports the peak resident memory then.
 //
 // Run by hand, in an optimised tree (see CMakeLists.txt here).
+
+#include "section_list/settings_section.hpp"
 
 #include <kavo_test/temp_dir.hpp>
 
@@ -23,8 +28,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -34,16 +44,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int iterations = 7;
+constexpr int pairs = 7;
+constexpr int section_rounds = 3;
 
 struct Start {
   double seconds = 0.0;
-  double peak_mib = 0.0;
+  // The process's peak resident memory when its window was mapped.
+  double peak_at_frame_mib = 0.0;
 };
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The peak resident memory of a running process so far (VmHWM), in MiB.
+double peak_so_far(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) {
+      return std::stod(line.substr(6)) / 1024.0;
+    }
+  }
+  return 0.0;
 }
 
 std::optional<pid_t> spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out_fd) {
@@ -89,6 +113,13 @@ double stop(pid_t pid) {
     usleep(2000);
   }
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The program measured: this tree's, or another build of it named by
+// STARTUP_BENCH_PROGRAM (to set an older build beside a newer one).
+std::string settings_program() {
+  const char* other = std::getenv("STARTUP_BENCH_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : KAVO_SETTINGS_PROGRAM;
 }
 
 // An Xvfb on a free display, with a connection that hears top-level windows
@@ -193,8 +224,22 @@ std::vector<std::string> program_environment(const std::string& display, const k
   return env;
 }
 
-std::optional<Start>
-cold_start(VirtualScreen& screen, const std::string& program, const std::vector<std::string>& env) {
+// A started program whose window is on screen; ended when dropped.
+struct Running {
+  pid_t pid = -1;
+  Start start;
+  Running(pid_t pid, Start start) : pid(pid), start(start) {}
+  Running(Running&& other) noexcept : pid(std::exchange(other.pid, -1)), start(other.start) {}
+  Running& operator=(Running&&) = delete;
+  ~Running() {
+    if (pid > 0) {
+      stop(pid);
+    }
+  }
+};
+
+std::optional<Running>
+start_to_first_frame(VirtualScreen& screen, const std::string& program, const std::vector<std::string>& env) {
   screen.drain();
   auto began = Clock::now();
   auto pid = spawn({program}, env, -1);
@@ -203,11 +248,21 @@ cold_start(VirtualScreen& screen, const std::string& program, const std::vector<
   }
   bool drawn = screen.await_map(began + 20s);
   auto seconds = std::chrono::duration<double>(Clock::now() - began).count();
-  double peak = stop(*pid);
+  Running running(*pid, Start{seconds, peak_so_far(*pid)});
   if (!drawn) {
     return std::nullopt;
   }
-  return Start{seconds, peak};
+  return running;
+}
+
+// A cold start with folders of its own, fresh each time.
+std::optional<Start> cold_start(VirtualScreen& screen, const std::string& program) {
+  kavo_test::TempDir home;
+  auto running = start_to_first_frame(screen, program, program_environment(screen.display(), home));
+  if (!running) {
+    return std::nullopt;
+  }
+  return running->start;
 }
 
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
@@ -216,20 +271,29 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     state.SkipWithError("no Xvfb (scripts/test installs it)");
     return;
   }
-  kavo_test::TempDir home;
-  auto env = program_environment(screen.display(), home);
-  // The first start creates the program's files; the rest find them.
-  if (!cold_start(screen, KAVO_SETTINGS_PROGRAM, env) || !cold_start(screen, KAVO_FLOOR_PROGRAM, env)) {
+  // One start of each first, so that both find the libraries and fonts in
+  // the page cache.
+  if (!cold_start(screen, settings_program()) || !cold_start(screen, KAVO_FLOOR_PROGRAM)) {
     state.SkipWithError("a program did not show its window");
     return;
   }
   std::vector<double> program_s;
   std::vector<double> floor_s;
+  std::vector<double> ratios;
   std::vector<double> program_mib;
   std::vector<double> floor_mib;
+  bool floor_first = false;
   for (auto _ : state) {
-    auto program = cold_start(screen, KAVO_SETTINGS_PROGRAM, env);
-    auto floor = cold_start(screen, KAVO_FLOOR_PROGRAM, env);
+    std::optional<Start> program;
+    std::optional<Start> floor;
+    if (floor_first) {
+      floor = cold_start(screen, KAVO_FLOOR_PROGRAM);
+      program = cold_start(screen, settings_program());
+    } else {
+      program = cold_start(screen, settings_program());
+      floor = cold_start(screen, KAVO_FLOOR_PROGRAM);
+    }
+    floor_first = !floor_first;
     if (!program || !floor) {
       state.SkipWithError("a program did not show its window");
       return;
@@ -237,18 +301,69 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     state.SetIterationTime(program->seconds);
     program_s.push_back(program->seconds);
     floor_s.push_back(floor->seconds);
-    program_mib.push_back(program->peak_mib);
-    floor_mib.push_back(floor->peak_mib);
+    ratios.push_back(program->seconds / floor->seconds);
+    program_mib.push_back(program->peak_at_frame_mib);
+    floor_mib.push_back(floor->peak_at_frame_mib);
   }
-  double program_first = median(program_s);
-  double floor_first = median(floor_s);
-  state.counters["settings_first_frame_s"] = program_first;
-  state.counters["floor_first_frame_s"] = floor_first;
-  state.counters["ratio"] = floor_first > 0.0 ? program_first / floor_first : 0.0;
-  state.counters["settings_peak_MiB"] = median(program_mib);
-  state.counters["floor_peak_MiB"] = median(floor_mib);
+  state.counters["settings_first_frame_s"] = median(program_s);
+  state.counters["floor_first_frame_s"] = median(floor_s);
+  state.counters["ratio"] = median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["settings_peak_at_frame_MiB"] = median(program_mib);
+  state.counters["floor_peak_at_frame_MiB"] = median(floor_mib);
 }
 
-BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+// Runs kavo-settings-ctl with the program's environment; true when it
+// succeeded.
+bool control(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<std::string> argv{KAVO_SETTINGS_CTL_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto pid = spawn(argv, env, -1);
+  int status = 0;
+  return pid && waitpid(*pid, &status, 0) == *pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// After the first frame, every section opened in sidebar order as a person
+// would, each given time to load and draw its page: the peak resident
+// memory at the first frame and at the end.
+void BM_PeakAfterEverySection(benchmark::State& state) {
+  VirtualScreen screen;
+  if (!screen.ready()) {
+    state.SkipWithError("no Xvfb (scripts/test installs it)");
+    return;
+  }
+  std::vector<double> at_frame;
+  std::vector<double> after_sections;
+  for (auto _ : state) {
+    kavo_test::TempDir home;
+    auto env = program_environment(screen.display(), home);
+    auto running = start_to_first_frame(screen, settings_program(), env);
+    if (!running) {
+      state.SkipWithError("the program did not show its window");
+      return;
+    }
+    auto socket = home / "kavo-settings" / "agent.sock";
+    auto deadline = Clock::now() + 10s;
+    while (!std::filesystem::exists(socket) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    for (auto section : settings::SIDEBAR_ORDER) {
+      if (!control({"invoke", "settings.section:" + std::string(section.id()), "open"}, env)) {
+        state.SkipWithError("a section did not open through the agent bridge");
+        return;
+      }
+      std::this_thread::sleep_for(250ms);
+    }
+    std::this_thread::sleep_for(1s);
+    at_frame.push_back(running->start.peak_at_frame_mib);
+    after_sections.push_back(peak_so_far(running->pid));
+  }
+  state.counters["settings_peak_at_frame_MiB"] = median(at_frame);
+  state.counters["settings_peak_after_every_section_MiB"] = median(after_sections);
+}
+
+BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(pairs);
+BENCHMARK(BM_PeakAfterEverySection)->Unit(benchmark::kMillisecond)->Iterations(section_rounds);
 
 } // namespace

@@ -3,6 +3,16 @@
 
 #include "app/launch_description.hpp"
 
+#include <os_actions/system_path.hpp>
+
+#include <thread>
+
 int main() {
-  kavo_ui::launch::run_or_exit(settings::settings_launch_description());
+  // The first page reads the device, whose first start writes its files:
+  // done beside the window's opening rather than in its first frame.
+  std::jthread device(os_actions::open_device);
+  int status =
+      kavo_ui::launch::run(settings::settings_launch_description(), kavo_ui::launch::LaunchEnvironment::from_process());
+  device.join();
+  return status;
 }

@@ -15,4 +15,10 @@ namespace os_actions {
 // ".." cannot climb out of that folder.
 std::filesystem::path system_path(const std::filesystem::path& path);
 
+// Opens the device ahead of its first use: its store is read and, on a first
+// start, its files are written. Every action opens it when it first needs
+// it; the program's entry has it done on a thread of its own while the
+// window opens, since the first page reads the device.
+void open_device();
+
 } // namespace os_actions

@@ -1,21 +1,12 @@
 #include <curl_library/curl_library.hpp>
 
-#include <dlfcn.h>
+#include <dynamic_library/dynamic_library.hpp>
 
 namespace curl_library {
 
 namespace {
 
-// Finds one entry point and gives it its declared type.
-template <class Function> bool find(void* handle, const char* name, Function& target, std::string& missing) {
-  void* found = dlsym(handle, name);
-  if (found == nullptr) {
-    missing = name;
-    return false;
-  }
-  target = reinterpret_cast<Function>(found);
-  return true;
-}
+using dynamic_library::find;
 
 std::expected<Library, std::string> load_and_initialise() {
   auto loaded = load(library_file);
@@ -33,12 +24,11 @@ std::expected<Library, std::string> load_and_initialise() {
 } // namespace
 
 std::expected<Library, std::string> load(const std::string& file) {
-  // Local: its names never stand in for another library's.
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    return std::unexpected("could not load " + file + ": " + (why != nullptr ? why : "unknown error"));
+  auto opened = dynamic_library::open(file);
+  if (!opened) {
+    return std::unexpected(opened.error());
   }
+  void* handle = *opened;
   Library library;
   std::string missing;
   bool complete = find(handle, "curl_global_init", library.global_init, missing) &&
@@ -55,8 +45,7 @@ std::expected<Library, std::string> load(const std::string& file) {
                   find(handle, "curl_url_get", library.url_get, missing) &&
                   find(handle, "curl_free", library.free, missing);
   if (!complete) {
-    dlclose(handle);
-    return std::unexpected("could not load " + file + ": it has no " + missing);
+    return std::unexpected(dynamic_library::incomplete(handle, file, missing));
   }
   return library;
 }

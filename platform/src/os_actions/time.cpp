@@ -10,10 +10,7 @@
 #include <sim/members.hpp>
 #include <stored_file/stored_file.hpp>
 
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
+#include <icu_library/icu_text.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -61,21 +58,12 @@ std::expected<std::string, std::string> format_now(std::string_view operation, s
     return std::unexpected(section.error());
   }
   auto zone = sim::text_member(*section, "timezone").value_or("Etc/UTC");
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(
-      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
-      icu::Locale::getEnglish(),
-      status);
-  if (U_FAILURE(status)) {
-    return std::unexpected(std::string("the clock cannot be formatted: ") + u_errorName(status));
-  }
   // An unknown zone reads as UTC ("Etc/Unknown" in ICU's terms).
-  format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
-  icu::UnicodeString text;
-  format.format(device_now(*section), text);
-  std::string utf8;
-  text.toUTF8String(utf8);
-  return utf8;
+  auto text = icu_library::format_date(pattern, "en", zone, device_now(*section));
+  if (!text) {
+    return std::unexpected("the clock cannot be formatted: " + text.error());
+  }
+  return *text;
 }
 
 } // namespace

@@ -10,8 +10,7 @@
 #include <kavo_ui/widgets/scrollable.hpp>
 #include <kavo_ui/widgets/text.hpp>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <icu_library/icu_text.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -27,14 +26,6 @@ constexpr double group_gap = 18.0;
 constexpr double header_gap = 2.0;
 // Headers and captions start where the rows' icons do.
 constexpr double text_inset = 20.0;
-
-std::string to_upper_full(std::string_view text) {
-  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  unicode.toUpper(icu::Locale::getRoot());
-  std::string upper;
-  unicode.toUTF8String(upper);
-  return upper;
-}
 
 // A header or caption lined up with the rows' content.
 std::unique_ptr<kavo_ui::Widget> inset(std::unique_ptr<kavo_ui::Widget> text, double scale) {
@@ -128,7 +119,7 @@ double clamp_ui_scale(double scale) {
 }
 
 std::unique_ptr<kavo_ui::Widget> group_header(std::string_view text) {
-  return boxed(role_text(to_upper_full(text), TextRole::GroupHeader));
+  return boxed(role_text(icu_library::to_upper_full(text), TextRole::GroupHeader));
 }
 
 std::unique_ptr<kavo_ui::Widget> build_navigation(SettingsSection current,

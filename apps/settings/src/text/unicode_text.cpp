@@ -1,8 +1,7 @@
 #include "text/unicode_text.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include <icu_library/icu_text.hpp>
+
 #include <unicode/utf8.h>
 
 #include <cstdint>
@@ -20,7 +19,7 @@ std::size_t leading_white_space(std::string_view text) {
     std::int32_t next = offset;
     UChar32 c = 0;
     U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) {
+    if (c < 0 || !icu_library::is_white_space(c)) {
       break;
     }
     offset = next;
@@ -28,18 +27,19 @@ std::size_t leading_white_space(std::string_view text) {
   return static_cast<std::size_t>(offset);
 }
 
-// Length of `text` once the white space at its end is cut off, in bytes.
+// Length of `text` once the white space at its end is cut off, in bytes:
+// the end of its last character that is not white space (or not UTF-8).
 std::size_t length_without_trailing_white_space(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  auto end = static_cast<std::int32_t>(text.size());
-  while (end > 0) {
-    std::int32_t previous = end;
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t end = 0;
+  std::int32_t offset = 0;
+  while (offset < length) {
     UChar32 c = 0;
-    U8_PREV(bytes, 0, previous, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) {
-      break;
+    U8_NEXT(bytes, offset, length, c);
+    if (c < 0 || !icu_library::is_white_space(c)) {
+      end = offset;
     }
-    end = previous;
   }
   return static_cast<std::size_t>(end);
 }
@@ -52,11 +52,7 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 std::string to_lower_full(std::string_view text) {
-  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-  unicode.toLower(icu::Locale::getRoot());
-  std::string lowered;
-  unicode.toUTF8String(lowered);
-  return lowered;
+  return icu_library::to_lower_full(text);
 }
 
 std::string decode_utf8_lossy(std::string_view bytes) {
@@ -97,7 +93,7 @@ bool contains_white_space(std::string_view text) {
   while (offset < length) {
     UChar32 c = 0;
     U8_NEXT(bytes, offset, length, c);
-    if (c >= 0 && u_isUWhiteSpace(c)) {
+    if (c >= 0 && icu_library::is_white_space(c)) {
       return true;
     }
   }

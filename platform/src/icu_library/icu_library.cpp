@@ -1,0 +1,83 @@
+#include <icu_library/icu_library.hpp>
+
+#include <unicode/uvernum.h>
+
+#include <dynamic_library/dynamic_library.hpp>
+
+// ICU's headers rename each entry point after its version (u_strToLower is
+// u_strToLower_72): the name looked up is the renamed one.
+#define KAVO_ICU_NAME(function) KAVO_ICU_QUOTE(function)
+#define KAVO_ICU_QUOTE(function) #function
+
+namespace icu_library {
+
+namespace {
+
+using dynamic_library::find;
+
+std::string versioned(const char* stem) {
+  return std::string(stem) + ".so." + std::to_string(U_ICU_VERSION_MAJOR_NUM);
+}
+
+} // namespace
+
+std::string common_file() {
+  return versioned("libicuuc");
+}
+
+std::string dates_file() {
+  return versioned("libicui18n");
+}
+
+std::expected<Common, std::string> load_common(const std::string& file) {
+  auto handle = dynamic_library::open(file);
+  if (!handle) {
+    return std::unexpected(handle.error());
+  }
+  Common library;
+  std::string missing;
+  bool complete = find(*handle, KAVO_ICU_NAME(u_isUWhiteSpace), library.is_white_space, missing) &&
+                  find(*handle, KAVO_ICU_NAME(u_strFromUTF8WithSub), library.from_utf8, missing) &&
+                  find(*handle, KAVO_ICU_NAME(u_strToUTF8WithSub), library.to_utf8, missing) &&
+                  find(*handle, KAVO_ICU_NAME(u_strToLower), library.to_lower, missing) &&
+                  find(*handle, KAVO_ICU_NAME(u_strToUpper), library.to_upper, missing) &&
+                  find(*handle, KAVO_ICU_NAME(u_errorName), library.error_name, missing);
+  if (!complete) {
+    return std::unexpected(dynamic_library::incomplete(*handle, file, missing));
+  }
+  return library;
+}
+
+std::expected<Dates, std::string> load_dates(const std::string& file) {
+  auto handle = dynamic_library::open(file);
+  if (!handle) {
+    return std::unexpected(handle.error());
+  }
+  Dates library;
+  std::string missing;
+  bool complete = find(*handle, KAVO_ICU_NAME(udat_open), library.open, missing) &&
+                  find(*handle, KAVO_ICU_NAME(udat_format), library.format, missing) &&
+                  find(*handle, KAVO_ICU_NAME(udat_close), library.close, missing);
+  if (!complete) {
+    return std::unexpected(dynamic_library::incomplete(*handle, file, missing));
+  }
+  return library;
+}
+
+std::expected<const Common*, std::string> common() {
+  static const std::expected<Common, std::string> loaded = load_common(common_file());
+  if (!loaded) {
+    return std::unexpected(loaded.error());
+  }
+  return &*loaded;
+}
+
+std::expected<const Dates*, std::string> dates() {
+  static const std::expected<Dates, std::string> loaded = load_dates(dates_file());
+  if (!loaded) {
+    return std::unexpected(loaded.error());
+  }
+  return &*loaded;
+}
+
+} // namespace icu_library
