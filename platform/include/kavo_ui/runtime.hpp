@@ -8,6 +8,12 @@
 // invocations the tree hands out, layout (build, compute for the surface's
 // logical size, apply), drawing into a fresh scene, and presenting it.
 //
+// A primary press lands only where the person aimed: on a control that was
+// already under that point before the layout there last changed, or where
+// nothing has changed for the double-click time (400 ms); otherwise it goes
+// nowhere, so the second press of a double click never reaches a button
+// that appeared, or a row that moved, under the pointer after the first.
+//
 // After a frame whose structure changed, or in which an operation of the road
 // ended, the bound controls refresh whether their action is available. When
 // the window loses focus, transient interaction states end and a pending edit
@@ -54,6 +60,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kavo_ui {
@@ -97,6 +104,17 @@ struct FrameStats {
   std::uint64_t events = 0;
   std::uint64_t invocations = 0;
   std::uint64_t layout_failures = 0;
+};
+
+class PressGuard;
+
+// What names a control across rebuilds of its page: the published action it
+// is bound to, which follows the thing it acts on wherever its row moves,
+// else its id.
+struct ControlIdentity {
+  std::optional<std::string> id;
+  std::optional<std::string> action_address;
+  friend bool operator==(const ControlIdentity&, const ControlIdentity&) = default;
 };
 
 class FrameLoop {
@@ -179,6 +197,9 @@ private:
   void resolve_theme();
   void apply_look();
   void lay_out(Size logical);
+  void guard_presses(Instant frame_time, Size logical);
+  // Whether a primary button change goes nowhere (see PressGuard).
+  bool swallows(const Event::PointerButtonChange& button, Point logical, bool by_capture);
   void draw_frame(Size logical);
   void schedule(Instant frame_time, const std::vector<std::uint64_t>& before);
   // The bound controls ask the road whether their actions resolve.
@@ -192,8 +213,10 @@ private:
   // time is given the next one.
   std::vector<std::uint64_t> widget_set();
   // A focused control that a rebuilt page replaced hands the focus on to
-  // the control of the same id.
+  // the control of the same identity.
   void keep_focus();
+  // The control the focus waits for, when nothing has it.
+  const Widget* waiting_focus();
   // A scroll moved the content under a still pointer: what is under it now
   // is hovered.
   void follow_pointer_after_scroll();
@@ -233,9 +256,14 @@ private:
   std::optional<std::vector<const Widget*>> captured_route;
   std::optional<CursorIcon> shown_cursor;
   bool scrolled = false;
+  // The last primary press went nowhere; so does its release.
+  bool press_swallowed = false;
+  std::unique_ptr<PressGuard> press_guard;
+  std::optional<Size> laid_out_size;
 
-  // The id of the control that had the focus at the end of the last frame.
-  std::optional<std::string> focused_id;
+  // The control that had the focus last, by its published action and id;
+  // none once the person put the focus on nothing.
+  std::optional<ControlIdentity> focused_control;
   // The focus ring shows only once the keyboard moved or used the focus,
   // not after a click.
   bool focus_visible = false;

@@ -1,5 +1,6 @@
 #include <kavo_ui/runtime.hpp>
 
+#include "press_guard.hpp"
 #include "tree_walk.hpp"
 
 #include <logging/log.hpp>
@@ -95,6 +96,7 @@ FrameLoop::FrameLoop(std::unique_ptr<Widget> root,
       clock_(&clock), options(std::move(options)), app_(std::move(app)),
       road_(std::make_unique<RecordingInvocationRoad>()), frame_theme(this->options.theme), look(this->options.look),
       root_(std::move(root)) {
+  press_guard = std::make_unique<PressGuard>();
   previous_waker = install_running_loop_waker(waker);
   if (this->options.follow_stored_look) {
     if (auto stored = stored_look_reader.take_changed()) {
@@ -262,6 +264,7 @@ void FrameLoop::run_frame() {
   size.scale_factor = scale_factor();
   Size logical{size.width / size.scale_factor, size.height / size.scale_factor};
   lay_out(logical);
+  guard_presses(frame_time, logical);
   follow_pointer_after_scroll();
   draw_frame(logical);
 
@@ -376,6 +379,18 @@ void FrameLoop::lay_out(Size logical) {
   root_->apply_layout(tree, node, 0.0, 0.0);
 }
 
+// After the layout: where the controls now are. What the person moved
+// themselves (a wheel scroll, a resized window) they watch move and aim at
+// anew.
+void FrameLoop::guard_presses(Instant frame_time, Size logical) {
+  press_guard->record(*root_, frame_time);
+  bool resized = laid_out_size && *laid_out_size != logical;
+  laid_out_size = logical;
+  if (scrolled || resized) {
+    press_guard->settle();
+  }
+}
+
 void FrameLoop::draw_frame(Size logical) {
   scene_.clear();
   TextRenderer text(scene_, scaled_text);
@@ -387,31 +402,31 @@ void FrameLoop::draw_frame(Size logical) {
   root_->mark_drawn();
 }
 
+// The focused control is remembered by its identity, not its address: a
+// page built anew hands the focus to the control of the same identity,
+// wherever it now stands. While that control is missing or disabled (its
+// change runs) the focus waits for it, until the person puts it elsewhere.
 void FrameLoop::keep_focus() {
   tree::Path focused = tree::focused_path(*root_);
   if (!focused.empty()) {
-    focused_id = focused.back()->id();
+    focused_control = tree::identity_of(*focused.back());
     return;
   }
-  if (!focused_id) {
+  if (!focused_control) {
     return;
   }
-  std::string wanted = *std::exchange(focused_id, std::nullopt);
-  // Only a control that the id names alone: two with one id (a type's
-  // default id) could hand the focus to the wrong one.
-  const Widget* found = nullptr;
-  for (const Widget* w : tree::all_widgets(*root_)) {
-    if (w->id() == wanted) {
-      if (found != nullptr) {
-        return;
-      }
-      found = w;
-    }
-  }
+  Widget* found = tree::find_control(*root_, *focused_control);
   if (found != nullptr && found->is_focusable() && found->is_enabled()) {
-    tree::focus_widget(*root_, const_cast<Widget*>(found));
-    focused_id = std::move(wanted);
+    tree::focus_widget(*root_, found);
   }
+}
+
+// Where Tab goes on from while the focus waits for a control.
+const Widget* FrameLoop::waiting_focus() {
+  if (!focused_control || !tree::focused_path(*root_).empty()) {
+    return nullptr;
+  }
+  return tree::find_control(*root_, *focused_control);
 }
 
 void FrameLoop::follow_pointer_after_scroll() {
@@ -518,12 +533,15 @@ void FrameLoop::deliver_pointer(const Event& event, double scale) {
   }
 
   const auto* button = std::get_if<Event::PointerButtonChange>(&event.value);
+  if (button != nullptr && is_primary(*button) && swallows(*button, logical, by_capture)) {
+    return;
+  }
   if (button != nullptr && button->pressed && is_primary(*button) && !by_capture) {
     auto focusable =
         std::find_if(hit.rbegin(), hit.rend(), [](Widget* w) { return w->is_focusable() && w->is_enabled(); });
     Widget* target = focusable == hit.rend() ? nullptr : *focusable;
     tree::focus_widget(*root_, target);
-    focused_id = target != nullptr ? target->id() : std::nullopt;
+    focused_control = target != nullptr ? std::optional(tree::identity_of(*target)) : std::nullopt;
     focus_visible = false;
   }
 
@@ -554,6 +572,17 @@ void FrameLoop::deliver_pointer(const Event& event, double scale) {
   }
 }
 
+// A primary press that the guard does not admit goes nowhere: no control
+// takes it, shows it pressed or takes the focus; its release goes with it.
+// A widget holding the pointer (an open list) takes every press itself.
+bool FrameLoop::swallows(const Event::PointerButtonChange& button, Point logical, bool by_capture) {
+  if (button.pressed) {
+    press_swallowed = !by_capture && !press_guard->admits(logical, event_time);
+    return press_swallowed;
+  }
+  return std::exchange(press_swallowed, false);
+}
+
 void FrameLoop::deliver_keyboard(const Event& event, double scale) {
   EventContext context(scale);
   context.set_time(event_time);
@@ -566,7 +595,7 @@ void FrameLoop::deliver_keyboard(const Event& event, double scale) {
     focus_visible = true;
   }
   if (key != nullptr && key->key == KeyCode::Tab && !context.is_handled()) {
-    tree::move_focus(*root_, key->modifiers.shift);
+    tree::move_focus(*root_, key->modifiers.shift, waiting_focus());
   }
   // A control that takes the chord itself (a shortcut being recorded) keeps it.
   if (key != nullptr && is_close_chord(*key) && !context.is_handled()) {

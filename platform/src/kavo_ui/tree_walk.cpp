@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace kavo_ui::tree {
 
@@ -32,6 +33,32 @@ Path find_path(Widget& root, const std::function<bool(Widget&)>& matches) {
     return path;
   }
   return {};
+}
+
+// A widget laid out to nothing is hidden (a part the arrangement left out):
+// Tab must not land where the user cannot see.
+struct Chain {
+  std::vector<Widget*> widgets;
+  // How many of the chain come before `from` in tree order, when it is in
+  // the tree.
+  std::optional<std::size_t> before_from;
+};
+
+Chain chain_around(Widget& root, const Widget* from) {
+  Chain chain;
+  Path path{&root};
+  walk(path, [&](const Path& p) {
+    Widget* w = p.back();
+    if (w == from) {
+      chain.before_from = chain.widgets.size();
+    }
+    Rect r = w->get_rect();
+    if (w->is_focusable() && w->is_enabled() && r.width() > 0.0 && r.height() > 0.0) {
+      chain.widgets.push_back(w);
+    }
+    return false;
+  });
+  return chain;
 }
 
 } // namespace
@@ -69,20 +96,8 @@ Path capture_wanting_path(Widget& root) {
   return find_path(root, [](Widget& w) { return w.wants_pointer_capture(); });
 }
 
-// A widget laid out to nothing is hidden (a part the arrangement left out):
-// Tab must not land where the user cannot see.
 std::vector<Widget*> focus_chain(Widget& root) {
-  std::vector<Widget*> chain;
-  Path path{&root};
-  walk(path, [&](const Path& p) {
-    Widget* w = p.back();
-    Rect r = w->get_rect();
-    if (w->is_focusable() && w->is_enabled() && r.width() > 0.0 && r.height() > 0.0) {
-      chain.push_back(w);
-    }
-    return false;
-  });
-  return chain;
+  return chain_around(root, nullptr).widgets;
 }
 
 std::vector<const Widget*> all_widgets(const Widget& root) {
@@ -113,21 +128,49 @@ void focus_widget(Widget& root, Widget* target) {
   }
 }
 
-void move_focus(Widget& root, bool backward) {
-  auto chain = focus_chain(root);
-  if (chain.empty()) {
+void move_focus(Widget& root, bool backward, const Widget* from) {
+  Chain chain = chain_around(root, from);
+  if (chain.widgets.empty()) {
     return;
   }
-  auto n = static_cast<std::ptrdiff_t>(chain.size());
-  auto current = std::find_if(chain.begin(), chain.end(), [](Widget* w) { return w->is_focused(); });
+  auto n = static_cast<std::ptrdiff_t>(chain.widgets.size());
+  auto current = std::find_if(chain.widgets.begin(), chain.widgets.end(), [](Widget* w) { return w->is_focused(); });
   std::ptrdiff_t next = 0;
-  if (current == chain.end()) {
-    next = backward ? n - 1 : 0;
+  if (current != chain.widgets.end()) {
+    auto at = current - chain.widgets.begin();
+    next = backward ? at - 1 : at + 1;
+  } else if (chain.before_from) {
+    // `from` is not in the chain itself: the one after it stands at its slot.
+    auto slot = static_cast<std::ptrdiff_t>(*chain.before_from);
+    next = backward ? slot - 1 : slot;
   } else {
-    auto at = current - chain.begin();
-    next = ((backward ? at - 1 : at + 1) % n + n) % n;
+    next = backward ? n - 1 : 0;
   }
-  focus_widget(root, chain[static_cast<std::size_t>(next)]);
+  focus_widget(root, chain.widgets[static_cast<std::size_t>((next % n + n) % n)]);
+}
+
+ControlIdentity identity_of(const Widget& widget) {
+  auto record = widget.accessibility();
+  return ControlIdentity{widget.id(), record ? record->action_address : std::nullopt};
+}
+
+Widget* find_control(Widget& root, const ControlIdentity& identity) {
+  if (!identity.id && !identity.action_address) {
+    return nullptr;
+  }
+  std::vector<Widget*> found;
+  Path path{&root};
+  walk(path, [&](const Path& p) {
+    Widget* w = p.back();
+    if (identity.action_address ? identity_of(*w).action_address == identity.action_address : w->id() == identity.id) {
+      found.push_back(w);
+    }
+    return false;
+  });
+  if (found.size() > 1 && identity.action_address) {
+    std::erase_if(found, [&](Widget* w) { return w->id() != identity.id; });
+  }
+  return found.size() == 1 ? found.front() : nullptr;
 }
 
 std::vector<const Widget*> as_route(const Path& path) {

@@ -3,6 +3,7 @@
 // testing, paths to a widget, focus. A path runs from the root down.
 
 #include <kavo_ui/geometry.hpp>
+#include <kavo_ui/runtime.hpp>
 #include <widget/widget.hpp>
 
 #include <vector>
@@ -27,12 +28,20 @@ std::vector<Widget*> focus_chain(Widget& root);
 // Every widget of the tree in tree order.
 std::vector<const Widget*> all_widgets(const Widget& root);
 
+ControlIdentity identity_of(const Widget& widget);
+// The one widget of the tree with the identity: by its action when it had
+// one (the id tells apart two bound to the same action), else by its id;
+// null when none or more than one match.
+Widget* find_control(Widget& root, const ControlIdentity& identity);
+
 // Gives the focus to the target (none: to nobody), taking it from every
 // other widget that reports it.
 void focus_widget(Widget& root, Widget* target);
 // Tab and Shift+Tab: the next or previous widget of the focus chain, wrapping
-// around; the first or last when nothing has focus.
-void move_focus(Widget& root, bool backward);
+// around. When nothing has focus: the next or previous one from where `from`
+// stands in the tree (a focused control the page rebuilt disabled), else the
+// first or last.
+void move_focus(Widget& root, bool backward, const Widget* from = nullptr);
 
 std::vector<const Widget*> as_route(const Path& path);
 

@@ -50,6 +50,25 @@ bool starts_with_folded(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// Where a word of an option begins after its first: "Asia/Tokyo" is found
+// by "tokyo", "English (US) — Dvorak" by "dvorak".
+bool is_word_break(char c) {
+  return c == '/' || c == ' ' || c == '_' || c == '-' || c == '(';
+}
+
+bool has_word_starting_with(std::string_view text, std::string_view prefix) {
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (is_word_break(text[i - 1]) && !is_word_break(text[i]) && starts_with_folded(text.substr(i), prefix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_white_space(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
 BezPath chevron(Point center, bool up) {
   double dy = up ? -2.5 : 2.5;
   return BezPath{}
@@ -227,41 +246,51 @@ void Dropdown::move_highlight(std::ptrdiff_t by) {
   redraw = true;
 }
 
+// An option that starts with the prefix comes first; else one with a word
+// that does. Both searches go round from `start`.
 bool Dropdown::highlight_first_match(std::string_view prefix, std::size_t start) {
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    std::size_t index = (start + i) % choices.size();
-    if (starts_with_folded(choices[index], prefix)) {
-      highlight = index;
-      scroll_into_view(index);
-      redraw = true;
-      return true;
+  for (auto matches : {starts_with_folded, has_word_starting_with}) {
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      std::size_t index = (start + i) % choices.size();
+      if (matches(choices[index], prefix)) {
+        highlight = index;
+        scroll_into_view(index);
+        redraw = true;
+        return true;
+      }
     }
   }
   return false;
 }
 
 // Letters typed within a second of each other make one prefix ("fre" reaches
-// French); a letter after a pause, or the same letter again, goes on to the
-// next option that starts with it.
+// French, "tokyo" Asia/Tokyo); a letter after a pause, or the same letter
+// again, goes on to the next option that starts with it. White space before
+// any letter (the Space that opened the list) starts nothing.
 void Dropdown::jump_to_letter(std::string_view typed, std::optional<Instant> now) {
   if (typed.empty() || choices.empty()) {
     return;
   }
   const bool going_on = now && typed_at && !typed_prefix.empty() && *now >= *typed_at &&
                         now->to_steady() - typed_at->to_steady() < typing_pause;
+  if (!going_on && is_white_space(typed)) {
+    return;
+  }
   typed_at = now;
   const std::size_t current = highlight.value_or(0);
+  std::string prefix = going_on ? typed_prefix + std::string(typed) : std::string(typed);
   if (going_on) {
-    typed_prefix += typed;
+    typed_prefix = prefix;
     if (highlight_first_match(typed_prefix, current)) {
       return;
     }
     // The same letter again cycles through the options it starts.
-    if (typed_prefix.find_first_not_of(typed) != std::string::npos) {
+    if (prefix.find_first_not_of(prefix.front()) != std::string::npos) {
       return;
     }
+    prefix.resize(1);
   }
-  typed_prefix = std::string(typed);
+  typed_prefix = std::move(prefix);
   highlight_first_match(typed_prefix, highlight ? current + 1 : 0);
 }
 

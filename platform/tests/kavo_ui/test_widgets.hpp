@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,8 @@ public:
   bool capture_on_press = false;
   bool focusable = false;
   bool focused = false;
+  // The id the box answers; none by default.
+  std::optional<std::string> given_id;
   // While focused, takes every key press (a shortcut being recorded).
   bool takes_keys = false;
   bool wants_capture = false;
@@ -141,6 +144,7 @@ public:
   }
 
   std::string_view type_name() const override { return "Box"; }
+  std::optional<std::string> id() const override { return given_id; }
   Rect get_rect() const override { return rect; }
   bool is_focusable() const override { return focusable; }
   void set_focus(bool value) override { focused = value; }

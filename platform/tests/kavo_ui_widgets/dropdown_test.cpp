@@ -138,6 +138,60 @@ TEST(Dropdown, LettersTypedWithinASecondMatchOnePrefix) {
   EXPECT_EQ(p.dropdown->highlighted(), 1U) << "the same letter again goes round";
 }
 
+// How a person types into an open list, and where the highlight lands.
+struct TypeAhead {
+  std::string name;
+  std::vector<std::string> options;
+  // Opened by Space, whose text comes after it, as a window delivers it.
+  bool opened_by_space = false;
+  std::vector<std::string> typed;
+  // All typed into one frame, as a fast typist's letters may arrive.
+  bool one_frame = false;
+  std::string lands_on;
+};
+
+TEST(Dropdown, TypedLettersGrowOnePrefixFromTheFirstLetter) {
+  const std::vector<std::string> languages{"English", "Faroese", "Finnish", "French", "Frisian", "German"};
+  const std::vector<std::string> zones{
+      "America/Toronto", "America/Tortola", "Asia/Tokyo", "Europe/Berlin", "Turkey", "UTC"};
+  const std::vector<TypeAhead> cases = {
+      {"the Space that opened the list starts no prefix", languages, true, {"f", "r", "e"}, false, "French"},
+      {"a zone is found by its city", zones, false, {"t", "o", "k", "y", "o"}, false, "Asia/Tokyo"},
+      {"a zone is found by its city when opened by Space", zones, true, {"t", "o", "k", "y", "o"}, false, "Asia/Tokyo"},
+      {"letters that arrive in one frame", zones, false, {"t", "o", "k"}, true, "Asia/Tokyo"},
+      {"a whole text is preferred to a word in it", zones, false, {"t", "u"}, false, "Turkey"},
+      {"a name that starts the option", languages, false, {"g"}, false, "German"},
+  };
+  for (const auto& c : cases) {
+    Page p(Dropdown(c.options, "choice").with_placeholder("Choose"));
+    auto& driver = *p.tree->driver;
+    if (c.opened_by_space) {
+      driver.click(center(p.dropdown->get_rect()));
+      driver.key(KeyCode::Escape);
+      ASSERT_TRUE(p.dropdown->is_focused()) << c.name;
+      driver.loop().queue_event(Event{Event::KeyPress{KeyCode::Space, false, {}, {}}});
+      driver.loop().queue_event(Event{Event::TextInput{" "}});
+      driver.pump();
+    } else {
+      driver.click(center(p.dropdown->get_rect()));
+    }
+    ASSERT_TRUE(p.dropdown->is_open()) << c.name;
+    for (const auto& letter : c.typed) {
+      if (c.one_frame) {
+        driver.loop().queue_event(Event{Event::TextInput{letter}});
+      } else {
+        driver.type_text(letter);
+        driver.advance(std::chrono::milliseconds(120));
+      }
+    }
+    driver.pump();
+    ASSERT_TRUE(p.dropdown->highlighted()) << c.name;
+    EXPECT_EQ(c.options[*p.dropdown->highlighted()], c.lands_on) << c.name;
+    driver.key(KeyCode::Enter);
+    EXPECT_EQ(p.dropdown->selected(), c.lands_on) << c.name;
+  }
+}
+
 TEST(Dropdown, AListNearTheWindowsCornerOpensAboveAndStaysInside) {
   std::vector<std::string> layouts;
   for (int i = 0; i < 30; ++i) {

@@ -11,7 +11,9 @@
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/scrollable.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
@@ -98,6 +100,80 @@ TEST_F(KeptPlaces, ASwitchClickedDownThePageKeepsTheOffsetTheFocusAndTheHover) {
   ASSERT_NE(next, nullptr);
   EXPECT_TRUE(next->is_focused()) << "Tab goes on from the switch, not back to the search field";
   EXPECT_GT(focus_rings(), 0U) << "keyboard navigation shows the ring";
+}
+
+// A switch whose change runs on a worker is drawn disabled meanwhile and the
+// page is built again when it answers: the focus waits for it and comes back.
+TEST_F(KeptPlaces, SpaceOnASwitchThatRebuildsThePageKeepsItsFocus) {
+  struct Case {
+    SettingsSection section;
+    std::string id;
+  };
+  for (const auto& c :
+       {Case{SettingsSection::sound, "audio.mute"}, Case{SettingsSection::updates, "updates.metered"}}) {
+    app().select_section(c.section);
+    driver->run_frame();
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return toggle(c.id) && toggle(c.id)->is_enabled(); })) << c.id;
+    const bool was_on = toggle(c.id)->is_on();
+    kavo_test::find_widget<kavo_ui::Toggle>(*app().shell()->content(), c.id)->set_focus(true);
+    driver->loop().request_frame();
+    driver->pump();
+
+    driver->key(kavo_ui::KeyCode::Space);
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] {
+      return toggle(c.id) && toggle(c.id)->is_enabled() && toggle(c.id)->is_on() != was_on;
+    })) << c.id;
+    driver->pump();
+    EXPECT_TRUE(toggle(c.id)->is_focused()) << c.id;
+
+    driver->key(kavo_ui::KeyCode::Tab);
+    const auto* search = find_control<kavo_ui::Widget>(driver->root(), search_field_id);
+    ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(search->is_focused()) << c.id << ": Tab goes on from the switch";
+    EXPECT_FALSE(toggle(c.id)->is_focused()) << c.id;
+  }
+}
+
+// The arrows of an input source act on that source: the focus follows the
+// source it moved, so a second Space never moves another one.
+TEST_F(KeptPlaces, MovingAnInputSourceKeepsTheFocusOnThatSource) {
+  const auto sources = [] { return SettingsPrefs::load().input.keyboard_layouts; };
+  const auto button = [&](std::string_view id) {
+    return kavo_test::find_widget<kavo_ui::Button>(*app().shell()->content(), id);
+  };
+  show_mouse_keyboard();
+  ASSERT_GE(sources().size(), 1U);
+  // Three sources, added the way a person adds them.
+  for (const char* added : {"German", "French"}) {
+    auto* picker = kavo_test::find_widget<kavo_ui::Dropdown>(*app().shell()->content(), "input.source.add_picker");
+    ASSERT_NE(picker, nullptr);
+    const auto& options = picker->options();
+    const auto at = std::ranges::find(options, std::string(added));
+    ASSERT_NE(at, options.end()) << added;
+    picker->choose(static_cast<std::size_t>(at - options.begin()));
+    driver->loop().request_frame();
+    driver->pump();
+  }
+  const auto before = sources();
+  ASSERT_EQ(before.size(), 3U);
+
+  button("input.source.2.up")->set_focus(true);
+  driver->loop().request_frame();
+  driver->pump();
+  driver->key(kavo_ui::KeyCode::Space);
+  driver->pump();
+  EXPECT_EQ(sources(), (std::vector{before[0], before[2], before[1]}));
+  ASSERT_NE(button("input.source.1.up"), nullptr);
+  EXPECT_TRUE(button("input.source.1.up")->is_focused()) << "the focus follows the source up";
+
+  driver->key(kavo_ui::KeyCode::Space);
+  driver->pump();
+  EXPECT_EQ(sources(), (std::vector{before[2], before[0], before[1]}));
+
+  // At the top its arrow is disabled: another Space moves nothing.
+  driver->key(kavo_ui::KeyCode::Space);
+  driver->pump();
+  EXPECT_EQ(sources(), (std::vector{before[2], before[0], before[1]}));
 }
 
 TEST_F(KeptPlaces, APickInTheSidebarKeepsItsOffsetAndTheRowUnderThePointer) {

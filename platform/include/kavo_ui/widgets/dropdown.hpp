@@ -4,7 +4,7 @@
 // window; a click on an option, or Enter on the highlighted one, chooses it;
 // Escape, a click elsewhere or losing focus closes it. Letters typed while
 // open, within a second of each other, reach the first option starting with
-// them; long lists scroll.
+// them, else the first with a word starting with them; long lists scroll.
 //
 // The chosen option's text lives under a state key of the document or in a
 // local state record, as for the toggle; the placeholder shows while none

@@ -84,10 +84,11 @@ WidgetBox closing_row(const InputPrefs& prefs,
   if (prefs.keyboard_layouts.size() >= settings_store::max_keyboard_sources || addable.empty()) {
     return caption_text(sources_full_caption);
   }
-  const std::string first = addable.front();
+  // Nothing is chosen until the person chooses: a first option shown as
+  // chosen could not be added, choosing it again changing nothing.
   return setting_row_fixed(
       "Add a language or layout",
-      input_dropdown(section, "add-source", "input.source.add_picker", std::move(addable), first, "Choose a source"));
+      input_dropdown(section, "add-source", "input.source.add_picker", std::move(addable), "", "Choose a source"));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -138,6 +139,36 @@ TEST(TimeDateRoad, AClickOnAMapDotPicksItsZone) {
   ASSERT_NE(map(), nullptr);
   EXPECT_FALSE(map()->is_focused());
   EXPECT_EQ(caption(), "Selected: Asia/Tokyo");
+}
+
+// A person opens the zone list with Space and types a city quickly: the
+// letters grow one prefix from the first, and Enter picks the zone.
+TEST(TimeDateRoad, TypingACityInTheOpenZoneListPicksItsZone) {
+  TimeDateWindow window;
+  auto time = testing::time_section();
+  time["timezones"] = {"America/Toronto", "America/Tortola", "Asia/Tokyo", "Europe/Amsterdam", "Turkey", "UTC"};
+  window.open(time);
+  kavo_test::install_action_road(*window.driver);
+  auto& driver = *window.driver;
+  ASSERT_NE(window.zone_selector(), nullptr);
+  window.zone_selector()->set_focus(true);
+  driver.loop().request_frame();
+  driver.pump();
+
+  driver.loop().queue_event(kavo_ui::Event{kavo_ui::Event::KeyPress{kavo_ui::KeyCode::Space, false, {}, {}}});
+  driver.loop().queue_event(kavo_ui::Event{kavo_ui::Event::TextInput{" "}});
+  driver.pump();
+  ASSERT_TRUE(window.zone_selector()->is_open());
+  for (const char* letter : {"t", "o", "k", "y", "o"}) {
+    driver.loop().queue_event(kavo_ui::Event{kavo_ui::Event::TextInput{letter}});
+    driver.advance(std::chrono::milliseconds(40));
+  }
+  driver.key(kavo_ui::KeyCode::Enter);
+  driver.pump();
+
+  EXPECT_EQ(window.stored_time()["timezone"], "Asia/Tokyo");
+  ASSERT_NE(window.zone_selector(), nullptr);
+  EXPECT_EQ(window.zone_selector()->selected(), "Asia/Tokyo");
 }
 
 } // namespace

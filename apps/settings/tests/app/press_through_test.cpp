@@ -1,0 +1,244 @@
+// A double click does one step. Where a confirmation takes the place of the
+// button pressed first, or a status line pushes a list down, the second press
+// of a double click goes nowhere; the same press made deliberately, after the
+// double-click time, does the second step. The window runs on the simulated
+// device's defaults, with the test driver's manual clock.
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "panes/display/display_pane.hpp"
+
+#include <kavo_test/identity_fixture.hpp>
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
+#include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/control.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settings::press_through {
+namespace {
+
+using namespace std::chrono_literals;
+using kavo_ui::Point;
+using kavo_ui::Rect;
+using kavo_ui::testing::Driver;
+
+Point middle(const Rect& rect) {
+  return Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
+}
+
+// The whole window on the default simulated device, tall enough that no
+// control of a page needs scrolling to.
+class Window {
+public:
+  explicit Window(SettingsSection section) {
+    kavo_ui::testing::DriverOptions options;
+    options.size = kavo_ui::SurfaceSize{1280, 2600, 1.0};
+    driver = std::move(Driver::open(settings_launch_description(), options).value());
+    road = &kavo_test::install_action_road(*driver);
+    app().select_section(section);
+    driver->run_frame();
+    driver->pump();
+  }
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+  kavo_ui::Widget& content() { return *app().shell()->content(); }
+  // The first button whose label starts with the text.
+  const kavo_ui::Button* button(std::string_view label) {
+    for (const auto* found : kavo_test::find_all<kavo_ui::Button>(content())) {
+      if (found->label().starts_with(label)) {
+        return found;
+      }
+    }
+    return nullptr;
+  }
+  bool shows(std::string_view text) { return kavo_test::shows(kavo_test::page_texts(content()), text); }
+  // Whether a text of the page holds the words.
+  bool mentions(std::string_view words) {
+    return std::ranges::any_of(kavo_test::page_texts(content()),
+                               [&](const std::string& text) { return text.find(words) != std::string::npos; });
+  }
+  // Runs the window until the condition holds, workers answering between frames.
+  bool until(const std::function<bool()>& done) { return kavo_test::run_until(*driver, done); }
+  // Frames and the workers they start until nothing runs on the road.
+  void settle() {
+    ASSERT_TRUE(until([&] { return road->in_flight() == 0; }));
+    driver->pump();
+  }
+  // Picks a choice as a click on the open list does.
+  void choose(std::string_view id, std::string_view option) {
+    auto* dropdown = kavo_test::find_widget<kavo_ui::Dropdown>(content(), id);
+    ASSERT_NE(dropdown, nullptr) << id;
+    const auto& options = dropdown->options();
+    dropdown->choose(static_cast<std::size_t>(std::ranges::find(options, option) - options.begin()));
+    driver->loop().request_frame();
+    settle();
+  }
+
+  kavo_test::XdgSandbox sandbox;
+  std::unique_ptr<Driver> driver;
+  kavo_ui::ActionRoad* road = nullptr;
+};
+
+struct Confirmation {
+  std::string name;
+  SettingsSection section;
+  // What makes the first button appear (a staged change, a fleet).
+  std::function<void(Window&)> prepare;
+  std::string first;
+  std::string second;
+  // What a text of the page holds once the second step is done; or, when
+  // `gone`, what it no longer holds.
+  std::string done;
+  bool gone = false;
+};
+
+TEST(PressThrough, ADoubleClickOnAButtonDoesNotPressTheConfirmationThatTakesItsPlace) {
+  const auto nothing = [](Window&) {};
+  const std::vector<Confirmation> cases = {
+      {"Displays: the staged layout is applied, not kept",
+       SettingsSection::displays,
+       [](Window& w) {
+         ASSERT_TRUE(w.until([&] {
+           const auto* pane = kavo_test::find_widget<panes::DisplayPane>(w.driver->root());
+           return pane != nullptr && !pane->probing();
+         }));
+         w.choose("display.output.DP-1.transform", "Upside down");
+       },
+       "Apply",
+       "Keep",
+       "No unapplied display changes.",
+       false},
+      {"Users: the account is not removed with its files",
+       SettingsSection::users,
+       nothing,
+       "Remove…",
+       "Remove account and files",
+       "alex · UID 1000",
+       true},
+      {"Printers: the printer is not removed",
+       SettingsSection::printers,
+       nothing,
+       "Remove…",
+       "Remove printer",
+       "",
+       false},
+      {"Printers: a cancelled job is not printed again",
+       SettingsSection::printers,
+       nothing,
+       "Cancel",
+       "Retry",
+       "",
+       false},
+      {"Devices & Sync: a found device is not approved unseen",
+       SettingsSection::devices_sync,
+       nothing,
+       "Add device",
+       "Approve",
+       "Personal device added",
+       false},
+      {"Devices & Sync: a device's access is not revoked unread",
+       SettingsSection::devices_sync,
+       [](Window& w) {
+         // A device approved the deliberate way first.
+         ASSERT_TRUE(w.until([&] { return w.button("Add device") && w.button("Add device")->is_enabled(); }));
+         w.driver->click(middle(w.button("Add device")->get_rect()));
+         ASSERT_TRUE(w.until([&] { return w.button("Approve") && w.button("Approve")->is_enabled(); }));
+         w.driver->advance(1s);
+         w.driver->click(middle(w.button("Approve")->get_rect()));
+         ASSERT_TRUE(w.until([&] { return w.shows("Personal device added"); }));
+       },
+       "Decommission",
+       "Revoke access",
+       "can no longer access your workspaces",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::IdentityFixture identity;
+    identity.write();
+    Window window(c.section);
+    c.prepare(window);
+    ASSERT_TRUE(window.until([&] { return window.button(c.first) && window.button(c.first)->is_enabled(); }));
+    // The person reads the page, then double-clicks the button.
+    window.driver->advance(1s);
+    const Point at = middle(window.button(c.first)->get_rect());
+    window.driver->click(at);
+    ASSERT_TRUE(window.until([&] { return window.button(c.second) && window.button(c.second)->is_enabled(); }));
+    ASSERT_TRUE(window.button(c.second)->get_rect().contains(at)) << "the confirmation takes the first button's place";
+    const std::string confirmation = window.button(c.second)->label();
+
+    window.driver->advance(50ms);
+    window.driver->press(at);
+    EXPECT_FALSE(window.button(c.second)->is_pressed()) << "the confirmation shows no press";
+    window.driver->release(at);
+    window.settle();
+    ASSERT_NE(window.button(confirmation), nullptr) << "the confirmation still waits";
+
+    // The same press made after the double-click time is the person's own.
+    window.driver->advance(400ms);
+    window.driver->click(at);
+    EXPECT_TRUE(window.until([&] {
+      return window.button(confirmation) == nullptr && (c.done.empty() || window.mentions(c.done) != c.gone);
+    })) << "the second step is done: "
+        << ::testing::PrintToString(kavo_test::page_texts(window.content()));
+  }
+}
+
+// A status line that appears above a list moves every row down: the control
+// that comes under a still pointer takes no press until the double-click time
+// has passed, and shows neither a press nor the focus meanwhile.
+TEST(PressThrough, ARowAStatusLinePushedUnderThePointerTakesNoPressAtOnce) {
+  Window window(SettingsSection::bluetooth);
+  ASSERT_TRUE(window.until([&] { return window.button("Connect") != nullptr; }));
+  window.driver->advance(1s);
+  // Near its lower edge: the line pushes the rows down by less than a button.
+  const Rect connect = window.button("Connect")->get_rect();
+  const Point at{(connect.x0 + connect.x1) / 2, connect.y1 - 3};
+  const auto pressed_first = window.button("Connect")->id();
+  window.driver->click(at);
+  ASSERT_TRUE(window.until([&] { return window.shows("Connected MX Master 3."); }));
+  const auto under_pointer = [&]() -> const kavo_ui::Widget* {
+    for (const auto* found : kavo_test::find_all<kavo_ui::ControlWidget>(window.content())) {
+      if (found->get_rect().contains(at)) {
+        return found;
+      }
+    }
+    return nullptr;
+  };
+  ASSERT_NE(under_pointer(), nullptr);
+  const auto moved = under_pointer()->id();
+  ASSERT_NE(moved, pressed_first) << "the rows moved";
+
+  window.driver->advance(50ms);
+  window.driver->press(at);
+  EXPECT_FALSE(dynamic_cast<const kavo_ui::ControlWidget*>(under_pointer())->is_pressed());
+  window.driver->release(at);
+  window.settle();
+  EXPECT_FALSE(under_pointer()->is_focused());
+
+  window.driver->advance(400ms);
+  window.driver->press(at);
+  EXPECT_EQ(under_pointer()->id(), moved);
+  EXPECT_TRUE(under_pointer()->is_focused()) << "a deliberate press reaches the row";
+  window.driver->release(at);
+  window.settle();
+}
+
+} // namespace
+} // namespace settings::press_through
