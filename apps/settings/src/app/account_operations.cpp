@@ -122,7 +122,7 @@ StartOutcome SettingsApp::start_account_check(OperationTicket ticket, std::strin
   auto job = [prober = account_prober, account = *account, secret = secrets::SecretText(record->secret.view())] {
     return prober->probe(account, secret.view());
   };
-  auto fault = [](panes::WorkerFault fault) { return ProbeResult(std::unexpected(std::move(fault.text))); };
+  auto fault = [](WorkerFault fault) { return ProbeResult(std::unexpected(std::move(fault.text))); };
   pending_account_check = PendingAccountCheck{ticket, std::move(receiver)};
   account_check_workers.start("kavo-account-check", std::move(sender), std::move(job), fault);
   return StartOutcome::accepted();

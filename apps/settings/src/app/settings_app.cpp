@@ -107,7 +107,7 @@ SettingsApp::SettingsApp(PaneFactory panes) : SettingsApp(std::move(panes), prod
 }
 
 SettingsApp::SettingsApp(PaneFactory panes, SharedAccountProber prober)
-    : workers(std::make_shared<panes::WorkerGroup>()), pane_factory(std::move(panes)),
+    : workers(std::make_shared<WorkerGroup>()), pane_factory(std::move(panes)),
       account_prober(prober ? std::move(prober) : production_account_prober()) {
   account_check_workers.move_to(workers);
   recover_interrupted_account_change();
@@ -116,7 +116,7 @@ SettingsApp::SettingsApp(PaneFactory panes, SharedAccountProber prober)
 
 SettingsApp::~SettingsApp() = default;
 
-void SettingsApp::set_account_check_workers(panes::WorkerStarter starter) {
+void SettingsApp::set_account_check_workers(WorkerStarter starter) {
   account_check_workers = std::move(starter);
   account_check_workers.move_to(workers);
 }

@@ -10,10 +10,10 @@
 #include "app/pane_factory.hpp"
 #include "cells/settings_cells.hpp"
 #include "input_sources/keyboard_layout_catalog.hpp"
-#include "panes/frame/worker_starter.hpp"
 #include "runner/applied_operations.hpp"
 #include "search/search_documents.hpp"
 #include "section_list/settings_section.hpp"
+#include "workers/worker_starter.hpp"
 
 #include <accounts/accounts_store.hpp>
 #include <channel/channel.hpp>
@@ -29,10 +29,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace settings::panes {
-class WorkerGroup;
-} // namespace settings::panes
 
 namespace settings {
 
@@ -92,7 +88,7 @@ public:
   SettingsApp(PaneFactory panes, SharedAccountProber prober);
 
   // Tests run the account connection checks on held workers.
-  void set_account_check_workers(panes::WorkerStarter starter);
+  void set_account_check_workers(WorkerStarter starter);
   ~SettingsApp() override;
 
   // Shows the section: the navigation and a new pane are built. Selecting
@@ -234,7 +230,7 @@ private:
 
   // The threads of every pane's workers, which may run on after their pane
   // has gone; the window waits for them as it closes. Destroyed last.
-  std::shared_ptr<panes::WorkerGroup> workers;
+  std::shared_ptr<WorkerGroup> workers;
   PaneFactory pane_factory;
 
   std::unique_ptr<kavo_ui::AppShell> app_shell;
@@ -284,7 +280,7 @@ private:
   };
   std::optional<PendingFormSave> pending_form_save;
   AccountFormOutcomeCell account_form_outcomes{std::nullopt};
-  panes::WorkerStarter account_check_workers;
+  WorkerStarter account_check_workers;
   // Read again only after the rules files changed: the tree, the runner and
   // the Mouse & Keyboard pane all name the layouts.
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts = std::make_shared<KeyboardLayoutCatalog>();

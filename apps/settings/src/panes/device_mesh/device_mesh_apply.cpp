@@ -25,6 +25,7 @@ constexpr std::string_view saving_text = "Saving changes…";
 constexpr std::string_view saved_text = "Saved";
 constexpr std::string_view not_saved_prefix = "Not saved: ";
 constexpr std::string_view start_failed_prefix = "could not start system setup: ";
+constexpr std::string_view apply_thread_name = "kavo-mesh-apply";
 
 std::string_view sent_replication(const kavo_relay::ReplicationMode& mode) {
   // A folder selection is sent as what it is for the rest: on demand.
@@ -70,18 +71,17 @@ std::optional<std::string> DeviceMeshPane::apply_device_config() {
     status_line = std::string(identity_root_not_utf8_message);
     return status_line;
   }
-  auto started = bounded_command::spawn_prepared(apply_program,
-                                                 {std::string(home_peer_control_tool), std::string(apply_verb)},
-                                                 apply_request_text(relay_config, root),
-                                                 bounded_command::default_output_cap,
-                                                 apply_time_limit);
+  auto started = RunningCommand::start(workers,
+                                       apply_thread_name,
+                                       MeshCommand{std::string(apply_program),
+                                                   {std::string(home_peer_control_tool), std::string(apply_verb)},
+                                                   apply_request_text(relay_config, root),
+                                                   apply_time_limit});
   if (!started) {
     status_line = std::string(not_saved_prefix) + std::string(start_failed_prefix) + started.error().display();
     return status_line;
   }
   apply_command = std::move(*started);
-  // The window looks again as soon as the apply ends, not only at its next poll.
-  apply_command->on_end([wake = workers.waker()] { wake.wake(); });
   status_line = std::string(saving_text);
   return std::nullopt;
 }
@@ -90,16 +90,18 @@ void DeviceMeshPane::poll_apply() {
   if (!apply_command) {
     return;
   }
-  auto polled = apply_command->try_wait();
-  if (polled && !*polled) {
+  auto outcome = apply_command->take_outcome();
+  if (!outcome) {
     return;
   }
   apply_command.reset();
   request_rebuild();
-  if (!polled) {
-    fail_apply(std::string(not_saved_prefix) + polled.error().display());
-  } else if (!(*polled)->success()) {
-    fail_apply(std::string(not_saved_prefix) + command_message((*polled)->stderr_bytes, approval_refused_message));
+  if (!*outcome) {
+    const auto& error = outcome->error();
+    fail_apply(std::string(not_saved_prefix) + (never_started(error) ? std::string(start_failed_prefix) : "") +
+               error.display());
+  } else if (!(*outcome)->success()) {
+    fail_apply(std::string(not_saved_prefix) + command_message((*outcome)->stderr_bytes, approval_refused_message));
   } else if (std::exchange(apply_again, false)) {
     finish_all(carried, std::nullopt);
     carried = std::exchange(waiting, {});

@@ -22,6 +22,9 @@ using json::Reader;
 constexpr std::string_view device_approval_verb = "approve-device";
 constexpr std::string_view enrollment_approval_verb = "approve-enrollment";
 constexpr std::string_view discovery_timeout = "15";
+constexpr std::string_view discovery_start_failed_prefix = "Could not start nearby discovery: ";
+constexpr std::string_view approval_start_failed_prefix = "Could not start pairing: ";
+constexpr std::string_view pairing_thread_name = "kavo-mesh-pair";
 
 } // namespace
 
@@ -118,13 +121,12 @@ void DeviceMeshPane::start_pairing(bool personal) {
 
 void DeviceMeshPane::start_discovery(bool personal) {
   pairing_personal = personal;
-  auto started = bounded_command::spawn_prepared(enroll_program,
-                                                 discovery_arguments(personal),
-                                                 std::nullopt,
-                                                 bounded_command::default_output_cap,
-                                                 discovery_time_limit);
+  auto started = RunningCommand::start(
+      workers,
+      pairing_thread_name,
+      MeshCommand{std::string(enroll_program), discovery_arguments(personal), std::nullopt, discovery_time_limit});
   if (!started) {
-    status_line = "Could not start nearby discovery: " + started.error().display();
+    status_line = std::string(discovery_start_failed_prefix) + started.error().display();
     return;
   }
   watch_pairing(std::move(*started), true);
@@ -145,47 +147,53 @@ void DeviceMeshPane::start_approval() {
   } else {
     args = enrollment_approval_arguments(candidate, root, enrollment_workspace_ids(relay_config, workspaces));
   }
-  auto started = bounded_command::spawn_prepared(
-      apply_program, args, std::nullopt, bounded_command::default_output_cap, approval_time_limit);
+  auto started = RunningCommand::start(
+      workers,
+      pairing_thread_name,
+      MeshCommand{std::string(apply_program), std::move(args), std::nullopt, approval_time_limit});
   if (!started) {
-    status_line = "Could not start pairing: " + started.error().display();
+    status_line = std::string(approval_start_failed_prefix) + started.error().display();
     return;
   }
   watch_pairing(std::move(*started), false);
   status_line = "Approving " + candidate.label + " with code " + candidate.verification_code + "…";
 }
 
-void DeviceMeshPane::watch_pairing(bounded_command::AsyncCommand command, bool discovery) {
+void DeviceMeshPane::watch_pairing(RunningCommand command, bool discovery) {
   pairing_command = std::move(command);
   pairing_discovery = discovery;
-  pairing_command->on_end([wake = workers.waker()] { wake.wake(); });
 }
 
 void DeviceMeshPane::poll_pairing() {
   if (!pairing_command) {
     return;
   }
-  auto polled = pairing_command->try_wait();
-  if (polled && !*polled) {
+  auto outcome = pairing_command->take_outcome();
+  if (!outcome) {
     return;
   }
   pairing_command.reset();
   request_rebuild();
-  take_pairing_outcome(polled);
+  take_pairing_outcome(*outcome);
   pairing_line = status_line;
 }
 
-void DeviceMeshPane::take_pairing_outcome(
-    const std::expected<std::optional<bounded_command::Output>, bounded_command::Error>& polled) {
+void DeviceMeshPane::take_pairing_outcome(const MeshCommandOutcome& outcome) {
   const bool discovery = pairing_discovery;
-  if (polled) {
+  if (outcome) {
     pairing_discovery = false;
   }
-  if (!polled) {
-    status_line = "Pairing stopped: " + polled.error().display() + ". Choose the pairing action to retry.";
+  if (!outcome) {
+    const auto& error = outcome.error();
+    if (never_started(error)) {
+      status_line =
+          std::string(discovery ? discovery_start_failed_prefix : approval_start_failed_prefix) + error.display();
+    } else {
+      status_line = "Pairing stopped: " + error.display() + ". Choose the pairing action to retry.";
+    }
     return;
   }
-  const auto& output = **polled;
+  const auto& output = *outcome;
   if (!output.success()) {
     status_line = "Device was not paired: " + command_message(output.stderr_bytes, pairing_text::window_closed) +
                   ". Choose the pairing action to retry.";

@@ -7,21 +7,22 @@
 //
 // Its changes arrive as device-mesh operations in the application core's
 // mesh request cell, edit the relay configuration in memory and reach the
-// system through the privileged configuration apply, a command polled in
-// `sync`; the operation ends when the apply that carries it has ended. The
-// pane works on the document the frame passes to `sync`.
+// system through the privileged configuration apply, a command run on a
+// worker whose outcome `sync` takes; the operation ends when the apply that
+// carries it has ended. The pane works on the document the frame passes to
+// `sync`.
 
 #include "cells/settings_cells.hpp"
 #include "pane_lists/list_orders.hpp"
 #include "panes/device_mesh/continuity_privacy.hpp"
 #include "panes/device_mesh/device_mesh_pairing.hpp"
 #include "panes/device_mesh/home_peers.hpp"
+#include "panes/device_mesh/mesh_commands.hpp"
 #include "panes/device_mesh/relay_health.hpp"
 #include "panes/device_mesh/roaming_card.hpp"
 #include "panes/device_mesh/trusted_devices_card.hpp"
 #include "panes/frame/pane_frame.hpp"
 
-#include <bounded_command/bounded_command.hpp>
 #include <kavo_relay/relay_config.hpp>
 #include <kavo_ui/instant.hpp>
 
@@ -104,15 +105,14 @@ private:
   void start_pairing(bool personal);
   void start_discovery(bool personal);
   void start_approval();
-  void watch_pairing(bounded_command::AsyncCommand command, bool discovery);
+  void watch_pairing(RunningCommand command, bool discovery);
   void poll_pairing();
-  void
-  take_pairing_outcome(const std::expected<std::optional<bounded_command::Output>, bounded_command::Error>& polled);
+  void take_pairing_outcome(const MeshCommandOutcome& outcome);
   void approval_succeeded();
 
   // Home servers: one administration command at a time.
   void run_relay_admin(const HomePeerRegistration& peer, std::string_view subcommand, std::optional<std::string> label);
-  void watch_admin(bounded_command::AsyncCommand command, std::string peer);
+  void watch_admin(RunningCommand command, std::string peer);
   void poll_admin();
   void take_home_peer_presses(kavo_ui::StateDocument& document);
   // The retry of pending removals, else the next server's status.
@@ -133,7 +133,7 @@ private:
   std::optional<std::filesystem::path> provenance_path;
   RoamingState roaming;
   RelayHealth relay_health = RelayHealth::offline;
-  std::optional<bounded_command::AsyncCommand> apply_command;
+  std::optional<RunningCommand> apply_command;
   // A change arrived while the apply ran: one more apply follows it.
   bool apply_again = false;
   // Requests the running apply carries, and those the next one will.
@@ -141,13 +141,13 @@ private:
   PendingOperations waiting;
   std::vector<HomePeerRegistration> home_peers;
   std::size_t paired_server_count = 0;
-  std::optional<bounded_command::AsyncCommand> pairing_command;
+  std::optional<RunningCommand> pairing_command;
   bool pairing_discovery = false;
   bool pairing_personal = false;
   std::optional<PairCandidate> pair_candidate;
   // The line the last pairing step set: the home-server card shows it too.
   std::optional<std::string> pairing_line;
-  std::optional<bounded_command::AsyncCommand> admin_command;
+  std::optional<RunningCommand> admin_command;
   // The server the running administration command is about.
   std::optional<std::string> admin_peer;
   std::map<std::string, std::string> peer_status;

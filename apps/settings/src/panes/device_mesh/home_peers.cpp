@@ -30,6 +30,7 @@ constexpr std::size_t file_cap = 1'048'576;
 constexpr mode_t health_file_mode = 0600;
 constexpr std::uint64_t millis_per_minute = 60'000;
 constexpr std::uint64_t millis_per_hour = 3'600'000;
+constexpr std::string_view admin_thread_name = "kavo-mesh-admin";
 
 Read<void> read_peer(Reader& reader, std::vector<HomePeerRegistration>& peers) {
   HomePeerRegistration peer;
@@ -250,11 +251,12 @@ void DeviceMeshPane::run_relay_admin(const HomePeerRegistration& peer,
   }
   request_rebuild();
   auto started =
-      bounded_command::spawn_prepared(relay_admin_program,
-                                      relay_admin_arguments(peer, subcommand, identity_root().string(), label),
-                                      std::nullopt,
-                                      bounded_command::default_output_cap,
-                                      relay_admin_time_limit);
+      RunningCommand::start(workers,
+                            admin_thread_name,
+                            MeshCommand{std::string(relay_admin_program),
+                                        relay_admin_arguments(peer, subcommand, identity_root().string(), label),
+                                        std::nullopt,
+                                        relay_admin_time_limit});
   if (!started) {
     peer_status[peer.device_node_id] = std::string(home_peer_text::offline_prefix) + started.error().display();
     return;
@@ -263,31 +265,30 @@ void DeviceMeshPane::run_relay_admin(const HomePeerRegistration& peer,
   peer_status[peer.device_node_id] = std::string(home_peer_text::connecting);
 }
 
-void DeviceMeshPane::watch_admin(bounded_command::AsyncCommand command, std::string peer) {
+void DeviceMeshPane::watch_admin(RunningCommand command, std::string peer) {
   admin_command = std::move(command);
   admin_peer = std::move(peer);
-  admin_command->on_end([wake = workers.waker()] { wake.wake(); });
 }
 
 void DeviceMeshPane::poll_admin() {
   if (!admin_command) {
     return;
   }
-  auto polled = admin_command->try_wait();
-  if (polled && !*polled) {
+  auto outcome = admin_command->take_outcome();
+  if (!outcome) {
     return;
   }
   admin_command.reset();
   const auto key = std::exchange(admin_peer, std::nullopt);
   request_rebuild();
-  if (!polled) {
+  if (!*outcome) {
     if (key) {
-      peer_status[*key] = std::string(home_peer_text::offline_prefix) + polled.error().display();
+      peer_status[*key] = std::string(home_peer_text::offline_prefix) + outcome->error().display();
     }
     return;
   }
   const auto node = key.value_or(std::string());
-  const auto& output = **polled;
+  const auto& output = **outcome;
   if (!output.success()) {
     auto seen = peer_last_seen.find(node);
     peer_status[node] = seen != peer_last_seen.end()
@@ -314,11 +315,12 @@ void DeviceMeshPane::check_home_peers() {
   }
   const auto root = identity_root();
   if (removals_pending(root)) {
-    auto started = bounded_command::spawn_prepared(relay_admin_program,
-                                                   retry_removals_arguments(root.string()),
-                                                   std::nullopt,
-                                                   bounded_command::default_output_cap,
-                                                   relay_admin_time_limit);
+    auto started = RunningCommand::start(workers,
+                                         admin_thread_name,
+                                         MeshCommand{std::string(relay_admin_program),
+                                                     retry_removals_arguments(root.string()),
+                                                     std::nullopt,
+                                                     relay_admin_time_limit});
     if (started) {
       watch_admin(std::move(*started), std::string(pending_removals_marker));
     }

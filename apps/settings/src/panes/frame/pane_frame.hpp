@@ -10,7 +10,7 @@
 // outcomes are published only for that text.
 
 #include "cells/settings_cells.hpp"
-#include "panes/frame/worker_starter.hpp"
+#include "workers/worker_starter.hpp"
 
 #include <kavo_ui/state_document.hpp>
 #include <widget/widget.hpp>

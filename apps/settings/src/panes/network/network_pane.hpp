@@ -78,7 +78,6 @@ struct NetworkJobResult {
   NetworkJobOutcome outcome;
 };
 
-struct WorkerFault;
 // What a worker that threw or never started reports for its job.
 std::function<NetworkJobResult(WorkerFault)> failed_job_result(NetworkJob job);
 

@@ -131,6 +131,30 @@ TEST_F(PairingTest, ARefusedApprovalKeepsTheCandidateAndTheNextPressApprovesAgai
   EXPECT_EQ(pane.shown_status(), "Personal device added");
 }
 
+TEST_F(PairingTest, AStepWhoseWorkerCannotStartSaysWhichAndKeepsTheCandidate) {
+  auto pane = open();
+  sync(pane);
+  pane.use_workers(WorkerStarter::refusing_threads());
+  press(pane, true);
+  sync(pane);
+  EXPECT_FALSE(pane.pairing());
+  EXPECT_EQ(pane.shown_status(), "Could not start nearby discovery: no worker thread could be started");
+  EXPECT_TRUE(runs_of("kavo-enroll").empty());
+
+  pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(wake)));
+  press(pane, true);
+  finish(pane);
+  ASSERT_TRUE(pane.candidate());
+  pane.use_workers(WorkerStarter::refusing_threads());
+  press(pane, true);
+  sync(pane);
+  EXPECT_FALSE(pane.pairing());
+  EXPECT_EQ(pane.shown_status(), "Could not start pairing: no worker thread could be started");
+  EXPECT_TRUE(shows(texts(pane), "Could not start pairing: no worker thread could be started"));
+  EXPECT_TRUE(pane.candidate()) << "the next press approves again";
+  EXPECT_TRUE(runs_of("pkexec").empty());
+}
+
 TEST_F(PairingTest, ACandidateWithoutItsCodeIsAnInvalidIdentity) {
   write_device(R"({"device_mesh": {"nearby": [{"kind": "device", "device_node_id": "n", "relay_service_node_id": "s",
                    "label": "Phone"}]}})");

@@ -98,6 +98,52 @@ TEST_F(DeviceMeshPaneTest, AnApplyThatCannotStartIsReportedAtOnce) {
   EXPECT_EQ(*status.snapshot().message(), *pane.shown_status());
 }
 
+TEST_F(DeviceMeshPaneTest, TheApplyStartsAndEndsOnItsWorker) {
+  auto jobs = std::make_shared<HeldWorkers>();
+  auto pane = open();
+  pane.use_workers(WorkerStarter::holding(jobs));
+  request(pane, SetService{"compute", true});
+  EXPECT_TRUE(pane.applying());
+  EXPECT_EQ(pane.shown_status(), "Saving changes…");
+  EXPECT_EQ(home_peer_tool_runs(), 0) << "no process starts on the window's thread";
+  EXPECT_TRUE(status.snapshot().is_running(encode_device_mesh_operation(kind, SetService{"compute", true})));
+
+  ASSERT_EQ(jobs->run_all(), 1U);
+  EXPECT_EQ(home_peer_tool_runs(), 1);
+  EXPECT_TRUE(pane.applying()) << "the outcome waits for the window's next sync";
+  sync(pane);
+  EXPECT_FALSE(pane.applying());
+  EXPECT_EQ(pane.shown_status(), "Saved");
+  EXPECT_EQ(*status.snapshot().message(), device_mesh_saved_message);
+}
+
+TEST_F(DeviceMeshPaneTest, AnApplyWhoseWorkerGivesNoOutcomeFailsItsRequest) {
+  const struct {
+    std::string name;
+    WorkerStarter workers;
+    std::string line;
+  } cases[] = {
+      {"no thread starts",
+       WorkerStarter::refusing_threads(),
+       "Not saved: could not start system setup: no worker thread could be started"},
+      {"the worker ends without sending",
+       WorkerStarter::dropping_results(),
+       "Not saved: the command's worker ended without an outcome"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pane = open();
+    pane.use_workers(c.workers);
+    request(pane, SetService{"compute", true});
+    sync(pane);
+    EXPECT_FALSE(pane.applying());
+    EXPECT_EQ(pane.shown_status(), c.line);
+    EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::failed);
+    EXPECT_EQ(*status.snapshot().message(), c.line);
+  }
+  EXPECT_EQ(home_peer_tool_runs(), 0);
+}
+
 TEST_F(DeviceMeshPaneTest, ChangesDuringAnApplyAreCarriedByExactlyOneMore) {
   hold_applies(true);
   auto pane = open(false);

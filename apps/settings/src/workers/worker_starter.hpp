@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace settings::panes {
+namespace settings {
 
 // Linux keeps at most 15 bytes of a thread's name.
 inline constexpr std::size_t thread_name_limit = 15;
@@ -167,4 +167,4 @@ private:
   std::shared_ptr<HeldWorkers> held_jobs;
 };
 
-} // namespace settings::panes
+} // namespace settings

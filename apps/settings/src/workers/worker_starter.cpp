@@ -1,4 +1,4 @@
-#include "panes/frame/worker_starter.hpp"
+#include "workers/worker_starter.hpp"
 
 #include <pthread.h>
 
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-namespace settings::panes {
+namespace settings {
 namespace {
 
 constexpr std::string_view not_started_text = "no worker thread could be started";
@@ -161,4 +161,4 @@ std::expected<void, std::string> WorkerStarter::launch(std::string name, std::mo
   return threads->launch(std::move(name), std::move(body));
 }
 
-} // namespace settings::panes
+} // namespace settings

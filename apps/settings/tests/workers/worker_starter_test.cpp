@@ -1,7 +1,7 @@
 // The worker starter: one message per worker whatever the job does, the
 // loop woken after it, and a thread that cannot start reported the same way.
 
-#include "panes/frame/worker_starter.hpp"
+#include "workers/worker_starter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace settings::panes {
+namespace settings {
 namespace {
 
 using Message = std::expected<std::string, WorkerFault>;
@@ -180,4 +180,4 @@ TEST(WorkerThreadName, KeepsTheBytesLinuxKeepsAndWholeCharacters) {
 }
 
 } // namespace
-} // namespace settings::panes
+} // namespace settings
