@@ -159,6 +159,9 @@ TEST_F(AccountSaveRoad, ACheckThatDoesNotSucceedStoresNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fill_webdav_form(c.password);
+    // A deliberate press: the form reopened where the last case's buttons
+    // were, so the page stands still for the double-click time first.
+    driver->advance(400ms);
     click("settings.accounts.form.save");
     ASSERT_TRUE(page_shows("Checking the account before saving…"));
     if (c.answer) {

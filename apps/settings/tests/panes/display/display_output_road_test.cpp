@@ -69,6 +69,9 @@ protected:
   // Clicks the button where it is drawn and lets the operation it starts
   // run to its end.
   void click(std::string_view id) {
+    // A deliberate press: the page has stood still for the double-click
+    // time, so a button that just took another's place takes it.
+    driver->advance(std::chrono::milliseconds(400));
     driver->pump();
     const auto* button = kavo_test::find_control<kavo_ui::Button>(driver->root(), id);
     ASSERT_NE(button, nullptr) << id;

@@ -125,7 +125,7 @@ TEST_F(MouseKeyboardPage, SourceRowsEnableAndBindOnlyTheMovesThatExist) {
                                             "Norwegian",
                                             "Danish"};
   EXPECT_EQ(picker->options(), addable);
-  EXPECT_EQ(picker->selected(), "English (UK)");
+  EXPECT_EQ(picker->selected(), std::nullopt) << "nothing is chosen before the person chooses";
   EXPECT_EQ(picker->placeholder(), "Choose a source");
   EXPECT_EQ(picker->action()->action_id, "add-source");
   EXPECT_TRUE(shows(texts, "Add a language or layout"));

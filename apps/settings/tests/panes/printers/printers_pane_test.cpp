@@ -226,10 +226,15 @@ TEST(PrintersPane, ARequestIsRecordedAsThePressOfItsButton) {
   for (const auto& c : cases) {
     PrintersWorld world;
     world.open();
+    // The item is not listed yet, so the request starts a poll; held, its
+    // answer cannot end the request before the press is looked at.
+    world.script->status_gate = std::make_shared<std::latch>(1);
     world.request(c.operation);
     world.sync();
     EXPECT_EQ(world.key(c.key), true) << c.key;
     EXPECT_EQ(world.requests.snapshot(), DeviceLocalRequest::none()) << c.key;
+    world.script->status_gate->count_down();
+    world.answer();
   }
 }
 
