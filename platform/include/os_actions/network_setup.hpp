@@ -33,6 +33,17 @@ struct HotspotConfiguration {
 // Stores the configuration and starts the hotspot with it.
 Result configure_hotspot(const HotspotConfiguration& configuration);
 
+// What the device keeps of the hotspot it was last configured with; its
+// password stays with the device.
+struct HotspotSettings {
+  std::string ssid;
+  HotspotBand band = 0;
+  friend bool operator==(const HotspotSettings&, const HotspotSettings&) = default;
+};
+
+// None while the device has never been given a hotspot configuration.
+std::expected<std::optional<HotspotSettings>, std::string> get_hotspot_settings();
+
 // Creates the carrier's connection profile; the texts are taken as they are.
 // Fails when the device has no mobile broadband hardware.
 Result create_mobile_profile(std::string_view name, std::string_view apn);

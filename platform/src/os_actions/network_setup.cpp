@@ -99,6 +99,19 @@ Result configure_hotspot(const HotspotConfiguration& configuration) {
   });
 }
 
+std::expected<std::optional<HotspotSettings>, std::string> get_hotspot_settings() {
+  auto section = sim::device().read(service, "get_hotspot_settings");
+  if (!section) {
+    return std::unexpected(section.error());
+  }
+  auto hotspot = section->find("hotspot");
+  if (hotspot == section->end() || !hotspot->is_object()) {
+    return std::nullopt;
+  }
+  const auto band = sim::integer_member<HotspotBand>(*hotspot, "band").value_or(0);
+  return HotspotSettings{sim::text_member(*hotspot, "ssid").value_or(""), band <= 2 ? band : HotspotBand{0}};
+}
+
 Result create_mobile_profile(std::string_view name, std::string_view apn) {
   return sim::device().update(service, "create_mobile_profile", [&](sim::Json& section) -> sim::Result {
     auto radio = section.find("radio");

@@ -31,6 +31,17 @@ net::HotspotBand band_of(std::string_view text) {
 
 } // namespace
 
+std::string_view hotspot_band_label(net::HotspotBand band) {
+  switch (band) {
+  case 1:
+    return "2.4 GHz";
+  case 2:
+    return "5 GHz";
+  default:
+    return hotspot_default_band;
+  }
+}
+
 std::expected<net::HotspotConfiguration, std::string>
 validate_hotspot_form(const NetworkFields& pane, std::string_view name, std::string_view band) {
   if (!pane.hotspot_password) {

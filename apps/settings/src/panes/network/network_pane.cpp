@@ -149,6 +149,13 @@ NetworkPane::NetworkPane() : NetworkFields(channel::make_channel<NetworkJobResul
   hotspot_password = std::make_shared<kavo_ui::TextBuffer>();
   hotspot_name = default_hotspot_name;
   hotspot_band = default_hotspot_band;
+  // The form shows the hotspot the device keeps, not the defaults.
+  if (auto kept = net::get_hotspot_settings(); kept && *kept) {
+    if (!(*kept)->ssid.empty()) {
+      hotspot_name = (*kept)->ssid;
+    }
+    hotspot_band = hotspot_band_label((*kept)->band);
+  }
   mobile_pin = std::make_shared<kavo_ui::TextBuffer>();
   enterprise_password = std::make_shared<kavo_ui::TextBuffer>();
 }

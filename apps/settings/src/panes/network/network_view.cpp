@@ -36,8 +36,14 @@ WidgetBox internet_card(const NetworkFields& pane) {
   return card_box("Internet access", section_box(std::move(children)));
 }
 
+// Airplane mode blocks the Wi-Fi radio whatever its switch says: no
+// network is joined while it is on.
+bool wifi_radio_on(const NetworkFields& pane) {
+  return pane.wifi_applied && !pane.radio.airplane_mode;
+}
+
 std::string wifi_status(const NetworkFields& pane) {
-  if (!pane.wifi_applied) {
+  if (!wifi_radio_on(pane)) {
     return "Wi-Fi is off";
   }
   auto active = std::find_if(
@@ -91,7 +97,7 @@ WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>&
   if (status_line) {
     children.push_back(caption_text(*status_line));
   }
-  if (pane.wifi_applied) {
+  if (wifi_radio_on(pane)) {
     push_network_rows(pane, children);
   }
   children.push_back(row(widgets(

@@ -56,6 +56,9 @@ std::unique_ptr<kavo_ui::Widget> enterprise_card(const NetworkFields& pane);
 std::unique_ptr<kavo_ui::Widget> hotspot_card(const NetworkFields& pane);
 std::unique_ptr<kavo_ui::Widget> mobile_card(const NetworkFields& pane);
 
+// The band's text in the hotspot form.
+std::string_view hotspot_band_label(os_actions::network::HotspotBand band);
+
 // The hotspot form as a configuration: the password copied out of its
 // field, the band text as its number; the validation's error otherwise.
 std::expected<os_actions::network::HotspotConfiguration, std::string>

@@ -14,6 +14,8 @@
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 #include <logging/log.hpp>
 
@@ -116,6 +118,44 @@ TEST_F(NetworkRoad, AirplaneModeTakesWifiDownAndBringsItBackAsItWas) {
   EXPECT_EQ(device.network(), before);
   EXPECT_EQ(status(), "Connected to Harbour Lane");
   EXPECT_TRUE(toggle("settings.network.wifi")->is_on());
+}
+
+// Airplane mode blocks the Wi-Fi radio: the card never claims a connection
+// while it is on, whatever the Wi-Fi switch or the network list say.
+TEST_F(NetworkRoad, TheWifiCardShowsNoConnectionWhileAirplaneModeIsOn) {
+  auto status = [&] { return testing::value_after(testing::page_texts(driver->root()), "Status"); };
+  device.edit_network([](Json& n) { n["radio"]["airplane_mode"] = true; });
+  open();
+  driver->pump();
+  EXPECT_EQ(status(), "Wi-Fi is off") << "a device that reports its network joined under airplane mode";
+  EXPECT_EQ(testing::find_control<kavo_ui::Button>(driver->root(), "settings.network.connect.Harbour Lane"), nullptr)
+      << "no network is listed to join";
+
+  device.edit_network([](Json& n) { n["radio"]["airplane_mode"] = false; });
+  open();
+  driver->pump();
+  ASSERT_EQ(status(), "Connected to Harbour Lane");
+  EXPECT_EQ(invoke("enable-airplane-mode"), "succeeded: airplane enabled.");
+  EXPECT_EQ(invoke("wifi", Json{{"value", true}}), "succeeded: Wi-Fi enabled.");
+  driver->pump();
+  EXPECT_EQ(status(), "Wi-Fi is off") << "Wi-Fi switched on while airplane mode is on";
+}
+
+// After a restart the hotspot form shows the hotspot the device runs, not the
+// form's defaults.
+TEST_F(NetworkRoad, TheHotspotFormShowsTheHotspotTheDeviceKeeps) {
+  device.edit_network([](Json& n) {
+    n["hotspot"] = {{"ssid", "Studio"}, {"band", 1}, {"password", "north-light-studio"}};
+    n["radio"]["hotspot"] = true;
+  });
+  open();
+  driver->pump();
+  const auto* band = testing::find_control<kavo_ui::Dropdown>(driver->root(), "network.hotspot.band");
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->selected(), "2.4 GHz");
+  const auto* name = testing::find_control<kavo_ui::TextInput>(driver->root(), "network.hotspot.ssid");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), "Studio");
 }
 
 TEST_F(NetworkRoad, TheWifiActionAndAClickTakeTheSameRoad) {
