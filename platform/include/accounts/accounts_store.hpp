@@ -55,7 +55,11 @@ struct AccountStore {
   // or no store file yet. A file that cannot be read or decoded gives an
   // empty store with load_error set, and a warning is logged.
   static AccountStore load();
-  static AccountStore load_from(const std::filesystem::path& path);
+  static AccountStore load_at(const std::filesystem::path& path);
+  // Decodes the JSON form of a store: {"accounts": [...], "active": {...}};
+  // both members may be missing. An account is an object or an array of its
+  // members in order; "id" and "type_id" are required.
+  static std::expected<AccountStore, std::string> read(std::string_view text);
 
   // The account with exactly this id, or none.
   const Account* get(std::string_view id) const;
@@ -77,11 +81,6 @@ struct AccountStore {
 
   friend bool operator==(const AccountStore&, const AccountStore&) = default;
 };
-
-// Decodes the JSON form of a store: {"accounts": [...], "active": {...}};
-// both members may be missing. An account is an object or an array of its
-// members in order; "id" and "type_id" are required.
-std::expected<AccountStore, std::string> parse_account_store(std::string_view text);
 
 // The compact JSON form of a store: keys in record order, "owner" only when
 // present, "active" members in byte order.

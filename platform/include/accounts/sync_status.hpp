@@ -47,7 +47,8 @@ struct AccountSyncStatusStore {
   // Empty without a configuration root or a file; a file that cannot be read
   // gives an empty store with load_error set, and a warning is logged.
   static AccountSyncStatusStore load();
-  static AccountSyncStatusStore load_from(const std::filesystem::path& path);
+  static AccountSyncStatusStore load_at(const std::filesystem::path& path);
+  static std::expected<AccountSyncStatusStore, std::string> read(std::string_view text);
 
   const AccountSyncStatus* get(std::string_view id) const;
   // False when the account had no status.
@@ -59,7 +60,6 @@ struct AccountSyncStatusStore {
   friend bool operator==(const AccountSyncStatusStore&, const AccountSyncStatusStore&) = default;
 };
 
-std::expected<AccountSyncStatusStore, std::string> parse_sync_status_store(std::string_view text);
 std::string sync_status_store_json(const AccountSyncStatusStore& store);
 nlohmann::ordered_json sync_status_json(const AccountSyncStatus& status);
 

@@ -27,7 +27,7 @@ struct DesktopEntry {
 
 // The entry a file announces; none for one that is hidden, not shown, not an
 // application or without a name.
-std::optional<DesktopEntry> parse_entry(std::string_view id, std::string_view text);
+std::optional<DesktopEntry> read_entry(std::string_view id, std::string_view text);
 
 // The shown application entries of the folders, in their order of
 // precedence; inside one folder by id. Unreadable folders and files are

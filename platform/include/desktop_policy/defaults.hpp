@@ -68,7 +68,7 @@ public:
   // Missing or unreadable: empty. A file that does not parse loads empty and
   // its bytes are kept beside it by the first save that replaces it.
   static PersonalDefaults load();
-  static PersonalDefaults load_from(std::optional<std::filesystem::path> path);
+  static PersonalDefaults load_at(std::optional<std::filesystem::path> path);
 
   std::optional<std::string> choice(const ResourceKind& kind) const;
   const std::map<ResourceKind, std::string>& choices() const { return chosen; }

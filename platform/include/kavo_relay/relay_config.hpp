@@ -78,7 +78,9 @@ struct RelayConfig {
   static RelayConfig default_config();
   // The configuration in `path` ("/etc/kavo/relay.toml" names the device's
   // own file); not found is told apart from other errors.
-  static std::expected<RelayConfig, ConfigError> load(const std::filesystem::path& path);
+  static std::expected<RelayConfig, ConfigError> load_at(const std::filesystem::path& path);
+  // The configuration in the TOML text; reports only the invalid kind.
+  static std::expected<RelayConfig, ConfigError> read(std::string_view text);
   // Drops the binding of the workspace; nothing when there is none.
   void remove_workspace(std::uint64_t id);
 };
@@ -88,10 +90,8 @@ std::string_view role_name(DeviceRole role);
 std::string_view replication_name(const ReplicationMode& mode);
 
 // The TOML text of the configuration (an error for an id the file's signed
-// integers cannot hold), and back; `parse_relay_toml` reports only the
-// invalid kind.
+// integers cannot hold); `RelayConfig::read` reads it back.
 std::expected<std::string, std::string> relay_toml(const RelayConfig& config);
-std::expected<RelayConfig, ConfigError> parse_relay_toml(std::string_view text);
 
 // The workspace id of a collaboration room: a stable hash of its text, which
 // must not be empty.

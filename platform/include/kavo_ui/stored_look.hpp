@@ -18,7 +18,7 @@ namespace kavo_ui {
 // the two flags. None when the text holds no appearance object that reads
 // whole: "theme", "high_contrast", "reduce_motion" and "text_scale" of their
 // types, "ui_scale" a number when present, no member given twice.
-std::optional<ThemeOverride> parse_stored_look(std::string_view settings_json);
+std::optional<ThemeOverride> read_stored_look(std::string_view settings_json);
 
 // The look of the configuration folder's settings.json; none without a
 // folder, a file or a valid appearance object.

@@ -46,6 +46,6 @@ std::expected<std::string, std::string> now_clock(bool h24);
 
 // The zone and link names of a compiled tzdata source ("tzdata.zi"), sorted
 // and without repeats.
-std::expected<std::vector<std::string>, std::string> read_tzdata_zones(const std::filesystem::path& tzdata_zi);
+std::expected<std::vector<std::string>, std::string> load_tzdata_zones(const std::filesystem::path& tzdata_zi);
 
 } // namespace os_actions::time

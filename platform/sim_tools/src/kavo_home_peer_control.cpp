@@ -110,7 +110,7 @@ std::expected<kavo_relay::RelayConfig, std::string> current_relay_config(const s
     }
     return std::unexpected(std::move(text.error().message));
   }
-  return kavo_relay::parse_relay_toml(*text).value_or(kavo_relay::RelayConfig{});
+  return kavo_relay::RelayConfig::read(*text).value_or(kavo_relay::RelayConfig{});
 }
 
 kavo_relay::RelayConfig applied_relay_config(kavo_relay::RelayConfig config, const Json& request) {

@@ -151,7 +151,7 @@ std::string account_store_json(const AccountStore& store) {
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::expected<AccountStore, std::string> parse_account_store(std::string_view text) {
+std::expected<AccountStore, std::string> AccountStore::read(std::string_view text) {
   auto root = store_file::parse(text);
   if (!root) {
     return std::unexpected(std::move(root.error()));
@@ -164,11 +164,11 @@ AccountStore AccountStore::load() {
   if (!root) {
     return AccountStore{};
   }
-  return load_from(account_store_path_in(*root));
+  return load_at(account_store_path_in(*root));
 }
 
-AccountStore AccountStore::load_from(const std::filesystem::path& path) {
-  return store_file::load_or_default(path, parse_account_store, log_module, "could not read the account store");
+AccountStore AccountStore::load_at(const std::filesystem::path& path) {
+  return store_file::load_or_default(path, AccountStore::read, log_module, "could not read the account store");
 }
 
 const Account* AccountStore::get(std::string_view id) const {

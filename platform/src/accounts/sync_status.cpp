@@ -100,7 +100,7 @@ std::optional<AccountSyncHealth> health_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::expected<AccountSyncStatusStore, std::string> parse_sync_status_store(std::string_view text) {
+std::expected<AccountSyncStatusStore, std::string> AccountSyncStatusStore::read(std::string_view text) {
   auto parsed = store_file::parse(text);
   if (!parsed) {
     return std::unexpected(std::move(parsed.error()));
@@ -151,12 +151,12 @@ AccountSyncStatusStore AccountSyncStatusStore::load() {
   if (!root) {
     return AccountSyncStatusStore{};
   }
-  return load_from(sync_status_path_in(*root));
+  return load_at(sync_status_path_in(*root));
 }
 
-AccountSyncStatusStore AccountSyncStatusStore::load_from(const std::filesystem::path& path) {
+AccountSyncStatusStore AccountSyncStatusStore::load_at(const std::filesystem::path& path) {
   return store_file::load_or_default(
-      path, parse_sync_status_store, "accounts::status", "could not read the account sync statuses");
+      path, AccountSyncStatusStore::read, "accounts::status", "could not read the account sync statuses");
 }
 
 const AccountSyncStatus* AccountSyncStatusStore::get(std::string_view id) const {

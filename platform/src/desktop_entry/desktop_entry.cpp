@@ -114,7 +114,7 @@ Signature signature_of(const std::vector<fs::path>& roots) {
 
 } // namespace
 
-std::optional<DesktopEntry> parse_entry(std::string_view id, std::string_view text) {
+std::optional<DesktopEntry> read_entry(std::string_view id, std::string_view text) {
   const auto keys = main_group_keys(text);
   const auto type = keys.find("Type");
   const auto name = keys.find("Name");
@@ -139,7 +139,7 @@ std::vector<DesktopEntry> scan(const std::vector<fs::path>& folders) {
         continue;
       }
       if (auto text = read_text(path)) {
-        if (auto entry = parse_entry(id, *text)) {
+        if (auto entry = read_entry(id, *text)) {
           entries.push_back(std::move(*entry));
         }
       }

@@ -139,10 +139,10 @@ std::optional<std::filesystem::path> PersonalDefaults::default_path() {
 }
 
 PersonalDefaults PersonalDefaults::load() {
-  return load_from(default_path());
+  return load_at(default_path());
 }
 
-PersonalDefaults PersonalDefaults::load_from(std::optional<std::filesystem::path> path) {
+PersonalDefaults PersonalDefaults::load_at(std::optional<std::filesystem::path> path) {
   PersonalDefaults loaded;
   loaded.path = std::move(path);
   if (!loaded.path) {

@@ -50,14 +50,14 @@ RelayConfig RelayConfig::default_config() {
   return config;
 }
 
-std::expected<RelayConfig, ConfigError> RelayConfig::load(const std::filesystem::path& path) {
+std::expected<RelayConfig, ConfigError> RelayConfig::load_at(const std::filesystem::path& path) {
   auto text = read_whole(sim::system_file(path));
   if (!text) {
     const auto kind =
         text.error().failure == ReadFailure::not_found ? ConfigError::Kind::not_found : ConfigError::Kind::io;
     return std::unexpected(ConfigError{kind, std::move(text.error().text)});
   }
-  auto config = parse_relay_toml(*text);
+  auto config = RelayConfig::read(*text);
   if (!config) {
     return std::unexpected(ConfigError{ConfigError::Kind::invalid, path.string() + ": " + config.error().text});
   }

@@ -291,7 +291,7 @@ std::expected<std::string, std::string> relay_toml(const RelayConfig& config) {
   return out.str();
 }
 
-std::expected<RelayConfig, ConfigError> parse_relay_toml(std::string_view text) {
+std::expected<RelayConfig, ConfigError> RelayConfig::read(std::string_view text) {
   toml::table table;
   try {
     table = toml::parse(text);

@@ -26,7 +26,7 @@ Theme theme_for(std::string_view name) {
 
 } // namespace
 
-std::optional<ThemeOverride> parse_stored_look(std::string_view settings_json) {
+std::optional<ThemeOverride> read_stored_look(std::string_view settings_json) {
   if (text_forms::json_nests_too_deep(settings_json)) {
     return std::nullopt;
   }
@@ -89,7 +89,7 @@ std::optional<ThemeOverride> stored_look() {
   if (!text) {
     return std::nullopt;
   }
-  return parse_stored_look(*text);
+  return read_stored_look(*text);
 }
 
 std::optional<ThemeOverride> StoredLookReader::take_changed() {

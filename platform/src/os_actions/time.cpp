@@ -39,7 +39,7 @@ std::expected<std::vector<std::string>, std::string> zones_of(const sim::Json& s
     return std::vector<std::string>(zones.begin(), zones.end());
   }
   auto folder = sim::text_member(section, "zoneinfo").value_or(std::string(default_zoneinfo));
-  return read_tzdata_zones(std::filesystem::path(folder) / "tzdata.zi");
+  return load_tzdata_zones(std::filesystem::path(folder) / "tzdata.zi");
 }
 
 // The instant the device's clock shows, in ICU's milliseconds since the epoch.
@@ -132,7 +132,7 @@ std::expected<void, std::string> set_timezone(std::string_view timezone) {
   });
 }
 
-std::expected<std::vector<std::string>, std::string> read_tzdata_zones(const std::filesystem::path& tzdata_zi) {
+std::expected<std::vector<std::string>, std::string> load_tzdata_zones(const std::filesystem::path& tzdata_zi) {
   auto text = stored_file::read(tzdata_zi);
   if (!text) {
     return std::unexpected("the time zone list cannot be read from " + tzdata_zi.string());

@@ -39,7 +39,7 @@ TEST(DesktopEntry, ParsesOnlyShownApplicationsWithAName) {
       {"not a desktop entry", "\x01\x02 garbage", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(desktop_entry::parse_entry("ed", c.text), c.expected) << c.name;
+    EXPECT_EQ(desktop_entry::read_entry("ed", c.text), c.expected) << c.name;
   }
 }
 

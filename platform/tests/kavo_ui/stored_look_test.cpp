@@ -13,7 +13,7 @@ namespace {
 using namespace kavo_ui;
 
 TEST(StoredLook, ReadsTheAppearanceObjectWhole) {
-  auto look = parse_stored_look(
+  auto look = read_stored_look(
       R"({"version":1,"appearance":{"theme":"Light","high_contrast":true,"reduce_motion":true,"text_scale":1.15,"ui_scale":1.25,"cursor":"x"}})");
   ASSERT_TRUE(look && look->theme);
   EXPECT_EQ(look->theme->name, "Light");
@@ -31,7 +31,7 @@ TEST(StoredLook, NamesOutsideTheListAndCustomNamesAndAMissingScale) {
   for (const Case& c : std::vector<Case>{{"Nord", "Nord"}, {"custom:sea", "Configured"}, {"Plaid", "Dark"}}) {
     std::string text = std::string(R"({"appearance":{"theme":")") + c.theme +
                        R"(","high_contrast":false,"reduce_motion":false,"text_scale":1.0}})";
-    auto look = parse_stored_look(text);
+    auto look = read_stored_look(text);
     ASSERT_TRUE(look && look->theme) << c.theme;
     EXPECT_EQ(look->theme->name, c.shown);
     EXPECT_EQ(look->ui_scale, 1.0F);
@@ -51,12 +51,12 @@ TEST(StoredLook, NothingUsableGivesNoLook) {
        R"({"appearance":{"theme":"Dark","high_contrast":false,"reduce_motion":false,"text_scale":1,"ui_scale":"2"}})",
        R"({"appearance":{"theme":"Light","high_contrast":false,"reduce_motion":false,"text_scale":1,"theme":"Nord"}})",
        R"({"appearance":{"theme":"Light","high_contrast":false,"reduce_motion":false,"text_scale":1,"x":[{"a":1}],"x":2}})"}) {
-    EXPECT_FALSE(parse_stored_look(text)) << text;
+    EXPECT_FALSE(read_stored_look(text)) << text;
   }
 }
 
 TEST(StoredLook, ARepeatedMemberElsewhereOrDeeperDoesNotCount) {
-  auto look = parse_stored_look(
+  auto look = read_stored_look(
       R"({"display":{"scale":1,"scale":2},)"
       R"("appearance":{"theme":"Light","high_contrast":false,"reduce_motion":false,"text_scale":1,"extra":{"a":1,"a":2}}})");
   ASSERT_TRUE(look && look->theme);
@@ -67,7 +67,7 @@ TEST(StoredLook, ADocumentNestingTooDeeplyGivesNoLook) {
   std::string text = R"({"appearance":{"theme":"Light","high_contrast":false,"reduce_motion":false,"text_scale":1},)"
                      R"("other":)" +
                      std::string(100000, '[') + std::string(100000, ']') + "}";
-  EXPECT_FALSE(parse_stored_look(text));
+  EXPECT_FALSE(read_stored_look(text));
 }
 
 TEST(StoredLook, ComesFromTheConfigurationFolder) {

@@ -24,7 +24,7 @@ protected:
     return sim::tools::run("kavo-home-peer-control", {"apply"}, input, *device);
   }
   kavo_relay::RelayConfig written() const {
-    auto config = kavo_relay::parse_relay_toml(kavo_test::read_file(sim::system_file(home_peer_relay_path)));
+    auto config = kavo_relay::RelayConfig::read(kavo_test::read_file(sim::system_file(home_peer_relay_path)));
     EXPECT_TRUE(config) << config.error().text;
     return config.value_or(kavo_relay::RelayConfig{});
   }

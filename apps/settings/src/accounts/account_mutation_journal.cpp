@@ -118,8 +118,8 @@ std::string account_mutation_journal_json(const AccountMutationJournal& journal)
 Read<AccountMutationJournal> read_account_mutation_journal(std::string_view text) {
   AccountMutationJournal journal;
   const std::array<Field, 3> fields = {{
-      raw_field("previous_store", journal.previous_store, accounts::parse_account_store),
-      raw_field("previous_statuses", journal.previous_statuses, accounts::status::parse_sync_status_store),
+      raw_field("previous_store", journal.previous_store, accounts::AccountStore::read),
+      raw_field("previous_statuses", journal.previous_statuses, accounts::status::AccountSyncStatusStore::read),
       {"previous_vault_ciphertext",
        Presence::defaulted,
        json::optional_into<std::string>(journal.previous_vault_ciphertext, read_bytes)},

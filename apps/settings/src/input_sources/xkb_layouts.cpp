@@ -156,7 +156,7 @@ void parse_keyboard_source(std::vector<KeyboardLayoutOption>& list,
   list.push_back(KeyboardLayoutOption{source->code(), trimmed.empty() ? text : std::string(trimmed)});
 }
 
-std::optional<std::vector<KeyboardLayoutOption>> read_xkb_rules(const std::filesystem::path& rules_file) {
+std::optional<std::vector<KeyboardLayoutOption>> load_xkb_rules(const std::filesystem::path& rules_file) {
   auto text = stored_file::read(rules_file);
   if (!text || text->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return std::nullopt;
@@ -179,7 +179,7 @@ std::optional<std::vector<KeyboardLayoutOption>> read_xkb_rules(const std::files
 
 std::vector<KeyboardLayoutOption> load_xkb_layouts(const std::vector<std::filesystem::path>& rules_files) {
   for (const auto& file : rules_files) {
-    auto layouts = read_xkb_rules(file);
+    auto layouts = load_xkb_rules(file);
     if (!layouts || layouts->empty()) {
       continue;
     }

@@ -24,7 +24,7 @@ std::vector<KeyboardLayoutOption> load_xkb_layouts(const std::vector<std::filesy
 
 // The layouts and variants of one rules file, in file order and unsorted;
 // none when the file cannot be read or is not well-formed XML.
-std::optional<std::vector<KeyboardLayoutOption>> read_xkb_rules(const std::filesystem::path& rules_file);
+std::optional<std::vector<KeyboardLayoutOption>> load_xkb_rules(const std::filesystem::path& rules_file);
 
 // Appends the source "layout" or "layout:variant" when the settings store
 // accepts it as a source, labelled with the trimmed label or, when that is

@@ -118,7 +118,7 @@ DocumentMemo::read_afresh(const std::filesystem::path& path,
                           std::expected<std::string, stored_file::ReadError> text) {
   auto reading = std::make_shared<DocumentReading>();
   if (text) {
-    *reading = read_document_text(*text);
+    *reading = read_settings_document(*text);
     warn_unread(path, *reading);
   } else if (!text.error().missing) {
     logging::warn(

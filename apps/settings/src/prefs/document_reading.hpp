@@ -38,7 +38,7 @@ struct DocumentReading {
   std::map<std::string, std::vector<std::string>, std::less<>> unread;
 };
 
-DocumentReading read_document_text(std::string_view text);
+DocumentReading read_settings_document(std::string_view text);
 
 // The reading of the file as it is now: the last one while the file has not
 // changed, else a new parse (a warning names a file that cannot be read or

@@ -173,7 +173,7 @@ std::expected<void, std::string> keep_unless_object(const std::filesystem::path&
 std::expected<void, std::string> keep_unless_read_back(const std::filesystem::path& path,
                                                        std::string_view existing,
                                                        std::span<const std::string_view> sections) {
-  const auto reading = read_document_text(existing);
+  const auto reading = read_settings_document(existing);
   std::string members;
   for (auto section : sections) {
     auto found = reading.unread.find(section);
@@ -266,7 +266,7 @@ constexpr std::string_view locale_sections[] = {locale_key};
 
 } // namespace
 
-DocumentReading read_document_text(std::string_view text) {
+DocumentReading read_settings_document(std::string_view text) {
   DocumentReading reading;
   ordered_json root = parse_json(text).value_or(nullptr);
   if (!root.is_object()) {
@@ -311,8 +311,8 @@ SettingsPrefs SettingsPrefs::load() {
   return current_reading()->prefs;
 }
 
-SettingsPrefs SettingsPrefs::parse(std::string_view text) {
-  return read_document_text(text).prefs;
+SettingsPrefs SettingsPrefs::read(std::string_view text) {
+  return read_settings_document(text).prefs;
 }
 
 std::expected<std::filesystem::path, std::string> SettingsPrefs::save() const {
@@ -345,8 +345,8 @@ std::optional<Locale> load_locale() {
   return current_reading()->locale;
 }
 
-std::optional<Locale> parse_locale(std::string_view text) {
-  return read_document_text(text).locale;
+std::optional<Locale> read_locale(std::string_view text) {
+  return read_settings_document(text).locale;
 }
 
 std::expected<std::filesystem::path, std::string> save_locale(const Locale& locale) {

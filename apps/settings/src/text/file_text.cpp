@@ -6,20 +6,12 @@
 
 namespace settings {
 
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
-  auto bytes = stored_file::read(path);
-  if (!bytes) {
-    return std::nullopt;
-  }
-  return std::move(*bytes);
-}
-
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  auto text = read_file_bytes(path);
+  auto text = stored_file::read(path);
   if (!text || decode_utf8_lossy(*text) != *text) {
     return std::nullopt;
   }
-  return text;
+  return std::move(*text);
 }
 
 } // namespace settings

@@ -8,9 +8,6 @@
 
 namespace settings {
 
-// The file's bytes; none when it cannot be opened or read.
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path);
-
 // The file as UTF-8 text; none when it cannot be read or is not valid UTF-8.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 

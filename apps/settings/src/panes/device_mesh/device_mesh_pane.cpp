@@ -24,7 +24,7 @@ constexpr auto command_poll_interval = std::chrono::milliseconds(100);
 } // namespace
 
 DeviceMeshPane::DeviceMeshPane() {
-  auto loaded = kavo_relay::RelayConfig::load(relay_config_file);
+  auto loaded = kavo_relay::RelayConfig::load_at(relay_config_file);
   if (loaded) {
     relay_config = std::move(*loaded);
     status_line = std::string(loaded_text);
@@ -46,7 +46,7 @@ DeviceMeshPane::DeviceMeshPane() {
   continuity = load_continuity_privacy(settings_path);
   provenance_path = settings_store::roaming_provenance::path();
   roaming = load_roaming_provenance(provenance_path);
-  peer_last_seen = read_home_peer_health(root);
+  peer_last_seen = load_home_peer_health(root);
 }
 
 DeviceMeshPane&& DeviceMeshPane::with_mesh_requests(DeviceMeshRequestCell cell) && {

@@ -134,7 +134,7 @@ std::filesystem::path home_peer_health_path(const std::filesystem::path& root) {
   return root / home_peer_health_file;
 }
 
-PeerLastSeen read_home_peer_health(const std::filesystem::path& root) {
+PeerLastSeen load_home_peer_health(const std::filesystem::path& root) {
   PeerLastSeen last_seen;
   auto text = read_capped(home_peer_health_path(root));
   auto value = text ? parse_outside_text(*text) : std::nullopt;

@@ -64,7 +64,7 @@ using PeerLastSeen = std::map<std::string, std::uint64_t>;
 
 std::filesystem::path home_peer_health_path(const std::filesystem::path& root);
 // When each server last answered; unreadable or invalid gives none.
-PeerLastSeen read_home_peer_health(const std::filesystem::path& root);
+PeerLastSeen load_home_peer_health(const std::filesystem::path& root);
 // Written whole, owner-only; a failure is ignored (the times stay in memory).
 void write_home_peer_health(const std::filesystem::path& root, const PeerLastSeen& last_seen);
 

@@ -166,11 +166,11 @@ void push_grants(std::vector<WidgetBox>& page, const WorkspaceAccess& access) {
 
 } // namespace
 
-PrivacyFacts read_privacy_facts(const std::filesystem::path& efivars) {
+PrivacyFacts load_privacy_facts(const std::filesystem::path& efivars) {
   PrivacyFacts facts;
   facts.status = os_actions::privacy::get_privacy_status();
   facts.secure_boot = secure_boot_state(efivars);
-  facts.access = read_workspace_access(settings_store::config_root());
+  facts.access = load_workspace_access(settings_store::config_root());
   return facts;
 }
 
@@ -200,7 +200,7 @@ std::unique_ptr<kavo_ui::Widget> privacy_page_content(const PrivacyFacts& facts)
 }
 
 PrivacyPane::PrivacyPane(std::optional<std::filesystem::path> efivars)
-    : facts(read_privacy_facts(efivars ? *efivars : os_actions::system_path(efivars_folder))) {
+    : facts(load_privacy_facts(efivars ? *efivars : os_actions::system_path(efivars_folder))) {
 }
 
 void PrivacyPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {

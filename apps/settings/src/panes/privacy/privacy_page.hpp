@@ -29,7 +29,7 @@ struct PrivacyFacts {
 };
 
 // The facts read on the window's thread: small local reads only.
-PrivacyFacts read_privacy_facts(const std::filesystem::path& efivars);
+PrivacyFacts load_privacy_facts(const std::filesystem::path& efivars);
 
 std::unique_ptr<kavo_ui::Widget> privacy_page_content(const PrivacyFacts& facts);
 

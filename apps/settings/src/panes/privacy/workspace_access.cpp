@@ -1,9 +1,9 @@
 #include "panes/privacy/workspace_access.hpp"
 
 #include "pane_lists/list_orders.hpp"
-#include "text/file_text.hpp"
 #include "text/unicode_text.hpp"
 
+#include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
 #include <nlohmann/json.hpp>
@@ -306,11 +306,11 @@ WorkspaceAccess workspace_access_of(std::string_view text) {
   return kept;
 }
 
-WorkspaceAccess read_workspace_access(const std::optional<std::filesystem::path>& config_root) {
+WorkspaceAccess load_workspace_access(const std::optional<std::filesystem::path>& config_root) {
   if (!config_root) {
     return std::nullopt;
   }
-  auto text = read_file_bytes(*config_root / workspace_access_file);
+  auto text = stored_file::read(*config_root / workspace_access_file);
   if (!text) {
     return std::nullopt;
   }

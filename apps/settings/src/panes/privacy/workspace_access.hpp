@@ -31,7 +31,7 @@ using WorkspaceAccess = std::optional<std::vector<WorkspaceGrants>>;
 
 inline constexpr std::string_view workspace_access_file = "state.json";
 
-WorkspaceAccess read_workspace_access(const std::optional<std::filesystem::path>& config_root);
+WorkspaceAccess load_workspace_access(const std::optional<std::filesystem::path>& config_root);
 WorkspaceAccess workspace_access_of(std::string_view text);
 
 // "3 grants across 2 workspaces".

@@ -81,7 +81,7 @@ protected:
   }
   void open_window() { open_window(WorkerStarter::holding(jobs)); }
 
-  static accounts::AccountStore fixture_store() { return *accounts::parse_account_store(save_fixture_store); }
+  static accounts::AccountStore fixture_store() { return *accounts::AccountStore::read(save_fixture_store); }
   std::string store_file() const { return kavo_test::read_file(accounts::account_store_path_in(root())); }
 
   bool button_enabled(std::string_view control) {

@@ -73,10 +73,10 @@ TEST(HomePeerHealth, IsWrittenOwnerOnlyWithTwoSpacesAndReadBack) {
   EXPECT_EQ(info.st_mode & 0777, 0600);
   const auto text = kavo_test::read_file(path);
   EXPECT_NE(text.find("\n  \"n1\": 1700000000000"), std::string::npos) << text;
-  EXPECT_EQ(read_home_peer_health(root.path()).at("n1"), 1700000000000u);
+  EXPECT_EQ(load_home_peer_health(root.path()).at("n1"), 1700000000000u);
 
   kavo_test::write_file(path, R"({"n1": -4})");
-  EXPECT_TRUE(read_home_peer_health(root.path()).empty());
+  EXPECT_TRUE(load_home_peer_health(root.path()).empty());
 }
 
 TEST(HomePeerHealth, PendingRemovalsNeedANonEmptyList) {

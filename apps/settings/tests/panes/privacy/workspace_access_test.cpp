@@ -128,11 +128,11 @@ TEST(WorkspaceAccess, AValueThatDoesNotFitMakesTheWholeRecordUnavailable) {
 }
 
 TEST(WorkspaceAccess, WithoutAConfigurationRootOrFileNothingIsRead) {
-  EXPECT_FALSE(read_workspace_access(std::nullopt));
+  EXPECT_FALSE(load_workspace_access(std::nullopt));
   kavo_test::TempDir root;
-  EXPECT_FALSE(read_workspace_access(root.path()));
+  EXPECT_FALSE(load_workspace_access(root.path()));
   kavo_test::write_file(root.path() / "state.json", record({{"Home", {grant("a", R"({"Device": "camera"})")}}}));
-  auto access = read_workspace_access(root.path());
+  auto access = load_workspace_access(root.path());
   ASSERT_TRUE(access);
   EXPECT_EQ(access->size(), 1U);
 }
