@@ -23,11 +23,30 @@ using Result = std::expected<void, std::string>;
 // The mode of folders made for a file, unless the caller asks for another.
 inline constexpr mode_t default_folder_mode = 0700;
 
+// How long a write waits on the disk before it returns. Every flush is a wait
+// of milliseconds, far more on a busy disk, on the thread that writes.
+enum class Durability {
+  // The new file survives a power loss once the write returns: its bytes and
+  // the folder's entry are flushed. For files that others are written after
+  // and rely on.
+  new_file,
+  // The bytes are flushed before the rename; the folder's entry is left to the
+  // system. After a power loss the file is whole: the new one or the one it
+  // replaced. For documents a person changes one setting at a time.
+  whole_file,
+  // Nothing is flushed: readers never see the file half written while the
+  // system runs. For state that stands in for a service's own.
+  unflushed,
+};
+
 // Keeps the mode of the file it replaces; a new file gets 0666 less the umask.
-Result write(const std::filesystem::path& path, std::string_view bytes);
+Result write(const std::filesystem::path& path, std::string_view bytes, Durability durability = Durability::new_file);
 
 // The file gets exactly `mode` (the umask does not apply), whatever it had.
-Result write_with_mode(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
+Result write_with_mode(const std::filesystem::path& path,
+                       std::string_view bytes,
+                       mode_t mode,
+                       Durability durability = Durability::new_file);
 
 // Keeps the mode of the file it replaces; a new file gets exactly `new_file_mode`.
 Result write_keeping_mode(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode);

@@ -34,6 +34,9 @@ constexpr std::string_view log_module = "sim::device_store";
 constexpr mode_t document_mode = 0600;
 constexpr std::string_view document_name = "device.json";
 constexpr std::string_view fallback_temp_folder = "/tmp";
+// The device's state stands in for services that keep their own; a click
+// that changes it must not wait for the disk.
+constexpr auto unflushed = atomic_file::Durability::unflushed;
 
 using text_forms::errno_text;
 
@@ -215,7 +218,7 @@ const std::array<SystemFile, 6>& default_system_files() {
 
 void write_system_file(const std::filesystem::path& path, std::string_view text, mode_t mode) {
   auto made = atomic_file::create_folders(path.parent_path());
-  auto written = made ? atomic_file::write_with_mode(path, text, mode) : made;
+  auto written = made ? atomic_file::write_with_mode(path, text, mode, unflushed) : made;
   if (!written) {
     logging::warn_target(log_target,
                          log_module,
@@ -401,7 +404,7 @@ std::expected<std::shared_ptr<const Json>, std::string> DeviceStore::load_shared
 }
 
 Result DeviceStore::save(const Json& document) const {
-  return atomic_file::write_with_mode(*file, serialise(document), document_mode);
+  return atomic_file::write_with_mode(*file, serialise(document), document_mode, unflushed);
 }
 
 std::expected<Json, std::string> DeviceStore::document() const {
@@ -560,7 +563,7 @@ Result DeviceStore::update_beside(std::string_view name, const std::function<Res
       memory_beside.insert_or_assign(std::string(name), std::move(*document));
       return {};
     }
-    return atomic_file::write_with_mode(beside_path(*file, name), serialise(*document), document_mode);
+    return atomic_file::write_with_mode(beside_path(*file, name), serialise(*document), document_mode, unflushed);
   });
 }
 

@@ -202,7 +202,10 @@ mode_t final_mode(const std::filesystem::path& target, const ModeChoice& choice)
   return choice.exact.value_or(0666 & ~process_umask());
 }
 
-Result replace(const std::filesystem::path& requested, std::string_view bytes, const ModeChoice& choice) {
+Result replace(const std::filesystem::path& requested,
+               std::string_view bytes,
+               const ModeChoice& choice,
+               Durability durability) {
   auto target = written_file(requested);
   if (!target) {
     return std::unexpected(target.error());
@@ -232,7 +235,7 @@ Result replace(const std::filesystem::path& requested, std::string_view bytes, c
   if (::fchmod(temp->fd, mode) != 0) {
     return abandon("could not set the mode of " + requested.string() + ": " + errno_text(errno));
   }
-  if (::fsync(temp->fd) != 0) {
+  if (durability != Durability::unflushed && ::fsync(temp->fd) != 0) {
     return abandon("could not flush " + requested.string() + ": " + errno_text(errno));
   }
   int fd = std::exchange(temp->fd, -1);
@@ -243,22 +246,24 @@ Result replace(const std::filesystem::path& requested, std::string_view bytes, c
     return abandon("could not replace " + requested.string() + ": " + errno_text(errno));
   }
   release();
-  sync_folder(*target);
+  if (durability == Durability::new_file) {
+    sync_folder(*target);
+  }
   return {};
 }
 
 } // namespace
 
-Result write(const std::filesystem::path& path, std::string_view bytes) {
-  return replace(path, bytes, ModeChoice{std::nullopt, true});
+Result write(const std::filesystem::path& path, std::string_view bytes, Durability durability) {
+  return replace(path, bytes, ModeChoice{std::nullopt, true}, durability);
 }
 
-Result write_with_mode(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
-  return replace(path, bytes, ModeChoice{mode, false});
+Result write_with_mode(const std::filesystem::path& path, std::string_view bytes, mode_t mode, Durability durability) {
+  return replace(path, bytes, ModeChoice{mode, false}, durability);
 }
 
 Result write_keeping_mode(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode) {
-  return replace(path, bytes, ModeChoice{new_file_mode, true});
+  return replace(path, bytes, ModeChoice{new_file_mode, true}, Durability::new_file);
 }
 
 Result write_creating_parent_with_mode(const std::filesystem::path& path,

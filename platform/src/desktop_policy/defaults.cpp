@@ -243,7 +243,7 @@ std::expected<void, std::string> PersonalDefaults::save() {
                          {{"path", path->string()}, {"kept", kept->string()}});
     unparsable.reset();
   }
-  return atomic_file::write(*path, text);
+  return atomic_file::write(*path, text, atomic_file::Durability::whole_file);
 }
 
 std::optional<std::string> device_default(const ResourceKind& kind) {

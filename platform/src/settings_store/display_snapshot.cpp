@@ -118,7 +118,7 @@ void follow_outputs(const std::filesystem::path& path) {
   if (file_text(path) == text) {
     return;
   }
-  if (auto written = atomic_file::write(path, text); !written) {
+  if (auto written = atomic_file::write(path, text, atomic_file::Durability::whole_file); !written) {
     logging::warn_target("kavo::settings_store",
                          "settings_store::hardware",
                          "the display snapshot file cannot be written",

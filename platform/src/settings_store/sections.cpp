@@ -273,7 +273,7 @@ update_section_at(const std::filesystem::path& path, std::string_view name, cons
   } catch (const nlohmann::json::exception&) {
     return std::unexpected("a settings section can only store text that is valid UTF-8");
   }
-  return atomic_file::write(path, text);
+  return atomic_file::write(path, text, atomic_file::Durability::whole_file);
 }
 
 } // namespace settings_store

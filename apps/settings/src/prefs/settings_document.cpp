@@ -227,7 +227,8 @@ rewrite_document(std::span<const std::string_view> sections,
   if (auto kept = keep_unless_read_back(*path, existing, sections); !kept) {
     return std::unexpected(kept.error());
   }
-  auto written = atomic_file::write(*path, *text);
+  // One setting at a time: after a power loss the whole file before it is as good.
+  auto written = atomic_file::write(*path, *text, atomic_file::Durability::whole_file);
   forget_current_reading();
   if (!written) {
     return std::unexpected(written.error());
