@@ -489,6 +489,9 @@ void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, L
     for (auto& entry : output ? devices.outputs : devices.inputs) {
       entry.is_default = entry.id == change.device;
     }
+    if (output) {
+      start_output_levels_read();
+    }
     break;
   }
   case GraphChangeKind::route:

@@ -267,6 +267,46 @@ void AudioPane::start_level_change(LevelControl control, double value) {
   });
 }
 
+void AudioPane::start_output_levels_read() {
+  using Read = std::expected<os_actions::audio::VolumeState, std::string>;
+  auto [sender, receiver] = channel::make_channel<Read>();
+  output_levels.emplace(std::move(receiver));
+  workers.start(
+      "audio-levels",
+      std::move(sender),
+      [] { return os_actions::audio::get_volume_state(); },
+      [](WorkerFault fault) -> Read { return std::unexpected(std::move(fault.text)); });
+}
+
+// A level the person is changing keeps their value: its change follows the
+// new default output anyway.
+void AudioPane::drain_output_levels(StateDocument& document) {
+  if (!output_levels) {
+    return;
+  }
+  auto received = output_levels->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  output_levels.reset();
+  if (!received || !*received) {
+    logging::warn(audio_log_module,
+                  "could not read the output levels",
+                  {{"op", "get_volume_state"}, {"error", received ? received->error() : std::string(worker_stopped)}});
+    return;
+  }
+  const auto running = [&](LevelControl control) { return level_changes[static_cast<std::size_t>(control)].has_value(); };
+  if (!running(LevelControl::output_volume)) {
+    volume = (*received)->volume;
+    put_back(document, LevelControl::output_volume);
+  }
+  if (!running(LevelControl::mute)) {
+    muted = (*received)->muted;
+    put_back(document, LevelControl::mute);
+  }
+  request_rebuild();
+}
+
 void AudioPane::drain_level_answers(StateDocument& document) {
   for (auto control : level_controls) {
     auto& pending = level_changes[static_cast<std::size_t>(control)];

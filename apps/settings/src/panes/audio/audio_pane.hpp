@@ -13,6 +13,7 @@
 #include <channel/channel.hpp>
 #include <kavo_ui/instant.hpp>
 #include <media/audio.hpp>
+#include <os_actions/audio.hpp>
 #include <os_actions/dispatcher.hpp>
 
 #include <array>
@@ -161,6 +162,11 @@ private:
   // A stereo default output: the balance and mono rows are offered.
   bool default_sink_is_stereo() const;
 
+  // The volume and mute of the output that has just become the default,
+  // read on a worker; the page shows them once they arrive.
+  void start_output_levels_read();
+  void drain_output_levels(kavo_ui::StateDocument& document);
+
   void start_wpctl_read();
   void drain_wpctl_results(kavo_ui::StateDocument& document);
   void poll_topology(kavo_ui::Instant now);
@@ -203,6 +209,8 @@ private:
   std::optional<channel::Receiver<WpctlRead>> wpctl_results;
   // A level was set before the read arrived: the read's level is older.
   bool input_level_set = false;
+  // The new default output's levels, until they arrive.
+  std::optional<channel::Receiver<std::expected<os_actions::audio::VolumeState, std::string>>> output_levels;
 
   // The request taken in this sync, answered when its value already held.
   std::optional<AudioOperation> taken_request;

@@ -16,11 +16,13 @@
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/slider.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
 #include <logging/log.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace settings::panes {
@@ -257,6 +259,28 @@ TEST_F(AudioRoad, AHeldArrowKeyMovesTheVolumeByEveryStep) {
   const double wanted = start + 6 * 0.05;
   EXPECT_NEAR(device.audio()["sinks"][0]["volume"].get<double>(), wanted, 1e-6);
   EXPECT_NEAR(slider()->value(), wanted, 1e-6);
+}
+
+TEST_F(AudioRoad, AnotherOutputShowsItsOwnVolumeAndMuteAtOnce) {
+  device.edit_audio([](Json& a) {
+    a["sinks"][1]["volume"] = 0.2;
+    a["sinks"][1]["muted"] = true;
+  });
+  open_page_on_road();
+  const auto slider = [&] { return kavo_test::find_control<kavo_ui::Slider>(driver->root(), "audio.volume"); };
+  const auto mute = [&] { return kavo_test::find_control<kavo_ui::Toggle>(driver->root(), "audio.mute"); };
+  ASSERT_NE(slider(), nullptr);
+  EXPECT_NEAR(slider()->value(), 0.65, 1e-6);
+
+  EXPECT_EQ(click_choice("audio.output_device", "Wireless Headphones"), "succeeded: Audio output device changed.");
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return slider() && std::abs(slider()->value() - 0.2) < 1e-6; }));
+  ASSERT_NE(mute(), nullptr);
+  EXPECT_TRUE(mute()->is_on());
+  EXPECT_EQ(device.audio()["sinks"][1]["volume"], 0.2) << "showing the level changes nothing";
+
+  EXPECT_EQ(click_choice("audio.output_device", "Built-in Audio Analog Stereo"), "succeeded: Audio output device changed.");
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return slider() && std::abs(slider()->value() - 0.65) < 1e-6; }));
+  EXPECT_FALSE(mute()->is_on());
 }
 
 TEST_F(AudioRoad, AOneChannelOutputHasNoBalanceOrMono) {
