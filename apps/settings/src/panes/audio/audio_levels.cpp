@@ -241,6 +241,9 @@ void AudioPane::set_levels(StateDocument& document) {
 // The platform and wpctl are other processes: the call runs on a worker,
 // and the control keeps the wanted value until it answers.
 void AudioPane::start_level_change(LevelControl control, double value) {
+  if (output_levels) {
+    output_levels->changed_since[static_cast<std::size_t>(control)] = true;
+  }
   auto [sender, receiver] = channel::make_channel<LevelAnswer>();
   std::optional<AudioOperation> operation = operation_of(control, value);
   if (!operation_allowed(*operation)) {
@@ -270,7 +273,7 @@ void AudioPane::start_level_change(LevelControl control, double value) {
 void AudioPane::start_output_levels_read() {
   using Read = std::expected<os_actions::audio::VolumeState, std::string>;
   auto [sender, receiver] = channel::make_channel<Read>();
-  output_levels.emplace(std::move(receiver));
+  output_levels.emplace(OutputLevelsRead{std::move(receiver)});
   workers.start(
       "audio-levels",
       std::move(sender),
@@ -278,16 +281,17 @@ void AudioPane::start_output_levels_read() {
       [](WorkerFault fault) -> Read { return std::unexpected(std::move(fault.text)); });
 }
 
-// A level the person is changing keeps their value: its change follows the
-// new default output anyway.
+// A level the person changed since the read began, or is changing, keeps
+// their value: its change reaches the new default output anyway.
 void AudioPane::drain_output_levels(StateDocument& document) {
   if (!output_levels) {
     return;
   }
-  auto received = output_levels->try_recv();
+  auto received = output_levels->levels.try_recv();
   if (!received && received.error() == channel::TryRecvError::empty) {
     return;
   }
+  const auto changed_since = output_levels->changed_since;
   output_levels.reset();
   if (!received || !*received) {
     logging::warn(audio_log_module,
@@ -295,12 +299,15 @@ void AudioPane::drain_output_levels(StateDocument& document) {
                   {{"op", "get_volume_state"}, {"error", received ? received->error() : std::string(worker_stopped)}});
     return;
   }
-  const auto running = [&](LevelControl control) { return level_changes[static_cast<std::size_t>(control)].has_value(); };
-  if (!running(LevelControl::output_volume)) {
+  const auto kept = [&](LevelControl control) {
+    const auto index = static_cast<std::size_t>(control);
+    return changed_since[index] || level_changes[index].has_value();
+  };
+  if (!kept(LevelControl::output_volume)) {
     volume = (*received)->volume;
     put_back(document, LevelControl::output_volume);
   }
-  if (!running(LevelControl::mute)) {
+  if (!kept(LevelControl::mute)) {
     muted = (*received)->muted;
     put_back(document, LevelControl::mute);
   }

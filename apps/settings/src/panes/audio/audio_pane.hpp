@@ -52,6 +52,14 @@ struct LevelChange {
   std::optional<AudioOperation> operation;
 };
 
+// The volume and mute of the output that has just become the default, read
+// on a worker, and the levels the person changed since the read began: for
+// those the read is older than what the device now holds.
+struct OutputLevelsRead {
+  channel::Receiver<std::expected<os_actions::audio::VolumeState, std::string>> levels;
+  std::array<bool, 3> changed_since{};
+};
+
 // The changes of the audio graph that run on workers: a default device, a
 // stream's route, volume or mute, and a card's profile.
 enum class GraphChangeKind { output, input, route, stream_volume, stream_mute, profile };
@@ -210,7 +218,7 @@ private:
   // A level was set before the read arrived: the read's level is older.
   bool input_level_set = false;
   // The new default output's levels, until they arrive.
-  std::optional<channel::Receiver<std::expected<os_actions::audio::VolumeState, std::string>>> output_levels;
+  std::optional<OutputLevelsRead> output_levels;
 
   // The request taken in this sync, answered when its value already held.
   std::optional<AudioOperation> taken_request;

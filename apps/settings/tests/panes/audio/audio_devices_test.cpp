@@ -66,6 +66,46 @@ TEST(AudioDevices, EachRequestEndsWithItsMessageAndChangesTheDevice) {
   EXPECT_TRUE(attached.pane.device_lists().inputs[1].is_default);
 }
 
+// The new output's volume and mute are read on a worker after the switch;
+// a volume the person sets while that read runs is newer than the read.
+TEST(AudioDevices, AnOutputSwitchShowsTheNewOutputsVolumeAndMute) {
+  struct Case {
+    std::string_view name;
+    std::optional<double> set_while_reading;
+    double shown_volume;
+  };
+  const std::vector<Case> cases = {
+      {"the new output's own level", std::nullopt, 0.2},
+      {"a volume set while the read runs keeps its value", 0.4, 0.4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    AudioDevice device;
+    device.edit_audio([](Json& audio) {
+      audio["sinks"][1]["volume"] = 0.2;
+      audio["sinks"][1]["muted"] = true;
+    });
+    AttachedPane attached;
+    attached.open();
+    ASSERT_EQ(attached.number("audio.volume"), static_cast<double>(0.65F));
+
+    attached.request(SelectOutput{57});
+    attached.settle();
+    EXPECT_EQ(attached.status.snapshot(),
+              OperationStatus::succeeded(text_of(SelectOutput{57}), "Audio output device changed."));
+    ASSERT_EQ(attached.held->waiting(), 1U) << "the new output's levels are read on a worker";
+    if (c.set_while_reading) {
+      attached.request(SetOutputVolume{*c.set_while_reading});
+      attached.sync();
+    }
+    attached.settle();
+    EXPECT_NEAR(attached.number("audio.volume").value_or(0.0), c.shown_volume, 1e-6);
+    EXPECT_EQ(attached.flag("audio.muted"), true);
+    EXPECT_NEAR(device.audio()["sinks"][1]["volume"].get<double>(), c.shown_volume, 1e-6);
+    EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.65) << "the old output keeps its level";
+  }
+}
+
 TEST(AudioDevices, AStreamThatCameAfterThePaneOpenedIsCarriedOut) {
   AudioDevice device;
   AttachedPane attached;

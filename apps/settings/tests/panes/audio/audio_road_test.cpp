@@ -4,6 +4,7 @@
 
 #include "audio_fixture.hpp"
 
+#include "actions/section_open.hpp"
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "section_nodes/sound_resource.hpp"
@@ -12,6 +13,7 @@
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
+#include <kavo_ui/action_road.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -261,7 +263,19 @@ TEST_F(AudioRoad, AHeldArrowKeyMovesTheVolumeByEveryStep) {
   EXPECT_NEAR(slider()->value(), wanted, 1e-6);
 }
 
+// The two roads a person or an agent takes to another output.
+enum class OutputRoad { dropdown_click, agent_invoke };
+
+struct OutputSwitchCase {
+  std::string_view name;
+  OutputRoad road;
+};
+
 TEST_F(AudioRoad, AnotherOutputShowsItsOwnVolumeAndMuteAtOnce) {
+  const std::vector<OutputSwitchCase> cases = {
+      {"a click on the output dropdown", OutputRoad::dropdown_click},
+      {"an agent's output-device invocation", OutputRoad::agent_invoke},
+  };
   device.edit_audio([](Json& a) {
     a["sinks"][1]["volume"] = 0.2;
     a["sinks"][1]["muted"] = true;
@@ -269,18 +283,30 @@ TEST_F(AudioRoad, AnotherOutputShowsItsOwnVolumeAndMuteAtOnce) {
   open_page_on_road();
   const auto slider = [&] { return kavo_test::find_control<kavo_ui::Slider>(driver->root(), "audio.volume"); };
   const auto mute = [&] { return kavo_test::find_control<kavo_ui::Toggle>(driver->root(), "audio.mute"); };
-  ASSERT_NE(slider(), nullptr);
-  EXPECT_NEAR(slider()->value(), 0.65, 1e-6);
+  const auto shows_level = [&](double level, bool muted) {
+    return slider() && std::abs(slider()->value() - level) < 1e-6 && mute() && mute()->is_on() == muted;
+  };
+  ASSERT_TRUE(shows_level(0.65, false));
 
-  EXPECT_EQ(click_choice("audio.output_device", "Wireless Headphones"), "succeeded: Audio output device changed.");
-  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return slider() && std::abs(slider()->value() - 0.2) < 1e-6; }));
-  ASSERT_NE(mute(), nullptr);
-  EXPECT_TRUE(mute()->is_on());
-  EXPECT_EQ(device.audio()["sinks"][1]["volume"], 0.2) << "showing the level changes nothing";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    const auto choose = [&](std::string_view output) {
+      // The last switch's notice has gone, so this one shows its own.
+      driver->advance(kavo_ui::ActionRoad::notice_duration);
+      if (c.road == OutputRoad::dropdown_click) {
+        return click_choice("audio.output_device", output);
+      }
+      return agent(section_resource_id(SettingsSection::sound), "output-device", Json{{"choice", output}});
+    };
+    EXPECT_EQ(choose("Wireless Headphones"), "succeeded: Audio output device changed.");
+    EXPECT_TRUE(kavo_test::run_until(*driver, [&] { return shows_level(0.2, true); }));
 
-  EXPECT_EQ(click_choice("audio.output_device", "Built-in Audio Analog Stereo"), "succeeded: Audio output device changed.");
-  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return slider() && std::abs(slider()->value() - 0.65) < 1e-6; }));
-  EXPECT_FALSE(mute()->is_on());
+    EXPECT_EQ(choose("Built-in Audio Analog Stereo"), "succeeded: Audio output device changed.");
+    EXPECT_TRUE(kavo_test::run_until(*driver, [&] { return shows_level(0.65, false); }));
+    EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.65) << "showing a level changes no device";
+    EXPECT_EQ(device.audio()["sinks"][1]["volume"], 0.2) << "showing a level changes no device";
+    EXPECT_EQ(device.audio()["sinks"][1]["muted"], true);
+  }
 }
 
 TEST_F(AudioRoad, AOneChannelOutputHasNoBalanceOrMono) {
