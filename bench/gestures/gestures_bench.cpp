@@ -10,7 +10,9 @@
 //   whole window restyled and drawn;
 // - BM_KeyInSearchField: a key typed into the sidebar's search field.
 // Only the window thread's own work is timed; the pause that lets the
-// section's workers answer between two gestures is not. BM_Reference is a
+// section's workers answer between two gestures is not. The time is the
+// thread's wall time, waits on the disk included; thread_cpu_ms is its CPU
+// time alone. BM_Reference is a
 // fixed piece of work of its own, so that figures of runs on a busy machine
 // compare as ratios to it.
 //
@@ -34,6 +36,8 @@
 #include <kavo_ui/window.hpp>
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -177,6 +181,17 @@ GestureWindow& shared_window() {
   return window;
 }
 
+// The CPU time the calling thread has used.
+double thread_cpu_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void count_cpu(benchmark::State& state, double spent_ms) {
+  state.counters["thread_cpu_ms"] = benchmark::Counter(spent_ms, benchmark::Counter::kAvgIterations);
+}
+
 double seconds(steady_clock::duration spent) {
   return std::chrono::duration<double>(spent).count();
 }
@@ -194,6 +209,7 @@ void BM_SwitchClick(benchmark::State& state, settings::SettingsSection section) 
   (void)window.select(section);
   window.idle(workers_pause);
   std::uint64_t drawn = 0;
+  double cpu = 0.0;
   for (auto _ : state) {
     Toggle* toggle = visible_switch(window.loop->root());
     if (toggle == nullptr) {
@@ -202,13 +218,16 @@ void BM_SwitchClick(benchmark::State& state, settings::SettingsSection section) 
     }
     const Rect rect = toggle->get_rect();
     const std::uint64_t before = window.frames_drawn();
+    const double cpu_before = thread_cpu_ms();
     state.SetIterationTime(seconds(window.click(Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2})));
+    cpu += thread_cpu_ms() - cpu_before;
     drawn += window.frames_drawn() - before;
     state.PauseTiming();
     window.idle(workers_pause);
     state.ResumeTiming();
   }
   count_frames(state, drawn);
+  count_cpu(state, cpu);
 }
 
 // Each iteration comes from another section (About, or Network for About
@@ -223,19 +242,23 @@ void BM_SectionOpen(benchmark::State& state, settings::SettingsSection section) 
                                              ? settings::SettingsSection::network
                                              : settings::SettingsSection::about;
   std::uint64_t drawn = 0;
+  double cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     (void)window.select(away);
     window.idle(workers_pause);
     state.ResumeTiming();
     const std::uint64_t before = window.frames_drawn();
+    const double cpu_before = thread_cpu_ms();
     state.SetIterationTime(seconds(window.select(section)));
+    cpu += thread_cpu_ms() - cpu_before;
     drawn += window.frames_drawn() - before;
     state.PauseTiming();
     window.idle(workers_pause);
     state.ResumeTiming();
   }
   count_frames(state, drawn);
+  count_cpu(state, cpu);
 }
 
 // Two themes in turn, chosen in the theme list as a person does.
@@ -248,6 +271,7 @@ void BM_ThemeChange(benchmark::State& state) {
   (void)window.select(settings::SettingsSection::appearance);
   window.idle(workers_pause);
   std::uint64_t drawn = 0;
+  double cpu = 0.0;
   std::size_t next = 1;
   for (auto _ : state) {
     auto* list = kavo_test::find_widget<Dropdown>(window.loop->root(), settings::panes::appearance_theme_key);
@@ -256,9 +280,11 @@ void BM_ThemeChange(benchmark::State& state) {
       return;
     }
     const std::uint64_t before = window.frames_drawn();
+    const double cpu_before = thread_cpu_ms();
     const auto start = steady_clock::now();
     list->choose(next);
     state.SetIterationTime(seconds((steady_clock::now() - start) + window.settle()));
+    cpu += thread_cpu_ms() - cpu_before;
     drawn += window.frames_drawn() - before;
     next = 1 - next;
     state.PauseTiming();
@@ -266,6 +292,7 @@ void BM_ThemeChange(benchmark::State& state) {
     state.ResumeTiming();
   }
   count_frames(state, drawn);
+  count_cpu(state, cpu);
 }
 BENCHMARK(BM_ThemeChange)->UseManualTime()->Iterations(16)->Unit(benchmark::kMillisecond);
 
@@ -287,11 +314,14 @@ void BM_KeyInSearchField(benchmark::State& state) {
   (void)window.click(Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
   window.idle(workers_pause);
   std::uint64_t drawn = 0;
+  double cpu = 0.0;
   bool typed = false;
   for (auto _ : state) {
     const std::uint64_t before = window.frames_drawn();
+    const double cpu_before = thread_cpu_ms();
     state.SetIterationTime(seconds(typed ? window.key(Event{Event::KeyPress{KeyCode::Backspace, false, {}, {}}})
                                          : window.key(Event{Event::TextInput{"w"}})));
+    cpu += thread_cpu_ms() - cpu_before;
     drawn += window.frames_drawn() - before;
     typed = !typed;
     state.PauseTiming();
@@ -299,6 +329,7 @@ void BM_KeyInSearchField(benchmark::State& state) {
     state.ResumeTiming();
   }
   count_frames(state, drawn);
+  count_cpu(state, cpu);
 }
 BENCHMARK(BM_KeyInSearchField)->UseManualTime()->Iterations(16)->Unit(benchmark::kMillisecond);
 
