@@ -9,10 +9,10 @@
 
 #include "store_file.hpp"
 
+#include <openssl_library/openssl_library.hpp>
+
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,10 +40,10 @@ struct WipedBytes {
 };
 struct WipedKey {
   Key key{};
-  ~WipedKey() { OPENSSL_cleanse(key.data(), key.size()); }
+  ~WipedKey() { ::explicit_bzero(key.data(), key.size()); }
 };
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(openssl_library::Crypto::cipher_context_free)>;
 
 void append_u32(std::string& out, std::size_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) {
@@ -110,20 +110,21 @@ std::expected<void, std::string> load_or_create_key(const std::filesystem::path&
     return std::unexpected(folder.error());
   }
   Key fresh{};
-  if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) {
+  auto crypto = openssl_library::crypto();
+  if (!crypto || (*crypto)->random_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) {
     return std::unexpected(std::string("no random bytes for the vault key"));
   }
   std::string temp = (path.parent_path() / ".vault.key.XXXXXX").string();
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    OPENSSL_cleanse(fresh.data(), fresh.size());
+    ::explicit_bzero(fresh.data(), fresh.size());
     return std::unexpected("the vault key could not be made: " + text_forms::errno_text(errno));
   }
   ::fchmod(fd, 0600);
   const bool written =
       ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) && ::fsync(fd) == 0;
   ::close(fd);
-  OPENSSL_cleanse(fresh.data(), fresh.size());
+  ::explicit_bzero(fresh.data(), fresh.size());
   int linked = written ? ::link(temp.c_str(), path.c_str()) : -1;
   int link_error = errno;
   ::unlink(temp.c_str());
@@ -134,30 +135,35 @@ std::expected<void, std::string> load_or_create_key(const std::filesystem::path&
 }
 
 std::expected<void, std::string> encrypt(const Key& key, std::string_view plain, std::string& out) {
+  auto crypto = openssl_library::crypto();
+  if (!crypto) {
+    return std::unexpected("the vault could not be encrypted: " + crypto.error());
+  }
+  const openssl_library::Crypto& c = **crypto;
   std::array<unsigned char, nonce_size> nonce{};
-  if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) {
+  if (c.random_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) {
     return std::unexpected(std::string("no random bytes for the vault"));
   }
-  CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  CipherContext context(c.cipher_context_new(), c.cipher_context_free);
   std::string cipher(plain.size(), '\0');
   std::array<unsigned char, tag_size> tag{};
   int length = 0;
   int final_length = 0;
   auto* cipher_bytes = reinterpret_cast<unsigned char*>(cipher.data());
   const bool sealed = context &&
-                      EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1 &&
-                      EVP_EncryptUpdate(context.get(),
-                                        nullptr,
-                                        &length,
-                                        reinterpret_cast<const unsigned char*>(magic.data()),
-                                        static_cast<int>(magic.size())) == 1 &&
-                      EVP_EncryptUpdate(context.get(),
-                                        cipher_bytes,
-                                        &length,
-                                        reinterpret_cast<const unsigned char*>(plain.data()),
-                                        static_cast<int>(plain.size())) == 1 &&
-                      EVP_EncryptFinal_ex(context.get(), cipher_bytes + length, &final_length) == 1 &&
-                      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tag_size, tag.data()) == 1;
+                      c.encrypt_init(context.get(), c.aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1 &&
+                      c.encrypt_update(context.get(),
+                                       nullptr,
+                                       &length,
+                                       reinterpret_cast<const unsigned char*>(magic.data()),
+                                       static_cast<int>(magic.size())) == 1 &&
+                      c.encrypt_update(context.get(),
+                                       cipher_bytes,
+                                       &length,
+                                       reinterpret_cast<const unsigned char*>(plain.data()),
+                                       static_cast<int>(plain.size())) == 1 &&
+                      c.encrypt_final(context.get(), cipher_bytes + length, &final_length) == 1 &&
+                      c.cipher_context_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tag_size, tag.data()) == 1;
   if (!sealed) {
     return std::unexpected(std::string("the vault could not be encrypted"));
   }
@@ -176,25 +182,29 @@ std::expected<void, std::string> decrypt(const Key& key, std::string_view file, 
   auto cipher = file.substr(magic.size() + nonce_size, file.size() - magic.size() - nonce_size - tag_size);
   std::array<unsigned char, tag_size> tag{};
   std::copy_n(file.end() - tag_size, tag_size, tag.begin());
-  CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  auto crypto = openssl_library::crypto();
+  if (!crypto) {
+    return std::unexpected("the vault could not be decrypted: " + crypto.error());
+  }
+  const openssl_library::Crypto& c = **crypto;
+  CipherContext context(c.cipher_context_new(), c.cipher_context_free);
   plain.assign(cipher.size(), '\0');
   int length = 0;
   int final_length = 0;
   auto* plain_bytes = reinterpret_cast<unsigned char*>(plain.data());
-  const bool opened = context &&
-                      EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) == 1 &&
-                      EVP_DecryptUpdate(context.get(),
-                                        nullptr,
-                                        &length,
-                                        reinterpret_cast<const unsigned char*>(magic.data()),
-                                        static_cast<int>(magic.size())) == 1 &&
-                      EVP_DecryptUpdate(context.get(),
-                                        plain_bytes,
-                                        &length,
-                                        reinterpret_cast<const unsigned char*>(cipher.data()),
-                                        static_cast<int>(cipher.size())) == 1 &&
-                      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tag_size, tag.data()) == 1 &&
-                      EVP_DecryptFinal_ex(context.get(), plain_bytes + length, &final_length) == 1;
+  const bool opened = context && c.decrypt_init(context.get(), c.aes_256_gcm(), nullptr, key.data(), nonce) == 1 &&
+                      c.decrypt_update(context.get(),
+                                       nullptr,
+                                       &length,
+                                       reinterpret_cast<const unsigned char*>(magic.data()),
+                                       static_cast<int>(magic.size())) == 1 &&
+                      c.decrypt_update(context.get(),
+                                       plain_bytes,
+                                       &length,
+                                       reinterpret_cast<const unsigned char*>(cipher.data()),
+                                       static_cast<int>(cipher.size())) == 1 &&
+                      c.cipher_context_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tag_size, tag.data()) == 1 &&
+                      c.decrypt_final(context.get(), plain_bytes + length, &final_length) == 1;
   if (!opened) {
     return std::unexpected(std::string("the vault could not be decrypted"));
   }

@@ -12,8 +12,7 @@
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <openssl_library/openssl_library.hpp>
 
 #include <algorithm>
 #include <array>
@@ -313,15 +312,16 @@ std::string hex(std::span<const unsigned char> bytes) {
 std::expected<sim::Json, std::string> password_record(std::string_view password) {
   std::array<unsigned char, password_salt_bytes> salt{};
   std::array<unsigned char, password_hash_bytes> hash{};
-  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1 ||
-      PKCS5_PBKDF2_HMAC(password.data(),
-                        static_cast<int>(password.size()),
-                        salt.data(),
-                        static_cast<int>(salt.size()),
-                        password_iterations,
-                        EVP_sha256(),
-                        static_cast<int>(hash.size()),
-                        hash.data()) != 1) {
+  auto crypto = openssl_library::crypto();
+  if (!crypto || (*crypto)->random_bytes(salt.data(), static_cast<int>(salt.size())) != 1 ||
+      (*crypto)->pbkdf2_hmac(password.data(),
+                             static_cast<int>(password.size()),
+                             salt.data(),
+                             static_cast<int>(salt.size()),
+                             password_iterations,
+                             (*crypto)->sha256(),
+                             static_cast<int>(hash.size()),
+                             hash.data()) != 1) {
     return std::unexpected("The password could not be hashed.");
   }
   return sim::Json{{"algorithm", std::string(password_algorithm)},

@@ -2,21 +2,25 @@
 #include "account_probe/probes.hpp"
 #include "account_probe/trust_anchors.hpp"
 
-#include <openssl/evp.h>
+#include <openssl_library/openssl_library.hpp>
 
 namespace settings {
 
 namespace {
 
 std::string decode_base64(std::string_view text) {
+  auto crypto = openssl_library::crypto();
+  if (!crypto) {
+    return {};
+  }
   std::string bytes(3 * (text.size() / 4), '\0');
-  int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                               reinterpret_cast<const unsigned char*>(text.data()),
-                               static_cast<int>(text.size()));
+  int length = (*crypto)->decode_base64(reinterpret_cast<unsigned char*>(bytes.data()),
+                                        reinterpret_cast<const unsigned char*>(text.data()),
+                                        static_cast<int>(text.size()));
   if (length < 0) {
     return {};
   }
-  // EVP_DecodeBlock counts the padding as zero bytes.
+  // OpenSSL's block decoder counts the padding as zero bytes.
   std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
   bytes.resize(static_cast<std::size_t>(length) - padding);
   return bytes;

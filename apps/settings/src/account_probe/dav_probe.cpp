@@ -8,8 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
+#include <openssl_library/openssl_library.hpp>
 
 #include <charconv>
 #include <memory>
@@ -56,9 +55,11 @@ secrets::SecretText basic_credentials(std::string_view user, std::string_view se
   plain.append(user).append(":").append(secret);
   auto pair = secrets::SecretText::take(std::move(plain));
   std::string encoded(4 * ((pair.view().size() + 2) / 3) + 1, '\0');
-  int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                               reinterpret_cast<const unsigned char*>(pair.view().data()),
-                               static_cast<int>(pair.view().size()));
+  auto crypto = openssl_library::crypto();
+  int length = !crypto ? 0
+                       : (*crypto)->encode_base64(reinterpret_cast<unsigned char*>(encoded.data()),
+                                                  reinterpret_cast<const unsigned char*>(pair.view().data()),
+                                                  static_cast<int>(pair.view().size()));
   encoded.resize(static_cast<std::size_t>(std::max(length, 0)));
   return secrets::SecretText::take(std::move(encoded));
 }
@@ -132,14 +133,17 @@ struct TlsPolicy {
 CURLcode apply_tls_policy(CURL*, void* ssl_ctx, void* data) {
   auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
   const auto* policy = static_cast<const TlsPolicy*>(data);
+  auto tls = openssl_library::tls();
+  if (!tls) {
+    return CURLE_SSL_CONNECT_ERROR;
+  }
   X509_STORE* store = probe_detail::anchor_store(*policy->anchors);
   if (store == nullptr) {
     return CURLE_OUT_OF_MEMORY;
   }
-  SSL_CTX_set_cert_store(ctx, store);
-  if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1 ||
-      !probe_detail::verify_server_name(SSL_CTX_get0_param(ctx), policy->server_name)) {
+  (*tls)->context_set_certificate_store(ctx, store);
+  if (!(*tls)->set_protocol_range(ctx, TLS1_2_VERSION, TLS1_3_VERSION) ||
+      !probe_detail::verify_server_name((*tls)->context_verify_parameters(ctx), policy->server_name)) {
     return CURLE_SSL_CONNECT_ERROR;
   }
   return CURLE_OK;

@@ -9,10 +9,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <openssl/err.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -214,31 +210,41 @@ ServerNameKind server_name_kind(std::string_view name) {
 }
 
 X509_STORE* anchor_store(const std::vector<std::string>& anchors) {
+  auto crypto = openssl_library::crypto();
+  if (!crypto) {
+    return nullptr;
+  }
+  const openssl_library::Crypto& c = **crypto;
   // No lookup methods: the system's store and the SSL_CERT_FILE and
   // SSL_CERT_DIR variables are never consulted.
-  X509_STORE* store = X509_STORE_new();
+  X509_STORE* store = c.store_new();
   if (store == nullptr) {
     return nullptr;
   }
   for (const auto& der : anchors) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
-    X509* certificate = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()));
+    X509* certificate = c.certificate_from_der(nullptr, &bytes, static_cast<long>(der.size()));
     if (certificate != nullptr) {
-      X509_STORE_add_cert(store, certificate);
-      X509_free(certificate);
+      c.store_add_certificate(store, certificate);
+      c.certificate_free(certificate);
     }
   }
-  ERR_clear_error();
+  c.clear_error();
   return store;
 }
 
 bool verify_server_name(X509_VERIFY_PARAM* param, const std::string& server_name) {
+  auto crypto = openssl_library::crypto();
+  if (!crypto) {
+    return false;
+  }
+  const openssl_library::Crypto& c = **crypto;
   switch (server_name_kind(server_name)) {
   case ServerNameKind::dns:
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
-    return X509_VERIFY_PARAM_set1_host(param, server_name.c_str(), server_name.size()) == 1;
+    c.verify_set_host_flags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+    return c.verify_set_host(param, server_name.c_str(), server_name.size()) == 1;
   case ServerNameKind::ip:
-    return X509_VERIFY_PARAM_set1_ip_asc(param, server_name.c_str()) == 1;
+    return c.verify_set_ip(param, server_name.c_str()) == 1;
   case ServerNameKind::invalid:
     break;
   }
@@ -246,30 +252,45 @@ bool verify_server_name(X509_VERIFY_PARAM* param, const std::string& server_name
 }
 
 std::optional<SslCtxPtr> client_context(const std::vector<std::string>& anchors) {
-  SslCtxPtr ctx(SSL_CTX_new(TLS_client_method()));
-  if (!ctx || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_max_proto_version(ctx.get(), TLS1_3_VERSION) != 1) {
-    ERR_clear_error();
+  auto tls = openssl_library::tls();
+  auto crypto = openssl_library::crypto();
+  if (!tls || !crypto) {
+    return std::nullopt;
+  }
+  const openssl_library::Tls& t = **tls;
+  SslCtxPtr ctx(t.context_new(t.client_method()), SslCtxFree{&t});
+  if (!ctx || !t.set_protocol_range(ctx.get(), TLS1_2_VERSION, TLS1_3_VERSION)) {
+    (*crypto)->clear_error();
     return std::nullopt;
   }
   X509_STORE* store = anchor_store(anchors);
   if (store == nullptr) {
     return std::nullopt;
   }
-  SSL_CTX_set_cert_store(ctx.get(), store);
-  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
-  SSL_CTX_set_options(ctx.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
-  ERR_clear_error();
+  t.context_set_certificate_store(ctx.get(), store);
+  t.context_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+  t.context_set_options(ctx.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+  (*crypto)->clear_error();
   return ctx;
 }
 
 namespace {
 
+// The BIO callbacks run only on a BIO the library made, so it is open.
+const openssl_library::Crypto& opened_crypto() {
+  return **openssl_library::crypto();
+}
+
+int socket_of(BIO* bio) {
+  const auto& c = opened_crypto();
+  c.bio_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY);
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(c.bio_get_data(bio)));
+}
+
 // A socket BIO that writes with MSG_NOSIGNAL, so a peer that went away gives
 // an error instead of a SIGPIPE for the whole program.
 int bio_write(BIO* bio, const char* data, int size) {
-  BIO_clear_retry_flags(bio);
-  int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+  int fd = socket_of(bio);
   ssize_t sent = 0;
   do {
     sent = ::send(fd, data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
@@ -278,14 +299,13 @@ int bio_write(BIO* bio, const char* data, int size) {
 }
 
 int bio_read(BIO* bio, char* data, int size) {
-  BIO_clear_retry_flags(bio);
-  int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+  int fd = socket_of(bio);
   ssize_t got = 0;
   do {
     got = ::recv(fd, data, static_cast<std::size_t>(size), 0);
   } while (got < 0 && errno == EINTR);
   if (got == 0) {
-    BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+    opened_crypto().bio_set_flags(bio, BIO_FLAGS_IN_EOF);
   }
   return got < 0 ? -1 : static_cast<int>(got);
 }
@@ -295,25 +315,25 @@ long bio_ctrl(BIO* bio, int command, long, void*) {
   case BIO_CTRL_FLUSH:
     return 1;
   case BIO_CTRL_EOF:
-    return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
+    return opened_crypto().bio_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
   default:
     return 0;
   }
 }
 
 int bio_create(BIO* bio) {
-  BIO_set_init(bio, 1);
+  opened_crypto().bio_set_init(bio, 1);
   return 1;
 }
 
-const BIO_METHOD* socket_method() {
-  static const BIO_METHOD* const method = [] {
-    BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "kavo probe socket");
+const BIO_METHOD* socket_method(const openssl_library::Crypto& c) {
+  static const BIO_METHOD* const method = [&c] {
+    BIO_METHOD* made = c.bio_method_new(c.bio_new_index() | BIO_TYPE_SOURCE_SINK, "kavo probe socket");
     if (made != nullptr) {
-      BIO_meth_set_write(made, bio_write);
-      BIO_meth_set_read(made, bio_read);
-      BIO_meth_set_ctrl(made, bio_ctrl);
-      BIO_meth_set_create(made, bio_create);
+      c.bio_method_set_write(made, bio_write);
+      c.bio_method_set_read(made, bio_read);
+      c.bio_method_set_ctrl(made, bio_ctrl);
+      c.bio_method_set_create(made, bio_create);
     }
     return made;
   }();
@@ -323,58 +343,67 @@ const BIO_METHOD* socket_method() {
 } // namespace
 
 std::optional<TlsStream> TlsStream::open(SSL_CTX* ctx, SocketFd socket, const std::string& server_name) {
-  const BIO_METHOD* method = socket_method();
+  auto tls = openssl_library::tls();
+  auto crypto = openssl_library::crypto();
+  if (!tls || !crypto) {
+    return std::nullopt;
+  }
+  const openssl_library::Tls& t = **tls;
+  const openssl_library::Crypto& c = **crypto;
+  const BIO_METHOD* method = socket_method(c);
   if (method == nullptr) {
     return std::nullopt;
   }
-  SslPtr ssl(SSL_new(ctx));
+  SslPtr ssl(t.connection_new(ctx), SslFree{&t});
   if (!ssl) {
-    ERR_clear_error();
+    c.clear_error();
     return std::nullopt;
   }
   // An address is verified against the certificate's addresses and is never
   // sent as the server name.
-  bool named = verify_server_name(SSL_get0_param(ssl.get()), server_name) &&
-               (server_name_kind(server_name) != ServerNameKind::dns ||
-                SSL_set_tlsext_host_name(ssl.get(), server_name.c_str()) == 1);
-  BIO* bio = BIO_new(method);
+  bool named =
+      verify_server_name(t.connection_verify_parameters(ssl.get()), server_name) &&
+      (server_name_kind(server_name) != ServerNameKind::dns || t.set_server_name(ssl.get(), server_name.c_str()));
+  BIO* bio = c.bio_new(method);
   if (!named || bio == nullptr) {
-    BIO_free(bio);
-    ERR_clear_error();
+    c.bio_free(bio);
+    c.clear_error();
     return std::nullopt;
   }
-  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket.get())));
-  SSL_set_bio(ssl.get(), bio, bio);
-  SSL_set_connect_state(ssl.get());
-  return TlsStream(std::move(ssl), std::move(socket));
+  c.bio_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket.get())));
+  t.set_bio(ssl.get(), bio, bio);
+  t.set_connect_state(ssl.get());
+  return TlsStream(c, std::move(ssl), std::move(socket));
 }
 
 std::expected<std::size_t, ReadFailure> TlsStream::read(char* data, std::size_t size) {
-  ERR_clear_error();
+  const openssl_library::Tls& t = *ssl.get_deleter().library;
+  crypto->clear_error();
   errno = 0;
   std::size_t got = 0;
-  int result = SSL_read_ex(ssl.get(), data, size, &got);
+  int result = t.read(ssl.get(), data, size, &got);
   if (result == 1) {
     return got;
   }
-  int error = SSL_get_error(ssl.get(), result);
-  unsigned long code = ERR_peek_last_error();
-  ERR_clear_error();
+  int error = t.get_error(ssl.get(), result);
+  unsigned long code = crypto->peek_last_error();
+  crypto->clear_error();
   if (error == SSL_ERROR_ZERO_RETURN ||
       (error == SSL_ERROR_SSL && ERR_GET_REASON(code) == SSL_R_UNEXPECTED_EOF_WHILE_READING)) {
     // A server that ends the stream before the handshake is done is no
     // verified server: that counts as a failure, not as a closed session.
-    return std::unexpected(SSL_is_init_finished(ssl.get()) ? ReadFailure::closed : ReadFailure::failed);
+    return std::unexpected(t.handshake_finished(ssl.get()) ? ReadFailure::closed : ReadFailure::failed);
   }
   return std::unexpected(ReadFailure::failed);
 }
 
 bool TlsStream::write_all(std::string_view bytes) {
+  const openssl_library::Tls& t = *ssl.get_deleter().library;
   while (!bytes.empty()) {
-    ERR_clear_error();
+    crypto->clear_error();
     std::size_t written = 0;
-    if (SSL_write_ex(ssl.get(), bytes.data(), bytes.size(), &written) != 1) {
-      ERR_clear_error();
+    if (t.write(ssl.get(), bytes.data(), bytes.size(), &written) != 1) {
+      crypto->clear_error();
       return false;
     }
     bytes.remove_prefix(written);

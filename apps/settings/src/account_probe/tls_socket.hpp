@@ -5,7 +5,7 @@
 
 #include "account_probe/account_prober.hpp"
 
-#include <openssl/ssl.h>
+#include <openssl_library/openssl_library.hpp>
 
 #include <chrono>
 #include <expected>
@@ -52,10 +52,12 @@ enum class ServerNameKind { dns, ip, invalid };
 ServerNameKind server_name_kind(std::string_view name);
 
 struct SslCtxFree {
-  void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+  const openssl_library::Tls* library = nullptr;
+  void operator()(SSL_CTX* ctx) const { library->context_free(ctx); }
 };
 struct SslFree {
-  void operator()(SSL* ssl) const { SSL_free(ssl); }
+  const openssl_library::Tls* library = nullptr;
+  void operator()(SSL* ssl) const { library->connection_free(ssl); }
 };
 using SslCtxPtr = std::unique_ptr<SSL_CTX, SslCtxFree>;
 using SslPtr = std::unique_ptr<SSL, SslFree>;
@@ -69,7 +71,8 @@ X509_STORE* anchor_store(const std::vector<std::string>& anchors);
 bool verify_server_name(X509_VERIFY_PARAM* param, const std::string& server_name);
 
 // A client context for TLS 1.2 and 1.3 whose root store holds exactly the
-// anchors (DER), built anew; none when the versions cannot be set.
+// anchors (DER), built anew; none when OpenSSL cannot be opened or the
+// versions cannot be set.
 std::optional<SslCtxPtr> client_context(const std::vector<std::string>& anchors);
 
 enum class ReadFailure { failed, closed };
@@ -86,7 +89,9 @@ public:
   bool write_all(std::string_view bytes);
 
 private:
-  TlsStream(SslPtr ssl, SocketFd socket) : ssl(std::move(ssl)), socket(std::move(socket)) {}
+  TlsStream(const openssl_library::Crypto& crypto, SslPtr ssl, SocketFd socket)
+      : crypto(&crypto), ssl(std::move(ssl)), socket(std::move(socket)) {}
+  const openssl_library::Crypto* crypto;
   SslPtr ssl;
   SocketFd socket;
 };

@@ -4,7 +4,7 @@
 #include "text/unicode_text.hpp"
 
 #include <accounts/vault.hpp>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
@@ -69,7 +69,7 @@ std::optional<std::string_view> address_problem(AccountKind kind, const Trimmed&
 // A version-4 UUID in its lower-case hyphenated form.
 std::optional<std::string> random_uuid() {
   std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
     return std::nullopt;
   }
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
