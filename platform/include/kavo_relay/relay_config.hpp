@@ -78,7 +78,7 @@ struct RelayConfig {
   static RelayConfig default_config();
   // The configuration in `path` ("/etc/kavo/relay.toml" names the device's
   // own file); not found is told apart from other errors.
-  static std::expected<RelayConfig, ConfigError> load_at(const std::filesystem::path& path);
+  static std::expected<RelayConfig, ConfigError> load(const std::filesystem::path& path);
   // The configuration in the TOML text; reports only the invalid kind.
   static std::expected<RelayConfig, ConfigError> read(std::string_view text);
   // Drops the binding of the workspace; nothing when there is none.

@@ -93,7 +93,7 @@ private:
 };
 
 // The raw key file: 32 bytes of secret seed, then the 32-byte public key.
-std::expected<DeviceKey, std::string> load_device_key(const std::filesystem::path& path);
+std::expected<DeviceKey, std::string> read_device_key(const std::filesystem::path& path);
 std::expected<void, std::string> write_device_key(const std::filesystem::path& path,
                                                   const std::array<std::uint8_t, 32>& seed);
 

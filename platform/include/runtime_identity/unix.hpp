@@ -81,14 +81,14 @@ private:
   PublicKey key{};
 };
 
-std::expected<SigningIdentity, std::string> load_signing_identity(const std::filesystem::path& path);
+std::expected<SigningIdentity, std::string> load_from_path(const std::filesystem::path& path);
 
 // The active identity's name and public key.
 struct IdentityInfo {
   std::string name;
   PublicKey public_key{};
 };
-std::expected<IdentityInfo, std::string> load_identity_info();
+std::expected<IdentityInfo, std::string> load();
 
 // Writes a new identity from `seed`: its secret file and its entry at the end
 // of the index (an entry of the same id is replaced in place). Used by the

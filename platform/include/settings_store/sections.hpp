@@ -42,7 +42,7 @@ struct StoredSections {
 // The store at `path`; a missing or empty file holds no sections. A file
 // that cannot be read, does not parse, is not an object or nests too deeply
 // is an error.
-std::expected<StoredSections, std::string> load_stored_sections(const std::filesystem::path& path);
+std::expected<StoredSections, std::string> load_at(const std::filesystem::path& path);
 
 // Sets the patch's top-level members in the section and keeps its other
 // members; a missing section is created. The patch must be an object without

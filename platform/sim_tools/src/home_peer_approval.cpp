@@ -70,7 +70,7 @@ std::expected<ActiveIdentity, std::string> active_identity(const std::filesystem
   if (!secret) {
     return std::unexpected(secret.error());
   }
-  auto signer = runtime_identity::unix::load_signing_identity(*secret);
+  auto signer = runtime_identity::unix::load_from_path(*secret);
   if (!signer) {
     return std::unexpected(signer.error());
   }

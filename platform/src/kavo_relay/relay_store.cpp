@@ -50,7 +50,7 @@ RelayConfig RelayConfig::default_config() {
   return config;
 }
 
-std::expected<RelayConfig, ConfigError> RelayConfig::load_at(const std::filesystem::path& path) {
+std::expected<RelayConfig, ConfigError> RelayConfig::load(const std::filesystem::path& path) {
   auto text = read_whole(sim::system_file(path));
   if (!text) {
     const auto kind =

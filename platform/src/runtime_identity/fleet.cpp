@@ -188,7 +188,7 @@ DeviceKey::DeviceKey(DeviceKey&& other) noexcept : secret(other.secret), key(oth
   ed25519::wipe(other.secret);
 }
 
-std::expected<DeviceKey, std::string> load_device_key(const std::filesystem::path& path) {
+std::expected<DeviceKey, std::string> read_device_key(const std::filesystem::path& path) {
   std::array<std::uint8_t, 64> bytes{};
   std::string text;
   // One byte more than a key, so that a longer file reads as damaged.

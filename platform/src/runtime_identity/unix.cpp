@@ -405,7 +405,7 @@ std::expected<Signature, std::string> SigningIdentity::sign(const Digest& digest
   return ed25519::sign(secret, digest);
 }
 
-std::expected<SigningIdentity, std::string> load_signing_identity(const std::filesystem::path& path) {
+std::expected<SigningIdentity, std::string> load_from_path(const std::filesystem::path& path) {
   auto bytes = read_bytes(path);
   if (!bytes) {
     return std::unexpected("could not read the signing identity " + bytes.error());
@@ -429,7 +429,7 @@ std::expected<SigningIdentity, std::string> load_signing_identity(const std::fil
   return identity;
 }
 
-std::expected<IdentityInfo, std::string> load_identity_info() {
+std::expected<IdentityInfo, std::string> load() {
   auto dir = identity_dir_from_env();
   if (!dir) {
     return std::unexpected(dir.error());

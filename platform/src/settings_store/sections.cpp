@@ -214,7 +214,7 @@ std::optional<ordered_json> StoredSections::section(std::string_view name) const
   return *found;
 }
 
-std::expected<StoredSections, std::string> load_stored_sections(const std::filesystem::path& path) {
+std::expected<StoredSections, std::string> load_at(const std::filesystem::path& path) {
   auto text = read_store(path);
   if (!text) {
     if (text.error().missing) {

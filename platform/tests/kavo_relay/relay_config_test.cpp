@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(RelayFile, AMissingFileIsToldApartFromABrokenOne) {
-  auto missing = RelayConfig::load_at(relay_path);
+  auto missing = RelayConfig::load(relay_path);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, ConfigError::Kind::not_found);
 
@@ -40,13 +40,13 @@ TEST_F(RelayFile, AMissingFileIsToldApartFromABrokenOne) {
   };
   for (const auto& c : cases) {
     write(c.text);
-    auto loaded = RelayConfig::load_at(relay_path);
+    auto loaded = RelayConfig::load(relay_path);
     ASSERT_FALSE(loaded) << c.text;
     EXPECT_EQ(loaded.error().kind, ConfigError::Kind::invalid);
     EXPECT_EQ(loaded.error().display(), c.error);
   }
   write("role = [\n");
-  auto unparsable = RelayConfig::load_at(relay_path);
+  auto unparsable = RelayConfig::load(relay_path);
   ASSERT_FALSE(unparsable);
   EXPECT_TRUE(unparsable.error().display().starts_with("/etc/kavo/relay.toml: line 1: ")) << unparsable.error().text;
 }
@@ -65,7 +65,7 @@ TEST_F(RelayFile, WhatIsWrittenLoadsBackWithItsPlacesOnTheDevice) {
   ASSERT_TRUE(text) << text.error();
   write(*text);
 
-  auto loaded = RelayConfig::load_at(relay_path);
+  auto loaded = RelayConfig::load(relay_path);
   ASSERT_TRUE(loaded) << loaded.error().text;
   EXPECT_EQ(loaded->state_dir, sim::system_file("/srv/relay"));
   EXPECT_EQ(loaded->status_file, RelayConfig::default_config().status_file);
@@ -84,7 +84,7 @@ TEST_F(RelayFile, KeysThisVersionDoesNotKnowSurviveAWrite) {
   write("colour = \"blue\"\nrole = \"hybrid\"\n[limits]\npeers = 4\n"
         "[[workspaces]]\nid = 3\nreplication = \"full\"\nquota = \"5G\"\n"
         "[[workspaces]]\nid = 9\nreplication = \"on-demand\"\n");
-  auto loaded = RelayConfig::load_at(relay_path);
+  auto loaded = RelayConfig::load(relay_path);
   ASSERT_TRUE(loaded) << loaded.error().text;
   EXPECT_EQ(loaded->role, kavo_relay::DeviceRole::hybrid);
   ASSERT_EQ(loaded->workspaces.size(), 2U);

@@ -31,9 +31,9 @@ TEST(IdentityStore, TheDefaultIdentityIsSeededOnlyUnderTheDataFolder) {
   EXPECT_TRUE(listed->front().active);
   EXPECT_EQ(kavo_test::mode_of(*identities / "index.json"), 0600U);
 
-  auto device = kavo_user_identity::persist::load_device_key(dir.path() / "kavo" / "device-private" / "keypair.bin");
+  auto device = kavo_user_identity::persist::read_device_key(dir.path() / "kavo" / "device-private" / "keypair.bin");
   ASSERT_TRUE(device) << device.error();
-  auto signer = unix_identity::load_signing_identity(*unix_identity::resolve_active_identity(*identities));
+  auto signer = unix_identity::load_from_path(*unix_identity::resolve_active_identity(*identities));
   ASSERT_TRUE(signer) << signer.error();
   EXPECT_EQ(signer->public_key(), listed->front().key_bytes);
 
@@ -46,7 +46,7 @@ TEST(IdentityStore, TheDefaultIdentityIsSeededOnlyUnderTheDataFolder) {
 
 TEST(IdentityStore, CertificatesAndRevocationsVerifyOnlyAsSigned) {
   const auto user = seed_of(7);
-  auto device = unix_identity::load_signing_identity("/nonexistent");
+  auto device = unix_identity::load_from_path("/nonexistent");
   EXPECT_FALSE(device);
   auto cert = kavo_user_identity::cert::issue_device_cert(user, {}, "Laptop", {}, 5, std::nullopt);
   ASSERT_TRUE(cert);
@@ -57,7 +57,7 @@ TEST(IdentityStore, CertificatesAndRevocationsVerifyOnlyAsSigned) {
   TempDir dir;
   auto entry = unix_identity::add_identity(dir.path(), "me", "Me", user, true);
   ASSERT_TRUE(entry);
-  auto signer = unix_identity::load_signing_identity(dir.path() / "me.key");
+  auto signer = unix_identity::load_from_path(dir.path() / "me.key");
   ASSERT_TRUE(signer);
   kavo_user_identity::RevocationEntry revocation{
       entry->key_bytes, {}, 9, kavo_user_identity::RevocationReason::Lost, {}};

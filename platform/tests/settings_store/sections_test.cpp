@@ -121,7 +121,7 @@ TEST_F(Sections, LoadingWholeTellsTrustedSectionsFromOnesNamingAMemberTwice) {
   kavo_test::write_file(store(),
                         R"({"continuity": {"enabled": true, "audit": [{"enabled": true, "enabled": false}]},)"
                         R"( "text_assistance": {"check_spelling": true}, "mouse": {"a": 1}, "mouse": {"a": 2}})");
-  auto loaded = settings_store::load_stored_sections(store());
+  auto loaded = settings_store::load_at(store());
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->section("text_assistance"), (ordered_json{{"check_spelling", true}}));
   EXPECT_FALSE(loaded->section("continuity")) << "a member named twice deep inside";
@@ -141,12 +141,12 @@ TEST_F(Sections, LoadingWholeFailsOnAStoreItCannotTrust) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kavo_test::write_file(store(), c.text);
-    auto loaded = settings_store::load_stored_sections(store());
+    auto loaded = settings_store::load_at(store());
     ASSERT_FALSE(loaded);
     EXPECT_TRUE(loaded.error().starts_with(store().string() + ": ")) << loaded.error();
   }
   std::filesystem::remove(store());
-  auto missing = settings_store::load_stored_sections(store());
+  auto missing = settings_store::load_at(store());
   ASSERT_TRUE(missing) << missing.error();
   EXPECT_EQ(missing->sections, ordered_json::object());
 }

@@ -131,23 +131,23 @@ std::optional<std::filesystem::path> legacy_nextcloud_store_path() {
   return *root / "nextcloud" / "accounts.json";
 }
 
-std::optional<DavStore> read_legacy_dav_store(std::string_view text) {
+std::optional<DavStore> parse_legacy_dav_store(std::string_view text) {
   return parse_store<DavStore>(text, read_dav_store);
 }
 
-std::optional<NextcloudStore> read_legacy_nextcloud_store(std::string_view text) {
+std::optional<NextcloudStore> parse_legacy_nextcloud_store(std::string_view text) {
   return parse_store<NextcloudStore>(text, read_nextcloud_store);
 }
 
 DavStore load_legacy_dav_store(const std::optional<std::filesystem::path>& path) {
   auto text = read_text(path);
-  auto store = text ? read_legacy_dav_store(*text) : std::nullopt;
+  auto store = text ? parse_legacy_dav_store(*text) : std::nullopt;
   return store ? std::move(*store) : DavStore{};
 }
 
 NextcloudStore load_legacy_nextcloud_store(const std::optional<std::filesystem::path>& path) {
   auto text = read_text(path);
-  auto store = text ? read_legacy_nextcloud_store(*text) : std::nullopt;
+  auto store = text ? parse_legacy_nextcloud_store(*text) : std::nullopt;
   return store ? std::move(*store) : NextcloudStore{};
 }
 

@@ -32,7 +32,7 @@ std::optional<std::filesystem::path> legacy_nextcloud_store_path();
 // Empty when the path is none or the file cannot be read or decoded.
 DavStore load_legacy_dav_store(const std::optional<std::filesystem::path>& path);
 NextcloudStore load_legacy_nextcloud_store(const std::optional<std::filesystem::path>& path);
-std::optional<DavStore> read_legacy_dav_store(std::string_view text);
-std::optional<NextcloudStore> read_legacy_nextcloud_store(std::string_view text);
+std::optional<DavStore> parse_legacy_dav_store(std::string_view text);
+std::optional<NextcloudStore> parse_legacy_nextcloud_store(std::string_view text);
 
 } // namespace settings

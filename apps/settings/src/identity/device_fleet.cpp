@@ -326,7 +326,7 @@ IdentityResult<void> record_revocation(const std::array<std::uint8_t, 32>& targe
   if (!signer_path) {
     return identity_error(IdentityErrorKind::not_found, std::string(fleet_message::identity_unavailable));
   }
-  auto signer = runtime_identity::unix::load_signing_identity(*signer_path);
+  auto signer = runtime_identity::unix::load_from_path(*signer_path);
   if (!signer) {
     return identity_error(IdentityErrorKind::other, signer.error());
   }

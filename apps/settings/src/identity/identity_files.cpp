@@ -34,7 +34,7 @@ IdentityResult<ActiveIdentity> active_identity_id() {
 
 IdentityResult<std::array<std::uint8_t, 32>> load_device_signing_key() {
   const auto paths = identity_file_paths(identity_root());
-  auto pair = kavo_user_identity::persist::load_device_key(paths.device_key_pair);
+  auto pair = kavo_user_identity::persist::read_device_key(paths.device_key_pair);
   if (!pair) {
     return identity_error(IdentityErrorKind::other, pair.error());
   }

@@ -312,7 +312,7 @@ SettingsPrefs SettingsPrefs::load() {
   return current_reading()->prefs;
 }
 
-SettingsPrefs SettingsPrefs::read(std::string_view text) {
+SettingsPrefs SettingsPrefs::parse(std::string_view text) {
   return read_settings_document(text).prefs;
 }
 
@@ -346,7 +346,7 @@ std::optional<Locale> load_locale() {
   return current_reading()->locale;
 }
 
-std::optional<Locale> read_locale(std::string_view text) {
+std::optional<Locale> parse_locale(std::string_view text) {
   return read_settings_document(text).locale;
 }
 

@@ -53,7 +53,7 @@ struct SettingsPrefs {
   // default and the others keep theirs; the input section is also reconciled with older files (the
   // single "natural_scroll" switch, a missing layout list) and its sources
   // normalised.
-  static SettingsPrefs read(std::string_view text);
+  static SettingsPrefs parse(std::string_view text);
 
   // Rereads the file, replaces the eight sections (merged into the stored
   // objects) and writes it back; returns the path written. Fails
@@ -84,7 +84,7 @@ std::expected<Section, std::string> save_prefs_section(Section SettingsPrefs::*s
 // The stored region formats, read member by member; none without a root or
 // file, or when "locale" is missing or is no object.
 std::optional<Locale> load_locale();
-std::optional<Locale> read_locale(std::string_view text);
+std::optional<Locale> parse_locale(std::string_view text);
 
 // Rereads the file, replaces "locale" and writes it back, keeping every
 // other member.

@@ -76,7 +76,7 @@ std::string rollback_health(bool protection, const std::optional<std::string>& t
 
 } // namespace
 
-OsReleaseInfo load_os_release_info(const std::filesystem::path& os_release) {
+OsReleaseInfo read_os_release_info(const std::filesystem::path& os_release) {
   OsReleaseInfo info{pretty_name(os_release), std::nullopt};
   if (auto status = successful_output({"bootc", "status", "--format", "json"})) {
     info.staged = staged_update_label(*status);

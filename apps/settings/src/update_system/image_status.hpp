@@ -35,7 +35,7 @@ inline constexpr std::string_view rollback_confirm_timer = "kavo-rollback-confir
 
 // The PRETTY_NAME of the release file (else "Kavo (Fedora bootc)") and the
 // staged update that bootc reports.
-OsReleaseInfo load_os_release_info(const std::filesystem::path& os_release);
+OsReleaseInfo read_os_release_info(const std::filesystem::path& os_release);
 
 // The journal, the release-notes link and the rollback health, given the
 // label of the image a rollback would return to.

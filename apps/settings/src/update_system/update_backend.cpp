@@ -90,7 +90,7 @@ std::optional<std::string> read_utf8_text(const std::filesystem::path& path) {
   return std::move(*text);
 }
 
-UpdatePolicy load_update_policy(const std::filesystem::path& path) {
+UpdatePolicy read_update_policy(const std::filesystem::path& path) {
   auto text = read_utf8_text(path);
   if (!text) {
     return {};
@@ -174,7 +174,7 @@ std::expected<void, std::string> SystemUpdateBackend::roll_back() const {
 }
 
 std::optional<std::string> SystemUpdateBackend::download_schedule() const {
-  return schedule_label_of(load_update_policy(update_policy_path()));
+  return schedule_label_of(read_update_policy(update_policy_path()));
 }
 
 std::expected<void, std::string> SystemUpdateBackend::set_download_schedule(std::string_view label) const {
@@ -191,7 +191,7 @@ std::expected<void, std::string> SystemUpdateBackend::set_download_schedule(std:
 }
 
 std::optional<bool> SystemUpdateBackend::metered_allowed() const {
-  return metered_allowed_by(load_update_policy(update_policy_path()));
+  return metered_allowed_by(read_update_policy(update_policy_path()));
 }
 
 std::expected<void, std::string> SystemUpdateBackend::set_metered_allowed(bool allowed) const {

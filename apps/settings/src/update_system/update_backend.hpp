@@ -105,7 +105,7 @@ std::optional<bool> timer_probe_state(const std::expected<CommandOutput, std::st
 std::optional<std::string> read_utf8_text(const std::filesystem::path& path);
 
 // The policy file's "key=value" lines; an unreadable file is the empty policy.
-UpdatePolicy load_update_policy(const std::filesystem::path& path);
+UpdatePolicy read_update_policy(const std::filesystem::path& path);
 // Where the device keeps the policy file that the policy units write.
 std::filesystem::path update_policy_path();
 

@@ -55,7 +55,7 @@ TEST(Closing, CtrlQDuringADevicesAndSyncApplyStopsTheToolAndTheRunEndsWhenItsWor
   EXPECT_EQ(driver->clock().now(), closed_at);
   EXPECT_TRUE(driver->loop().run_ended());
   EXPECT_EQ(driver->frames(), frames + 1) << "nothing is drawn after the close";
-  auto written = kavo_relay::RelayConfig::load_at(panes::relay_config_file);
+  auto written = kavo_relay::RelayConfig::load(panes::relay_config_file);
   ASSERT_FALSE(written) << "the stopped tool wrote the configuration";
   EXPECT_EQ(written.error().kind, kavo_relay::ConfigError::Kind::not_found);
 }

@@ -240,7 +240,7 @@ TEST_F(SettingsDocument, LoadsSectionBySection) {
   for (const auto& c : load_cases()) {
     store(c.text);
     EXPECT_TRUE(c.holds(SettingsPrefs::load())) << c.kind << ": " << c.name;
-    EXPECT_TRUE(c.holds(SettingsPrefs::read(c.text))) << c.kind << ": " << c.name;
+    EXPECT_TRUE(c.holds(SettingsPrefs::parse(c.text))) << c.kind << ": " << c.name;
   }
 }
 
@@ -318,16 +318,16 @@ TEST_F(SettingsDocument, LocaleReadsMemberByMember) {
   for (const char* text : {"{", "[]", R"({"locale": null})", R"({"locale": "EUR"})"}) {
     store(text);
     EXPECT_EQ(load_locale(), std::nullopt) << text;
-    EXPECT_EQ(read_locale(text), std::nullopt) << text;
+    EXPECT_EQ(parse_locale(text), std::nullopt) << text;
   }
   store(R"({"locale": {"currency": "XXX", "time_format": "H12"}})");
   EXPECT_EQ(load_locale(), (Locale{.time_format = HourCycle::H12}));
   store(R"({"locale": {"currency": "EUR", "currency": "EUR"}})");
   EXPECT_EQ(load_locale(), Locale{Currency::EUR});
-  EXPECT_EQ(read_locale(R"({"locale": {}})"), Locale{});
-  EXPECT_EQ(read_locale(R"({"locale": ["EUR", "EU"]})")->date_format, DateFormat::EU);
+  EXPECT_EQ(parse_locale(R"({"locale": {}})"), Locale{});
+  EXPECT_EQ(parse_locale(R"({"locale": ["EUR", "EU"]})")->date_format, DateFormat::EU);
   const auto elsewhere =
-      read_locale(R"({"audio": {"mono": true, "mono": false}, "locale": {"first_day_of_week": {"Sunday": null}}})");
+      parse_locale(R"({"audio": {"mono": true, "mono": false}, "locale": {"first_day_of_week": {"Sunday": null}}})");
   ASSERT_TRUE(elsewhere) << "only the locale's own members count";
   EXPECT_EQ(elsewhere->first_day_of_week, FirstDayOfWeek::Sunday);
 }

@@ -40,7 +40,7 @@ TEST(OsReleaseName, TakesTheFirstNonEmptyPrettyName) {
     if (c.text) {
       kavo_test::write_file(path, *c.text);
     }
-    EXPECT_EQ(load_os_release_info(path).name, c.pretty) << c.name;
+    EXPECT_EQ(read_os_release_info(path).name, c.pretty) << c.name;
   }
 }
 
@@ -97,7 +97,7 @@ TEST(ImageStatus, FailingCommandsDegradeToValues) {
                 "systemctl is-enabled kavo-rollback-confirm.timer",
             }))
       << "the three probes always run, in order";
-  EXPECT_EQ(load_os_release_info(device.sandbox.dir / "none").staged, std::nullopt);
+  EXPECT_EQ(read_os_release_info(device.sandbox.dir / "none").staged, std::nullopt);
 }
 
 TEST(UpdateClockText, JoinsTheDevicesDateAndTime) {
@@ -130,7 +130,7 @@ TEST(UpdateCommands, EveryCommandIsAnsweredByTheSimulatedTools) {
   EXPECT_TRUE(backend.set_metered_allowed(false));
   EXPECT_TRUE(backend.apply_update());
   EXPECT_TRUE(reboot_system());
-  auto release = load_os_release_info(device.sandbox.dir / "none");
+  auto release = read_os_release_info(device.sandbox.dir / "none");
   EXPECT_TRUE(release.staged);
   auto image = read_image_status(std::nullopt);
   EXPECT_FALSE(image.journal.empty());

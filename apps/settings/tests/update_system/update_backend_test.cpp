@@ -84,7 +84,7 @@ TEST(UpdatePolicyFile, ReadsScheduleAndMeteredLines) {
     if (c.text) {
       kavo_test::write_file(path, *c.text);
     }
-    auto policy = load_update_policy(path);
+    auto policy = read_update_policy(path);
     EXPECT_EQ(schedule_label_of(policy), c.schedule) << c.name;
     EXPECT_EQ(metered_allowed_by(policy), c.metered) << c.name;
   }
@@ -135,9 +135,9 @@ TEST_F(SystemBackend, ChangesReachTheSimulatedDevice) {
   EXPECT_EQ(backend.automatic_updates_enabled(), false);
 
   auto offered = device.updates()["offered_update"]["version"].get<std::string>();
-  EXPECT_EQ(load_os_release_info(device.sandbox.dir / "no-os-release").staged, std::nullopt);
+  EXPECT_EQ(read_os_release_info(device.sandbox.dir / "no-os-release").staged, std::nullopt);
   ASSERT_TRUE(backend.apply_update());
-  EXPECT_EQ(load_os_release_info(device.sandbox.dir / "no-os-release").staged, offered);
+  EXPECT_EQ(read_os_release_info(device.sandbox.dir / "no-os-release").staged, offered);
 
   ASSERT_TRUE(reboot_system());
   EXPECT_EQ(device.updates()["reboot_requests"].size(), 1u);

@@ -179,7 +179,7 @@ ThisDevice load_this_device(const ThisDeviceFiles& files) {
   device.processor = cpuinfo ? processor_of(*cpuinfo) : std::string(unknown_text);
   auto meminfo = read_utf8_file(files.meminfo);
   device.memory = meminfo ? memory_text(*meminfo) : std::string(unknown_text);
-  if (auto identity = runtime_identity::unix::load_identity_info()) {
+  if (auto identity = runtime_identity::unix::load()) {
     auto name = trim_white_space(identity->name);
     if (!name.empty()) {
       device.identity_name = std::string(name);

@@ -123,7 +123,7 @@ ContinuityPrivacy load_continuity_privacy(const std::optional<std::filesystem::p
   if (!settings_path) {
     return {};
   }
-  auto store = settings_store::load_stored_sections(*settings_path);
+  auto store = settings_store::load_at(*settings_path);
   if (!store) {
     return {};
   }

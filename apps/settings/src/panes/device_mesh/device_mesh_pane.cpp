@@ -24,7 +24,7 @@ constexpr auto command_poll_interval = std::chrono::milliseconds(100);
 } // namespace
 
 DeviceMeshPane::DeviceMeshPane() {
-  auto loaded = kavo_relay::RelayConfig::load_at(relay_config_file);
+  auto loaded = kavo_relay::RelayConfig::load(relay_config_file);
   if (loaded) {
     relay_config = std::move(*loaded);
     status_line = std::string(loaded_text);

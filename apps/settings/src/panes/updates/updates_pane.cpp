@@ -21,7 +21,7 @@ UpdateServices system_update_services() {
   auto backend = std::make_shared<const SystemUpdateBackend>();
   return UpdateServices{
       backend,
-      [] { return load_os_release_info(os_actions::system_path(os_release_file)); },
+      [] { return read_os_release_info(os_actions::system_path(os_release_file)); },
       [](const std::optional<std::string>& target) { return read_image_status(target); },
       [] { return update_clock_text(); },
       [] { return reboot_system(); },

@@ -47,7 +47,7 @@ TEST_F(DeviceMeshPaneTest, RoleTransitionsReachTheToolAsWholeConfigurations) {
                     R"(","role":"interactive","workspace_ids":[9,3,7],"replication":"full","inbound_relay":false,)"
                     R"("remote_control_relay":false,"app_serving":false,"compute":false})",
             }));
-  auto written = kavo_relay::RelayConfig::load_at(relay_config_file);
+  auto written = kavo_relay::RelayConfig::load(relay_config_file);
   ASSERT_TRUE(written) << written.error().text;
   EXPECT_EQ(written->role, kavo_relay::DeviceRole::interactive);
   EXPECT_EQ(written->workspaces.size(), 3U);

@@ -125,7 +125,7 @@ TEST_F(DeviceMeshRoad, AnAlwaysOnServerIsReportedOnlyOnceTheApplyHasSaved) {
   EXPECT_EQ(outcome->message, device_mesh_saved_message);
   driver->pump();
 
-  auto written = kavo_relay::RelayConfig::load_at(relay_config_file);
+  auto written = kavo_relay::RelayConfig::load(relay_config_file);
   ASSERT_TRUE(written) << written.error().text;
   EXPECT_EQ(written->role, kavo_relay::DeviceRole::always_on);
   const auto shown = texts();
@@ -181,7 +181,7 @@ TEST_F(DeviceMeshRoad, ServingShowsTheHomePeerAndTheServicesWhichAClickChanges) 
       kavo_test::poll_frames(
           *driver,
           [&]() -> std::optional<bool> {
-            auto written = kavo_relay::RelayConfig::load_at(relay_config_file);
+            auto written = kavo_relay::RelayConfig::load(relay_config_file);
             return written && written->compute && !pane().applying() ? std::optional(true) : std::nullopt;
           },
           apply_patience)
