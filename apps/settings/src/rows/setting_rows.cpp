@@ -45,7 +45,14 @@ WidgetBox described_setting_row_fixed(std::string_view label, std::string_view d
 }
 
 WidgetBox control_slot(WidgetBox control) {
-  return fixed_width_container(std::move(control), control_slot_width);
+  // At least the slot's width, so neighbouring controls line up; wider where
+  // the control's text needs it (large text), so a chosen value is never cut.
+  // Kept whole: the row moves it below its label before it would shrink.
+  kavo_ui::LayoutStyle style;
+  style.min_width = kavo_ui::Dimension::points(control_slot_width);
+  style.max_width = kavo_ui::Dimension::percent(100.0);
+  style.flex_shrink = 0.0;
+  return boxed(kavo_ui::Container::with_child(std::move(control)).with_style(style));
 }
 
 WidgetBox fixed_width_container(WidgetBox child, double width) {

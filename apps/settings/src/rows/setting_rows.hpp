@@ -43,7 +43,8 @@ WidgetBox value_row(std::string_view label, std::string_view value);
 WidgetBox described_setting_row(std::string_view label, std::string_view description, WidgetBox control);
 WidgetBox described_setting_row_fixed(std::string_view label, std::string_view description, WidgetBox control);
 
-// The control in a column control_slot_width wide, whatever its natural width.
+// The control in a column control_slot_width wide, or as wide as the control
+// needs to show its text whole, up to its parent's width.
 WidgetBox control_slot(WidgetBox control);
 // A Container holding the child at a fixed width; every other size follows
 // the content.

@@ -1,7 +1,7 @@
 // Every section at UI scale 150 % with the text size "Larger", on the default
 // simulated device: no control, and no text a control draws, leaves its card
-// or the window's width. Pages may run below the window; nothing may run past
-// its side.
+// or the window's width, and no control cuts its text. Pages may run below
+// the window; nothing may run past its side.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
@@ -94,9 +94,16 @@ bool is_empty(const Rect& rect) {
   return rect.width() <= 0.0 && rect.height() <= 0.0;
 }
 
-// The boxes of the texts a widget draws, drawn on its own at the window's
+struct DrawnText {
+  std::string text;
+  Rect box;
+  // Drawn with an ellipsis in less room than the whole text needs ("Remov…").
+  bool cut = false;
+};
+
+// The texts a widget draws and their boxes, drawn on its own at the window's
 // text size with the driver's fixed-advance measurer.
-std::vector<Rect> drawn_text_boxes(Widget& widget, const kavo_ui::Theme& theme) {
+std::vector<DrawnText> drawn_texts(Widget& widget, const kavo_ui::Theme& theme) {
   kavo_ui::Scene scene;
   kavo_ui::FixedAdvanceTextMeasurer plain;
   kavo_ui::ScaledTextMeasurer scaled(plain);
@@ -104,13 +111,18 @@ std::vector<Rect> drawn_text_boxes(Widget& widget, const kavo_ui::Theme& theme) 
   scaled.set_text_scale(theme.text_scale);
   kavo_ui::TextRenderer renderer(scene, scaled);
   widget.draw(scene, kavo_ui::Affine::identity(), renderer, theme, kavo_ui::PaintContext{});
-  std::vector<Rect> boxes;
+  std::vector<DrawnText> texts;
   for (const auto* run : scene.all<kavo_ui::TextCommand>()) {
     // The run's size already holds the text scale.
     kavo_ui::TextMetrics metrics = plain.measure(run->text, run->style);
-    boxes.push_back(Rect::from_origin_size(run->position, kavo_ui::Size{metrics.width, metrics.height}));
+    kavo_ui::TextStyle whole = run->style;
+    whole.max_width.reset();
+    const bool cut = run->style.ellipsize && run->style.max_width &&
+                     plain.measure(run->text, whole).width > *run->style.max_width + slack;
+    texts.push_back(
+        {run->text, Rect::from_origin_size(run->position, kavo_ui::Size{metrics.width, metrics.height}), cut});
   }
-  return boxes;
+  return texts;
 }
 
 class Overflows {
@@ -141,11 +153,14 @@ private:
       return;
     }
     check(widget, box, card);
-    for (const Rect& text : drawn_text_boxes(widget, theme)) {
-      if (!holds(box, text) && dynamic_cast<const kavo_ui::Button*>(&widget) != nullptr) {
-        found.push_back(describe(widget) + ": label " + describe(text) + " outside the button " + describe(box));
+    for (const auto& [text, text_box, cut] : drawn_texts(widget, theme)) {
+      if (!holds(box, text_box) && dynamic_cast<const kavo_ui::Button*>(&widget) != nullptr) {
+        found.push_back(describe(widget) + ": label " + describe(text_box) + " outside the button " + describe(box));
       }
-      check(widget, text, card);
+      if (cut) {
+        found.push_back(describe(widget) + " cuts its text to \"" + text + "\"");
+      }
+      check(widget, text_box, card);
     }
   }
 
