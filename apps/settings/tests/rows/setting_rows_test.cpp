@@ -69,7 +69,8 @@ TEST(SettingRow, FixedVariantsPutTheControlInThe220Slot) {
     const Widget* row = c.built->type_name() == "Column" ? c.built->children()[0] : c.built.get();
     ASSERT_EQ(child_types(*row), (Types{"Text", "Spacer", "Container"}));
     const auto& slot = as<kavo_ui::Container>(row->children()[2]);
-    EXPECT_EQ(slot.style().width, Dimension::points(settings::control_slot_width));
+    EXPECT_EQ(slot.style().min_width, Dimension::points(settings::control_slot_width));
+    EXPECT_TRUE(slot.style().width.is_auto()) << "a wider control widens its slot";
     EXPECT_EQ(slot.child(), c.control);
   }
 }
@@ -130,12 +131,17 @@ TEST(SettingRow, ControlsEndAtTheRowEndAndFixedSlotsLineUp) {
     const Widget* inner = row->type_name() == "Column" ? row->children()[0] : row;
     return inner->children()[2]->get_rect();
   };
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (std::size_t i : {0U, 2U}) {
     SCOPED_TRACE(i);
     kavo_ui::Rect slot = slot_of(page->children()[i]);
     EXPECT_EQ(slot.x0, 600 - settings::control_slot_width);
     EXPECT_EQ(slot.x1, 600);
   }
+  // A control wider than the slot keeps its whole text: its slot grows.
+  const Widget* wide_slot = page->children()[1]->children()[2];
+  EXPECT_EQ(wide_slot->get_rect().x1, 600);
+  EXPECT_GT(wide_slot->get_rect().width(), settings::control_slot_width);
+  EXPECT_EQ(wide_slot->children()[0]->get_rect().width(), wide_slot->get_rect().width());
   kavo_ui::Rect free_control = slot_of(page->children()[3]);
   EXPECT_EQ(free_control.x1, 600);
   EXPECT_LT(free_control.width(), settings::control_slot_width);
