@@ -48,7 +48,8 @@ WidgetBox control_slot(WidgetBox control) {
   // At least the slot's width, so neighbouring controls line up; wider where
   // the control's text needs it (large text), so a chosen value is never cut.
   // Kept whole: the row moves it below its label before it would shrink.
-  kavo_ui::LayoutStyle style;
+  // A column stretches the control across the slot's whole width.
+  kavo_ui::LayoutStyle style = kavo_ui::LayoutStyle::column();
   style.min_width = kavo_ui::Dimension::points(control_slot_width);
   style.max_width = kavo_ui::Dimension::percent(100.0);
   style.flex_shrink = 0.0;
