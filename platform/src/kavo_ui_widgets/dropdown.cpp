@@ -303,7 +303,11 @@ NodeId Dropdown::build_layout(LayoutTree& tree, LayoutContext& context, WidgetRe
     widest = std::max(widest, context.text().measure(*placeholder_text, option_style()).width);
   }
   list_width = widest + 2 * (dropdown_pad_x + list_pad) + chevron_room;
-  double natural = std::max(widest + 2 * dropdown_pad_x + chevron_room, dropdown_min_width);
+  // The closed list is as wide as the text it shows; the open list holds the
+  // widest option. A row's slot then widens only for a value it would cut.
+  const std::string* shown = chosen ? &*chosen : (placeholder_text ? &*placeholder_text : nullptr);
+  const double shown_width = shown != nullptr ? context.text().measure(*shown, option_style()).width : 0.0;
+  double natural = std::max(shown_width + 2 * dropdown_pad_x + chevron_room, dropdown_min_width);
   LayoutStyle style;
   style.height = Dimension::points(height);
   style.min_width = Dimension::points(dropdown_min_width);

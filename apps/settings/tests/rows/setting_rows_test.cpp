@@ -7,9 +7,11 @@
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
 #include <kavo_ui/widgets/container.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/section.hpp>
 #include <kavo_ui/widgets/text.hpp>
+#include <widget/wake_cell.hpp>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,31 @@ TEST(SettingRow, ControlsEndAtTheRowEndAndFixedSlotsLineUp) {
   kavo_ui::Rect free_control = slot_of(page->children()[3]);
   EXPECT_EQ(free_control.x1, 600);
   EXPECT_LT(free_control.width(), settings::control_slot_width);
+}
+
+// A list whose longest option is wider than the slot keeps the slot's width
+// while the value it shows fits, so it lines up with its neighbours; a shown
+// value that does not fit widens the slot instead of being cut.
+TEST(SettingRow, AListWidensItsSlotOnlyForAValueItShows) {
+  const std::vector<std::string> options = {"System default", "Wide-gamut profile for a calibrated external panel"};
+  kavo_ui::WakeCell<std::string> short_value(options[0]);
+  kavo_ui::WakeCell<std::string> long_value(options[1]);
+  std::vector<settings::WidgetBox> rows;
+  rows.push_back(settings::setting_row_fixed(
+      "Colour profile", kavo_ui::boxed(kavo_ui::Dropdown::from_state(options, short_value.state()))));
+  rows.push_back(settings::setting_row_fixed(
+      "Other display", kavo_ui::boxed(kavo_ui::Dropdown::from_state(options, long_value.state()))));
+  auto page = settings::section_box(std::move(rows));
+
+  rows_test::Harness harness;
+  harness.layout(*page, {900, 400});
+
+  const kavo_ui::Rect fits = page->children()[0]->children()[2]->get_rect();
+  EXPECT_EQ(fits.width(), settings::control_slot_width);
+  EXPECT_EQ(fits.x1, 900);
+  const kavo_ui::Rect wide = page->children()[1]->children()[2]->get_rect();
+  EXPECT_GT(wide.width(), settings::control_slot_width);
+  EXPECT_EQ(wide.x1, 900);
 }
 
 void expect_near(const kavo_ui::Rect& actual, const kavo_ui::Rect& expected) {
