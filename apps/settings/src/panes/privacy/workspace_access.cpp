@@ -280,7 +280,7 @@ std::optional<WorkspaceGrants> workspace_of(const Json& workspace) {
 
 } // namespace
 
-WorkspaceAccess workspace_access_of(std::string_view text) {
+WorkspaceAccess read_workspace_access(std::string_view text) {
   if (text_forms::json_nests_too_deep(text)) {
     return std::nullopt;
   }
@@ -314,7 +314,7 @@ WorkspaceAccess load_workspace_access(const std::optional<std::filesystem::path>
   if (!text) {
     return std::nullopt;
   }
-  return workspace_access_of(*text);
+  return read_workspace_access(*text);
 }
 
 std::string grant_summary(const std::vector<WorkspaceGrants>& workspaces) {

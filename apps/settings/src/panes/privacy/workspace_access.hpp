@@ -32,7 +32,7 @@ using WorkspaceAccess = std::optional<std::vector<WorkspaceGrants>>;
 inline constexpr std::string_view workspace_access_file = "state.json";
 
 WorkspaceAccess load_workspace_access(const std::optional<std::filesystem::path>& config_root);
-WorkspaceAccess workspace_access_of(std::string_view text);
+WorkspaceAccess read_workspace_access(std::string_view text);
 
 // "3 grants across 2 workspaces".
 std::string grant_summary(const std::vector<WorkspaceGrants>& workspaces);

@@ -90,7 +90,7 @@ TEST(WorkspaceAccess, GrantsAreSelectedGroupedAndCounted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto access = workspace_access_of(c.text);
+    auto access = read_workspace_access(c.text);
     ASSERT_TRUE(access);
     EXPECT_EQ(shown(access), c.workspaces);
     EXPECT_EQ(grant_summary(*access), c.summary);
@@ -114,16 +114,16 @@ TEST(WorkspaceAccess, AValueThatDoesNotFitMakesTheWholeRecordUnavailable) {
       {"workspaces that are no list", R"({"workspaces": {}})"},
   };
   for (const auto& [name, text] : cases) {
-    EXPECT_FALSE(workspace_access_of(text)) << name;
+    EXPECT_FALSE(read_workspace_access(text)) << name;
   }
-  EXPECT_TRUE(workspace_access_of(record({{"Home",
-                                           {grant("a", "\"Workspace\""),
-                                            grant("a", R"({"Workspace": null})"),
-                                            grant("a", R"({"ResourceType": "Kanban"})"),
-                                            grant("a",
-                                                  R"({"Action": {"app": "a", "action": "b"}})",
-                                                  "\"Read\"",
-                                                  R"(, "id": "g1", "granted_by": {"Person": "ana"})")}}})))
+  EXPECT_TRUE(read_workspace_access(record({{"Home",
+                                             {grant("a", "\"Workspace\""),
+                                              grant("a", R"({"Workspace": null})"),
+                                              grant("a", R"({"ResourceType": "Kanban"})"),
+                                              grant("a",
+                                                    R"({"Action": {"app": "a", "action": "b"}})",
+                                                    "\"Read\"",
+                                                    R"(, "id": "g1", "granted_by": {"Person": "ana"})")}}})))
       << "every scope form reads";
 }
 
