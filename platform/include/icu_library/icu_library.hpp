@@ -1,11 +1,9 @@
 #pragma once
-// ICU, loaded the first time text needs more than ASCII or a date is
-// formatted, rather than when the program starts: its two libraries and
-// their data would otherwise be mapped, relocated and partly paged in
-// before the first frame.
+// ICU, loaded the first time text needs more than ASCII rather than when
+// the program starts: its library and data would otherwise be mapped,
+// relocated and partly paged in before the first frame.
 
 #include <unicode/uchar.h>
-#include <unicode/udat.h>
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
@@ -24,26 +22,17 @@ struct Common {
   decltype(&u_errorName) error_name = nullptr;
 };
 
-struct Dates {
-  decltype(&udat_open) open = nullptr;
-  decltype(&udat_format) format = nullptr;
-  decltype(&udat_close) close = nullptr;
-};
-
-// The names the dynamic loader knows the libraries by: those of the ICU
-// whose headers the program was built with.
+// The name the dynamic loader knows the library by: that of the ICU whose
+// headers the program was built with.
 std::string common_file();
-std::string dates_file();
 
 // Opens `file` (a name the loader searches for, or a path) and finds every
 // entry point in it; the library then stays loaded for the life of the
 // process. An error says which file failed and why.
 std::expected<Common, std::string> load_common(const std::string& file);
-std::expected<Dates, std::string> load_dates(const std::string& file);
 
-// The process's libraries, loaded by the first call from any thread; one
-// that cannot be loaded gives the same error every time.
+// The process's library, loaded by the first call from any thread; if it
+// cannot be loaded, every call gives the same error.
 std::expected<const Common*, std::string> common();
-std::expected<const Dates*, std::string> dates();
 
 } // namespace icu_library

@@ -25,10 +25,6 @@ std::string common_file() {
   return versioned("libicuuc");
 }
 
-std::string dates_file() {
-  return versioned("libicui18n");
-}
-
 std::expected<Common, std::string> load_common(const std::string& file) {
   auto handle = dynamic_library::open(file);
   if (!handle) {
@@ -48,32 +44,8 @@ std::expected<Common, std::string> load_common(const std::string& file) {
   return library;
 }
 
-std::expected<Dates, std::string> load_dates(const std::string& file) {
-  auto handle = dynamic_library::open(file);
-  if (!handle) {
-    return std::unexpected(handle.error());
-  }
-  Dates library;
-  std::string missing;
-  bool complete = find(*handle, KAVO_ICU_NAME(udat_open), library.open, missing) &&
-                  find(*handle, KAVO_ICU_NAME(udat_format), library.format, missing) &&
-                  find(*handle, KAVO_ICU_NAME(udat_close), library.close, missing);
-  if (!complete) {
-    return std::unexpected(dynamic_library::incomplete(*handle, file, missing));
-  }
-  return library;
-}
-
 std::expected<const Common*, std::string> common() {
   static const std::expected<Common, std::string> loaded = load_common(common_file());
-  if (!loaded) {
-    return std::unexpected(loaded.error());
-  }
-  return &*loaded;
-}
-
-std::expected<const Dates*, std::string> dates() {
-  static const std::expected<Dates, std::string> loaded = load_dates(dates_file());
   if (!loaded) {
     return std::unexpected(loaded.error());
   }

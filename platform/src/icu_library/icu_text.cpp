@@ -2,7 +2,6 @@
 #include <icu_library/icu_text.hpp>
 
 #include <algorithm>
-#include <memory>
 
 namespace icu_library {
 
@@ -103,52 +102,6 @@ bool is_white_space(UChar32 c) {
   }
   auto icu = common();
   return icu && (*icu)->is_white_space(c);
-}
-
-std::expected<std::string, std::string>
-format_date(std::string_view pattern, const char* locale, std::string_view zone, UDate when) {
-  auto icu = common();
-  if (!icu) {
-    return std::unexpected(icu.error());
-  }
-  auto dated = dates();
-  if (!dated) {
-    return std::unexpected(dated.error());
-  }
-  const Common& text = **icu;
-  auto pattern16 = utf16(text, pattern);
-  if (!pattern16) {
-    return std::unexpected(text.error_name(pattern16.error()));
-  }
-  auto zone16 = utf16(text, zone);
-  if (!zone16) {
-    return std::unexpected(text.error_name(zone16.error()));
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UDateFormat, decltype((*dated)->close)> format(
-      (*dated)->open(UDAT_PATTERN,
-                     UDAT_PATTERN,
-                     locale,
-                     zone16->data(),
-                     static_cast<std::int32_t>(zone16->size()),
-                     pattern16->data(),
-                     static_cast<std::int32_t>(pattern16->size()),
-                     &status),
-      (*dated)->close);
-  if (U_FAILURE(status) || format == nullptr) {
-    return std::unexpected(text.error_name(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR));
-  }
-  auto formatted = filled<std::u16string>([&](char16_t* out, std::int32_t capacity, UErrorCode& error) {
-    return (*dated)->format(format.get(), when, out, capacity, nullptr, &error);
-  });
-  if (!formatted) {
-    return std::unexpected(text.error_name(formatted.error()));
-  }
-  auto result = utf8(text, *formatted);
-  if (!result) {
-    return std::unexpected(text.error_name(result.error()));
-  }
-  return *result;
 }
 
 } // namespace icu_library

@@ -5,17 +5,16 @@
 //    "now": 1796998500}    (optional: the clock stands at these seconds since the epoch)
 
 #include <os_actions/time.hpp>
+#include <os_actions/tzif.hpp>
 
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
 #include <stored_file/stored_file.hpp>
 
-#include <icu_library/icu_text.hpp>
-
 #include <algorithm>
+#include <array>
 #include <chrono>
-#include <fstream>
-#include <memory>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -24,6 +23,29 @@ namespace {
 
 constexpr std::string_view service = "time";
 constexpr std::string_view default_zoneinfo = "/usr/share/zoneinfo";
+
+constexpr std::array<std::string_view, 7> weekday_names = {
+    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 12> month_names = {"January",
+                                                          "February",
+                                                          "March",
+                                                          "April",
+                                                          "May",
+                                                          "June",
+                                                          "July",
+                                                          "August",
+                                                          "September",
+                                                          "October",
+                                                          "November",
+                                                          "December"};
+
+// The instants the texts are written for: the years 1 to 9999 in UTC.
+constexpr double earliest_now = -62135596800.0;
+constexpr double latest_now = 253402300799.0;
+
+std::filesystem::path zoneinfo_of(const sim::Json& section) {
+  return sim::text_member(section, "zoneinfo").value_or(std::string(default_zoneinfo));
+}
 
 std::expected<std::vector<std::string>, std::string> zones_of(const sim::Json& section) {
   if (auto listed = section.find("timezones"); listed != section.end()) {
@@ -38,42 +60,77 @@ std::expected<std::vector<std::string>, std::string> zones_of(const sim::Json& s
     }
     return std::vector<std::string>(zones.begin(), zones.end());
   }
-  auto folder = sim::text_member(section, "zoneinfo").value_or(std::string(default_zoneinfo));
-  return load_tzdata_zones(std::filesystem::path(folder) / "tzdata.zi");
+  return load_tzdata_zones(zoneinfo_of(section) / "tzdata.zi");
 }
 
-// The instant the device's clock shows, in ICU's milliseconds since the epoch.
-UDate device_now(const sim::Json& section) {
+// The instant the device's clock shows.
+std::expected<std::chrono::sys_seconds, std::string> device_now(const sim::Json& section) {
   if (auto now = sim::number_member(section, "now")) {
-    return *now * 1000.0;
+    if (!(*now >= earliest_now && *now <= latest_now)) {
+      return std::unexpected("the device's clock stands outside the years 1 to 9999");
+    }
+    return std::chrono::sys_seconds(std::chrono::seconds(static_cast<std::int64_t>(std::floor(*now))));
   }
-  auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  return static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+  return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
-// The device's clock formatted by an ICU pattern in its zone, with English names.
-std::expected<std::string, std::string> format_now(std::string_view operation, std::string_view pattern) {
+// The device's clock in its zone; an unknown zone reads as UTC.
+std::expected<std::chrono::local_seconds, std::string> device_local_time(std::string_view operation) {
   auto section = sim::device().read(service, operation);
   if (!section) {
     return std::unexpected(section.error());
   }
-  auto zone = sim::text_member(*section, "timezone").value_or("Etc/UTC");
-  // An unknown zone reads as UTC ("Etc/Unknown" in ICU's terms).
-  auto text = icu_library::format_date(pattern, "en", zone, device_now(*section));
-  if (!text) {
-    return std::unexpected("the clock cannot be formatted: " + text.error());
+  auto now = device_now(*section);
+  if (!now) {
+    return std::unexpected("the clock cannot be formatted: " + now.error());
   }
-  return *text;
+  auto zone = sim::text_member(*section, "timezone").value_or("Etc/UTC");
+  auto offset = tzif::utc_offset(zoneinfo_of(*section), zone, *now);
+  return std::chrono::local_seconds(now->time_since_epoch() + offset);
+}
+
+std::string two_digits(long value) {
+  return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+// "Saturday 12 December 2026".
+std::string date_text(std::chrono::local_seconds local) {
+  auto day = std::chrono::floor<std::chrono::days>(local);
+  std::chrono::year_month_day date(day);
+  std::string text(weekday_names[std::chrono::weekday(day).c_encoding()]);
+  text += " " + std::to_string(static_cast<unsigned>(date.day())) + " ";
+  text += month_names[static_cast<unsigned>(date.month()) - 1];
+  text += " " + std::to_string(static_cast<int>(date.year()));
+  return text;
+}
+
+// "14:05", or "2:05 PM" on a 12-hour clock.
+std::string clock_text(std::chrono::local_seconds local, bool h24) {
+  std::chrono::hh_mm_ss time(local - std::chrono::floor<std::chrono::days>(local));
+  auto minutes = ":" + two_digits(time.minutes().count());
+  if (h24) {
+    return two_digits(time.hours().count()) + minutes;
+  }
+  auto half = std::chrono::is_am(time.hours()) ? " AM" : " PM";
+  return std::to_string(std::chrono::make12(time.hours()).count()) + minutes + half;
 }
 
 } // namespace
 
 std::expected<std::string, std::string> now_date() {
-  return format_now("now_date", "EEEE d MMMM y");
+  auto local = device_local_time("now_date");
+  if (!local) {
+    return std::unexpected(local.error());
+  }
+  return date_text(*local);
 }
 
 std::expected<std::string, std::string> now_clock(bool h24) {
-  return format_now("now_clock", h24 ? "HH:mm" : "h:mm a");
+  auto local = device_local_time("now_clock");
+  if (!local) {
+    return std::unexpected(local.error());
+  }
+  return clock_text(*local, h24);
 }
 
 TimeSyncStatus get_time_sync_status() {

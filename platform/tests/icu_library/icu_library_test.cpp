@@ -32,20 +32,14 @@ TEST(IcuLibrary, AFileThatIsNotIcuGivesAnErrorNamingItAndWhy) {
     EXPECT_GT(loaded.error().size(), named.size()) << "no reason given";
     EXPECT_NE(loaded.error().find(c.why), std::string::npos) << loaded.error();
   }
-  auto dates = icu_library::load_dates("libc.so.6");
-  ASSERT_FALSE(dates.has_value());
-  EXPECT_NE(dates.error().find("it has no udat_open_"), std::string::npos) << dates.error();
 }
 
-TEST(IcuLibrary, TheProcessLibrariesLoadOnce) {
+TEST(IcuLibrary, TheProcessLibraryLoadsOnce) {
   auto first = icu_library::common();
   ASSERT_TRUE(first.has_value()) << first.error();
   auto again = icu_library::common();
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(*first, *again);
-  auto dates = icu_library::dates();
-  ASSERT_TRUE(dates.has_value()) << dates.error();
-  EXPECT_EQ(*dates, *icu_library::dates());
 }
 
 TEST(IcuText, CaseMapsByTheRootLocaleInAsciiAndBeyond) {
@@ -86,29 +80,6 @@ TEST(IcuText, WhiteSpaceIsUnicodesInAsciiAndBeyond) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(icu_library::is_white_space(c.c), c.white) << std::hex << c.c;
-  }
-}
-
-TEST(IcuText, DatesAreFormattedInTheirZoneWithTheLocalesNames) {
-  // 2026-12-14 05:00:00 UTC.
-  const UDate when = 1797224400000.0;
-  struct Case {
-    std::string pattern;
-    std::string zone;
-    std::string text;
-  };
-  const std::vector<Case> cases = {
-      {"EEEE d MMMM y", "Europe/Amsterdam", "Monday 14 December 2026"},
-      {"HH:mm", "Europe/Amsterdam", "06:00"},
-      {"h:mm a", "America/New_York", "12:00 AM"},
-      {"EEEE d MMMM y HH:mm", "Pacific/Kiritimati", "Monday 14 December 2026 19:00"},
-      {"HH:mm", "Nowhere/Atlantis", "05:00"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.pattern + " in " + c.zone);
-    auto text = icu_library::format_date(c.pattern, "en", c.zone, when);
-    ASSERT_TRUE(text.has_value()) << text.error();
-    EXPECT_EQ(*text, c.text);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <kavo_test/temp_dir.hpp>
 
+#include "tzif_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 using sim::Json;
@@ -138,4 +140,59 @@ TEST_F(TimeService, TheClockFailsWithTheService) {
   load({{"timezone", "UTC"}, {"available", false}});
   EXPECT_EQ(os_actions::time::now_date().error(), "the time service is not available");
   EXPECT_EQ(os_actions::time::now_clock(true).error(), "the time service is not available");
+}
+
+TEST_F(TimeService, TheClockReadsTheZoneFileOfTheDevicesFolder) {
+  // 2026-12-12 13:05:00 UTC.
+  const double instant = 1797080700;
+  struct Case {
+    std::string name;
+    std::string rule;
+    std::string date;
+    std::string h24;
+    std::string h12;
+  };
+  const std::vector<Case> cases = {
+      {"the day before", "<-14>14", "Friday 11 December 2026", "23:05", "11:05 PM"},
+      {"minutes of the offset", "<+1045>-10:45", "Saturday 12 December 2026", "23:50", "11:50 PM"},
+      {"midnight", "<+1055>-10:55", "Sunday 13 December 2026", "00:00", "12:00 AM"},
+      {"noon", "<-0105>1:05", "Saturday 12 December 2026", "12:00", "12:00 PM"},
+  };
+  const auto zoneinfo = sandbox.dir / "zoneinfo";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::write_file(zoneinfo / "Test" / "Zone", kavo_test::bytes_of({'2', {{0, 0}}, {}, c.rule}));
+    load({{"timezone", "Test/Zone"}, {"zoneinfo", zoneinfo.string()}, {"now", instant}});
+    EXPECT_EQ(os_actions::time::now_date().value(), c.date);
+    EXPECT_EQ(os_actions::time::now_clock(true).value(), c.h24);
+    EXPECT_EQ(os_actions::time::now_clock(false).value(), c.h12);
+  }
+  load({{"timezone", "Nowhere/Zone"}, {"zoneinfo", zoneinfo.string()}, {"now", instant}});
+  EXPECT_EQ(os_actions::time::now_clock(false).value(), "1:05 PM") << "an unknown zone reads as UTC";
+}
+
+TEST_F(TimeService, TheClockStandsWhereTheDeviceSaysWithinTheYearsItCanShow) {
+  struct Case {
+    std::string name;
+    double now;
+    std::string date;
+    std::string h24;
+  };
+  const std::vector<Case> cases = {
+      {"a fraction of a second before the epoch", -0.5, "Wednesday 31 December 1969", "23:59"},
+      {"the first instant of year 1", -62135596800.0, "Monday 1 January 1", "00:00"},
+      {"the last instant of year 9999", 253402300799.0, "Friday 31 December 9999", "23:59"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    load({{"timezone", "UTC"}, {"now", c.now}});
+    EXPECT_EQ(os_actions::time::now_date().value(), c.date);
+    EXPECT_EQ(os_actions::time::now_clock(true).value(), c.h24);
+  }
+  const std::string outside = "the clock cannot be formatted: the device's clock stands outside the years 1 to 9999";
+  for (double now : {-62135596801.0, 253402300800.0, 1e300}) {
+    load({{"timezone", "UTC"}, {"now", now}});
+    EXPECT_EQ(os_actions::time::now_date().error(), outside) << now;
+    EXPECT_EQ(os_actions::time::now_clock(false).error(), outside) << now;
+  }
 }
