@@ -19,6 +19,7 @@ namespace openssl_library {
 
 // Every entry point the program calls, as (OpenSSL's name, member name).
 #define KAVO_OPENSSL_CRYPTO_ENTRY_POINTS(X)                                                                            \
+  X(OPENSSL_init_crypto, init)                                                                                         \
   X(ERR_clear_error, clear_error)                                                                                      \
   X(ERR_peek_last_error, peek_last_error)                                                                              \
   X(RAND_bytes, random_bytes)                                                                                          \

@@ -59,7 +59,13 @@ std::string tls_file() {
 }
 
 std::expected<Crypto, std::string> load_crypto(const std::string& file) {
-  return load<Crypto>(file, find_crypto);
+  auto library = load<Crypto>(file, find_crypto);
+  // Nothing shows OpenSSL's error texts, and loading them costs a third of a
+  // MiB of memory.
+  if (library && library->init(OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr) != 1) {
+    return std::unexpected(file + " could not be initialised");
+  }
+  return library;
 }
 
 std::expected<Tls, std::string> load_tls(const std::string& file) {

@@ -4,6 +4,8 @@
 
 #include <openssl_library/openssl_library.hpp>
 
+#include <mutex>
+
 namespace settings {
 
 namespace {
@@ -37,6 +39,20 @@ private:
   const ProbeSettings settings;
 };
 
+// Decodes the compiled-in anchors on its first probe: decoding opens
+// OpenSSL, which a start that probes nothing should not map.
+class ProductionProber final : public AccountProber {
+public:
+  ProbeResult probe(const accounts::Account& account, std::string_view secret) const override {
+    std::call_once(decoded, [this] { settings = production_probe_settings(); });
+    return probe_account(account, secret, settings);
+  }
+
+private:
+  mutable std::once_flag decoded;
+  mutable ProbeSettings settings;
+};
+
 } // namespace
 
 ProbeSettings production_probe_settings() {
@@ -63,7 +79,7 @@ ProbeResult probe_account(const accounts::Account& account, std::string_view sec
 }
 
 SharedAccountProber production_account_prober() {
-  return std::make_shared<SettingsProber>(production_probe_settings());
+  return std::make_shared<ProductionProber>();
 }
 
 SharedAccountProber make_account_prober(ProbeSettings settings) {
