@@ -81,23 +81,31 @@ endfunction()
 # Suites whose every case starts programs of its own (an X server, the
 # program itself) gain nothing from sharing a process and run one case per
 # test instead, named Suite.Case: list them in the executable's property
-# KAVO_TEST_CASE_SUITES. The tests are listed once the executable is linked.
+# KAVO_TEST_CASE_SUITES. A suite whose cases share a process well but take
+# long together runs as N tests of every Nth case each: list it as
+# "Suite=N" in KAVO_TEST_SHARDED_SUITES. The tests are listed once the
+# executable is linked.
 function(kavo_test_suites target)
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_list.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> -D TESTS_FILE=${tests_file}
             -D TEST_ENV_FILE=${KAVO_TEST_ENV_FILE}
             "-D CASE_SUITES=$<JOIN:$<TARGET_PROPERTY:${target},KAVO_TEST_CASE_SUITES>,$<COMMA>>"
+            "-D SHARDED_SUITES=$<JOIN:$<TARGET_PROPERTY:${target},KAVO_TEST_SHARDED_SUITES>,$<COMMA>>"
             -P ${KAVO_TEST_SUITES_SCRIPT}
     VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT "include([==[${KAVO_TEST_ENV_FILE}]==])
 if(EXISTS [==[${tests_file}]==])
   include([==[${tests_file}]==])
-  foreach(name filter IN ZIP_LISTS TEST_NAMES TEST_FILTERS)
+  foreach(name filter shard IN ZIP_LISTS TEST_NAMES TEST_FILTERS TEST_SHARDS)
     add_test(\"\${name}\" [==[$<TARGET_FILE:${target}>]==] \"--gtest_filter=\${filter}\")
+    set(environment \"\${KAVO_TEST_ENV}\")
+    if(shard MATCHES \"^([0-9]+)/([0-9]+)$\")
+      list(APPEND environment \"GTEST_SHARD_INDEX=\${CMAKE_MATCH_1}\" \"GTEST_TOTAL_SHARDS=\${CMAKE_MATCH_2}\")
+    endif()
     set_tests_properties(\"\${name}\" PROPERTIES
-      ENVIRONMENT \"\${KAVO_TEST_ENV}\" TIMEOUT 300 LABELS ${target} WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+      ENVIRONMENT \"\${environment}\" TIMEOUT 300 LABELS ${target} WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
   endforeach()
 else()
   add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)

@@ -1,11 +1,14 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Run after a test executable is linked (cmake -P): lists its GoogleTest
-# suites and writes to TESTS_FILE the CMake lists TEST_NAMES and
-# TEST_FILTERS, one entry per CTest test: a suite, or for the suites named in
-# CASE_SUITES (separated by commas) each of their cases.
+# suites and writes to TESTS_FILE the CMake lists TEST_NAMES, TEST_FILTERS
+# and TEST_SHARDS, one entry per CTest test: a suite, or for the suites named
+# in CASE_SUITES (separated by commas) each of their cases, or for a suite
+# named in SHARDED_SUITES as "Suite=N" N tests that each run every Nth of its
+# cases (GoogleTest's sharding), named Suite.shard1ofN and on. A shard is
+# "index/total" in TEST_SHARDS, "-" for a test that is not one.
 #   -D TEST_EXECUTABLE=<path> -D TESTS_FILE=<path> -D TEST_ENV_FILE=<path>
-#   -D CASE_SUITES=<suite,suite…>
+#   -D CASE_SUITES=<suite,suite…> -D SHARDED_SUITES=<suite=N,suite=N…>
 
 # The listing runs the executable's static initialisers: give them the
 # tests' own environment, never the host's folders.
@@ -32,10 +35,12 @@ endif()
 # "Prefix/Suite.  # TypeParam = …"; its cases follow, indented:
 # "  Case" or "  Case/0  # GetParam() = …".
 string(REPLACE "," ";" case_suites "${CASE_SUITES}")
+string(REPLACE "," ";" sharded_suites "${SHARDED_SUITES}")
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(names "")
 set(filters "")
+set(shards "")
 set(suite "")
 set(per_case FALSE)
 foreach(line IN LISTS lines)
@@ -51,14 +56,35 @@ foreach(line IN LISTS lines)
     if(suite MATCHES "(^|/)DISABLED_")
       set(suite "")
     elseif(NOT per_case)
-      list(APPEND names "${suite}")
-      list(APPEND filters "${suite}.*")
+      set(total 0)
+      foreach(entry IN LISTS sharded_suites)
+        # if() evaluates parentheses first: the match is tested on its own.
+        if(entry MATCHES "^(.+)=([0-9]+)$")
+          if(CMAKE_MATCH_1 STREQUAL suite OR CMAKE_MATCH_1 STREQUAL bare)
+            set(total ${CMAKE_MATCH_2})
+          endif()
+        endif()
+      endforeach()
+      if(total GREATER 1)
+        math(EXPR last "${total} - 1")
+        foreach(index RANGE ${last})
+          math(EXPR number "${index} + 1")
+          list(APPEND names "${suite}.shard${number}of${total}")
+          list(APPEND filters "${suite}.*")
+          list(APPEND shards "${index}/${total}")
+        endforeach()
+      else()
+        list(APPEND names "${suite}")
+        list(APPEND filters "${suite}.*")
+        list(APPEND shards "-")
+      endif()
     endif()
   elseif(per_case AND NOT suite STREQUAL "" AND line MATCHES "^  ([A-Za-z0-9_/]+)")
     set(case "${CMAKE_MATCH_1}")
     if(NOT case MATCHES "^DISABLED_")
       list(APPEND names "${suite}.${case}")
       list(APPEND filters "${suite}.${case}")
+      list(APPEND shards "-")
     endif()
   endif()
 endforeach()
@@ -66,5 +92,6 @@ if(NOT names)
   message(FATAL_ERROR "${TEST_EXECUTABLE} lists no test:\n${listing}")
 endif()
 
-file(WRITE "${TESTS_FILE}.new" "set(TEST_NAMES \"${names}\")\nset(TEST_FILTERS \"${filters}\")\n")
+file(WRITE "${TESTS_FILE}.new"
+     "set(TEST_NAMES \"${names}\")\nset(TEST_FILTERS \"${filters}\")\nset(TEST_SHARDS \"${shards}\")\n")
 file(RENAME "${TESTS_FILE}.new" "${TESTS_FILE}")

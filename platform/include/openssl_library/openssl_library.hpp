@@ -19,7 +19,6 @@ namespace openssl_library {
 
 // Every entry point the program calls, as (OpenSSL's name, member name).
 #define KAVO_OPENSSL_CRYPTO_ENTRY_POINTS(X)                                                                            \
-  X(OPENSSL_init_crypto, init)                                                                                         \
   X(ERR_clear_error, clear_error)                                                                                      \
   X(ERR_peek_last_error, peek_last_error)                                                                              \
   X(RAND_bytes, random_bytes)                                                                                          \
@@ -68,7 +67,8 @@ namespace openssl_library {
   X(BIO_meth_set_write, bio_method_set_write)                                                                          \
   X(BIO_meth_set_read, bio_method_set_read)                                                                            \
   X(BIO_meth_set_ctrl, bio_method_set_ctrl)                                                                            \
-  X(BIO_meth_set_create, bio_method_set_create)
+  X(BIO_meth_set_create, bio_method_set_create)                                                                        \
+  X(OPENSSL_init_crypto, init)
 
 #define KAVO_OPENSSL_TLS_ENTRY_POINTS(X)                                                                               \
   X(TLS_client_method, client_method)                                                                                  \

@@ -104,6 +104,27 @@ public:
     return kavo_test::agent_exchange(socket, bytes, answers);
   }
 
+  // One request over the socket from the test process, for a test that asks
+  // so often that a client program per question would be most of its time;
+  // null when nothing came back.
+  Json ask(const Json& request) const {
+    auto lines = raw(request.dump() + "\n", 1);
+    return lines.empty() ? Json() : Json::parse(lines.front(), nullptr, false);
+  }
+
+  // An invocation polled until it ends, as the client program does: the
+  // last answer (its "outcome" once done), or the refusal.
+  Json invoke(const std::string& resource, const std::string& action, const Json& args = Json::object()) const {
+    Json answer = ask({{"op", "invoke"}, {"resource", resource}, {"action", action}, {"args", args}});
+    for (auto until = std::chrono::steady_clock::now() + start_limit; answer.is_object() && !answer.contains("error") &&
+                                                                      answer["done"] != true &&
+                                                                      std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(20ms);
+      answer = ask({{"op", "poll"}, {"ticket", answer["ticket"]}, {"cancel", false}});
+    }
+    return answer;
+  }
+
   // A file beside the device document.
   std::filesystem::path state_file(const std::string& name) const {
     return kavo_test::device_file(sandbox).parent_path() / name;

@@ -58,10 +58,10 @@ TEST(UnusableFilesEndToEnd, TheProgramStartsServesEveryPageAndNamesWhatItCouldNo
   ASSERT_EQ(sections.size(), 22U) << tree.out;
   for (const auto& section : sections) {
     const std::string id = section["id"].get<std::string>();
-    auto open = settings.ctl({"invoke", id, "open"});
-    EXPECT_EQ(open.json()["outcome"], "completed") << id << ": " << open.out;
-    auto built = settings.ctl({"tree", id});
-    EXPECT_EQ(built.status, 0) << id << ": " << built.out;
+    auto open = settings.invoke(id, "open");
+    EXPECT_EQ(open["outcome"], "completed") << id << ": " << open.dump();
+    auto built = settings.ask({{"op", "resolve"}, {"id", id}});
+    EXPECT_TRUE(built.contains("node")) << id << ": " << built.dump();
   }
   EXPECT_EQ(settings.ctl({"state"}).status, 0) << settings.log();
 

@@ -11,8 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 
 namespace settings {
+namespace testing {
+// A failing row is named, not dumped byte by byte.
+void PrintTo(const HandOffCase& c, std::ostream* out) {
+  *out << c.name;
+}
+} // namespace testing
+
 namespace {
 
 using kavo_ui::OperationClass;
@@ -37,30 +45,34 @@ constexpr std::array<Receiver, 10> receivers = {{
     {agent_model_operation::kind, SettingsSection::agent_models},
 }};
 
-TEST(HandOffChecksAtTheRoot, TheStartEntryPointRunsEveryCheckAgainstTheDevice) {
-  for (const auto& c : testing::hand_off_cases()) {
-    const Receiver& receiver = receivers.at(c.operation.index());
-    // A stand-in in the receiving section: the checks are the runner's, and
-    // building the real pane for each of the many cases only costs time.
-    test::StandInWindow w(receiver.section);
-    kavo_test::write_device(w.sandbox, c.device().dump());
-    const std::string document = std::visit([](const auto& op) { return operation_json(op); }, c.operation);
+// A case per row, so that the long table can run in parts.
+class HandOffChecksAtTheRoot : public ::testing::TestWithParam<testing::HandOffCase> {};
 
-    auto started = w.driver->start(Driver::ticket(1), OperationClass::Effect, receiver.kind, document);
+TEST_P(HandOffChecksAtTheRoot, TheStartEntryPointRunsTheCheckAgainstTheDevice) {
+  const testing::HandOffCase& c = GetParam();
+  const Receiver& receiver = receivers.at(c.operation.index());
+  // A stand-in in the receiving section: the checks are the runner's, and
+  // building the real pane for each of the many cases only costs time.
+  test::StandInWindow w(receiver.section);
+  kavo_test::write_device(w.sandbox, c.device().dump());
+  const std::string document = std::visit([](const auto& op) { return operation_json(op); }, c.operation);
 
-    EXPECT_EQ(w.app().current_section(), receiver.section) << c.name;
-    if (c.rejection) {
-      EXPECT_EQ(started, StartOutcome::rejected(*c.rejection)) << c.name;
-      EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle()) << c.name;
-      EXPECT_FALSE(w.app().is_busy()) << c.name;
-      EXPECT_EQ(w.app().device_local_request_cell().snapshot(), DeviceLocalRequest::none()) << c.name;
-    } else {
-      EXPECT_EQ(started, StartOutcome::accepted()) << c.name;
-      EXPECT_EQ(w.app().device_local_request_cell().snapshot(), DeviceLocalRequest{c.operation}) << c.name;
-      EXPECT_TRUE(w.app().is_busy()) << c.name;
-    }
+  auto started = w.driver->start(Driver::ticket(1), OperationClass::Effect, receiver.kind, document);
+
+  EXPECT_EQ(w.app().current_section(), receiver.section) << c.name;
+  if (c.rejection) {
+    EXPECT_EQ(started, StartOutcome::rejected(*c.rejection)) << c.name;
+    EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle()) << c.name;
+    EXPECT_FALSE(w.app().is_busy()) << c.name;
+    EXPECT_EQ(w.app().device_local_request_cell().snapshot(), DeviceLocalRequest::none()) << c.name;
+  } else {
+    EXPECT_EQ(started, StartOutcome::accepted()) << c.name;
+    EXPECT_EQ(w.app().device_local_request_cell().snapshot(), DeviceLocalRequest{c.operation}) << c.name;
+    EXPECT_TRUE(w.app().is_busy()) << c.name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, HandOffChecksAtTheRoot, ::testing::ValuesIn(testing::hand_off_cases()));
 
 } // namespace
 } // namespace settings
