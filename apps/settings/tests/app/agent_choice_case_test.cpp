@@ -74,19 +74,46 @@ std::optional<std::string> setting_key(std::string_view operation) {
   return json["SetSetting"].value("key", std::string());
 }
 
-TEST(AgentChoiceCase, EveryPublishedChoiceInAnotherCaseIsCarriedInTheOptionsSpellingOrRefused) {
-  kavo_test::XdgSandbox sandbox;
-  auto driver = std::move(Driver::open(settings_launch_description()).value());
-  auto& road = kavo_test::install_action_road(*driver);
-  driver->pump();
-  auto& app = dynamic_cast<SettingsApp&>(driver->root());
-
+std::vector<ChoiceCase> published_choices(SettingsApp& app, kavo_ui::StateDocument& document) {
   std::vector<ChoiceCase> cases;
-  for (const auto& tree : app.resources(driver->document())) {
+  for (const auto& tree : app.resources(document)) {
     collect(tree, cases);
   }
-  ASSERT_GE(cases.size(), 25U) << "the tree publishes the choices of many sections";
-  std::map<RoadOutcome::Kind, int> ended;
+  return cases;
+}
+
+struct Window {
+  kavo_test::XdgSandbox sandbox;
+  std::unique_ptr<Driver> driver = std::move(Driver::open(settings_launch_description()).value());
+  kavo_ui::ActionRoad& road = kavo_test::install_action_road(*driver);
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+};
+
+TEST(AgentChoiceCase, TheTreePublishesChoicesInManySections) {
+  Window w;
+  w.driver->pump();
+  EXPECT_GE(published_choices(w.app(), w.driver->document()).size(), 25U);
+}
+
+// A section's choices at a time, so that the long walk can run in parts.
+class AgentChoiceCaseOf : public ::testing::TestWithParam<SettingsSection> {};
+
+TEST_P(AgentChoiceCaseOf, EveryPublishedChoiceInAnotherCaseIsCarriedInTheOptionsSpellingOrRefused) {
+  Window w;
+  auto& driver = w.driver;
+  auto& road = w.road;
+  driver->pump();
+  const std::string section = "settings.section:" + std::string(GetParam().id());
+  std::vector<ChoiceCase> cases;
+  for (const auto& tree : w.app().resources(driver->document())) {
+    for (const auto& node : tree.children) {
+      if (node.id == section) {
+        collect(node, cases);
+      }
+    }
+  }
+  int settings_asked = 0;
+  int settings_completed = 0;
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.resource + " " + c.action + " " + c.param + "=" + c.option);
@@ -96,6 +123,8 @@ TEST(AgentChoiceCase, EveryPublishedChoiceInAnotherCaseIsCarriedInTheOptionsSpel
       continue; // gone after an earlier case changed the device
     }
     auto exact = spec->encode(ActionArgs().set(c.param, c.option));
+    const bool is_setting = setting_key(exact.operation_type + ":" + exact.payload).has_value();
+    settings_asked += is_setting ? 1 : 0;
     auto ticket = road.invoke(driver->loop(), c.resource, c.action, ActionArgs().set(c.param, *other_case(c.option)));
     if (!ticket) {
       EXPECT_EQ(ticket.error().display().find("must be one of the offered options"), std::string::npos)
@@ -112,10 +141,10 @@ TEST(AgentChoiceCase, EveryPublishedChoiceInAnotherCaseIsCarriedInTheOptionsSpel
       ASSERT_TRUE(outcome) << "still running";
     }
     driver->pump();
-    ++ended[outcome->kind];
     if (outcome->kind != RoadOutcome::Kind::completed && outcome->kind != RoadOutcome::Kind::succeeded) {
       continue;
     }
+    settings_completed += is_setting && outcome->kind == RoadOutcome::Kind::completed ? 1 : 0;
     EXPECT_EQ(outcome->operation, exact.operation_type + ":" + exact.payload);
     if (auto key = setting_key(outcome->operation.value_or(""))) {
       driver->loop().request_frame();
@@ -123,8 +152,14 @@ TEST(AgentChoiceCase, EveryPublishedChoiceInAnotherCaseIsCarriedInTheOptionsSpel
       EXPECT_EQ(state_text_at(driver->document(), *key), c.option) << "the pane took the value";
     }
   }
-  EXPECT_GE(ended[RoadOutcome::Kind::completed], 25) << "the set-setting choices are carried out";
+  EXPECT_EQ(settings_completed, settings_asked) << "the set-setting choices are carried out";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sections, AgentChoiceCaseOf, ::testing::ValuesIn(SIDEBAR_ORDER), [](const auto& info) {
+  std::string name(info.param.id());
+  std::ranges::replace(name, '-', '_');
+  return name;
+});
 
 } // namespace
 } // namespace settings
