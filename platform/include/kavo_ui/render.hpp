@@ -40,6 +40,14 @@ struct Image {
 // fields.
 bool same_command(const SceneCommand& a, const SceneCommand& b);
 
+// Where a render drew, in device pixels: the whole frame, or only these
+// rectangles (none when nothing changed), so that a window puts on screen
+// only what changed.
+struct DrawnArea {
+  bool whole = true;
+  std::vector<Rect> rects;
+};
+
 class CairoRenderer {
 public:
   CairoRenderer();
@@ -64,7 +72,7 @@ public:
   // this renderer last drew it there (the same pixels, size, scale and
   // background): only where the two scenes differ. Anything else draws the
   // whole scene.
-  std::expected<void, std::string> render_changes_into(
+  std::expected<DrawnArea, std::string> render_changes_into(
       const Scene& shown, const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride);
 
   // The last frame (in the caller's pixels after render_into): empty before

@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace kavo_ui {
 
@@ -148,9 +149,9 @@ private:
   bool take(const SDL_Event& event, SurfaceInput& input);
   bool unchanged(const Scene& scene, const FrameInfo& frame, const SDL_Surface& target) const;
   bool drawable_in_place(const SDL_Surface& target) const;
-  bool render_in_place(const Scene& scene, const RenderOptions& options, SDL_Surface& target);
-  bool render_and_copy(const Scene& scene, const RenderOptions& options, SDL_Surface& target);
-  bool show();
+  std::optional<DrawnArea> render_in_place(const Scene& scene, const RenderOptions& options, SDL_Surface& target);
+  std::optional<DrawnArea> render_and_copy(const Scene& scene, const RenderOptions& options, SDL_Surface& target);
+  bool show(const DrawnArea& drawn, const SDL_Surface& target);
   void warn_once(std::string_view message, std::string error);
   void start_touching_pixels();
   void finish_touching_pixels();
@@ -499,9 +500,9 @@ void SdlWindow::present(const Scene& scene, const FrameInfo& frame) {
   options.height = target->h;
   options.scale = usable_window_scale(frame.size.scale_factor);
   options.background = frame.background;
-  bool drawn =
+  auto drawn =
       drawable_in_place(*target) ? render_in_place(scene, options, *target) : render_and_copy(scene, options, *target);
-  if (!drawn || !show()) {
+  if (!drawn || !show(*drawn, *target)) {
     return;
   }
   shown_scene = scene;
@@ -522,33 +523,39 @@ bool SdlWindow::drawable_in_place(const SDL_Surface& target) const {
 
 // The pixels still hold the frame shown, unless the surface was made anew:
 // only what changed is drawn again.
-bool SdlWindow::render_in_place(const Scene& scene, const RenderOptions& options, SDL_Surface& target) {
+std::optional<DrawnArea>
+SdlWindow::render_in_place(const Scene& scene, const RenderOptions& options, SDL_Surface& target) {
   auto* pixels = static_cast<std::uint8_t*>(target.pixels);
-  auto rendered = shown_valid ? renderer.render_changes_into(shown_scene, scene, options, pixels, target.pitch)
-                              : renderer.render_into(scene, options, pixels, target.pitch);
+  std::expected<DrawnArea, std::string> rendered = DrawnArea{};
+  if (shown_valid) {
+    rendered = renderer.render_changes_into(shown_scene, scene, options, pixels, target.pitch);
+  } else if (auto whole = renderer.render_into(scene, options, pixels, target.pitch); !whole) {
+    rendered = std::unexpected(whole.error());
+  }
   if (!rendered) {
     // What the surface holds now may be half a frame.
     shown_valid = false;
     warn_once("could not render the frame", rendered.error());
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return *rendered;
 }
 
 // Renders the frame apart and copies it into the window's surface.
-bool SdlWindow::render_and_copy(const Scene& scene, const RenderOptions& options, SDL_Surface& target) {
+std::optional<DrawnArea>
+SdlWindow::render_and_copy(const Scene& scene, const RenderOptions& options, SDL_Surface& target) {
   auto rendered = renderer.render(scene, options);
   if (!rendered) {
     warn_once("could not render the frame", rendered.error());
-    return false;
+    return std::nullopt;
   }
   if (renderer.width() != target.w || renderer.height() != target.h) {
-    return false;
+    return std::nullopt;
   }
   SDL_Surface* surface = &target;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
     warn_once("could not lock the window surface", SDL_GetError());
-    return false;
+    return std::nullopt;
   }
   int converted = SDL_ConvertPixels(target.w,
                                     target.h,
@@ -563,18 +570,40 @@ bool SdlWindow::render_and_copy(const Scene& scene, const RenderOptions& options
   }
   if (converted != 0) {
     warn_once("could not copy the frame into the window", SDL_GetError());
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return DrawnArea{};
 }
 
-// Puts the window's surface on screen, mapping the window with its first frame.
-bool SdlWindow::show() {
+// Puts what was drawn on screen, mapping the window with its first frame:
+// only the rectangles that changed, so that a click's frame does not send
+// the X server the whole window.
+bool SdlWindow::show(const DrawnArea& drawn, const SDL_Surface& target) {
   if (!mapped) {
     SDL_ShowWindow(window);
     mapped = true;
   }
-  if (SDL_UpdateWindowSurface(window) != 0) {
+  if (!drawn.whole && drawn.rects.empty()) {
+    return true;
+  }
+  std::vector<SDL_Rect> rects;
+  if (!drawn.whole) {
+    for (const auto& r : drawn.rects) {
+      int x0 = std::clamp(static_cast<int>(std::floor(r.x0)), 0, target.w);
+      int y0 = std::clamp(static_cast<int>(std::floor(r.y0)), 0, target.h);
+      int x1 = std::clamp(static_cast<int>(std::ceil(r.x1)), 0, target.w);
+      int y1 = std::clamp(static_cast<int>(std::ceil(r.y1)), 0, target.h);
+      if (x1 > x0 && y1 > y0) {
+        rects.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+      }
+    }
+    if (rects.empty()) {
+      return true;
+    }
+  }
+  int updated = drawn.whole ? SDL_UpdateWindowSurface(window)
+                            : SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+  if (updated != 0) {
     warn_once("could not show the frame", SDL_GetError());
     return false;
   }

@@ -488,24 +488,33 @@ CairoRenderer::render_into(const Scene& scene, const RenderOptions& options, std
   return draw(scene, options, pixels, stride, nullptr);
 }
 
-std::expected<void, std::string> CairoRenderer::render_changes_into(
+std::expected<DrawnArea, std::string> CairoRenderer::render_changes_into(
     const Scene& shown, const Scene& scene, const RenderOptions& options, std::uint8_t* pixels, int stride) {
+  auto whole = [&]() -> std::expected<DrawnArea, std::string> {
+    if (auto drawn = render_into(scene, options, pixels, stride); !drawn) {
+      return std::unexpected(drawn.error());
+    }
+    return DrawnArea{};
+  };
   bool same_target =
       state->drawn && pixels != nullptr && state->reusable(options.width, options.height, pixels, stride) &&
       options.scale == state->drawn_options.scale && options.background == state->drawn_options.background;
   if (!same_target) {
-    return render_into(scene, options, pixels, stride);
+    return whole();
   }
   auto area = render_detail::changed_area(
       shown, scene, [this](const SceneCommand& command) { return state->paint_bounds(command); });
   if (!area) {
-    return render_into(scene, options, pixels, stride);
+    return whole();
   }
   if (area->empty()) {
-    return {};
+    return DrawnArea{false, {}};
   }
   std::vector<Rect> device = device_area(*area, options);
-  return draw(scene, options, pixels, stride, &device);
+  if (auto drawn = draw(scene, options, pixels, stride, &device); !drawn) {
+    return std::unexpected(drawn.error());
+  }
+  return DrawnArea{false, std::move(device)};
 }
 
 std::expected<void, std::string> CairoRenderer::draw(

@@ -319,6 +319,8 @@ TEST(CairoRenderer, DrawsOnlyWhatChangedAndTheSamePixelsAsAWholeFrame) {
   const RenderOptions options{240, 150, 1.5, Color::hex(0x18191D)};
   const int stride = options.width * 4;
   const std::size_t corner = static_cast<std::size_t>(stride) * (options.height - 1) + (options.width - 1) * 4;
+  auto before = render_scene(shown, options);
+  ASSERT_TRUE(before.has_value());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto expected = render_scene(c.next, options);
@@ -327,12 +329,26 @@ TEST(CairoRenderer, DrawsOnlyWhatChangedAndTheSamePixelsAsAWholeFrame) {
     CairoRenderer renderer;
     ASSERT_TRUE(renderer.render_into(shown, options, window.data(), stride).has_value());
     std::fill_n(window.begin() + static_cast<std::ptrdiff_t>(corner), 4, std::uint8_t{0x5A});
-    ASSERT_TRUE(renderer.render_changes_into(shown, c.next, options, window.data(), stride).has_value());
+    auto drawn = renderer.render_changes_into(shown, c.next, options, window.data(), stride);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_EQ(drawn->whole, c.whole);
     for (std::size_t at = 0; at < window.size(); ++at) {
       if (at >= corner && at < corner + 4) {
         EXPECT_EQ(window[at], c.whole ? expected->pixels[at] : std::uint8_t{0x5A});
       } else if (window[at] != expected->pixels[at]) {
         FAIL() << "pixel " << (at % stride) / 4 << "," << at / stride << " differs from a whole frame";
+      }
+    }
+    // What the window is told to show again holds every pixel that changed.
+    for (std::size_t at = 0; !drawn->whole && at < window.size(); at += 4) {
+      const double x = static_cast<double>((at % stride) / 4) + 0.5;
+      const double y = static_cast<double>(at / stride) + 0.5;
+      bool inside = std::ranges::any_of(drawn->rects,
+                                        [&](const Rect& r) { return x > r.x0 && x < r.x1 && y > r.y0 && y < r.y1; });
+      if (!inside && !std::equal(before->pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                                 before->pixels.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                 expected->pixels.begin() + static_cast<std::ptrdiff_t>(at))) {
+        FAIL() << "pixel " << x << "," << y << " changed outside the area drawn";
       }
     }
   }
