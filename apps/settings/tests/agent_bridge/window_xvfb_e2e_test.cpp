@@ -53,8 +53,9 @@ struct SettingsUnderX {
 
   // Presses the key and waits until the window has moved the focus (the
   // key and the question reach it by different roads); the focus after it.
-  std::string move_focus(const std::string& key) const {
-    const std::string before = focused();
+  std::string move_focus(const std::string& key) const { return move_focus(key, focused()); }
+  // The same, from the focus already known to be `before`.
+  std::string move_focus(const std::string& key, const std::string& before) const {
     x->xdotool({"key", key});
     std::string now = focused();
     for (auto deadline = Clock::now() + 5s; now == before && Clock::now() < deadline; now = focused()) {
@@ -65,10 +66,11 @@ struct SettingsUnderX {
 
   // Presses Tab until the control has the focus; false after `limit` presses.
   bool tab_to(const std::string& id, int limit = 120) const {
-    for (int pressed = 0; pressed < limit && focused() != id; ++pressed) {
-      move_focus("Tab");
+    std::string now = focused();
+    for (int pressed = 0; pressed < limit && now != id; ++pressed) {
+      now = move_focus("Tab", now);
     }
-    return focused() == id;
+    return now == id;
   }
 
   // Waits until the agent socket is served (it opens after the first frame).
