@@ -81,7 +81,9 @@ endfunction()
 # Suites whose every case starts programs of its own (an X server, the
 # program itself) gain nothing from sharing a process and run one case per
 # test instead, named Suite.Case: list them in the executable's property
-# KAVO_TEST_CASE_SUITES. A suite whose cases share a process well but take
+# KAVO_TEST_CASE_SUITES; such a test counts as two processors for
+# `ctest -j`, since the programs it starts run beside it. A suite whose cases
+# share a process well but take
 # long together runs as N tests of every Nth case each: list it as
 # "Suite=N" in KAVO_TEST_SHARDED_SUITES. The tests are listed once the
 # executable is linked.
@@ -101,11 +103,15 @@ if(EXISTS [==[${tests_file}]==])
   foreach(name filter shard IN ZIP_LISTS TEST_NAMES TEST_FILTERS TEST_SHARDS)
     add_test(\"\${name}\" [==[$<TARGET_FILE:${target}>]==] \"--gtest_filter=\${filter}\")
     set(environment \"\${KAVO_TEST_ENV}\")
+    set(processors 1)
     if(shard MATCHES \"^([0-9]+)/([0-9]+)$\")
       list(APPEND environment \"GTEST_SHARD_INDEX=\${CMAKE_MATCH_1}\" \"GTEST_TOTAL_SHARDS=\${CMAKE_MATCH_2}\")
+    elseif(shard STREQUAL \"programs\")
+      set(processors 2)
     endif()
     set_tests_properties(\"\${name}\" PROPERTIES
-      ENVIRONMENT \"\${environment}\" TIMEOUT 300 LABELS ${target} WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+      ENVIRONMENT \"\${environment}\" PROCESSORS \${processors} TIMEOUT 300 LABELS ${target}
+      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
   endforeach()
 else()
   add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)

@@ -6,7 +6,8 @@ cmake_minimum_required(VERSION 3.25)
 # in CASE_SUITES (separated by commas) each of their cases, or for a suite
 # named in SHARDED_SUITES as "Suite=N" N tests that each run every Nth of its
 # cases (GoogleTest's sharding), named Suite.shard1ofN and on. A shard is
-# "index/total" in TEST_SHARDS, "-" for a test that is not one.
+# "index/total" in TEST_SHARDS; a case of CASE_SUITES is "programs" there,
+# any other test "-".
 #   -D TEST_EXECUTABLE=<path> -D TESTS_FILE=<path> -D TEST_ENV_FILE=<path>
 #   -D CASE_SUITES=<suite,suite…> -D SHARDED_SUITES=<suite=N,suite=N…>
 
@@ -84,7 +85,7 @@ foreach(line IN LISTS lines)
     if(NOT case MATCHES "^DISABLED_")
       list(APPEND names "${suite}.${case}")
       list(APPEND filters "${suite}.${case}")
-      list(APPEND shards "-")
+      list(APPEND shards "programs")
     endif()
   endif()
 endforeach()
