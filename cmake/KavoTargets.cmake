@@ -120,6 +120,17 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
+# Code that runs once per page, request or command rather than every frame
+# is optimised for size in the optimised build: it is most of the program,
+# and smaller code keeps less of it resident (about 2 MiB once every page has
+# been opened). The toolkit's per-frame code (kavo_ui*) stays at -O2.
+function(kavo_optimise_for_size target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Os>)
+  endif()
+endfunction()
+
 # A module of the platform stand-in: platform/src/<name>, tests in platform/tests/<name>.
 function(platform_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
@@ -128,6 +139,9 @@ function(platform_module name)
     INCLUDE_DIRS ${PROJECT_SOURCE_DIR}/platform/include
     DEPS ${ARG_DEPS}
     EXCLUDE ${ARG_EXCLUDE})
+  if(TARGET ${name} AND NOT name MATCHES "^kavo_ui")
+    kavo_optimise_for_size(${name})
+  endif()
   kavo_tests(${name}_tests
     TESTS_DIR ${PROJECT_SOURCE_DIR}/platform/tests/${name}
     DEPS ${name} ${ARG_TEST_DEPS})
@@ -145,6 +159,9 @@ function(settings_module name)
     INCLUDE_DIRS ${PROJECT_SOURCE_DIR}/apps/settings/src
     DEPS ${ARG_DEPS}
     EXCLUDE ${ARG_EXCLUDE})
+  if(TARGET settings_${name})
+    kavo_optimise_for_size(settings_${name})
+  endif()
   kavo_tests(settings_${name}_tests
     TESTS_DIR ${PROJECT_SOURCE_DIR}/apps/settings/tests/${ARG_FOLDER}
     DEPS settings_${name} ${ARG_TEST_DEPS})
