@@ -29,4 +29,14 @@ template <class Function> bool find(void* handle, const char* name, Function& ta
 // The error of a library without one of the entry points: closes it.
 std::string incomplete(void* handle, const std::string& file, const std::string& missing);
 
+// The process's copy of a library, loaded once into a function-local static:
+// a pointer to it, or the same error every time.
+template <class Library>
+std::expected<const Library*, std::string> held(const std::expected<Library, std::string>& loaded) {
+  if (!loaded) {
+    return std::unexpected(loaded.error());
+  }
+  return &*loaded;
+}
+
 } // namespace dynamic_library

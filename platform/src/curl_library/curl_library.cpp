@@ -52,10 +52,7 @@ std::expected<Library, std::string> load(const std::string& file) {
 
 std::expected<const Library*, std::string> library() {
   static const std::expected<Library, std::string> loaded = load_and_initialise();
-  if (!loaded) {
-    return std::unexpected(loaded.error());
-  }
-  return &*loaded;
+  return dynamic_library::held(loaded);
 }
 
 } // namespace curl_library

@@ -46,10 +46,7 @@ std::expected<Common, std::string> load_common(const std::string& file) {
 
 std::expected<const Common*, std::string> common() {
   static const std::expected<Common, std::string> loaded = load_common(common_file());
-  if (!loaded) {
-    return std::unexpected(loaded.error());
-  }
-  return &*loaded;
+  return dynamic_library::held(loaded);
 }
 
 } // namespace icu_library

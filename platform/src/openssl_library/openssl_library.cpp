@@ -74,18 +74,12 @@ std::expected<Tls, std::string> load_tls(const std::string& file) {
 
 std::expected<const Crypto*, std::string> crypto() {
   static const std::expected<Crypto, std::string> loaded = load_crypto(crypto_file());
-  if (!loaded) {
-    return std::unexpected(loaded.error());
-  }
-  return &*loaded;
+  return dynamic_library::held(loaded);
 }
 
 std::expected<const Tls*, std::string> tls() {
   static const std::expected<Tls, std::string> loaded = load_tls(tls_file());
-  if (!loaded) {
-    return std::unexpected(loaded.error());
-  }
-  return &*loaded;
+  return dynamic_library::held(loaded);
 }
 
 } // namespace openssl_library

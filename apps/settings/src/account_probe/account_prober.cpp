@@ -4,6 +4,7 @@
 
 #include <openssl_library/openssl_library.hpp>
 
+#include <functional>
 #include <mutex>
 
 namespace settings {
@@ -28,28 +29,20 @@ std::string decode_base64(std::string_view text) {
   return bytes;
 }
 
+// Makes its settings on its first probe, once, from any thread: decoding the
+// production anchors opens OpenSSL, which a start that probes nothing should
+// not map.
 class SettingsProber final : public AccountProber {
 public:
-  explicit SettingsProber(ProbeSettings settings) : settings(std::move(settings)) {}
+  explicit SettingsProber(std::function<ProbeSettings()> make) : make(std::move(make)) {}
   ProbeResult probe(const accounts::Account& account, std::string_view secret) const override {
+    std::call_once(made, [this] { settings = make(); });
     return probe_account(account, secret, settings);
   }
 
 private:
-  const ProbeSettings settings;
-};
-
-// Decodes the compiled-in anchors on its first probe: decoding opens
-// OpenSSL, which a start that probes nothing should not map.
-class ProductionProber final : public AccountProber {
-public:
-  ProbeResult probe(const accounts::Account& account, std::string_view secret) const override {
-    std::call_once(decoded, [this] { settings = production_probe_settings(); });
-    return probe_account(account, secret, settings);
-  }
-
-private:
-  mutable std::once_flag decoded;
+  const std::function<ProbeSettings()> make;
+  mutable std::once_flag made;
   mutable ProbeSettings settings;
 };
 
@@ -79,11 +72,11 @@ ProbeResult probe_account(const accounts::Account& account, std::string_view sec
 }
 
 SharedAccountProber production_account_prober() {
-  return std::make_shared<ProductionProber>();
+  return std::make_shared<SettingsProber>(production_probe_settings);
 }
 
 SharedAccountProber make_account_prober(ProbeSettings settings) {
-  return std::make_shared<SettingsProber>(std::move(settings));
+  return std::make_shared<SettingsProber>([settings = std::move(settings)] { return settings; });
 }
 
 } // namespace settings
