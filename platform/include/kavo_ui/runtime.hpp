@@ -283,6 +283,8 @@ private:
   std::optional<bounded_command::StopCommands> commands_stopped;
   std::size_t follow_ups_in_row = 0;
   Instant next_deadline{};
+  // A page was dropped: the heap it freed goes back once the window is idle.
+  bool release_wanted = false;
 
   // Declared last: destroyed first, while everything it may reach still lives.
   std::unique_ptr<Widget> root_;

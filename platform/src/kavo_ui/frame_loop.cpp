@@ -5,6 +5,8 @@
 
 #include <logging/log.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -15,6 +17,10 @@ namespace {
 
 constexpr std::string_view frame_loop_log_target = "kavo_ui";
 constexpr std::string_view frame_loop_log_module = "kavo_ui::frame_loop";
+
+// Widgets gone in one frame that count as a page left behind (a closed list
+// or a removed row drops a few).
+constexpr std::size_t dropped_page_widgets = 64;
 
 // A surface reporting a scale factor that is not a positive number is taken
 // as unscaled rather than dividing by it.
@@ -179,6 +185,12 @@ void FrameLoop::run() {
     run_frame_if_due();
     if (run_ended()) {
       return;
+    }
+    if (release_wanted && !frame_due()) {
+      release_wanted = false;
+      // A page's widgets, layouts and texts were freed in scattered places:
+      // the allocator keeps such holes resident until asked.
+      malloc_trim(0);
     }
     // Once closed, only the end of the work (its holds wake the loop) or
     // the end of the patience is waited for.
@@ -456,6 +468,9 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<std::uint64_t>& b
   bool structure_changed = root_->take_structure_dirty();
   auto after = widget_set();
   bool new_widgets = !std::includes(before.begin(), before.end(), after.begin(), after.end());
+  std::vector<std::uint64_t> kept;
+  std::set_intersection(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(kept));
+  release_wanted = release_wanted || before.size() - kept.size() >= dropped_page_widgets;
   if (road_->take_operation_ended() || structure_changed || new_widgets) {
     refresh_availability();
   }
