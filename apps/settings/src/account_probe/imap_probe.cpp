@@ -175,12 +175,12 @@ std::expected<std::string, std::string> quote_imap_string(std::string_view text)
 
 ProbeResult probe_imap(const accounts::Account& account, std::string_view secret, const ProbeSettings& settings) {
   auto host = config_string(account, "imap_host");
-  if (!host || trim_white_space(*host).empty()) {
+  if (!host || is_blank(*host)) {
     return std::unexpected("account has no IMAP server");
   }
   const std::uint16_t port = imap_port(account);
   std::optional<std::string> login = config_string(account, "username");
-  if (!login || trim_white_space(*login).empty()) {
+  if (!login || is_blank(*login)) {
     login = config_string(account, "email");
   }
   if (!login) {

@@ -82,7 +82,7 @@ struct Apply {
   }
 
   Applied operator()(const agent_provider_operation::SetDetails& set) const {
-    if (trim_white_space(set.label).empty() || trim_white_space(set.endpoint).empty()) {
+    if (is_blank(set.label) || is_blank(set.endpoint)) {
       return std::unexpected(std::string(provider_details_required_message));
     }
     auto found = provider(config, set.id);
@@ -92,7 +92,7 @@ struct Apply {
     ProviderProfile& profile = **found;
     profile.label = set.label;
     profile.endpoint = set.endpoint;
-    if (set.model && !trim_white_space(*set.model).empty()) {
+    if (set.model && !is_blank(*set.model)) {
       if (std::ranges::find(profile.models, *set.model, &ModelDescriptor::id) == profile.models.end()) {
         profile.models.push_back(ModelDescriptor::from_model_id(*set.model));
       }

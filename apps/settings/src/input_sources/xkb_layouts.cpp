@@ -116,16 +116,7 @@ void XMLCALL on_text(void* data, const XML_Char* text, int length) {
 void finish(std::vector<KeyboardLayoutOption>& list) {
   std::set<std::string> seen;
   std::erase_if(list, [&](const KeyboardLayoutOption& option) { return !seen.insert(option.code).second; });
-  std::vector<std::pair<std::string, KeyboardLayoutOption>> keyed;
-  keyed.reserve(list.size());
-  for (auto& option : list) {
-    keyed.emplace_back(keyboard_layout_sort_key(option.label), std::move(option));
-  }
-  std::ranges::stable_sort(keyed, {}, &std::pair<std::string, KeyboardLayoutOption>::first);
-  list.clear();
-  for (auto& [key, option] : keyed) {
-    list.push_back(std::move(option));
-  }
+  std::ranges::stable_sort(list, keyboard_layout_label_order, &KeyboardLayoutOption::label);
   std::map<std::string, int> uses;
   for (const auto& option : list) {
     uses[option.label] += 1;

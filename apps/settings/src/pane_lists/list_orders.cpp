@@ -17,11 +17,11 @@ bool AppCandidateOrder::operator()(const AppCandidate* first, const AppCandidate
 }
 
 bool keyboard_layout_order(const KeyboardLayoutPair& first, const KeyboardLayoutPair& second) {
-  return keyboard_layout_sort_key(first.second) < keyboard_layout_sort_key(second.second);
+  return keyboard_layout_label_order(first.second, second.second);
 }
 
-std::string keyboard_layout_sort_key(const std::string& label) {
-  return to_lower_full(label);
+bool keyboard_layout_label_order(std::string_view first, std::string_view second) {
+  return lower_full_less(first, second);
 }
 
 bool workspace_entry_order(const WorkspaceEntry& first, const WorkspaceEntry& second) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <desktop_policy/defaults.hpp>
@@ -34,9 +35,8 @@ inline constexpr AppCandidateOrder app_candidate_order{};
 
 // Label after full Unicode lower-casing; the layout code takes no part.
 bool keyboard_layout_order(const KeyboardLayoutPair& first, const KeyboardLayoutPair& second);
-// What keyboard_layout_order compares, for a long list that lower-cases each
-// label once instead of at every comparison.
-std::string keyboard_layout_sort_key(const std::string& label);
+// The same order of two labels.
+bool keyboard_layout_label_order(std::string_view first, std::string_view second);
 
 // Name, then workspace id.
 bool workspace_entry_order(const WorkspaceEntry& first, const WorkspaceEntry& second);

@@ -10,12 +10,20 @@ namespace settings {
 // Bytes that are not valid UTF-8 count as text, never as white space.
 std::string_view trim_white_space(std::string_view text);
 
+// Whether `text` holds nothing but Unicode White_Space (trim_white_space would leave nothing);
+// it reads only up to the first character that is not.
+bool is_blank(std::string_view text);
+
 // Whether any character of `text` is Unicode White_Space.
 bool contains_white_space(std::string_view text);
 
 // Full Unicode lower-casing in the root locale: one character may become several, and a
 // final capital sigma becomes a final small sigma. Invalid UTF-8 comes back as U+FFFD.
 std::string to_lower_full(std::string_view text);
+
+// Whether to_lower_full(first) < to_lower_full(second), byte by byte. What the two texts share
+// is not lower-cased, so ICU is asked only when they first differ at a character beyond ASCII.
+bool lower_full_less(std::string_view first, std::string_view second);
 
 // Lower-cases the ASCII letters only; every other byte stays as it is.
 std::string to_lower_ascii(std::string_view text);

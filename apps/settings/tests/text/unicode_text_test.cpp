@@ -22,9 +22,12 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
       {"empty", "", ""},
       {"zero-width space is not white space", "\u200bcarol\u200b", "\u200bcarol\u200b"},
       {"invalid bytes are text", " \xff dave \xfe ", "\xff dave \xfe"},
+      {"white space beyond ASCII after the last ASCII letter", "\u016ax\u00a0\u016a\u2003 ", "\u016ax\u00a0\u016a"},
+      {"no ASCII at all", "\u3000\u016a\u00a0\u016b\u00a0", "\u016a\u00a0\u016b"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.name;
+    EXPECT_EQ(is_blank(c.text), c.trimmed.empty()) << c.name;
   }
 }
 
@@ -44,6 +47,89 @@ TEST(ToLowerFull, UsesFullMappingsAndTheFinalSigmaRule) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(to_lower_full(c.text), c.lowered) << c.name;
+  }
+}
+
+TEST(LowerFullLess, OrdersAsTheLowerCasedTextsCompare) {
+  // Shared beginnings beyond ASCII, characters that lower-case to ASCII or to
+  // two characters, sigmas whose form depends on what follows, broken bytes.
+  const std::vector<std::string> texts = {
+      "",
+      "a",
+      "A",
+      "ab",
+      "English (US) \u2014 English (Dvorak)",
+      "English (US) \u2014 english (intl.)",
+      "english (us) \u2014 English (Dvorak) ",
+      "Latvian \u2014 Latvian (ergonomic, \u016aGJRMV)",
+      "Latvian \u2014 Latvian (ergonomic, UGJRMV)",
+      "Latvian \u2014 Latvian (ergonomic, \u016bgjrmv)",
+      "\u212a",
+      "k",
+      "l",
+      "\u0130x",
+      "i",
+      "i\u0307x",
+      "\u03a3",
+      "\u03c3",
+      "\u03c2",
+      "\u039f\u03a3",
+      "\u039f\u03a3\u0391",
+      "\u03bf\u03c2",
+      "\u03bf\u03c3\u03b1",
+      "\xff",
+      "\xff"
+      "a",
+      "\xef\xbf\xbd",
+      "\u00e9",
+      "\u00c9t\u00e9",
+      "\u00e9T\u00c9",
+      "\U0001f600",
+  };
+  for (const auto& first : texts) {
+    for (const auto& second : texts) {
+      EXPECT_EQ(lower_full_less(first, second), to_lower_full(first) < to_lower_full(second))
+          << first << " / " << second;
+    }
+  }
+}
+
+// Every character against DEL, the last ASCII character: only a character
+// whose lower case starts with an ASCII letter comes before it.
+TEST(LowerFullLess, KnowsWhichCharactersLowerCaseToAsciiWithoutAskingForEach) {
+  std::string all;
+  std::vector<std::string> characters;
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      continue;
+    }
+    std::string text;
+    if (c < 0x800) {
+      text = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      text = {static_cast<char>(0xE0 | (c >> 12)),
+              static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      text = {static_cast<char>(0xF0 | (c >> 18)),
+              static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+              static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    all += text + " ";
+    characters.push_back(std::move(text));
+  }
+  // One call for all: a space never lower-cases to anything else, and no
+  // character beyond ASCII holds its byte.
+  std::string lowered = to_lower_full(all);
+  std::size_t at = 0;
+  for (const auto& character : characters) {
+    std::size_t end = lowered.find(' ', at);
+    ASSERT_NE(end, std::string::npos);
+    std::string lower_case = lowered.substr(at, end - at);
+    at = end + 1;
+    EXPECT_EQ(lower_full_less("\x7f", character), std::string("\x7f") < lower_case) << character;
+    EXPECT_EQ(lower_full_less(character, "\x7f"), lower_case < std::string("\x7f")) << character;
   }
 }
 

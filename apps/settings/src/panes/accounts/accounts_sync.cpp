@@ -233,7 +233,7 @@ std::expected<void, std::string> AccountsPane::save_checked(const AccountDraft& 
   if (!validated) {
     return std::unexpected(std::move(validated.error()));
   }
-  const bool typed = !trim_white_space(draft.form.password.view()).empty();
+  const bool typed = !is_blank(draft.form.password.view());
   return save_account(validated->account, typed ? &validated->credential : nullptr);
 }
 

@@ -34,18 +34,18 @@ constexpr std::array<FitRow, 4> fit_rows = {{
     {0, HardwareFit::unsupported, "This device does not report enough memory for reliable local inference."},
 }};
 
-bool is_blank(char c) {
+bool is_space_or_tab(char c) {
   return c == ' ' || c == '\t';
 }
 
 // The first white-space-separated word of the line after the prefix, as an
 // unsigned decimal number.
 std::optional<std::uint64_t> leading_number(std::string_view rest) {
-  while (!rest.empty() && is_blank(rest.front())) {
+  while (!rest.empty() && is_space_or_tab(rest.front())) {
     rest.remove_prefix(1);
   }
   std::size_t length = 0;
-  while (length < rest.size() && !is_blank(rest[length])) {
+  while (length < rest.size() && !is_space_or_tab(rest[length])) {
     ++length;
   }
   std::uint64_t value = 0;

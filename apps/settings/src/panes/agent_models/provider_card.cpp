@@ -177,7 +177,7 @@ std::string save_provider_details(const std::string& provider_id, const Provider
   }
   profile->label = label;
   profile->endpoint = endpoint;
-  if (!trim_white_space(model).empty()) {
+  if (!is_blank(model)) {
     if (std::ranges::find(profile->models, model, &ModelDescriptor::id) == profile->models.end()) {
       profile->models.push_back(ModelDescriptor::from_model_id(model));
     }

@@ -32,7 +32,7 @@ std::string text_at(const StateDocument& document, std::string_view key) {
 // The text at `key` unless it is blank.
 std::optional<std::string> unless_blank(const StateDocument& document, std::string_view key) {
   auto text = text_at(document, key);
-  if (trim_white_space(text).empty()) {
+  if (is_blank(text)) {
     return std::nullopt;
   }
   return text;

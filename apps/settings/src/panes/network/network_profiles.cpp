@@ -72,7 +72,7 @@ std::optional<net::ProxyChange>
 changed_proxy(const StateDocument& document, const std::string& key, const std::optional<std::string>& current) {
   auto text = read_state_text(document, ObjId::root(), key).value_or("");
   std::optional<std::string> entered;
-  if (!trim_white_space(text).empty()) {
+  if (!is_blank(text)) {
     entered = std::move(text);
   }
   if (!current) {
@@ -92,7 +92,7 @@ net::Ipv4Settings ipv4_request(const StateDocument& document, const std::string&
   request.addresses =
       parse_address_list(read_state_text(document, ObjId::root(), keys::ipv4(uuid, "address")).value_or(""));
   auto gateway = read_state_text(document, ObjId::root(), keys::ipv4(uuid, "gateway")).value_or("");
-  if (!trim_white_space(gateway).empty()) {
+  if (!is_blank(gateway)) {
     request.gateway = std::move(gateway);
   }
   request.dns = parse_address_list(read_state_text(document, ObjId::root(), keys::ipv4(uuid, "dns")).value_or(""));

@@ -329,7 +329,7 @@ std::string grant_summary(const std::vector<WorkspaceGrants>& workspaces) {
 }
 
 std::string workspace_title(const std::string& name) {
-  return trim_white_space(name).empty() ? std::string("Workspace") : name;
+  return is_blank(name) ? std::string("Workspace") : name;
 }
 
 } // namespace settings::panes

@@ -101,7 +101,7 @@ std::optional<double> parse_zone_coordinate(std::string_view text, bool latitude
 
 std::optional<ZoneLocation> parse_zone_line(std::string_view line, const ZoneNames& accepted, ZoneNames& taken) {
   // Only a "#" in the first column marks a comment; " #" is data.
-  if (line.starts_with('#') || trim_white_space(line).empty()) {
+  if (line.starts_with('#') || is_blank(line)) {
     return std::nullopt;
   }
   std::string_view fields[3];
