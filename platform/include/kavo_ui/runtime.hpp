@@ -283,6 +283,8 @@ private:
   std::optional<bounded_command::StopCommands> commands_stopped;
   std::size_t follow_ups_in_row = 0;
   Instant next_deadline{};
+  // The widgets the last frame showed, by mark.
+  std::vector<std::uint64_t> last_widgets;
   // A page was dropped: the heap it freed goes back once the window is idle.
   bool release_wanted = false;
 

@@ -468,9 +468,11 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<std::uint64_t>& b
   bool structure_changed = root_->take_structure_dirty();
   auto after = widget_set();
   bool new_widgets = !std::includes(before.begin(), before.end(), after.begin(), after.end());
+  // Since the last frame, not only during this one: a click or an agent's
+  // request may have replaced the page before this frame's sync.
   std::vector<std::uint64_t> kept;
-  std::set_intersection(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(kept));
-  release_wanted = release_wanted || before.size() - kept.size() >= dropped_page_widgets;
+  std::set_intersection(last_widgets.begin(), last_widgets.end(), after.begin(), after.end(), std::back_inserter(kept));
+  release_wanted = release_wanted || last_widgets.size() - kept.size() >= dropped_page_widgets;
   if (road_->take_operation_ended() || structure_changed || new_widgets) {
     refresh_availability();
   }
@@ -503,6 +505,7 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<std::uint64_t>& b
     }
   }
   next_deadline = deadline;
+  last_widgets = std::move(after);
 }
 
 void FrameLoop::deliver(const Event& event) {
