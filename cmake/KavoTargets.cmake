@@ -83,10 +83,9 @@ endfunction()
 # test instead, named Suite.Case: list them in the executable's property
 # KAVO_TEST_CASE_SUITES; such a test counts as two processors for
 # `ctest -j`, since the programs it starts run beside it. A suite whose cases
-# share a process well but take
-# long together runs as N tests of every Nth case each: list it as
-# "Suite=N" in KAVO_TEST_SHARDED_SUITES. The tests are listed once the
-# executable is linked.
+# share a process well but take long together runs as N tests of every Nth
+# case each: list it as "Suite=N" in KAVO_TEST_SHARDED_SUITES. The tests are
+# listed once the executable is linked.
 function(kavo_test_suites target)
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_list.cmake)
   add_custom_command(TARGET ${target} POST_BUILD

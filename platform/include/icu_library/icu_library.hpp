@@ -19,7 +19,6 @@ struct Common {
   decltype(&u_strToUTF8WithSub) to_utf8 = nullptr;
   decltype(&u_strToLower) to_lower = nullptr;
   decltype(&u_strToUpper) to_upper = nullptr;
-  decltype(&u_errorName) error_name = nullptr;
 };
 
 // The name the dynamic loader knows the library by: that of the ICU whose

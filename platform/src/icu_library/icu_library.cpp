@@ -36,8 +36,7 @@ std::expected<Common, std::string> load_common(const std::string& file) {
                   find(*handle, KAVO_ICU_NAME(u_strFromUTF8WithSub), library.from_utf8, missing) &&
                   find(*handle, KAVO_ICU_NAME(u_strToUTF8WithSub), library.to_utf8, missing) &&
                   find(*handle, KAVO_ICU_NAME(u_strToLower), library.to_lower, missing) &&
-                  find(*handle, KAVO_ICU_NAME(u_strToUpper), library.to_upper, missing) &&
-                  find(*handle, KAVO_ICU_NAME(u_errorName), library.error_name, missing);
+                  find(*handle, KAVO_ICU_NAME(u_strToUpper), library.to_upper, missing);
   if (!complete) {
     return std::unexpected(dynamic_library::incomplete(*handle, file, missing));
   }
