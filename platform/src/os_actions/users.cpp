@@ -126,7 +126,12 @@ sim::Result write_file(std::string_view name, const std::string& text) {
   return {};
 }
 
-sim::Result write_files(const sim::Json& section) {
+struct WrittenFiles {
+  bool group = true;
+  bool passwd = true;
+};
+
+sim::Result write_files(const sim::Json& section, WrittenFiles which = {}) {
   auto users = users_of(section);
   if (!users) {
     return std::unexpected(users.error());
@@ -135,10 +140,12 @@ sim::Result write_files(const sim::Json& section) {
   if (!groups) {
     return std::unexpected(groups.error());
   }
-  if (auto written = write_file(group_file, group_text(*groups)); !written) {
-    return written;
+  if (which.group) {
+    if (auto written = write_file(group_file, group_text(*groups)); !written) {
+      return written;
+    }
   }
-  return write_file(passwd_file, passwd_text(*users));
+  return which.passwd ? write_file(passwd_file, passwd_text(*users)) : sim::Result{};
 }
 
 bool file_exists(const std::filesystem::path& path) {
@@ -351,12 +358,14 @@ sim::Result check_password(std::string_view password) {
 
 UserFiles user_files() {
   UserFiles files{system_path(passwd_file), system_path(group_file)};
-  if (file_exists(files.passwd) && file_exists(files.group)) {
+  // Only what is missing is written: whatever stands at the other path stays.
+  const WrittenFiles missing{!file_exists(files.group), !file_exists(files.passwd)};
+  if (!missing.group && !missing.passwd) {
     return files;
   }
   // A device that cannot be read leaves the files missing: readers then list nobody.
   if (auto section = sim::device().read(service, "user_files")) {
-    (void)write_files(*section);
+    (void)write_files(*section, missing);
   }
   return files;
 }

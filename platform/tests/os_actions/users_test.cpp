@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,26 @@ TEST_F(UsersService, WritesTheDevicesUserAndGroupFilesBesideTheDeviceWhenMissing
             "alice:x:1000:1000:Alice Liddell:/home/alice:/bin/bash\n"
             "bob:x:1001:100:Bob:/home/bob:/bin/sh\n");
   EXPECT_EQ(kavo_test::read_file(files.group), "wheel:x:10:alice\nsudo:x:27:bob\nusers:x:100:alice,bob\n");
+}
+
+TEST_F(UsersService, WhatStandsWhereAUserFileBelongsStaysAndAChangeNamesIt) {
+  load(fixture_users);
+  const auto group = sandbox.state / "kavo" / "system" / "etc" / "group";
+  std::filesystem::create_directories(group);
+
+  // The missing passwd file is written; the folder stays.
+  auto files = os_actions::users::user_files();
+  EXPECT_TRUE(std::filesystem::is_directory(group));
+  EXPECT_TRUE(kavo_test::read_file(files.passwd).starts_with("root:x:0:0:root:/root:/bin/bash\n"));
+
+  const auto before = stored();
+  auto refused = os_actions::users::set_role("bob", false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "The device's /etc/group could not be written: could not replace " + group.string() +
+                ": it is a folder, not a file");
+  EXPECT_EQ(stored(), before) << "the device keeps the role";
+  EXPECT_TRUE(std::filesystem::is_directory(group));
 }
 
 TEST_F(UsersService, RolesMoveUsersInAndOutOfTheAdministratorGroups) {

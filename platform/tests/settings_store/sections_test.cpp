@@ -1,5 +1,6 @@
 #include <settings_store/sections.hpp>
 
+#include <kavo_test/swelling_json.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <logging/log.hpp>
 
@@ -115,6 +116,18 @@ TEST_F(Sections, RefusedWritesLeaveTheStoreAsItWas) {
     EXPECT_FALSE(update_section("text_assistance", c.patch));
     EXPECT_EQ(kavo_test::read_file(store()), before);
   }
+}
+
+TEST_F(Sections, AnUpdateThatWouldOutgrowTheReadersIsRefused) {
+  // Compact, the foreign section is small; saved indented, it is not.
+  const std::string before =
+      R"({"text_assistance": {"check_spelling": true}, "foreign": )" + kavo_test::swelling_json_value() + "}";
+  kavo_test::write_file(store(), before);
+  auto refused = update_section("text_assistance", {{"check_spelling", false}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "could not write " + store().string() + ": it is larger than 16 MiB, more than can be read back");
+  EXPECT_EQ(kavo_test::read_file(store()), before);
 }
 
 TEST_F(Sections, LoadingWholeTellsTrustedSectionsFromOnesNamingAMemberTwice) {
