@@ -354,6 +354,43 @@ sim::Result check_password(std::string_view password) {
   return {};
 }
 
+// The account, its own group and, for an administrator, the administrators'
+// group, in one change; with a password record when one is given.
+std::expected<void, std::string>
+add_user(std::string_view login, std::string_view full_name, bool admin, std::optional<sim::Json> password) {
+  return sim::device().update(service, "create_user", [&](sim::Json& section) -> sim::Result {
+    auto users = users_of(section);
+    if (!users) {
+      return std::unexpected(users.error());
+    }
+    if (auto allowed = check_new_user(*users, login, full_name); !allowed) {
+      return allowed;
+    }
+    auto uid = next_free_uid(*users);
+    if (!uid) {
+      return std::unexpected("There is no free UID from 1000 to 59999 left on this device.");
+    }
+    auto& groups = list_of(section, "groups");
+    if (!group_taken(groups, login, *uid)) {
+      groups.push_back({{"name", std::string(login)}, {"gid", *uid}, {"members", sim::Json::array()}});
+    }
+    sim::Json entry = {{"login", std::string(login)},
+                       {"uid", *uid},
+                       {"gid", *uid},
+                       {"full_name", std::string(full_name)},
+                       {"home", "/home/" + std::string(login)},
+                       {"shell", "/bin/bash"}};
+    if (password) {
+      entry["password"] = std::move(*password);
+    }
+    list_of(section, "users").push_back(std::move(entry));
+    if (admin) {
+      grant(groups, login);
+    }
+    return write_files(section);
+  });
+}
+
 } // namespace
 
 UserFiles user_files() {
@@ -408,34 +445,21 @@ std::expected<void, std::string> set_automatic_login(std::string_view login, boo
 }
 
 std::expected<void, std::string> create_user(std::string_view login, std::string_view full_name, bool admin) {
-  return sim::device().update(service, "create_user", [&](sim::Json& section) -> sim::Result {
-    auto users = users_of(section);
-    if (!users) {
-      return std::unexpected(users.error());
-    }
-    if (auto allowed = check_new_user(*users, login, full_name); !allowed) {
-      return allowed;
-    }
-    auto uid = next_free_uid(*users);
-    if (!uid) {
-      return std::unexpected("There is no free UID from 1000 to 59999 left on this device.");
-    }
-    auto& groups = list_of(section, "groups");
-    if (!group_taken(groups, login, *uid)) {
-      groups.push_back({{"name", std::string(login)}, {"gid", *uid}, {"members", sim::Json::array()}});
-    }
-    list_of(section, "users")
-        .push_back({{"login", std::string(login)},
-                    {"uid", *uid},
-                    {"gid", *uid},
-                    {"full_name", std::string(full_name)},
-                    {"home", "/home/" + std::string(login)},
-                    {"shell", "/bin/bash"}});
-    if (admin) {
-      grant(groups, login);
-    }
-    return write_files(section);
-  });
+  return add_user(login, full_name, admin, std::nullopt);
+}
+
+std::expected<void, std::string>
+create_user(std::string_view login, std::string_view full_name, bool admin, std::string_view password) {
+  // Checked and hashed before the device is touched: a password that cannot
+  // be set makes no account.
+  if (auto allowed = check_password(password); !allowed) {
+    return allowed;
+  }
+  auto record = password_record(password);
+  if (!record) {
+    return std::unexpected(record.error());
+  }
+  return add_user(login, full_name, admin, std::move(*record));
 }
 
 std::expected<void, std::string> set_password(std::string_view login, std::string_view password) {

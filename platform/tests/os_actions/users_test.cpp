@@ -257,3 +257,47 @@ TEST_F(UsersService, CreateAndPasswordFaultsAreTheirErrors) {
   EXPECT_EQ(os_actions::users::set_password("bob", "secret-secret").error(), "chpasswd: PAM failure");
   EXPECT_EQ(stored(), fixture_users);
 }
+
+TEST_F(UsersService, CreatingAUserWithAPasswordMakesBothOrNothing) {
+  const std::string too_short = "The password is too short: it needs at least 10 characters.";
+  struct Case {
+    std::string name;
+    std::string login;
+    std::string password;
+    Json faults;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a short password", "jo", "short", Json::object(), too_short},
+      {"no password", "jo", "", Json::object(), "The password is empty."},
+      {"a short password and a bad login", "-x", "short", Json::object(), too_short},
+      {"a refused create",
+       "jo",
+       "correct horse",
+       {{"users.create_user", "useradd: cannot lock /etc/passwd"}},
+       "useradd: cannot lock /etc/passwd"},
+      {"a login that exists",
+       "bob",
+       "correct horse",
+       Json::object(),
+       "A user named \"bob\" already exists on this device."},
+  };
+  for (const auto& c : cases) {
+    load(fixture_users, c.faults);
+    const std::string groups_before = group_file();
+    auto created = os_actions::users::create_user(c.login, "Jo Tester", false, c.password);
+    ASSERT_FALSE(created) << c.name;
+    EXPECT_EQ(created.error(), *c.refusal) << c.name;
+    EXPECT_EQ(stored(), fixture_users) << c.name << ": no account and no group";
+    EXPECT_EQ(group_file(), groups_before) << c.name;
+  }
+
+  load(fixture_users);
+  ASSERT_TRUE(os_actions::users::create_user("jo", "Jo Tester", false, "correct horse"));
+  const auto jo = stored()["users"][3];
+  EXPECT_EQ(jo["login"], "jo");
+  EXPECT_EQ(jo["uid"], 1002);
+  EXPECT_TRUE(kavo_test::password_verifies(jo["password"], "correct horse"));
+  EXPECT_NE(group_file().find("jo:x:1002:\n"), std::string::npos);
+  EXPECT_EQ(kavo_test::read_file(device_file()).find("correct horse"), std::string::npos);
+}

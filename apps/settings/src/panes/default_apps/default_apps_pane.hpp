@@ -12,6 +12,7 @@
 #include <desktop_policy/defaults.hpp>
 #include <kavo_ui/action_host.hpp>
 #include <kavo_ui/state_document.hpp>
+#include <kavo_ui/widgets/button.hpp>
 
 #include <memory>
 #include <optional>
@@ -61,7 +62,10 @@ private:
   bool interacted = false;
 };
 
-// Opens the workspace settings tool on the current workspace's app rules.
-void open_workspace_app_rules();
+inline constexpr std::string_view app_rules_not_opened = "Could not open the workspace app rules: ";
+
+// Opens the workspace settings tool on the current workspace's app rules;
+// fails with app_rules_not_opened and the tool opener's error.
+kavo_ui::DeedOutcome open_workspace_app_rules();
 
 } // namespace settings::panes
