@@ -250,13 +250,17 @@ void DeviceMeshPane::run_relay_admin(const HomePeerRegistration& peer,
     return;
   }
   request_rebuild();
-  auto started =
-      RunningCommand::start(workers,
-                            admin_thread_name,
-                            MeshCommand{std::string(relay_admin_program),
-                                        relay_admin_arguments(peer, subcommand, identity_root().string(), label),
-                                        std::nullopt,
-                                        relay_admin_time_limit});
+  const auto root = identity_root();
+  if (!root) {
+    peer_status[peer.device_node_id] = std::string(home_peer_text::offline_prefix) + root.error();
+    return;
+  }
+  auto started = RunningCommand::start(workers,
+                                       admin_thread_name,
+                                       MeshCommand{std::string(relay_admin_program),
+                                                   relay_admin_arguments(peer, subcommand, root->string(), label),
+                                                   std::nullopt,
+                                                   relay_admin_time_limit});
   if (!started) {
     peer_status[peer.device_node_id] = std::string(home_peer_text::offline_prefix) + started.error().display();
     return;
@@ -304,8 +308,11 @@ void DeviceMeshPane::poll_admin() {
   peer_status[node] = std::string(*text);
   peer_last_seen[node] = unix_time_millis();
   const auto root = identity_root();
-  write_home_peer_health(root, peer_last_seen);
-  home_peers = load_home_peers(root);
+  if (!root) {
+    return;
+  }
+  write_home_peer_health(*root, peer_last_seen);
+  home_peers = load_home_peers(*root);
   paired_server_count = home_peers.size();
 }
 
@@ -314,11 +321,14 @@ void DeviceMeshPane::check_home_peers() {
     return;
   }
   const auto root = identity_root();
-  if (removals_pending(root)) {
+  if (!root) {
+    return;
+  }
+  if (removals_pending(*root)) {
     auto started = RunningCommand::start(workers,
                                          admin_thread_name,
                                          MeshCommand{std::string(relay_admin_program),
-                                                     retry_removals_arguments(root.string()),
+                                                     retry_removals_arguments(root->string()),
                                                      std::nullopt,
                                                      relay_admin_time_limit});
     if (started) {
