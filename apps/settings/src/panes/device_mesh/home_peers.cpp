@@ -31,6 +31,7 @@ constexpr mode_t health_file_mode = 0600;
 constexpr std::uint64_t millis_per_minute = 60'000;
 constexpr std::uint64_t millis_per_hour = 3'600'000;
 constexpr std::string_view admin_thread_name = "kavo-mesh-admin";
+constexpr std::string_view nests_too_deeply = "the list nests too deeply";
 
 Read<void> read_peer(Reader& reader, std::vector<HomePeerRegistration>& peers) {
   HomePeerRegistration peer;
@@ -105,6 +106,10 @@ std::optional<nlohmann::json> parse_outside_text(std::string_view text) {
 } // namespace
 
 std::expected<std::vector<HomePeerRegistration>, std::string> read_home_peers(std::string_view text) {
+  // A relay endpoint is kept as written, whatever it holds.
+  if (text_forms::json_nests_too_deep(text)) {
+    return std::unexpected(std::string(nests_too_deeply));
+  }
   std::vector<HomePeerRegistration> peers;
   Reader reader(text);
   auto read = json::read_sequence(reader, [&peers](Reader& element) { return read_peer(element, peers); });
