@@ -75,6 +75,12 @@ TEST_F(Sections, WhatAnUpdateWouldLoseIsKeptBesideTheStoreFirst) {
        R"({"text_assistance": {"check_spelling": true, "check_spelling": false, "auto_correct": true}})",
        true},
       {"another section names a member twice", R"({"text_assistance": {}, "mouse": {"a": 1, "a": 2}})", true},
+      {"a section written twice at the root",
+       R"({"continuity": {"enabled": true}, "text_assistance": {}, "continuity": {"enabled": false}})",
+       true},
+      {"a member deep inside another section written twice",
+       R"({"continuity": {"audit": [{"enabled": true, "enabled": false}]}, "text_assistance": {}})",
+       true},
       {"everything reads back", R"({"text_assistance": {"auto_correct": true}, "mouse": {"a": 1}})", false},
   };
   for (const auto& c : cases) {
@@ -95,6 +101,7 @@ TEST_F(Sections, WhatAnUpdateWouldLoseIsKeptBesideTheStoreFirst) {
       EXPECT_EQ(kavo_test::read_file(kept[0]), c.text);
       ASSERT_EQ(capture.events().size(), 1U);
       EXPECT_EQ(*capture.events()[0].field("path"), store().string());
+      EXPECT_EQ(*capture.events()[0].field("kept"), kept[0].string());
     }
   }
 }
