@@ -14,7 +14,8 @@ constexpr std::string_view system_identity_folder = "/var/lib/kavo";
 } // namespace
 
 std::expected<std::filesystem::path, std::string> identity_root() {
-  if (const char* root = std::getenv(identity_root_variable)) {
+  // An empty variable names no folder: it would read the working folder.
+  if (const char* root = std::getenv(identity_root_variable); root != nullptr && *root != '\0') {
     return std::filesystem::path(root);
   }
   // The system folder is the device's own, kept beside its other system files.

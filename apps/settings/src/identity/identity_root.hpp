@@ -19,7 +19,7 @@ using runtime_identity::unix::identity_root_variable;
 inline constexpr std::string_view no_identity_root_error =
     "the identity folder is unknown: neither KAVO_IDENTITY_ROOT, XDG_DATA_HOME nor HOME is set";
 
-// $KAVO_IDENTITY_ROOT when set (even empty); else the system's identity
+// $KAVO_IDENTITY_ROOT when set and not empty; else the system's identity
 // folder when its "device" folder exists; else "kavo" in the user's data
 // folder. Without a data folder there is none: a folder relative to the
 // working folder would read, and hand the tools, whatever lies there.

@@ -29,7 +29,7 @@ TEST(IdentityRoot, TheVariableThenTheSystemFolderThenTheDataFolder) {
     EXPECT_EQ(identity_root(), std::filesystem::path("/srv/identity")) << "the variable wins over the system folder";
   }
   kavo_test::ScopedEnv empty("KAVO_IDENTITY_ROOT", "");
-  EXPECT_EQ(identity_root(), std::filesystem::path());
+  EXPECT_EQ(identity_root(), system_root) << "an empty variable names no folder";
 }
 
 TEST(IdentityRoot, WithoutADataFolderThereIsNoneAndNothingIsReadRelativeToTheWorkingFolder) {
