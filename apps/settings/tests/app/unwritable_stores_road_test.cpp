@@ -200,7 +200,8 @@ TEST_P(UnwritableStoresRoadOf, EveryChangeOfAPublishedSettingFailsWithTheReasonA
 
     auto outcome = kavo_test::invoke_on_road(*w.driver, w.road, c.resource, c.action, *changing);
     ASSERT_TRUE(outcome) << outcome.error();
-    EXPECT_EQ(outcome->kind, RoadOutcome::Kind::failed) << outcome->message;
+    EXPECT_EQ(outcome->kind, RoadOutcome::Kind::failed)
+        << kavo_ui::outcome_kind_name(outcome->kind) << ": " << outcome->message;
     EXPECT_TRUE(outcome->message.starts_with(panes::setting_not_saved_prefix)) << outcome->message;
     EXPECT_TRUE(std::ranges::any_of(
         w.stores, [&](const auto& store) { return outcome->message.find(store.string()) != std::string::npos; }))
