@@ -52,8 +52,17 @@ private:
   std::optional<std::string> shown_label(const desktop_policy::defaults::ResourceKind& kind) const;
   // The label of the personal choice when a candidate of the kind has its id.
   std::optional<std::string> personal_label(const desktop_policy::defaults::ResourceKind& kind) const;
+  // The kind's row as the personal choices hold it: their label, or an
+  // empty text and the dropdown's placeholder while the kind has no personal
+  // choice of a listed application (the resolved one it could not store
+  // would be taken again at the next sync).
+  StoredValue stored_row(const desktop_policy::defaults::ResourceKind& kind) const;
   void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
-  void save();
+  // Writes the personal choices; when that fails, `stored_defaults` come
+  // back, and with them the rows of `changed`.
+  void save(kavo_ui::StateDocument& document,
+            desktop_policy::defaults::PersonalDefaults stored_defaults,
+            const std::vector<desktop_policy::defaults::ResourceKind>& changed);
 
   std::vector<desktop_policy::defaults::AppCandidate> candidates;
   std::vector<desktop_policy::defaults::ResourceKind> kinds;
