@@ -121,10 +121,14 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
       a, b, [](char x, char y) { return text_forms::ascii_lower(x) == text_forms::ascii_lower(y); });
 }
 
+constexpr std::string_view not_offered = " must be one of the offered options";
+constexpr std::string_view offered_twice = " matches more than one offered option ignoring case; give one exactly";
+
 // An agent's text for a parameter that publishes its options must be one of
 // them: a pane cannot take any other, and the agent would be told it was done.
 // A text that differs from an option only in ASCII case is taken as that
-// option, in the option's own spelling, since the panes compare exactly.
+// option, in the option's own spelling, since the panes compare exactly; when
+// several options differ from it only so, none is guessed.
 std::expected<kavo_actions::ActionArgs, ActionError> offered_options(const ActionSpec& spec,
                                                                      kavo_actions::ActionArgs args) {
   for (const auto& param : spec.params) {
@@ -134,11 +138,15 @@ std::expected<kavo_actions::ActionArgs, ActionError> offered_options(const Actio
     }
     auto option = std::ranges::find(param.options, *text);
     if (option == param.options.end()) {
-      option = std::ranges::find_if(
-          param.options, [&text](const std::string& offered) { return same_ignoring_ascii_case(offered, *text); });
+      auto alike = [&text](const std::string& offered) { return same_ignoring_ascii_case(offered, *text); };
+      option = std::ranges::find_if(param.options, alike);
+      if (option != param.options.end() &&
+          std::ranges::find_if(std::next(option), param.options.end(), alike) != param.options.end()) {
+        return std::unexpected(ActionError::refused(param.name + std::string(offered_twice)));
+      }
     }
     if (option == param.options.end()) {
-      return std::unexpected(ActionError::refused(param.name + " must be one of the offered options"));
+      return std::unexpected(ActionError::refused(param.name + std::string(not_offered)));
     }
     args.set(param.name, *option);
   }

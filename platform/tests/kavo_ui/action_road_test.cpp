@@ -457,7 +457,7 @@ TEST(ActionRoad, AnAgentsChoiceMustBeOneOfTheOfferedOptions) {
     ActionSpec theme = value_action("theme", 0, std::nullopt);
     theme.params[0].name = "choice";
     theme.params[0].kind = ParamKind::text;
-    theme.params[0].options = {"Light", "Dark", "Nord"};
+    theme.params[0].options = {"Light", "Dark", "Nord", "PHOTOS", "Photos"};
     // Carries the choice as given, beside what the handler reads.
     theme.encoder = std::make_shared<const kavo_actions::ActionEncoder>([](const ActionArgs& args) {
       Json payload;
@@ -482,6 +482,11 @@ TEST(ActionRoad, AnAgentsChoiceMustBeOneOfTheOfferedOptions) {
       {"Light ", "choice must be one of the offered options"},
       {"", "choice must be one of the offered options"},
       {"NORD\u0307", "choice must be one of the offered options"},
+      // Two options alike but for case: only an exact spelling picks one.
+      {"Photos", std::nullopt, "Photos"},
+      {"PHOTOS", std::nullopt, "PHOTOS"},
+      {"photos", "choice matches more than one offered option ignoring case; give one exactly"},
+      {"pHOTOS", "choice matches more than one offered option ignoring case; give one exactly"},
   };
   for (const auto& c : cases) {
     (void)f.driver->document().put(ObjId::root(), "sound.mono", ScalarValue(true));
