@@ -43,6 +43,11 @@ enum class Durability {
   unflushed,
 };
 
+// What a write of the bytes would refuse before it touches the disk: a path
+// that is not a missing or regular file, bytes over the readers' limit. The
+// same errors as the write's.
+Result check_writable(const std::filesystem::path& path, std::string_view bytes);
+
 // Keeps the mode of the file it replaces; a new file gets 0666 less the umask.
 Result write(const std::filesystem::path& path, std::string_view bytes, Durability durability = Durability::new_file);
 

@@ -43,6 +43,11 @@
 // control's edit the last sync wrote, a control's set-setting after it):
 // one sync, at most edit_sync_frames frames.
 //
+// A set-setting, an agent's or a click's, ends once the writes its pane
+// made when it took the value have ended: "completed" after they landed,
+// "failed" with the page's line when one of them failed. Meanwhile it holds
+// up nothing: frames, other requests and the next set-setting go on.
+//
 // A control-started invocation that fails or is refused, or succeeds with a
 // message nothing on screen shows, becomes a notice at the bottom of the
 // window for a few seconds of the loop's clock.
@@ -57,6 +62,7 @@
 #include <kavo_actions/action_args.hpp>
 #include <kavo_actions/action_error.hpp>
 #include <kavo_actions/resource.hpp>
+#include <file_writer/file_writer.hpp>
 #include <kavo_ui/invocation_road.hpp>
 #include <kavo_ui/operation.hpp>
 
@@ -183,12 +189,19 @@ private:
     // then, when it may switch the page, for the shown pane to take a
     // person's edits; a set-setting then waits for the first sync of the
     // pane its section selection built.
-    enum class Wait : std::uint8_t { queued, edits, pane };
+    // A click's set-setting waits for the sync that takes its value
+    // (taking); a set-setting whose value was taken waits for the writes
+    // its pane made then (saving).
+    enum class Wait : std::uint8_t { queued, edits, pane, taking, saving };
     Wait wait = Wait::pane;
     // The section it selected; none for a setting no section holds.
     std::optional<std::string> section;
     int frames_waited = 0;
     int selections = 0;
+    // The writes made while its value was taken: from the first number up
+    // to, not including, the second.
+    file_writer::Sequence writes_from = 0;
+    file_writer::Sequence writes_end = 0;
     bool cancel = false;
   };
 
@@ -215,7 +228,15 @@ private:
   // edits goes on; a set-setting runs once its pane synced, and selects its
   // section again when another is shown by then.
   std::optional<RoadOutcome> advance_agent_setting(FrameLoop& loop, Running& entry);
-  RoadOutcome run_agent_setting(FrameLoop& loop, const Running& entry);
+  RoadOutcome run_agent_setting(FrameLoop& loop, Running& entry);
+  // A click's set-setting after a frame: once its value was taken, it
+  // waits for the writes made then.
+  std::optional<RoadOutcome> advance_control_setting(FrameLoop& loop, Running& entry);
+  // A set-setting whose value was taken: waits for the writes made then,
+  // and one more sync for its pane to show their outcome; the outcome once
+  // they ended.
+  std::optional<RoadOutcome> begin_saving(FrameLoop& loop, Running& entry);
+  std::optional<RoadOutcome> advance_saving(FrameLoop& loop, Running& entry);
   // Whether an agent's set-setting waits or ran in a frame whose sync has
   // not come yet: the next one queues behind it.
   bool agent_setting_busy() const;

@@ -14,6 +14,9 @@
 namespace kavo_ui {
 
 inline constexpr std::string_view setting_failure_key = "kavo.setting_failure";
+// The line a page shows, and the answer a set-setting gets, when a value
+// could not be saved: this, followed by the reason.
+inline constexpr std::string_view setting_not_saved_prefix = "The setting could not be saved: ";
 
 inline void put_setting_failure(StateDocument& document, std::string_view reason) {
   (void)document.put(ObjId::root(), setting_failure_key, ScalarValue(std::string(reason)));

@@ -282,6 +282,17 @@ Result replace(const std::filesystem::path& requested,
 
 } // namespace
 
+Result check_writable(const std::filesystem::path& path, std::string_view bytes) {
+  auto target = written_file(path);
+  if (!target) {
+    return std::unexpected(target.error());
+  }
+  if (auto replaceable = check_replaceable(*target, path); !replaceable) {
+    return replaceable;
+  }
+  return check_size(bytes, path);
+}
+
 Result write(const std::filesystem::path& path, std::string_view bytes, Durability durability) {
   return replace(path, bytes, ModeChoice{std::nullopt, true}, durability);
 }

@@ -5,6 +5,7 @@
 #include <desktop_policy/defaults.hpp>
 
 #include <atomic_file/atomic_file.hpp>
+#include <file_writer/file_writer.hpp>
 #include <logging/log.hpp>
 #include <settings_store/config_root.hpp>
 #include <sim/device_store.hpp>
@@ -148,7 +149,7 @@ PersonalDefaults PersonalDefaults::load_at(std::optional<std::filesystem::path> 
   if (!loaded.path) {
     return loaded;
   }
-  auto bytes = stored_file::read(*loaded.path);
+  auto bytes = file_writer::read(*loaded.path);
   if (!bytes) {
     if (!bytes.error().missing) {
       logging::warn_target(log_target,
@@ -208,7 +209,7 @@ std::expected<void, std::string> PersonalDefaults::save() {
   }
   // A file that exists but cannot be read (a folder, a pipe, one too large)
   // is never replaced.
-  if (auto current = stored_file::read(*path); !current && !current.error().missing) {
+  if (auto current = file_writer::read(*path); !current && !current.error().missing) {
     return std::unexpected(std::move(current.error().message));
   }
   json entries = json::object();
@@ -243,7 +244,10 @@ std::expected<void, std::string> PersonalDefaults::save() {
                          {{"path", path->string()}, {"kept", kept->string()}});
     unparsable.reset();
   }
-  return atomic_file::write(*path, text, atomic_file::Durability::whole_file);
+  if (auto queued = file_writer::write(*path, std::move(text), atomic_file::Durability::whole_file); !queued) {
+    return std::unexpected(std::move(queued.error()));
+  }
+  return {};
 }
 
 std::optional<std::string> device_default(const ResourceKind& kind) {

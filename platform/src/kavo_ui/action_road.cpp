@@ -441,7 +441,7 @@ ActionRoad::poll(FrameLoop& loop, std::string_view ticket, bool cancel) {
   if (entry == running.end()) {
     return std::unexpected("no invocation has the ticket " + std::string(ticket));
   }
-  if (cancel && !entry->operation && entry->frames_waited != value_written) {
+  if (cancel && !entry->operation && entry->frames_waited != value_written && entry->wait != Running::Wait::saving) {
     // Still waiting for its turn or its pane: nothing has run yet. The next
     // one waiting begins after the coming frame.
     RoadOutcome outcome = ended(RoadOutcome::Kind::cancelled, std::string(cancelled_message), entry->prepared.encoded);
@@ -475,7 +475,17 @@ std::optional<RoadOutcome> ActionRoad::route(FrameLoop& loop, Running& entry) {
       }
       return begin_agent_setting(loop, entry, false);
     }
-    return execute_setting(loop, prepared);
+    {
+      entry.writes_from = file_writer::next_sequence();
+      RoadOutcome written = execute_setting(loop, prepared);
+      if (written.kind != RoadOutcome::Kind::completed) {
+        return written;
+      }
+      // The pane takes the value at the next frame's sync and saves it.
+      entry.wait = Running::Wait::taking;
+      entry.frames_waited = 0;
+      return std::nullopt;
+    }
   case kavo_actions::mode_effect:
   case kavo_actions::mode_no_effect:
     if (entry.origin != InvocationOrigin::agent) {
@@ -583,12 +593,15 @@ std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Ru
     return entry.prepared.mode == kavo_actions::mode_set_setting ? begin_agent_setting(loop, entry, true)
                                                                  : begin_agent_operation(loop, entry, true);
   }
+  if (entry.wait == Running::Wait::saving) {
+    return advance_saving(loop, entry);
+  }
   if (entry.frames_waited == value_written) {
     // The frame's sync took the value: the pane tells whether it kept it.
     if (auto failure = take_setting_failure(loop.document())) {
       return ended(RoadOutcome::Kind::failed, std::move(*failure), entry.prepared.encoded);
     }
-    return ended(RoadOutcome::Kind::completed, "", entry.prepared.encoded);
+    return begin_saving(loop, entry);
   }
   entry.frames_waited += 1;
   bool unsynced = loop.root().resource_placement(entry.resource_id).value_or(ResourcePlacement{}).pane_pending_sync;
@@ -601,23 +614,71 @@ std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Ru
   return answer_after_taking(run_agent_setting(loop, entry), entry);
 }
 
-RoadOutcome ActionRoad::run_agent_setting(FrameLoop& loop, const Running& entry) {
+RoadOutcome ActionRoad::run_agent_setting(FrameLoop& loop, Running& entry) {
   setting_untaken = true;
   // A failure left from a person's own edit is not this value's.
   (void)take_setting_failure(loop.document());
+  entry.writes_from = file_writer::next_sequence();
   return execute_setting(loop, entry.prepared);
+}
+
+std::optional<RoadOutcome> ActionRoad::advance_control_setting(FrameLoop& loop, Running& entry) {
+  if (entry.wait == Running::Wait::saving) {
+    return advance_saving(loop, entry);
+  }
+  // Written after the sync of the frame it came in: the next one takes it.
+  entry.frames_waited += 1;
+  if (entry.frames_waited < 2) {
+    return std::nullopt;
+  }
+  if (auto failure = take_setting_failure(loop.document())) {
+    return ended(RoadOutcome::Kind::failed, std::move(*failure), entry.prepared.encoded);
+  }
+  return begin_saving(loop, entry);
+}
+
+std::optional<RoadOutcome> ActionRoad::begin_saving(FrameLoop& loop, Running& entry) {
+  entry.writes_end = file_writer::next_sequence();
+  if (entry.writes_end == entry.writes_from) {
+    return ended(RoadOutcome::Kind::completed, "", entry.prepared.encoded);
+  }
+  entry.wait = Running::Wait::saving;
+  // Writes that ended already were seen by the sync that took the value.
+  entry.frames_waited = file_writer::outcome_of(entry.writes_from, entry.writes_end) ? 1 : 0;
+  return advance_saving(loop, entry);
+}
+
+std::optional<RoadOutcome> ActionRoad::advance_saving(FrameLoop& loop, Running& entry) {
+  auto saved = file_writer::outcome_of(entry.writes_from, entry.writes_end);
+  if (!saved) {
+    // The writer wakes the loop when a write ends.
+    return std::nullopt;
+  }
+  if (entry.frames_waited == 0) {
+    // The pane learns the outcome at its next sync: the answer comes after
+    // the page shows it.
+    entry.frames_waited = 1;
+    loop.request_frame();
+    return std::nullopt;
+  }
+  if (!*saved) {
+    return ended(RoadOutcome::Kind::failed,
+                 std::string(setting_not_saved_prefix) + saved->error(),
+                 entry.prepared.encoded);
+  }
+  return ended(RoadOutcome::Kind::completed, "", entry.prepared.encoded);
 }
 
 bool ActionRoad::agent_setting_busy() const {
   return setting_untaken || std::any_of(running.begin(), running.end(), [](const Running& r) {
-           return r.origin == InvocationOrigin::agent && !r.operation;
+           return r.origin == InvocationOrigin::agent && !r.operation && r.wait != Running::Wait::saving;
          });
 }
 
 void ActionRoad::begin_queued(FrameLoop& loop) {
   while (!setting_untaken) {
     auto waiting = std::find_if(running.begin(), running.end(), [](const Running& r) {
-      return r.origin == InvocationOrigin::agent && !r.operation;
+      return r.origin == InvocationOrigin::agent && !r.operation && r.wait != Running::Wait::saving;
     });
     if (waiting == running.end() || waiting->wait != Running::Wait::queued) {
       return;
@@ -712,8 +773,14 @@ void ActionRoad::after_frame(FrameLoop& loop) {
         finish(loop, entry, from_record(*record, entry.prepared.encoded));
         continue;
       }
-    } else if (auto outcome = advance_agent_setting(loop, entry)) {
+    } else if (auto outcome = entry.origin == InvocationOrigin::agent ? advance_agent_setting(loop, entry)
+                                                                        : advance_control_setting(loop, entry)) {
       finish(loop, entry, std::move(*outcome));
+      continue;
+    }
+    if (entry.wait == Running::Wait::saving) {
+      // Its writes run: the writer wakes the loop when one ends.
+      still.push_back(std::move(entry));
       continue;
     }
     loop.request_frame();

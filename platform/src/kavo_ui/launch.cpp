@@ -1,6 +1,7 @@
 #include <kavo_ui/launch.hpp>
 
 #include <agent_bridge/client.hpp>
+#include <file_writer/file_writer.hpp>
 #include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/pango_text.hpp>
 #include <kavo_ui/render.hpp>
@@ -231,6 +232,8 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
           launch_log_target, launch_log_module, "could not open the agent socket", {{"error", started.error()}});
     }
   }
+  // From the first frame on, the window never waits on the disk.
+  file_writer::run_in_background(true);
   // The socket goes with the window: no agent is told anything after it.
   loop.on_close([&server] { server.reset(); });
   loop.run();

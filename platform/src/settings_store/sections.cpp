@@ -3,6 +3,7 @@
 #include <settings_store/config_root.hpp>
 
 #include <atomic_file/atomic_file.hpp>
+#include <file_writer/file_writer.hpp>
 #include <logging/log.hpp>
 #include <stored_file/stored_file.hpp>
 #include <text_forms/errno_text.hpp>
@@ -36,7 +37,8 @@ struct ReadFailure {
 };
 
 std::expected<std::string, ReadFailure> read_store(const std::filesystem::path& path) {
-  auto text = stored_file::read(path);
+  // A write still to land is what the next reader finds.
+  auto text = file_writer::read(path);
   if (!text) {
     return std::unexpected(ReadFailure{text.error().missing, std::move(text.error().message)});
   }
@@ -273,7 +275,12 @@ update_section_at(const std::filesystem::path& path, std::string_view name, cons
   } catch (const nlohmann::json::exception&) {
     return std::unexpected("a settings section can only store text that is valid UTF-8");
   }
-  return atomic_file::write(path, text, atomic_file::Durability::whole_file);
+  // The window never waits on the disk: the write lands on the writer's
+  // thread, and its outcome comes with the next frames.
+  if (auto queued = file_writer::write(path, std::move(text), atomic_file::Durability::whole_file); !queued) {
+    return std::unexpected(std::move(queued.error()));
+  }
+  return {};
 }
 
 } // namespace settings_store

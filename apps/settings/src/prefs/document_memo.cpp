@@ -1,5 +1,6 @@
 #include "prefs/document_reading.hpp"
 
+#include <file_writer/file_writer.hpp>
 #include <logging/log.hpp>
 #include <stored_file/stored_file.hpp>
 
@@ -88,6 +89,11 @@ void warn_unread(const std::filesystem::path& path, const DocumentReading& readi
 }
 
 std::shared_ptr<const DocumentReading> DocumentMemo::reading_of(const std::filesystem::path& path) {
+  // A write still to land is what the page shows; it is parsed anew until
+  // it has landed.
+  if (auto pending = file_writer::pending_content(path)) {
+    return std::make_shared<const DocumentReading>(read_settings_document(*pending));
+  }
   const auto stamp = stamp_of(path);
   std::lock_guard guard(lock);
   if (last && last->path == path && last->stamp == stamp) {

@@ -6,6 +6,7 @@
 #include "prefs/record_members.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <file_writer/file_writer.hpp>
 #include <logging/log.hpp>
 #include <settings_store/config_root.hpp>
 #include <stored_file/stored_file.hpp>
@@ -219,7 +220,7 @@ rewrite_document(std::span<const std::string_view> sections,
     return std::unexpected(made.error());
   }
   std::string existing;
-  if (auto read = stored_file::read(*path)) {
+  if (auto read = file_writer::read(*path)) {
     existing = std::move(*read);
   } else if (!read.error().missing) {
     return std::unexpected(read.error().message);
@@ -231,11 +232,13 @@ rewrite_document(std::span<const std::string_view> sections,
   if (auto kept = keep_before_rewrite(*path, existing, sections); !kept) {
     return std::unexpected(kept.error());
   }
-  // One setting at a time: after a power loss the whole file before it is as good.
-  auto written = atomic_file::write(*path, *text, atomic_file::Durability::whole_file);
+  // One setting at a time: after a power loss the whole file before it is
+  // as good. The write lands on the writer's thread; its outcome comes with
+  // the next frames.
+  auto queued = file_writer::write(*path, std::move(*text), atomic_file::Durability::whole_file);
   forget_current_reading();
-  if (!written) {
-    return std::unexpected(written.error());
+  if (!queued) {
+    return std::unexpected(std::move(queued.error()));
   }
   return *path;
 }

@@ -46,6 +46,7 @@ private:
   void seed(kavo_ui::StateDocument& document) const;
   // Every control's value as the records hold it.
   std::vector<StoredValue> shown_values() const;
+  std::vector<StoredValue> values_as_stored() override;
   // Takes every recorded value that differs from the records; whether any did.
   bool adopt(const kavo_ui::StateDocument& document);
   // Writes both records; when that fails, `appearance_stored` and

@@ -153,6 +153,13 @@ bool AccessibilityPane::adopt(const kavo_ui::StateDocument& document) {
   return adopted;
 }
 
+std::vector<StoredValue> AccessibilityPane::values_as_stored() {
+  const SettingsPrefs document = SettingsPrefs::load();
+  appearance = document.appearance;
+  prefs = document.accessibility;
+  return shown_values();
+}
+
 void AccessibilityPane::save(kavo_ui::StateDocument& state,
                              const AppearancePrefs& appearance_stored,
                              const AccessibilityPrefs& prefs_stored) {

@@ -63,6 +63,7 @@ private:
   void save(kavo_ui::StateDocument& document);
   // Every control's value as `prefs` holds it.
   std::vector<StoredValue> shown_values() const;
+  std::vector<StoredValue> values_as_stored() override;
 
   AppearancePrefs prefs;
   // The record as last loaded or saved: a pass writes settings.json only when

@@ -157,6 +157,12 @@ void AppearancePane::save(kavo_ui::StateDocument& document) {
   stored = prefs;
 }
 
+std::vector<StoredValue> AppearancePane::values_as_stored() {
+  prefs = SettingsPrefs::load().appearance;
+  stored = prefs;
+  return shown_values();
+}
+
 std::vector<StoredValue> AppearancePane::shown_values() const {
   return {
       theme_value(prefs),

@@ -133,12 +133,14 @@ kavo_ui::StateDocument& PaneFrame::working_document(kavo_ui::StateDocument& pass
 }
 
 void PaneFrame::sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  settle_saves(document);
   if (content) {
     content->sync(document, context);
   }
 }
 
 void PaneFrame::build_changed_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  settle_saves(document);
   if (auto fresh = take_fresh_content()) {
     content = std::move(fresh);
     content->sync(document, context);

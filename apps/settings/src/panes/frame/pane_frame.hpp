@@ -13,6 +13,8 @@
 #include "cells/settings_cells.hpp"
 #include "workers/worker_starter.hpp"
 
+#include <file_writer/file_writer.hpp>
+
 #include <kavo_ui/state_document.hpp>
 #include <widget/widget.hpp>
 
@@ -109,8 +111,18 @@ protected:
   // what is stored.
   void
   report_save_failure(kavo_ui::StateDocument& document, std::string_view error, const std::vector<StoredValue>& stored);
-  // A save succeeded: the line of an earlier failure goes.
+  // A save succeeded, or its writes are on their way: the line of an
+  // earlier failure goes. Writes that have yet to land are awaited; when
+  // one of them fails, the page reports it as above, with the values
+  // `values_as_stored` gives.
   void report_saved();
+  // The writes of saves that have ended: a failure is reported with the
+  // controls' values as stored. Every sync of the content does it first.
+  void settle_saves(kavo_ui::StateDocument& document);
+  // A write of a save failed after the pane took its value: the pane puts
+  // its own fields back to what is stored and gives each control's stored
+  // value. A pane that saves nothing gives none.
+  virtual std::vector<StoredValue> values_as_stored() { return {}; }
 
   // Passes `sync` on to the content.
   void sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
@@ -152,6 +164,12 @@ private:
   // A new page from `view`, when it is missing or a change waits; the
   // change is then built, and reported once more at the next take.
   std::unique_ptr<kavo_ui::Widget> take_fresh_content();
+
+  // The writes of this thread that reported saves made, up to the last one
+  // seen, and those still awaited: from the first number up to, not
+  // including, the second.
+  file_writer::Sequence writes_seen = file_writer::last_submitted_here();
+  std::vector<std::pair<file_writer::Sequence, file_writer::Sequence>> awaited_writes;
 
   std::unique_ptr<kavo_ui::Widget> content;
   kavo_ui::Rect rect;

@@ -3,10 +3,12 @@
 // agent's set-setting that brought the value is answered failed with the
 // same line. `PaneFrame::report_save_failure` is the one path to it.
 
+#include <kavo_ui/setting_failure.hpp>
+
 #include <string_view>
 
 namespace settings::panes {
 
-inline constexpr std::string_view setting_not_saved_prefix = "The setting could not be saved: ";
+inline constexpr std::string_view setting_not_saved_prefix = kavo_ui::setting_not_saved_prefix;
 
 } // namespace settings::panes

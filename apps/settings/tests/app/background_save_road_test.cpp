@@ -1,0 +1,152 @@
+// The window never waits on the disk: with every write held on a slow disk,
+// frames go on and an agent's "state" is answered while a theme change and
+// an accessibility change are being written; each set-setting is answered
+// once its write has ended, "completed" when it landed and "failed" with the
+// stored value back on the page when it did not.
+
+#include "actions/state_values.hpp"
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "panes/frame/save_failure.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <agent_bridge/protocol.hpp>
+#include <file_writer/file_writer.hpp>
+#include <kavo_test/section_window.hpp>
+#include <kavo_test/slow_disk.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/agent_server.hpp>
+#include <stored_file/stored_file.hpp>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace settings {
+namespace {
+
+using kavo_ui::RoadOutcome;
+
+class BackgroundSaveRoad : public kavo_test::SectionWindow {
+protected:
+  void SetUp() override {
+    open_on_road();
+    driver->pump();
+  }
+
+  std::string invoke(std::string_view resource, std::string_view action, std::string_view args) {
+    auto ticket = road->invoke(
+        driver->loop(), resource, action, kavo_actions::ActionArgs{nlohmann::ordered_json::parse(args)});
+    EXPECT_TRUE(ticket) << ticket.error().display();
+    return ticket.value_or("");
+  }
+
+  std::optional<RoadOutcome> polled(const std::string& ticket) {
+    auto outcome = road->poll(driver->loop(), ticket, false);
+    EXPECT_TRUE(outcome) << outcome.error();
+    return outcome ? *outcome : std::nullopt;
+  }
+
+  void run_frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      driver->loop().request_frame();
+      driver->run_frame();
+    }
+  }
+
+  // Frames until the set-setting has ended; none when it has not after 64.
+  std::optional<RoadOutcome> outcome_of(const std::string& ticket) {
+    for (int frame = 0; frame < 64; ++frame) {
+      if (auto outcome = polled(ticket)) {
+        driver->pump();
+        return outcome;
+      }
+      run_frames(1);
+    }
+    return std::nullopt;
+  }
+
+  // The agent's "state", answered by the window's thread.
+  std::optional<nlohmann::ordered_json> state() {
+    std::optional<nlohmann::ordered_json> answer;
+    kavo_ui::answer_request(driver->loop(), *road, agent_bridge::StateRequest{}, [&](nlohmann::ordered_json json) {
+      answer = std::move(json);
+    });
+    return answer;
+  }
+
+  // settings.json as the disk holds it now.
+  SettingsPrefs on_disk() const { return SettingsPrefs::parse(stored_file::read(path).value_or("")); }
+
+  kavo_test::XdgSandbox sandbox;
+  std::filesystem::path path = *settings_json_path();
+  std::optional<kavo_test::SlowDisk> disk;
+};
+
+TEST_F(BackgroundSaveRoad, FramesAndRequestsGoOnWhileTwoChangesAreWrittenAndBothEndAfterTheirWrites) {
+  disk.emplace();
+  const auto theme = invoke("settings.section:appearance", "theme", R"({"choice": "Light"})");
+  run_frames(4);
+  ASSERT_TRUE(disk->reached(1)) << "the theme is being written";
+  const auto sticky = invoke("settings.section:accessibility", "sticky-keys", R"({"value": true})");
+  const auto frames = driver->loop().stats().frames;
+  run_frames(8);
+  EXPECT_EQ(driver->loop().stats().frames, frames + 8) << "every frame is drawn while the disk holds the writes";
+
+  const auto answer = state();
+  ASSERT_TRUE(answer) << "the state is answered at once";
+  EXPECT_EQ(answer->value("section", ""), "accessibility");
+  EXPECT_FALSE(polled(theme)) << "the theme is not answered before its write ended";
+  EXPECT_FALSE(polled(sticky)) << "nor sticky keys";
+  const auto shown = SettingsPrefs::load();
+  EXPECT_EQ(shown.appearance.theme, "Light") << "a reader sees the queued theme";
+  EXPECT_TRUE(shown.accessibility.sticky_keys) << "and the queued sticky keys";
+  EXPECT_NE(on_disk().appearance.theme, "Light") << "while the disk has neither yet";
+  EXPECT_EQ(read_state_bool(driver->document(), kavo_ui::ObjId::root(), "a11y.sticky_keys"), true)
+      << "the switch shows the value being written";
+
+  disk->open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  const auto theme_outcome = outcome_of(theme);
+  const auto sticky_outcome = outcome_of(sticky);
+  ASSERT_TRUE(theme_outcome);
+  ASSERT_TRUE(sticky_outcome);
+  EXPECT_EQ(theme_outcome->kind, RoadOutcome::Kind::completed) << theme_outcome->message;
+  EXPECT_EQ(sticky_outcome->kind, RoadOutcome::Kind::completed) << sticky_outcome->message;
+  const auto stored = on_disk();
+  EXPECT_EQ(stored.appearance.theme, "Light") << "the earlier change was not lost to the later one";
+  EXPECT_TRUE(stored.accessibility.sticky_keys);
+}
+
+TEST_F(BackgroundSaveRoad, AWriteThatFailsAnswersFailedAndTheStoredValueComesBack) {
+  const auto stored_theme = SettingsPrefs::load().appearance.theme;
+  ASSERT_NE(stored_theme, "Light");
+  disk.emplace();
+  disk->fail_with("the disk is full");
+  const auto theme = invoke("settings.section:appearance", "theme", R"({"choice": "Light"})");
+  run_frames(4);
+  ASSERT_TRUE(disk->reached(1));
+  run_frames(4);
+  EXPECT_FALSE(polled(theme)) << "not answered before the write ended";
+  EXPECT_TRUE(state()) << "the state is answered meanwhile";
+
+  disk->open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  const auto failed = outcome_of(theme);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->kind, RoadOutcome::Kind::failed);
+  const std::string line =
+      std::string(panes::setting_not_saved_prefix) + "could not write " + path.string() + ": the disk is full";
+  EXPECT_EQ(failed->message, line);
+  EXPECT_EQ(read_state_text(driver->document(), kavo_ui::ObjId::root(), "appearance.theme"), stored_theme)
+      << "the control shows the stored theme again";
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(driver->root()), line)) << "the page says why";
+  EXPECT_EQ(SettingsPrefs::load().appearance.theme, stored_theme) << "nothing of the failed write is read";
+}
+
+} // namespace
+} // namespace settings
