@@ -59,10 +59,10 @@
 // agent bridge reports comes from the root's get_state(): a JSON object with
 // "section" (the selected section id) and "status" (the status line).
 
+#include <file_writer/file_writer.hpp>
 #include <kavo_actions/action_args.hpp>
 #include <kavo_actions/action_error.hpp>
 #include <kavo_actions/resource.hpp>
-#include <file_writer/file_writer.hpp>
 #include <kavo_ui/invocation_road.hpp>
 #include <kavo_ui/operation.hpp>
 

@@ -662,9 +662,8 @@ std::optional<RoadOutcome> ActionRoad::advance_saving(FrameLoop& loop, Running& 
     return std::nullopt;
   }
   if (!*saved) {
-    return ended(RoadOutcome::Kind::failed,
-                 std::string(setting_not_saved_prefix) + saved->error(),
-                 entry.prepared.encoded);
+    return ended(
+        RoadOutcome::Kind::failed, std::string(setting_not_saved_prefix) + saved->error(), entry.prepared.encoded);
   }
   return ended(RoadOutcome::Kind::completed, "", entry.prepared.encoded);
 }
@@ -774,7 +773,7 @@ void ActionRoad::after_frame(FrameLoop& loop) {
         continue;
       }
     } else if (auto outcome = entry.origin == InvocationOrigin::agent ? advance_agent_setting(loop, entry)
-                                                                        : advance_control_setting(loop, entry)) {
+                                                                      : advance_control_setting(loop, entry)) {
       finish(loop, entry, std::move(*outcome));
       continue;
     }

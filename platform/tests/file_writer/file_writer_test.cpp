@@ -92,9 +92,8 @@ TEST_F(FileWriter, WithoutTheBackgroundAWriteHasLandedWhenItReturns) {
   ASSERT_TRUE(write(settings, "now\n"));
   EXPECT_EQ(read_text(settings), "now\n");
   std::filesystem::create_directories(store / "x");
-  auto failed = file_writer::submit(store / "x", "y", [](const auto& path, std::string_view bytes) {
-    return atomic_file::write(path, bytes);
-  });
+  auto failed = file_writer::submit(
+      store / "x", "y", [](const auto& path, std::string_view bytes) { return atomic_file::write(path, bytes); });
   auto ended = file_writer::outcome_of(failed, failed + 1);
   ASSERT_TRUE(ended);
   EXPECT_FALSE(*ended);

@@ -39,8 +39,8 @@ protected:
   }
 
   std::string invoke(std::string_view resource, std::string_view action, std::string_view args) {
-    auto ticket = road->invoke(
-        driver->loop(), resource, action, kavo_actions::ActionArgs{nlohmann::ordered_json::parse(args)});
+    auto ticket =
+        road->invoke(driver->loop(), resource, action, kavo_actions::ActionArgs{nlohmann::ordered_json::parse(args)});
     EXPECT_TRUE(ticket) << ticket.error().display();
     return ticket.value_or("");
   }

@@ -52,6 +52,7 @@ private:
   void publish(kavo_ui::StateDocument& document);
   // Every control's value as `prefs` and the mute labels hold it.
   std::vector<StoredValue> shown_values() const;
+  std::vector<StoredValue> values_as_stored() override;
   // One handshake per control; whether any control reported an edit.
   bool reconcile(kavo_ui::StateDocument& document);
   bool reconcile_days(kavo_ui::StateDocument& document);

@@ -205,6 +205,12 @@ bool NotificationsPane::reconcile_time(kavo_ui::StateDocument& document, std::st
   return result.edited;
 }
 
+std::vector<StoredValue> NotificationsPane::values_as_stored() {
+  prefs = SettingsPrefs::load().notifications;
+  stored = prefs;
+  return shown_values();
+}
+
 void NotificationsPane::save(kavo_ui::StateDocument& document,
                              const std::map<std::string, std::string>& stored_mute_labels) {
   if (prefs == stored) {

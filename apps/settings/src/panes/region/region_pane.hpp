@@ -48,6 +48,7 @@ private:
   // Writes the record; when that fails, the stored formats come back on
   // the page and under every row's keys.
   void save(kavo_ui::StateDocument& document);
+  std::vector<StoredValue> values_as_stored() override;
 
   Locale locale;
   bool interacted = false;

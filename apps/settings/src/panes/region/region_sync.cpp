@@ -68,6 +68,16 @@ bool RegionPane::take_row(kavo_ui::StateDocument& document, LocaleField field) {
   return row.edited || set;
 }
 
+std::vector<StoredValue> RegionPane::values_as_stored() {
+  locale = load_locale().value_or(Locale{});
+  stored = locale;
+  std::vector<StoredValue> rows;
+  for (auto field : locale_fields) {
+    rows.push_back(row_value(locale, field));
+  }
+  return rows;
+}
+
 void RegionPane::save(kavo_ui::StateDocument& document) {
   if (locale == stored) {
     // Nothing new: a text that names no value, or one already taken.
