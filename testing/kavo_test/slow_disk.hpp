@@ -4,7 +4,9 @@
 // gate, as on a busy disk where each flush takes 400 ms, without any test
 // waiting on time. A failure the test sets makes every write after the gate
 // fail with that reason. Installed for the fixture's life, with writes in
-// the background; both are undone when it goes.
+// the background; both are undone when it goes. A write asked for on the
+// thread that made the disk (the test's, the window's) is not held: it
+// would never be let go; the disk notes it instead.
 
 #include <file_writer/file_writer.hpp>
 
@@ -15,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kavo_test {
@@ -54,6 +57,11 @@ public:
     std::unique_lock guard(lock);
     return changed.wait_for(guard, patience, [&] { return paths.size() >= count; });
   }
+  // Whether a write ran on the thread that made the disk: it waited there.
+  bool waited_on_owner() {
+    std::lock_guard guard(lock);
+    return owner_waited;
+  }
   // The files written, in the order their writes reached the gate.
   std::vector<std::filesystem::path> written() {
     std::lock_guard guard(lock);
@@ -63,6 +71,10 @@ public:
 private:
   void hold(const std::filesystem::path& path) {
     std::unique_lock guard(lock);
+    if (std::this_thread::get_id() == owner) {
+      owner_waited = true;
+      return;
+    }
     paths.push_back(path);
     changed.notify_all();
     changed.wait(guard, [this] { return opened; });
@@ -75,7 +87,9 @@ private:
   std::condition_variable changed;
   std::vector<std::filesystem::path> paths;
   std::optional<std::string> failure;
+  const std::thread::id owner = std::this_thread::get_id();
   bool opened = false;
+  bool owner_waited = false;
 };
 
 } // namespace kavo_test

@@ -16,7 +16,10 @@
 #include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/agent_server.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+#include <settings_store/sections.hpp>
 #include <stored_file/stored_file.hpp>
 
 #include <gtest/gtest.h>
@@ -34,7 +37,8 @@ using kavo_ui::RoadOutcome;
 class BackgroundSaveRoad : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
-    open_on_road();
+    // Tall enough that no switch needs scrolling to.
+    open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 2400, 1.0}));
     driver->pump();
   }
 
@@ -91,10 +95,12 @@ TEST_F(BackgroundSaveRoad, FramesAndRequestsGoOnWhileTwoChangesAreWrittenAndBoth
   disk.emplace();
   const auto theme = invoke("settings.section:appearance", "theme", R"({"choice": "Light"})");
   run_frames(4);
+  ASSERT_FALSE(disk->waited_on_owner()) << "the window's thread never writes";
   ASSERT_TRUE(disk->reached(1)) << "the theme is being written";
   const auto sticky = invoke("settings.section:accessibility", "sticky-keys", R"({"value": true})");
   const auto frames = driver->loop().stats().frames;
   run_frames(8);
+  ASSERT_FALSE(disk->waited_on_owner());
   EXPECT_EQ(driver->loop().stats().frames, frames + 8) << "every frame is drawn while the disk holds the writes";
 
   const auto answer = state();
@@ -129,6 +135,7 @@ TEST_F(BackgroundSaveRoad, AWriteThatFailsAnswersFailedAndTheStoredValueComesBac
   disk->fail_with("the disk is full");
   const auto theme = invoke("settings.section:appearance", "theme", R"({"choice": "Light"})");
   run_frames(4);
+  ASSERT_FALSE(disk->waited_on_owner());
   ASSERT_TRUE(disk->reached(1));
   run_frames(4);
   EXPECT_FALSE(polled(theme)) << "not answered before the write ended";
@@ -146,6 +153,39 @@ TEST_F(BackgroundSaveRoad, AWriteThatFailsAnswersFailedAndTheStoredValueComesBac
       << "the control shows the stored theme again";
   EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(driver->root()), line)) << "the page says why";
   EXPECT_EQ(SettingsPrefs::load().appearance.theme, stored_theme) << "nothing of the failed write is read";
+}
+
+TEST_F(BackgroundSaveRoad, AClickEndsWithItsWriteAndOneThatFailsShowsTheStoredValue) {
+  // Spell checking is kept in the settings store.
+  app().select_section(SettingsSection::mouse_keyboard);
+  driver->run_frame();
+  auto toggle = [&] {
+    return kavo_test::find_control<kavo_ui::Toggle>(*app().shell()->content(), "text.check_spelling");
+  };
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return toggle() != nullptr && toggle()->is_enabled(); }));
+  const bool stored = toggle()->is_on();
+  disk.emplace();
+  disk->fail_with("the disk is full");
+
+  const auto at = toggle()->get_rect();
+  driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+  run_frames(4);
+  ASSERT_FALSE(disk->waited_on_owner()) << "the window's thread never writes";
+  ASSERT_TRUE(disk->reached(1));
+  EXPECT_EQ(road->in_flight(), 1U) << "the click has not ended before its write";
+  EXPECT_FALSE(road->last_notice());
+
+  disk->open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && toggle() != nullptr; }));
+  driver->pump();
+  const std::string line = std::string(panes::setting_not_saved_prefix) + "could not write " +
+                           settings_store::settings_path()->string() + ": the disk is full";
+  ASSERT_TRUE(road->last_notice());
+  EXPECT_EQ(road->last_notice()->kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(road->last_notice()->message, line);
+  EXPECT_EQ(toggle()->is_on(), stored) << "the switch shows the stored value again";
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*app().shell()->content()), line)) << "the page says why";
 }
 
 } // namespace

@@ -58,6 +58,7 @@ private:
   // Saves the switch's value in the document when it differs from `stored`;
   // whether it did.
   bool follow_switch(kavo_ui::StateDocument& document, std::string_view key, std::string_view member, bool& stored);
+  std::vector<StoredValue> values_as_stored() override;
 
   InputPrefs prefs;
   std::vector<KeyboardLayoutOption> layouts;

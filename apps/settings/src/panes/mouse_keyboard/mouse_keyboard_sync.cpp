@@ -32,6 +32,14 @@ void MouseKeyboardPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
   sync_content(document, context);
 }
 
+std::vector<StoredValue> MouseKeyboardPane::values_as_stored() {
+  const auto stored = load_text_assistance();
+  check_spelling_seen = stored.check_spelling;
+  auto_correct_seen = stored.auto_correct;
+  request_rebuild();
+  return {{std::string(check_spelling_key), check_spelling_seen}, {std::string(auto_correct_key), auto_correct_seen}};
+}
+
 // A value that differs from the stored one is saved and becomes the stored
 // one; a failed save puts the stored value back on the switch.
 bool MouseKeyboardPane::follow_switch(kavo_ui::StateDocument& document,
