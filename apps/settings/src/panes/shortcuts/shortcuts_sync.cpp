@@ -152,7 +152,8 @@ std::expected<void, ShortcutPane::ChordNotTaken> ShortcutPane::apply(std::uint8_
     return std::unexpected(ChordNotTaken{chord_refusal(text, chord.error())});
   }
   if (auto held = config.holder(*chord); held && *held != action) {
-    return std::unexpected(ChordNotTaken{chord_refusal(text, std::string(held_by_text) + std::string(label_of(*held)))});
+    return std::unexpected(
+        ChordNotTaken{chord_refusal(text, std::string(held_by_text) + std::string(label_of(*held)))});
   }
   auto changed = config;
   if (auto set = changed.set(action, std::move(*chord)); !set) {

@@ -298,11 +298,12 @@ TEST_F(NotificationsWindow, AnUnwritableStoreIsTriedOncePerChangeNotAtEveryFrame
   EXPECT_TRUE(pane->shown_status()->starts_with(setting_not_saved_prefix)) << *pane->shown_status();
   EXPECT_EQ(read_state_bool(driver->document(), kavo_ui::ObjId::root(), "notifications.app.desk.editor.banners"), true);
 
-  const auto unchanged = kavo_test::invoke_on_road(*driver,
-                                                   road,
-                                                   "settings.notification-app:desk.editor",
-                                                   "mute",
-                                                   kavo_actions::ActionArgs{ordered_json::parse(R"({"choice":"Not muted"})")});
+  const auto unchanged =
+      kavo_test::invoke_on_road(*driver,
+                                road,
+                                "settings.notification-app:desk.editor",
+                                "mute",
+                                kavo_actions::ActionArgs{ordered_json::parse(R"({"choice":"Not muted"})")});
   ASSERT_TRUE(unchanged) << unchanged.error();
   EXPECT_EQ(unchanged->kind, kavo_ui::RoadOutcome::Kind::completed) << unchanged->message;
   EXPECT_EQ(warnings(), 1U);

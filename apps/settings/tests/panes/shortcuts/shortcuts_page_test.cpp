@@ -127,8 +127,12 @@ TEST_F(ShortcutsPage, AnAgentsChordThatTheDesktopCannotTakeFailsWithTheReason) {
        0,
        "Nonsense++",
        "The shortcut \"Nonsense++\" cannot be used: \"Nonsense\" is not a modifier (Super, Ctrl, Alt or Shift)."},
-      {"search", "shortcuts.search", 0, "Super+", "The shortcut \"Super+\" cannot be used: a shortcut needs a key after "
-                                                  "its modifiers."},
+      {"search",
+       "shortcuts.search",
+       0,
+       "Super+",
+       "The shortcut \"Super+\" cannot be used: a shortcut needs a key after "
+       "its modifiers."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.choice);
@@ -159,7 +163,8 @@ TEST_F(ShortcutsPage, AnAgentsChordThatAnotherActionNowHoldsFailsAndItsOwnSuccee
   EXPECT_EQ(agent("overview", ActionArgs().set("choice", "Super+K")).kind, RoadOutcome::Kind::completed);
   const auto refused = agent("search", ActionArgs().set("choice", "Super+K"));
   EXPECT_EQ(refused.kind, RoadOutcome::Kind::failed);
-  EXPECT_EQ(refused.message, "The shortcut \"Super+K\" cannot be used: it is already the shortcut of Workspace overview.");
+  EXPECT_EQ(refused.message,
+            "The shortcut \"Super+K\" cannot be used: it is already the shortcut of Workspace overview.");
   EXPECT_EQ(stored_chord(0), "Super+Space");
   EXPECT_EQ(stored_chord(1), "Super+K");
   EXPECT_EQ(shown_chord("shortcuts.search"), "Super+Space");
