@@ -141,6 +141,9 @@ public:
     return answer;
   }
 
+  // The agent socket the program serves.
+  const std::filesystem::path& socket_file() const { return socket; }
+
   // A file beside the device document.
   std::filesystem::path state_file(const std::string& name) const {
     return kavo_test::device_file(sandbox).parent_path() / name;
@@ -167,6 +170,16 @@ public:
   }
 
   Json device() const { return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))); }
+  // Changes the device document while the program runs; it is replaced
+  // whole, so no tool reads half of it.
+  void edit_device(const std::function<void(Json&)>& change) const {
+    Json changed = device();
+    change(changed);
+    const auto file = kavo_test::device_file(sandbox);
+    const auto written = file.parent_path() / "device.json.edit";
+    kavo_test::write_file(written, changed.dump(2));
+    std::filesystem::rename(written, file);
+  }
   // Every run of the device's tools, {"program", "args"}.
   Json command_log() const {
     std::error_code ec;
