@@ -2,9 +2,10 @@
 // stored value again and the page says why, and once the store can be
 // written the same click is stored and the line goes. One switch of each kind
 // of pane that saves a preference: Sound (a device-local operation on the
-// pane's own document), Displays (a handler that acts on every change), Mouse
-// & Keyboard and Keyboard Shortcuts (set-settings kept in the settings
-// store); and two switches whose change the window applies itself.
+// pane's own document), Updates (a choice stored before the system changes),
+// Displays (a handler that acts on every change), Mouse & Keyboard and
+// Keyboard Shortcuts (set-settings kept in the settings store); and two
+// switches whose change the window applies itself.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
@@ -154,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClickCase{"sound_mono", SettingsSection::sound, "audio.mono", settings_json, true},
         ClickCase{"displays_night_light", SettingsSection::displays, "display.night_light", settings_json, true},
+        ClickCase{"updates_automatic", SettingsSection::updates, "updates.auto", settings_json, true},
         ClickCase{"spell_checking", SettingsSection::mouse_keyboard, "text.check_spelling", settings_store_json},
         ClickCase{
             "vim_navigation", SettingsSection::keyboard_shortcuts, std::string(vim_mode_key), settings_store_json}),
