@@ -210,6 +210,9 @@ std::unique_ptr<kavo_ui::Widget> UpdatesPane::view() const {
   if (notice) {
     cards.push_back(notice_card(*notice));
   }
+  if (status_line) {
+    cards.push_back(notice_card(*status_line));
+  }
   cards.push_back(UpdatesView::overview_card(*this));
   cards.push_back(UpdatesView::software_card(*this));
   cards.push_back(UpdatesView::firmware_card(*this));
