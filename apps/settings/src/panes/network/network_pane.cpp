@@ -279,6 +279,11 @@ void NetworkPane::take_reading(StateDocument& document, NetworkReading read, boo
         put_state(document, key, value);
       }
     }
+    if (radio.airplane_mode && settled(PowerSwitch::wifi) && settled(PowerSwitch::airplane_mode)) {
+      // Airplane mode set elsewhere took the Wi-Fi radio down with it.
+      wifi_enabled = wifi_applied = false;
+      put_state(document, keys::wifi_enabled, false);
+    }
   }
   if (read.hotspot_clients) {
     hotspot_clients = std::move(*read.hotspot_clients);

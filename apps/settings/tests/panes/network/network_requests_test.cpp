@@ -307,11 +307,14 @@ TEST(NetworkRequests, ARefreshKeepsChangesMadeElsewhere) {
     n["saved_profiles"][0]["autoconnect"] = false;
   });
   device.fault("set_airplane_mode", "must not be called");
+  device.fault("set_wifi", "must not be called");
   device.fault("set_vpn_connection", "must not be called");
   logging::Capture events;
   ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.refresh", true));
   attached.settle();
   EXPECT_EQ(attached.key("network.airplane_mode"), true);
+  EXPECT_EQ(attached.key("network.wifi_enabled"), false) << "airplane mode took the radio down";
+  EXPECT_EQ(device.network()["wifi_enabled"], true) << "what the device stored stays";
   auto texts = attached.texts();
   for (const std::string name : {"Office VPN", "Home", "Lab"}) {
     EXPECT_TRUE(testing::shows(texts, name)) << name;
