@@ -60,6 +60,7 @@ WidgetBox updates_toggle(
 WidgetBox schedule_dropdown(std::string_view current, bool enabled) {
   std::vector<std::string> options(schedule_labels.begin(), schedule_labels.end());
   return boxed(kavo_ui::Dropdown(std::move(options), std::string(schedule_key))
+                   .with_id(schedule_key)
                    .with_placeholder(current)
                    .with_enabled(enabled)
                    .on_action(required_binding(updates_schedule_binding(),
