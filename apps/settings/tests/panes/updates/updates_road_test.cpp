@@ -99,6 +99,12 @@ protected:
 
 TEST_F(UpdatesRoad, ACheckShowsItIsRunningThenTheStagedUpdate) {
   ASSERT_TRUE(shows("Check for updates"));
+  // The device's clock stands still, so the minute cannot turn between the
+  // check and the comparison.
+  device.edit([](Json& d) {
+    d["time"]["timezone"] = "Europe/Amsterdam";
+    d["time"]["now"] = 1797080700;
+  });
   auto ticket = start("check");
   driver->run_frame();
   EXPECT_TRUE(shows("Checking for updates…")) << "the service has not answered the pane yet";
@@ -110,7 +116,7 @@ TEST_F(UpdatesRoad, ACheckShowsItIsRunningThenTheStagedUpdate) {
   EXPECT_TRUE(shows("Check for updates"));
   EXPECT_TRUE(shows("Update ready: 42.20261210.0"));
   EXPECT_TRUE(shows("Restart & update"));
-  EXPECT_EQ(value_after("Last checked"), update_clock_text());
+  EXPECT_EQ(value_after("Last checked"), "Saturday 12 December 2026 14:05");
 }
 
 TEST_F(UpdatesRoad, TheCurrentVersionIsTheDevicesReleaseNotTheHosts) {
