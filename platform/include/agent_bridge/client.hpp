@@ -28,7 +28,8 @@ public:
   Client(const Client&) = delete;
   ~Client();
 
-  // Sends the request and waits for its answer, at most `wait`.
+  // Sends the request and waits for its answer, at most `wait`. A server
+  // that refuses the connection because it serves too many is an error too.
   std::expected<nlohmann::ordered_json, std::string> ask(const nlohmann::ordered_json& request,
                                                          std::chrono::milliseconds wait);
 

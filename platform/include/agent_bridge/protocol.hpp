@@ -36,6 +36,9 @@ inline constexpr std::size_t default_search_limit = 20;
 // The answer to a request whose arrays and objects nest deeper than
 // text_forms::max_json_nesting; the connection stays open.
 inline constexpr std::string_view nests_too_deeply = "the request nests too deeply";
+// The answer, as the error text, to a connection beyond the server's limit;
+// the server then closes it.
+inline constexpr std::string_view too_many_connections = "Settings is serving too many connections; try again later";
 
 struct TreeRequest {};
 struct ResolveRequest {
@@ -86,6 +89,9 @@ public:
   void feed(std::string_view bytes, std::vector<Line>& lines);
   // Bytes of an unfinished line held back.
   std::size_t pending() const { return partial.size(); }
+  // A line has begun and its newline has not come yet (also one too long
+  // to keep).
+  bool within_line() const { return !partial.empty() || dropping; }
 
 private:
   std::string partial;

@@ -8,6 +8,10 @@
 // final mode just before the rename, so nobody else can open it and read what
 // is written after. A path that is a symbolic link is written through: the
 // link's target is replaced (the temporary file beside it) and the link stays.
+//
+// Only a missing or regular file is replaced (after links): a folder, a pipe
+// or a device node at the path is an error naming the path. So are bytes over
+// the readers' limit (`stored_file::max_size`), which could not be read back.
 
 #include <sys/types.h>
 

@@ -36,7 +36,12 @@
 // no longer shown when it runs selects it again. While one of them waits or
 // its value is still to be taken, an agent's other invocations (an "open", an
 // operation of another section) wait behind it in the order they came, so no
-// section switch drops the pane before it took the value.
+// section switch drops the pane before it took the value. In the same way an
+// agent's set-setting of a section not shown, and an agent's operation (which
+// may open its section or build the page again), wait while the shown pane
+// has still to take a person's edit (input before the frame's sync, a
+// control's edit the last sync wrote, a control's set-setting after it):
+// one sync, at most edit_sync_frames frames.
 //
 // A control-started invocation that fails or is refused, or succeeds with a
 // message nothing on screen shows, becomes a notice at the bottom of the
@@ -118,6 +123,9 @@ public:
   static constexpr int pane_sync_frames = 8;
   // Times an agent's set-setting selects its section at most.
   static constexpr int section_selections = 3;
+  // Frames an agent's invocation that may switch the page waits at most for
+  // the shown pane to take a person's edits.
+  static constexpr int edit_sync_frames = 8;
 
   struct Notice {
     RoadOutcome outcome;
@@ -171,10 +179,11 @@ private:
     Prepared prepared;
     // Started on the root; otherwise an agent's set-setting that waits.
     std::optional<OperationTicket> operation;
-    // An agent's invocation waits for a set-setting before it (queued); a
-    // set-setting then waits for the first sync of the pane its section
-    // selection built.
-    enum class Wait : std::uint8_t { queued, pane };
+    // An agent's invocation waits for a set-setting before it (queued),
+    // then, when it may switch the page, for the shown pane to take a
+    // person's edits; a set-setting then waits for the first sync of the
+    // pane its section selection built.
+    enum class Wait : std::uint8_t { queued, edits, pane };
     Wait wait = Wait::pane;
     // The section it selected; none for a setting no section holds.
     std::optional<std::string> section;
@@ -190,10 +199,21 @@ private:
   std::optional<RoadOutcome> start_on_root(FrameLoop& loop, Running& entry);
   RoadOutcome execute_setting(FrameLoop& loop, const Prepared& prepared);
   // An agent's set-setting: selects its section and runs at once, or waits
-  // for the new pane's first sync; an outcome when it ended.
-  std::optional<RoadOutcome> begin_agent_setting(FrameLoop& loop, Running& entry);
-  // A waiting set-setting after a frame: runs once its pane synced, and
-  // selects its section again when another is shown by then.
+  // for the new pane's first sync (or first, when the section is not shown,
+  // for the shown pane to take a person's edits unless that was awaited); an
+  // outcome when it ended.
+  std::optional<RoadOutcome> begin_agent_setting(FrameLoop& loop, Running& entry, bool edits_awaited);
+  // An agent's operation: starts on the root, or first waits for the shown
+  // pane to take a person's edits unless that was awaited; an outcome when
+  // it ended.
+  std::optional<RoadOutcome> begin_agent_operation(FrameLoop& loop, Running& entry, bool edits_awaited);
+  // Whether a person's edit may still be untaken by the shown pane.
+  bool person_edits_untaken(FrameLoop& loop) const;
+  // Lets the entry wait for the shown pane to take a person's edits.
+  std::optional<RoadOutcome> await_person_edits(FrameLoop& loop, Running& entry);
+  // A waiting invocation after a frame: one that waited for a person's
+  // edits goes on; a set-setting runs once its pane synced, and selects its
+  // section again when another is shown by then.
   std::optional<RoadOutcome> advance_agent_setting(FrameLoop& loop, Running& entry);
   RoadOutcome run_agent_setting(FrameLoop& loop, const Running& entry);
   // Whether an agent's set-setting waits or ran in a frame whose sync has
@@ -201,6 +221,9 @@ private:
   bool agent_setting_busy() const;
   // Begins the queued invocations in turn while no set-setting is busy.
   void begin_queued(FrameLoop& loop);
+  // The section that holds the resource, as the root places it, by its id or
+  // in the published tree.
+  std::optional<std::string> owning_section(FrameLoop& loop, std::string_view resource_id) const;
   // Selects the section of an agent's set-setting (kept in the entry);
   // whether to wait a frame, or the refusal of the selection.
   std::expected<bool, RoadOutcome> select_owning_section(FrameLoop& loop, Running& entry);
@@ -223,6 +246,10 @@ private:
   // An agent's set-setting ran since the last frame's sync: its pane has not
   // taken the value yet.
   bool setting_untaken = false;
+  // A control's set-setting ran after this frame's sync, or after the last
+  // frame's: the pane takes it at the coming sync.
+  bool control_setting_written = false;
+  bool control_setting_untaken = false;
   std::vector<std::function<void(FrameLoop&)>> frame_tasks;
 };
 

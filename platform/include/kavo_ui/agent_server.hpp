@@ -10,6 +10,9 @@
 // $KAVO_SETTINGS_SOCKET must already be the user's) and the socket 0600.
 // A connection that waits for its next request longer than the idle limit
 // is closed, and so is one whose answers stay unread that long; one whose
+// request line takes longer than the line limit from its first byte to its
+// newline is told so and closed, so slow senders cannot hold every place
+// for long; one whose
 // client hung up is no longer polled while its request runs, and its answer
 // is dropped. A client that does not read its answers holds at most
 // agent_unread_answer_cap bytes of them (and one answer more): its next
@@ -42,19 +45,24 @@ void answer_request(FrameLoop& loop,
                     std::function<void(nlohmann::ordered_json)> answer);
 
 inline constexpr std::chrono::milliseconds agent_idle_limit = std::chrono::seconds(60);
+// A client sends a request line at once (kavo-settings-ctl gives the server
+// 5 s to take it); more than this is a sender that holds a place.
+inline constexpr std::chrono::milliseconds agent_request_line_limit = std::chrono::seconds(10);
+// The answer to a connection closed for it.
+inline constexpr std::string_view request_line_too_slow = "the request line did not end within 10 seconds";
 inline constexpr std::size_t agent_unread_answer_cap = std::size_t{256} << 10;
 // The answer to a connection beyond the limit.
-inline constexpr std::string_view too_many_connections = "Settings is serving too many connections; try again later";
+inline constexpr std::string_view too_many_connections = agent_bridge::too_many_connections;
 
 class AgentServer {
 public:
-  // The time a connection's idleness is measured on; called on the server's
-  // thread.
+  // The time a connection's idleness and its request lines are measured on;
+  // called on the server's thread.
   using IdleClock = std::function<std::chrono::steady_clock::time_point()>;
 
   // Binds the socket and starts serving; an error when the path cannot be
   // used (another instance serves it, a folder of another user). Without a
-  // clock, idleness is measured on the steady clock.
+  // clock, idleness and request lines are measured on the steady clock.
   static std::expected<std::unique_ptr<AgentServer>, std::string>
   start(FrameLoop& loop,
         ActionRoad& road,
@@ -68,8 +76,12 @@ public:
 
   const std::filesystem::path& path() const;
   // Wakes the server's thread, which closes the connections idle longer
-  // than the limit by now: a test calls it after moving its clock.
+  // than the limit by now, and those whose request line took longer than
+  // its limit: a test calls it after moving its clock.
   void look_at_idle_connections() const;
+  // The connections whose request line had begun and not ended at the last
+  // poll.
+  std::size_t unfinished_lines() const;
   // The connections the server polled last: those with something to read or
   // to write.
   std::size_t watched_connections() const;

@@ -150,6 +150,11 @@ public:
   void run_frame();
   // The last frame asked for no follow-up and no animation frame.
   bool settled() const { return stats_.frames > 0 && !follow_up && !animating; }
+  // A person's edit may not have reached its pane yet: input came in this
+  // frame and the sync has not run, or the last sync wrote a control's edit
+  // (it asked for a follow-up) that the next one takes. Whatever replaces
+  // the page before then loses the edit.
+  bool edits_untaken() const { return input_before_sync || sync_left_edits; }
   // The person asked to close the window from the keyboard (Ctrl+Q or
   // Ctrl+W that no control took).
   bool close_requested() const { return close_wanted; }
@@ -279,6 +284,9 @@ private:
   std::uint64_t last_mark = 0;
   bool follow_up = false;
   bool animating = false;
+  // See edits_untaken.
+  bool input_before_sync = false;
+  bool sync_left_edits = false;
   bool close_wanted = false;
   std::optional<Instant> closed_at;
   std::vector<std::function<void()>> close_hooks;

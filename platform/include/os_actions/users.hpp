@@ -39,6 +39,11 @@ std::expected<void, std::string> set_automatic_login(std::string_view login, boo
 // exists, and a full name holding ":" or a control character, so the user
 // and group files stay well formed.
 std::expected<void, std::string> create_user(std::string_view login, std::string_view full_name, bool admin);
+// The same account made with its password (stored as set_password stores
+// it) in one change: a password the device's policy refuses, or one that
+// cannot be hashed, leaves the device as it was.
+std::expected<void, std::string>
+create_user(std::string_view login, std::string_view full_name, bool admin, std::string_view password);
 
 // Stores a salted hash of the password in the user's record, never the text:
 // {"algorithm": "pbkdf2-sha256", "iterations", "salt", "hash"} (hexadecimal).

@@ -39,7 +39,7 @@ using IdentitySummary = IdentityEntry;
 inline constexpr const char* identity_root_variable = "KAVO_IDENTITY_ROOT";
 inline constexpr std::string_view index_file_name = "index.json";
 
-// "identities" under $KAVO_IDENTITY_ROOT when set, else under the user's data
+// "identities" under $KAVO_IDENTITY_ROOT when set and not empty, else under the user's data
 // folder and "kavo". Without the variable the default identities of the
 // simulated device are put there first when the folder holds none. A folder
 // that cannot be used (a file stands in its place or in a parent's) is an

@@ -4,10 +4,13 @@
 // a device node or a larger file is refused with a message naming the file,
 // and opening never blocks (a FIFO without a writer would hang the reader).
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace stored_file {
 
@@ -27,6 +30,13 @@ struct ReadError {
 using ReadResult = std::expected<std::string, ReadError>;
 
 ReadResult read(const std::filesystem::path& path, std::size_t limit = max_size);
+
+// Why a file of this kind is not read ("it is a pipe, not a file"); writers
+// that refuse to replace it give the same reason.
+std::string_view not_a_file_reason(mode_t mode);
+
+// Why a file over the limit is not read ("it is larger than 16 MiB").
+std::string too_large_reason(std::size_t limit = max_size);
 
 // As `read`, into `text`, whose storage serves read after read.
 std::expected<void, ReadError>

@@ -33,6 +33,8 @@ constexpr std::string_view log_module = "sim::device_store";
 // Owner-only: later sections hold simulated secrets (Wi-Fi keys, PINs).
 constexpr mode_t document_mode = 0600;
 constexpr std::string_view document_name = "device.json";
+constexpr std::string_view unreadable_system_file_warning =
+    "a system file of the device cannot be read; it is left as it is";
 constexpr std::string_view fallback_temp_folder = "/tmp";
 // The device's state stands in for services that keep their own; a click
 // that changes it must not wait for the disk.
@@ -228,13 +230,22 @@ void write_system_file(const std::filesystem::path& path, std::string_view text,
 }
 
 // The kernel's memory report follows the document's memory figure, which the
-// local model service reports too, so the two never disagree.
+// local model service reports too, so the two never disagree. What stands
+// there and cannot be read (a pipe, a folder) is not replaced.
 void provide_meminfo(const std::filesystem::path& device_folder, const Json& document) {
   const auto hardware = document.find(hardware_service);
   const auto text = meminfo_text(memory_kib(hardware != document.end() ? *hardware : Json::object()));
   const auto path = device_folder / "system" / "proc" / "meminfo";
   std::string stored;
-  if (auto read = read_whole_into(path, stored); read && stored == text) {
+  auto read = read_whole_into(path, stored);
+  if (read && stored == text) {
+    return;
+  }
+  if (!read && !read.error().missing) {
+    logging::warn_target(log_target,
+                         log_module,
+                         unreadable_system_file_warning,
+                         {{"path", path.string()}, {"error", read.error().message}});
     return;
   }
   write_system_file(path, text, readable);
@@ -349,6 +360,11 @@ std::shared_ptr<DeviceStore> DeviceStore::open_for_process(const std::filesystem
     store->warn_once(opened.error());
   }
   return store;
+}
+
+bool DeviceStore::first_report(std::string_view what) const {
+  std::lock_guard lock(mutex);
+  return reported.emplace(what).second;
 }
 
 void DeviceStore::warn_once(const std::string& error) const {

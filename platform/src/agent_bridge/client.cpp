@@ -121,6 +121,11 @@ std::expected<nlohmann::ordered_json, std::string> Client::ask(const nlohmann::o
   if (parsed.is_discarded() || !parsed.is_object()) {
     return std::unexpected("Settings answered something that is not a JSON object");
   }
+  // Not an answer to the request: the connection was not taken.
+  if (auto error = parsed.find("error");
+      error != parsed.end() && error->is_string() && error->get_ref<const std::string&>() == too_many_connections) {
+    return std::unexpected(std::string(too_many_connections));
+  }
   return parsed;
 }
 

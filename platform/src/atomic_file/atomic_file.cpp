@@ -1,5 +1,6 @@
 #include <atomic_file/atomic_file.hpp>
 
+#include <stored_file/stored_file.hpp>
 #include <text_forms/errno_text.hpp>
 
 #include <fcntl.h>
@@ -90,6 +91,27 @@ std::expected<std::filesystem::path, std::string> written_file(const std::filesy
     current = target.is_absolute() ? target : folder_of(current) / target;
   }
   return failure("could not write", requested, ELOOP);
+}
+
+// Only a regular file is replaced: a pipe, a device node or a folder that
+// stands where the file belongs is someone else's and stays as it is.
+Result check_replaceable(const std::filesystem::path& target, const std::filesystem::path& requested) {
+  struct stat existing {};
+  if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    return std::unexpected("could not replace " + requested.string() + ": " +
+                           std::string(stored_file::not_a_file_reason(existing.st_mode)));
+  }
+  return {};
+}
+
+// A file the readers would refuse is not written: the program would then
+// stop reading its own file.
+Result check_size(std::string_view bytes, const std::filesystem::path& requested) {
+  if (bytes.size() > stored_file::max_size) {
+    return std::unexpected("could not write " + requested.string() + ": " + stored_file::too_large_reason() +
+                           ", more than can be read back");
+  }
+  return {};
 }
 
 // A temporary file is locked by its writer until it is renamed; one that
@@ -209,6 +231,12 @@ Result replace(const std::filesystem::path& requested,
   auto target = written_file(requested);
   if (!target) {
     return std::unexpected(target.error());
+  }
+  if (auto replaceable = check_replaceable(*target, requested); !replaceable) {
+    return replaceable;
+  }
+  if (auto fits = check_size(bytes, requested); !fits) {
+    return fits;
   }
   const mode_t mode = final_mode(*target, choice);
   auto temp = create_temp(*target, requested);

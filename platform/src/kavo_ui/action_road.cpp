@@ -121,10 +121,14 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
       a, b, [](char x, char y) { return text_forms::ascii_lower(x) == text_forms::ascii_lower(y); });
 }
 
+constexpr std::string_view not_offered = " must be one of the offered options";
+constexpr std::string_view offered_twice = " matches more than one offered option ignoring case; give one exactly";
+
 // An agent's text for a parameter that publishes its options must be one of
 // them: a pane cannot take any other, and the agent would be told it was done.
 // A text that differs from an option only in ASCII case is taken as that
-// option, in the option's own spelling, since the panes compare exactly.
+// option, in the option's own spelling, since the panes compare exactly; when
+// several options differ from it only so, none is guessed.
 std::expected<kavo_actions::ActionArgs, ActionError> offered_options(const ActionSpec& spec,
                                                                      kavo_actions::ActionArgs args) {
   for (const auto& param : spec.params) {
@@ -134,11 +138,15 @@ std::expected<kavo_actions::ActionArgs, ActionError> offered_options(const Actio
     }
     auto option = std::ranges::find(param.options, *text);
     if (option == param.options.end()) {
-      option = std::ranges::find_if(
-          param.options, [&text](const std::string& offered) { return same_ignoring_ascii_case(offered, *text); });
+      auto alike = [&text](const std::string& offered) { return same_ignoring_ascii_case(offered, *text); };
+      option = std::ranges::find_if(param.options, alike);
+      if (option != param.options.end() &&
+          std::ranges::find_if(std::next(option), param.options.end(), alike) != param.options.end()) {
+        return std::unexpected(ActionError::refused(param.name + std::string(offered_twice)));
+      }
     }
     if (option == param.options.end()) {
-      return std::unexpected(ActionError::refused(param.name + " must be one of the offered options"));
+      return std::unexpected(ActionError::refused(param.name + std::string(not_offered)));
     }
     args.set(param.name, *option);
   }
@@ -387,6 +395,8 @@ void ActionRoad::submit(kavo_actions::ControlInvocation invocation, FrameLoop& l
     return;
   }
   entry.prepared = std::move(*prepared);
+  // Written after this frame's sync: the pane takes it at the next one.
+  control_setting_written = control_setting_written || entry.prepared.mode == kavo_actions::mode_set_setting;
   if (auto outcome = route(loop, entry)) {
     finish(loop, entry, std::move(*outcome));
     return;
@@ -463,18 +473,21 @@ std::optional<RoadOutcome> ActionRoad::route(FrameLoop& loop, Running& entry) {
         entry.wait = Running::Wait::queued;
         return std::nullopt;
       }
-      return begin_agent_setting(loop, entry);
+      return begin_agent_setting(loop, entry, false);
     }
     return execute_setting(loop, prepared);
   case kavo_actions::mode_effect:
   case kavo_actions::mode_no_effect:
+    if (entry.origin != InvocationOrigin::agent) {
+      return start_on_root(loop, entry);
+    }
     // An "open" or another section's operation would drop the pane that has
     // still to take an agent's value: it waits its turn.
-    if (entry.origin == InvocationOrigin::agent && agent_setting_busy()) {
+    if (agent_setting_busy()) {
       entry.wait = Running::Wait::queued;
       return std::nullopt;
     }
-    return start_on_root(loop, entry);
+    return begin_agent_operation(loop, entry, false);
   default:
     return ended(RoadOutcome::Kind::rejected,
                  "the action has an unknown mode " + std::to_string(prepared.mode),
@@ -518,7 +531,33 @@ RoadOutcome ActionRoad::execute_setting(FrameLoop& loop, const Prepared& prepare
   return ended(RoadOutcome::Kind::completed, "", encoded);
 }
 
-std::optional<RoadOutcome> ActionRoad::begin_agent_setting(FrameLoop& loop, Running& entry) {
+bool ActionRoad::person_edits_untaken(FrameLoop& loop) const {
+  return loop.edits_untaken() || control_setting_untaken;
+}
+
+std::optional<RoadOutcome> ActionRoad::await_person_edits(FrameLoop& loop, Running& entry) {
+  entry.wait = Running::Wait::edits;
+  entry.frames_waited = 0;
+  loop.request_frame();
+  return std::nullopt;
+}
+
+std::optional<RoadOutcome> ActionRoad::begin_agent_operation(FrameLoop& loop, Running& entry, bool edits_awaited) {
+  // The operation may open its section or build the page again.
+  if (!edits_awaited && person_edits_untaken(loop)) {
+    return await_person_edits(loop, entry);
+  }
+  return start_on_root(loop, entry);
+}
+
+std::optional<RoadOutcome> ActionRoad::begin_agent_setting(FrameLoop& loop, Running& entry, bool edits_awaited) {
+  if (!edits_awaited && person_edits_untaken(loop)) {
+    auto section = owning_section(loop, entry.resource_id);
+    auto shown = read_root_state(loop.root()).section;
+    if (section && section != shown) {
+      return await_person_edits(loop, entry);
+    }
+  }
   auto wait = select_owning_section(loop, entry);
   if (!wait) {
     return wait.error();
@@ -536,6 +575,14 @@ std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Ru
   if (entry.wait == Running::Wait::queued) {
     return std::nullopt;
   }
+  if (entry.wait == Running::Wait::edits) {
+    entry.frames_waited += 1;
+    if (person_edits_untaken(loop) && entry.frames_waited < edit_sync_frames) {
+      return std::nullopt;
+    }
+    return entry.prepared.mode == kavo_actions::mode_set_setting ? begin_agent_setting(loop, entry, true)
+                                                                 : begin_agent_operation(loop, entry, true);
+  }
   if (entry.frames_waited == value_written) {
     // The frame's sync took the value: the pane tells whether it kept it.
     if (auto failure = take_setting_failure(loop.document())) {
@@ -549,7 +596,7 @@ std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Ru
     return std::nullopt;
   }
   if (!shows_section_of(loop, entry) && entry.selections < section_selections) {
-    return begin_agent_setting(loop, entry);
+    return begin_agent_setting(loop, entry, false);
   }
   return answer_after_taking(run_agent_setting(loop, entry), entry);
 }
@@ -577,7 +624,7 @@ void ActionRoad::begin_queued(FrameLoop& loop) {
     }
     if (waiting->prepared.mode != kavo_actions::mode_set_setting) {
       // Started, it no longer holds up the ones behind it.
-      auto started = start_on_root(loop, *waiting);
+      auto started = begin_agent_operation(loop, *waiting, false);
       if (!started) {
         continue;
       }
@@ -586,7 +633,7 @@ void ActionRoad::begin_queued(FrameLoop& loop) {
       finish(loop, ended_entry, std::move(*started));
       continue;
     }
-    auto outcome = begin_agent_setting(loop, *waiting);
+    auto outcome = begin_agent_setting(loop, *waiting, false);
     if (!outcome) {
       return;
     }
@@ -601,21 +648,25 @@ bool ActionRoad::shows_section_of(FrameLoop& loop, const Running& entry) const {
   return !entry.section || !shown || *shown == *entry.section;
 }
 
+std::optional<std::string> ActionRoad::owning_section(FrameLoop& loop, std::string_view resource_id) const {
+  if (auto placement = loop.root().resource_placement(resource_id)) {
+    return placement->section_id;
+  }
+  if (resource_id.starts_with(section_id_prefix)) {
+    return std::string(resource_id.substr(section_id_prefix.size()));
+  }
+  for (const auto& tree : loop.root().resources(loop.document())) {
+    if (auto section = section_holding(tree, resource_id)) {
+      return section;
+    }
+  }
+  return std::nullopt;
+}
+
 std::expected<bool, RoadOutcome> ActionRoad::select_owning_section(FrameLoop& loop, Running& entry) {
   std::string_view resource_id = entry.resource_id;
   entry.selections += 1;
-  std::optional<std::string> section;
-  if (auto placement = loop.root().resource_placement(resource_id)) {
-    section = placement->section_id;
-  } else if (resource_id.starts_with(section_id_prefix)) {
-    section = std::string(resource_id.substr(section_id_prefix.size()));
-  } else {
-    for (const auto& tree : loop.root().resources(loop.document())) {
-      if ((section = section_holding(tree, resource_id))) {
-        break;
-      }
-    }
-  }
+  std::optional<std::string> section = owning_section(loop, resource_id);
   entry.section = section;
   if (!section) {
     // Not a section's setting: nothing to select.
@@ -648,8 +699,10 @@ void ActionRoad::after_frame(FrameLoop& loop) {
       show_notice(loop, std::move(outcome));
     }
   }
-  // This frame's sync took what a set-setting wrote before it.
+  // This frame's sync took what a set-setting wrote before it; what a
+  // control wrote after it waits for the next.
   setting_untaken = false;
+  control_setting_untaken = std::exchange(control_setting_written, false);
   std::vector<Running> still;
   for (auto& entry : std::exchange(running, {})) {
     if (entry.operation) {

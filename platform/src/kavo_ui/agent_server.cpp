@@ -208,6 +208,12 @@ struct AgentServer::State {
     // Since when the answers in `out` wait for the client to read them: the
     // first of them was added, or the client last took some.
     Clock::time_point unread_since{};
+    // Since when the unfinished request line waits for its newline: its first
+    // byte came, or the server began reading again after holding it up.
+    std::optional<Clock::time_point> line_since;
+    // The server does not read the connection now (its requests or answers
+    // pile up): the line's time does not run against the client.
+    bool reading_held = false;
 
     // Waiting for the client's next request, with nothing to answer.
     bool waits_for_client() const { return !in_flight && lines.empty() && out.empty(); }
@@ -258,10 +264,12 @@ struct AgentServer::State {
   std::chrono::milliseconds idle_limit = agent_idle_limit;
   // The time the idle limit is measured on.
   AgentServer::IdleClock clock;
-  // The connections of the last poll and the bytes of answers they had not
-  // read, for callers that watch the server.
+  // The connections of the last poll, the bytes of answers they had not
+  // read and their unfinished request lines, for callers that watch the
+  // server.
   std::atomic<std::size_t> watched{0};
   std::atomic<std::size_t> unread{0};
+  std::atomic<std::size_t> unfinished{0};
 
   ~State() {
     for (int fd : {listen_fd, wake_read, wake_write}) {
@@ -291,7 +299,8 @@ struct AgentServer::State {
 
   void serve(const std::shared_ptr<State>& self);
   // Closes the connections that waited for a request longer than the idle
-  // limit; how long until the next one would, or -1 for none.
+  // limit, and those whose request line took longer than its limit; how long
+  // until the next one would, or -1 for none.
   int close_idle(Clock::time_point now);
   void take_answers();
   void accept_peers();
@@ -434,6 +443,10 @@ std::size_t AgentServer::unread_answer_bytes() const {
   return state->unread.load();
 }
 
+std::size_t AgentServer::unfinished_lines() const {
+  return state->unfinished.load();
+}
+
 void AgentServer::State::serve(const std::shared_ptr<State>& self) {
   while (!stopping.load()) {
     int timeout = close_idle(now());
@@ -442,8 +455,10 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
     std::vector<pollfd> fds{{wake_read, POLLIN, 0}, {listen_fd, POLLIN, 0}};
     std::vector<std::uint64_t> order;
     std::size_t unread_bytes = 0;
+    std::size_t unfinished_lines = 0;
     for (auto& [id, connection] : connections) {
       unread_bytes += connection.out.size();
+      unfinished_lines += connection.line_since ? 1 : 0;
       if (connection.nothing_to_poll()) {
         continue;
       }
@@ -459,6 +474,7 @@ void AgentServer::State::serve(const std::shared_ptr<State>& self) {
     }
     watched.store(order.size());
     unread.store(unread_bytes);
+    unfinished.store(unfinished_lines);
     if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) {
         continue;
@@ -520,19 +536,37 @@ void AgentServer::State::send_to(Connection& connection) {
 
 int AgentServer::State::close_idle(Clock::time_point now) {
   std::optional<Clock::duration> soonest;
+  auto wake_within = [&soonest](Clock::duration left) { soonest = soonest ? std::min(*soonest, left) : left; };
   for (auto it = connections.begin(); it != connections.end();) {
-    auto idle = it->second.idle_for(now);
+    Connection& connection = it->second;
+    const bool held = !connection.reads_ahead();
+    if (std::exchange(connection.reading_held, held) && !held && connection.line_since) {
+      connection.line_since = now;
+    }
+    if (connection.line_since && !held) {
+      auto taken = now - *connection.line_since;
+      if (taken >= agent_request_line_limit) {
+        if (connection.out.empty()) {
+          std::string line = agent_bridge::error_answer(request_line_too_slow) + '\n';
+          [[maybe_unused]] auto sent = ::send(connection.fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        ::close(connection.fd);
+        it = connections.erase(it);
+        continue;
+      }
+      wake_within(agent_request_line_limit - taken);
+    }
+    auto idle = connection.idle_for(now);
     if (!idle) {
       ++it;
       continue;
     }
     if (*idle >= idle_limit) {
-      ::close(it->second.fd);
+      ::close(connection.fd);
       it = connections.erase(it);
       continue;
     }
-    auto left = idle_limit - *idle;
-    soonest = soonest ? std::min(*soonest, left) : left;
+    wake_within(idle_limit - *idle);
     ++it;
   }
   if (!soonest) {
@@ -604,7 +638,14 @@ void AgentServer::State::read_from(Connection& connection) {
   if (n > 0) {
     connection.last_active = now();
     std::vector<agent_bridge::LineReader::Line> lines;
-    connection.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)), lines);
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    connection.reader.feed(bytes, lines);
+    if (!connection.reader.within_line()) {
+      connection.line_since.reset();
+    } else if (!connection.line_since || bytes.find('\n') != std::string_view::npos) {
+      // The line that is still open began in these bytes.
+      connection.line_since = connection.last_active;
+    }
     for (auto& line : lines) {
       connection.queued_bytes += line.text.size();
       connection.lines.push_back(std::move(line));

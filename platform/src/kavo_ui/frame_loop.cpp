@@ -260,6 +260,7 @@ void FrameLoop::run_frame() {
   for (const auto& event : events) {
     deliver(event);
   }
+  input_before_sync = !events.empty();
   run_posted_tasks();
 
   if (stats_.frames == 0) {
@@ -269,6 +270,8 @@ void FrameLoop::run_frame() {
   SyncContext sync_context(frame_time);
   root_->sync(document_, sync_context);
   follow_up = follow_up || sync_context.follow_up_requested();
+  input_before_sync = false;
+  sync_left_edits = sync_context.follow_up_requested();
   collect_invocations();
 
   resolve_theme();

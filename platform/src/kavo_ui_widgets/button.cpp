@@ -19,6 +19,9 @@ constexpr double fixed_pad_x = button_pad_x / 2;
 constexpr double button_pad_y = 5.0;
 constexpr double button_min_width = 64.0;
 constexpr std::string_view control_invoke_kind = "kavo.ui.control.invoke";
+constexpr std::string_view control_unavailable = "This control is not available right now.";
+// Ended invocations nobody polled are not kept without limit.
+constexpr std::size_t kept_failed_deeds = 16;
 
 TextStyle label_style() {
   TextStyle style;
@@ -74,7 +77,19 @@ Button& Button::arms_after_shown(std::chrono::milliseconds on_screen) & {
 }
 
 Button& Button::with_click_handler(std::function<void()> handler) & {
-  click_handler = std::move(handler);
+  if (!handler) {
+    click_handler = nullptr;
+    return *this;
+  }
+  click_handler = [handler = std::move(handler)]() -> DeedOutcome {
+    handler();
+    return {};
+  };
+  return *this;
+}
+
+Button& Button::with_deed(std::function<DeedOutcome()> deed) & {
+  click_handler = std::move(deed);
   return *this;
 }
 
@@ -105,17 +120,19 @@ void Button::press() {
       return;
     }
   }
-  activate();
+  // A plain press has nowhere to report a failed deed.
+  (void)activate();
 }
 
-void Button::activate() {
+DeedOutcome Button::activate() {
   if (key) {
     press_pending = true;
   }
   redraw = true;
   if (click_handler) {
-    click_handler();
+    return click_handler();
   }
+  return {};
 }
 
 bool Button::is_enabled() const {
@@ -275,19 +292,63 @@ std::vector<kavo_actions::Resource> Button::resources(const StateDocument&) cons
   return {*resource};
 }
 
+bool Button::invokes_own_control(OperationClass operation_class,
+                                 std::string_view kind,
+                                 std::string_view payload) const {
+  return operation_class != OperationClass::None && kind == control_invoke_kind && resource &&
+         names_button(payload, button_id);
+}
+
 OperationOutcome Button::invoke_resource_operation_v2(OperationClass operation_class,
                                                       std::string_view kind,
                                                       std::string_view payload,
                                                       OperationExtra extra) {
-  if (operation_class == OperationClass::None || kind != control_invoke_kind || !resource ||
-      !names_button(payload, button_id)) {
+  if (!invokes_own_control(operation_class, kind, payload)) {
     return Widget::invoke_resource_operation_v2(operation_class, kind, payload, extra);
   }
   if (!is_enabled()) {
-    return OperationOutcome::rejected("This control is not available right now.");
+    return OperationOutcome::rejected(std::string(control_unavailable));
   }
-  activate();
+  if (auto done = activate(); !done) {
+    return OperationOutcome::rejected(std::move(done.error()));
+  }
   return OperationOutcome::completed();
+}
+
+// Without a way to end failed at once, a failed deed is accepted and its end
+// handed to the first poll.
+StartOutcome Button::start_resource_operation(OperationTicket ticket,
+                                              OperationClass operation_class,
+                                              std::string_view kind,
+                                              std::string_view payload,
+                                              OperationExtra extra) {
+  if (!invokes_own_control(operation_class, kind, payload)) {
+    return Widget::start_resource_operation(ticket, operation_class, kind, payload, extra);
+  }
+  if (!is_enabled()) {
+    return StartOutcome::rejected(std::string(control_unavailable));
+  }
+  auto done = activate();
+  if (done) {
+    return StartOutcome::completed();
+  }
+  if (failed_deeds.size() == kept_failed_deeds) {
+    failed_deeds.erase(failed_deeds.begin());
+  }
+  failed_deeds.push_back(CompletionRecord{
+      ticket,
+      CompletionRecord::Failed{std::string(control_deed_failure_code), std::move(done.error()), std::nullopt, 0}});
+  return StartOutcome::accepted();
+}
+
+std::optional<CompletionRecord> Button::poll_resource_operation(OperationTicket ticket, bool, OperationExtra) {
+  auto ended = std::ranges::find(failed_deeds, ticket, &CompletionRecord::ticket);
+  if (ended == failed_deeds.end()) {
+    return std::nullopt;
+  }
+  CompletionRecord record = std::move(*ended);
+  failed_deeds.erase(ended);
+  return record;
 }
 
 void Button::mark_drawn() {

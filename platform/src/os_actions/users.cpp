@@ -126,7 +126,12 @@ sim::Result write_file(std::string_view name, const std::string& text) {
   return {};
 }
 
-sim::Result write_files(const sim::Json& section) {
+struct WrittenFiles {
+  bool group = true;
+  bool passwd = true;
+};
+
+sim::Result write_files(const sim::Json& section, WrittenFiles which = {}) {
   auto users = users_of(section);
   if (!users) {
     return std::unexpected(users.error());
@@ -135,10 +140,12 @@ sim::Result write_files(const sim::Json& section) {
   if (!groups) {
     return std::unexpected(groups.error());
   }
-  if (auto written = write_file(group_file, group_text(*groups)); !written) {
-    return written;
+  if (which.group) {
+    if (auto written = write_file(group_file, group_text(*groups)); !written) {
+      return written;
+    }
   }
-  return write_file(passwd_file, passwd_text(*users));
+  return which.passwd ? write_file(passwd_file, passwd_text(*users)) : sim::Result{};
 }
 
 bool file_exists(const std::filesystem::path& path) {
@@ -347,16 +354,55 @@ sim::Result check_password(std::string_view password) {
   return {};
 }
 
+// The account, its own group and, for an administrator, the administrators'
+// group, in one change; with a password record when one is given.
+std::expected<void, std::string>
+add_user(std::string_view login, std::string_view full_name, bool admin, std::optional<sim::Json> password) {
+  return sim::device().update(service, "create_user", [&](sim::Json& section) -> sim::Result {
+    auto users = users_of(section);
+    if (!users) {
+      return std::unexpected(users.error());
+    }
+    if (auto allowed = check_new_user(*users, login, full_name); !allowed) {
+      return allowed;
+    }
+    auto uid = next_free_uid(*users);
+    if (!uid) {
+      return std::unexpected("There is no free UID from 1000 to 59999 left on this device.");
+    }
+    auto& groups = list_of(section, "groups");
+    if (!group_taken(groups, login, *uid)) {
+      groups.push_back({{"name", std::string(login)}, {"gid", *uid}, {"members", sim::Json::array()}});
+    }
+    sim::Json entry = {{"login", std::string(login)},
+                       {"uid", *uid},
+                       {"gid", *uid},
+                       {"full_name", std::string(full_name)},
+                       {"home", "/home/" + std::string(login)},
+                       {"shell", "/bin/bash"}};
+    if (password) {
+      entry["password"] = std::move(*password);
+    }
+    list_of(section, "users").push_back(std::move(entry));
+    if (admin) {
+      grant(groups, login);
+    }
+    return write_files(section);
+  });
+}
+
 } // namespace
 
 UserFiles user_files() {
   UserFiles files{system_path(passwd_file), system_path(group_file)};
-  if (file_exists(files.passwd) && file_exists(files.group)) {
+  // Only what is missing is written: whatever stands at the other path stays.
+  const WrittenFiles missing{!file_exists(files.group), !file_exists(files.passwd)};
+  if (!missing.group && !missing.passwd) {
     return files;
   }
   // A device that cannot be read leaves the files missing: readers then list nobody.
   if (auto section = sim::device().read(service, "user_files")) {
-    (void)write_files(*section);
+    (void)write_files(*section, missing);
   }
   return files;
 }
@@ -399,34 +445,21 @@ std::expected<void, std::string> set_automatic_login(std::string_view login, boo
 }
 
 std::expected<void, std::string> create_user(std::string_view login, std::string_view full_name, bool admin) {
-  return sim::device().update(service, "create_user", [&](sim::Json& section) -> sim::Result {
-    auto users = users_of(section);
-    if (!users) {
-      return std::unexpected(users.error());
-    }
-    if (auto allowed = check_new_user(*users, login, full_name); !allowed) {
-      return allowed;
-    }
-    auto uid = next_free_uid(*users);
-    if (!uid) {
-      return std::unexpected("There is no free UID from 1000 to 59999 left on this device.");
-    }
-    auto& groups = list_of(section, "groups");
-    if (!group_taken(groups, login, *uid)) {
-      groups.push_back({{"name", std::string(login)}, {"gid", *uid}, {"members", sim::Json::array()}});
-    }
-    list_of(section, "users")
-        .push_back({{"login", std::string(login)},
-                    {"uid", *uid},
-                    {"gid", *uid},
-                    {"full_name", std::string(full_name)},
-                    {"home", "/home/" + std::string(login)},
-                    {"shell", "/bin/bash"}});
-    if (admin) {
-      grant(groups, login);
-    }
-    return write_files(section);
-  });
+  return add_user(login, full_name, admin, std::nullopt);
+}
+
+std::expected<void, std::string>
+create_user(std::string_view login, std::string_view full_name, bool admin, std::string_view password) {
+  // Checked and hashed before the device is touched: a password that cannot
+  // be set makes no account.
+  if (auto allowed = check_password(password); !allowed) {
+    return allowed;
+  }
+  auto record = password_record(password);
+  if (!record) {
+    return std::unexpected(record.error());
+  }
+  return add_user(login, full_name, admin, std::move(*record));
 }
 
 std::expected<void, std::string> set_password(std::string_view login, std::string_view password) {

@@ -205,7 +205,8 @@ std::expected<void, std::string> change_index(
 } // namespace
 
 std::expected<std::filesystem::path, std::string> identity_dir_from_env() {
-  if (const char* root = std::getenv(identity_root_variable)) {
+  // An empty variable names no folder: it would read the working folder.
+  if (const char* root = std::getenv(identity_root_variable); root != nullptr && *root != '\0') {
     const auto dir = std::filesystem::path(root) / "identities";
     if (auto usable = usable_folder(dir); !usable) {
       return std::unexpected(usable.error());

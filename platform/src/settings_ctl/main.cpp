@@ -3,7 +3,8 @@
 //
 // Exit status: 0 when the request did what was asked, 1 when Settings
 // refused it or the invoked action did not succeed, 2 for usage and
-// connection errors.
+// connection errors, 3 when an invoked operation asked to stop at the time
+// limit has not ended yet (its outcome is not known).
 
 #include <agent_bridge/client.hpp>
 #include <agent_bridge/protocol.hpp>
@@ -29,10 +30,19 @@ using agent_bridge::Client;
 constexpr int exit_ok = 0;
 constexpr int exit_refused = 1;
 constexpr int exit_usage = 2;
+constexpr int exit_unknown = 3;
 
 constexpr std::chrono::milliseconds answer_wait{60000};
 constexpr std::chrono::milliseconds poll_interval{20};
 constexpr double default_timeout_seconds = 30.0;
+// How long an operation asked to stop at the time limit has to end before
+// its outcome is reported as not known yet.
+constexpr std::chrono::seconds stop_wait{5};
+
+constexpr std::string_view unknown_outcome_kind = "unknown";
+constexpr std::string_view unknown_outcome_message =
+    "no outcome within the time limit: the operation was asked to stop and has not ended yet; it may still succeed "
+    "or fail";
 
 constexpr std::string_view usage_text =
     "usage: kavo-settings-ctl tree [ID]\n"
@@ -86,6 +96,16 @@ Json outcome_of(const Json& answer) {
   for (const char* key : {"outcome", "message", "code", "operation"}) {
     out[key] = answer.contains(key) ? answer[key] : Json(nullptr);
   }
+  return out;
+}
+
+// The operation still runs after it was asked to stop: nothing is claimed
+// about how it ends.
+Json unknown_outcome(const Json& ticket) {
+  Json out = outcome_of(Json::object());
+  out["outcome"] = unknown_outcome_kind;
+  out["message"] = unknown_outcome_message;
+  out["ticket"] = ticket;
   return out;
 }
 
@@ -168,23 +188,26 @@ int run_invoke(std::vector<std::string> args) {
   }
   auto answer = client->ask(request, answer_wait);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+  // Once asked to stop, an operation may still end either way: its outcome
+  // is waited for a while longer, never assumed.
+  std::optional<std::chrono::steady_clock::time_point> stop_asked;
   while (answer && !answer->contains("error") && (*answer)["done"] != true) {
+    const Json ticket = (*answer)["ticket"];
+    const auto now = std::chrono::steady_clock::now();
+    if (stop_asked && now >= *stop_asked + stop_wait) {
+      print(unknown_outcome(ticket));
+      return exit_unknown;
+    }
     Json poll = Json::object();
     poll["op"] = "poll";
-    poll["ticket"] = (*answer)["ticket"];
-    poll["cancel"] = std::chrono::steady_clock::now() >= deadline;
-    bool cancelling = poll["cancel"] == true;
-    if (!cancelling) {
+    poll["ticket"] = ticket;
+    poll["cancel"] = !stop_asked && now >= deadline;
+    if (poll["cancel"] == true) {
+      stop_asked = now;
+    } else {
       std::this_thread::sleep_for(poll_interval);
     }
     answer = client->ask(poll, answer_wait);
-    if (cancelling && answer && (*answer)["done"] != true && !answer->contains("error")) {
-      Json out = outcome_of(Json::object());
-      out["outcome"] = "cancelled";
-      out["message"] = "no outcome within the time limit; the operation was asked to stop";
-      print(out);
-      return exit_refused;
-    }
   }
   if (!answer) {
     std::cerr << "kavo-settings-ctl: " << answer.error() << "\n";

@@ -100,29 +100,52 @@ std::optional<OutputDescriptor> output_of(const sim::Json& entry) {
   return output;
 }
 
-std::optional<std::string> file_text(const std::filesystem::path& path) {
-  auto text = stored_file::read(path);
-  return text ? std::optional(std::move(*text)) : std::nullopt;
+constexpr std::string_view snapshot_log_target = "kavo::settings_store";
+constexpr std::string_view snapshot_log_module = "settings_store::hardware";
+constexpr std::string_view follow_op = "display_snapshot_path";
+constexpr std::string_view unreadable_snapshot_warning =
+    "the display snapshot file cannot be read; it is left as it is";
+constexpr std::string_view unwritable_snapshot_warning = "the display snapshot file cannot be written";
+
+// The pane polls the file: each fault is named once.
+void warn_snapshot_once(std::string_view message, const std::filesystem::path& path, const std::string& error) {
+  if (sim::device().first_report(std::string(message) + ": " + error)) {
+    logging::warn_target(snapshot_log_target,
+                         snapshot_log_module,
+                         message,
+                         {{"op", std::string(follow_op)}, {"path", path.string()}, {"error", error}});
+  }
+}
+
+// Only a file of the probe's own goes when the outputs do; a pipe or a
+// folder standing there, or a link to one, stays.
+void remove_snapshot(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    std::filesystem::remove(path, ec);
+  }
 }
 
 // The probe's side: the file follows the device's outputs, and is left
-// untouched while they stay the same.
+// untouched while they stay the same. What cannot be read there is not the
+// probe's file and is never replaced.
 void follow_outputs(const std::filesystem::path& path) {
-  auto section = sim::device().read(service, "display_snapshot_path");
+  auto section = sim::device().read(service, follow_op);
   if (!section || !section->contains("outputs")) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    remove_snapshot(path);
     return;
   }
   const std::string text = (*section)["outputs"].dump(2) + "\n";
-  if (file_text(path) == text) {
+  auto stored = stored_file::read(path);
+  if (stored && *stored == text) {
+    return;
+  }
+  if (!stored && !stored.error().missing) {
+    warn_snapshot_once(unreadable_snapshot_warning, path, stored.error().message);
     return;
   }
   if (auto written = atomic_file::write(path, text, atomic_file::Durability::whole_file); !written) {
-    logging::warn_target("kavo::settings_store",
-                         "settings_store::hardware",
-                         "the display snapshot file cannot be written",
-                         {{"op", "display_snapshot_path"}, {"error", written.error()}});
+    warn_snapshot_once(unwritable_snapshot_warning, path, written.error());
   }
 }
 
@@ -154,8 +177,8 @@ std::optional<DisplayHardwareSnapshot> DisplayHardwareSnapshot::load() {
   }
   auto outputs = sim::list_member(*section, "outputs", service, "snapshot", output_of);
   if (!outputs) {
-    logging::warn_target("kavo::settings_store",
-                         "settings_store::hardware",
+    logging::warn_target(snapshot_log_target,
+                         snapshot_log_module,
                          "the display snapshot cannot be read",
                          {{"op", "load_snapshot"}, {"error", outputs.error()}});
     return std::nullopt;

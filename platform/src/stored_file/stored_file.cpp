@@ -25,26 +25,8 @@ std::unexpected<ReadError> failed(const std::filesystem::path& path, int error) 
   return refusal;
 }
 
-std::string_view kind_text(mode_t mode) {
-  if (S_ISDIR(mode)) {
-    return "it is a folder, not a file";
-  }
-  if (S_ISFIFO(mode)) {
-    return "it is a pipe, not a file";
-  }
-  return "it is not a regular file";
-}
-
-std::string too_large_text(std::size_t limit) {
-  constexpr std::size_t mib = 1024 * 1024;
-  if (limit % mib == 0) {
-    return "it is larger than " + std::to_string(limit / mib) + " MiB";
-  }
-  return "it is larger than " + std::to_string(limit) + " bytes";
-}
-
 std::unexpected<ReadError> too_large(const std::filesystem::path& path, std::size_t limit) {
-  auto error = refused(path, too_large_text(limit));
+  auto error = refused(path, too_large_reason(limit));
   error.error().too_large = true;
   return error;
 }
@@ -67,6 +49,24 @@ private:
 
 } // namespace
 
+std::string_view not_a_file_reason(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return "it is a folder, not a file";
+  }
+  if (S_ISFIFO(mode)) {
+    return "it is a pipe, not a file";
+  }
+  return "it is not a regular file";
+}
+
+std::string too_large_reason(std::size_t limit) {
+  constexpr std::size_t mib = 1024 * 1024;
+  if (limit % mib == 0) {
+    return "it is larger than " + std::to_string(limit / mib) + " MiB";
+  }
+  return "it is larger than " + std::to_string(limit) + " bytes";
+}
+
 std::expected<void, ReadError> read_into(const std::filesystem::path& path, std::string& text, std::size_t limit) {
   // Non-blocking, so a FIFO opens at once and is refused by the check below.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -78,7 +78,7 @@ std::expected<void, ReadError> read_into(const std::filesystem::path& path, std:
     return failed(path, errno);
   }
   if (!S_ISREG(info.st_mode)) {
-    return refused(path, kind_text(info.st_mode));
+    return refused(path, not_a_file_reason(info.st_mode));
   }
   if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > limit) {
     return too_large(path, limit);

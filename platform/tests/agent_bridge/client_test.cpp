@@ -1,4 +1,5 @@
 #include <agent_bridge/client.hpp>
+#include <agent_bridge/protocol.hpp>
 
 #include <kavo_test/temp_dir.hpp>
 
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +93,32 @@ TEST(AgentClient, GivesUpOnAServerThatDoesNotTakeTheConnection) {
   ASSERT_FALSE(client.has_value());
   EXPECT_EQ(client.error(), "Settings at " + socket.string() + " did not take the connection within 1 ms");
   ::close(waiting);
+  ::close(listener);
+}
+
+// A server beyond its connection limit says so and closes the connection:
+// the request was never taken, which the client reports as its error.
+TEST(AgentClient, AServerThatServesTooManyIsAnErrorNotAnAnswer) {
+  kavo_test::TempDir dir;
+  auto socket = dir.path() / "agent.sock";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::thread server([listener] {
+    int peer = ::accept(listener, nullptr, nullptr);
+    std::string line = agent_bridge::error_answer(agent_bridge::too_many_connections) + "\n";
+    (void)::send(peer, line.data(), line.size(), MSG_NOSIGNAL);
+    ::close(peer);
+  });
+  auto client = agent_bridge::Client::connect(socket);
+  ASSERT_TRUE(client.has_value()) << client.error();
+  auto answer = client->ask(nlohmann::ordered_json{{"op", "state"}}, std::chrono::seconds(60));
+  server.join();
+  ASSERT_FALSE(answer.has_value()) << answer->dump();
+  EXPECT_EQ(answer.error(), agent_bridge::too_many_connections);
   ::close(listener);
 }
 

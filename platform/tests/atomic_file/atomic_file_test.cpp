@@ -2,6 +2,7 @@
 
 #include <kavo_test/file_mode.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,75 @@ TEST(AtomicFile, ALoopOfLinksIsAnError) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "could not write " + (dir / "a").string() + ": Too many levels of symbolic links");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "a"));
+}
+
+TEST(AtomicFile, ReplacesOnlyAMissingOrRegularFileAndNamesWhatItLeaves) {
+  struct Case {
+    std::string name;
+    // Makes what stands at the path (and what it links to) in the folder.
+    std::function<void(const std::filesystem::path& folder, const std::filesystem::path& path)> place;
+    std::string reason;
+  };
+  auto fifo = [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; };
+  const std::vector<Case> cases = {
+      {"a pipe", [&](auto&, auto& path) { fifo(path); }, "it is a pipe, not a file"},
+      {"a link to a pipe",
+       [&](auto& folder, auto& path) {
+         fifo(folder / "pipe");
+         std::filesystem::create_symlink(folder / "pipe", path);
+       },
+       "it is a pipe, not a file"},
+      {"a relative link to a link to a pipe",
+       [&](auto& folder, auto& path) {
+         fifo(folder / "pipe");
+         std::filesystem::create_symlink("pipe", folder / "middle");
+         std::filesystem::create_symlink("middle", path);
+       },
+       "it is a pipe, not a file"},
+      {"a link to a folder",
+       [](auto& folder, auto& path) {
+         std::filesystem::create_directory(folder / "inside");
+         std::filesystem::create_symlink(folder / "inside", path);
+       },
+       "it is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::TempDir dir;
+    const auto path = dir / "display-snapshot.json";
+    c.place(dir.path(), path);
+    const auto before = entries(dir.path());
+    const auto link =
+        std::filesystem::is_symlink(path) ? std::optional(std::filesystem::read_symlink(path)) : std::nullopt;
+    const auto kind = std::filesystem::status(path).type();
+
+    auto written = atomic_file::write(path, "{}");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "could not replace " + path.string() + ": " + c.reason);
+    EXPECT_EQ(entries(dir.path()), before) << "no temporary file is left";
+    EXPECT_EQ(std::filesystem::status(path).type(), kind);
+    if (link) {
+      EXPECT_EQ(std::filesystem::read_symlink(path), *link);
+    }
+  }
+}
+
+TEST(AtomicFile, RefusesMoreThanTheReadersTakeAndKeepsTheOldFile) {
+  kavo_test::TempDir dir;
+  const auto path = dir / "settings.json";
+  kavo_test::write_file(path, "old contents");
+
+  auto refused = atomic_file::write(path, std::string(stored_file::max_size + 1, 'x'));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "could not write " + path.string() + ": it is larger than 16 MiB, more than can be read back");
+  EXPECT_EQ(kavo_test::read_file(path), "old contents");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"settings.json"});
+
+  // What a reader still takes is written.
+  ASSERT_TRUE(atomic_file::write(path, std::string(stored_file::max_size, 'y')));
+  EXPECT_EQ(std::filesystem::file_size(path), stored_file::max_size);
+  EXPECT_TRUE(stored_file::read(path).has_value());
 }
 
 TEST(AtomicFile, FoldersMadeForAFileAreOwnerOnlyUnlessAskedOtherwise) {

@@ -4,6 +4,7 @@
 #include <sim/device_store.hpp>
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/swelling_json.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/unusable_files.hpp>
 
@@ -173,6 +174,20 @@ TEST_F(Defaults, AFileThatCannotBeReadLoadsEmptyAndIsNeverReplaced) {
     EXPECT_TRUE(saved.error().starts_with("could not read " + file().string())) << saved.error();
     EXPECT_FALSE(std::filesystem::is_regular_file(file()) && std::filesystem::file_size(file()) < 1024);
   }
+}
+
+TEST_F(Defaults, ASaveThatWouldOutgrowTheReadersIsRefused) {
+  // Compact, the foreign member is small; saved indented, it is not.
+  const std::string before =
+      R"({"defaults": {"ext:txt": "so.kavo.Editor"}, "history": )" + kavo_test::swelling_json_value() + "}";
+  kavo_test::write_file(file(), before);
+  auto personal = PersonalDefaults::load();
+  ASSERT_TRUE(personal.set(kind("ext:pdf"), "so.kavo.Viewer", candidates));
+  auto saved = personal.save();
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(),
+            "could not write " + file().string() + ": it is larger than 16 MiB, more than can be read back");
+  EXPECT_EQ(kavo_test::read_file(file()), before);
 }
 
 TEST_F(Defaults, AMalformedFileLoadsEmptyAndIsKeptBesideItAtTheFirstSave) {

@@ -6,6 +6,7 @@
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+#include <widget/wake_cell.hpp>
 
 #include <gtest/gtest.h>
 
@@ -457,7 +458,7 @@ TEST(ActionRoad, AnAgentsChoiceMustBeOneOfTheOfferedOptions) {
     ActionSpec theme = value_action("theme", 0, std::nullopt);
     theme.params[0].name = "choice";
     theme.params[0].kind = ParamKind::text;
-    theme.params[0].options = {"Light", "Dark", "Nord"};
+    theme.params[0].options = {"Light", "Dark", "Nord", "PHOTOS", "Photos"};
     // Carries the choice as given, beside what the handler reads.
     theme.encoder = std::make_shared<const kavo_actions::ActionEncoder>([](const ActionArgs& args) {
       Json payload;
@@ -482,6 +483,11 @@ TEST(ActionRoad, AnAgentsChoiceMustBeOneOfTheOfferedOptions) {
       {"Light ", "choice must be one of the offered options"},
       {"", "choice must be one of the offered options"},
       {"NORD\u0307", "choice must be one of the offered options"},
+      // Two options alike but for case: only an exact spelling picks one.
+      {"Photos", std::nullopt, "Photos"},
+      {"PHOTOS", std::nullopt, "PHOTOS"},
+      {"photos", "choice matches more than one offered option ignoring case; give one exactly"},
+      {"pHOTOS", "choice matches more than one offered option ignoring case; give one exactly"},
   };
   for (const auto& c : cases) {
     (void)f.driver->document().put(ObjId::root(), "sound.mono", ScalarValue(true));
@@ -622,6 +628,62 @@ kavo_actions::ActionBinding<bool> toggle_binding(std::string resource_id, Action
   binding.spec = std::move(spec);
   binding.encoder = std::make_shared<const std::function<ActionArgs(bool)>>([](bool on) { return value(on); });
   return binding;
+}
+
+// A person's edit on the shown page (a switch flipped with the keyboard, or a
+// switch of its own state bound to a set-setting) and an agent's request that switches the
+// page, in the frame of the edit or in the next: the request waits until the
+// shown pane has taken the edit, so the page is not dropped under it.
+TEST(ActionRoad, AnAgentsSwitchOfThePageWaitsForTheShownPaneToTakeAPersonsEdit) {
+  struct Case {
+    const char* edit;
+    bool bound;
+    bool frame_between;
+  };
+  const Case edits[] = {
+      {"a switch flipped in the same frame", false, false},
+      {"a switch flipped in the frame before", false, true},
+      {"a bound switch flipped in the same frame", true, false},
+      {"a bound switch flipped in the frame before", true, true},
+  };
+  for (const auto& edit : edits) {
+    for (const char* action : {"open", "metered"}) {
+      SCOPED_TRACE(::testing::Message() << edit.edit << ", then the agent's " << action);
+      RoadFixture f([&](RoadRoot& root) {
+        root.tree[0].children[0].actions.push_back(open_action("network"));
+        root.kids.push_back(std::make_unique<Toggle>(
+            edit.bound ? Toggle::from_state(local_state(false))
+                             .on_action(toggle_binding("settings.section:sound", value_action("mono", 0, std::nullopt)))
+                       : Toggle("mono", "sound.mono")));
+      });
+      f.root->section = "sound";
+      f.root->kids[0]->set_focus(true);
+      f.driver->loop().request_frame();
+      f.driver->pump();
+      f.root->shown_at_sync.clear();
+
+      f.driver->loop().queue_event(Event{Event::KeyPress{KeyCode::Space, false, {}, {}}});
+      if (edit.frame_between) {
+        f.driver->run_frame();
+      }
+      std::optional<std::string> ticket;
+      f.driver->loop().post([&](FrameLoop& loop) {
+        auto args = std::string_view(action) == "open" ? ActionArgs() : value(true);
+        ticket = f.road->invoke(loop, "settings.section:network", action, args).value_or("");
+      });
+      f.driver->run_frame();
+      ASSERT_TRUE(ticket.has_value());
+      auto outcome = f.agent_outcome(*ticket);
+      ASSERT_TRUE(outcome) << outcome.error();
+      EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed) << outcome->message;
+      f.driver->run_frame();
+      const auto& shown = f.root->shown_at_sync;
+      auto switched = std::ranges::find_if(shown, [](const std::string& at) { return at.starts_with("network:"); });
+      ASSERT_NE(switched, shown.end()) << ::testing::PrintToString(shown);
+      EXPECT_NE(std::find(shown.begin(), switched, "sound:true"), switched)
+          << "the sound pane never took the edit: " << ::testing::PrintToString(shown);
+    }
+  }
 }
 
 TEST(ActionRoad, AClickOnAControlButtonRunsItsHandlerOncePerClick) {

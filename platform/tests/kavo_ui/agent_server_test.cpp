@@ -345,6 +345,74 @@ TEST(AgentServer, AClientBeyondTheConnectionLimitIsToldSoAndServedOnceIdleOnesAr
   EXPECT_TRUE(Json::parse(served_again[0]).contains("section")) << served_again[0];
 }
 
+// 32 clients that each send the first bytes of a request line and then a
+// byte now and then fill the server; once their lines have taken the line
+// limit they are told so and closed, and another client is served.
+TEST(AgentServer, ThirtyTwoSlowSendersAreClosedAtTheLineLimitAndAnotherClientIsServed) {
+  MovedClock moved;
+  Served served(agent_idle_limit, moved.clock());
+  std::vector<int> slow;
+  for (int i = 0; i < 32; ++i) {
+    slow.push_back(connect_to(served.socket));
+    ASSERT_GE(slow.back(), 0);
+    ASSERT_TRUE(send_all(slow.back(), "{"));
+  }
+  ASSERT_TRUE(eventually([&] { return served.server->unfinished_lines() == slow.size(); }));
+
+  // A byte more does not make a line younger.
+  moved.move_to(served, agent_request_line_limit / 2);
+  for (int fd : slow) {
+    ASSERT_TRUE(send_all(fd, "\""));
+  }
+  moved.move_to(served, agent_request_line_limit - std::chrono::milliseconds(1));
+  auto refused = served.ask("{\"op\":\"state\"}\n", 1);
+  ASSERT_EQ(refused.size(), 1U);
+  EXPECT_EQ(Json::parse(refused[0])["error"], std::string(too_many_connections));
+
+  moved.move_to(served, agent_request_line_limit);
+  for (int fd : slow) {
+    std::string got;
+    char chunk[256];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, chunk, sizeof(chunk), 0)) > 0) {
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(n, 0) << "closed";
+    EXPECT_EQ(got, agent_bridge::error_answer(request_line_too_slow) + "\n");
+    ::close(fd);
+  }
+  auto served_again = served.ask("{\"op\":\"state\"}\n", 1);
+  ASSERT_EQ(served_again.size(), 1U);
+  EXPECT_TRUE(Json::parse(served_again[0]).contains("section")) << served_again[0];
+}
+
+// A line that ends within the limit is answered, however its bytes came.
+TEST(AgentServer, ARequestLineThatEndsWithinTheLineLimitIsAnswered) {
+  MovedClock moved;
+  Served served(agent_idle_limit, moved.clock());
+  int fd = connect_to(served.socket);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, "{\"op\":"));
+  ASSERT_TRUE(eventually([&] { return served.server->unfinished_lines() == 1; }));
+  moved.move_to(served, agent_request_line_limit - std::chrono::milliseconds(1));
+  ASSERT_TRUE(send_all(fd, "\"state\"}\n"));
+  std::string got;
+  char chunk[4096];
+  for (int frame = 0; frame < 200'000 && got.find('\n') == std::string::npos; ++frame) {
+    served.driver->loop().run_frame();
+    ssize_t n = ::recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN)) {
+      break;
+    }
+    if (n > 0) {
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(Json::parse(got.substr(0, got.find('\n')), nullptr, false).contains("section")) << got;
+  ::close(fd);
+}
+
 // 32 clients that keep sending requests and never read: each holds no more
 // than the cap of answers (and one answer more), every one is closed once
 // its answers have stayed unread for the idle limit, and a client is then

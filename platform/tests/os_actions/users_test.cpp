@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,26 @@ TEST_F(UsersService, WritesTheDevicesUserAndGroupFilesBesideTheDeviceWhenMissing
             "alice:x:1000:1000:Alice Liddell:/home/alice:/bin/bash\n"
             "bob:x:1001:100:Bob:/home/bob:/bin/sh\n");
   EXPECT_EQ(kavo_test::read_file(files.group), "wheel:x:10:alice\nsudo:x:27:bob\nusers:x:100:alice,bob\n");
+}
+
+TEST_F(UsersService, WhatStandsWhereAUserFileBelongsStaysAndAChangeNamesIt) {
+  load(fixture_users);
+  const auto group = sandbox.state / "kavo" / "system" / "etc" / "group";
+  std::filesystem::create_directories(group);
+
+  // The missing passwd file is written; the folder stays.
+  auto files = os_actions::users::user_files();
+  EXPECT_TRUE(std::filesystem::is_directory(group));
+  EXPECT_TRUE(kavo_test::read_file(files.passwd).starts_with("root:x:0:0:root:/root:/bin/bash\n"));
+
+  const auto before = stored();
+  auto refused = os_actions::users::set_role("bob", false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "The device's /etc/group could not be written: could not replace " + group.string() +
+                ": it is a folder, not a file");
+  EXPECT_EQ(stored(), before) << "the device keeps the role";
+  EXPECT_TRUE(std::filesystem::is_directory(group));
 }
 
 TEST_F(UsersService, RolesMoveUsersInAndOutOfTheAdministratorGroups) {
@@ -235,4 +256,48 @@ TEST_F(UsersService, CreateAndPasswordFaultsAreTheirErrors) {
   EXPECT_EQ(os_actions::users::create_user("carol", "", false).error(), "useradd: cannot lock /etc/passwd");
   EXPECT_EQ(os_actions::users::set_password("bob", "secret-secret").error(), "chpasswd: PAM failure");
   EXPECT_EQ(stored(), fixture_users);
+}
+
+TEST_F(UsersService, CreatingAUserWithAPasswordMakesBothOrNothing) {
+  const std::string too_short = "The password is too short: it needs at least 10 characters.";
+  struct Case {
+    std::string name;
+    std::string login;
+    std::string password;
+    Json faults;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a short password", "jo", "short", Json::object(), too_short},
+      {"no password", "jo", "", Json::object(), "The password is empty."},
+      {"a short password and a bad login", "-x", "short", Json::object(), too_short},
+      {"a refused create",
+       "jo",
+       "correct horse",
+       {{"users.create_user", "useradd: cannot lock /etc/passwd"}},
+       "useradd: cannot lock /etc/passwd"},
+      {"a login that exists",
+       "bob",
+       "correct horse",
+       Json::object(),
+       "A user named \"bob\" already exists on this device."},
+  };
+  for (const auto& c : cases) {
+    load(fixture_users, c.faults);
+    const std::string groups_before = group_file();
+    auto created = os_actions::users::create_user(c.login, "Jo Tester", false, c.password);
+    ASSERT_FALSE(created) << c.name;
+    EXPECT_EQ(created.error(), *c.refusal) << c.name;
+    EXPECT_EQ(stored(), fixture_users) << c.name << ": no account and no group";
+    EXPECT_EQ(group_file(), groups_before) << c.name;
+  }
+
+  load(fixture_users);
+  ASSERT_TRUE(os_actions::users::create_user("jo", "Jo Tester", false, "correct horse"));
+  const auto jo = stored()["users"][3];
+  EXPECT_EQ(jo["login"], "jo");
+  EXPECT_EQ(jo["uid"], 1002);
+  EXPECT_TRUE(kavo_test::password_verifies(jo["password"], "correct horse"));
+  EXPECT_NE(group_file().find("jo:x:1002:\n"), std::string::npos);
+  EXPECT_EQ(kavo_test::read_file(device_file()).find("correct horse"), std::string::npos);
 }

@@ -42,6 +42,9 @@ TEST(IdentityStore, TheDefaultIdentityIsSeededOnlyUnderTheDataFolder) {
   ASSERT_TRUE(other);
   EXPECT_EQ(*other, dir.path() / "other" / "identities");
   EXPECT_FALSE(std::filesystem::exists(*other));
+
+  ScopedEnv empty_root(unix_identity::identity_root_variable, "");
+  EXPECT_EQ(unix_identity::identity_dir_from_env(), identities) << "an empty variable names no folder";
 }
 
 TEST(IdentityStore, CertificatesAndRevocationsVerifyOnlyAsSigned) {

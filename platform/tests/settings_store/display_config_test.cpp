@@ -4,10 +4,16 @@
 #include <sim/device_store.hpp>
 
 #include <kavo_test/device.hpp>
+#include <logging/log.hpp>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace settings_store::hardware;
 using sim::Json;
@@ -86,4 +92,52 @@ TEST(DisplaySnapshotFile, IsRewrittenOnlyWhenTheOutputsChange) {
   kavo_test::write_device(sandbox, document.dump());
   EXPECT_EQ(display_snapshot_path(), path);
   EXPECT_FALSE(std::filesystem::exists(*path));
+}
+
+TEST(DisplaySnapshotFile, WhatCannotBeReadInItsPlaceStaysAndIsNamedOnce) {
+  struct Case {
+    std::string name;
+    // What stands at the snapshot's path, made in the device's folder.
+    std::function<void(const std::filesystem::path& path)> place;
+    std::filesystem::file_type kind;
+  };
+  const std::vector<Case> cases = {
+      {"a pipe", [](auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, std::filesystem::file_type::fifo},
+      {"a link to a pipe",
+       [](auto& path) {
+         ASSERT_EQ(::mkfifo((path.parent_path() / "pipe").c_str(), 0600), 0);
+         std::filesystem::create_symlink(path.parent_path() / "pipe", path);
+       },
+       std::filesystem::file_type::fifo},
+      {"a folder", [](auto& path) { std::filesystem::create_directory(path); }, std::filesystem::file_type::directory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::XdgSandbox sandbox;
+    auto document = sim::default_document();
+    kavo_test::write_device(sandbox, document.dump());
+    const auto path = kavo_test::device_file(sandbox).parent_path() / "display-snapshot.json";
+    c.place(path);
+    const bool link = std::filesystem::is_symlink(path);
+
+    logging::Capture log;
+    // The pane polls it; the outputs change and go.
+    EXPECT_EQ(display_snapshot_path(), path);
+    EXPECT_EQ(display_snapshot_path(), path);
+    document["displays"]["outputs"].erase(1);
+    kavo_test::write_device(sandbox, document.dump());
+    EXPECT_EQ(display_snapshot_path(), path);
+    document["displays"].erase("outputs");
+    kavo_test::write_device(sandbox, document.dump());
+    EXPECT_EQ(display_snapshot_path(), path);
+
+    EXPECT_EQ(std::filesystem::status(path).type(), c.kind);
+    EXPECT_EQ(std::filesystem::is_symlink(path), link);
+    std::size_t naming = 0;
+    for (const auto& event : log.events()) {
+      const auto* named = event.field("path");
+      naming += named != nullptr && *named == path.string() ? 1 : 0;
+    }
+    EXPECT_EQ(naming, 1U) << "one warning names the file";
+  }
 }

@@ -1,5 +1,6 @@
 #include <settings_store/sections.hpp>
 
+#include <kavo_test/swelling_json.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <logging/log.hpp>
 
@@ -74,6 +75,12 @@ TEST_F(Sections, WhatAnUpdateWouldLoseIsKeptBesideTheStoreFirst) {
        R"({"text_assistance": {"check_spelling": true, "check_spelling": false, "auto_correct": true}})",
        true},
       {"another section names a member twice", R"({"text_assistance": {}, "mouse": {"a": 1, "a": 2}})", true},
+      {"a section written twice at the root",
+       R"({"continuity": {"enabled": true}, "text_assistance": {}, "continuity": {"enabled": false}})",
+       true},
+      {"a member deep inside another section written twice",
+       R"({"continuity": {"audit": [{"enabled": true, "enabled": false}]}, "text_assistance": {}})",
+       true},
       {"everything reads back", R"({"text_assistance": {"auto_correct": true}, "mouse": {"a": 1}})", false},
   };
   for (const auto& c : cases) {
@@ -94,6 +101,7 @@ TEST_F(Sections, WhatAnUpdateWouldLoseIsKeptBesideTheStoreFirst) {
       EXPECT_EQ(kavo_test::read_file(kept[0]), c.text);
       ASSERT_EQ(capture.events().size(), 1U);
       EXPECT_EQ(*capture.events()[0].field("path"), store().string());
+      EXPECT_EQ(*capture.events()[0].field("kept"), kept[0].string());
     }
   }
 }
@@ -115,6 +123,18 @@ TEST_F(Sections, RefusedWritesLeaveTheStoreAsItWas) {
     EXPECT_FALSE(update_section("text_assistance", c.patch));
     EXPECT_EQ(kavo_test::read_file(store()), before);
   }
+}
+
+TEST_F(Sections, AnUpdateThatWouldOutgrowTheReadersIsRefused) {
+  // Compact, the foreign section is small; saved indented, it is not.
+  const std::string before =
+      R"({"text_assistance": {"check_spelling": true}, "foreign": )" + kavo_test::swelling_json_value() + "}";
+  kavo_test::write_file(store(), before);
+  auto refused = update_section("text_assistance", {{"check_spelling", false}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "could not write " + store().string() + ": it is larger than 16 MiB, more than can be read back");
+  EXPECT_EQ(kavo_test::read_file(store()), before);
 }
 
 TEST_F(Sections, LoadingWholeTellsTrustedSectionsFromOnesNamingAMemberTwice) {

@@ -2,6 +2,7 @@
 
 #include <logging/log.hpp>
 
+#include <kavo_test/swelling_json.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -498,4 +501,59 @@ TEST(DeviceStore, TheKernelsMemoryReportFollowsTheDocumentsMemory) {
   EXPECT_TRUE(
       kavo_test::read_file(dir / "kavo" / "system" / "proc" / "meminfo").starts_with("MemTotal:        8388608 kB\n"))
       << "a report left by an earlier figure is written again";
+}
+
+TEST(DeviceStore, WhatCannotBeReadWhereTheMemoryReportBelongsIsLeftAndNamed) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path& path)> place;
+    std::filesystem::file_type kind;
+  };
+  const std::vector<Case> cases = {
+      {"a pipe", [](auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, std::filesystem::file_type::fifo},
+      {"a link to a pipe",
+       [](auto& path) {
+         ASSERT_EQ(::mkfifo((path.parent_path() / "pipe").c_str(), 0600), 0);
+         std::filesystem::create_symlink("pipe", path);
+       },
+       std::filesystem::file_type::fifo},
+      {"a folder", [](auto& path) { std::filesystem::create_directory(path); }, std::filesystem::file_type::directory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::TempDir dir;
+    const auto meminfo = dir / "kavo" / "system" / "proc" / "meminfo";
+    std::filesystem::create_directories(meminfo.parent_path());
+    c.place(meminfo);
+    const bool link = std::filesystem::is_symlink(meminfo);
+
+    logging::Capture log;
+    ASSERT_NE(open_fixture(dir / "kavo" / "device.json", sim::default_document()), nullptr);
+    EXPECT_EQ(std::filesystem::status(meminfo).type(), c.kind);
+    EXPECT_EQ(std::filesystem::is_symlink(meminfo), link);
+    auto events = log.events();
+    EXPECT_TRUE(std::ranges::any_of(events, [&](const logging::Event& event) {
+      return event.field("path") != nullptr && *event.field("path") == meminfo.string();
+    })) << "a warning names the file";
+  }
+}
+
+TEST(DeviceStore, AChangeWhoseDocumentWouldOutgrowTheReadersIsRefused) {
+  kavo_test::TempDir dir;
+  auto path = dir / "device.json";
+  // Compact, the foreign member is small; saved indented, it is not.
+  kavo_test::write_file(path,
+                        R"({"time": {"timezone": "Asia/Tokyo"}, "foreign": )" + kavo_test::swelling_json_value() + "}");
+  auto opened = sim::DeviceStore::open(path);
+  ASSERT_TRUE(opened) << opened.error();
+  const auto before = kavo_test::read_file(path);
+
+  auto refused = (*opened)->update("time", "set_timezone", [](Json& time) -> sim::Result {
+    time["timezone"] = "Europe/Paris";
+    return {};
+  });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "could not write " + path.string() + ": it is larger than 16 MiB, more than can be read back");
+  EXPECT_EQ(kavo_test::read_file(path), before);
 }

@@ -20,7 +20,7 @@ std::string control_resource_id(std::string_view button_id) {
   return id;
 }
 
-kavo_ui::Button bind_control_button(kavo_ui::Button button, std::uint8_t mode, std::function<void()> handler) {
+kavo_ui::Button bind_control_button(kavo_ui::Button button, std::uint8_t mode, ControlDeed handler) {
   const std::string button_id = button.id().value_or(std::string());
   auto spec = unit_action_spec(control_invoke_action, button.label(), mode, control_invoke_kind, button_id);
   if (!spec) {
@@ -36,10 +36,10 @@ kavo_ui::Button bind_control_button(kavo_ui::Button button, std::uint8_t mode, s
   return std::move(button)
       .on_action(std::move(*binding))
       .with_control_resource(std::move(resource))
-      .with_click_handler(std::move(handler));
+      .with_deed(std::move(handler));
 }
 
-kavo_ui::Button control_button(kavo_ui::Button button, std::function<void()> handler) {
+kavo_ui::Button control_button(kavo_ui::Button button, ControlDeed handler) {
   return bind_control_button(std::move(button), kavo_actions::mode_effect, std::move(handler));
 }
 

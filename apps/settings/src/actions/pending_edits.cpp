@@ -59,4 +59,24 @@ Reconciled<std::string> reconcile_choice_edit(kavo_ui::ActionHost& host,
   return {stored, false};
 }
 
+void put_back_stored(kavo_ui::StateDocument& document, const std::vector<StoredValue>& stored) {
+  const kavo_ui::ObjId root = kavo_ui::ObjId::root();
+  for (const auto& entry : stored) {
+    if (entry.value) {
+      (void)document.put(root, entry.key, *entry.value);
+    } else {
+      (void)document.remove(root, entry.key);
+    }
+    if (entry.edit == PendingEdit::none) {
+      continue;
+    }
+    const std::string pending_key = edit_control_id(entry.key);
+    if (entry.value && entry.edit == PendingEdit::choice) {
+      (void)document.put(root, pending_key, *entry.value);
+    } else {
+      (void)document.remove(root, pending_key);
+    }
+  }
+}
+
 } // namespace settings

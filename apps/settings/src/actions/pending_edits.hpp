@@ -7,8 +7,11 @@
 #include <kavo_ui/action_host.hpp>
 #include <kavo_ui/state_document.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings {
 
@@ -44,5 +47,23 @@ Reconciled<std::string> reconcile_choice_edit(kavo_ui::ActionHost& host,
                                               kavo_ui::ObjId object,
                                               std::string_view key,
                                               const std::string& stored);
+
+// What a control shows under its pending-edit key: nothing (a control that
+// reads its setting key alone), the value as its choice, or its placeholder
+// (a dropdown that does not offer the value).
+enum class PendingEdit : std::uint8_t { none, choice, placeholder };
+
+// A control's value as stored, shown again where a value was refused or
+// could not be saved.
+struct StoredValue {
+  std::string key;
+  // None: nothing is stored, and the key is removed.
+  std::optional<kavo_ui::ScalarValue> value;
+  PendingEdit edit = PendingEdit::none;
+};
+
+// Writes each value back under its key and its pending-edit key, so the
+// control shows it and the next sync finds nothing new to take.
+void put_back_stored(kavo_ui::StateDocument& document, const std::vector<StoredValue>& stored);
 
 } // namespace settings

@@ -13,6 +13,8 @@ namespace {
 
 using namespace kavo_ui;
 
+constexpr std::size_t kept_ended_at_start = 16;
+
 bool is_device_local_kind(std::string_view kind) {
   return std::ranges::find(device_local_kinds, kind) != device_local_kinds.end();
 }
@@ -37,7 +39,16 @@ StartOutcome SettingsApp::start_resource_operation_with_document(OperationTicket
     return start_account_operation(ticket, operation_class, payload, extra);
   }
   // Children first, then invoke_resource_operation.
-  return Widget::start_resource_operation(ticket, operation_class, kind, payload, extra);
+  StartOutcome started = Widget::start_resource_operation(ticket, operation_class, kind, payload, extra);
+  if (std::holds_alternative<OperationAccepted>(started.value)) {
+    if (auto ended = Widget::poll_resource_operation(ticket, false, extra)) {
+      if (ended_at_start.size() == kept_ended_at_start) {
+        ended_at_start.erase(ended_at_start.begin());
+      }
+      ended_at_start.push_back(std::move(*ended));
+    }
+  }
+  return started;
 }
 
 void SettingsApp::clear_busy() {
@@ -81,6 +92,12 @@ SettingsApp::poll_resource_operation(OperationTicket ticket, bool cancel, Operat
   }
   if (pending_form_save && std::ranges::find(pending_form_save->tickets, ticket) != pending_form_save->tickets.end()) {
     return poll_form_save(ticket, cancel);
+  }
+  if (auto ended = std::ranges::find(ended_at_start, ticket, &CompletionRecord::ticket);
+      ended != ended_at_start.end()) {
+    CompletionRecord record = std::move(*ended);
+    ended_at_start.erase(ended);
+    return record;
   }
   if (!app_shell) {
     return std::nullopt;

@@ -279,6 +279,10 @@ private:
     std::optional<AccountFormOutcome> answer;
   };
   std::optional<PendingFormSave> pending_form_save;
+  // Operations a widget of the page ended as it accepted them (a control whose
+  // deed failed), taken at once: the page may be built anew, and the widget
+  // dropped, before the ticket is polled. Kept until polled, the latest few.
+  std::vector<kavo_ui::CompletionRecord> ended_at_start;
   AccountFormOutcomeCell account_form_outcomes{std::nullopt};
   WorkerStarter account_check_workers;
   // Read again only after the rules files changed: the tree, the runner and

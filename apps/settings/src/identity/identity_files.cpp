@@ -33,7 +33,11 @@ IdentityResult<ActiveIdentity> active_identity_id() {
 }
 
 IdentityResult<std::array<std::uint8_t, 32>> load_device_signing_key() {
-  const auto paths = identity_file_paths(identity_root());
+  const auto root = identity_root();
+  if (!root) {
+    return identity_error(IdentityErrorKind::other, root.error());
+  }
+  const auto paths = identity_file_paths(*root);
   auto pair = kavo_user_identity::persist::read_device_key(paths.device_key_pair);
   if (!pair) {
     return identity_error(IdentityErrorKind::other, pair.error());

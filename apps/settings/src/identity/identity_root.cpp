@@ -13,9 +13,10 @@ constexpr std::string_view system_identity_folder = "/var/lib/kavo";
 
 } // namespace
 
-std::filesystem::path identity_root() {
-  if (const char* root = std::getenv(identity_root_variable)) {
-    return root;
+std::expected<std::filesystem::path, std::string> identity_root() {
+  // An empty variable names no folder: it would read the working folder.
+  if (const char* root = std::getenv(identity_root_variable); root != nullptr && *root != '\0') {
+    return std::filesystem::path(root);
   }
   // The system folder is the device's own, kept beside its other system files.
   const auto system_root = os_actions::system_path(system_identity_folder);
@@ -26,7 +27,7 @@ std::filesystem::path identity_root() {
   if (auto data = xdg::data_home()) {
     return *data / "kavo";
   }
-  return std::filesystem::path(".local") / "share" / "kavo";
+  return std::unexpected(std::string(no_identity_root_error));
 }
 
 } // namespace settings

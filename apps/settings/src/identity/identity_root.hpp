@@ -6,15 +6,23 @@
 
 #include <runtime_identity/unix.hpp>
 
+#include <expected>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace settings {
 
 using runtime_identity::unix::identity_root_variable;
 
-// $KAVO_IDENTITY_ROOT when set (even empty); else the system's identity
+// The error when none of the places of the identity root is known.
+inline constexpr std::string_view no_identity_root_error =
+    "the identity folder is unknown: neither KAVO_IDENTITY_ROOT, XDG_DATA_HOME nor HOME is set";
+
+// $KAVO_IDENTITY_ROOT when set and not empty; else the system's identity
 // folder when its "device" folder exists; else "kavo" in the user's data
-// folder (".local/share/kavo" when there is none).
-std::filesystem::path identity_root();
+// folder. Without a data folder there is none: a folder relative to the
+// working folder would read, and hand the tools, whatever lies there.
+std::expected<std::filesystem::path, std::string> identity_root();
 
 } // namespace settings

@@ -13,6 +13,7 @@
 namespace settings {
 namespace {
 
+constexpr std::string_view local_users_log_module = "settings::local_users";
 constexpr std::uint64_t first_login_uid = 1000;
 constexpr std::uint64_t last_login_uid = 59999;
 constexpr std::size_t passwd_fields = 7;
@@ -97,10 +98,10 @@ std::optional<LocalUser> parse_passwd_line(std::string_view line,
 
 std::vector<LocalUser> load_local_users(const LocalUserSources& sources) {
   std::set<std::string, std::less<>> admins;
-  if (auto group = read_utf8_file(sources.group)) {
+  if (auto group = read_utf8_file(sources.group, local_users_log_module)) {
     admins = admin_members(*group);
   }
-  auto passwd = read_utf8_file(sources.passwd);
+  auto passwd = read_utf8_file(sources.passwd, local_users_log_module);
   if (!passwd) {
     return {};
   }

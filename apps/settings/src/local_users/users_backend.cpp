@@ -6,10 +6,8 @@ namespace settings {
 
 UserChange
 SystemUsersBackend::create_user(std::string_view login, std::string_view full_name, std::string_view password) const {
-  if (auto created = os_actions::users::create_user(login, full_name, false); !created) {
-    return created;
-  }
-  return os_actions::users::set_password(login, password);
+  // One change: an account whose password is refused is never made.
+  return os_actions::users::create_user(login, full_name, false, password);
 }
 
 UserChange SystemUsersBackend::delete_user(const LocalUser& user, bool remove_files) const {

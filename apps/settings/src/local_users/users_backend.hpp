@@ -15,7 +15,8 @@ using UserChange = std::expected<void, std::string>;
 class UsersBackend {
 public:
   virtual ~UsersBackend() = default;
-  // A new standard account with its password; a failed creation sets none.
+  // A new standard account with its password; a password the device
+  // refuses makes no account, and a failed creation sets no password.
   virtual UserChange
   create_user(std::string_view login, std::string_view full_name, std::string_view password) const = 0;
   virtual UserChange delete_user(const LocalUser& user, bool remove_files) const = 0;

@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::string_view unnamed_workspace = "Workspace";
 constexpr std::string_view log_module = "settings::mesh_workspaces";
+constexpr std::string_view not_an_object = "it is not a JSON object";
+constexpr std::string_view workspaces_not_a_list = "its \"workspaces\" member is not a list";
 
 void warn_unreadable(const std::filesystem::path& path, std::string_view reason) {
   warn_unreadable_file(log_module, path, reason);
@@ -49,11 +51,15 @@ std::vector<WorkspaceEntry> state_file_entries() {
   const auto document =
       text_forms::json_nests_too_deep(*text) ? nlohmann::json() : nlohmann::json::parse(*text, nullptr, false);
   if (!document.is_object()) {
-    warn_unreadable(*path, "it is not a JSON object");
+    warn_unreadable(*path, not_an_object);
     return {};
   }
   auto list = document.find("workspaces");
-  if (list == document.end() || !list->is_array()) {
+  if (list == document.end()) {
+    return {};
+  }
+  if (!list->is_array()) {
+    warn_unreadable(*path, workspaces_not_a_list);
     return {};
   }
   std::vector<WorkspaceEntry> entries;

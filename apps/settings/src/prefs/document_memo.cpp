@@ -82,13 +82,7 @@ DocumentMemo& document_memo() {
 }
 
 void warn_unread(const std::filesystem::path& path, const DocumentReading& reading) {
-  std::string members;
-  for (const auto& [section, list] : reading.unread) {
-    for (const auto& member : list) {
-      members += (members.empty() ? "" : ", ") + member;
-    }
-  }
-  if (!members.empty()) {
+  if (auto members = unread_member_list(reading); !members.empty()) {
     logging::warn(memo_log_module, unread_members_warning, {{"path", path.string()}, {"members", members}});
   }
 }

@@ -11,17 +11,27 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace settings {
 
-// The warning of a writer whose sections hold members that did not read back
-// (fields "path", "kept" and "members"): they are written with their
-// defaults, so the document was kept beside itself first.
+// The warning of a writer whose sections hold members that did not read back,
+// or that found a member written twice anywhere in the document (fields
+// "path", "kept" and "members"): they are written with their defaults, or
+// with the later of the two values only, so the document was kept beside
+// itself first.
 inline constexpr std::string_view unread_members_kept_warning =
     "settings document has members that do not read back; kept a copy before replacing it";
+// The warning of a writer that found a document of a later version (fields
+// "path", "kept" and "version"): it is written back as this version's, so it
+// was kept beside itself first.
+inline constexpr std::string_view newer_version_kept_warning =
+    "settings document was written by a newer version; kept a copy before replacing it";
+// How a member written twice is named among the members of a warning.
+inline constexpr std::string_view written_twice_note = " (written twice)";
 
 // The warnings of a read (field "path", and "members" or "error").
 inline constexpr std::string_view unread_members_warning =
@@ -30,13 +40,25 @@ inline constexpr std::string_view unreadable_document_warning =
     "settings document could not be read; its defaults are shown";
 
 // What a read of the document found: the sections, and the members that did
-// not read back (their stored value is of the wrong type, out of range,
-// written twice, or their section is no object), by section.
+// not read back (their stored value is of the wrong type, out of range, or
+// their section is no object), by section.
 struct DocumentReading {
   SettingsPrefs prefs;
   std::optional<Locale> locale;
   std::map<std::string, std::vector<std::string>, std::less<>> unread;
+  // Members named twice anywhere in the document, sections and members this
+  // version does not know included ("notifications.per_app.org.mail"): the
+  // later value is read, and any rewrite keeps only that one.
+  std::vector<std::string> written_twice;
+  // The document's "version" when it is later than this version's.
+  std::optional<std::string> newer_version;
 };
+
+// The members that did not read back, of the sections given or else of
+// every section, then every member written twice, as the warnings name them;
+// empty when there are none.
+std::string unread_member_list(const DocumentReading& reading,
+                               std::optional<std::span<const std::string_view>> sections = std::nullopt);
 
 DocumentReading read_settings_document(std::string_view text);
 

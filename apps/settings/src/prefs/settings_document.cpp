@@ -1,6 +1,7 @@
 #include "prefs/settings_document.hpp"
 
 #include "prefs/document_reading.hpp"
+#include "prefs/members_written_twice.hpp"
 #include "prefs/pretty_json.hpp"
 #include "prefs/record_members.hpp"
 
@@ -10,10 +11,10 @@
 #include <stored_file/stored_file.hpp>
 #include <text_forms/json_nesting.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <span>
 #include <vector>
 
@@ -150,50 +151,56 @@ std::optional<std::string> replace_member(ordered_json& root, std::string_view k
   return std::nullopt;
 }
 
-// A writer starts from an empty object when the stored text is not one; a
-// single typo would then wipe the locale, every foreign member and every
-// other section, so such a file is kept beside the document first.
-std::expected<void, std::string> keep_unless_object(const std::filesystem::path& path, std::string_view existing) {
+// The warning of a copy kept before a rewrite, and its fields beside the two
+// paths.
+struct RewriteLoss {
+  std::string_view warning;
+  std::vector<logging::Field> fields;
+};
+
+// What a rewrite of the stored text would lose without a word, as the warning
+// of the copy kept first: the whole document when it is not an object (a
+// writer then starts from an empty one); the stored values of the writer's
+// sections that did not read back (they are written with their defaults); the
+// earlier value of every member written twice, in any section; and the
+// version of a later program. None when the rewrite loses nothing.
+std::optional<RewriteLoss> rewrite_losses(std::string_view existing, std::span<const std::string_view> sections) {
   if (existing.empty()) {
-    return {};
+    return std::nullopt;
   }
-  if (auto value = parse_json(existing); value && value->is_object()) {
-    return {};
+  if (auto value = parse_json(existing); !value || !value->is_object()) {
+    return RewriteLoss{unparsable_kept_warning, {}};
   }
-  auto kept = atomic_file::keep_unparsable(path, existing);
-  if (!kept) {
-    return std::unexpected(kept.error());
+  const auto reading = read_settings_document(existing);
+  if (auto members = unread_member_list(reading, sections); !members.empty()) {
+    std::vector<logging::Field> fields = {{"members", std::move(members)}};
+    if (reading.newer_version) {
+      fields.push_back({"version", *reading.newer_version});
+    }
+    return RewriteLoss{unread_members_kept_warning, std::move(fields)};
   }
-  logging::warn(log_module, unparsable_kept_warning, {{"path", path.string()}, {"kept", kept->string()}});
-  return {};
+  if (reading.newer_version) {
+    return RewriteLoss{newer_version_kept_warning, {{"version", *reading.newer_version}}};
+  }
+  return std::nullopt;
 }
 
-// A writer replaces the members of its sections that did not read back with
-// their defaults, so the document is kept beside itself first.
-std::expected<void, std::string> keep_unless_read_back(const std::filesystem::path& path,
-                                                       std::string_view existing,
-                                                       std::span<const std::string_view> sections) {
-  const auto reading = read_settings_document(existing);
-  std::string members;
-  for (auto section : sections) {
-    auto found = reading.unread.find(section);
-    if (found == reading.unread.end()) {
-      continue;
-    }
-    for (const auto& member : found->second) {
-      members += (members.empty() ? "" : ", ") + member;
-    }
-  }
-  if (members.empty()) {
+// Keeps the stored document beside itself, with one warning naming both,
+// when the rewrite would lose something of it.
+std::expected<void, std::string> keep_before_rewrite(const std::filesystem::path& path,
+                                                     std::string_view existing,
+                                                     std::span<const std::string_view> sections) {
+  auto losses = rewrite_losses(existing, sections);
+  if (!losses) {
     return {};
   }
   auto kept = atomic_file::keep_unparsable(path, existing);
   if (!kept) {
     return std::unexpected(kept.error());
   }
-  logging::warn(log_module,
-                unread_members_kept_warning,
-                {{"path", path.string()}, {"kept", kept->string()}, {"members", members}});
+  std::vector<logging::Field> fields = {{"path", path.string()}, {"kept", kept->string()}};
+  fields.insert(fields.end(), losses->fields.begin(), losses->fields.end());
+  logging::warn(log_module, losses->warning, std::move(fields));
   return {};
 }
 
@@ -221,10 +228,7 @@ rewrite_document(std::span<const std::string_view> sections,
   if (!text) {
     return std::unexpected(text.error());
   }
-  if (auto kept = keep_unless_object(*path, existing); !kept) {
-    return std::unexpected(kept.error());
-  }
-  if (auto kept = keep_unless_read_back(*path, existing, sections); !kept) {
+  if (auto kept = keep_before_rewrite(*path, existing, sections); !kept) {
     return std::unexpected(kept.error());
   }
   // One setting at a time: after a power loss the whole file before it is as good.
@@ -236,29 +240,14 @@ rewrite_document(std::span<const std::string_view> sections,
   return *path;
 }
 
-// The members of the root object that name one of their own members twice;
-// the reader keeps only one of the two, so it cannot tell afterwards.
-std::set<std::string, std::less<>> sections_repeating_a_member(std::string_view text) {
-  std::string root_key;
-  std::set<std::string> seen;
-  std::set<std::string, std::less<>> repeating;
-  auto watch = [&](int depth, ordered_json::parse_event_t event, ordered_json& parsed) {
-    if (event == ordered_json::parse_event_t::key && parsed.is_string()) {
-      if (depth == 1) {
-        root_key = parsed.get<std::string>();
-        seen.clear();
-      } else if (depth == 2 && !seen.insert(parsed.get<std::string>()).second) {
-        repeating.insert(root_key);
-      }
-    }
-    return true;
-  };
-  try {
-    const ordered_json ignored = ordered_json::parse(text, watch, false);
-  } catch (const std::exception&) {
-    return {};
+// The stored "version" when it is later than this version's; what a later
+// program writes there is not known, so only a number counts.
+std::optional<std::string> newer_version_of(const ordered_json& root) {
+  const ordered_json* version = find_member(root, version_key);
+  if (version == nullptr || !version->is_number() || version->get<double>() <= document_version) {
+    return std::nullopt;
   }
-  return repeating;
+  return version->dump();
 }
 
 constexpr std::string_view preference_sections[] = {
@@ -273,11 +262,10 @@ DocumentReading read_settings_document(std::string_view text) {
   if (!root.is_object()) {
     return reading;
   }
-  // The reader keeps one of the two values of a member written twice; the
-  // section reads on, and a writer keeps the document aside first.
-  for (const auto& section : sections_repeating_a_member(text)) {
-    reading.unread[section].push_back(section + ": a member written twice");
-  }
+  // The reader keeps the later of the two values of a member written twice;
+  // the document reads on, and a writer keeps it aside first.
+  reading.written_twice = members_written_twice(text);
+  reading.newer_version = newer_version_of(root);
   auto& prefs = reading.prefs;
   prefs.audio = decode_section<AudioPrefs>(root, audio_key, reading);
   prefs.display = decode_section<DisplayPrefs>(root, display_key, reading);
@@ -298,6 +286,22 @@ DocumentReading read_settings_document(std::string_view text) {
     }
   }
   return reading;
+}
+
+std::string unread_member_list(const DocumentReading& reading,
+                               std::optional<std::span<const std::string_view>> sections) {
+  std::string members;
+  auto add = [&members](std::string_view member) { members += (members.empty() ? "" : ", ") + std::string(member); };
+  for (const auto& [section, list] : reading.unread) {
+    if (sections && std::ranges::find(*sections, section) == sections->end()) {
+      continue;
+    }
+    std::ranges::for_each(list, add);
+  }
+  for (const auto& member : reading.written_twice) {
+    add(member + std::string(written_twice_note));
+  }
+  return members;
 }
 
 std::optional<std::filesystem::path> settings_json_path() {

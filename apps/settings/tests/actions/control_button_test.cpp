@@ -46,13 +46,22 @@ struct Window {
   }
 };
 
+// A deed that counts its runs and succeeds.
+ControlDeed counting(int& runs) {
+  return [&runs] {
+    ++runs;
+    return kavo_ui::DeedOutcome{};
+  };
+}
+
 kavo_ui::Point center_of(const Button& button) {
   const kavo_ui::Rect r = button.get_rect();
   return kavo_ui::Point{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
 }
 
 TEST(ControlButton, PublishesTheButtonAsAResourceWithOneInvokeAction) {
-  const Button button = control_button(Button("open-workspace-privacy", "Open current workspace access"), [] {});
+  const Button button = control_button(Button("open-workspace-privacy", "Open current workspace access"),
+                                       [] { return kavo_ui::DeedOutcome{}; });
   const auto& resource = button.control_resource();
   ASSERT_TRUE(resource.has_value());
   EXPECT_EQ(resource->id, "kavo.control:open-workspace-privacy");
@@ -76,7 +85,7 @@ TEST(ControlButton, PublishesTheButtonAsAResourceWithOneInvokeAction) {
 
 TEST(ControlButton, EscapesTheIdInThePayloadOnly) {
   const std::string id = R"(say "hi" \ there)";
-  const Button button = bind_control_button(Button(id, "Say hi"), 2, [] {});
+  const Button button = bind_control_button(Button(id, "Say hi"), 2, [] { return kavo_ui::DeedOutcome{}; });
   EXPECT_EQ(button.control_resource()->id, "kavo.control:" + id);
   EXPECT_EQ(button.control_resource()->actions[0].mode, 2);
   EXPECT_EQ(button.control_resource()->actions[0].encode(ActionArgs{}).payload, R"("say \"hi\" \\ there")");
@@ -86,9 +95,9 @@ TEST(ControlButton, AStartThroughTheRootRunsOnlyTheNamedButtonsHandler) {
   int privacy = 0;
   int app_rules = 0;
   std::vector<Button> made;
-  made.push_back(control_button(Button("open-workspace-privacy", "Open current workspace access"), [&] { ++privacy; }));
+  made.push_back(control_button(Button("open-workspace-privacy", "Open current workspace access"), counting(privacy)));
   made.push_back(
-      control_button(Button("open-workspace-app-defaults", "Open current workspace app rules"), [&] { ++app_rules; }));
+      control_button(Button("open-workspace-app-defaults", "Open current workspace app rules"), counting(app_rules)));
   Window window(std::move(made));
 
   EXPECT_EQ(window.start(R"("open-workspace-app-defaults")"), StartOutcome::completed());
@@ -106,7 +115,7 @@ TEST(ControlButton, AStartThroughTheRootRunsOnlyTheNamedButtonsHandler) {
 TEST(ControlButton, AClickQueuesOneInvocationThatRunsTheHandlerWhenCarriedOut) {
   int presses = 0;
   std::vector<Button> made;
-  made.push_back(control_button(Button("agent-models-save-provider-p1", "Save details"), [&] { ++presses; }));
+  made.push_back(control_button(Button("agent-models-save-provider-p1", "Save details"), counting(presses)));
   Window window(std::move(made));
 
   window.driver->click(center_of(*window.buttons[0]));
@@ -128,11 +137,32 @@ TEST(ControlButton, AClickQueuesOneInvocationThatRunsTheHandlerWhenCarriedOut) {
   EXPECT_EQ(window.driver->invocations().size(), 1U);
 }
 
+TEST(ControlButton, AFailedDeedEndsTheInvocationFailedWithItsMessage) {
+  std::vector<Button> made;
+  made.push_back(control_button(Button("about.identity-backup.button", "Create encrypted backup…"), [] {
+    return kavo_ui::DeedOutcome(std::unexpected(std::string("the backup tool is not installed")));
+  }));
+  Window window(std::move(made));
+
+  EXPECT_EQ(window.start(R"("about.identity-backup.button")"), StartOutcome::accepted());
+  const auto ended = window.driver->poll(kavo_ui::testing::Driver::ticket(1));
+  ASSERT_TRUE(ended.has_value());
+  const auto* failed = std::get_if<kavo_ui::CompletionRecord::Failed>(&ended->outcome);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->code, kavo_ui::control_deed_failure_code);
+  EXPECT_EQ(failed->message, "the backup tool is not installed");
+  EXPECT_FALSE(window.driver->poll(kavo_ui::testing::Driver::ticket(1))) << "the end is reported once";
+
+  auto invoked = window.buttons[0]->invoke_resource_operation_v2(
+      OperationClass::Effect, control_invoke_kind, R"("about.identity-backup.button")", {});
+  EXPECT_EQ(invoked, kavo_ui::OperationOutcome::rejected("the backup tool is not installed"));
+}
+
 TEST(ControlButton, BindingAgainKeepsTheLaterResourceAndHandler) {
   int first = 0;
   int second = 0;
-  Button once = control_button(Button("about.identity-backup.button", "Create encrypted backup…"), [&] { ++first; });
-  Button twice = bind_control_button(std::move(once), 2, [&] { ++second; });
+  Button once = control_button(Button("about.identity-backup.button", "Create encrypted backup…"), counting(first));
+  Button twice = bind_control_button(std::move(once), 2, counting(second));
   EXPECT_EQ(twice.control_resource()->actions.size(), 1U);
   EXPECT_EQ(twice.control_resource()->actions[0].mode, 2);
 

@@ -3,10 +3,19 @@
 
 #include "running_settings.hpp"
 
+#include <kavo_test/source_dir.hpp>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -241,6 +250,60 @@ TEST(AgentBridgeEndToEnd, UsageAndConnectionErrorsExitWithTwo) {
   EXPECT_EQ(settings.ctl({"invoke", "settings.section:network", "wifi", "[1]"}).status, 2);
   kavo_test::ScopedEnv elsewhere("KAVO_SETTINGS_SOCKET", "/nonexistent/agent.sock");
   EXPECT_EQ(settings.ctl({"state"}).status, 2);
+}
+
+// Settings told the ctl it serves too many connections: the ctl's request
+// was never taken, a connection error.
+TEST(AgentBridgeEndToEnd, TooManyConnectionsExitWithTwo) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+  std::vector<int> held;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, settings.socket_file().c_str(), sizeof(address.sun_path) - 1);
+  for (int i = 0; i < 32; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    held.push_back(fd);
+  }
+  // The server takes the held ones in its own time; a connection beyond
+  // them is refused once it has.
+  std::optional<bounded_command::Output> refused;
+  for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+    auto ran = bounded_command::run(KAVO_SETTINGS_CTL_BIN, {"state"}, std::nullopt, 1 << 16, 120s);
+    ASSERT_TRUE(ran) << ran.error().display();
+    if (ran->status != 0) {
+      refused = std::move(*ran);
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 2) << refused->stdout_bytes;
+  EXPECT_EQ(refused->stderr_bytes, "kavo-settings-ctl: Settings is serving too many connections; try again later\n");
+  EXPECT_EQ(refused->stdout_bytes, "");
+  for (int fd : held) {
+    ::close(fd);
+  }
+  EXPECT_TRUE(settings.serving()) << "served again once they went";
+}
+
+// An operation asked to stop at the time limit that stops: the ctl says it
+// was cancelled, and nothing was done.
+TEST(AgentBridgeEndToEnd, AnOperationThatStopsWhenAskedAtTheTimeLimitIsReportedCancelled) {
+  Json sections = Json::object();
+  sections["printers"] =
+      Json::parse(kavo_test::read_file(kavo_test::source_path("platform/sim/default_device/printers.json")));
+  RunningSettings settings(sections);
+  ASSERT_TRUE(settings.serving());
+  // The removal waits for the person's confirmation, which never comes.
+  auto removal = settings.ctl({"invoke", "settings.printer:Home_Inkjet", "remove", "--timeout", "0.5"});
+  EXPECT_EQ(removal.status, 1) << removal.out;
+  EXPECT_EQ(removal.json()["outcome"], "cancelled");
+  EXPECT_EQ(removal.json()["message"], "The operation was cancelled.");
+  const Json queues = settings.device()["printers"]["queues"];
+  EXPECT_TRUE(std::ranges::any_of(queues, [](const Json& queue) { return queue["name"] == "Home_Inkjet"; }))
+      << queues.dump();
 }
 
 TEST(AgentBridgeEndToEnd, ASecondStartWithoutADisplaySaysOneRunsAndEndsWithZero) {

@@ -146,12 +146,13 @@ TEST(AgentModelsEndToEnd, TheHttpClientLibraryIsLoadedOnlyWhenAProviderEndpointI
                          {"placement", "hosted"}};
   RunningSettings settings(Json{{"agent_providers", {{"providers", {provider}}, {"default_provider", "claude"}}}});
   ASSERT_TRUE(settings.serving());
-  EXPECT_EQ(settings.mapped_files().find("libcurl"), std::string::npos) << "not at start";
+  ASSERT_NE(settings.loaded_libraries().find("libstdc++"), std::string::npos) << "the loader names what it loads";
+  EXPECT_EQ(settings.loaded_libraries().find("libcurl"), std::string::npos) << "not at start";
 
   auto open = settings.ctl({"invoke", "settings.section:agent_models", "open"});
   ASSERT_EQ(open.status, 0) << open.out;
   ASSERT_EQ(settings.ctl({"state"}).json()["section"], "agent_models");
-  EXPECT_NE(settings.mapped_files().find("libcurl"), std::string::npos) << "the provider card checks the endpoint";
+  EXPECT_NE(settings.loaded_libraries().find("libcurl"), std::string::npos) << "the provider card checks the endpoint";
 }
 
 } // namespace

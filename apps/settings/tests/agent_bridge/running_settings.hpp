@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace settings_e2e {
 
@@ -55,13 +56,28 @@ public:
     if (prepare) {
       prepare(*this);
     }
+    // The dynamic loader names every library the program loads: the program
+    // is not dumpable, so its /proc maps are closed to the test.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      environment.emplace_back(*entry);
+    }
+    environment.emplace_back("LD_DEBUG=files");
+    environment.push_back("LD_DEBUG_OUTPUT=" + loader_log_base().string());
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+      envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const std::string log = log_path().string();
     child = ::fork();
     if (child == 0) {
-      int log_fd = ::open(log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (log_fd >= 0) {
         ::dup2(log_fd, STDERR_FILENO);
       }
-      ::execl(KAVO_SETTINGS_BIN, KAVO_SETTINGS_BIN, static_cast<char*>(nullptr));
+      char* const argv[] = {const_cast<char*>(KAVO_SETTINGS_BIN), nullptr};
+      ::execve(KAVO_SETTINGS_BIN, argv, envp.data());
       ::_exit(127);
     }
   }
@@ -125,6 +141,9 @@ public:
     return answer;
   }
 
+  // The agent socket the program serves.
+  const std::filesystem::path& socket_file() const { return socket; }
+
   // A file beside the device document.
   std::filesystem::path state_file(const std::string& name) const {
     return kavo_test::device_file(sandbox).parent_path() / name;
@@ -133,8 +152,13 @@ public:
   std::filesystem::path data_file(const std::string& path) const { return sandbox.data / "kavo" / path; }
   // A file below the configuration folder "kavo".
   std::filesystem::path config_file(const std::string& path) const { return sandbox.config / "kavo" / path; }
-  // The files the running program has mapped (its /proc maps).
-  std::string mapped_files() const { return kavo_test::read_file("/proc/" + std::to_string(child) + "/maps"); }
+  // What the dynamic loader said of the libraries the running program
+  // loaded so far, at its start and since.
+  std::string loaded_libraries() const {
+    std::error_code ec;
+    const std::filesystem::path file = loader_log_base().string() + "." + std::to_string(child);
+    return std::filesystem::exists(file, ec) ? kavo_test::read_file(file) : std::string();
+  }
   // What the program wrote to its standard error so far.
   std::string log() const { return kavo_test::read_file(log_path()); }
 
@@ -146,6 +170,16 @@ public:
   }
 
   Json device() const { return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))); }
+  // Changes the device document while the program runs; it is replaced
+  // whole, so no tool reads half of it.
+  void edit_device(const std::function<void(Json&)>& change) const {
+    Json changed = device();
+    change(changed);
+    const auto file = kavo_test::device_file(sandbox);
+    const auto written = file.parent_path() / "device.json.edit";
+    kavo_test::write_file(written, changed.dump(2));
+    std::filesystem::rename(written, file);
+  }
   // Every run of the device's tools, {"program", "args"}.
   Json command_log() const {
     std::error_code ec;
@@ -159,6 +193,8 @@ public:
 
 private:
   std::filesystem::path log_path() const { return sandbox.dir.path() / "stderr.log"; }
+  // The loader adds each process's id to it.
+  std::filesystem::path loader_log_base() const { return sandbox.dir.path() / "loader.log"; }
 
   void write_fixture_device(const Json& sections) {
     auto zoneinfo = sandbox.dir.path() / "zoneinfo";

@@ -36,7 +36,9 @@ std::vector<Placed> unusable_files(const RunningSettings& settings) {
       {settings.system_file("/sys/firmware/efi/efivars/SecureBoot-8be4df61-93ca-11d2-aa0d-00e098032b8c"),
        UnusableFile::folder,
        true},
-      {settings.system_file("/etc/os-release"), UnusableFile::huge, false},
+      {settings.system_file("/etc/os-release"), UnusableFile::huge, true},
+      {settings.system_file("/etc/group"), UnusableFile::folder, true},
+      {settings.system_file("/proc/meminfo"), UnusableFile::fifo, true},
       {settings.state_file("device.json"), UnusableFile::fifo, true},
       {settings.state_file("display-snapshot.json"), UnusableFile::folder, true},
   };

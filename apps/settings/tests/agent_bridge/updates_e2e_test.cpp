@@ -99,4 +99,45 @@ TEST(UpdatesEndToEnd, ATimerThatIgnoresTheChangeFailsEachTime) {
   EXPECT_EQ(runs_of(settings, "systemctl disable --now bootc-fetch-apply-updates.timer"), 2);
 }
 
+// Opens Updates with a check that ends, so the page knows the system's state
+// and takes the next request at once; later update services take `delay_ms`.
+void check_once_then_delay(const RunningSettings& settings, int delay_ms) {
+  auto first = settings.ctl({"invoke", std::string(updates_id), "check"});
+  ASSERT_EQ(first.status, 0) << first.out;
+  settings.edit_device([delay_ms](Json& device) { device["updates"]["update_delay_ms"] = delay_ms; });
+}
+
+// A check asked to stop at the time limit that runs on: the ctl waits a
+// while longer and reports how it ended.
+TEST(UpdatesEndToEnd, ACheckThatEndsAfterTheTimeLimitIsReportedAsItEnded) {
+  RunningSettings settings(update_system());
+  ASSERT_TRUE(settings.serving());
+  check_once_then_delay(settings, 300);
+  const auto runs = runs_of(settings, "systemctl start --wait kavo-deployment-update.service");
+  // Asked to stop at its first poll, while its update service runs.
+  auto check = settings.ctl({"invoke", std::string(updates_id), "check", "--timeout", "0"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.json()["outcome"], "succeeded");
+  EXPECT_EQ(check.json()["message"], "update check finished");
+  EXPECT_EQ(runs_of(settings, "systemctl start --wait kavo-deployment-update.service"), runs + 1);
+}
+
+// A check that has not ended a while after it was asked to stop: the ctl
+// claims no outcome, gives the ticket to poll and ends with 3.
+TEST(UpdatesEndToEnd, ACheckThatHasNotEndedSoonAfterTheTimeLimitIsReportedAsNotKnownYet) {
+  RunningSettings settings(update_system());
+  ASSERT_TRUE(settings.serving());
+  check_once_then_delay(settings, 3'600'000);
+  auto check = settings.ctl({"invoke", std::string(updates_id), "check", "--timeout", "0"});
+  EXPECT_EQ(check.status, 3) << check.out;
+  const Json out = check.json();
+  ASSERT_TRUE(out.is_object() && out.contains("ticket") && out["ticket"].is_string()) << check.out;
+  EXPECT_EQ(out["outcome"], "unknown");
+  EXPECT_EQ(out["message"],
+            "no outcome within the time limit: the operation was asked to stop and has not ended yet; it may still "
+            "succeed or fail");
+  auto polled = settings.ask({{"op", "poll"}, {"ticket", out["ticket"]}});
+  EXPECT_EQ(polled["done"], false) << polled.dump() << ": the check still runs";
+}
+
 } // namespace

@@ -4,16 +4,20 @@
 
 #include "stand_in_pane.hpp"
 
+#include "panes/appearance/appearance_pane.hpp"
 #include "prefs/settings_document.hpp"
 #include "prefs/text_assistance.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
 #include <settings_store/sections.hpp>
 #include <settings_store/shortcuts.hpp>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -170,13 +174,19 @@ TEST(AgentSettingRoad, AToggleOfASectionNotShownFlipsTheStoredValue) {
   }
 }
 
-std::optional<bool> stored_large_cursor() {
+// A switch's value in settings.json.
+std::optional<bool> stored_switch(std::string_view section, std::string_view member) {
   auto path = settings_json_path();
   auto json = nlohmann::json::parse(kavo_test::read_file(path.value_or("")), nullptr, false);
-  if (!json.is_object() || !json.contains("accessibility") || !json["accessibility"].contains("large_cursor")) {
+  if (!json.is_object() || !json.contains(section) || !json[section].contains(member) ||
+      !json[section][member].is_boolean()) {
     return std::nullopt;
   }
-  return json["accessibility"]["large_cursor"].get<bool>();
+  return json[section][member].get<bool>();
+}
+
+std::optional<bool> stored_large_cursor() {
+  return stored_switch("accessibility", "large_cursor");
 }
 
 // Another agent's "open" of another section, or its operation there, taken in
@@ -227,6 +237,77 @@ TEST(AgentSettingRoad, ASetSettingBesideAnotherSectionsOpenOrOperationIsStoredEv
     EXPECT_EQ(setting_outcome->kind, RoadOutcome::Kind::completed) << setting_outcome->message;
     EXPECT_NE(other_outcome->kind, RoadOutcome::Kind::rejected) << other_outcome->message;
     EXPECT_EQ(stored_large_cursor(), on);
+  }
+}
+
+// A person flips a switch on the page shown while an agent's request would
+// switch the page: in the same frame, or in the frame after the flip (its
+// switch wrote the edit, which the pane takes at the next sync). The request
+// waits for that sync, so the person's edit is stored in every round, and so
+// is what the agent asked for.
+TEST(AgentSettingRoad, APersonsEditBesideAnAgentsRequestThatSwitchesThePageIsStoredEveryRound) {
+  RoadWindow w;
+  // The page as the person sees it, built by the slow tick at the latest.
+  auto show_appearance = [&w] {
+    w.app().select_section(SettingsSection::appearance);
+    w.driver->pump();
+    w.driver->advance(std::chrono::seconds(1));
+    return kavo_test::find_widget<Toggle>(w.driver->root(), panes::appearance_high_contrast_key);
+  };
+  auto* contrast = show_appearance();
+  // Where the person's Tab put the focus; it comes back to the switch
+  // whenever the page is shown again.
+  ASSERT_NE(contrast, nullptr);
+  contrast->set_focus(true);
+  w.driver->loop().request_frame();
+  w.driver->pump();
+
+  struct Other {
+    std::string_view resource;
+    std::string_view action;
+    bool takes_value;
+  };
+  const Other others[] = {{"settings.section:accessibility", "large-cursor", true},
+                          {"settings.section:network", "open", false},
+                          {"settings.section:time_date", "24-hour", true}};
+  for (int round = 0; round < 30; ++round) {
+    const bool on = round % 2 == 0;
+    const bool same_frame = (round / 2) % 2 == 0;
+    const Other& other = others[(round / 4) % 3];
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << other.action
+                                      << (same_frame ? " in the frame of the flip" : " in the frame after it"));
+    contrast = show_appearance();
+    ASSERT_NE(contrast, nullptr);
+    ASSERT_TRUE(contrast->is_focused());
+    const bool contrast_before = stored_switch("appearance", "high_contrast").value_or(false);
+
+    w.driver->loop().queue_event(Event{Event::KeyPress{KeyCode::Space, false, {}, {}}});
+    if (!same_frame) {
+      w.driver->run_frame();
+    }
+    // The agent's request comes as the bridge brings it: a task of the
+    // frame, after its input.
+    std::optional<std::string> ticket;
+    w.driver->loop().post([&](FrameLoop& loop) {
+      auto args = other.takes_value ? ActionArgs().set("value", on) : ActionArgs();
+      auto invoked = w.road->invoke(loop, other.resource, other.action, args);
+      ticket = invoked.value_or("");
+    });
+    std::optional<RoadOutcome> outcome;
+    for (int frame = 0; frame < 32 && !outcome; ++frame) {
+      w.driver->run_frame();
+      if (ticket) {
+        outcome = w.poll(*ticket);
+      }
+    }
+    ASSERT_TRUE(outcome) << "no outcome";
+    w.driver->pump();
+    EXPECT_EQ(stored_switch("appearance", "high_contrast"), !contrast_before) << "the person's flip was lost";
+    EXPECT_TRUE(outcome->kind == RoadOutcome::Kind::completed || outcome->kind == RoadOutcome::Kind::succeeded)
+        << outcome->message;
+    if (other.action == "large-cursor") {
+      EXPECT_EQ(stored_large_cursor(), on);
+    }
   }
 }
 

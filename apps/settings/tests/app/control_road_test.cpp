@@ -32,6 +32,7 @@ using kavo_ui::testing::Driver;
 
 constexpr std::string_view hidden_clock = "settings.hidden:clock";
 constexpr std::string_view unlisted_zone_message = "time zone is not available on this device";
+constexpr std::string_view broken_tool_message = "The tool could not be opened.";
 
 // The 24-hour switch bound to the pane's own node, which the published tree
 // does not carry, and marked privileged.
@@ -57,7 +58,14 @@ std::unique_ptr<Widget> clock_pane(std::shared_ptr<int> presses) {
   pane->push(boxed(Dropdown({"Europe/Berlin", "Mars/Olympus"}, "test.zone")
                        .with_id("zone")
                        .on_action(*time_date_choice_binding("timezone"))));
-  pane->push(boxed(control_button(Button("tool", "Tool").with_size(80, 30), [presses] { ++*presses; })));
+  pane->push(boxed(control_button(Button("tool", "Tool").with_size(80, 30), [presses] {
+    ++*presses;
+    return DeedOutcome{};
+  })));
+  pane->push(boxed(control_button(Button("broken-tool", "Broken tool").with_size(80, 30), [presses] {
+    ++*presses;
+    return DeedOutcome(std::unexpected(std::string(broken_tool_message)));
+  })));
   pane->push(boxed(Toggle("hidden", "test.hidden").with_id("hidden").on_action(hidden_privileged_clock())));
   return pane;
 }
@@ -152,6 +160,21 @@ TEST_F(ControlRoad, AControlButtonRunsItsHandlerOncePerClick) {
   click("tool");
   EXPECT_EQ(*presses, 1);
   click("tool");
+  EXPECT_EQ(*presses, 2);
+}
+
+TEST_F(ControlRoad, AControlButtonWhoseDeedFailsEndsFailedForAClickAndForAnAgent) {
+  click("broken-tool");
+  EXPECT_EQ(*presses, 1);
+  ASSERT_TRUE(road->last_notice().has_value()) << "the click's failure shows in the window";
+  EXPECT_EQ(road->last_notice()->kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(road->last_notice()->message, broken_tool_message);
+  EXPECT_TRUE(scene_shows(broken_tool_message));
+
+  auto agent = this->agent("kavo.control:broken-tool", "invoke", ActionArgs());
+  ASSERT_TRUE(agent) << agent.error();
+  EXPECT_EQ(agent->kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(agent->message, broken_tool_message);
   EXPECT_EQ(*presses, 2);
 }
 

@@ -2,8 +2,13 @@
 
 #include "local_users/local_users.hpp"
 
+#include "faults/unreadable_file.hpp"
+#include "text/file_text.hpp"
+
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/unusable_files.hpp>
+#include <logging/log.hpp>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +123,32 @@ TEST_F(LocalUsersFiles, UnreadableFilesLeaveOutWhatTheyHeld) {
   EXPECT_FALSE(no_group[0].admin);
   EXPECT_TRUE(load_local_users({dir / "missing", dir / "passwd", std::nullopt, nullptr}).empty());
   EXPECT_TRUE(load("alice:x:1000:1:A\xff:/:/bin/bash\n").empty()) << "a user file that is not UTF-8";
+}
+
+TEST_F(LocalUsersFiles, AFileThatIsThereButCannotBeUsedIsNamedOnce) {
+  kavo_test::write_file(dir / "passwd", "alice:x:1000:1:A:/:/bin/bash\n");
+  for (auto kind : kavo_test::unusable_files()) {
+    SCOPED_TRACE(std::string(kavo_test::unusable_file_name(kind)));
+    kavo_test::place_unusable_file(dir / "group", kind);
+    logging::Capture log;
+    auto users = load_local_users({dir / "passwd", dir / "group", std::nullopt, nullptr});
+    ASSERT_EQ(users.size(), 1U) << "the users are listed without their roles";
+    EXPECT_FALSE(users[0].admin);
+    auto warnings = log.with_message(unreadable_file_warning);
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(*warnings[0].field("path"), (dir / "group").string());
+  }
+  kavo_test::write_file(dir / "group", "wheel:x:10:alice\xff\n");
+  logging::Capture log;
+  EXPECT_EQ(load_local_users({dir / "passwd", dir / "group", std::nullopt, nullptr}).size(), 1U);
+  auto warnings = log.with_message(unreadable_file_warning);
+  ASSERT_EQ(warnings.size(), 1U);
+  EXPECT_EQ(*warnings[0].field("error"), not_utf8_reason);
+
+  // A missing file is no fault.
+  logging::Capture quiet;
+  (void)load_local_users({dir / "passwd", dir / "missing", std::nullopt, nullptr});
+  EXPECT_TRUE(quiet.events().empty());
 }
 
 TEST(DeviceLocalUsers, ReadsTheDevicesUsersWithUserAndAutomaticLogin) {

@@ -689,3 +689,156 @@ TEST_F(SettingsDocument, TheFileIsParsedOncePerChange) {
   ASSERT_TRUE(prefs.save().has_value());
   EXPECT_EQ(SettingsPrefs::load().display.night_light_temperature, 3000u) << "its own write is read again";
 }
+
+namespace {
+
+// A save that changes nothing the stored edge is in.
+struct UnrelatedSave {
+  std::string name;
+  std::function<std::expected<fs::path, std::string>()> save;
+  // The change as a reader sees it afterwards.
+  std::function<void(SettingsPrefs&, std::optional<Locale>&)> change;
+};
+
+UnrelatedSave locale_save() {
+  return {"a locale save",
+          [] { return save_locale(Locale{Currency::EUR}); },
+          [](SettingsPrefs&, std::optional<Locale>& locale) { locale = Locale{Currency::EUR}; }};
+}
+
+UnrelatedSave theme_save() {
+  return {"a theme save",
+          [] {
+            auto saved = save_prefs_section(&SettingsPrefs::appearance, [](AppearancePrefs& a) { a.theme = "Dark"; });
+            return saved ? std::expected<fs::path, std::string>(*settings_json_path()) : std::unexpected(saved.error());
+          },
+          [](SettingsPrefs& prefs, std::optional<Locale>&) { prefs.appearance.theme = "Dark"; }};
+}
+
+} // namespace
+
+TEST_F(SettingsDocument, WhatAnUnrelatedSaveWouldLoseIsKeptBesideTheDocumentAndNamed) {
+  struct Case {
+    std::string name;
+    std::string text;
+    UnrelatedSave save;
+    std::string_view warning;
+    // The field of the warning that names the edge, and a piece of its value.
+    std::string field;
+    std::string named;
+    std::function<bool(const SettingsPrefs&, const std::optional<Locale>&)> read;
+  };
+  const std::vector<Case> cases = {
+      {"a section written twice at the root",
+       R"({"locale": {"currency": "CHF"}, "power": {"blank_minutes": 3, "suspend_minutes": 40},
+           "updates": {"channel": "Beta"}, "power": {"blank_minutes": 7}})",
+       locale_save(),
+       unread_members_kept_warning,
+       "members",
+       "power (written twice)",
+       [](const SettingsPrefs& p, const std::optional<Locale>&) {
+         return p.power.blank_minutes == 7 && p.power.suspend_minutes == PowerPrefs{}.suspend_minutes &&
+                p.updates.channel == "Beta";
+       }},
+      {"the locale written twice at the root",
+       R"({"locale": {"currency": "CHF"}, "locale": {"currency": "GBP"}, "power": {"blank_minutes": 3}})",
+       theme_save(),
+       unread_members_kept_warning,
+       "members",
+       "locale (written twice)",
+       [](const SettingsPrefs& p, const std::optional<Locale>& l) {
+         return l == Locale{Currency::GBP} && p.power.blank_minutes == 3;
+       }},
+      {"a notification rule written twice",
+       R"({"notifications": {"do_not_disturb": true, "per_app": {"org.mail": {"banners": false},
+           "org.chat": {"badges": false}, "org.mail": {"sounds": false}}}})",
+       locale_save(),
+       unread_members_kept_warning,
+       "members",
+       "notifications.per_app.org.mail (written twice)",
+       [](const SettingsPrefs& p, const std::optional<Locale>&) {
+         const auto& mail = p.notifications.per_app.at("org.mail");
+         return p.notifications.do_not_disturb && mail.sounds == false && !mail.banners &&
+                p.notifications.per_app.at("org.chat").badges == false;
+       }},
+      {"focus days written twice",
+       R"({"notifications": {"focus": {"enabled": true, "weekdays": 31, "weekdays": 96}}})",
+       theme_save(),
+       unread_members_kept_warning,
+       "members",
+       "notifications.focus.weekdays (written twice)",
+       [](const SettingsPrefs& p, const std::optional<Locale>&) {
+         return p.notifications.focus.enabled && p.notifications.focus.weekdays == 96;
+       }},
+      {"a member written twice in a section the save does not write",
+       R"({"accessibility": {"sticky_keys": true, "sticky_keys": false, "large_cursor": true}})",
+       locale_save(),
+       unread_members_kept_warning,
+       "members",
+       "accessibility.sticky_keys (written twice)",
+       [](const SettingsPrefs& p, const std::optional<Locale>&) {
+         return !p.accessibility.sticky_keys && p.accessibility.large_cursor;
+       }},
+      {"a member this version does not know written twice",
+       R"({"dotfiles": {"synced": true, "synced": false}, "display": {"night_light": true}})",
+       theme_save(),
+       unread_members_kept_warning,
+       "members",
+       "dotfiles.synced (written twice)",
+       [](const SettingsPrefs& p, const std::optional<Locale>&) { return p.display.night_light; }},
+      {"a document of a later version",
+       R"({"version": 99, "locale": {"currency": "CHF"}, "display": {"night_light": true, "glow": 2}})",
+       theme_save(),
+       newer_version_kept_warning,
+       "version",
+       "99",
+       [](const SettingsPrefs& p, const std::optional<Locale>& l) {
+         return p.display.night_light && l == Locale{Currency::CHF};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " (" + c.save.name + ")");
+    std::error_code ec;
+    fs::remove_all(path().parent_path(), ec);
+    store(c.text);
+    auto expected = SettingsPrefs::load();
+    auto expected_locale = load_locale();
+    ASSERT_TRUE(c.read(expected, expected_locale)) << "as read before the save";
+    c.save.change(expected, expected_locale);
+
+    logging::Capture capture;
+    auto saved = c.save.save();
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+
+    auto kept = kept_copies(path().parent_path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kavo_test::read_file(kept[0]), c.text);
+    const auto events = capture.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].message, c.warning);
+    EXPECT_EQ(*events[0].field("path"), path().string());
+    EXPECT_EQ(*events[0].field("kept"), kept[0].string());
+    ASSERT_NE(events[0].field(c.field), nullptr);
+    EXPECT_NE(events[0].field(c.field)->find(c.named), std::string::npos) << *events[0].field(c.field);
+
+    EXPECT_EQ(SettingsPrefs::load(), expected) << "the values a reader took are the ones written";
+    EXPECT_EQ(load_locale(), expected_locale);
+    EXPECT_EQ(nlohmann::ordered_json::parse(stored())["version"], 1);
+
+    // The document reads back whole now: the next save keeps nothing more.
+    ASSERT_TRUE(c.save.save().has_value());
+    EXPECT_EQ(kept_copies(path().parent_path()).size(), 1u);
+  }
+}
+
+TEST_F(SettingsDocument, MembersWrittenTwiceAreNamedWhenTheDocumentIsRead) {
+  store(R"({"power": {"blank_minutes": 3}, "power": {"blank_minutes": 7},
+            "notifications": {"per_app": {"org.mail": {}, "org.mail": {"sounds": false, "sounds": true}}}})");
+  logging::Capture capture;
+  EXPECT_EQ(SettingsPrefs::load().power.blank_minutes, 7u);
+  auto warnings = capture.with_message(unread_members_warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(*warnings[0].field("members"),
+            "power (written twice), notifications.per_app.org.mail (written twice), "
+            "notifications.per_app.org.mail.sounds (written twice)");
+}

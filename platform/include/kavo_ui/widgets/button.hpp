@@ -7,7 +7,8 @@
 // press. A button published as its own control (its control resource holds
 // the bound action) runs its handler when that invocation is carried out,
 // whether it came from a click or from an agent, so the press itself only
-// queues it.
+// queues it. A handler that tells its outcome (a deed) makes a failure the
+// invocation's: it ends failed with the deed's message.
 //
 // A button that confirms a destructive or trust step often appears where the
 // button that asked for it was, under the pointer: it waits on screen before
@@ -20,12 +21,20 @@
 #include <kavo_actions/resource.hpp>
 
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavo_ui {
+
+// What a button's deed ended with: done, or the failure's message.
+using DeedOutcome = std::expected<void, std::string>;
+
+// The error code of an invocation whose deed failed.
+inline constexpr std::string_view control_deed_failure_code = "control_deed_failed";
 
 class Button : public ControlWidget {
 public:
@@ -59,11 +68,16 @@ public:
   Button&& arms_after_shown(std::chrono::milliseconds on_screen = confirmation_wait) && {
     return std::move(arms_after_shown(on_screen));
   }
-  // Runs on every press; replaces the earlier handler.
+  // Runs on every press; replaces the earlier handler (or deed).
   Button& with_click_handler(std::function<void()> handler) &;
   Button&& with_click_handler(std::function<void()> handler) && {
     return std::move(with_click_handler(std::move(handler)));
   }
+  // A handler that tells how it ended; replaces the earlier handler. On a
+  // button published as its control, a failure ends the invocation failed
+  // with the message; a plain press has nowhere to report it.
+  Button& with_deed(std::function<DeedOutcome()> deed) &;
+  Button&& with_deed(std::function<DeedOutcome()> deed) && { return std::move(with_deed(std::move(deed))); }
   // Binds the button to a published parameterless action; replaces an
   // earlier binding and drops the invocations it still held.
   Button& on_action(kavo_actions::ActionBinding<void> binding) &;
@@ -108,11 +122,21 @@ public:
   std::vector<kavo_actions::Resource> resources(const StateDocument& document) const override;
   // An invocation of the button's control ("kavo.ui.control.invoke" with the
   // button's id as a JSON string) runs its click handler, on a button
-  // published as a control.
+  // published as a control; a failed deed is rejected with its message.
   OperationOutcome invoke_resource_operation_v2(OperationClass operation_class,
                                                 std::string_view kind,
                                                 std::string_view payload,
                                                 OperationExtra extra) override;
+  // The same invocation started: completed, or, when the deed failed,
+  // accepted with its end (failed, with the message) ready for the first
+  // poll of the ticket.
+  StartOutcome start_resource_operation(OperationTicket ticket,
+                                        OperationClass operation_class,
+                                        std::string_view kind,
+                                        std::string_view payload,
+                                        OperationExtra extra) override;
+  std::optional<CompletionRecord>
+  poll_resource_operation(OperationTicket ticket, bool cancel, OperationExtra extra) override;
   std::optional<std::string> presence_key() const override { return button_id; }
   bool needs_redraw() const override { return redraw || label_changed; }
   void mark_drawn() override;
@@ -124,8 +148,10 @@ private:
   // Whether the bound action is the "invoke" of the button's own control
   // resource.
   bool bound_to_own_control() const;
+  // Whether the operation is an invocation of this button's control.
+  bool invokes_own_control(OperationClass operation_class, std::string_view kind, std::string_view payload) const;
   // Records the press and runs the handler.
-  void activate();
+  DeedOutcome activate();
   // The wait has ended by the instant of an event.
   void catch_up_arming(std::optional<Instant> at);
   // Learns from the frame since when the button has been on screen.
@@ -137,8 +163,10 @@ private:
   std::optional<std::string> tip;
   std::optional<std::string> accessible_name;
   std::optional<Size> fixed_size;
-  std::function<void()> click_handler;
+  std::function<DeedOutcome()> click_handler;
   std::optional<ActionEmitter<void>> emitter;
+  // Started invocations whose deed failed, until their ticket is polled.
+  std::vector<CompletionRecord> failed_deeds;
   std::optional<kavo_actions::Resource> resource;
   bool press_pending = false;
   // How long the button waits on screen; none: it takes presses at once.

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -108,6 +109,11 @@ public:
   // The file behind the store; none for a store in memory.
   const std::optional<std::filesystem::path>& path() const { return file; }
 
+  // Whether the fault `what` (a file of the device and why it cannot be used)
+  // is reported for the first time: a file that a page polls is named in one
+  // warning, not in one a poll.
+  bool first_report(std::string_view what) const;
+
 private:
   DeviceStore(std::optional<std::filesystem::path> file, Json memory);
 
@@ -146,6 +152,8 @@ private:
   // Why the file must not be touched at all (its folder is not private).
   std::optional<std::string> refusal;
   mutable std::once_flag warned;
+  // The faults of the device's files reported so far, under `mutex`.
+  mutable std::set<std::string, std::less<>> reported;
 };
 
 // The device this process runs on: `DeviceStore::open_for_process` of

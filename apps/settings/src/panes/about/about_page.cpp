@@ -42,26 +42,31 @@ WidgetBox identity_card(const ThisDevice& device) {
   return section_card("Workspace identity", std::move(rows));
 }
 
-WidgetBox backup_card() {
+// The backup tool reports the backup's own failures; a tool that cannot be
+// opened is said here, under the button, where nothing moves.
+WidgetBox backup_card(const SharedDeedReport& backup) {
   std::vector<WidgetBox> rows;
   rows.push_back(caption_text("Create an encrypted portable copy of your identity. Kavo asks for a passphrase, lets "
                               "you choose where to save it, and verifies the copy before confirming success."));
   auto button = kavo_ui::Button(std::string(identity_backup_button), "Create encrypted backup…").with_size(236, 40);
-  rows.push_back(boxed(control_button(std::move(button), [] {
-    // The backup tool reports its own failures; the page has nothing to change.
-    (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::ToolIntent{
-        os_actions::tool_intent::kind::identity_backup, std::nullopt, std::nullopt});
+  rows.push_back(boxed(control_button(std::move(button), [backup] {
+    return backup->record(os_actions::tool_intent::open_tool(os_actions::tool_intent::ToolIntent{
+                              os_actions::tool_intent::kind::identity_backup, std::nullopt, std::nullopt}),
+                          backup_not_opened);
   })));
+  if (backup->line()) {
+    rows.push_back(caption_text(*backup->line()));
+  }
   return section_card("Identity backup", std::move(rows));
 }
 
 } // namespace
 
-std::unique_ptr<kavo_ui::Widget> about_page_content(const ThisDevice& device) {
+std::unique_ptr<kavo_ui::Widget> about_page_content(const ThisDevice& device, const SharedDeedReport& backup) {
   std::vector<WidgetBox> page;
   page.push_back(device_card(device));
   page.push_back(identity_card(device));
-  page.push_back(backup_card());
+  page.push_back(backup_card(backup));
   std::vector<WidgetBox> system;
   system.push_back(value_row("OS", device.os_name));
   system.push_back(value_row("Kernel", device.kernel));
@@ -75,8 +80,22 @@ std::unique_ptr<kavo_ui::Widget> about_page_content(const ThisDevice& device) {
   return section_box_wide(std::move(page));
 }
 
+AboutPane::AboutPane(ThisDevice read) : device(std::move(read)) {
+}
+
+void AboutPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  if (backup->take_changed()) {
+    request_rebuild();
+  }
+  sync_content(document, context);
+}
+
+std::unique_ptr<kavo_ui::Widget> AboutPane::view() const {
+  return about_page_content(device, backup);
+}
+
 std::unique_ptr<kavo_ui::Widget> make_about_pane(const PaneCells&) {
-  return about_page_content(load_this_device(system_device_files()));
+  return boxed(AboutPane(load_this_device(system_device_files())));
 }
 
 } // namespace settings::panes

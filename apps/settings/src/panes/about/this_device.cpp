@@ -14,6 +14,7 @@
 namespace settings::panes {
 namespace {
 
+constexpr std::string_view about_log_module = "settings::panes::about";
 constexpr std::string_view pretty_name_prefix = "PRETTY_NAME=";
 constexpr std::string_view mem_total_prefix = "MemTotal:";
 constexpr std::uint64_t host_hash_start = 0x14650fb0739d0383ULL;
@@ -168,16 +169,16 @@ std::string processor_of(std::string_view cpuinfo) {
 
 ThisDevice load_this_device(const ThisDeviceFiles& files) {
   ThisDevice device;
-  auto os_release = read_utf8_file(files.os_release);
+  auto os_release = read_utf8_file(files.os_release, about_log_module);
   device.os_name = os_release ? os_name_of(*os_release) : std::string(unknown_text);
-  device.kernel = trimmed_or(read_utf8_file(files.osrelease), unknown_text);
-  auto uptime = read_utf8_file(files.uptime);
+  device.kernel = trimmed_or(read_utf8_file(files.osrelease, about_log_module), unknown_text);
+  auto uptime = read_utf8_file(files.uptime, about_log_module);
   device.uptime = uptime ? uptime_text(*uptime) : std::string(unknown_text);
-  device.hostname = trimmed_or(read_utf8_file(files.hostname), unnamed_host);
+  device.hostname = trimmed_or(read_utf8_file(files.hostname, about_log_module), unnamed_host);
   device.architecture = std::string(build_architecture);
-  auto cpuinfo = read_utf8_file(files.cpuinfo);
+  auto cpuinfo = read_utf8_file(files.cpuinfo, about_log_module);
   device.processor = cpuinfo ? processor_of(*cpuinfo) : std::string(unknown_text);
-  auto meminfo = read_utf8_file(files.meminfo);
+  auto meminfo = read_utf8_file(files.meminfo, about_log_module);
   device.memory = meminfo ? memory_text(*meminfo) : std::string(unknown_text);
   if (auto identity = runtime_identity::unix::load()) {
     auto name = trim_white_space(identity->name);

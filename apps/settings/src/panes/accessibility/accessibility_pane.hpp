@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings::panes {
 
@@ -40,15 +41,18 @@ private:
   // The whole page, from the two records and what is installed now.
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
-  // Writes the records' values under the controls' ids: only where the
-  // document holds nothing yet, or everywhere (a failed save puts the
-  // stored values back).
-  void seed(kavo_ui::StateDocument& document, bool only_absent = true) const;
+  // Writes the records' values under the controls' ids where the document
+  // holds nothing yet.
+  void seed(kavo_ui::StateDocument& document) const;
+  // Every control's value as the records hold it.
+  std::vector<StoredValue> shown_values() const;
   // Takes every recorded value that differs from the records; whether any did.
   bool adopt(const kavo_ui::StateDocument& document);
-  // Whether both records were written; a failure is shown and reported
-  // through `document`.
-  bool save(kavo_ui::StateDocument& document);
+  // Writes both records; when that fails, `appearance_stored` and
+  // `prefs_stored` come back on the page and under every control's id.
+  void save(kavo_ui::StateDocument& document,
+            const AppearancePrefs& appearance_stored,
+            const AccessibilityPrefs& prefs_stored);
 
   AppearancePrefs appearance;
   AccessibilityPrefs prefs;

@@ -8,7 +8,6 @@
 #include "actions/state_values.hpp"
 #include "model/accessibility/accessibility_choices.hpp"
 #include "model/appearance/appearance_choices.hpp"
-#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <logging/log.hpp>
@@ -76,11 +75,7 @@ void AccessibilityPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
   const AppearancePrefs appearance_before = appearance;
   const AccessibilityPrefs prefs_before = prefs;
   if (adopt(document)) {
-    if (!save(document)) {
-      appearance = appearance_before;
-      prefs = prefs_before;
-      seed(document, false);
-    }
+    save(document, appearance_before, prefs_before);
     // The page shows the records: it is built again only after a change.
     request_rebuild();
   }
@@ -88,11 +83,18 @@ void AccessibilityPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
 }
 
 // Every control shows the value under its id.
-void AccessibilityPane::seed(kavo_ui::StateDocument& document, bool only_absent) const {
-  for (const auto& row : switch_fields) {
-    if (!only_absent || is_absent(document, row.key)) {
-      put_state(document, row.key, kavo_ui::ScalarValue(value_of(row, appearance, prefs)));
+void AccessibilityPane::seed(kavo_ui::StateDocument& document) const {
+  for (const auto& entry : shown_values()) {
+    if (is_absent(document, entry.key)) {
+      put_back_stored(document, {entry});
     }
+  }
+}
+
+std::vector<StoredValue> AccessibilityPane::shown_values() const {
+  std::vector<StoredValue> values;
+  for (const auto& row : switch_fields) {
+    values.push_back({std::string(row.key), value_of(row, appearance, prefs)});
   }
   const std::array<std::pair<std::string_view, std::string_view>, 8> labels = {{
       {a11y_keys::text_size, text_scale_label(appearance.text_scale)},
@@ -105,10 +107,9 @@ void AccessibilityPane::seed(kavo_ui::StateDocument& document, bool only_absent)
       {a11y_keys::reader_voice, screen_reader_voice_label(prefs.screen_reader_voice)},
   }};
   for (const auto& [key, label] : labels) {
-    if (!only_absent || is_absent(document, key)) {
-      put_state_string(document, key, label);
-    }
+    values.push_back({std::string(key), label});
   }
+  return values;
 }
 
 bool AccessibilityPane::adopt(const kavo_ui::StateDocument& document) {
@@ -152,23 +153,21 @@ bool AccessibilityPane::adopt(const kavo_ui::StateDocument& document) {
   return adopted;
 }
 
-bool AccessibilityPane::save(kavo_ui::StateDocument& state) {
+void AccessibilityPane::save(kavo_ui::StateDocument& state,
+                             const AppearancePrefs& appearance_stored,
+                             const AccessibilityPrefs& prefs_stored) {
   SettingsPrefs document = SettingsPrefs::load();
   document.appearance = appearance;
   document.accessibility = prefs;
   if (auto saved = document.save(); !saved) {
     logging::warn(
         log_module, "failed to persist accessibility prefs", {{"op", "accessibility_save"}, {"error", saved.error()}});
-    status_line = report_save_failure(state, saved.error());
-    request_rebuild();
-    return false;
+    appearance = appearance_stored;
+    prefs = prefs_stored;
+    report_save_failure(state, saved.error(), shown_values());
+    return;
   }
-  if (status_line) {
-    // The line told of a save that failed; this one did not.
-    status_line.reset();
-    request_rebuild();
-  }
-  return true;
+  report_saved();
 }
 
 } // namespace settings::panes

@@ -58,18 +58,25 @@ WidgetBox gap() {
   return horizontal_gap(button_gap);
 }
 
-// A button whose click runs the handler and hands its message to the pane.
+// A button whose click runs the handler and hands its message to the pane;
+// a failed change also fails the button's invocation.
 WidgetBox handler_button(std::string id,
                          std::string label,
                          const std::shared_ptr<ProviderCardState>& state,
-                         std::function<std::string()> handler) {
+                         std::function<ProviderChange()> handler) {
   // The handler outlives no pane: it holds the state only weakly.
   std::weak_ptr<ProviderCardState> weak = state;
-  return boxed(control_button(kavo_ui::Button(std::move(id), std::move(label)), [weak, handler = std::move(handler)] {
-    if (auto held = weak.lock()) {
-      held->notice().publish(handler());
-    }
-  }));
+  return boxed(control_button(kavo_ui::Button(std::move(id), std::move(label)),
+                              [weak, handler = std::move(handler)]() -> kavo_ui::DeedOutcome {
+                                auto change = handler();
+                                if (auto held = weak.lock()) {
+                                  held->notice().publish(change ? *change : change.error());
+                                }
+                                if (!change) {
+                                  return std::unexpected(std::move(change.error()));
+                                }
+                                return {};
+                              }));
 }
 
 void add_provider(std::vector<WidgetBox>& items,
@@ -166,14 +173,14 @@ SharedText ProviderCardState::key_for(const std::string& provider_id) {
   return key;
 }
 
-std::string save_provider_details(const std::string& provider_id, const ProviderDetailBuffers& buffers) {
+ProviderChange save_provider_details(const std::string& provider_id, const ProviderDetailBuffers& buffers) {
   const std::string label = buffers.label->get();
   const std::string endpoint = buffers.endpoint->get();
   const std::string model = buffers.model->get();
   auto config = ProviderConfig::load();
   auto* profile = config.find(provider_id);
   if (profile == nullptr) {
-    return "Provider is no longer available.";
+    return std::unexpected("Provider is no longer available.");
   }
   profile->label = label;
   profile->endpoint = endpoint;
@@ -184,25 +191,25 @@ std::string save_provider_details(const std::string& provider_id, const Provider
     profile->selected_model = model;
   }
   if (auto saved = config.save(); !saved) {
-    return "Provider details were not saved: " + saved.error();
+    return std::unexpected("Provider details were not saved: " + saved.error());
   }
   return "Provider details saved.";
 }
 
-std::string save_provider_api_key(const std::string& provider_id, kavo_ui::TextBuffer& key) {
+ProviderChange save_provider_api_key(const std::string& provider_id, kavo_ui::TextBuffer& key) {
   auto typed = secrets::SecretText::take(key.get());
   key.clear();
   // The vault owns this copy and wipes it; `typed` wipes the other.
   auto stored = kavo_model_gateway::set_api_key(provider_id, std::string(typed.view()));
   if (!stored) {
-    return "API key was not saved: " + stored.error().display();
+    return std::unexpected("API key was not saved: " + stored.error().display());
   }
   return "API key saved in the Kavo vault.";
 }
 
-std::string remove_provider_api_key(const std::string& provider_id) {
+ProviderChange remove_provider_api_key(const std::string& provider_id) {
   if (auto removed = kavo_model_gateway::remove_api_key(provider_id); !removed) {
-    return "API key was not removed: " + removed.error().display();
+    return std::unexpected("API key was not removed: " + removed.error().display());
   }
   return "API key removed from the Kavo vault.";
 }

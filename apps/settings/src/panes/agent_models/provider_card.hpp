@@ -12,6 +12,7 @@
 #include <kavo_ui/widgets/text_input.hpp>
 #include <widget/wake_cell.hpp>
 
+#include <expected>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,13 +57,16 @@ private:
   ProviderNoticeCell notice_cell{std::nullopt};
 };
 
-// The handlers behind "Save details", "Save key" and "Remove key"; each
-// returns its message.
-std::string save_provider_details(const std::string& provider_id, const ProviderDetailBuffers& buffers);
+// What a handler's button ends with: the message of a change made, or of a
+// change that failed.
+using ProviderChange = std::expected<std::string, std::string>;
+
+// The handlers behind "Save details", "Save key" and "Remove key".
+ProviderChange save_provider_details(const std::string& provider_id, const ProviderDetailBuffers& buffers);
 // The key is taken out of the buffer and the buffer left empty, whether the
 // vault accepted it or not.
-std::string save_provider_api_key(const std::string& provider_id, kavo_ui::TextBuffer& key);
-std::string remove_provider_api_key(const std::string& provider_id);
+ProviderChange save_provider_api_key(const std::string& provider_id, kavo_ui::TextBuffer& key);
+ProviderChange remove_provider_api_key(const std::string& provider_id);
 
 // A button bound to the provider action of the built Agent Models node (on
 // the provider's own node when an id is given); disabled when the node

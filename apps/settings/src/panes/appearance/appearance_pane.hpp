@@ -61,7 +61,8 @@ private:
   // Writes the record; when that fails, the stored look comes back on the
   // page and under every control's keys.
   void save(kavo_ui::StateDocument& document);
-  void put_back(kavo_ui::StateDocument& document);
+  // Every control's value as `prefs` holds it.
+  std::vector<StoredValue> shown_values() const;
 
   AppearancePrefs prefs;
   // The record as last loaded or saved: a pass writes settings.json only when

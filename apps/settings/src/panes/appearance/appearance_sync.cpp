@@ -7,7 +7,6 @@
 #include "actions/setting_dispatch.hpp"
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
-#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <logging/log.hpp>
@@ -33,6 +32,12 @@ bool differs(double adopted, double current) {
 // outside the list, or one that high contrast replaces, stays a placeholder.
 bool theme_shown(const AppearancePrefs& prefs) {
   return is_listed_theme(prefs.theme) && resolved_theme(prefs).name == prefs.theme;
+}
+
+StoredValue theme_value(const AppearancePrefs& prefs) {
+  return {std::string(appearance_theme_key),
+          prefs.theme,
+          theme_shown(prefs) ? PendingEdit::choice : PendingEdit::placeholder};
 }
 
 } // namespace
@@ -106,13 +111,7 @@ bool AppearancePane::reconcile_theme(kavo_ui::StateDocument& document, kavo_ui::
     prefs.theme = std::move(result.value);
     return result.edited;
   }
-  put_state_string(document, appearance_theme_key, prefs.theme);
-  const std::string edit_key = edit_control_id(appearance_theme_key);
-  if (theme_shown(prefs)) {
-    put_state_string(document, edit_key, prefs.theme);
-  } else {
-    (void)document.remove(object, edit_key);
-  }
+  put_back_stored(document, {theme_value(prefs)});
   return result.edited;
 }
 
@@ -150,32 +149,22 @@ void AppearancePane::save(kavo_ui::StateDocument& document) {
       !saved) {
     logging::warn(
         log_module, "failed to persist appearance prefs", {{"op", "appearance_save"}, {"error", saved.error()}});
-    status_line = report_save_failure(document, saved.error());
-    request_rebuild();
     prefs = stored;
-    put_back(document);
+    report_save_failure(document, saved.error(), shown_values());
     return;
   }
-  if (status_line) {
-    // The line told of a save that failed; this one did not.
-    status_line.reset();
-    request_rebuild();
-  }
+  report_saved();
   stored = prefs;
 }
 
-void AppearancePane::put_back(kavo_ui::StateDocument& document) {
-  const kavo_ui::ObjId object = kavo_ui::ObjId::root();
-  put_state_string(document, appearance_theme_key, prefs.theme);
-  if (theme_shown(prefs)) {
-    put_state_string(document, edit_control_id(appearance_theme_key), prefs.theme);
-  } else {
-    (void)document.remove(object, edit_control_id(appearance_theme_key));
-  }
-  publish_text_state(document, object, appearance_text_size_key, text_scale_label(prefs.text_scale));
-  publish_text_state(document, object, appearance_ui_scale_key, ui_scale_label(prefs.ui_scale));
-  publish_bool_state(document, object, appearance_high_contrast_key, prefs.high_contrast);
-  publish_bool_state(document, object, appearance_reduce_motion_key, prefs.reduce_motion);
+std::vector<StoredValue> AppearancePane::shown_values() const {
+  return {
+      theme_value(prefs),
+      {std::string(appearance_text_size_key), text_scale_label(prefs.text_scale), PendingEdit::choice},
+      {std::string(appearance_ui_scale_key), ui_scale_label(prefs.ui_scale), PendingEdit::choice},
+      {std::string(appearance_high_contrast_key), prefs.high_contrast, PendingEdit::choice},
+      {std::string(appearance_reduce_motion_key), prefs.reduce_motion, PendingEdit::choice},
+  };
 }
 
 } // namespace settings::panes

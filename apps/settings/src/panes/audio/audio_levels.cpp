@@ -411,7 +411,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
   auto persist_failed =
       [&](std::string_view key, ScalarValue applied, const AudioOperation& operation, const std::string& error) {
         logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", error}});
-        put_state(document, key, std::move(applied));
+        report_save_failure(document, error, {{std::string(key), std::move(applied)}});
         finish_operation(operation, std::unexpected(std::string(prefs_failure) + error));
       };
 
@@ -425,6 +425,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
                !saved) {
       persist_failed(keys::balance, ScalarValue::f64(balance), operation, saved.error());
     } else {
+      report_saved();
       balance = value;
       finish_operation(operation, percent_text(balance_prefix, value));
     }
@@ -439,6 +440,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
                !saved) {
       persist_failed(keys::mono, mono, operation, saved.error());
     } else {
+      report_saved();
       mono = *recorded;
       finish_operation(operation, mono_text(mono));
       status_line = mono ? "Mono output is active for this desktop session."

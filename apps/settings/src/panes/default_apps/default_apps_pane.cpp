@@ -71,12 +71,14 @@ std::optional<std::string> PersonalAppsPane::shown_label(const ResourceKind& kin
   return app_candidate_label(*handling.front());
 }
 
-void open_workspace_app_rules() {
+kavo_ui::DeedOutcome open_workspace_app_rules() {
   if (auto opened = os_actions::tool_intent::open_tool(os_actions::tool_intent::workspace_app_rules()); !opened) {
     logging::warn("settings::panes::default_apps",
                   "failed to open the workspace app rules",
                   {{"op", "open_workspace_app_rules"}, {"error", opened.error()}});
+    return std::unexpected(std::string(app_rules_not_opened) + opened.error());
   }
+  return {};
 }
 
 std::unique_ptr<kavo_ui::Widget> make_default_apps_pane(const PaneCells&) {

@@ -12,6 +12,7 @@
 #include <desktop_policy/defaults.hpp>
 #include <kavo_ui/action_host.hpp>
 #include <kavo_ui/state_document.hpp>
+#include <kavo_ui/widgets/button.hpp>
 
 #include <memory>
 #include <optional>
@@ -51,8 +52,17 @@ private:
   std::optional<std::string> shown_label(const desktop_policy::defaults::ResourceKind& kind) const;
   // The label of the personal choice when a candidate of the kind has its id.
   std::optional<std::string> personal_label(const desktop_policy::defaults::ResourceKind& kind) const;
+  // The kind's row as the personal choices hold it: their label, or an
+  // empty text and the dropdown's placeholder while the kind has no personal
+  // choice of a listed application (the resolved one it could not store
+  // would be taken again at the next sync).
+  StoredValue stored_row(const desktop_policy::defaults::ResourceKind& kind) const;
   void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
-  void save();
+  // Writes the personal choices; when that fails, `stored_defaults` come
+  // back, and with them the rows of `changed`.
+  void save(kavo_ui::StateDocument& document,
+            desktop_policy::defaults::PersonalDefaults stored_defaults,
+            const std::vector<desktop_policy::defaults::ResourceKind>& changed);
 
   std::vector<desktop_policy::defaults::AppCandidate> candidates;
   std::vector<desktop_policy::defaults::ResourceKind> kinds;
@@ -61,7 +71,10 @@ private:
   bool interacted = false;
 };
 
-// Opens the workspace settings tool on the current workspace's app rules.
-void open_workspace_app_rules();
+inline constexpr std::string_view app_rules_not_opened = "Could not open the workspace app rules: ";
+
+// Opens the workspace settings tool on the current workspace's app rules;
+// fails with app_rules_not_opened and the tool opener's error.
+kavo_ui::DeedOutcome open_workspace_app_rules();
 
 } // namespace settings::panes

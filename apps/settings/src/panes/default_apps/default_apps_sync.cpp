@@ -17,6 +17,7 @@ constexpr std::string_view log_module = "settings::panes::default_apps";
 } // namespace
 
 using desktop_policy::defaults::DefaultAppResolver;
+using desktop_policy::defaults::PersonalDefaults;
 using desktop_policy::defaults::ResourceKind;
 namespace layer = desktop_policy::defaults::layer;
 
@@ -25,14 +26,17 @@ void PersonalAppsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncConte
     publish_resolved(document);
     seed_pending = false;
   }
-  bool changed = false;
+  const auto before = defaults;
+  std::vector<ResourceKind> changed;
   for (const auto& kind : kinds) {
-    changed = take_kind(document, kind) || changed;
+    if (take_kind(document, kind)) {
+      changed.push_back(kind);
+    }
   }
   // The page is made from the personal choices alone, so it is built again
   // only when they changed: an open dropdown and the focus stay across frames.
-  if (changed) {
-    save();
+  if (!changed.empty()) {
+    save(document, before, changed);
     request_rebuild();
   }
   sync_content_and_follow_edits(document, context);
@@ -84,8 +88,7 @@ bool PersonalAppsPane::take_kind(kavo_ui::StateDocument& document, const Resourc
     // dropdown at every frame and overwrite the person's next choice: the
     // row's own label replaces it, and nothing is taken.
     if (auto shown = shown_label(kind)) {
-      put_state_string(document, key, *shown);
-      put_state_string(document, edit_control_id(key), *shown);
+      put_back_stored(document, {{key, *shown, PendingEdit::choice}});
     }
     return false;
   }
@@ -95,12 +98,29 @@ bool PersonalAppsPane::take_kind(kavo_ui::StateDocument& document, const Resourc
   return defaults.set(kind, (*match)->id, candidates).has_value();
 }
 
-void PersonalAppsPane::save() {
-  // A failed save keeps the choice in memory; the next change saves again.
+StoredValue PersonalAppsPane::stored_row(const ResourceKind& kind) const {
+  if (auto label = personal_label(kind)) {
+    return {default_apps_control_id(kind), std::move(*label), PendingEdit::choice};
+  }
+  // The same empty text the handshake compares with: nothing to take again.
+  return {default_apps_control_id(kind), kavo_ui::ScalarValue(std::string()), PendingEdit::placeholder};
+}
+
+void PersonalAppsPane::save(kavo_ui::StateDocument& document,
+                            PersonalDefaults stored_defaults,
+                            const std::vector<ResourceKind>& changed) {
   if (auto saved = defaults.save(); !saved) {
     logging::warn(
         log_module, "failed to persist default apps", {{"op", "default_apps_save"}, {"error", saved.error()}});
+    defaults = std::move(stored_defaults);
+    std::vector<StoredValue> rows;
+    for (const auto& kind : changed) {
+      rows.push_back(stored_row(kind));
+    }
+    report_save_failure(document, saved.error(), rows);
+    return;
   }
+  report_saved();
 }
 
 } // namespace settings::panes

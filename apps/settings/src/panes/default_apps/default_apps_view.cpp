@@ -57,6 +57,9 @@ std::unique_ptr<kavo_ui::Widget> PersonalAppsPane::view() const {
   if (rows.empty()) {
     rows.push_back(caption_text(no_kinds_caption));
   }
+  if (status_line) {
+    rows.push_back(caption_text(*status_line));
+  }
   std::vector<WidgetBox> cards;
   cards.push_back(personal_card());
   cards.push_back(card_box("Open files and links with", section_box(std::move(rows))));

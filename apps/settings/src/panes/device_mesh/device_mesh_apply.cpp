@@ -66,7 +66,12 @@ std::string command_message(std::string_view bytes, std::string_view fallback) {
 }
 
 std::optional<std::string> DeviceMeshPane::apply_device_config() {
-  const auto root = identity_root().string();
+  const auto found_root = identity_root();
+  if (!found_root) {
+    status_line = std::string(not_saved_prefix) + found_root.error();
+    return status_line;
+  }
+  const auto root = found_root->string();
   if (!text_forms::is_valid_utf8(root)) {
     status_line = std::string(identity_root_not_utf8_message);
     return status_line;

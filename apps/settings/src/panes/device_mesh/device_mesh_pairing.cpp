@@ -135,7 +135,12 @@ void DeviceMeshPane::start_discovery(bool personal) {
 
 void DeviceMeshPane::start_approval() {
   const auto& candidate = *pair_candidate;
-  const auto root = identity_root().string();
+  const auto found_root = identity_root();
+  if (!found_root) {
+    status_line = std::string(approval_start_failed_prefix) + found_root.error();
+    return;
+  }
+  const auto root = found_root->string();
   std::vector<std::string> args;
   if (pairing_personal) {
     auto dir = runtime_identity::unix::identity_dir_from_env();
@@ -215,8 +220,10 @@ void DeviceMeshPane::take_pairing_outcome(const MeshCommandOutcome& outcome) {
 void DeviceMeshPane::approval_succeeded() {
   // The new server's card shows at once, not only after the next status
   // check reloads the list.
-  home_peers = load_home_peers(identity_root());
-  paired_server_count = home_peers.size();
+  if (const auto root = identity_root()) {
+    home_peers = load_home_peers(*root);
+    paired_server_count = home_peers.size();
+  }
   refresh_status(last_sync);
   if (pairing_personal) {
     reload_trusted_devices(trusted);

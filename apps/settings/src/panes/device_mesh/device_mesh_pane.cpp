@@ -39,14 +39,14 @@ DeviceMeshPane::DeviceMeshPane() {
   relay_health = panes::relay_health(relay_config, std::chrono::system_clock::now());
   workspaces = load_workspace_entries(relay_config);
   const auto root = identity_root();
-  home_peers = load_home_peers(root);
+  home_peers = root ? load_home_peers(*root) : std::vector<HomePeerRegistration>();
   paired_server_count = home_peers.size();
   trusted = load_trusted_devices();
   settings_path = settings_store::settings_path();
   continuity = load_continuity_privacy(settings_path);
   provenance_path = settings_store::roaming_provenance::path();
   roaming = load_roaming_provenance(provenance_path);
-  peer_last_seen = load_home_peer_health(root);
+  peer_last_seen = root ? load_home_peer_health(*root) : PeerLastSeen();
 }
 
 DeviceMeshPane&& DeviceMeshPane::with_mesh_requests(DeviceMeshRequestCell cell) && {

@@ -31,6 +31,7 @@ constexpr mode_t health_file_mode = 0600;
 constexpr std::uint64_t millis_per_minute = 60'000;
 constexpr std::uint64_t millis_per_hour = 3'600'000;
 constexpr std::string_view admin_thread_name = "kavo-mesh-admin";
+constexpr std::string_view nests_too_deeply = "the list nests too deeply";
 
 Read<void> read_peer(Reader& reader, std::vector<HomePeerRegistration>& peers) {
   HomePeerRegistration peer;
@@ -105,6 +106,10 @@ std::optional<nlohmann::json> parse_outside_text(std::string_view text) {
 } // namespace
 
 std::expected<std::vector<HomePeerRegistration>, std::string> read_home_peers(std::string_view text) {
+  // A relay endpoint is kept as written, whatever it holds.
+  if (text_forms::json_nests_too_deep(text)) {
+    return std::unexpected(std::string(nests_too_deeply));
+  }
   std::vector<HomePeerRegistration> peers;
   Reader reader(text);
   auto read = json::read_sequence(reader, [&peers](Reader& element) { return read_peer(element, peers); });
@@ -250,13 +255,17 @@ void DeviceMeshPane::run_relay_admin(const HomePeerRegistration& peer,
     return;
   }
   request_rebuild();
-  auto started =
-      RunningCommand::start(workers,
-                            admin_thread_name,
-                            MeshCommand{std::string(relay_admin_program),
-                                        relay_admin_arguments(peer, subcommand, identity_root().string(), label),
-                                        std::nullopt,
-                                        relay_admin_time_limit});
+  const auto root = identity_root();
+  if (!root) {
+    peer_status[peer.device_node_id] = std::string(home_peer_text::offline_prefix) + root.error();
+    return;
+  }
+  auto started = RunningCommand::start(workers,
+                                       admin_thread_name,
+                                       MeshCommand{std::string(relay_admin_program),
+                                                   relay_admin_arguments(peer, subcommand, root->string(), label),
+                                                   std::nullopt,
+                                                   relay_admin_time_limit});
   if (!started) {
     peer_status[peer.device_node_id] = std::string(home_peer_text::offline_prefix) + started.error().display();
     return;
@@ -304,8 +313,11 @@ void DeviceMeshPane::poll_admin() {
   peer_status[node] = std::string(*text);
   peer_last_seen[node] = unix_time_millis();
   const auto root = identity_root();
-  write_home_peer_health(root, peer_last_seen);
-  home_peers = load_home_peers(root);
+  if (!root) {
+    return;
+  }
+  write_home_peer_health(*root, peer_last_seen);
+  home_peers = load_home_peers(*root);
   paired_server_count = home_peers.size();
 }
 
@@ -314,11 +326,14 @@ void DeviceMeshPane::check_home_peers() {
     return;
   }
   const auto root = identity_root();
-  if (removals_pending(root)) {
+  if (!root) {
+    return;
+  }
+  if (removals_pending(*root)) {
     auto started = RunningCommand::start(workers,
                                          admin_thread_name,
                                          MeshCommand{std::string(relay_admin_program),
-                                                     retry_removals_arguments(root.string()),
+                                                     retry_removals_arguments(root->string()),
                                                      std::nullopt,
                                                      relay_admin_time_limit});
     if (started) {

@@ -1,6 +1,6 @@
 // The display preferences kept in settings.json: automatic brightness and the
 // desktop scale (gated), Night Light and its warmth (acting on every recorded
-// change).
+// change). A value that cannot be saved is put back.
 
 #include "panes/display/display_keys.hpp"
 #include "panes/display/display_labels.hpp"
@@ -84,10 +84,11 @@ void DisplayPane::save_automatic_brightness(StateDocument& document) {
   }
   auto saved = save_display([&](DisplayPrefs& display) { display.auto_brightness = enabled; });
   if (!saved) {
-    put_state(document, keys::auto_brightness, applied_prefs.auto_brightness);
+    report_save_failure(document, saved.error(), {{std::string(keys::auto_brightness), applied_prefs.auto_brightness}});
     finish_operation(DisplayHandler::auto_brightness, std::unexpected(std::string(save_failed_prefix) + saved.error()));
     return;
   }
+  report_saved();
   prefs = *saved;
   applied_prefs.auto_brightness = enabled;
   finish_operation(DisplayHandler::auto_brightness, automatic_brightness_message(enabled));
@@ -103,13 +104,16 @@ void DisplayPane::save_night_light(StateDocument& document) {
     finish_operation(DisplayHandler::night_light, night_light_message(enabled));
     return;
   }
-  // The switch keeps the new value even when it cannot be saved.
-  applied_prefs.night_light = enabled;
+  // Night Light follows what is stored: a value that cannot be saved would
+  // be gone at the next start.
   auto saved = save_display([&](DisplayPrefs& display) { display.night_light = enabled; });
   if (!saved) {
+    report_save_failure(document, saved.error(), {{std::string(keys::night_light), applied_prefs.night_light}});
     finish_operation(DisplayHandler::night_light, std::unexpected(std::string(save_failed_prefix) + saved.error()));
     return;
   }
+  report_saved();
+  applied_prefs.night_light = enabled;
   prefs = *saved;
   finish_operation(DisplayHandler::night_light, night_light_message(enabled));
 }
@@ -124,12 +128,17 @@ void DisplayPane::save_warmth(StateDocument& document) {
     finish_operation(DisplayHandler::warmth, warmth_message(*label));
     return;
   }
-  applied_prefs.night_light_temperature = *kelvin;
   auto saved = save_display([&](DisplayPrefs& display) { display.night_light_temperature = *kelvin; });
   if (!saved) {
+    report_save_failure(
+        document,
+        saved.error(),
+        {{std::string(keys::night_light_temperature), night_light_label(applied_prefs.night_light_temperature)}});
     finish_operation(DisplayHandler::warmth, std::unexpected(std::string(save_failed_prefix) + saved.error()));
     return;
   }
+  report_saved();
+  applied_prefs.night_light_temperature = *kelvin;
   prefs = *saved;
   finish_operation(DisplayHandler::warmth, warmth_message(*label));
 }
@@ -146,10 +155,11 @@ void DisplayPane::save_scale(StateDocument& document) {
   }
   auto saved = save_display([&](DisplayPrefs& display) { display.scale = *factor; });
   if (!saved) {
-    put_state(document, keys::scale, scale_label(applied_prefs.scale));
+    report_save_failure(document, saved.error(), {{std::string(keys::scale), scale_label(applied_prefs.scale)}});
     finish_operation(DisplayHandler::scale, std::unexpected(std::string(save_failed_prefix) + saved.error()));
     return;
   }
+  report_saved();
   prefs = *saved;
   applied_prefs.scale = *factor;
   finish_operation(DisplayHandler::scale, scale_message(*label));

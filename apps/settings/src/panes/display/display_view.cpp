@@ -54,7 +54,9 @@ WidgetBox displays_card(const std::vector<DisplayOutput>& outputs,
   return card_box("Displays", section_box(std::move(rows)));
 }
 
-WidgetBox brightness_card(bool has_ambient_light_sensor, std::uint32_t night_light_temperature) {
+WidgetBox brightness_card(bool has_ambient_light_sensor,
+                          std::uint32_t night_light_temperature,
+                          const std::optional<std::string>& status_line) {
   std::vector<WidgetBox> rows;
   rows.push_back(
       setting_row("Brightness",
@@ -91,6 +93,9 @@ WidgetBox brightness_card(bool has_ambient_light_sensor, std::uint32_t night_lig
                 .with_placeholder(night_light_label(night_light_temperature)))));
   rows.push_back(caption_text("Night Light applies a whole-desktop colour transform. Automatic brightness follows the "
                               "kernel ambient-light sensor with smoothing and a deadband."));
+  if (status_line) {
+    rows.push_back(caption_text(*status_line));
+  }
   return card_box("Brightness", section_box(std::move(rows)));
 }
 
@@ -107,7 +112,7 @@ std::unique_ptr<kavo_ui::Widget> DisplayPane::view() const {
                     found == config.outputs.end() ? display_output_entry_or_default(index) : found->second));
   }
   cards.push_back(transaction_card(transaction, staged.has_value(), countdown_line));
-  cards.push_back(brightness_card(has_ambient_light_sensor, prefs.night_light_temperature));
+  cards.push_back(brightness_card(has_ambient_light_sensor, prefs.night_light_temperature, status_line));
   return section_box_wide(std::move(cards));
 }
 

@@ -9,6 +9,7 @@
 // while the status runs with exactly their operation's canonical text, and
 // outcomes are published only for that text.
 
+#include "actions/pending_edits.hpp"
 #include "cells/settings_cells.hpp"
 #include "workers/worker_starter.hpp"
 
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings::panes {
 
@@ -99,6 +101,16 @@ protected:
   // The request for Op's pane, taken out of the cell; a request for another
   // pane stays there, and one whose take was refused waits for the next sync.
   template <class Op> std::optional<Op> take_request_of() const { return take_device_local_request<Op>(request_cell); }
+
+  // A value the pane took could not be saved: each control in `stored`
+  // shows its stored value again, the status line says why and the page is
+  // built again, and an agent's set-setting that brought the value is
+  // answered failed with that line. The pane has put its own fields back to
+  // what is stored.
+  void
+  report_save_failure(kavo_ui::StateDocument& document, std::string_view error, const std::vector<StoredValue>& stored);
+  // A save succeeded: the line of an earlier failure goes.
+  void report_saved();
 
   // Passes `sync` on to the content.
   void sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);

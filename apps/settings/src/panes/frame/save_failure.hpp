@@ -1,19 +1,12 @@
 #pragma once
-// A value a pane took could not be saved: the page shows why in its status
-// line, and an agent's set-setting that brought the value is answered failed
-// with the same text. The pane puts its stored value back itself.
+// The line a page shows when a value a pane took could not be saved; an
+// agent's set-setting that brought the value is answered failed with the
+// same line. `PaneFrame::report_save_failure` is the one path to it.
 
-#include <kavo_ui/state_document.hpp>
-
-#include <string>
 #include <string_view>
 
 namespace settings::panes {
 
 inline constexpr std::string_view setting_not_saved_prefix = "The setting could not be saved: ";
-
-// The line to show; it is also left under the setting-failure key of
-// `document` for the road.
-std::string report_save_failure(kavo_ui::StateDocument& document, std::string_view error);
 
 } // namespace settings::panes

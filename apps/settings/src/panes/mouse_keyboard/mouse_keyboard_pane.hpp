@@ -8,7 +8,8 @@
 // is built anew after each change and never changes the input record itself.
 // It keeps only the text-assistance switches: their set-setting actions land
 // in the document the frame passes to sync, and the pane stores what it finds
-// there in the settings store section "text_assistance".
+// there in the settings store section "text_assistance"; a value it cannot
+// store is put back.
 
 #include "cells/settings_cells.hpp"
 #include "input_sources/keyboard_layouts.hpp"
@@ -54,6 +55,9 @@ public:
 private:
   // The whole page, built from the fields.
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // Saves the switch's value in the document when it differs from `stored`;
+  // whether it did.
+  bool follow_switch(kavo_ui::StateDocument& document, std::string_view key, std::string_view member, bool& stored);
 
   InputPrefs prefs;
   std::vector<KeyboardLayoutOption> layouts;

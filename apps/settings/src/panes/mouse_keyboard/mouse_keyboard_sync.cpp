@@ -1,5 +1,5 @@
 // The pane's sync: the text-assistance switches are seeded once, then every
-// value found in the document that differs from the last one seen is stored.
+// value found in the document that differs from the stored one is saved.
 
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 
@@ -13,26 +13,6 @@ namespace {
 
 constexpr std::string_view sync_log_module = "settings::panes::mouse_keyboard";
 constexpr std::string_view persist_failed = "failed to persist text-assistance prefs";
-
-void persist_switch(std::string_view member, bool value) {
-  const nlohmann::ordered_json patch = {{std::string(member), value}};
-  if (auto saved = settings_store::update_section(text_assistance_section, patch); !saved) {
-    logging::warn(sync_log_module, persist_failed, {{"op", "text_assistance_save"}, {"error", saved.error()}});
-  }
-}
-
-// Stores a switch whose value in the document differs from the last one seen,
-// and answers whether it did. A failed write is only logged: the switch keeps
-// its new position, and the store still holds the truth for the next pane.
-bool follow_switch(kavo_ui::StateDocument& document, std::string_view key, std::string_view member, bool& seen) {
-  const auto value = read_state_bool(document, kavo_ui::ObjId::root(), key);
-  if (!value || *value == seen) {
-    return false;
-  }
-  seen = *value;
-  persist_switch(member, *value);
-  return true;
-}
 
 } // namespace
 
@@ -50,6 +30,27 @@ void MouseKeyboardPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
     request_rebuild();
   }
   sync_content(document, context);
+}
+
+// A value that differs from the stored one is saved and becomes the stored
+// one; a failed save puts the stored value back on the switch.
+bool MouseKeyboardPane::follow_switch(kavo_ui::StateDocument& document,
+                                      std::string_view key,
+                                      std::string_view member,
+                                      bool& stored) {
+  const auto value = read_state_bool(document, kavo_ui::ObjId::root(), key);
+  if (!value || *value == stored) {
+    return false;
+  }
+  const nlohmann::ordered_json patch = {{std::string(member), *value}};
+  if (auto saved = settings_store::update_section(text_assistance_section, patch); !saved) {
+    logging::warn(sync_log_module, persist_failed, {{"op", "text_assistance_save"}, {"error", saved.error()}});
+    report_save_failure(document, saved.error(), {{std::string(key), stored}});
+    return false;
+  }
+  report_saved();
+  stored = *value;
+  return true;
 }
 
 } // namespace settings::panes

@@ -22,13 +22,14 @@
 namespace settings::panes {
 namespace {
 
-// What the page shows: the pane's record, the installed layouts and the two
-// text-assistance switches.
+// What the page shows: the pane's record, the installed layouts, the two
+// text-assistance switches and the line of a switch that was not saved.
 struct ShownInput {
   const InputPrefs& prefs;
   const std::vector<KeyboardLayoutOption>& layouts;
   bool check_spelling_seen = true;
   bool auto_correct_seen = true;
+  const std::optional<std::string>& status_line;
 };
 
 using kavo_actions::Resource;
@@ -116,6 +117,9 @@ WidgetBox spell_checker_card(const ShownInput& pane, const Resource& section) {
                             input_toggle(section, "auto-correct", auto_correct_key, pane.auto_correct_seen)));
   rows.push_back(caption_text("Press Backspace immediately to restore the original word. Passwords are always "
                               "excluded; other structured fields require an app to opt in."));
+  if (pane.status_line) {
+    rows.push_back(caption_text(*pane.status_line));
+  }
   return card_box("Spell checker", section_box(std::move(rows)));
 }
 
@@ -235,7 +239,7 @@ Resource bound_section(const ShownInput& pane) {
 } // namespace
 
 std::unique_ptr<kavo_ui::Widget> MouseKeyboardPane::view() const {
-  const ShownInput shown{prefs, layouts, check_spelling_seen, auto_correct_seen};
+  const ShownInput shown{prefs, layouts, check_spelling_seen, auto_correct_seen, status_line};
   const auto section = bound_section(shown);
   std::vector<WidgetBox> cards;
   cards.push_back(keyboard_card(shown, section));

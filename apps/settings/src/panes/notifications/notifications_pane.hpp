@@ -50,15 +50,18 @@ private:
 
   // Writes every stored value under its key and its ".edit" key.
   void publish(kavo_ui::StateDocument& document);
+  // Every control's value as `prefs` and the mute labels hold it.
+  std::vector<StoredValue> shown_values() const;
   // One handshake per control; whether any control reported an edit.
   bool reconcile(kavo_ui::StateDocument& document);
   bool reconcile_days(kavo_ui::StateDocument& document);
   // One application's switches and mute; whether any of them was edited.
   bool reconcile_app(kavo_ui::StateDocument& document, const NotificationAppEntry& app, std::int64_t now);
   bool reconcile_time(kavo_ui::StateDocument& document, std::string_view key, std::uint16_t& minute);
-  // Writes the record; when that fails, the stored choices come back on
-  // the page and under every control's keys.
-  void save(kavo_ui::StateDocument& document);
+  // Writes the record; when that fails, the stored choices and the mute
+  // labels seen with them come back on the page and under every control's
+  // keys.
+  void save(kavo_ui::StateDocument& document, const std::map<std::string, std::string>& stored_mute_labels);
 
   // Fixed for the pane's life.
   std::vector<NotificationAppEntry> apps;

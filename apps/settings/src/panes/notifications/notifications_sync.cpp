@@ -8,7 +8,6 @@
 #include "model/notifications/focus_choices.hpp"
 #include "model/notifications/mute_label.hpp"
 #include "model/notifications/notification_keys.hpp"
-#include "panes/frame/save_failure.hpp"
 #include "panes/notifications/notification_app_card.hpp"
 #include "prefs/settings_document.hpp"
 
@@ -71,8 +70,7 @@ std::int64_t mute_end(std::int64_t now, std::int64_t seconds) {
 // and overwrite the person's next choice, so the row's own label replaces it
 // under both keys.
 void put_back_label(kavo_ui::StateDocument& document, std::string_view key, std::string_view label) {
-  put_state_string(document, key, label);
-  put_state_string(document, edit_control_id(key), label);
+  put_back_stored(document, {{std::string(key), label, PendingEdit::choice}});
 }
 
 } // namespace
@@ -82,8 +80,9 @@ void NotificationsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
     publish(document);
   }
   const NotificationPrefs before = prefs;
+  const auto seen_mute_labels = mute_labels;
   if (reconcile(document)) {
-    save(document);
+    save(document, seen_mute_labels);
   }
   if (prefs != before) {
     request_rebuild();
@@ -92,25 +91,35 @@ void NotificationsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
 }
 
 void NotificationsPane::publish(kavo_ui::StateDocument& document) {
-  const auto root = kavo_ui::ObjId::root();
-  publish_bool_state(document, root, notifications_dnd_key, prefs.do_not_disturb);
+  put_back_stored(document, shown_values());
+  dirty = false;
+}
+
+std::vector<StoredValue> NotificationsPane::shown_values() const {
+  auto choice = [](std::string_view key, kavo_ui::ScalarValue value) {
+    return StoredValue{std::string(key), std::move(value), PendingEdit::choice};
+  };
+  std::vector<StoredValue> values;
+  values.push_back(choice(notifications_dnd_key, prefs.do_not_disturb));
   for (const auto& item : later_switches) {
-    publish_bool_state(document, root, item.key, prefs.*item.member);
+    values.push_back(choice(item.key, prefs.*item.member));
   }
-  publish_bool_state(document, root, notifications_focus_enabled_key, prefs.focus.enabled);
-  publish_text_state(document, root, notifications_focus_start_key, focus_time_label(prefs.focus.start_minute));
-  publish_text_state(document, root, notifications_focus_end_key, focus_time_label(prefs.focus.end_minute));
-  publish_text_state(document, root, notifications_focus_days_key, focus_days_label(prefs.focus.weekdays));
+  values.push_back(choice(notifications_focus_enabled_key, prefs.focus.enabled));
+  values.push_back(choice(notifications_focus_start_key, focus_time_label(prefs.focus.start_minute)));
+  values.push_back(choice(notifications_focus_end_key, focus_time_label(prefs.focus.end_minute)));
+  values.push_back(choice(notifications_focus_days_key, focus_days_label(prefs.focus.weekdays)));
   for (const auto& [id, name] : apps) {
     const AppNotificationRule rule = app_rule(prefs, id);
     for (const auto& item : app_switches) {
-      publish_bool_state(document, root, app_setting_key(id, item.field), effective(item, rule, prefs));
+      values.push_back(choice(app_setting_key(id, item.field), effective(item, rule, prefs)));
     }
     // The label the pane compares with, so that a boundary passed since the
     // pane opened does not read as a choice.
-    put_state_string(document, app_setting_key(id, "mute"), mute_labels[id]);
+    const auto label = mute_labels.find(id);
+    values.push_back({app_setting_key(id, "mute"),
+                      kavo_ui::ScalarValue(label != mute_labels.end() ? label->second : std::string())});
   }
-  dirty = false;
+  return values;
 }
 
 bool NotificationsPane::reconcile(kavo_ui::StateDocument& document) {
@@ -196,7 +205,8 @@ bool NotificationsPane::reconcile_time(kavo_ui::StateDocument& document, std::st
   return result.edited;
 }
 
-void NotificationsPane::save(kavo_ui::StateDocument& document) {
+void NotificationsPane::save(kavo_ui::StateDocument& document,
+                             const std::map<std::string, std::string>& stored_mute_labels) {
   if (prefs == stored) {
     return;
   }
@@ -205,17 +215,12 @@ void NotificationsPane::save(kavo_ui::StateDocument& document) {
       !saved) {
     logging::warn(
         log_module, "failed to persist notification prefs", {{"op", "notifications_save"}, {"error", saved.error()}});
-    status_line = report_save_failure(document, saved.error());
-    request_rebuild();
     prefs = stored;
-    publish(document);
+    mute_labels = stored_mute_labels;
+    report_save_failure(document, saved.error(), shown_values());
     return;
   }
-  if (status_line) {
-    // The line told of a save that failed; this one did not.
-    status_line.reset();
-    request_rebuild();
-  }
+  report_saved();
   stored = prefs;
 }
 

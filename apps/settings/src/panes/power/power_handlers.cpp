@@ -1,7 +1,7 @@
 // The Power pane's handlers: the profile through the dispatcher, and the idle
-// timeouts and button actions saved in settings.json. Each control acts only
-// for its own operation; a value that already holds ends that operation with
-// the control's usual text.
+// timeouts and button actions saved in settings.json, or put back when they
+// cannot be. Each control acts only for its own operation; a value that
+// already holds ends that operation with the control's usual text.
 
 #include "panes/power/power_keys.hpp"
 #include "panes/power/power_pane.hpp"
@@ -27,6 +27,7 @@ using kavo_ui::StateDocument;
 using namespace power_operation;
 
 constexpr std::string_view unsupported_profile_failure = "Power profile is not supported by this device.";
+constexpr std::string_view power_not_saved_prefix = "Power preference was not saved: ";
 
 std::string confirmed_cap_text(std::uint32_t percent) {
   return "hardware confirmed a " + percent_text(percent) + " charge cap";
@@ -149,7 +150,8 @@ void PowerPane::apply_charge_limit(StateDocument& document) {
 }
 
 template <class T>
-void PowerPane::apply_preference(T PowerPrefs::*member,
+void PowerPane::apply_preference(StateDocument& document,
+                                 T PowerPrefs::*member,
                                  std::optional<T> recorded,
                                  const PowerOperation& operation,
                                  const std::string& success) {
@@ -164,31 +166,43 @@ void PowerPane::apply_preference(T PowerPrefs::*member,
   if (!is_current_operation(text)) {
     return;
   }
-  // The new value holds for the pane even when it cannot be saved.
+  const T stored = applied.*member;
   applied.*member = *recorded;
   prefs.*member = *recorded;
   request_rebuild();
-  auto failure = persist_power_prefs();
-  finish_operation(text, failure ? OperationResult(std::unexpected(std::move(*failure))) : OperationResult(success));
+  if (auto saved = persist_power_prefs(); !saved) {
+    // A value that cannot be saved would be gone at the next start.
+    applied.*member = stored;
+    prefs.*member = stored;
+    report_save_failure(document, saved.error(), stored_preferences());
+    finish_operation(text, std::unexpected(std::string(power_not_saved_prefix) + saved.error()));
+  } else {
+    report_saved();
+    finish_operation(text, success);
+  }
 }
 
 void PowerPane::apply_idle_settings(StateDocument& document) {
   auto enabled = state_bool_at(document, keys::auto_suspend);
-  apply_preference(&PowerPrefs::auto_suspend,
+  apply_preference(document,
+                   &PowerPrefs::auto_suspend,
                    enabled,
                    SetAutoSuspend{enabled.value_or(false)},
                    "Automatic suspend preference saved.");
   auto label_at = [&](std::string_view key) { return state_text_at(document, key).value_or(std::string()); };
-  apply_preference(&PowerPrefs::blank_minutes,
+  apply_preference(document,
+                   &PowerPrefs::blank_minutes,
                    recorded_minutes(document, keys::blank, lock_and_blank_timeouts),
                    SetBlankTimeout{label_at(keys::blank)},
                    "Screen blank timeout saved.");
-  apply_preference(&PowerPrefs::lock_minutes,
+  apply_preference(document,
+                   &PowerPrefs::lock_minutes,
                    recorded_minutes(document, keys::lock, lock_and_blank_timeouts),
                    SetLockTimeout{label_at(keys::lock)},
                    "Automatic lock timeout saved.");
   for (const auto& row : suspend_rows) {
-    apply_preference(row.member,
+    apply_preference(document,
+                     row.member,
                      recorded_minutes(document, row.key, suspend_timeouts),
                      SetSuspendTimeout{std::string(row.profile_word), label_at(row.key)},
                      suspend_saved_text(row.profile_word));
@@ -201,13 +215,19 @@ void PowerPane::apply_button_actions(StateDocument& document) {
     return std::pair{label ? parse_power_action(*label) : std::nullopt, label.value_or(std::string())};
   };
   auto [lid, lid_label] = recorded(keys::lid);
-  apply_preference(&PowerPrefs::lid_close_action, lid, SetLidAction{lid_label}, "Lid-close action saved.");
+  apply_preference(document, &PowerPrefs::lid_close_action, lid, SetLidAction{lid_label}, "Lid-close action saved.");
   auto [power_key, power_key_label] = recorded(keys::power_key);
-  apply_preference(
-      &PowerPrefs::power_key_action, power_key, SetPowerKeyAction{power_key_label}, "Power-key action saved.");
+  apply_preference(document,
+                   &PowerPrefs::power_key_action,
+                   power_key,
+                   SetPowerKeyAction{power_key_label},
+                   "Power-key action saved.");
   auto [critical, critical_label] = recorded(keys::critical);
-  apply_preference(
-      &PowerPrefs::critical_action, critical, SetCriticalAction{critical_label}, "Critical-battery action saved.");
+  apply_preference(document,
+                   &PowerPrefs::critical_action,
+                   critical,
+                   SetCriticalAction{critical_label},
+                   "Critical-battery action saved.");
 }
 
 } // namespace settings::panes

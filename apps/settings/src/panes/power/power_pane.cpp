@@ -59,14 +59,14 @@ std::optional<kavo_actions::ActionContext> PowerPane::commit_context() {
   return preference_pane_context(pending, power_preference_pane);
 }
 
-std::optional<std::string> PowerPane::persist_power_prefs() const {
+std::expected<void, std::string> PowerPane::persist_power_prefs() const {
   auto saved = save_prefs_section(&SettingsPrefs::power, [&](PowerPrefs& power) { power = prefs; });
   if (saved) {
-    return std::nullopt;
+    return {};
   }
   logging::warn(
       power_keys::log_module, "failed to persist power prefs", {{"op", "power_prefs_save"}, {"error", saved.error()}});
-  return "Power preference was not saved: " + saved.error();
+  return std::unexpected(saved.error());
 }
 
 void PowerPane::show_profile_message(std::string message) {

@@ -18,6 +18,7 @@
 #include <os_actions/dispatcher.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,12 +61,15 @@ private:
   // One preference row: the recorded value (none: nothing recorded) taken
   // into `applied` and `prefs` and saved, for the row's operation.
   template <class T>
-  void apply_preference(T PowerPrefs::*member,
+  void apply_preference(kavo_ui::StateDocument& document,
+                        T PowerPrefs::*member,
                         std::optional<T> recorded,
                         const PowerOperation& operation,
                         const std::string& success);
-  // Saves `prefs`; the failure text when it could not be saved.
-  std::optional<std::string> persist_power_prefs() const;
+  // Saves `prefs`; the error when it could not be saved.
+  std::expected<void, std::string> persist_power_prefs() const;
+  // Every preference control's value as `applied` holds it.
+  std::vector<StoredValue> stored_preferences() const;
   void show_profile_message(std::string message);
   void show_charge_message(std::string message);
 

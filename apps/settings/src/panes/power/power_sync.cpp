@@ -143,21 +143,13 @@ void PowerPane::run_handlers(StateDocument& document) {
 void PowerPane::write_back(StateDocument& document) {
   const ObjId root = ObjId::root();
   bool written = put_state_text_if_changed(document, root, keys::profile, power_profile_label(applied_profile));
-  if (read_state_bool(document, root, keys::auto_suspend) != applied.auto_suspend) {
-    put_state(document, keys::auto_suspend, applied.auto_suspend);
-    written = true;
-  }
-  written =
-      put_state_text_if_changed(document, root, keys::blank, blank_timeout_label(applied.blank_minutes)) || written;
-  // The lock choice is put back like every other control.
-  written = put_state_text_if_changed(document, root, keys::lock, lock_timeout_label(applied.lock_minutes)) || written;
-  for (const auto& entry : suspend_keys) {
-    written =
-        put_state_text_if_changed(document, root, entry.key, suspend_timeout_label(applied.*entry.member)) || written;
-  }
-  for (const auto& entry : action_keys) {
-    written =
-        put_state_text_if_changed(document, root, entry.key, power_action_label(applied.*entry.member)) || written;
+  for (const auto& entry : stored_preferences()) {
+    auto shown = document.get(root, entry.key);
+    const ScalarValue* scalar = shown && *shown ? (*shown)->scalar() : nullptr;
+    if (scalar == nullptr || *scalar != *entry.value) {
+      put_state(document, entry.key, *entry.value);
+      written = true;
+    }
   }
   if (hardware.charge_capability) {
     written = put_state_text_if_changed(
@@ -167,6 +159,21 @@ void PowerPane::write_back(StateDocument& document) {
   if (written) {
     request_rebuild();
   }
+}
+
+std::vector<StoredValue> PowerPane::stored_preferences() const {
+  std::vector<StoredValue> values;
+  auto add = [&](std::string_view key, ScalarValue value) { values.push_back({std::string(key), std::move(value)}); };
+  add(keys::auto_suspend, applied.auto_suspend);
+  add(keys::blank, blank_timeout_label(applied.blank_minutes));
+  add(keys::lock, lock_timeout_label(applied.lock_minutes));
+  for (const auto& entry : suspend_keys) {
+    add(entry.key, suspend_timeout_label(applied.*entry.member));
+  }
+  for (const auto& entry : action_keys) {
+    add(entry.key, power_action_label(applied.*entry.member));
+  }
+  return values;
 }
 
 } // namespace settings::panes

@@ -91,20 +91,25 @@ WidgetBox security_card(const PrivacyFacts& facts) {
   return section_card("Device security", std::move(rows));
 }
 
-WidgetBox workspace_access_card() {
+// The tool reports its own failures; one that cannot be opened is said here,
+// under the button, where nothing moves.
+WidgetBox workspace_access_card(const SharedDeedReport& opening) {
   std::vector<WidgetBox> rows;
   rows.push_back(caption_text("App access is scoped to the workspace where the app runs. This page only summarizes it "
                               "across workspaces; it cannot grant, revoke, or change workspace roles. Change access "
                               "in that workspace's Settings, where its people and roles are visible."));
   auto button =
       kavo_ui::Button(std::string(open_workspace_access_button), "Open current workspace access").with_size(248, 40);
-  rows.push_back(boxed(control_button(std::move(button), [] {
-    // The tool reports its own failures; the page has nothing to change.
-    (void)os_actions::tool_intent::open_tool(
-        os_actions::tool_intent::ToolIntent{os_actions::tool_intent::kind::workspace_access,
-                                            os_actions::tool_intent::workspace_view::access,
-                                            std::nullopt});
+  rows.push_back(boxed(control_button(std::move(button), [opening] {
+    return opening->record(os_actions::tool_intent::open_tool(
+                               os_actions::tool_intent::ToolIntent{os_actions::tool_intent::kind::workspace_access,
+                                                                   os_actions::tool_intent::workspace_view::access,
+                                                                   std::nullopt}),
+                           workspace_access_not_opened);
   })));
+  if (opening->line()) {
+    rows.push_back(caption_text(*opening->line()));
+  }
   return section_card("Workspace access · read-only overview", std::move(rows));
 }
 
@@ -174,7 +179,7 @@ PrivacyFacts load_privacy_facts(const std::filesystem::path& efivars) {
   return facts;
 }
 
-std::unique_ptr<kavo_ui::Widget> privacy_page_content(const PrivacyFacts& facts) {
+std::unique_ptr<kavo_ui::Widget> privacy_page_content(const PrivacyFacts& facts, const SharedDeedReport& opening) {
   std::vector<WidgetBox> page;
   page.push_back(section_card("This device", [] {
     std::vector<WidgetBox> rows;
@@ -186,7 +191,7 @@ std::unique_ptr<kavo_ui::Widget> privacy_page_content(const PrivacyFacts& facts)
   page.push_back(hardware_card(facts.status));
   page.push_back(active_use_card(facts.status));
   page.push_back(security_card(facts));
-  page.push_back(workspace_access_card());
+  page.push_back(workspace_access_card(opening));
   push_grants(page, facts.access);
   page.push_back(section_card("Where enforcement happens", [] {
     std::vector<WidgetBox> rows;
@@ -215,6 +220,9 @@ void PrivacyPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& c
     });
   }
   take_probes();
+  if (opening->take_changed()) {
+    request_rebuild();
+  }
   sync_content(document, context);
 }
 
@@ -235,7 +243,7 @@ void PrivacyPane::take_probes() {
 }
 
 std::unique_ptr<kavo_ui::Widget> PrivacyPane::view() const {
-  return privacy_page_content(facts);
+  return privacy_page_content(facts, opening);
 }
 
 std::unique_ptr<kavo_ui::Widget> make_privacy_pane(const PaneCells&) {

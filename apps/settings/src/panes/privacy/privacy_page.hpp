@@ -2,8 +2,10 @@
 // The Device Privacy & Security page: a read-only view of the camera and
 // microphone, the device's security and the grants apps hold in the user's
 // workspaces. The page is read when it is built; the disk and firewall
-// probes run commands, so they answer on a worker and their rows wait.
+// probes run commands, so they answer on a worker and their rows wait. A
+// workspace tool that cannot be opened is said under its button.
 
+#include "panes/frame/deed_report.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "panes/privacy/security_probes.hpp"
 #include "panes/privacy/workspace_access.hpp"
@@ -19,6 +21,7 @@
 namespace settings::panes {
 
 inline constexpr std::string_view open_workspace_access_button = "open-workspace-privacy";
+inline constexpr std::string_view workspace_access_not_opened = "Could not open workspace access: ";
 
 // Everything the page shows; the probes are none until they answer.
 struct PrivacyFacts {
@@ -31,7 +34,8 @@ struct PrivacyFacts {
 // The facts read on the window's thread: small local reads only.
 PrivacyFacts load_privacy_facts(const std::filesystem::path& efivars);
 
-std::unique_ptr<kavo_ui::Widget> privacy_page_content(const PrivacyFacts& facts);
+// The page; its button records how opening the tool ended in `opening`.
+std::unique_ptr<kavo_ui::Widget> privacy_page_content(const PrivacyFacts& facts, const SharedDeedReport& opening);
 
 // Holds the page's facts and takes the probes' answer.
 class PrivacyPane final : public PaneFrame {
@@ -52,6 +56,7 @@ private:
 
   PrivacyFacts facts;
   std::optional<channel::Receiver<SecurityProbes>> probe_results;
+  SharedDeedReport opening = std::make_shared<DeedReport>();
 };
 
 } // namespace settings::panes

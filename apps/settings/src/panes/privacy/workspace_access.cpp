@@ -1,5 +1,6 @@
 #include "panes/privacy/workspace_access.hpp"
 
+#include "faults/unreadable_file.hpp"
 #include "pane_lists/list_orders.hpp"
 #include "text/unicode_text.hpp"
 
@@ -16,6 +17,9 @@ namespace settings::panes {
 namespace {
 
 using Json = nlohmann::json;
+
+constexpr std::string_view log_module = "settings::panes::privacy";
+constexpr std::string_view not_an_access_record = "it is not a workspace access record";
 
 // The record is shared with the desktop's other readers, which refuse a
 // value that does not fit; so does this page, for the whole file.
@@ -310,11 +314,19 @@ WorkspaceAccess load_workspace_access(const std::optional<std::filesystem::path>
   if (!config_root) {
     return std::nullopt;
   }
-  auto text = stored_file::read(*config_root / workspace_access_file);
+  const auto path = *config_root / workspace_access_file;
+  auto text = stored_file::read(path);
   if (!text) {
+    if (!text.error().missing) {
+      warn_unreadable_file(log_module, path, text.error().message);
+    }
     return std::nullopt;
   }
-  return read_workspace_access(*text);
+  auto access = read_workspace_access(*text);
+  if (!access) {
+    warn_unreadable_file(log_module, path, not_an_access_record);
+  }
+  return access;
 }
 
 std::string grant_summary(const std::vector<WorkspaceGrants>& workspaces) {

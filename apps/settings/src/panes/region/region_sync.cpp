@@ -3,7 +3,6 @@
 #include "actions/pending_edits.hpp"
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
-#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <logging/log.hpp>
@@ -12,6 +11,10 @@ namespace settings::panes {
 namespace {
 
 constexpr std::string_view log_module = "settings::panes::region";
+
+StoredValue row_value(const Locale& locale, LocaleField field) {
+  return {std::string(locale_setting_key(field)), locale_label(locale, field), PendingEdit::choice};
+}
 
 } // namespace
 
@@ -60,8 +63,7 @@ bool RegionPane::take_row(kavo_ui::StateDocument& document, LocaleField field) {
     // ("gbp" taken as GBP, or one that names no value) would otherwise count
     // as new at every sync and overwrite the person's next choice in the
     // dropdown: the row's own label replaces it.
-    put_state_string(document, key, locale_label(locale, field));
-    put_state_string(document, edit_control_id(key), locale_label(locale, field));
+    put_back_stored(document, {row_value(locale, field)});
   }
   return row.edited || set;
 }
@@ -73,21 +75,15 @@ void RegionPane::save(kavo_ui::StateDocument& document) {
   }
   if (auto saved = save_locale(locale); !saved) {
     logging::warn(log_module, "failed to persist region settings", {{"op", "region_save"}, {"error", saved.error()}});
-    status_line = report_save_failure(document, saved.error());
-    request_rebuild();
     locale = stored;
+    std::vector<StoredValue> rows;
     for (auto field : locale_fields) {
-      const auto key = locale_setting_key(field);
-      put_state_string(document, key, locale_label(locale, field));
-      put_state_string(document, edit_control_id(key), locale_label(locale, field));
+      rows.push_back(row_value(locale, field));
     }
+    report_save_failure(document, saved.error(), rows);
     return;
   }
-  if (status_line) {
-    // The line told of a save that failed; this one did not.
-    status_line.reset();
-    request_rebuild();
-  }
+  report_saved();
   stored = locale;
 }
 

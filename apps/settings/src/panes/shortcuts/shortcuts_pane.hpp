@@ -17,11 +17,13 @@
 #include <settings_store/shortcuts.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings::panes {
 
@@ -47,13 +49,18 @@ private:
   // The whole page, built from `config`.
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
+  // Why a chord was not taken: it does not parse or another action holds
+  // it, or, with its reason, the save failed.
+  struct ChordNotTaken {
+    std::optional<std::string> save_error;
+  };
+
   void seed(kavo_ui::StateDocument& document);
   void sync_navigation(kavo_ui::StateDocument& document);
   void sync_shortcut(kavo_ui::StateDocument& document, const ShortcutEntry& entry);
-  // Parses, sets and saves the chord; whether it was taken. A refused save
-  // leaves `config` as it was, so the page shows what is stored.
-  bool apply(std::uint8_t action, std::string_view text);
-  bool save_navigation(bool on);
+  // Parses, sets and saves the chord. Whatever is not taken leaves `config`
+  // as it was, so the page shows what is stored.
+  std::expected<void, ChordNotTaken> apply(std::uint8_t action, std::string_view text);
   void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
 
   settings_store::ShortcutConfig config;

@@ -51,24 +51,15 @@ void ShortcutPane::sync_navigation(kavo_ui::StateDocument& document) {
   if (!navigation.edited) {
     return;
   }
-  if (save_navigation(navigation.value)) {
-    vim_navigation_seen = navigation.value;
+  if (auto saved = DesktopControlsConfig{.vim_navigation = navigation.value}.save(); !saved) {
+    // The switch and the committed value go back, or the next sync would
+    // take the refused value for a new change and try again.
+    report_save_failure(document, saved.error(), {{std::string(vim_mode_key), vim_navigation, PendingEdit::choice}});
     return;
   }
-  // The switch and the committed value go back, or the next sync would take
-  // the refused value for a new change and try again.
-  put_state(document, edit_control_id(vim_mode_key), kavo_ui::ScalarValue(vim_navigation_seen));
-  dispatch(document, settings_action::set_bool(vim_mode_key, vim_navigation_seen));
-}
-
-bool ShortcutPane::save_navigation(bool on) {
-  const bool previous = vim_navigation;
-  vim_navigation = on;
-  if (DesktopControlsConfig{.vim_navigation = on}.save()) {
-    return true;
-  }
-  vim_navigation = previous;
-  return false;
+  report_saved();
+  vim_navigation = navigation.value;
+  vim_navigation_seen = navigation.value;
 }
 
 void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const ShortcutEntry& entry) {
@@ -84,18 +75,24 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
     if (edited == *committed) {
       return;
     }
-    if (apply(entry.action, edited)) {
-      bindings[entry.action] = edited;
-      dispatch(document, settings_action::set_string(entry.key, edited));
-      put_state(document, error_key, kavo_ui::ScalarValue(false));
-    } else {
-      put_state_string(document, edit_key, *committed);
+    if (auto taken = apply(entry.action, edited); !taken) {
       put_state(document, error_key, kavo_ui::ScalarValue(true));
+      const std::vector<StoredValue> shown = {{std::string(entry.key), *committed, PendingEdit::choice}};
+      if (taken.error().save_error) {
+        report_save_failure(document, *taken.error().save_error, shown);
+      } else {
+        put_back_stored(document, shown);
+      }
+      return;
     }
+    bindings[entry.action] = edited;
+    dispatch(document, settings_action::set_string(entry.key, edited));
+    put_state(document, error_key, kavo_ui::ScalarValue(false));
     return;
   }
   // Another writer changed the committed text.
-  if (apply(entry.action, *committed)) {
+  auto taken = apply(entry.action, *committed);
+  if (taken) {
     bindings[entry.action] = *committed;
     // The recorder must show it too, or its stale edit would be taken as a
     // new change and put the old chord back.
@@ -107,6 +104,11 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
     return;
   }
   const std::string previous = known->second;
+  put_state(document, error_key, kavo_ui::ScalarValue(true));
+  if (taken.error().save_error) {
+    report_save_failure(document, *taken.error().save_error, {{std::string(entry.key), previous, PendingEdit::choice}});
+    return;
+  }
   if (previous.empty()) {
     // The set-setting would refuse an empty text and leave the bad one in
     // place for every later frame: the pane puts it back itself.
@@ -115,20 +117,23 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
     dispatch(document, settings_action::set_string(entry.key, previous));
   }
   put_state_string(document, edit_key, previous);
-  put_state(document, error_key, kavo_ui::ScalarValue(true));
 }
 
-bool ShortcutPane::apply(std::uint8_t action, std::string_view text) {
+std::expected<void, ShortcutPane::ChordNotTaken> ShortcutPane::apply(std::uint8_t action, std::string_view text) {
   auto chord = KeyChord::parse(text);
   if (!chord) {
-    return false;
+    return std::unexpected(ChordNotTaken{});
   }
   auto changed = config;
-  if (!changed.set(action, std::move(*chord)) || !changed.save()) {
-    return false;
+  if (!changed.set(action, std::move(*chord))) {
+    return std::unexpected(ChordNotTaken{});
   }
+  if (auto saved = changed.save(); !saved) {
+    return std::unexpected(ChordNotTaken{saved.error()});
+  }
+  report_saved();
   config = std::move(changed);
-  return true;
+  return {};
 }
 
 } // namespace settings::panes

@@ -52,6 +52,9 @@ std::unique_ptr<kavo_ui::Widget> ShortcutPane::view() const {
     rows.push_back(recorder_row(entry, config, defaults));
   }
   std::vector<WidgetBox> cards;
+  if (status_line) {
+    cards.push_back(caption_text(*status_line));
+  }
   cards.push_back(card_box("System", section_box(std::move(system_rows))));
   cards.push_back(card_box("Desktop navigation", section_box(std::move(navigation_rows))));
   return section_box_wide(std::move(cards));

@@ -89,11 +89,21 @@ private:
   void take_request(kavo_ui::StateDocument& document);
   void handle_cleanup(kavo_ui::StateDocument& document);
   void handle_free_synced(kavo_ui::StateDocument& document);
+  // What the operation says when the tool opened, and what the page says
+  // before the opener's error when it did not.
+  struct ToolTexts {
+    std::string_view opened;
+    std::string_view not_opened;
+  };
   void handle_open_tool(kavo_ui::StateDocument& document,
                         std::string_view key,
                         const StorageOperation& operation,
                         const os_actions::tool_intent::ToolIntent& intent,
-                        std::string_view opened);
+                        ToolTexts texts);
+  // The page's line under its last card: why the last cleanup or tool
+  // failed, whether a click or a request asked for it; none once one
+  // succeeded.
+  void show_failure(std::optional<std::string> line);
   void refresh_local();
 
   desktop_policy::storage::StorageRoots storage_roots;

@@ -25,6 +25,8 @@ constexpr std::string_view cleanup_failed = "Could not clean application caches:
 constexpr std::string_view no_synced_files = "No reclaimable synced files are available.";
 constexpr std::string_view opened_disks = "Opened Disks.";
 constexpr std::string_view opened_backups = "Opened Backups.";
+constexpr std::string_view disks_not_opened = "Could not open Disks: ";
+constexpr std::string_view backups_not_opened = "Could not open Backups: ";
 constexpr std::string_view snapshot_ended = "Sync storage service ended unexpectedly.";
 constexpr std::string_view snapshot_unavailable = "Sync storage service unavailable: ";
 constexpr std::string_view eviction_ended = "The sync storage request ended unexpectedly; nothing was assumed removed.";
@@ -77,9 +79,16 @@ void StoragePane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   drain_eviction();
   handle_cleanup(working);
   handle_free_synced(working);
-  handle_open_tool(working, storage_keys::open_disks, OpenDisks{}, os_actions::tool_intent::disks(), opened_disks);
-  handle_open_tool(
-      working, storage_keys::open_backups, OpenBackups{}, os_actions::tool_intent::backups(), opened_backups);
+  handle_open_tool(working,
+                   storage_keys::open_disks,
+                   OpenDisks{},
+                   os_actions::tool_intent::disks(),
+                   {opened_disks, disks_not_opened});
+  handle_open_tool(working,
+                   storage_keys::open_backups,
+                   OpenBackups{},
+                   os_actions::tool_intent::backups(),
+                   {opened_backups, backups_not_opened});
   sync_content(working, context);
 }
 
@@ -96,6 +105,7 @@ void StoragePane::handle_cleanup(StateDocument& document) {
     return;
   }
   if (!cleanup_preview) {
+    show_failure(std::string(no_cache));
     finish_operation(CleanupCaches{}, std::unexpected(std::string(no_cache)));
     return;
   }
@@ -104,10 +114,13 @@ void StoragePane::handle_cleanup(StateDocument& document) {
   std::iota(indices.begin(), indices.end(), std::size_t{0});
   auto applied = desktop_policy::storage::apply_cleanup(*cleanup_preview, indices);
   if (!applied) {
-    finish_operation(CleanupCaches{}, std::unexpected(std::string(cleanup_failed) + applied.error().display()));
+    const std::string failure = std::string(cleanup_failed) + applied.error().display();
+    show_failure(failure);
+    finish_operation(CleanupCaches{}, std::unexpected(failure));
     return;
   }
   refresh_local();
+  show_failure(std::nullopt);
   finish_operation(CleanupCaches{}, std::string(caches_cleaned));
 }
 
@@ -208,13 +221,23 @@ void StoragePane::handle_open_tool(StateDocument& document,
                                    std::string_view key,
                                    const StorageOperation& operation,
                                    const os_actions::tool_intent::ToolIntent& intent,
-                                   std::string_view opened) {
+                                   ToolTexts texts) {
   if (!take_state_flag(document, key)) {
     return;
   }
   auto result = os_actions::tool_intent::open_tool(intent);
+  show_failure(result ? std::nullopt : std::optional(std::string(texts.not_opened) + result.error()));
+  // The operation's own failure is the opener's error as it stands.
   finish_operation(operation,
-                   result ? OperationResult(std::string(opened)) : OperationResult(std::unexpected(result.error())));
+                   result ? OperationResult(std::string(texts.opened))
+                          : OperationResult(std::unexpected(result.error())));
+}
+
+void StoragePane::show_failure(std::optional<std::string> line) {
+  if (line != status_line) {
+    status_line = std::move(line);
+    request_rebuild();
+  }
 }
 
 } // namespace settings::panes

@@ -1,6 +1,6 @@
 // The Storage page: five cards, always in this order: the storage use by
 // category, the synced storage, the largest items, the cache cleanup and the
-// storage tools.
+// storage tools; then the line of a cleanup or tool that failed.
 
 #include "panes/storage/cleanup_card.hpp"
 #include "panes/storage/storage_keys.hpp"
@@ -99,6 +99,10 @@ std::unique_ptr<kavo_ui::Widget> StoragePane::view() const {
   cards.push_back(largest_items_card(local_scan));
   cards.push_back(cache_cleanup_card(cleanup_preview));
   cards.push_back(storage_tools_card());
+  // Below every control, so its coming and going moves none.
+  if (status_line) {
+    cards.push_back(caption_text(*status_line));
+  }
   return section_box_wide(std::move(cards));
 }
 

@@ -51,6 +51,11 @@ void clear_user_form(kavo_ui::StateDocument& document) {
   }
 }
 
+void fill_user_form(kavo_ui::StateDocument& document, const UserFormNames& names) {
+  put_text_object(document, keys::form_full_name, names.full_name);
+  put_text_object(document, keys::form_username, names.login);
+}
+
 UserFormNames read_user_form(const kavo_ui::StateDocument& document) {
   return {trimmed_field(document, keys::form_full_name), trimmed_field(document, keys::form_username)};
 }

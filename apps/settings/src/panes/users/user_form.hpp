@@ -22,6 +22,8 @@ struct UserFormNames {
 void seed_user_form(kavo_ui::StateDocument& document);
 // Empties the two name fields.
 void clear_user_form(kavo_ui::StateDocument& document);
+// Puts the names back into the two fields.
+void fill_user_form(kavo_ui::StateDocument& document, const UserFormNames& names);
 // The names as typed, without Unicode white space at either end.
 UserFormNames read_user_form(const kavo_ui::StateDocument& document);
 // The password as typed (never trimmed); the buffer is left empty.

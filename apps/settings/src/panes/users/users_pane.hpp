@@ -13,6 +13,7 @@
 #include "local_users/users_backend.hpp"
 #include "operations/user_operation.hpp"
 #include "panes/frame/pane_frame.hpp"
+#include "panes/users/user_form.hpp"
 #include "rows/secret_field.hpp"
 
 #include <channel/channel.hpp>
@@ -72,7 +73,7 @@ private:
   void take_user_presses(kavo_ui::StateDocument& document);
   void take_form_presses(kavo_ui::StateDocument& document);
   void start_creation(kavo_ui::StateDocument& document);
-  void take_created();
+  void take_created(kavo_ui::StateDocument& document);
   void take_identity_presses(kavo_ui::StateDocument& document);
   void set_pending_identity_removal(std::optional<std::string> id);
   // The identity back end's change, or the store's absence as an error.
@@ -94,8 +95,10 @@ private:
   bool form_open = false;
   // The password field's text; never in a state document.
   SecretBuffer password = std::make_shared<kavo_ui::TextBuffer>();
-  // The outcome of the account being created on a worker.
+  // The outcome of the account being created on a worker, and the names it
+  // was asked for: a refused account gives them back to the form.
   std::optional<channel::Receiver<UserChange>> creation;
+  UserFormNames creation_names;
 };
 
 } // namespace settings::panes

@@ -28,7 +28,7 @@ template <class... Handlers> struct Overloaded : Handlers... { using Handlers::o
 
 void UsersPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContext& context) {
   kavo_ui::StateDocument& document = working_document(frame_document);
-  take_created();
+  take_created(document);
   take_request();
   take_form_presses(document);
   take_user_presses(document);
@@ -107,6 +107,7 @@ void UsersPane::start_creation(kavo_ui::StateDocument& document) {
   request_rebuild();
   auto [sender, receiver] = channel::make_channel<UserChange>();
   creation.emplace(std::move(receiver));
+  creation_names = names;
   auto job = [backend = users_backend, names = std::move(names), copy = std::move(typed)]() mutable {
     auto created = backend->create_user(names.login, names.full_name, copy.view());
     copy.wipe();
@@ -117,7 +118,7 @@ void UsersPane::start_creation(kavo_ui::StateDocument& document) {
   });
 }
 
-void UsersPane::take_created() {
+void UsersPane::take_created(kavo_ui::StateDocument& document) {
   if (!creation) {
     return;
   }
@@ -129,8 +130,14 @@ void UsersPane::take_created() {
   const UserChange change =
       received ? std::move(*received)
                : UserChange(std::unexpected(std::string(creation_failed) + std::string(creation_lost)));
+  const auto typed_meanwhile = read_user_form(document);
   if (change) {
     form_open = false;
+    request_rebuild();
+  } else if (form_open && typed_meanwhile.login.empty() && typed_meanwhile.full_name.empty()) {
+    // The person corrects what was refused and types the password again;
+    // names typed meanwhile are theirs to keep.
+    fill_user_form(document, creation_names);
     request_rebuild();
   }
   finish_operation(std::nullopt, change);

@@ -32,7 +32,7 @@ using sim::Json;
 
 TEST(AboutPage, TheContentShowsEveryCardFromTheRecord) {
   ThisDevice device{"Kavo OS 42", "6.9.0", "1h 2m", "studio", "x86_64", "Kavo K1", "15.6 GB", "Ana", {}};
-  const auto shown = kavo_test::page_texts(*about_page_content(device), {true, true});
+  const auto shown = kavo_test::page_texts(*about_page_content(device, std::make_shared<DeedReport>()), {true, true});
   for (const auto* text : {"studio",
                            "Kavo OS 42",
                            "Workspace identity",
@@ -58,7 +58,8 @@ TEST(AboutPage, TheContentShowsEveryCardFromTheRecord) {
   }
   EXPECT_TRUE(shows(shown, identity_code(device)));
   device.identity_name.reset();
-  EXPECT_TRUE(shows(kavo_test::page_texts(*about_page_content(device)), "Not connected"));
+  EXPECT_TRUE(
+      shows(kavo_test::page_texts(*about_page_content(device, std::make_shared<DeedReport>())), "Not connected"));
 }
 
 class AboutWindow : public kavo_test::SectionWindow {
@@ -100,6 +101,43 @@ TEST_F(AboutWindow, TheBackupButtonOpensTheBackupToolByAClickAndByItsControl) {
   auto outcome = kavo_test::invoke_on_road(*driver, *road, "kavo.control:about.identity-backup.button", "invoke");
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(intents(), Json::array({backup, backup}));
+}
+
+TEST_F(AboutWindow, ABackupToolThatCannotBeOpenedFailsAndIsSaidUnderTheButton) {
+  const std::string said = std::string(backup_not_opened) + "the backup tool is not installed";
+  auto device = Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)));
+  device["faults"] = {{"tools.open_tool", "the backup tool is not installed"}};
+  kavo_test::write_device(sandbox, device.dump());
+
+  auto outcome = kavo_test::invoke_on_road(*driver, *road, "kavo.control:about.identity-backup.button", "invoke");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcome->kind, kavo_ui::RoadOutcome::Kind::failed);
+  EXPECT_EQ(outcome->message, said);
+  driver->pump();
+  EXPECT_TRUE(shows(kavo_test::page_texts(driver->root()), said));
+  EXPECT_FALSE(Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))).contains("tools"));
+
+  // A click: the page keeps saying it, and the window's notice says it too.
+  auto* button = kavo_test::find_widget<kavo_ui::Button>(driver->root(), "about.identity-backup.button");
+  ASSERT_NE(button, nullptr);
+  auto rect = button->get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  driver->pump();
+  ASSERT_TRUE(road->last_notice());
+  EXPECT_EQ(road->last_notice()->kind, kavo_ui::RoadOutcome::Kind::failed);
+  EXPECT_EQ(road->last_notice()->message, said);
+  EXPECT_TRUE(shows(kavo_test::page_texts(driver->root()), said));
+
+  // Once the tool opens, the line goes.
+  device.erase("faults");
+  kavo_test::write_device(sandbox, device.dump());
+  button = kavo_test::find_widget<kavo_ui::Button>(driver->root(), "about.identity-backup.button");
+  ASSERT_NE(button, nullptr);
+  rect = button->get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  driver->pump();
+  EXPECT_EQ(intents().size(), 1U);
+  EXPECT_FALSE(shows(kavo_test::page_texts(driver->root()), said));
 }
 
 TEST_F(AboutWindow, TheMemoryIsTheFigureAgentModelsAssesses) {

@@ -1,9 +1,17 @@
 #include "panes/about/this_device.hpp"
 
+#include "faults/unreadable_file.hpp"
+#include "text/file_text.hpp"
+
 #include <kavo_test/identity_fixture.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/unusable_files.hpp>
+#include <logging/log.hpp>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 namespace settings::panes {
 namespace {
@@ -88,6 +96,38 @@ TEST_F(ThisDeviceFromFiles, WithoutIdentityTheCodeComesFromTheHostName) {
   device = load_this_device(files());
   EXPECT_EQ(device.hostname, "this-device");
   EXPECT_EQ(identity_code(device), "cb03·1de3·94c4·f5c4");
+}
+
+TEST_F(ThisDeviceFromFiles, AFileThatCannotBeUsedIsNamedOnceAndThePageShowsItsFallback) {
+  write("hostname", "abc\n");
+  write("uptime", "3600 1\n");
+  kavo_test::place_unusable_file(dir.path() / "os-release", kavo_test::UnusableFile::huge);
+  kavo_test::place_unusable_file(dir.path() / "osrelease", kavo_test::UnusableFile::folder);
+  kavo_test::place_unusable_file(dir.path() / "cpuinfo", kavo_test::UnusableFile::fifo);
+  write("meminfo", "MemTotal: \xff 1 kB\n");
+
+  logging::Capture log;
+  auto device = load_this_device(files());
+  EXPECT_EQ(device.os_name, "unknown");
+  EXPECT_EQ(device.kernel, "unknown");
+  EXPECT_EQ(device.processor, "unknown");
+  EXPECT_EQ(device.memory, "unknown");
+  EXPECT_EQ(device.hostname, "abc");
+  EXPECT_EQ(device.uptime, "1h 0m");
+
+  std::map<std::string, std::string> named;
+  for (const auto& warning : log.with_message(unreadable_file_warning)) {
+    EXPECT_TRUE(named.emplace(*warning.field("path"), *warning.field("error")).second)
+        << *warning.field("path") << " is named twice";
+  }
+  const auto error_of = [&](const char* name) { return named[(dir.path() / name).string()]; };
+  EXPECT_EQ(named.size(), 4U);
+  EXPECT_EQ(error_of("os-release"),
+            "could not read " + (dir.path() / "os-release").string() + ": it is larger than 16 MiB");
+  EXPECT_EQ(error_of("osrelease"),
+            "could not read " + (dir.path() / "osrelease").string() + ": it is a folder, not a file");
+  EXPECT_EQ(error_of("cpuinfo"), "could not read " + (dir.path() / "cpuinfo").string() + ": it is a pipe, not a file");
+  EXPECT_EQ(error_of("meminfo"), not_utf8_reason);
 }
 
 TEST_F(ThisDeviceFromFiles, AnIdentityNamedBySpacesIsNotConnectedButKeepsItsCode) {

@@ -38,7 +38,7 @@ TEST(ProviderCardHandlers, SavingDetailsOfAProviderRemovedMeanwhileWritesNothing
   ProviderDetailBuffers typed{std::make_shared<kavo_ui::TextBuffer>("Work"),
                               std::make_shared<kavo_ui::TextBuffer>("https://e.example/v1"),
                               std::make_shared<kavo_ui::TextBuffer>("m1")};
-  EXPECT_EQ(save_provider_details("gone", typed), "Provider is no longer available.");
+  EXPECT_EQ(save_provider_details("gone", typed), std::unexpected(std::string("Provider is no longer available.")));
   EXPECT_EQ(agent_provider_config::ProviderConfig::load(), config);
 }
 

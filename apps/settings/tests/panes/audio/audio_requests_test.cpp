@@ -4,6 +4,8 @@
 
 #include "audio_fixture.hpp"
 
+#include "panes/frame/save_failure.hpp"
+
 #include <kavo_test/widget_tree.hpp>
 #include <logging/log.hpp>
 
@@ -272,7 +274,7 @@ TEST(AudioRequests, PlatformFailuresAreShownAndWrittenBack) {
   }
 }
 
-TEST(AudioRequests, AnUnsavedPreferenceIsWrittenBackWithoutAStatusLine) {
+TEST(AudioRequests, AnUnsavedPreferenceIsWrittenBackAndThePageSaysWhy) {
   AudioDevice device;
   AttachedPane attached;
   attached.open();
@@ -287,10 +289,11 @@ TEST(AudioRequests, AnUnsavedPreferenceIsWrittenBackWithoutAStatusLine) {
   EXPECT_TRUE(message->starts_with("Audio preference could not be saved: ")) << *message;
   EXPECT_EQ(outcome.tag(), OperationStatus::Tag::failed);
   EXPECT_EQ(attached.flag("audio.mono"), false);
-  EXPECT_EQ(attached.pane.shown_status(), std::nullopt);
   const auto warnings = events.with_message("failed to persist audio prefs");
   ASSERT_EQ(warnings.size(), 1U);
   EXPECT_EQ(*warnings[0].field("op"), "audio_prefs_save");
+  ASSERT_NE(warnings[0].field("error"), nullptr);
+  EXPECT_EQ(attached.pane.shown_status(), std::string(setting_not_saved_prefix) + *warnings[0].field("error"));
 }
 
 TEST(AudioRequests, ARequestForSomethingTheGraphLacksFails) {

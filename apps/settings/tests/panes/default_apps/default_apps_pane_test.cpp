@@ -7,10 +7,12 @@
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
 #include "pane_lists/default_app_candidates.hpp"
+#include "panes/frame/save_failure.hpp"
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/setting_failure.hpp>
 #include <logging/log.hpp>
 #include <sim/device_store.hpp>
 
@@ -178,20 +180,29 @@ TEST_F(DefaultAppsPaneTest, AnAgentsLabelIsTakenAndAStrayOneDoesNotLockTheDropdo
   EXPECT_EQ(stored("ext:pdf"), "so.a.Viewer");
 }
 
-TEST_F(DefaultAppsPaneTest, AFailedSaveIsLoggedOnceAndTheNextChangeSavesAgain) {
+TEST_F(DefaultAppsPaneTest, AFailedSaveIsLoggedOnceShowsTheStoredChoicesAndTheNextChangeSavesAgain) {
   std::filesystem::create_directories(file());
   logging::Capture log;
   auto pane = open();
   sync(pane, 3);
-  ASSERT_EQ(log.with_message("failed to persist default apps").size(), 1u);
-  EXPECT_EQ(pane.personal_defaults().choice(kind("ext:pdf")), "so.a.Viewer");
+  const auto warnings = log.with_message("failed to persist default apps");
+  ASSERT_EQ(warnings.size(), 1u);
+  ASSERT_NE(warnings[0].field("error"), nullptr);
+  EXPECT_EQ(pane.personal_defaults().choice(kind("ext:pdf")), std::nullopt) << "nothing is stored";
+  EXPECT_EQ(state_text_at(document, pdf_key), "");
+  EXPECT_EQ(state_text_at(document, edit_control_id(pdf_key)), std::nullopt) << "the dropdown shows its placeholder";
+  const std::string line = std::string(setting_not_saved_prefix) + *warnings[0].field("error");
+  EXPECT_EQ(pane.shown_status(), line);
+  EXPECT_TRUE(kavo_test::shows(page_texts(pane), line));
+  EXPECT_EQ(kavo_ui::take_setting_failure(document), line);
 
   std::filesystem::remove(file());
   choose(pdf_key, second_viewer);
   sync(pane, 2);
   EXPECT_EQ(log.with_message("failed to persist default apps").size(), 1u);
   EXPECT_EQ(stored("ext:pdf"), "so.b.Viewer");
-  EXPECT_EQ(stored("ext:tar.gz"), "so.a.Viewer");
+  EXPECT_EQ(stored("ext:tar.gz"), std::nullopt);
+  EXPECT_EQ(pane.shown_status(), std::nullopt) << "the line goes after a save";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "device_mesh_fixture.hpp"
 
+#include "identity/identity_root.hpp"
+
 #include <kavo_test/widget_tree.hpp>
 
 namespace settings::panes {
@@ -206,6 +208,19 @@ TEST_F(DeviceMeshPaneTest, AnUnreadableConfigurationIsNeverApplied) {
   EXPECT_FALSE(pane.configuration().compute);
   EXPECT_EQ(home_peer_tool_runs(), 0);
   EXPECT_EQ(kavo_test::read_file(relay_file_of_device()), "role = [\n");
+}
+
+TEST_F(DeviceMeshPaneTest, WithoutAnIdentityFolderNothingIsAppliedAndThePageSaysWhy) {
+  kavo_test::ScopedEnv no_root("KAVO_IDENTITY_ROOT", std::nullopt);
+  kavo_test::ScopedEnv no_data("XDG_DATA_HOME", std::nullopt);
+  kavo_test::ScopedEnv no_home("HOME", std::nullopt);
+  auto pane = open();
+  request(pane, SetService{"compute", true});
+  EXPECT_FALSE(pane.applying());
+  EXPECT_EQ(pane.shown_status(), "Not saved: " + std::string(no_identity_root_error));
+  EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::failed);
+  EXPECT_EQ(*status.snapshot().message(), *pane.shown_status());
+  EXPECT_EQ(home_peer_tool_runs(), 0);
 }
 
 TEST_F(DeviceMeshPaneTest, TheWakeFollowsTheApplyAndTheRole) {

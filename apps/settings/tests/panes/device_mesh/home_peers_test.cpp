@@ -41,6 +41,12 @@ TEST(HomePeerRecords, ReadsStrictly) {
           "relay_service_node_id": "s", "relay_workspace_ids": [-1]}])",
        false},
       {"an object in place of the list", std::string(stored_peer_record) + "}", false},
+      {"an endpoint within the nesting limit",
+       peers_text_with(R"(, "relay_endpoint": )" + std::string(62, '[') + std::string(62, ']')),
+       true},
+      {"an endpoint past the nesting limit",
+       peers_text_with(R"(, "relay_endpoint": )" + std::string(63, '[') + std::string(63, ']')),
+       false},
   };
   for (const auto& c : cases) {
     auto read = read_home_peers(c.text);

@@ -6,6 +6,9 @@
 
 #include "actions/state_values.hpp"
 #include "panes/display/display_keys.hpp"
+#include "panes/display/display_labels.hpp"
+#include "panes/frame/save_failure.hpp"
+#include "prefs/preference_records.hpp"
 
 #include <kavo_test/widget_tree.hpp>
 #include <logging/log.hpp>
@@ -264,25 +267,45 @@ TEST(DisplayPane, PreferencesAreSavedAndFollowed) {
   }
 }
 
-TEST(DisplayPane, AFailedSaveKeepsNightLightAndPutsTheScaleBack) {
+TEST(DisplayPane, AFailedSavePutsEveryPreferenceBackAndThePageSaysWhy) {
   DisplayDevice device;
   // A file where the configuration folder should be: nothing can be saved.
   kavo_test::write_file(device.sandbox.config / "kavo", "not a folder");
   logging::Capture events;
   AttachedPane attached;
   attached.sync();
-  attached.request(SetScale{"150%"});
-  attached.sync();
-  EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::failed);
-  EXPECT_TRUE(attached.status.snapshot().message()->starts_with("Display preference could not be saved: "));
-  EXPECT_EQ(attached.text("display.scale"), "100%");
-  attached.request(SetNightLight{true});
-  attached.sync();
-  EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::failed);
-  EXPECT_EQ(attached.flag("display.night_light"), true);
+  const DisplayPrefs defaults;
+  const struct {
+    DisplayOperation operation;
+    std::string key;
+    kavo_ui::ScalarValue stored;
+  } cases[] = {
+      {SetScale{"150%"}, "display.scale", scale_label(defaults.scale)},
+      {SetNightLight{!defaults.night_light}, "display.night_light", defaults.night_light},
+      {SetNightLightTemperature{"Very warm · 2800 K"},
+       "display.night_light_temperature",
+       night_light_label(defaults.night_light_temperature)},
+  };
+  auto value = [&](std::string_view key) {
+    auto shown = attached.pane.own_document().get(kavo_ui::ObjId::root(), key);
+    return shown && *shown && (*shown)->scalar() ? *(*shown)->scalar() : kavo_ui::ScalarValue::null();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    attached.request(c.operation);
+    attached.sync();
+    EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::failed);
+    EXPECT_TRUE(attached.status.snapshot().message()->starts_with("Display preference could not be saved: "));
+    EXPECT_EQ(value(c.key), c.stored) << "the control shows the stored value";
+    ASSERT_TRUE(attached.pane.shown_status());
+    EXPECT_TRUE(attached.pane.shown_status()->starts_with(setting_not_saved_prefix));
+    attached.sync();
+    EXPECT_EQ(value(c.key), c.stored) << "a later sync tries nothing again";
+  }
   auto warnings = events.with_message("failed to persist display prefs");
-  ASSERT_EQ(warnings.size(), 2u);
+  ASSERT_EQ(warnings.size(), 3u);
   EXPECT_EQ(*warnings[0].field("op"), "display_prefs_save");
+  EXPECT_FALSE(std::filesystem::is_regular_file(device.settings_file()));
 }
 
 TEST(DisplayPane, NightLightWhileTheBacklightIsBusyLeavesThatOperationRunning) {

@@ -1,6 +1,7 @@
 // The pane's own work: the text-assistance switches seeded into the frame's
 // document and stored in the settings store, and its commit context.
 
+#include "panes/frame/save_failure.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 
 #include "input_sources/xkb_layouts.hpp"
@@ -8,6 +9,7 @@
 
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/setting_failure.hpp>
 #include <kavo_ui/state_document.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 #include <logging/log.hpp>
@@ -120,7 +122,7 @@ TEST_F(TextAssistance, TheValueAlreadySeenOrAnythingButABooleanStoresNothing) {
   EXPECT_TRUE(switch_on(mk, auto_correct_key));
 }
 
-TEST_F(TextAssistance, AFailedWriteLogsOnceKeepsTheSwitchAndSwitchingBackWritesAgain) {
+TEST_F(TextAssistance, AFailedWriteLogsOncePutsTheStoredValueBackAndSaysWhyAndTheNextClickWrites) {
   auto mk = pane();
   sync(mk);
   // The configuration folder cannot be made: a file stands in its place.
@@ -132,15 +134,20 @@ TEST_F(TextAssistance, AFailedWriteLogsOnceKeepsTheSwitchAndSwitchingBackWritesA
   const auto warnings = capture.with_message("failed to persist text-assistance prefs");
   ASSERT_EQ(warnings.size(), 1U);
   EXPECT_EQ(*warnings.front().field("op"), "text_assistance_save");
-  EXPECT_NE(warnings.front().field("error"), nullptr);
-  EXPECT_FALSE(switch_on(mk, check_spelling_key));
-  EXPECT_EQ(shown(check_spelling_key), false);
+  ASSERT_NE(warnings.front().field("error"), nullptr);
+  EXPECT_TRUE(switch_on(mk, check_spelling_key)) << "the switch shows the stored value";
+  EXPECT_EQ(shown(check_spelling_key), true);
+  const std::string line = std::string(setting_not_saved_prefix) + *warnings.front().field("error");
+  EXPECT_EQ(mk.shown_status(), line);
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*mk.fresh_page()), line));
+  EXPECT_EQ(kavo_ui::take_setting_failure(document), line) << "an agent's set-setting is answered failed";
 
   std::filesystem::remove(sandbox.config / "kavo");
-  put(check_spelling_key, true);
+  put(check_spelling_key, false);
   sync(mk);
   EXPECT_EQ(capture.with_message("failed to persist text-assistance prefs").size(), 1U);
-  EXPECT_EQ(section(), (ordered_json{{"check_spelling", true}}));
+  EXPECT_EQ(section(), (ordered_json{{"check_spelling", false}}));
+  EXPECT_EQ(mk.shown_status(), std::nullopt) << "the line goes after a save";
 }
 
 TEST_F(TextAssistance, TheLegacySharedSwitchFillsTheTouchpadSwitch) {

@@ -4,6 +4,8 @@
 
 #include "power_fixture.hpp"
 
+#include "panes/frame/save_failure.hpp"
+
 #include <kavo_test/widget_tree.hpp>
 #include <logging/log.hpp>
 
@@ -188,20 +190,25 @@ TEST(PowerPane, ProfileRequestsChangeTheDeviceOrSayWhyNot) {
   EXPECT_EQ(device.profiles()["active"], "power-saver");
 }
 
-TEST(PowerPane, AFailedSaveIsReportedAndTheNewValueHoldsForThePane) {
+TEST(PowerPane, AFailedSaveIsReportedAndTheStoredValueIsShownAgain) {
   PowerDevice device;
   device.block_settings();
   AttachedPane attached;
   attached.sync();
+  const std::string stored = attached.text("power.blank");
+  ASSERT_NE(stored, "5 minutes");
   logging::Capture events;
   attached.request(SetBlankTimeout{"5 minutes"});
   EXPECT_TRUE(attached.outcome().starts_with("failed: Power preference was not saved: ")) << attached.outcome();
   auto warnings = events.with_message("failed to persist power prefs");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(*warnings[0].field("op"), "power_prefs_save");
+  EXPECT_EQ(attached.text("power.blank"), stored) << "the choice shows the stored timeout";
+  const std::string line = std::string(setting_not_saved_prefix) + *warnings[0].field("error");
+  EXPECT_TRUE(kavo_test::shows(page(attached.pane), line)) << "the page says why";
   attached.status.publish(OperationStatus::idle());
   attached.sync();
-  EXPECT_EQ(attached.text("power.blank"), "5 minutes");
+  EXPECT_EQ(attached.text("power.blank"), stored);
 }
 
 TEST(PowerPane, AnEditWithoutARunningOperationIsPutBackInTheSameSync) {

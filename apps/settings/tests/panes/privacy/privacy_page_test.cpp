@@ -145,17 +145,37 @@ TEST_F(PrivacyPage, TheButtonOpensWorkspaceAccessByAnAgentAndByAClick) {
   EXPECT_EQ(intents(), Json::array({access, access}));
 }
 
-TEST_F(PrivacyPage, AFailedOpenLeavesThePageAsItWas) {
+TEST_F(PrivacyPage, AFailedOpenIsAnsweredFailedAndSaidUnderTheButton) {
+  const std::string said = std::string(workspace_access_not_opened) + "no workspace tool";
   auto device = Json::parse(fixture_device);
   device["faults"] = {{"tools.open_tool", "no workspace tool"}};
   kavo_test::write_device(sandbox, device.dump());
   open_window();
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !pane().probing(); }));
-  const auto before = texts();
+  auto before = texts();
+  EXPECT_FALSE(shows(before, said));
   auto outcome = kavo_test::invoke_on_road(*driver, *road, "kavo.control:open-workspace-privacy", "invoke");
   ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_EQ(texts(), before);
+  EXPECT_EQ(outcome->kind, kavo_ui::RoadOutcome::Kind::failed);
+  EXPECT_EQ(outcome->message, said);
+  driver->pump();
+  auto after = texts();
+  auto line = std::ranges::find(after, said);
+  ASSERT_NE(line, after.end()) << "the page says it";
+  EXPECT_EQ(*std::prev(line), "Open current workspace access") << "under the button";
+  after.erase(line);
+  EXPECT_EQ(after, before) << "nothing else changed";
   EXPECT_FALSE(Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))).contains("tools"));
+
+  auto* button = kavo_test::find_widget<kavo_ui::Button>(driver->root(), "open-workspace-privacy");
+  ASSERT_NE(button, nullptr);
+  const auto rect = button->get_rect();
+  driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+  driver->pump();
+  ASSERT_TRUE(road->last_notice());
+  EXPECT_EQ(road->last_notice()->kind, kavo_ui::RoadOutcome::Kind::failed);
+  EXPECT_EQ(road->last_notice()->message, said);
+  EXPECT_TRUE(shows(texts(), said));
 }
 
 TEST_F(PrivacyPage, WithoutTheRecordTheAccessCardSaysItIsUnavailable) {

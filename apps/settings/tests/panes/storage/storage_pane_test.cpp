@@ -98,5 +98,30 @@ TEST_F(StorageWindow, AClickOutsideARunningOperationChangesTheDeviceAndReportsNo
   EXPECT_EQ(status().snapshot(), OperationStatus::running(running));
 }
 
+TEST_F(StorageWindow, AClickThatFailsIsSaidAtTheEndOfThePageUntilOneSucceeds) {
+  const std::string backups_failed = "Could not open Backups: Backups is not installed";
+  const std::string cleanup_failed = "Could not clean application caches: Device or resource busy";
+  open(with_faults(
+      Json{{"storage", fixture_storage()}},
+      {{"tools.open_tool", "Backups is not installed"}, {"storage.apply_cleanup", "Device or resource busy"}}));
+  EXPECT_FALSE(shows(backups_failed));
+
+  click("storage.backups");
+  EXPECT_FALSE(device().contains("tools"));
+  EXPECT_EQ(page().back(), backups_failed);
+  EXPECT_EQ(status().snapshot(), OperationStatus::idle()) << "no operation ran";
+
+  click("storage.clean");
+  EXPECT_EQ(cache_paths(device()).size(), 3u);
+  EXPECT_EQ(page().back(), cleanup_failed);
+  EXPECT_FALSE(shows(backups_failed)) << "one line: the latest failure";
+
+  kavo_test::write_device(sandbox, with_faults(device(), Json::object()).dump());
+  click("storage.disks");
+  EXPECT_EQ(device()["tools"]["intents"].size(), 1u);
+  EXPECT_FALSE(shows(cleanup_failed));
+  EXPECT_FALSE(shows("Opened Disks.")) << "a success says nothing more than before";
+}
+
 } // namespace
 } // namespace settings::panes::storage_test

@@ -128,7 +128,7 @@ TEST_F(UserForm, AUserTypedIntoTheFormIsCreatedAsAStandardUser) {
   EXPECT_EQ(*std::next(row, 2), "sam · UID 1001");
 }
 
-TEST_F(UserForm, ARefusedAccountLeavesTheFormOpenAndEmptyWithTheDevicesSentence) {
+TEST_F(UserForm, ARefusedAccountKeepsTheNamesInTheOpenFormWithTheDevicesSentence) {
   struct Case {
     std::string login;
     std::string sentence;
@@ -144,20 +144,26 @@ TEST_F(UserForm, ARefusedAccountLeavesTheFormOpenAndEmptyWithTheDevicesSentence)
     create();
     finish_creation();
     EXPECT_TRUE(pane().shows_form()) << refused.login;
-    EXPECT_TRUE(form_is_empty()) << refused.login;
+    EXPECT_EQ(field("users.form.full_name"), "Someone") << "kept, to be corrected";
+    EXPECT_EQ(field("users.form.username"), refused.login);
+    EXPECT_EQ(pane().password_buffer()->get(), "") << "the password is typed again";
+    EXPECT_EQ(kavo_test::find_widget<kavo_ui::TextInput>(pane(), "users.form.username")->text(), refused.login);
     ASSERT_EQ(cards()[0], "Could not apply that change") << refused.login;
     EXPECT_EQ(cards()[1], "Add login account");
     ASSERT_TRUE(pane().error_message());
     EXPECT_TRUE(pane().error_message()->starts_with(refused.sentence)) << *pane().error_message();
     EXPECT_EQ(status().snapshot(), OperationStatus::idle()) << "no status without a user operation";
+    // Typed anew from an empty form.
+    press("settings.users.cancel");
+    press("settings.users.add");
   }
   EXPECT_EQ(device()["users"], Json(small_device())) << "nothing was written";
 }
 
-TEST_F(UserForm, APasswordTheDeviceRefusesShowsItsSentence) {
+TEST_F(UserForm, APasswordTheDeviceRefusesMakesNoAccountAndKeepsTheNames) {
   const std::string sentence = "The password is too short: it needs at least 10 characters.";
   open_form();
-  fill("Sam Lee", "sam", "short");
+  fill("Jo Tester", "jo", "short");
   create();
   finish_creation();
   ASSERT_EQ(backend->created.size(), 1U);
@@ -166,10 +172,38 @@ TEST_F(UserForm, APasswordTheDeviceRefusesShowsItsSentence) {
   EXPECT_EQ(*pane().error_message(), sentence);
   ASSERT_EQ(cards()[0], "Could not apply that change");
   EXPECT_TRUE(shows(sentence));
+  EXPECT_EQ(device()["users"], Json(small_device())) << "no account and no group for jo";
+  EXPECT_EQ(group_file().find("jo"), std::string::npos);
+  EXPECT_FALSE(shows("jo · UID 1001"));
   EXPECT_TRUE(pane().shows_form());
-  EXPECT_TRUE(form_is_empty());
-  EXPECT_FALSE(stored_user("sam").contains("password")) << "no password was set";
+  EXPECT_EQ(field("users.form.full_name"), "Jo Tester");
+  EXPECT_EQ(field("users.form.username"), "jo");
+  EXPECT_EQ(pane().password_buffer()->get(), "");
   EXPECT_EQ(status().snapshot(), OperationStatus::idle());
+
+  type_into("users.form.password", typed_password);
+  create();
+  finish_creation();
+  ASSERT_EQ(backend->created.size(), 2U);
+  EXPECT_EQ(backend->created[1], (std::array<std::string, 3>{"jo", "Jo Tester", typed_password}));
+  const auto jo = stored_user("jo");
+  EXPECT_EQ(jo["uid"], 1001);
+  EXPECT_TRUE(password_verifies(jo["password"], typed_password));
+  EXPECT_EQ(group_file(), "wheel:x:10:alex\njo:x:1001:\n");
+  EXPECT_FALSE(pane().shows_form());
+  EXPECT_FALSE(pane().error_message());
+  EXPECT_TRUE(shows("jo · UID 1001"));
+}
+
+TEST_F(UserForm, NamesTypedWhileTheAccountWasMadeAreNotReplaced) {
+  open_form();
+  fill("Jo Tester", "jo", "short");
+  create();
+  type_into("users.form.username", "joe");
+  finish_creation();
+  ASSERT_TRUE(pane().error_message());
+  EXPECT_EQ(field("users.form.username"), "joe");
+  EXPECT_EQ(field("users.form.full_name"), "");
 }
 
 TEST_F(UserForm, CancelClosesTheFormAndWipesWhatWasTyped) {

@@ -1,0 +1,129 @@
+// A click whose save fails is a failure the page shows: the switch shows the
+// stored value again and the page says why, and once the store can be
+// written the same click is stored and the line goes. One switch of each kind
+// of pane that saves a preference: Sound (a device-local operation on the
+// pane's own document), Displays (a handler that acts on every change), Mouse
+// & Keyboard and Keyboard Shortcuts (set-settings kept in the settings
+// store).
+
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "model/shortcuts/shortcut_catalog.hpp"
+#include "panes/frame/save_failure.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <kavo_test/section_window.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
+#include <settings_store/sections.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace settings {
+namespace {
+
+using kavo_ui::RoadOutcome;
+
+struct ClickCase {
+  std::string name;
+  SettingsSection section;
+  std::string toggle;
+  // The store the switch is kept in.
+  std::filesystem::path (*store)();
+  // The click starts an operation of the pane, which ends with the save.
+  bool operation = false;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::filesystem::path settings_json() {
+  return *settings_json_path();
+}
+
+std::filesystem::path settings_store_json() {
+  return *settings_store::settings_path();
+}
+
+class FailedSaveClick : public kavo_test::SectionWindow, public ::testing::WithParamInterface<ClickCase> {
+protected:
+  void SetUp() override {
+    // Tall enough that no switch needs scrolling to.
+    open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 2400, 1.0}));
+    app().select_section(GetParam().section);
+    driver->run_frame();
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return toggle() != nullptr && toggle()->is_enabled(); }));
+  }
+
+  const kavo_ui::Toggle* toggle() {
+    return kavo_test::find_control<kavo_ui::Toggle>(*app().shell()->content(), GetParam().toggle);
+  }
+
+  // Clicks the switch and runs the window until the click's outcome is in.
+  std::optional<RoadOutcome> click() {
+    const auto before = road->last_notice();
+    const auto at = toggle()->get_rect();
+    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+    if (!kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && toggle() != nullptr; })) {
+      return std::nullopt;
+    }
+    driver->pump();
+    return road->last_notice() != before ? road->last_notice() : std::nullopt;
+  }
+
+  bool page_shows(std::string_view line) {
+    return kavo_test::shows(kavo_test::page_texts(*app().shell()->content()), line);
+  }
+
+  kavo_test::XdgSandbox sandbox;
+};
+
+TEST_P(FailedSaveClick, TheSwitchShowsTheStoredValueAndThePageSaysWhy) {
+  const auto store = GetParam().store();
+  // A folder where the store belongs: no one can write it, not even root.
+  std::filesystem::remove(store);
+  std::filesystem::create_directories(store);
+  const bool stored = toggle()->is_on();
+
+  const auto failed = click();
+  const std::string line = std::string(panes::setting_not_saved_prefix) + "could not read " + store.string() +
+                           ": it is a folder, not a file";
+  ASSERT_NE(toggle(), nullptr);
+  EXPECT_EQ(toggle()->is_on(), stored) << "the switch shows the stored value again";
+  EXPECT_TRUE(page_shows(line)) << "the page says why";
+  if (GetParam().operation) {
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind, RoadOutcome::Kind::failed) << failed->message;
+  }
+  driver->loop().request_frame();
+  driver->pump();
+  EXPECT_EQ(toggle()->is_on(), stored) << "a later frame takes nothing again";
+
+  std::filesystem::remove(store);
+  click();
+  ASSERT_NE(toggle(), nullptr);
+  EXPECT_EQ(toggle()->is_on(), !stored) << "once the store can be written the click is kept";
+  EXPECT_FALSE(page_shows(line)) << "the line goes after a save";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panes,
+    FailedSaveClick,
+    ::testing::Values(
+        ClickCase{"sound_mono", SettingsSection::sound, "audio.mono", settings_json, true},
+        ClickCase{"displays_night_light", SettingsSection::displays, "display.night_light", settings_json, true},
+        ClickCase{"spell_checking", SettingsSection::mouse_keyboard, "text.check_spelling", settings_store_json},
+        ClickCase{
+            "vim_navigation", SettingsSection::keyboard_shortcuts, std::string(vim_mode_key), settings_store_json}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace settings

@@ -1,0 +1,222 @@
+// With the settings stores unwritable (a folder where settings.json,
+// settings-store.json and default-apps.json belong, which no one can write
+// over, not even root), every published set-setting whose value would change
+// what is stored is answered failed with the reason, and the window's
+// document keeps the stored value: nothing is answered completed without a
+// write. The settings are found by walking the published tree, so a new one
+// is tried too.
+
+#include "actions/state_values.hpp"
+#include "app/launch_description.hpp"
+#include "app/settings_app.hpp"
+#include "panes/frame/save_failure.hpp"
+#include "prefs/settings_document.hpp"
+
+#include <desktop_policy/defaults.hpp>
+#include <kavo_test/operation_road.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/action_road.hpp>
+#include <kavo_ui/testing.hpp>
+#include <settings_store/sections.hpp>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settings {
+namespace {
+
+using kavo_actions::ActionArgs;
+using kavo_actions::ActionSpec;
+using kavo_actions::Resource;
+using kavo_ui::RoadOutcome;
+using kavo_ui::testing::Driver;
+using Json = nlohmann::ordered_json;
+
+// The three stores, each with a folder in its place.
+std::vector<std::filesystem::path> unwritable_stores() {
+  std::vector<std::filesystem::path> stores = {*settings_json_path(),
+                                               *settings_store::settings_path(),
+                                               *desktop_policy::defaults::PersonalDefaults::default_path()};
+  for (const auto& store : stores) {
+    std::filesystem::create_directories(store);
+  }
+  return stores;
+}
+
+// The SetSetting an invocation with `args` carries: {"key": …, "value": …};
+// none for an action that encodes something else.
+std::optional<Json> set_setting_of(const ActionSpec& spec, const ActionArgs& args) {
+  const auto encoded = spec.encode(args);
+  auto json = Json::parse(encoded.payload, nullptr, false);
+  if (!json.is_object() || !json.contains("SetSetting")) {
+    return std::nullopt;
+  }
+  return json["SetSetting"];
+}
+
+// The document's value under the key, written as a SetSetting value is.
+Json shown_value(const kavo_ui::StateDocument& document, const std::string& key) {
+  if (auto flag = state_bool_at(document, key)) {
+    return {{"Bool", *flag}};
+  }
+  if (auto text = state_text_at(document, key)) {
+    return {{"Text", *text}};
+  }
+  if (auto number = read_state_number(document, kavo_ui::ObjId::root(), key)) {
+    return {{"Float", *number}};
+  }
+  return nullptr;
+}
+
+// A free text's example, from its description ("e.g. Super+K").
+std::optional<std::string> described_example(const ActionSpec& spec) {
+  const auto* schema = std::get_if<Json>(&spec.input);
+  if (schema == nullptr || !schema->contains("description") || !(*schema)["description"].is_string()) {
+    return std::nullopt;
+  }
+  constexpr std::string_view marker = "e.g. ";
+  const auto description = (*schema)["description"].get<std::string>();
+  const auto at = description.find(marker);
+  if (at == std::string::npos) {
+    return std::nullopt;
+  }
+  return description.substr(at + marker.size());
+}
+
+// The arguments to try for the action: a parameterless toggle turns the
+// shown value around; a parameter is tried with its options, both truth
+// values or its described example.
+std::vector<ActionArgs> candidate_args(const ActionSpec& spec) {
+  if (spec.params.empty()) {
+    return {ActionArgs()};
+  }
+  if (spec.params.size() != 1) {
+    return {};
+  }
+  const auto& param = spec.params.front();
+  std::vector<ActionArgs> candidates;
+  switch (param.kind) {
+  case kavo_actions::ParamKind::boolean:
+    candidates = {ActionArgs().set(param.name, true), ActionArgs().set(param.name, false)};
+    break;
+  case kavo_actions::ParamKind::text:
+    for (const auto& option : param.options) {
+      candidates.push_back(ActionArgs().set(param.name, option));
+    }
+    if (auto example = described_example(spec); param.options.empty() && example) {
+      candidates.push_back(ActionArgs().set(param.name, *example));
+    }
+    break;
+  case kavo_actions::ParamKind::number:
+    break;
+  }
+  return candidates;
+}
+
+struct SettingCase {
+  std::string resource;
+  std::string action;
+};
+
+void collect_settings(const Resource& node, std::vector<SettingCase>& cases) {
+  for (const auto& spec : node.actions) {
+    if (spec.mode == kavo_actions::mode_set_setting) {
+      cases.push_back({node.id, spec.id});
+    }
+  }
+  for (const auto& child : node.children) {
+    collect_settings(child, cases);
+  }
+}
+
+struct UnwritableWindow {
+  kavo_test::XdgSandbox sandbox;
+  std::vector<std::filesystem::path> stores = unwritable_stores();
+  std::unique_ptr<Driver> driver = std::move(Driver::open(settings_launch_description()).value());
+  kavo_ui::ActionRoad& road = kavo_test::install_action_road(*driver);
+
+  SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
+
+  // The set-settings of the section, or of every section when none is named.
+  std::vector<SettingCase> settings_of(std::optional<std::string_view> section) {
+    std::vector<SettingCase> cases;
+    for (const auto& tree : app().resources(driver->document())) {
+      for (const auto& node : tree.children) {
+        if (!section || node.id == *section) {
+          collect_settings(node, cases);
+        }
+      }
+    }
+    return cases;
+  }
+};
+
+TEST(UnwritableStoresRoad, TheTreePublishesSetSettingsInManySections) {
+  UnwritableWindow w;
+  w.driver->pump();
+  EXPECT_GE(w.settings_of(std::nullopt).size(), 100U);
+}
+
+// A section's settings at a time, so that the long walk runs in parts.
+class UnwritableStoresRoadOf : public ::testing::TestWithParam<SettingsSection> {};
+
+TEST_P(UnwritableStoresRoadOf, EveryChangeOfAPublishedSettingFailsWithTheReasonAndKeepsTheStoredValue) {
+  UnwritableWindow w;
+  // The shown section's pane has seeded what it shows.
+  w.app().select_section(GetParam());
+  w.driver->pump();
+  const auto cases = w.settings_of("settings.section:" + std::string(GetParam().id()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resource + " " + c.action);
+    // The action as published now, for the values shown now.
+    auto spec = w.road.find_action(w.driver->loop(), kavo_ui::InvocationOrigin::agent, c.resource, c.action);
+    ASSERT_TRUE(spec);
+    std::optional<ActionArgs> changing;
+    std::string key;
+    Json before;
+    for (auto& args : candidate_args(*spec)) {
+      auto setting = set_setting_of(*spec, args);
+      if (!setting) {
+        continue;
+      }
+      key = (*setting)["key"].get<std::string>();
+      before = shown_value(w.driver->document(), key);
+      if ((*setting)["value"] != before) {
+        changing = std::move(args);
+        break;
+      }
+    }
+    if (!changing) {
+      ADD_FAILURE() << "no value that changes the setting: teach candidate_args this kind of setting";
+      continue;
+    }
+
+    auto outcome = kavo_test::invoke_on_road(*w.driver, w.road, c.resource, c.action, *changing);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->kind, RoadOutcome::Kind::failed)
+        << kavo_ui::outcome_kind_name(outcome->kind) << ": " << outcome->message;
+    EXPECT_TRUE(outcome->message.starts_with(panes::setting_not_saved_prefix)) << outcome->message;
+    EXPECT_TRUE(std::ranges::any_of(
+        w.stores, [&](const auto& store) { return outcome->message.find(store.string()) != std::string::npos; }))
+        << "the reason names the store: " << outcome->message;
+    w.driver->loop().request_frame();
+    w.driver->pump();
+    EXPECT_EQ(shown_value(w.driver->document(), key), before) << "the stored value is shown again";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, UnwritableStoresRoadOf, ::testing::ValuesIn(SIDEBAR_ORDER), [](const auto& info) {
+  std::string name(info.param.id());
+  std::ranges::replace(name, '-', '_');
+  return name;
+});
+
+} // namespace
+} // namespace settings
