@@ -283,7 +283,7 @@ TEST_F(DisplayOutputRoad, AnOutputsListTakesAPickAtOnceAfterAStepOfTheTransactio
     std::string answer;
     std::string outcome;
     // When the person opens the list after the step, and how long they
-    // take to pick.
+    // take to pick: the pick comes two seconds after the step.
     milliseconds opens;
     milliseconds picks;
   };
@@ -291,18 +291,18 @@ TEST_F(DisplayOutputRoad, AnOutputsListTakesAPickAtOnceAfterAStepOfTheTransactio
       {"after Keep",
        "settings.display.keep",
        "succeeded: Display changes kept.",
-       milliseconds(2500),
-       milliseconds(600)},
+       milliseconds(1500),
+       milliseconds(500)},
       {"after Revert now",
        "settings.display.revert",
        "succeeded: Display changes reverted.",
-       milliseconds(2500),
-       milliseconds(600)},
+       milliseconds(1500),
+       milliseconds(500)},
       {"at once after Revert now, while the restored modes show",
        "settings.display.revert",
        "succeeded: Display changes reverted.",
        milliseconds(200),
-       milliseconds(1200)},
+       milliseconds(1800)},
   };
   double device_now = device_start;
   const auto pass = [&](std::chrono::milliseconds by) {
