@@ -421,8 +421,10 @@ void FrameLoop::draw_frame(Instant frame_time, Size logical) {
 
 // The focused control is remembered by its identity, not its address: a
 // page built anew hands the focus to the control of the same identity,
-// wherever it now stands. While that control is missing or disabled (its
-// change runs) the focus waits for it, until the person puts it elsewhere.
+// wherever it now stands, also while it is disabled (its change runs, or it
+// can do no more where it now stands): it keeps the focus and takes no key,
+// and Tab goes on from it. While that control is missing the focus waits
+// for it, until the person puts it elsewhere.
 void FrameLoop::keep_focus() {
   tree::Path focused = tree::focused_path(*root_);
   if (!focused.empty()) {
@@ -433,7 +435,7 @@ void FrameLoop::keep_focus() {
     return;
   }
   Widget* found = tree::find_control(*root_, *focused_control);
-  if (found != nullptr && found->is_focusable() && found->is_enabled()) {
+  if (found != nullptr && found->is_focusable()) {
     tree::focus_widget(*root_, found);
   }
 }

@@ -129,6 +129,12 @@ void focus_widget(Widget& root, Widget* target) {
 }
 
 void move_focus(Widget& root, bool backward, const Widget* from) {
+  if (from == nullptr) {
+    // A focused control that is disabled is not in the chain: Tab goes on
+    // from where it stands.
+    Path focused = focused_path(root);
+    from = focused.empty() ? nullptr : focused.back();
+  }
   Chain chain = chain_around(root, from);
   if (chain.widgets.empty()) {
     return;
@@ -158,17 +164,28 @@ Widget* find_control(Widget& root, const ControlIdentity& identity) {
   if (!identity.id && !identity.action_address) {
     return nullptr;
   }
+  const auto matching = [&](auto matches) {
+    std::vector<Widget*> found;
+    Path path{&root};
+    walk(path, [&](const Path& p) {
+      if (matches(*p.back())) {
+        found.push_back(p.back());
+      }
+      return false;
+    });
+    return found;
+  };
   std::vector<Widget*> found;
-  Path path{&root};
-  walk(path, [&](const Path& p) {
-    Widget* w = p.back();
-    if (identity.action_address ? identity_of(*w).action_address == identity.action_address : w->id() == identity.id) {
-      found.push_back(w);
+  if (identity.action_address) {
+    found = matching([&](const Widget& w) { return identity_of(w).action_address == identity.action_address; });
+    if (found.size() > 1) {
+      std::erase_if(found, [&](Widget* w) { return w->id() != identity.id; });
     }
-    return false;
-  });
-  if (found.size() > 1 && identity.action_address) {
-    std::erase_if(found, [&](Widget* w) { return w->id() != identity.id; });
+  }
+  if (found.empty() && identity.id) {
+    // Also a control that lost its action where it now stands (an arrow
+    // disabled at the end of its list) is found by its id.
+    found = matching([&](const Widget& w) { return w.id() == identity.id; });
   }
   return found.size() == 1 ? found.front() : nullptr;
 }

@@ -30,16 +30,18 @@ std::vector<const Widget*> all_widgets(const Widget& root);
 
 ControlIdentity identity_of(const Widget& widget);
 // The one widget of the tree with the identity: by its action when it had
-// one (the id tells apart two bound to the same action), else by its id;
-// null when none or more than one match.
+// one (the id tells apart two bound to the same action), else, or when no
+// widget has that action any more, by its id; null when none or more than
+// one match.
 Widget* find_control(Widget& root, const ControlIdentity& identity);
 
 // Gives the focus to the target (none: to nobody), taking it from every
 // other widget that reports it.
 void focus_widget(Widget& root, Widget* target);
 // Tab and Shift+Tab: the next or previous widget of the focus chain, wrapping
-// around. When nothing has focus: the next or previous one from where `from`
-// stands in the tree (a focused control the page rebuilt disabled), else the
+// around. When no widget of the chain has focus: the next or previous one
+// from where `from` (a control the focus waits for), or else the focused
+// widget outside the chain (a disabled one), stands in the tree; else the
 // first or last.
 void move_focus(Widget& root, bool backward, const Widget* from = nullptr);
 

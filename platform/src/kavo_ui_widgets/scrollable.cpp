@@ -44,6 +44,25 @@ void Scrollable::scroll_to(double target) {
   if (rect != Rect{}) {
     next = std::min(next, max_offset());
   }
+  lead = 0.0;
+  tail = 0.0;
+  rebase = true;
+  if (next != scroll_y) {
+    scroll_y = next;
+    moved = true;
+  }
+}
+
+void Scrollable::scroll_by_person(double target) {
+  if (!std::isfinite(target)) {
+    return;
+  }
+  // Never further into blank room than the view already is: it goes as the
+  // person scrolls towards the content.
+  const double next = std::clamp(target, std::min(scroll_y, 0.0), std::max(scroll_y, max_offset()));
+  lead = std::max(-next, 0.0);
+  tail = std::max(next - max_offset(), 0.0);
+  rebase = true;
   if (next != scroll_y) {
     scroll_y = next;
     moved = true;
@@ -57,7 +76,8 @@ std::optional<Rect> Scrollable::thumb_rect() const {
   }
   double thumb = std::max(min_thumb, view * view / content);
   double travel = view - thumb;
-  double top = rect.y0 + (max_offset() > 0.0 ? travel * scroll_y / max_offset() : 0.0);
+  double share = max_offset() > 0.0 ? std::clamp(scroll_y / max_offset(), 0.0, 1.0) : 0.0;
+  double top = rect.y0 + travel * share;
   return Rect{rect.x1 - bar_width, top, rect.x1, top + thumb};
 }
 
@@ -67,23 +87,70 @@ NodeId Scrollable::build_layout(LayoutTree& tree, LayoutContext& context, Widget
   style.flex_grow = 1.0;
   style.flex_shrink = 1.0;
   style.min_height = Dimension::points(0.0);
+  // The view places its child itself: the offset may leave the content's
+  // range by the blank room it keeps.
   own_node = build_parent_node(tree, context, registry, style);
-  if (tree.contains(own_node)) {
-    (void)tree.set_scroll_offset(own_node, Point{0.0, scroll_y});
-  }
   return own_node;
 }
 
 void Scrollable::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_x, double origin_y) {
   rect = node_rect(tree, node_id, origin_x, origin_y);
   if (auto layout = tree.layout(node_id)) {
-    scroll_y = layout->scroll_offset.y;
     content = layout->content_size.height;
   }
+  if (rect.width() != placed_rect.width() || rect.height() != placed_rect.height()) {
+    // Reflowed: the person looks at it anew.
+    rebase = true;
+  }
+  placed_rect = rect;
+  scroll_y = std::clamp(scroll_y, -lead, max_offset() + tail);
+  lead = std::max(-scroll_y, 0.0);
+  tail = std::max(scroll_y - max_offset(), 0.0);
   moved = false;
   layout_stale = false;
-  apply_children(tree);
+  place_children(tree);
+  keep_anchor(tree);
   follow_focus();
+}
+
+void Scrollable::place_children(const LayoutTree& tree) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    NodeId child = i < item_nodes.size() ? item_nodes[i] : NodeId{};
+    items[i]->apply_layout(tree, child, rect.x0, rect.y0 - scroll_y);
+  }
+}
+
+std::optional<Scrollable::Anchor> Scrollable::anchor_now() const {
+  const Widget* focused_widget = focused_descendant(*this);
+  if (focused_widget == nullptr) {
+    return std::nullopt;
+  }
+  auto record = focused_widget->accessibility();
+  const Rect shown = focused_widget->get_rect();
+  return Anchor{std::string(focused_widget->type_name()),
+                focused_widget->id(),
+                record ? record->action_address : std::nullopt,
+                shown.y0 - rect.y0,
+                shown.y1 > rect.y0 && shown.y0 < rect.y1};
+}
+
+void Scrollable::keep_anchor(const LayoutTree& tree) {
+  auto now = anchor_now();
+  if (now && anchor && !rebase && same_control(*now, *anchor)) {
+    const double moved_by = now->top - anchor->top;
+    if (std::abs(moved_by) >= 0.5) {
+      scroll_y += moved_by;
+      lead = std::max(-scroll_y, 0.0);
+      tail = std::max(scroll_y - max_offset(), 0.0);
+      shifted = true;
+      place_children(tree);
+      now = anchor_now();
+    }
+  }
+  rebase = false;
+  // Only a control in view is kept where it is: one scrolled away is not
+  // where the person looks.
+  anchor = now && now->in_view ? now : std::nullopt;
 }
 
 // Shows the target's rectangle: scrolls just enough, with a small margin.
@@ -145,11 +212,11 @@ bool Scrollable::handle_own_event(const Event& event, EventContext& context) {
   auto at = logical_pointer_position(event, context);
   double scale = context.scale_factor() > 0.0 ? context.scale_factor() : 1.0;
   if (const auto* scroll = std::get_if<Event::Scroll>(&event.value)) {
-    if (!at || !rect.contains(*at) || max_offset() <= 0.0) {
+    if (!at || !rect.contains(*at) || (max_offset() <= 0.0 && lead <= 0.0 && tail <= 0.0)) {
       return false;
     }
     double before = scroll_y;
-    scroll_to(scroll_y + scroll->delta_y / scale);
+    scroll_by_person(scroll_y + scroll->delta_y / scale);
     return scroll_y != before;
   }
   if (std::holds_alternative<Event::PointerMove>(event.value)) {
@@ -183,7 +250,7 @@ bool Scrollable::handle_own_event(const Event& event, EventContext& context) {
       context.request_pointer_capture();
     } else {
       // A press on the bar beside the thumb pages towards the press.
-      scroll_to(scroll_y + (at->y < thumb->y0 ? -rect.height() : rect.height()) * 0.9);
+      scroll_by_person(scroll_y + (at->y < thumb->y0 ? -rect.height() : rect.height()) * 0.9);
     }
     return true;
   }
@@ -193,16 +260,16 @@ bool Scrollable::handle_own_event(const Event& event, EventContext& context) {
   }
   switch (key->key) {
   case KeyCode::ArrowDown:
-    scroll_to(scroll_y + line_step);
+    scroll_by_person(scroll_y + line_step);
     return true;
   case KeyCode::ArrowUp:
-    scroll_to(scroll_y - line_step);
+    scroll_by_person(scroll_y - line_step);
     return true;
   case KeyCode::PageDown:
-    scroll_to(scroll_y + rect.height() * 0.9);
+    scroll_by_person(scroll_y + rect.height() * 0.9);
     return true;
   case KeyCode::PageUp:
-    scroll_to(scroll_y - rect.height() * 0.9);
+    scroll_by_person(scroll_y - rect.height() * 0.9);
     return true;
   case KeyCode::Home:
     scroll_to(0.0);
@@ -230,6 +297,13 @@ void Scrollable::handle_event(const Event& event, EventContext& context) {
     }
     return;
   }
+  if (const auto* button = std::get_if<Event::PointerButtonChange>(&event.value);
+      button && button->pressed && button->button == PointerButton::Primary && !rebase) {
+    // The press focused the control under it where the person saw it: its
+    // own change, laid out in this frame, keeps it there.
+    auto pressed = anchor_now();
+    anchor = pressed && pressed->in_view ? pressed : std::nullopt;
+  }
   ParentWidget::handle_event(event, context);
   bool own_kind =
       std::holds_alternative<Event::Scroll>(event.value) || std::holds_alternative<Event::KeyPress>(event.value);
@@ -256,11 +330,11 @@ bool Scrollable::take_structure_dirty() {
 }
 
 bool Scrollable::needs_redraw() const {
-  return moved || dragging_thumb || ParentWidget::needs_redraw();
+  return moved || shifted || dragging_thumb || ParentWidget::needs_redraw();
 }
 
 void Scrollable::collect_damage(std::vector<Rect>& damage) const {
-  if (moved) {
+  if (moved || shifted) {
     damage.push_back(rect);
     return;
   }
@@ -268,6 +342,7 @@ void Scrollable::collect_damage(std::vector<Rect>& damage) const {
 }
 
 void Scrollable::mark_drawn() {
+  shifted = false;
   ParentWidget::mark_drawn();
 }
 

@@ -323,6 +323,35 @@ TEST_P(FrameLoopAtClock, AClickFocusesAFocusableWidgetAndElsewhereBlurs) {
   EXPECT_FALSE(f.b->focused);
 }
 
+// A page built anew hands the focus on to the control of the same id, also
+// when it comes back disabled (it can do no more where it stands): the focus
+// stays on it and Tab goes on from it.
+TEST_P(FrameLoopAtClock, ARebuiltControlKeepsTheFocusWhileDisabled) {
+  LoopFixture f(at_clock_start());
+  for (Box* box : {f.a, f.b, f.c}) {
+    box->focusable = true;
+    box->given_id = box->name;
+  }
+  f.driver->pump();
+  f.driver->click(Point{10, 60});
+  ASSERT_TRUE(f.b->focused);
+
+  f.root->kids[1] = std::make_unique<Box>("b", f.journal, test::fixed(100, 50));
+  Box* rebuilt = f.root->kids[1].get();
+  rebuilt->focusable = true;
+  rebuilt->given_id = "b";
+  rebuilt->enabled = false;
+  f.driver->loop().request_frame();
+  f.driver->pump();
+  EXPECT_TRUE(rebuilt->focused);
+
+  f.driver->key(KeyCode::Tab);
+  EXPECT_FALSE(rebuilt->focused);
+  EXPECT_TRUE(f.c->focused) << "Tab goes on from the disabled control";
+  f.driver->key(KeyCode::Tab, false, Modifiers{.shift = true});
+  EXPECT_TRUE(f.a->focused) << "a disabled control is not in the chain";
+}
+
 TEST_P(FrameLoopAtClock, NewWidgetsGetAFrameToSyncAndSettle) {
   // Like an application that builds its content on its first layout.
   LoopFixture f(at_clock_start());

@@ -47,6 +47,7 @@ public:
   bool capture_on_press = false;
   bool focusable = false;
   bool focused = false;
+  bool enabled = true;
   // The id the box answers; none by default.
   std::optional<std::string> given_id;
   // While focused, takes every key press (a shortcut being recorded).
@@ -147,6 +148,7 @@ public:
   std::optional<std::string> id() const override { return given_id; }
   Rect get_rect() const override { return rect; }
   bool is_focusable() const override { return focusable; }
+  bool is_enabled() const override { return enabled; }
   void set_focus(bool value) override { focused = value; }
   bool is_focused() const override { return focused; }
   bool wants_pointer_capture() const override { return wants_capture; }

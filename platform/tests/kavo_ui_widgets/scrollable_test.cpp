@@ -80,6 +80,108 @@ TEST(Scrollable, ShowsAWidgetThatTakesTheFocus) {
   EXPECT_LE(shown.y1, p.scroll->get_rect().y1);
 }
 
+// A 300-pixel view of a gap whose height the test changes, five 40-pixel
+// rows, a button and `rows_after` more rows.
+struct ChangingPage {
+  Scrollable* scroll = nullptr;
+  Container* gap = nullptr;
+  Button* used = nullptr;
+  std::unique_ptr<Driven> tree;
+
+  ChangingPage(double gap_height, int rows_after) {
+    Column rows;
+    auto owned_gap = std::make_unique<Container>(Container().with_height(gap_height));
+    gap = owned_gap.get();
+    rows.push(std::move(owned_gap));
+    for (int i = 0; i < 5; ++i) {
+      rows.push(boxed(Container().with_height(40)));
+    }
+    auto button = std::make_unique<Button>(Button("used", "Used").with_size(80, 40));
+    used = button.get();
+    rows.push(std::move(button));
+    for (int i = 0; i < rows_after; ++i) {
+      rows.push(boxed(Container().with_height(40)));
+    }
+    auto owned = std::make_unique<Scrollable>(boxed(std::move(rows)));
+    scroll = owned.get();
+    Column page;
+    page.push(boxed(Container::with_child(std::move(owned)).with_height(300)));
+    tree = std::make_unique<Driven>(boxed(std::move(page)));
+  }
+
+  // The content above the button changes height, as a page built anew does.
+  void set_gap(double height) {
+    gap->with_height(height);
+    tree->frame();
+  }
+  void wheel(double by) { tree->driver->scroll(Point{100, 100}, 0, by); }
+  double used_top() const { return used->get_rect().y0; }
+};
+
+TEST(Scrollable, TheUsedControlStaysWhenTheContentAboveItChanges) {
+  ChangingPage p(300, 20);
+  p.wheel(400);
+  p.tree->driver->click(center(p.used->get_rect()));
+  ASSERT_TRUE(p.used->is_focused());
+  ASSERT_EQ(p.used_top(), 100.0);
+
+  p.set_gap(450);
+  EXPECT_EQ(p.used_top(), 100.0) << "content that grew above it";
+  EXPECT_EQ(p.scroll->offset(), 550.0);
+  p.set_gap(100);
+  EXPECT_EQ(p.used_top(), 100.0) << "content that shrank above it";
+  EXPECT_EQ(p.scroll->offset(), 200.0);
+
+  // What the person scrolled is where they look from then on.
+  p.wheel(-80);
+  ASSERT_EQ(p.used_top(), 180.0);
+  p.set_gap(160);
+  EXPECT_EQ(p.used_top(), 180.0);
+
+  // Without a used control the content moves as it changes.
+  ChangingPage unused(300, 20);
+  unused.wheel(400);
+  unused.set_gap(400);
+  EXPECT_EQ(unused.used_top(), 200.0);
+  EXPECT_EQ(unused.scroll->offset(), 400.0);
+}
+
+// Where the view cannot scroll far enough it keeps blank room above or below
+// the content. The person scrolling towards the content uses it up; it never
+// grows by their scrolling.
+TEST(Scrollable, BlankRoomKeepsTheUsedControlWhereScrollingCannot) {
+  ChangingPage above(300, 20);
+  above.wheel(250);
+  above.tree->driver->click(center(above.used->get_rect()));
+  ASSERT_EQ(above.used_top(), 250.0);
+  above.set_gap(0);
+  EXPECT_EQ(above.used_top(), 250.0);
+  EXPECT_EQ(above.scroll->offset(), -50.0);
+  above.wheel(-40);
+  EXPECT_EQ(above.scroll->offset(), -50.0) << "no scrolling up into the room";
+  above.wheel(30);
+  EXPECT_EQ(above.used_top(), 220.0);
+  above.wheel(100);
+  EXPECT_EQ(above.scroll->offset(), 80.0);
+  above.wheel(-200);
+  EXPECT_EQ(above.scroll->offset(), 0.0) << "the room went";
+  EXPECT_EQ(above.used_top(), 200.0);
+
+  // A page shorter than the view grows above the button.
+  ChangingPage below(0, 0);
+  below.tree->driver->click(center(below.used->get_rect()));
+  ASSERT_EQ(below.used_top(), 200.0);
+  ASSERT_EQ(below.scroll->max_offset(), 0.0);
+  below.set_gap(50);
+  EXPECT_EQ(below.used_top(), 200.0);
+  EXPECT_EQ(below.scroll->offset(), 50.0);
+  below.wheel(-20);
+  EXPECT_EQ(below.used_top(), 220.0);
+  below.set_gap(0);
+  EXPECT_EQ(below.used_top(), 220.0);
+  EXPECT_EQ(below.scroll->offset(), -20.0);
+}
+
 TEST(Scrollable, ClipsItsChildrenAndReportsItself) {
   ScrolledPage p;
   const Scene& scene = p.tree->driver->scene();

@@ -2,12 +2,7 @@
 
 #include "actions/setting_keys.hpp"
 #include "actions/settings_action_encoding.hpp"
-#include "model/shortcuts/shortcut_catalog.hpp"
 #include "operations/operation_json.hpp"
-
-#include <settings_store/shortcuts.hpp>
-
-#include <algorithm>
 
 #include <utility>
 
@@ -32,29 +27,14 @@ bool already_holds(const kavo_ui::StateDocument& document, std::string_view key,
   return current != nullptr && *current == value;
 }
 
-// A shortcut's text must be a chord that no other action holds: the pane
-// could not apply anything else, and would put the old chord back one frame
-// after the writer was told it succeeded.
-bool shortcut_applies(std::string_view key, const SettingValue& value) {
-  const auto entry = std::ranges::find(shortcut_table, key, &ShortcutEntry::key);
-  const auto* text = std::get_if<setting_value::Text>(&value);
-  if (entry == shortcut_table.end() || text == nullptr) {
-    return true;
-  }
-  auto chord = settings_store::KeyChord::parse(text->value);
-  if (!chord) {
-    return false;
-  }
-  const auto held = settings_store::ShortcutConfig::load().holder(*chord);
-  return !held || *held == entry->action;
-}
-
 } // namespace
 
 std::expected<void, kavo_actions::ActionError> execute_set_setting(const SettingsAction& action,
                                                                    kavo_ui::StateDocument& document) {
   const auto& set = std::get<settings_action::SetSetting>(action);
-  if (!accepts_setting(set.key, set.value) || !shortcut_applies(set.key, set.value)) {
+  // A shortcut's text is judged by its pane, which takes it at its next sync
+  // and answers a chord it cannot use as a failure with the reason.
+  if (!accepts_setting(set.key, set.value)) {
     return std::unexpected(kavo_actions::ActionError::refused(std::string(stale_setting_message) + set.key));
   }
   kavo_ui::ScalarValue value = scalar_of(set.value);

@@ -97,36 +97,18 @@ TEST(ExecuteSetSetting, AcceptsEachKeyWithItsOneValueType) {
   }
 }
 
-TEST(ExecuteSetSetting, AShortcutMustBeAChordNoOtherActionHolds) {
+// The executor does not judge a chord: the Keyboard Shortcuts pane takes
+// the text, and answers one it cannot use as a failure with the reason.
+TEST(ExecuteSetSetting, AShortcutsTextIsWrittenForItsPaneToJudge) {
   kavo_test::XdgSandbox sandbox;
   auto stored = settings_store::ShortcutConfig::defaults();
   ASSERT_TRUE(stored.set(0, *settings_store::KeyChord::parse("Super+K")));
   ASSERT_TRUE(stored.save());
-  const struct {
-    std::string name;
-    std::string text;
-    bool accepted;
-  } cases[] = {
-      {"a free chord", "Super+Shift+L", true},
-      {"its own chord", "Super+L", true},
-      {"its own chord spelled otherwise", "super+l", true},
-      {"the stored chord of search", "Super+K", false},
-      {"the default of search, now free", "Super+Space", true},
-      {"the chord of help", "Shift+Super+/", false},
-      {"an unknown modifier", "Hyper+Q", false},
-      {"no key", "Super+Shift", false},
-  };
-  for (const auto& c : cases) {
+  for (const char* written : {"Super+Shift+L", "super+l", "Super+K", "Hyper+Q", "Super+Shift"}) {
     StateDocument document;
     ASSERT_TRUE(document.put(ObjId::root(), "shortcuts.lock", "Super+L"));
-    auto done = execute_set_setting(set("shortcuts.lock", text(c.text)), document);
-    EXPECT_EQ(done.has_value(), c.accepted) << c.name;
-    if (!done) {
-      EXPECT_EQ(done.error().display(), refusal + "shortcuts.lock") << c.name;
-    }
-    EXPECT_EQ(*document.get(ObjId::root(), "shortcuts.lock")->value().scalar()->as_str(),
-              c.accepted ? c.text : "Super+L")
-        << c.name;
+    EXPECT_TRUE(execute_set_setting(set("shortcuts.lock", text(written)), document)) << written;
+    EXPECT_EQ(*document.get(ObjId::root(), "shortcuts.lock")->value().scalar()->as_str(), written);
   }
   EXPECT_EQ(settings_store::ShortcutConfig::load(), stored) << "the executor never writes the store";
 }

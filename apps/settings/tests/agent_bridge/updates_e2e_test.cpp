@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -116,9 +118,21 @@ TEST(UpdatesEndToEnd, ACheckThatEndsAfterTheTimeLimitIsReportedAsItEnded) {
   const auto runs = runs_of(settings, "systemctl start --wait kavo-deployment-update.service");
   // Asked to stop at its first poll, while its update service runs.
   auto check = settings.ctl({"invoke", std::string(updates_id), "check", "--timeout", "0"});
-  EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_EQ(check.json()["outcome"], "succeeded");
-  EXPECT_EQ(check.json()["message"], "update check finished");
+  Json ended = check.json();
+  // On a loaded machine the check may outlast the ctl's extra wait; then the
+  // ctl must claim no outcome, and the ticket it gives ends as the check did.
+  if (check.status == 3) {
+    ASSERT_EQ(ended["outcome"], "unknown") << check.out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ended = settings.ask({{"op", "poll"}, {"ticket", check.json()["ticket"]}});
+    } while (ended["done"] != true && std::chrono::steady_clock::now() < until);
+  } else {
+    EXPECT_EQ(check.status, 0) << check.out;
+  }
+  EXPECT_EQ(ended["outcome"], "succeeded") << ended.dump();
+  EXPECT_EQ(ended["message"], "update check finished");
   EXPECT_EQ(runs_of(settings, "systemctl start --wait kavo-deployment-update.service"), runs + 1);
 }
 

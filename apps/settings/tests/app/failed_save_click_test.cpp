@@ -2,9 +2,10 @@
 // stored value again and the page says why, and once the store can be
 // written the same click is stored and the line goes. One switch of each kind
 // of pane that saves a preference: Sound (a device-local operation on the
-// pane's own document), Displays (a handler that acts on every change), Mouse
-// & Keyboard and Keyboard Shortcuts (set-settings kept in the settings
-// store).
+// pane's own document), Updates (a choice stored before the system changes),
+// Displays (a handler that acts on every change), Mouse & Keyboard and
+// Keyboard Shortcuts (set-settings kept in the settings store); and two
+// switches whose change the window applies itself.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
@@ -114,12 +115,47 @@ TEST_P(FailedSaveClick, TheSwitchShowsTheStoredValueAndThePageSaysWhy) {
   EXPECT_FALSE(page_shows(line)) << "the line goes after a save";
 }
 
+// A switch whose change the window applies itself (pointer and clock
+// settings) and whose save fails: the click ends failed with the reason,
+// which the window's notice shows, and the rebuilt page shows the stored
+// value.
+class FailedSaveAppliedClick : public FailedSaveClick {};
+
+TEST_P(FailedSaveAppliedClick, TheClickFailsWithTheReasonAndTheSwitchShowsTheStoredValue) {
+  const auto store = GetParam().store();
+  std::filesystem::remove(store);
+  std::filesystem::create_directories(store);
+  const bool stored = toggle()->is_on();
+
+  const auto failed = click();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->kind, RoadOutcome::Kind::failed) << failed->message;
+  EXPECT_NE(failed->message.find(store.string()), std::string::npos) << failed->message;
+  ASSERT_NE(toggle(), nullptr);
+  EXPECT_EQ(toggle()->is_on(), stored) << "the switch shows the stored value again";
+
+  std::filesystem::remove(store);
+  const auto done = click();
+  ASSERT_TRUE(done);
+  EXPECT_NE(done->kind, RoadOutcome::Kind::failed) << done->message;
+  ASSERT_NE(toggle(), nullptr);
+  EXPECT_EQ(toggle()->is_on(), !stored) << "once the store can be written the click is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Applied,
+    FailedSaveAppliedClick,
+    ::testing::Values(ClickCase{"tap_and_drag", SettingsSection::mouse_keyboard, "input.tap_drag", settings_json},
+                      ClickCase{"clock_format", SettingsSection::time_date, "time.h24", settings_json}),
+    [](const auto& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(
     Panes,
     FailedSaveClick,
     ::testing::Values(
         ClickCase{"sound_mono", SettingsSection::sound, "audio.mono", settings_json, true},
         ClickCase{"displays_night_light", SettingsSection::displays, "display.night_light", settings_json, true},
+        ClickCase{"updates_automatic", SettingsSection::updates, "updates.auto", settings_json, true},
         ClickCase{"spell_checking", SettingsSection::mouse_keyboard, "text.check_spelling", settings_store_json},
         ClickCase{
             "vim_navigation", SettingsSection::keyboard_shortcuts, std::string(vim_mode_key), settings_store_json}),

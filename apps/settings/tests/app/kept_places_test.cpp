@@ -109,8 +109,9 @@ TEST_F(KeptPlaces, SpaceOnASwitchThatRebuildsThePageKeepsItsFocus) {
     SettingsSection section;
     std::string id;
   };
-  for (const auto& c :
-       {Case{SettingsSection::sound, "audio.mute"}, Case{SettingsSection::updates, "updates.metered"}}) {
+  for (const auto& c : {Case{SettingsSection::sound, "audio.mute"},
+                        Case{SettingsSection::updates, "updates.metered"},
+                        Case{SettingsSection::network, "network.airplane_mode"}}) {
     app().select_section(c.section);
     driver->run_frame();
     ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return toggle(c.id) && toggle(c.id)->is_enabled(); })) << c.id;
@@ -157,23 +158,29 @@ TEST_F(KeptPlaces, MovingAnInputSourceKeepsTheFocusOnThatSource) {
   const auto before = sources();
   ASSERT_EQ(before.size(), 3U);
 
-  button("input.source.2.up")->set_focus(true);
+  const std::string up = "input.source." + before[2] + ".up";
+  button(up)->set_focus(true);
   driver->loop().request_frame();
   driver->pump();
   driver->key(kavo_ui::KeyCode::Space);
   driver->pump();
   EXPECT_EQ(sources(), (std::vector{before[0], before[2], before[1]}));
-  ASSERT_NE(button("input.source.1.up"), nullptr);
-  EXPECT_TRUE(button("input.source.1.up")->is_focused()) << "the focus follows the source up";
+  ASSERT_NE(button(up), nullptr);
+  EXPECT_TRUE(button(up)->is_focused()) << "the focus follows the source up";
 
   driver->key(kavo_ui::KeyCode::Space);
   driver->pump();
   EXPECT_EQ(sources(), (std::vector{before[2], before[0], before[1]}));
+  // At the top its arrow is disabled and keeps the focus: another Space
+  // moves nothing, and Tab goes on to the same source's next arrow.
+  EXPECT_FALSE(button(up)->is_enabled());
+  EXPECT_TRUE(button(up)->is_focused()) << "the focus stays on the source's arrow";
 
-  // At the top its arrow is disabled: another Space moves nothing.
   driver->key(kavo_ui::KeyCode::Space);
   driver->pump();
   EXPECT_EQ(sources(), (std::vector{before[2], before[0], before[1]}));
+  driver->key(kavo_ui::KeyCode::Tab);
+  EXPECT_TRUE(button("input.source." + before[2] + ".down")->is_focused());
 }
 
 TEST_F(KeptPlaces, APickInTheSidebarKeepsItsOffsetAndTheRowUnderThePointer) {

@@ -6,6 +6,7 @@
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "prefs/settings_document.hpp"
+#include "shown_sections.hpp"
 
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
@@ -35,39 +36,6 @@ constexpr double ui_scale = 1.5;
 constexpr double larger_text = 1.3;
 // Rounding of laid-out positions, not overflow.
 constexpr double slack = 0.01;
-
-struct SectionCase {
-  SettingsSection section;
-  // A text the page shows once its workers have answered, so the whole page
-  // is checked and not its loading state.
-  std::string_view shown;
-};
-
-// Every section, in the sidebar's order.
-const std::vector<SectionCase> sections = {
-    {SettingsSection::network, "Share QR"},
-    {SettingsSection::bluetooth, "Pixel 8"},
-    {SettingsSection::devices_sync, "This laptop · certified fingerprint BF 53 0B 22 38 C6"},
-    {SettingsSection::sound, "Firefox"},
-    {SettingsSection::displays, "DELL U2723QE"},
-    {SettingsSection::mouse_keyboard, "English (US)"},
-    {SettingsSection::keyboard_shortcuts, "Make window wider"},
-    {SettingsSection::printers, "Remove…"},
-    {SettingsSection::appearance, "Active theme"},
-    {SettingsSection::accessibility, "Screen reader"},
-    {SettingsSection::notifications, "Notification sounds"},
-    {SettingsSection::default_apps, "Open current workspace app rules"},
-    {SettingsSection::storage, "Remove 441.5 MB"},
-    {SettingsSection::power, "Battery health"},
-    {SettingsSection::time_date, "pool.ntp.org"},
-    {SettingsSection::users, "Enable automatic login"},
-    {SettingsSection::region_formats, "$1,234,567.89"},
-    {SettingsSection::external_accounts, "Add account"},
-    {SettingsSection::agent_models, "Accelerator support"},
-    {SettingsSection::permissions, "Open current workspace access"},
-    {SettingsSection::updates, "System Firmware"},
-    {SettingsSection::about, "Create encrypted backup…"},
-};
 
 std::string describe(const Widget& widget) {
   std::string text(widget.type_name());

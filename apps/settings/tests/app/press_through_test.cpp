@@ -261,14 +261,16 @@ TEST(PressThrough, AConfirmationOfADestructiveOrTrustStepTakesNoPressForASecond)
   }
 }
 
-// A status line that appears above a list moves every row down: the control
-// that comes under a still pointer takes no press until the double-click time
-// has passed, and shows neither a press nor the focus meanwhile.
-TEST(PressThrough, ARowAStatusLinePushedUnderThePointerTakesNoPressAtOnce) {
+// A status line that appears above a list takes a place kept for it: the
+// rows stay, and the button that took the place of the one pressed first
+// (Disconnect for Connect) takes no press at once, shows neither a press nor
+// the focus meanwhile, and takes a deliberate one after the double-click time.
+TEST(PressThrough, AStatusLineMovesNoRowAndTheButtonInThePressedOnesPlaceTakesNoPressAtOnce) {
   Window window(SettingsSection::bluetooth);
   ASSERT_TRUE(window.until([&] { return window.button("Connect") != nullptr; }));
   window.driver->advance(1s);
-  // Near its lower edge: the line pushes the rows down by less than a button.
+  // Near its lower edge, where a row pushed down by a line would have put
+  // another control.
   const Rect connect = window.button("Connect")->get_rect();
   const Point at{(connect.x0 + connect.x1) / 2, connect.y1 - 3};
   const auto pressed_first = window.button("Connect")->id();
@@ -283,8 +285,11 @@ TEST(PressThrough, ARowAStatusLinePushedUnderThePointerTakesNoPressAtOnce) {
     return nullptr;
   };
   ASSERT_NE(under_pointer(), nullptr);
-  const auto moved = under_pointer()->id();
-  ASSERT_NE(moved, pressed_first) << "the rows moved";
+  const auto replaced_by = under_pointer()->id();
+  ASSERT_NE(replaced_by, pressed_first);
+  EXPECT_EQ(replaced_by, "settings.bluetooth.disconnect." + pressed_first->substr(pressed_first->rfind('.') + 1))
+      << "the row stayed where it was";
+  EXPECT_EQ(under_pointer()->get_rect().y0, connect.y0);
 
   window.driver->advance(50ms);
   window.driver->press(at);
@@ -292,11 +297,12 @@ TEST(PressThrough, ARowAStatusLinePushedUnderThePointerTakesNoPressAtOnce) {
   window.driver->release(at);
   window.settle();
   EXPECT_FALSE(under_pointer()->is_focused());
+  EXPECT_FALSE(window.shows("Disconnected MX Master 3."));
 
   window.driver->advance(400ms);
   window.driver->press(at);
-  EXPECT_EQ(under_pointer()->id(), moved);
-  EXPECT_TRUE(under_pointer()->is_focused()) << "a deliberate press reaches the row";
+  EXPECT_EQ(under_pointer()->id(), replaced_by);
+  EXPECT_TRUE(under_pointer()->is_focused()) << "a deliberate press reaches the button";
   window.driver->release(at);
   window.settle();
 }

@@ -9,11 +9,20 @@
 //
 // Inside a parent of fixed height (the shell's columns) the scrollable
 // fills the height left to it.
+//
+// The control the person last used (the focused one inside) stays where the
+// view showed it when the content above it changes height (a list that
+// appears or goes, a page built anew): the view scrolls by as much. Where the
+// content cannot scroll that far, the view keeps blank room above or below
+// it, which goes as the person scrolls on. What the person scrolled, and a
+// view that changed size, is where they look from then on.
 
 #include <kavo_ui/widgets/support.hpp>
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace kavo_ui {
 
@@ -25,11 +34,13 @@ public:
   explicit Scrollable(std::unique_ptr<Widget> child);
 
   Widget* child() const { return items.empty() ? nullptr : items.front().get(); }
-  // How far the content is scrolled, and how far it can be.
+  // How far the content is scrolled, and how far it can be. Below zero, or
+  // beyond the end, while blank room keeps a used control in place.
   double offset() const { return scroll_y; }
   double max_offset() const;
   double content_height() const { return content; }
-  // Scrolls to the offset (clamped at the next layout).
+  // Scrolls to the offset (clamped at the next layout); blank room kept for
+  // a used control goes.
   void scroll_to(double offset);
   // The scroll bar's thumb, while the content is taller than the view.
   std::optional<Rect> thumb_rect() const;
@@ -55,13 +66,46 @@ public:
   bool layout_needs_measure() const override;
 
 private:
+  // The focused control inside, by what tells it apart when the page is
+  // built anew, and how far below the view's top it was shown.
+  struct Anchor {
+    std::string type;
+    std::optional<std::string> id;
+    std::optional<std::string> action;
+    double top = 0.0;
+    bool in_view = false;
+    friend bool same_control(const Anchor& a, const Anchor& b) {
+      return a.type == b.type && a.id == b.id && a.action == b.action;
+    }
+  };
+
   bool handle_own_event(const Event& event, EventContext& context);
+  // A scroll the person asked for: within the content, or towards it from
+  // the blank room kept.
+  void scroll_by_person(double target);
   void reveal(const Rect& target);
   void follow_focus();
+  void place_children(const LayoutTree& tree);
+  // Scrolls by what the used control moved since the last layout.
+  void keep_anchor(const LayoutTree& tree);
+  std::optional<Anchor> anchor_now() const;
 
   NodeId own_node;
+  // May leave [0, max_offset()] by the blank room kept: -lead to
+  // max_offset() + tail.
   double scroll_y = 0.0;
+  double lead = 0.0;
+  double tail = 0.0;
   double content = 0.0;
+  // Where the used control was; none while no control inside has the focus
+  // or it lay outside the view.
+  std::optional<Anchor> anchor;
+  // The person moved the view, or it changed size: the next layout takes
+  // the places as they are.
+  bool rebase = true;
+  Rect placed_rect;
+  // The last layout scrolled to keep the used control: the view is drawn anew.
+  bool shifted = false;
   bool focus = false;
   bool dragging_thumb = false;
   double drag_start_y = 0.0;

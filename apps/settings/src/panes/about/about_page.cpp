@@ -3,6 +3,7 @@
 
 #include "actions/control_button.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
@@ -54,9 +55,7 @@ WidgetBox backup_card(const SharedDeedReport& backup) {
                               os_actions::tool_intent::kind::identity_backup, std::nullopt, std::nullopt}),
                           backup_not_opened);
   })));
-  if (backup->line()) {
-    rows.push_back(caption_text(*backup->line()));
-  }
+  rows.push_back(status_line_row(backup->line()));
   return section_card("Identity backup", std::move(rows));
 }
 

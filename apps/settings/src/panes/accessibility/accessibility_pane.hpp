@@ -58,6 +58,11 @@ private:
   AccessibilityPrefs prefs;
   std::optional<std::string> search_path;
   bool commit_pending = false;
+  // Stored values between table entries move onto the tables when the page
+  // shows them. After a failed save they are not moved on their own until a
+  // save works, so a store that cannot be written is tried once per change,
+  // not at every frame.
+  bool table_moves_unsaved = false;
 };
 
 } // namespace settings::panes

@@ -12,6 +12,7 @@
 
 #include <logging/log.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -56,6 +57,16 @@ bool value_of(const SwitchField& row, const AppearancePrefs& appearance, const A
   return row.appearance != nullptr ? appearance.*row.appearance : prefs.*row.accessibility;
 }
 
+// Whether a control holds another value than the one shown for the records:
+// a change, not a stored value moved onto its table.
+bool edited_since(const kavo_ui::StateDocument& document, const std::vector<StoredValue>& shown) {
+  return std::ranges::any_of(shown, [&](const StoredValue& entry) {
+    auto held = document.get(ObjId::root(), entry.key);
+    const kavo_ui::ScalarValue* value = held && *held ? (*held)->scalar() : nullptr;
+    return value != nullptr && entry.value && *value != *entry.value;
+  });
+}
+
 // Takes `value` into `field` when it differs; whether it did.
 template <class T> bool take(T& field, const T& value) {
   if (field == value) {
@@ -74,10 +85,16 @@ void AccessibilityPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
   }
   const AppearancePrefs appearance_before = appearance;
   const AccessibilityPrefs prefs_before = prefs;
+  const auto shown = shown_values();
   if (adopt(document)) {
-    save(document, appearance_before, prefs_before);
-    // The page shows the records: it is built again only after a change.
-    request_rebuild();
+    if (table_moves_unsaved && !edited_since(document, shown)) {
+      appearance = appearance_before;
+      prefs = prefs_before;
+    } else {
+      save(document, appearance_before, prefs_before);
+      // The page shows the records: it is built again only after a change.
+      request_rebuild();
+    }
   }
   sync_content_and_follow_edits(document, context);
 }
@@ -164,10 +181,12 @@ void AccessibilityPane::save(kavo_ui::StateDocument& state,
         log_module, "failed to persist accessibility prefs", {{"op", "accessibility_save"}, {"error", saved.error()}});
     appearance = appearance_stored;
     prefs = prefs_stored;
+    table_moves_unsaved = true;
     report_save_failure(state, saved.error(), shown_values());
     return;
   }
   report_saved();
+  table_moves_unsaved = false;
 }
 
 } // namespace settings::panes

@@ -9,6 +9,7 @@
 
 #include "actions/section_open.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 #include "rows/text_roles.hpp"
 #include "section_nodes/external_accounts_resource.hpp"
 
@@ -126,9 +127,8 @@ struct AccountsView {
     if (pane.vault.uses_local_key()) {
       rows.push_back(caption_text(local_key_caption));
     }
-    if (pane.removal_message) {
-      rows.push_back(caption_text(removal_failure_text(*pane.removal_message)));
-    }
+    rows.push_back(status_line_row(pane.removal_message ? std::optional(removal_failure_text(*pane.removal_message))
+                                                        : std::nullopt));
     if (pane.examples) {
       rows.push_back(caption_text(examples_caption));
     } else if (account_lists_empty(pane.lists)) {
@@ -158,10 +158,11 @@ struct AccountsView {
              : setting_row("Server", text_input(pane.server_url_cell, "accounts.form.server", input_url, server)));
     rows.push_back(setting_row("Password or app password",
                                password_input(pane.password_buffer, "accounts.form.password", "Password")));
+    std::optional<std::string> form_line;
     if (pane.form_message) {
-      rows.push_back(
-          caption_text(pane.pending_save ? *pane.form_message : std::string(save_failure_prefix) + *pane.form_message));
+      form_line = pane.pending_save ? *pane.form_message : std::string(save_failure_prefix) + *pane.form_message;
     }
+    rows.push_back(status_line_row(form_line));
     rows.push_back(caption_text(form_caption));
     std::vector<WidgetBox> buttons;
     buttons.push_back(

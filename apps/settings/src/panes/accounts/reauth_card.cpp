@@ -2,6 +2,7 @@
 
 #include "panes/accounts/account_controls.hpp"
 #include "panes/accounts/accounts_pane.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_actions/action_spec.hpp>
 
@@ -32,9 +33,7 @@ WidgetBox reauth_card(std::string_view account_id, const SecretBuffer& password,
   rows.push_back(
       setting_row("Credential", password_input(password, "accounts.reauth.password", "New password or app password")));
   rows.push_back(caption_text(reauth_caption));
-  if (status) {
-    rows.push_back(caption_text(*status));
-  }
+  rows.push_back(status_line_row(status));
   std::vector<WidgetBox> buttons;
   buttons.push_back(section_button(reauth_save_key,
                                    "Update credential",

@@ -7,6 +7,7 @@
 
 #include "actions/state_values.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/support.hpp>
@@ -78,9 +79,7 @@ WidgetBox applied_card(const AppearancePrefs& prefs) {
 
 std::unique_ptr<kavo_ui::Widget> AppearancePane::view() const {
   std::vector<WidgetBox> cards;
-  if (status_line) {
-    cards.push_back(caption_text(*status_line));
-  }
+  cards.push_back(status_line_row(status_line));
   cards.push_back(theme_card(prefs));
   cards.push_back(accessibility_card());
   cards.push_back(applied_card(prefs));

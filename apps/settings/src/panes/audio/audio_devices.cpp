@@ -2,7 +2,8 @@
 // profiles. A recorded choice starts a change on a worker only for exactly
 // its own running operation; the sound server's answer then ends that
 // operation. Anything refused or failed is written back, so the control
-// shows the applied value again.
+// shows the applied value again. A default device is stored as the preferred
+// one before the switch, and the old preference again when the switch fails.
 
 #include "panes/audio/audio_names.hpp"
 
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <expected>
+#include <string>
+#include <vector>
 
 namespace settings::panes {
 namespace {
@@ -128,6 +132,10 @@ std::string_view key_of_device(GraphChangeKind kind) {
   return kind == GraphChangeKind::output ? keys::output_device : keys::input_device;
 }
 
+std::optional<std::string>& preferred_device(AudioPrefs& prefs, GraphChangeKind kind) {
+  return kind == GraphChangeKind::output ? prefs.output_device : prefs.input_device;
+}
+
 } // namespace
 
 // The message that a device, stream or profile request whose value already
@@ -213,7 +221,47 @@ void AudioPane::select_devices(StateDocument& document) {
     change.device = entry->id;
     change.text = *text;
     change.operation = operation;
+    // The choice is stored before the device is switched: one that cannot be
+    // remembered fails and changes nothing.
+    if (auto remembered = remember_device(change); !remembered) {
+      logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", remembered.error()}});
+      std::vector<StoredValue> shown;
+      if (selected) {
+        shown.push_back({std::string(key_of_device(kind)), *selected});
+      }
+      report_save_failure(document, remembered.error(), shown);
+      finish_operation(operation, std::unexpected(std::string(prefs_failure) + remembered.error()));
+      continue;
+    }
     start_graph_change(std::move(change), [setter = default_device_setter, id = entry->id] { return setter->run(id); });
+  }
+}
+
+std::expected<void, std::string> AudioPane::remember_device(GraphChange& change) const {
+  AudioPrefs stored = SettingsPrefs::load().audio;
+  std::optional<std::string> before = preferred_device(stored, change.kind);
+  if (before == change.text) {
+    return {};
+  }
+  if (auto saved = save_prefs_section(&SettingsPrefs::audio,
+                                      [&](AudioPrefs& prefs) { preferred_device(prefs, change.kind) = change.text; });
+      !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  change.preference_saved = true;
+  change.preference_before = std::move(before);
+  return {};
+}
+
+void AudioPane::forget_device(const GraphChange& change) const {
+  if (!change.preference_saved) {
+    return;
+  }
+  if (auto saved = save_prefs_section(
+          &SettingsPrefs::audio,
+          [&](AudioPrefs& prefs) { preferred_device(prefs, change.kind) = change.preference_before; });
+      !saved) {
+    logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", saved.error()}});
   }
 }
 
@@ -449,6 +497,7 @@ void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, L
   if (!answer) {
     const std::string& error = answer.error();
     put_back(document, change);
+    forget_device(change);
     std::vector<logging::Field> fields = {{"op", std::string(texts.op)}, {"error", error}};
     switch (change.kind) {
     case GraphChangeKind::output:
@@ -473,12 +522,8 @@ void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, L
   case GraphChangeKind::output:
   case GraphChangeKind::input: {
     const bool output = change.kind == GraphChangeKind::output;
-    if (auto saved = save_prefs_section(
-            &SettingsPrefs::audio,
-            [&](AudioPrefs& prefs) { (output ? prefs.output_device : prefs.input_device) = change.text; });
-        !saved) {
-      logging::warn(
-          audio_log_module, "failed to persist audio prefs", {{"op", "audio_prefs_save"}, {"error", saved.error()}});
+    if (change.preference_saved) {
+      report_saved();
     }
     (output ? selected_output : selected_input) = change.text;
     // The default marks follow at once: the tests play on and read the new

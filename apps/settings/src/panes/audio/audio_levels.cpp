@@ -22,8 +22,6 @@ namespace {
 using namespace audio_names;
 
 constexpr std::string_view dispatch_failed = "audio pane dispatch failed";
-constexpr std::string_view prefs_failed = "failed to persist audio prefs";
-constexpr std::string_view prefs_failure = "Audio preference could not be saved: ";
 
 // What one control shows and reports about its changes.
 struct LevelTexts {

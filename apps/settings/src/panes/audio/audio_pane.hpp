@@ -77,6 +77,10 @@ struct GraphChange {
   float volume = 0.0F;
   bool muted = false;
   std::optional<AudioOperation> operation;
+  // A default switch whose device was stored as the preferred one before it
+  // started: the preference it replaced, stored again when the switch fails.
+  bool preference_saved = false;
+  std::optional<std::string> preference_before;
   // Set when the change starts.
   std::optional<channel::Receiver<LevelAnswer>> answer;
 };
@@ -153,6 +157,11 @@ private:
   void take_graph_answer(kavo_ui::StateDocument& document, GraphChange change, LevelAnswer answer);
   // The recorded value of the change's key put back to the remembered one.
   void put_back(kavo_ui::StateDocument& document, const GraphChange& change) const;
+  // Stores a default switch's device as the preferred one before the switch
+  // starts; the save's error.
+  std::expected<void, std::string> remember_device(GraphChange& change) const;
+  // After a default switch failed, stores again the preference it replaced.
+  void forget_device(const GraphChange& change) const;
   // The running request, when it is of type T.
   template <class T> const T* running_request_of() const {
     return running_request ? std::get_if<T>(&*running_request) : nullptr;

@@ -23,6 +23,7 @@
 #include <kavo_ui/widgets/text.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
+#include "rows/status_line.hpp"
 #include "section_nodes/section_nodes.hpp"
 
 #include <algorithm>
@@ -126,9 +127,7 @@ void add_microphone_test(std::vector<WidgetBox>& rows, bool running, float level
 
 // The line under a control while its change runs.
 void add_change(std::vector<WidgetBox>& rows, const std::optional<std::string>& change) {
-  if (change) {
-    rows.push_back(caption_text(*change));
-  }
+  rows.push_back(status_line_row(change));
 }
 
 // The chooser of the default output or input, offered with two devices or
@@ -179,9 +178,7 @@ WidgetBox output_card(const std::vector<AudioDeviceEntry>& outputs,
       add_speaker_test(rows, diagnostics_shown);
     }
   }
-  if (status) {
-    rows.push_back(caption_text(*status));
-  }
+  rows.push_back(status_line_row(status));
   return card_box("Output", section_box(std::move(rows)));
 }
 

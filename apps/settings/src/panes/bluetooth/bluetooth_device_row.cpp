@@ -78,9 +78,10 @@ void push_paired_details(std::vector<WidgetBox>& children,
                          const BluetoothDevice& device,
                          const std::optional<std::string>& forget_confirm_path) {
   const std::string segment = device_path_segment(device.path);
-  children.push_back(setting_row("Trust this device",
-                                 boxed(kavo_ui::Toggle("settings.bluetooth.trusted." + segment,
-                                                       bluetooth_device_key(device.path, keys::trusted)))));
+  children.push_back(setting_row(
+      "Trust this device",
+      boxed(kavo_ui::Toggle("settings.bluetooth.trusted." + segment, bluetooth_device_key(device.path, keys::trusted))
+                .with_id(bluetooth_device_key(device.path, keys::trusted)))));
   children.push_back(caption_text(trust_caption));
   kavo_ui::TextInput alias;
   alias.with_id("bluetooth.alias." + segment)

@@ -8,6 +8,7 @@
 
 #include "actions/required_binding.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 #include "section_nodes/bluetooth_resource.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
@@ -44,9 +45,7 @@ WidgetBox power_switch() {
 std::unique_ptr<kavo_ui::Widget> BluetoothPane::view() const {
   std::vector<WidgetBox> children;
   children.push_back(toolbar(scanning));
-  if (status_line) {
-    children.push_back(caption_text(*status_line));
-  }
+  children.push_back(status_line_row(status_line));
   for (const auto& device : devices) {
     children.push_back(bluetooth_device_row(device, *this));
   }

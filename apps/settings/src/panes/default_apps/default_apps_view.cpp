@@ -4,6 +4,7 @@
 #include "actions/state_values.hpp"
 #include "pane_lists/default_app_candidates.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -57,9 +58,7 @@ std::unique_ptr<kavo_ui::Widget> PersonalAppsPane::view() const {
   if (rows.empty()) {
     rows.push_back(caption_text(no_kinds_caption));
   }
-  if (status_line) {
-    rows.push_back(caption_text(*status_line));
-  }
+  rows.push_back(status_line_row(status_line));
   std::vector<WidgetBox> cards;
   cards.push_back(personal_card());
   cards.push_back(card_box("Open files and links with", section_box(std::move(rows))));

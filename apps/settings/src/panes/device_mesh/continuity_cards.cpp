@@ -1,6 +1,7 @@
 #include "panes/device_mesh/continuity_cards.hpp"
 
 #include "panes/device_mesh/mesh_controls.hpp"
+#include "rows/status_line.hpp"
 #include "section_nodes/device_mesh_resource.hpp"
 
 #include <algorithm>
@@ -73,9 +74,7 @@ WidgetBox continuity_privacy_card(const kavo_actions::Resource& section,
   }
   list.push_back(
       caption_text("These hardware and privacy choices stay on this device. They are not copied by settings sync."));
-  if (continuity_error) {
-    list.push_back(caption_text(*continuity_error));
-  }
+  list.push_back(status_line_row(continuity_error));
   return card_box("Continuity privacy", section_box(std::move(list)));
 }
 

@@ -131,10 +131,12 @@ std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMesh
 
 // The Continuity outcome is the save's: the apply that follows it does not
 // carry the request, and none follows while the relay configuration is
-// unreadable.
+// unreadable. A choice that could not be saved changes nothing: the switches
+// show the stored choices again and no apply starts.
 void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operation,
                                              const device_mesh_operation::SetService& request) {
   const auto key = std::string_view(request.service).substr(continuity_prefix.size());
+  const ContinuityPrivacy stored = continuity;
   std::optional<ContinuityCapability> capability;
   if (key != continuity_master) {
     capability = capability_named(key);
@@ -148,6 +150,11 @@ void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operatio
   }
   push_audit_entry(continuity, capability, request.enabled, unix_time_secs());
   auto failed = save_continuity_privacy();
+  if (failed) {
+    continuity = stored;
+    finish_operation(operation, std::move(failed));
+    return;
+  }
   if (!config_error) {
     if (apply_command) {
       apply_again = true;

@@ -13,6 +13,7 @@
 #include "panes/device_mesh/roaming_card.hpp"
 #include "panes/device_mesh/trusted_devices_card.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 #include "section_nodes/device_mesh_resource.hpp"
 
 #include <algorithm>
@@ -100,9 +101,7 @@ WidgetBox continue_card(const kavo_actions::Resource& section,
         current.description,
         choice_dropdown(section, "replication", "device_mesh.replication", replication_options(), current.label)));
   }
-  if (status_line && shows_status_line(*status_line)) {
-    list.push_back(caption_text(*status_line));
-  }
+  list.push_back(status_line_row(status_line && shows_status_line(*status_line) ? status_line : std::nullopt));
   return card_box("Continue across devices", section_box(std::move(list)));
 }
 

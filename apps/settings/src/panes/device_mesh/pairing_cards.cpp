@@ -1,6 +1,7 @@
 #include "panes/device_mesh/pairing_cards.hpp"
 
 #include "panes/device_mesh/mesh_controls.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/support.hpp>
@@ -44,9 +45,7 @@ WidgetBox personal_pairing_card(const PairingView& pairing) {
                    "approve it here. Your open workspaces and trusted home peers appear automatically."));
   const bool shows_line =
       pairing.running || pairing.candidate || (pairing.status_line && !pairing.status_line->empty());
-  if (pairing.personal && shows_line && pairing.status_line) {
-    rows.push_back(caption_text(*pairing.status_line));
-  }
+  rows.push_back(status_line_row(pairing.personal && shows_line ? pairing.status_line : std::nullopt));
   return card_box_with_description(
       "Add a personal device", pairing_button(pairing, true), section_box(std::move(rows)));
 }
@@ -59,9 +58,7 @@ WidgetBox home_server_pairing_card(const PairingView& pairing) {
   }
   const bool shows_line = pairing.running || pairing.server_outcome_shown ||
                           (pairing.status_line && pairing.status_line->starts_with("Home server"));
-  if (shows_line && pairing.status_line) {
-    rows.push_back(caption_text(*pairing.status_line));
-  }
+  rows.push_back(status_line_row(shows_line ? pairing.status_line : std::nullopt));
   return card_box_with_description("Home server or NAS", pairing_button(pairing, false), section_box(std::move(rows)));
 }
 

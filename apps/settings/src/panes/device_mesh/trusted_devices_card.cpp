@@ -2,6 +2,7 @@
 
 #include "actions/state_values.hpp"
 #include "identity/device_fleet.hpp"
+#include "rows/status_line.hpp"
 #include "state/local_state.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
@@ -173,10 +174,12 @@ WidgetBox trusted_devices_card(const TrustedDevices& trusted) {
       rows.push_back(described_setting_row(device.label, fingerprint_text(device), device_control(device)));
     }
   }
-  if (trusted.devices_error) {
-    rows.push_back(caption_text("Device list unavailable: " + *trusted.devices_error));
-  } else if (trusted.devices.empty()) {
+  if (trusted.devices.empty() && !trusted.devices_error) {
     rows.push_back(caption_text("This device appears here after identity setup completes."));
+  } else {
+    // A revocation that fails says so where nothing moves.
+    rows.push_back(status_line_row(
+        trusted.devices_error ? std::optional("Device list unavailable: " + *trusted.devices_error) : std::nullopt));
   }
   return card_box("Your trusted devices", section_box(std::move(rows)));
 }

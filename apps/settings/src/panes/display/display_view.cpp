@@ -10,6 +10,7 @@
 #include "actions/required_binding.hpp"
 #include "model/display/display_choices.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 #include "section_nodes/displays_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -93,9 +94,7 @@ WidgetBox brightness_card(bool has_ambient_light_sensor,
                 .with_placeholder(night_light_label(night_light_temperature)))));
   rows.push_back(caption_text("Night Light applies a whole-desktop colour transform. Automatic brightness follows the "
                               "kernel ambient-light sensor with smoothing and a deadband."));
-  if (status_line) {
-    rows.push_back(caption_text(*status_line));
-  }
+  rows.push_back(status_line_row(status_line));
   return card_box("Brightness", section_box(std::move(rows)));
 }
 

@@ -38,13 +38,12 @@ constexpr SourceButton up_button{"up", "↑", "Move input source up", "move-up",
 constexpr SourceButton down_button{"down", "↓", "Move input source down", "move-down", arrow_width};
 constexpr SourceButton remove_button{"remove", "Remove", std::nullopt, "remove", remove_width};
 
-// A disabled button is left unbound: its source has no such action.
-WidgetBox source_button(const kavo_actions::Resource& section,
-                        const std::string& code,
-                        std::size_t index,
-                        const SourceButton& kind,
-                        bool enabled) {
-  const std::string id = "input.source." + std::to_string(index) + "." + std::string(kind.suffix);
+// A disabled button is left unbound: its source has no such action. Its id
+// names the source, not its place: the window follows the focus by the id
+// when a move puts the source elsewhere and leaves its arrow without action.
+WidgetBox
+source_button(const kavo_actions::Resource& section, const std::string& code, const SourceButton& kind, bool enabled) {
+  const std::string id = "input.source." + code + "." + std::string(kind.suffix);
   kavo_ui::Button button(id, std::string(kind.label), id);
   button.with_size(kind.width, button_height).with_enabled(enabled);
   if (kind.accessible_name) {
@@ -71,9 +70,9 @@ WidgetBox source_row(const InputPrefs& prefs,
   if (code == prefs.keyboard_layout) {
     row.push(kavo_ui::boxed(kavo_ui::Text("Active").with_size(active_mark_size)));
   }
-  row.push(source_button(section, code, index, up_button, index > 0));
-  row.push(source_button(section, code, index, down_button, index + 1 < count));
-  row.push(source_button(section, code, index, remove_button, count >= 2));
+  row.push(source_button(section, code, up_button, index > 0));
+  row.push(source_button(section, code, down_button, index + 1 < count));
+  row.push(source_button(section, code, remove_button, count >= 2));
   return kavo_ui::boxed(std::move(row));
 }
 

@@ -8,6 +8,7 @@
 
 #include "input_sources/input_choices.hpp"
 #include "prefs/settings_document.hpp"
+#include "rows/status_line.hpp"
 #include "section_nodes/mouse_keyboard_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -117,9 +118,7 @@ WidgetBox spell_checker_card(const ShownInput& pane, const Resource& section) {
                             input_toggle(section, "auto-correct", auto_correct_key, pane.auto_correct_seen)));
   rows.push_back(caption_text("Press Backspace immediately to restore the original word. Passwords are always "
                               "excluded; other structured fields require an app to opt in."));
-  if (pane.status_line) {
-    rows.push_back(caption_text(*pane.status_line));
-  }
+  rows.push_back(status_line_row(pane.status_line));
   return card_box("Spell checker", section_box(std::move(rows)));
 }
 

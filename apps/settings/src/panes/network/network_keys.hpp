@@ -11,6 +11,8 @@ namespace settings::panes::network_keys {
 inline constexpr std::string_view log_module = "settings::panes::network";
 // Why a worker's answer is missing: it ended without sending one.
 inline constexpr std::string_view worker_stopped = "worker stopped";
+// Why Wi-Fi cannot be turned on: airplane mode blocks its radio.
+inline constexpr std::string_view wifi_blocked = "airplane mode is on; turn airplane mode off to use Wi-Fi";
 
 // The connection types of saved profiles.
 inline constexpr std::string_view wifi_kind = "802-11-wireless";

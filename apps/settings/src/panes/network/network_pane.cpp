@@ -127,10 +127,12 @@ NetworkPane::NetworkPane() : NetworkFields(channel::make_channel<NetworkJobResul
   list_vpn_connections = std::make_shared<const ListVpns>(read_vpn_rows);
   auto read = read_network(*list_wifi_networks, *list_vpn_connections);
   wifi_networks = value_or(std::move(read.networks), {});
-  wifi_enabled = value_or(net::get_wifi(), true);
-  wifi_applied = wifi_enabled;
   wired = read.wired.value_or(net::WiredState{});
   radio = read.radio.value_or(net::RadioState{});
+  // Airplane mode blocks the radio whatever Wi-Fi's own setting says: the
+  // switch shows the radio as it is.
+  wifi_enabled = value_or(net::get_wifi(), true) && !radio.airplane_mode;
+  wifi_applied = wifi_enabled;
   connectivity = read.connectivity.value_or(net::Connectivity{0});
   saved_profiles = std::move(read.profiles).value_or(std::vector<net::SavedProfile>{});
   profile_settings = std::move(read.profile_settings);
@@ -276,6 +278,11 @@ void NetworkPane::take_reading(StateDocument& document, NetworkReading read, boo
       if (settled(which)) {
         put_state(document, key, value);
       }
+    }
+    if (radio.airplane_mode && settled(PowerSwitch::wifi) && settled(PowerSwitch::airplane_mode)) {
+      // Airplane mode set elsewhere took the Wi-Fi radio down with it.
+      wifi_enabled = wifi_applied = false;
+      put_state(document, keys::wifi_enabled, false);
     }
   }
   if (read.hotspot_clients) {

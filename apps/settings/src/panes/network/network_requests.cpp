@@ -132,6 +132,13 @@ void NetworkPane::set_switches(StateDocument& document) {
       continue;
     }
     const bool live = entry.live(*this);
+    if (static_cast<PowerSwitch>(index) == PowerSwitch::wifi && *wanted && radio.airplane_mode &&
+        (!live || taken_request == operation)) {
+      // The radio stays blocked whatever the switch asks.
+      put_state(document, entry.key, live);
+      finish_if_taken(operation, std::unexpected(std::string(entry.failure) + std::string(keys::wifi_blocked)));
+      continue;
+    }
     if (*wanted == live) {
       // Already so: a request for it has nothing left to do.
       finish_if_taken(operation, switched(entry.name, *wanted));
@@ -201,6 +208,10 @@ void NetworkPane::take_switch_answer(StateDocument& document, PowerSwitch which,
     live = enabled;
     if (answer.follow) {
       follow_airplane_mode(document, std::move(*answer.follow));
+    }
+    if (which == PowerSwitch::airplane_mode && enabled) {
+      // The connection or join the line told of went with the radio.
+      status_line.reset();
     }
     finish_operation(operation, switched(entry.name, enabled));
     return;

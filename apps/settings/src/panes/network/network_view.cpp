@@ -7,6 +7,7 @@
 #include "panes/network/network_pane.hpp"
 
 #include "panes/network/network_widgets.hpp"
+#include "rows/status_line.hpp"
 #include "section_nodes/network_resource.hpp"
 
 #include <algorithm>
@@ -87,16 +88,19 @@ void push_network_rows(const NetworkFields& pane, std::vector<WidgetBox>& childr
   }
 }
 
-WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>& status_line) {
-  kavo_ui::Toggle wifi_switch("settings.network.wifi", std::string(keys::wifi_enabled));
-  wifi_switch.with_id("network.wifi").with_enabled(!switch_changing(pane, PowerSwitch::wifi));
+// While airplane mode blocks the radio the switch shows it off and cannot
+// turn it on: only leaving airplane mode brings Wi-Fi back.
+kavo_ui::Toggle wifi_switch(const NetworkFields& pane) {
+  kavo_ui::Toggle shown("settings.network.wifi", std::string(keys::wifi_enabled));
+  shown.with_id("network.wifi").with_enabled(!pane.radio.airplane_mode && !switch_changing(pane, PowerSwitch::wifi));
   if (auto binding = network_toggle_binding("wifi")) {
-    wifi_switch.on_action(std::move(*binding));
+    shown.on_action(std::move(*binding));
   }
-  auto children = widgets(value_row("Status", wifi_status(pane)));
-  if (status_line) {
-    children.push_back(caption_text(*status_line));
-  }
+  return shown;
+}
+
+WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>& status_line) {
+  auto children = widgets(value_row("Status", wifi_status(pane)), status_line_row(status_line));
   if (wifi_radio_on(pane)) {
     push_network_rows(pane, children);
   }
@@ -104,7 +108,7 @@ WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>&
       WidgetBox{}, waiting_button(pane.reading.has_value(), "settings.network.refresh", "Refresh", keys::refresh))));
   children.push_back(caption_text("Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt "
                                   "for a password before joining."));
-  return card_box_with_description("Wi-Fi", boxed(std::move(wifi_switch)), section_box(std::move(children)));
+  return card_box_with_description("Wi-Fi", boxed(wifi_switch(pane)), section_box(std::move(children)));
 }
 
 WidgetBox wired_card(const NetworkFields& pane) {

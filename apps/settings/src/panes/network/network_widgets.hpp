@@ -34,25 +34,28 @@ inline WidgetBox waiting_button(bool running, std::string id, std::string_view l
   return kavo_ui::boxed(kavo_ui::Button(std::move(id), std::string(label), std::string(key)).with_enabled(!running));
 }
 
+// Switches, choices and entries without a widget id of their own take their
+// key as one: the toolkit's default id is the same for all of a kind, and
+// the window follows a rebuilt control by its id.
+
 // A switch that waits, disabled, while the change it asked for runs.
 inline WidgetBox waiting_toggle(bool running, std::string id, std::string_view key) {
-  return kavo_ui::boxed(kavo_ui::Toggle(std::move(id), std::string(key)).with_enabled(!running));
+  return kavo_ui::boxed(kavo_ui::Toggle(std::move(id), std::string(key)).with_id(key).with_enabled(!running));
 }
 
 inline WidgetBox toggle(std::string id, std::string_view key) {
-  return kavo_ui::boxed(kavo_ui::Toggle(std::move(id), std::string(key)));
+  return kavo_ui::boxed(kavo_ui::Toggle(std::move(id), std::string(key)).with_id(key));
 }
 
 inline WidgetBox choice(std::vector<std::string> options, std::string_view key, std::string_view placeholder) {
-  return kavo_ui::boxed(kavo_ui::Dropdown(std::move(options), std::string(key)).with_placeholder(placeholder));
+  return kavo_ui::boxed(
+      kavo_ui::Dropdown(std::move(options), std::string(key)).with_placeholder(placeholder).with_id(key));
 }
 
-// An entry whose text goes to `key`; without a widget id when `id` is empty.
+// An entry whose text goes to `key`; its widget id is `key` when `id` is empty.
 inline WidgetBox entry(std::string_view id, std::string_view key, std::string_view placeholder) {
   kavo_ui::TextInput input;
-  if (!id.empty()) {
-    input.with_id(id);
-  }
+  input.with_id(id.empty() ? key : id);
   input.with_on_change_path(key).with_placeholder(placeholder);
   return kavo_ui::boxed(std::move(input));
 }

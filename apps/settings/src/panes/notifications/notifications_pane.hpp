@@ -52,11 +52,20 @@ private:
   void publish(kavo_ui::StateDocument& document);
   // Every control's value as `prefs` and the mute labels hold it.
   std::vector<StoredValue> shown_values() const;
-  // One handshake per control; whether any control reported an edit.
-  bool reconcile(kavo_ui::StateDocument& document);
+  // What a sync's handshakes found: an edit of any control, or only an
+  // application's shown switch taken as its own value.
+  struct Reconciliation {
+    bool edited = false;
+    bool adopted = false;
+  };
+  // One handshake per control.
+  Reconciliation reconcile(kavo_ui::StateDocument& document);
   bool reconcile_days(kavo_ui::StateDocument& document);
-  // One application's switches and mute; whether any of them was edited.
-  bool reconcile_app(kavo_ui::StateDocument& document, const NotificationAppEntry& app, std::int64_t now);
+  // One application's switches and mute.
+  void reconcile_app(kavo_ui::StateDocument& document,
+                     const NotificationAppEntry& app,
+                     std::int64_t now,
+                     Reconciliation& found);
   bool reconcile_time(kavo_ui::StateDocument& document, std::string_view key, std::uint16_t& minute);
   // Writes the record; when that fails, the stored choices and the mute
   // labels seen with them come back on the page and under every control's
@@ -77,6 +86,11 @@ private:
   NotificationPrefs stored;
   media::notification_sound::SoundBackend sound;
   bool dirty = true;
+  // An application's shown switches are taken as its own values when the
+  // pane opens. After a failed save they are not taken again until a save
+  // works, so a store that cannot be written is tried once per change, not
+  // at every frame.
+  bool adoption_unsaved = false;
 };
 
 } // namespace settings::panes

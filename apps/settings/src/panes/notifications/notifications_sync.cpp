@@ -81,7 +81,7 @@ void NotificationsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
   }
   const NotificationPrefs before = prefs;
   const auto seen_mute_labels = mute_labels;
-  if (reconcile(document)) {
+  if (const auto found = reconcile(document); found.edited || found.adopted) {
     save(document, seen_mute_labels);
   }
   if (prefs != before) {
@@ -122,7 +122,7 @@ std::vector<StoredValue> NotificationsPane::shown_values() const {
   return values;
 }
 
-bool NotificationsPane::reconcile(kavo_ui::StateDocument& document) {
+NotificationsPane::Reconciliation NotificationsPane::reconcile(kavo_ui::StateDocument& document) {
   const auto root = kavo_ui::ObjId::root();
   // Every step runs, whatever the ones before reported.
   auto dnd = reconcile_toggle_edit(host, document, root, notifications_dnd_key, prefs.do_not_disturb);
@@ -130,8 +130,9 @@ bool NotificationsPane::reconcile(kavo_ui::StateDocument& document) {
   bool changed = dnd.edited;
   changed = reconcile_days(document) || changed;
   const std::int64_t now = clock();
+  Reconciliation found;
   for (const auto& app : apps) {
-    changed = reconcile_app(document, app, now) || changed;
+    reconcile_app(document, app, now, found);
   }
   for (const auto& item : later_switches) {
     auto result = reconcile_toggle_edit(host, document, root, item.key, prefs.*item.member);
@@ -143,7 +144,8 @@ bool NotificationsPane::reconcile(kavo_ui::StateDocument& document) {
   changed = focus.edited || changed;
   changed = reconcile_time(document, notifications_focus_start_key, prefs.focus.start_minute) || changed;
   changed = reconcile_time(document, notifications_focus_end_key, prefs.focus.end_minute) || changed;
-  return changed;
+  found.edited = found.edited || changed;
+  return found;
 }
 
 bool NotificationsPane::reconcile_days(kavo_ui::StateDocument& document) {
@@ -157,38 +159,43 @@ bool NotificationsPane::reconcile_days(kavo_ui::StateDocument& document) {
   return result.edited;
 }
 
-bool NotificationsPane::reconcile_app(kavo_ui::StateDocument& document,
+void NotificationsPane::reconcile_app(kavo_ui::StateDocument& document,
                                       const NotificationAppEntry& app,
-                                      std::int64_t now) {
+                                      std::int64_t now,
+                                      Reconciliation& found) {
   const auto root = kavo_ui::ObjId::root();
   const std::string& id = app.first;
   AppNotificationRule& rule = prefs.per_app[id];
-  bool changed = false;
   for (const auto& item : app_switches) {
     const auto value = read_state_bool(document, root, app_setting_key(id, item.field));
     if (!value) {
       continue;
     }
     if (item.own != nullptr && rule.*item.own != *value) {
+      // The global value shown for a rule without its own is no edit.
+      const bool shown_global = !(rule.*item.own).has_value() && *value == prefs.*item.global;
+      if (shown_global && adoption_unsaved) {
+        continue;
+      }
       rule.*item.own = *value;
-      changed = true;
+      (shown_global ? found.adopted : found.edited) = true;
     } else if (item.fixed != nullptr && rule.*item.fixed != *value) {
       rule.*item.fixed = *value;
-      changed = true;
+      found.edited = true;
     }
   }
   const auto label = read_state_text(document, root, app_setting_key(id, "mute"));
   if (!label) {
-    return changed;
+    return;
   }
   const auto choice = std::ranges::find(MUTE_CHOICES, *label, &MuteChoice::label);
   const auto seen = mute_labels.find(id);
   if (choice == MUTE_CHOICES.end() || (seen != mute_labels.end() && seen->second == *label)) {
-    return changed;
+    return;
   }
   rule.muted_until = choice->seconds > 0 ? std::optional(mute_end(now, choice->seconds)) : std::nullopt;
   mute_labels.insert_or_assign(id, *label);
-  return true;
+  found.edited = true;
 }
 
 bool NotificationsPane::reconcile_time(kavo_ui::StateDocument& document, std::string_view key, std::uint16_t& minute) {
@@ -217,11 +224,13 @@ void NotificationsPane::save(kavo_ui::StateDocument& document,
         log_module, "failed to persist notification prefs", {{"op", "notifications_save"}, {"error", saved.error()}});
     prefs = stored;
     mute_labels = stored_mute_labels;
+    adoption_unsaved = true;
     report_save_failure(document, saved.error(), shown_values());
     return;
   }
   report_saved();
   stored = prefs;
+  adoption_unsaved = false;
 }
 
 } // namespace settings::panes

@@ -3,6 +3,7 @@
 #include "panes/power/power_keys.hpp"
 
 #include "actions/required_binding.hpp"
+#include "rows/status_line.hpp"
 #include "section_nodes/power_resource.hpp"
 
 #include <kavo_ui/theme.hpp>
@@ -114,9 +115,7 @@ WidgetBox battery_card(const PowerHardware& hardware, const std::optional<std::s
   } else {
     rows.push_back(value_row("Charge cap", "Not supported by this hardware"));
   }
-  if (charge_message) {
-    rows.push_back(caption_text(*charge_message));
-  }
+  rows.push_back(status_line_row(charge_message));
   return card_box("Battery", section_box(std::move(rows)));
 }
 

@@ -9,6 +9,7 @@
 #include "actions/required_binding.hpp"
 #include "model/power/power_choices.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 #include "section_nodes/power_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -20,20 +21,17 @@ namespace {
 namespace keys = power_keys;
 using kavo_ui::boxed;
 
-// A power choice: the widget id is the state key unless the row has none.
+// A power choice: the widget id is the state key, unique on the page.
 struct ChoiceRow {
   std::string_view label;
   std::string_view key;
-  bool with_id;
   std::string_view action;
   std::string_view invariant;
 };
 
 WidgetBox choice_row(const ChoiceRow& row, std::vector<std::string> options, std::string_view placeholder) {
   kavo_ui::Dropdown dropdown(std::move(options), std::string(row.key));
-  if (row.with_id) {
-    dropdown.with_id(row.key);
-  }
+  dropdown.with_id(row.key);
   dropdown.on_action(required_binding(power_choice_binding(row.action), keys::log_module, row.invariant));
   dropdown.with_placeholder(placeholder);
   return setting_row_fixed(row.label, boxed(std::move(dropdown)));
@@ -53,9 +51,7 @@ std::unique_ptr<kavo_ui::Widget> PowerPane::view() const {
   }
   cards.push_back(profile_card());
   // A preference that could not be saved, above the cards that hold them.
-  if (status_line) {
-    cards.push_back(caption_text(*status_line));
-  }
+  cards.push_back(status_line_row(status_line));
   cards.push_back(power_saving_card());
   cards.push_back(behaviour_card());
   return section_box_wide(std::move(cards));
@@ -71,15 +67,13 @@ WidgetBox PowerPane::profile_card() const {
       labels.emplace_back(power_profile_label(offered));
     }
     rows.push_back(choice_row(
-        {"Profile", keys::profile, true, "profile", "power profile action is part of the static resource contract"},
+        {"Profile", keys::profile, "profile", "power profile action is part of the static resource contract"},
         std::move(labels),
         power_profile_label(profile)));
   }
   rows.push_back(caption_text("Only modes supported by this device are shown. Balanced trades performance for battery "
                               "life; Power Saver favours runtime; Performance favours speed."));
-  if (profile_message) {
-    rows.push_back(caption_text(*profile_message));
-  }
+  rows.push_back(status_line_row(profile_message));
   return card_box("Power profile", section_box(std::move(rows)));
 }
 
@@ -93,38 +87,32 @@ WidgetBox PowerPane::power_saving_card() const {
                                             keys::log_module,
                                             "automatic-suspend action is part of the static resource contract")))));
   rows.push_back(choice_row(
-      {"Suspend after", keys::suspend, true, "suspend-after", "suspend action is part of the static resource contract"},
+      {"Suspend after", keys::suspend, "suspend-after", "suspend action is part of the static resource contract"},
       timeout_labels(suspend_timeouts),
       suspend_timeout_label(prefs.suspend_minutes)));
-  rows.push_back(choice_row({"Blank screen when idle",
-                             keys::blank,
-                             true,
-                             "blank-after",
-                             "blank action is part of the static resource contract"},
-                            timeout_labels(lock_and_blank_timeouts),
-                            blank_timeout_label(prefs.blank_minutes)));
+  rows.push_back(choice_row(
+      {"Blank screen when idle", keys::blank, "blank-after", "blank action is part of the static resource contract"},
+      timeout_labels(lock_and_blank_timeouts),
+      blank_timeout_label(prefs.blank_minutes)));
   rows.push_back(
-      choice_row({"Lock after", keys::lock, true, "lock-after", "lock action is part of the static resource contract"},
+      choice_row({"Lock after", keys::lock, "lock-after", "lock action is part of the static resource contract"},
                  timeout_labels(lock_and_blank_timeouts),
                  lock_timeout_label(prefs.lock_minutes)));
   rows.push_back(caption_text("Idle timeouts are applied by the compositor's power layer."));
   rows.push_back(choice_row({"Power Saver suspend",
                              keys::saver_suspend,
-                             false,
                              "saver-suspend",
                              "saver suspend action is part of the static resource contract"},
                             timeout_labels(suspend_timeouts),
                             suspend_timeout_label(prefs.saver_suspend_minutes)));
   rows.push_back(choice_row({"Balanced suspend",
                              keys::balanced_suspend,
-                             false,
                              "balanced-suspend",
                              "balanced suspend action is part of the static resource contract"},
                             timeout_labels(suspend_timeouts),
                             suspend_timeout_label(prefs.balanced_suspend_minutes)));
   rows.push_back(choice_row({"Performance suspend",
                              keys::performance_suspend,
-                             false,
                              "performance-suspend",
                              "performance suspend action is part of the static resource contract"},
                             timeout_labels(suspend_timeouts),
@@ -136,20 +124,18 @@ WidgetBox PowerPane::power_saving_card() const {
 
 WidgetBox PowerPane::behaviour_card() const {
   std::vector<WidgetBox> rows;
-  rows.push_back(choice_row(
-      {"When the lid is closed", keys::lid, true, "lid", "lid action is part of the static resource contract"},
-      action_options(),
-      power_action_label(prefs.lid_close_action)));
+  rows.push_back(
+      choice_row({"When the lid is closed", keys::lid, "lid", "lid action is part of the static resource contract"},
+                 action_options(),
+                 power_action_label(prefs.lid_close_action)));
   rows.push_back(choice_row({"When the power key is pressed",
                              keys::power_key,
-                             true,
                              "power_key",
                              "power-key action is part of the static resource contract"},
                             action_options(),
                             power_action_label(prefs.power_key_action)));
   rows.push_back(choice_row({"When the battery is critically low",
                              keys::critical,
-                             true,
                              "critical",
                              "critical action is part of the static resource contract"},
                             action_options(),

@@ -3,6 +3,7 @@
 
 #include "actions/control_button.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_ui/theme.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -107,9 +108,7 @@ WidgetBox workspace_access_card(const SharedDeedReport& opening) {
                                                                    std::nullopt}),
                            workspace_access_not_opened);
   })));
-  if (opening->line()) {
-    rows.push_back(caption_text(*opening->line()));
-  }
+  rows.push_back(status_line_row(opening->line()));
   return section_card("Workspace access · read-only overview", std::move(rows));
 }
 

@@ -4,8 +4,9 @@
 // an edit key (".edit") that the recorder or the switch writes; the pane
 // saves a valid edit to the settings store and commits it as a set-setting,
 // applies a committed value that another writer changed, and puts back what
-// it cannot apply. A shortcut's ".error" key tells whether its last change
-// was refused.
+// it cannot apply, answering that writer's set-setting failed with the
+// reason. A shortcut's ".error" key tells whether its last change was
+// refused.
 
 #include "model/shortcuts/shortcut_catalog.hpp"
 #include "operations/settings_action.hpp"
@@ -49,10 +50,11 @@ private:
   // The whole page, built from `config`.
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
-  // Why a chord was not taken: it does not parse or another action holds
-  // it, or, with its reason, the save failed.
+  // Why a chord was not taken: a full sentence when it does not parse or
+  // another action holds it, or the error of a save that failed.
   struct ChordNotTaken {
-    std::optional<std::string> save_error;
+    std::string reason;
+    bool save_failed = false;
   };
 
   void seed(kavo_ui::StateDocument& document);

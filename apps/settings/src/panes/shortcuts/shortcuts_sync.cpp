@@ -7,12 +7,32 @@
 #include "actions/settings_action_encoding.hpp"
 #include "actions/state_values.hpp"
 
+#include <kavo_ui/setting_failure.hpp>
+
+#include <algorithm>
+#include <string>
+
 namespace settings::panes {
 namespace {
 
 using kavo_ui::ObjId;
 using settings_store::DesktopControlsConfig;
 using settings_store::KeyChord;
+
+constexpr std::string_view chord_refused_opening = "The shortcut \"";
+constexpr std::string_view chord_refused_middle = "\" cannot be used: ";
+constexpr std::string_view held_by_text = "it is already the shortcut of ";
+
+// Why a chord cannot be used, as a sentence an agent is answered with.
+std::string chord_refusal(std::string_view text, std::string_view why) {
+  return std::string(chord_refused_opening) + std::string(text) + std::string(chord_refused_middle) + std::string(why) +
+         ".";
+}
+
+std::string_view label_of(std::uint8_t action) {
+  const auto entry = std::ranges::find(shortcut_table, action, &ShortcutEntry::action);
+  return entry != shortcut_table.end() ? entry->label : std::string_view("another action");
+}
 
 } // namespace
 
@@ -78,8 +98,8 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
     if (auto taken = apply(entry.action, edited); !taken) {
       put_state(document, error_key, kavo_ui::ScalarValue(true));
       const std::vector<StoredValue> shown = {{std::string(entry.key), *committed, PendingEdit::choice}};
-      if (taken.error().save_error) {
-        report_save_failure(document, *taken.error().save_error, shown);
+      if (taken.error().save_failed) {
+        report_save_failure(document, taken.error().reason, shown);
       } else {
         put_back_stored(document, shown);
       }
@@ -100,15 +120,22 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
     put_state(document, error_key, kavo_ui::ScalarValue(false));
     return;
   }
+  // The writer (an agent's set-setting) is answered failed with the reason.
+  if (taken.error().save_failed) {
+    std::vector<StoredValue> shown;
+    if (known != bindings.end()) {
+      shown.push_back({std::string(entry.key), known->second, PendingEdit::choice});
+      put_state(document, error_key, kavo_ui::ScalarValue(true));
+    }
+    report_save_failure(document, taken.error().reason, shown);
+    return;
+  }
+  kavo_ui::put_setting_failure(document, taken.error().reason);
   if (known == bindings.end()) {
     return;
   }
   const std::string previous = known->second;
   put_state(document, error_key, kavo_ui::ScalarValue(true));
-  if (taken.error().save_error) {
-    report_save_failure(document, *taken.error().save_error, {{std::string(entry.key), previous, PendingEdit::choice}});
-    return;
-  }
   if (previous.empty()) {
     // The set-setting would refuse an empty text and leave the bad one in
     // place for every later frame: the pane puts it back itself.
@@ -122,14 +149,18 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
 std::expected<void, ShortcutPane::ChordNotTaken> ShortcutPane::apply(std::uint8_t action, std::string_view text) {
   auto chord = KeyChord::parse(text);
   if (!chord) {
-    return std::unexpected(ChordNotTaken{});
+    return std::unexpected(ChordNotTaken{chord_refusal(text, chord.error())});
+  }
+  if (auto held = config.holder(*chord); held && *held != action) {
+    return std::unexpected(
+        ChordNotTaken{chord_refusal(text, std::string(held_by_text) + std::string(label_of(*held)))});
   }
   auto changed = config;
-  if (!changed.set(action, std::move(*chord))) {
-    return std::unexpected(ChordNotTaken{});
+  if (auto set = changed.set(action, std::move(*chord)); !set) {
+    return std::unexpected(ChordNotTaken{chord_refusal(text, set.error())});
   }
   if (auto saved = changed.save(); !saved) {
-    return std::unexpected(ChordNotTaken{saved.error()});
+    return std::unexpected(ChordNotTaken{saved.error(), true});
   }
   report_saved();
   config = std::move(changed);

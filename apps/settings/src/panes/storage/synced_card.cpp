@@ -2,6 +2,7 @@
 
 #include "panes/storage/storage_keys.hpp"
 #include "panes/storage/storage_pane.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 
@@ -43,9 +44,7 @@ WidgetBox synced_storage_card(const std::optional<runtime_fs::storage::SyncedSto
   rows.push_back(value_row("On this device", format_storage_size(sums.local)));
   rows.push_back(value_row("On other devices only", format_storage_size(sums.remote_only)));
   rows.push_back(value_row("Safe to free", format_storage_size(sums.reclaimable)));
-  if (message) {
-    rows.push_back(caption_text(*message));
-  }
+  rows.push_back(status_line_row(message));
   std::size_t listed = 0;
   for (const auto& file : synced->files) {
     if (file.reclaimable_bytes == 0) {

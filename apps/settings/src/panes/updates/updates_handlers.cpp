@@ -130,6 +130,14 @@ void UpdatesPane::handle_automatic(StateDocument& document) {
     (void)document.put(ObjId::root(), automatic_key, applied_prefs.auto_);
     return;
   }
+  // The choice is stored before the timer changes: one that cannot be stored
+  // fails and changes nothing.
+  if (auto saved = persist_prefs([enabled = *requested](UpdatePrefs& stored) { stored.auto_ = enabled; }); !saved) {
+    report_save_failure(document, saved.error(), {{std::string(automatic_key), applied_prefs.auto_}});
+    publish_update_failure(operation, status_line.value_or(saved.error()));
+    return;
+  }
+  report_saved();
   applied_prefs.auto_ = *requested;
   start_change(operation, [enabled = *requested](const UpdateServices& system) {
     UpdateChangeResult result{system.backend->set_automatic_updates(enabled)};
@@ -150,6 +158,7 @@ void UpdatesPane::finish_automatic(StateDocument& document, bool requested, Upda
     prefs.auto_ = effective;
     applied_prefs.auto_ = effective;
     (void)document.put(ObjId::root(), automatic_key, effective);
+    store_automatic_back(document, effective);
     publish_update_failure(operation, *notice);
     return;
   }
@@ -165,8 +174,9 @@ void UpdatesPane::finish_automatic(StateDocument& document, bool requested, Upda
   } else {
     notice.reset();
   }
-  persist_prefs();
   if (effective != requested) {
+    // The requested choice was stored before the change.
+    store_automatic_back(document, effective);
     publish_update_failure(operation, "the system did not accept the automatic-update timer change");
   } else {
     publish_update_success(operation, "automatic-update timer changed");

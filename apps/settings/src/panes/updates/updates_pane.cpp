@@ -87,11 +87,21 @@ void UpdatesPane::publish_update_failure(const UpdateOperation& operation, std::
   finish_operation(update_operation_text(operation), std::unexpected(std::move(message)));
 }
 
-void UpdatesPane::persist_prefs() const {
-  if (auto saved = save_prefs_section(&SettingsPrefs::updates, [this](UpdatePrefs& stored) { stored = prefs; });
-      !saved) {
+// Only the members a change sets are written: a check that ends while the
+// timer changes does not write the old timer choice back.
+std::expected<void, std::string> UpdatesPane::persist_prefs(const std::function<void(UpdatePrefs&)>& change) const {
+  auto saved = save_prefs_section(&SettingsPrefs::updates, change);
+  if (!saved) {
     logging::warn(
         pane_log_module, "failed to persist update prefs", {{"op", "update_prefs_save"}, {"error", saved.error()}});
+    return std::unexpected(std::move(saved.error()));
+  }
+  return {};
+}
+
+void UpdatesPane::store_automatic_back(kavo_ui::StateDocument& document, bool effective) {
+  if (auto saved = persist_prefs([effective](UpdatePrefs& stored) { stored.auto_ = effective; }); !saved) {
+    report_save_failure(document, saved.error(), {{std::string(automatic_key), effective}});
   }
 }
 

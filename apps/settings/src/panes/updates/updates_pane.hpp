@@ -146,7 +146,13 @@ private:
   // Outcomes, recorded only for the operation that is running.
   void publish_update_success(const UpdateOperation& operation, std::string message) const;
   void publish_update_failure(const UpdateOperation& operation, std::string message) const;
-  void persist_prefs() const;
+  // Saves the members `change` sets in the stored update preferences; a
+  // failure is logged and returned for the caller to report.
+  std::expected<void, std::string> persist_prefs(const std::function<void(UpdatePrefs&)>& change) const;
+  // After a timer change that did not take: the stored choice becomes the
+  // system's again; a failed save is reported with the switch showing the
+  // system's state.
+  void store_automatic_back(kavo_ui::StateDocument& document, bool effective);
   bool firmware_busy() const { return refreshing_firmware || install_events.has_value(); }
 
   // The eight handlers, run in this order.
@@ -160,7 +166,7 @@ private:
   void handle_rollback(kavo_ui::StateDocument& document);
 
   void drain_status_results(kavo_ui::StateDocument& document);
-  void drain_check_results();
+  void drain_check_results(kavo_ui::StateDocument& document);
   void drain_refresh_results();
   void drain_install_events();
   // One installer event; whether it ended the installation.

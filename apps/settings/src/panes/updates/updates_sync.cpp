@@ -92,7 +92,7 @@ void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
     sync_content(working, context);
     return;
   }
-  drain_check_results();
+  drain_check_results(working);
   drain_refresh_results();
   drain_change_results(working);
   drain_install_events();
@@ -178,7 +178,7 @@ void UpdatesPane::drain_status_results(StateDocument& document) {
   write_controls(document);
 }
 
-void UpdatesPane::drain_check_results() {
+void UpdatesPane::drain_check_results(StateDocument& document) {
   if (!check_results) {
     return;
   }
@@ -209,10 +209,16 @@ void UpdatesPane::drain_check_results() {
   rollback_target = std::move((*received)->rollback_target);
   image = std::move((*received)->image);
   auto checked_at = services.clock();
+  notice.reset();
+  // What the check found is shown; the time of the check only once stored.
+  if (auto saved = persist_prefs([&](UpdatePrefs& stored) { stored.last_checked = checked_at; }); !saved) {
+    report_save_failure(document, saved.error(), {});
+    publish_update_failure(check, status_line.value_or(saved.error()));
+    return;
+  }
+  report_saved();
   prefs.last_checked = checked_at;
   applied_prefs.last_checked = checked_at;
-  notice.reset();
-  persist_prefs();
   publish_update_success(check, "update check finished");
 }
 

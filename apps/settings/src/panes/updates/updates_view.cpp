@@ -60,6 +60,7 @@ WidgetBox updates_toggle(
 WidgetBox schedule_dropdown(std::string_view current, bool enabled) {
   std::vector<std::string> options(schedule_labels.begin(), schedule_labels.end());
   return boxed(kavo_ui::Dropdown(std::move(options), std::string(schedule_key))
+                   .with_id(schedule_key)
                    .with_placeholder(current)
                    .with_enabled(enabled)
                    .on_action(required_binding(updates_schedule_binding(),
@@ -209,6 +210,9 @@ std::unique_ptr<kavo_ui::Widget> UpdatesPane::view() const {
   std::vector<WidgetBox> cards;
   if (notice) {
     cards.push_back(notice_card(*notice));
+  }
+  if (status_line) {
+    cards.push_back(notice_card(*status_line));
   }
   cards.push_back(UpdatesView::overview_card(*this));
   cards.push_back(UpdatesView::software_card(*this));

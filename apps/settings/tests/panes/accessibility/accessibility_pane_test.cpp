@@ -5,6 +5,7 @@
 #include "panes/accessibility/accessibility_pane.hpp"
 
 #include "actions/state_values.hpp"
+#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/device.hpp>
@@ -12,6 +13,7 @@
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+#include <logging/log.hpp>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,38 @@ TEST_F(AccessibilityPaneTest, StoredValuesBetweenEntriesMoveOntoTheTablesOnceAnd
   EXPECT_EQ(stored().at("appearance").at("high_contrast"), true);
   EXPECT_EQ(stored().at("appearance").at("text_scale"), 1.3);
   EXPECT_EQ(stored().at("accessibility").at("sticky_keys"), true);
+}
+
+// Stored values between entries that cannot be moved onto the tables
+// because the store cannot be written are tried once, not at every frame;
+// the same label again changes nothing, and a change is tried once more.
+TEST_F(AccessibilityPaneTest, ValuesBetweenEntriesThatCannotBeSavedAreTriedOnce) {
+  store(R"("accessibility": {"cursor_size": 30, "screen_reader_rate": 120})");
+  AccessibilityPane pane;
+  // A folder where the document belongs: no one can write over it.
+  std::filesystem::remove(settings_json());
+  std::filesystem::create_directories(settings_json());
+  logging::Capture capture;
+  const auto warnings = [&] { return capture.with_message("failed to persist accessibility prefs").size(); };
+  for (int frame = 0; frame < 10; ++frame) {
+    sync(pane);
+  }
+  EXPECT_EQ(warnings(), 1U);
+  ASSERT_TRUE(pane.shown_status());
+  EXPECT_TRUE(pane.shown_status()->starts_with(setting_not_saved_prefix)) << *pane.shown_status();
+
+  const auto shown_size = state_text_at(document, "a11y.cursor_size");
+  ASSERT_TRUE(shown_size);
+  record("a11y.cursor_size", *shown_size);
+  sync(pane);
+  EXPECT_EQ(warnings(), 1U) << "the label already shown is no change";
+
+  record_flag("a11y.sticky_keys", true);
+  for (int frame = 0; frame < 10; ++frame) {
+    sync(pane);
+  }
+  EXPECT_EQ(warnings(), 2U);
+  EXPECT_EQ(state_bool_at(document, "a11y.sticky_keys"), false) << "the switch shows the stored value";
 }
 
 TEST_F(AccessibilityPaneTest, KeysTheDocumentHoldsAreNotSeededOverAndMistypedOnesChangeNothing) {

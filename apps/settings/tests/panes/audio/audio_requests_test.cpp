@@ -296,6 +296,61 @@ TEST(AudioRequests, AnUnsavedPreferenceIsWrittenBackAndThePageSaysWhy) {
   EXPECT_EQ(attached.pane.shown_status(), std::string(setting_not_saved_prefix) + *warnings[0].field("error"));
 }
 
+// The chosen device is also the one the pane picks when it opens: a choice
+// that cannot be remembered fails as a whole, and the device stays as it was.
+TEST(AudioRequests, ADeviceChoiceThatCannotBeRememberedFailsAndSwitchesNothing) {
+  const struct {
+    AudioOperation operation;
+    std::string key;
+    std::string shown;
+  } cases[] = {
+      {SelectOutput{57}, "audio.output_device", "Built-in Audio Analog Stereo"},
+      {SelectInput{61}, "audio.input_device", "Built-in Audio Analog Stereo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    AudioDevice device;
+    const Json before = device.audio();
+    AttachedPane attached;
+    attached.open();
+    ASSERT_EQ(attached.text(c.key), c.shown);
+    std::filesystem::create_directories(device.settings_json());
+    logging::Capture events;
+    attached.request(c.operation);
+    attached.settle();
+    const OperationStatus outcome = attached.status.snapshot();
+    ASSERT_NE(outcome.message(), nullptr);
+    EXPECT_EQ(outcome.tag(), OperationStatus::Tag::failed);
+    EXPECT_TRUE(outcome.message()->starts_with("Audio preference could not be saved: ")) << *outcome.message();
+    EXPECT_EQ(attached.text(c.key), c.shown) << "the chooser shows the device as it was";
+    EXPECT_EQ(device.audio(), before) << "nothing was switched";
+    const auto warnings = events.with_message("failed to persist audio prefs");
+    ASSERT_EQ(warnings.size(), 1U);
+    ASSERT_NE(warnings[0].field("error"), nullptr);
+    EXPECT_EQ(attached.pane.shown_status(), std::string(setting_not_saved_prefix) + *warnings[0].field("error"));
+
+    std::filesystem::remove(device.settings_json());
+    attached.request(c.operation);
+    attached.settle();
+    EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::succeeded);
+    EXPECT_EQ(attached.pane.shown_status(), std::nullopt) << "the line goes once the choice is stored";
+  }
+}
+
+// A switch that fails leaves the preferred device as it was stored.
+TEST(AudioRequests, AFailedSwitchLeavesThePreferredDeviceAsStored) {
+  AudioDevice device;
+  AttachedPane attached;
+  attached.open();
+  device.fault("wpctl.set-default", "Connection refused");
+  attached.request(SelectOutput{57});
+  attached.settle();
+  EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::failed);
+  EXPECT_EQ(attached.text("audio.output_device"), "Built-in Audio Analog Stereo");
+  const Json audio = device.settings().value("audio", Json::object());
+  EXPECT_TRUE(audio.value("output_device", Json()).is_null()) << audio.dump();
+}
+
 TEST(AudioRequests, ARequestForSomethingTheGraphLacksFails) {
   AudioDevice device;
   AttachedPane attached;

@@ -271,14 +271,19 @@ TEST_F(DeviceMeshPaneTest, AFailedContinuitySaveIsReportedUntilASaveSucceeds) {
   EXPECT_EQ(failed.tag(), OperationStatus::Tag::failed);
   ASSERT_TRUE(failed.message()->starts_with("Continuity choices were not saved: ")) << *failed.message();
   EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*pane.fresh_page()), *failed.message()));
+  EXPECT_FALSE(pane.continuity_record().allowed(ContinuityCapability::clipboard)) << "the switch shows what is stored";
+  EXPECT_TRUE(pane.continuity_record().audit.empty());
+  EXPECT_FALSE(pane.applying()) << "nothing changed, so nothing is applied";
   settle(pane);
+  EXPECT_EQ(home_peer_tool_runs(), 0);
 
   std::filesystem::remove(sandbox.config / "kavo");
   request(pane, SetService{"continuity.notifications", true});
   EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::succeeded);
   EXPECT_FALSE(kavo_test::shows(kavo_test::page_texts(*pane.fresh_page()), *failed.message()));
-  EXPECT_EQ(stored_continuity().at("clipboard"), true) << "the record kept the change that was not saved";
-  EXPECT_EQ(stored_continuity().at("audit").size(), 2U);
+  EXPECT_EQ(stored_continuity().at("clipboard"), false) << "the change that was not saved is gone";
+  EXPECT_EQ(stored_continuity().at("notifications"), true);
+  EXPECT_EQ(stored_continuity().at("audit").size(), 1U);
   settle(pane);
 }
 

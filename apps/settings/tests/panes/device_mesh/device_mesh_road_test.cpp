@@ -223,6 +223,10 @@ TEST_F(DeviceMeshRoad, AFailedContinuitySaveEndsFailedAndShowsUnderTheSwitches) 
   EXPECT_EQ(failed.kind, RoadOutcome::Kind::failed);
   ASSERT_TRUE(failed.message.starts_with("Continuity choices were not saved: ")) << failed.message;
   EXPECT_TRUE(shows(texts(), failed.message));
+  driver->pump();
+  const auto* clipboard = kavo_test::find_control<kavo_ui::Toggle>(pane(), "device_mesh.continuity.clipboard");
+  ASSERT_NE(clipboard, nullptr);
+  EXPECT_FALSE(clipboard->is_on()) << "the switch shows the stored choice again";
 
   std::filesystem::remove(sandbox.config / "kavo");
   EXPECT_EQ(agent("continuity-clipboard", ActionArgs().set("value", true)).kind, RoadOutcome::Kind::succeeded);

@@ -81,14 +81,14 @@ TEST_F(MouseKeyboardPage, SourceRowsEnableAndBindOnlyTheMovesThatExist) {
     bool enabled;
     std::optional<std::string> bound_to;
   } cases[] = {
-      {"input.source.0.up", false, std::nullopt},
-      {"input.source.0.down", true, "settings.input-source:us move-down"},
-      {"input.source.0.remove", true, "settings.input-source:us remove"},
-      {"input.source.1.up", true, "settings.input-source:de move-up"},
-      {"input.source.1.down", true, "settings.input-source:de move-down"},
-      {"input.source.2.up", true, "settings.input-source:fr move-up"},
-      {"input.source.2.down", false, std::nullopt},
-      {"input.source.2.remove", true, "settings.input-source:fr remove"},
+      {"input.source.us.up", false, std::nullopt},
+      {"input.source.us.down", true, "settings.input-source:us move-down"},
+      {"input.source.us.remove", true, "settings.input-source:us remove"},
+      {"input.source.de.up", true, "settings.input-source:de move-up"},
+      {"input.source.de.down", true, "settings.input-source:de move-down"},
+      {"input.source.fr.up", true, "settings.input-source:fr move-up"},
+      {"input.source.fr.down", false, std::nullopt},
+      {"input.source.fr.remove", true, "settings.input-source:fr remove"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -96,11 +96,11 @@ TEST_F(MouseKeyboardPage, SourceRowsEnableAndBindOnlyTheMovesThatExist) {
     EXPECT_EQ(state.enabled, c.enabled);
     EXPECT_EQ(state.bound_to, c.bound_to);
   }
-  const auto* up = find_control<Button>(*page, "input.source.1.up");
+  const auto* up = find_control<Button>(*page, "input.source.de.up");
   EXPECT_EQ(up->label(), "↑");
   EXPECT_EQ(up->accessibility()->name, "Move input source up");
-  EXPECT_EQ(find_control<Button>(*page, "input.source.1.down")->accessibility()->name, "Move input source down");
-  EXPECT_EQ(up->state_key(), "input.source.1.up");
+  EXPECT_EQ(find_control<Button>(*page, "input.source.de.down")->accessibility()->name, "Move input source down");
+  EXPECT_EQ(up->state_key(), "input.source.de.up");
 
   const auto texts = page_texts(*page);
   const auto german = std::find(texts.begin(), texts.end(), "German");
@@ -135,13 +135,13 @@ TEST_F(MouseKeyboardPage, SourceRowsEnableAndBindOnlyTheMovesThatExist) {
 TEST_F(MouseKeyboardPage, OneSourceCanNeitherMoveNorBeRemoved) {
   auto pane = pane_with(sources({"us"}, "us"));
   const auto page = pane.fresh_page();
-  for (const std::string id : {"input.source.0.up", "input.source.0.down", "input.source.0.remove"}) {
+  for (const std::string id : {"input.source.us.up", "input.source.us.down", "input.source.us.remove"}) {
     SCOPED_TRACE(id);
     const auto state = button_state(*page, id);
     EXPECT_FALSE(state.enabled);
     EXPECT_EQ(state.bound_to, std::nullopt);
   }
-  EXPECT_EQ(find_control<Button>(*page, "input.source.0.remove")->label(), "Remove");
+  EXPECT_EQ(find_control<Button>(*page, "input.source.us.remove")->label(), "Remove");
 }
 
 TEST_F(MouseKeyboardPage, TheClosingRowFollowsTheRoomLeft) {

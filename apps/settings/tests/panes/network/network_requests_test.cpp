@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,65 @@ TEST(NetworkRequests, AUsersAirplaneToggleActsAtOnceAndLeavesTheStatusAlone) {
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::idle());
 }
 
+// Airplane mode blocks the Wi-Fi radio: the switch shows it off and cannot
+// turn it on, a request to turn it on fails and changes nothing, and the card
+// lists no network; also on a device that stored Wi-Fi on meanwhile.
+TEST(NetworkRequests, InAirplaneModeWifiStaysOffAndItsCardListsNoNetwork) {
+  for (const bool stored_wifi : {false, true}) {
+    SCOPED_TRACE(stored_wifi ? "Wi-Fi stored on" : "Wi-Fi stored off");
+    NetworkDevice device;
+    device.edit_network([&](Json& n) {
+      n["radio"]["airplane_mode"] = true;
+      n["wifi_enabled"] = stored_wifi;
+    });
+    AttachedPane attached;
+    attached.sync();
+    auto page = attached.pane.fresh_page();
+    const auto* wifi = kavo_test::find_control<kavo_ui::Toggle>(*page, "network.wifi");
+    ASSERT_NE(wifi, nullptr);
+    EXPECT_FALSE(wifi->is_on());
+    EXPECT_FALSE(wifi->is_enabled());
+    EXPECT_EQ(testing::value_after(attached.texts(), "Status"), "Wi-Fi is off");
+    EXPECT_EQ(attached.listed_networks(), std::vector<std::string>{});
+
+    const auto on = text_of(SetWifiEnabled{true});
+    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetWifiEnabled{true}}));
+    attached.status.publish(OperationStatus::running(on));
+    attached.settle();
+    EXPECT_EQ(attached.status.snapshot(),
+              OperationStatus::failed(
+                  on, "Could not change Wi-Fi power: airplane mode is on; turn airplane mode off to use Wi-Fi"));
+    EXPECT_EQ(device.network()["wifi_enabled"], stored_wifi);
+    EXPECT_EQ(device.network()["radio"]["airplane_mode"], true);
+    page = attached.pane.fresh_page();
+    EXPECT_FALSE(kavo_test::find_control<kavo_ui::Toggle>(*page, "network.wifi")->is_on());
+  }
+}
+
+// The line of a network joined goes with the radio: airplane mode says
+// nothing of a connection, and leaving it does not bring the line back.
+TEST(NetworkRequests, AirplaneModeEndsTheLineOfAConnection) {
+  const auto tells_of_connection = [](const std::vector<std::string>& texts) {
+    return std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with("Connected to Cafe"); });
+  };
+  NetworkDevice device;
+  AttachedPane attached;
+  attached.sync();
+  ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.connect.Cafe Vela Guest", true));
+  attached.settle();
+  ASSERT_TRUE(testing::shows(attached.texts(), "Connected to Cafe Vela Guest."));
+
+  ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.airplane_mode", true));
+  attached.settle();
+  EXPECT_EQ(testing::value_after(attached.texts(), "Status"), "Wi-Fi is off");
+  EXPECT_FALSE(tells_of_connection(attached.texts()));
+
+  ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.airplane_mode", false));
+  attached.settle();
+  EXPECT_EQ(testing::value_after(attached.texts(), "Status"), "Connected to Cafe Vela Guest");
+  EXPECT_FALSE(testing::shows(attached.texts(), "Connected to Cafe Vela Guest."));
+}
+
 TEST(NetworkRequests, AFailingRadioReportsAndReturnsTheSwitch) {
   NetworkDevice device;
   device.fault("set_hotspot", "the adapter cannot host");
@@ -247,11 +307,14 @@ TEST(NetworkRequests, ARefreshKeepsChangesMadeElsewhere) {
     n["saved_profiles"][0]["autoconnect"] = false;
   });
   device.fault("set_airplane_mode", "must not be called");
+  device.fault("set_wifi", "must not be called");
   device.fault("set_vpn_connection", "must not be called");
   logging::Capture events;
   ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.refresh", true));
   attached.settle();
   EXPECT_EQ(attached.key("network.airplane_mode"), true);
+  EXPECT_EQ(attached.key("network.wifi_enabled"), false) << "airplane mode took the radio down";
+  EXPECT_EQ(device.network()["wifi_enabled"], true) << "what the device stored stays";
   auto texts = attached.texts();
   for (const std::string name : {"Office VPN", "Home", "Lab"}) {
     EXPECT_TRUE(testing::shows(texts, name)) << name;

@@ -136,9 +136,14 @@ TEST_F(NetworkRoad, TheWifiCardShowsNoConnectionWhileAirplaneModeIsOn) {
   driver->pump();
   ASSERT_EQ(status(), "Connected to Harbour Lane");
   EXPECT_EQ(invoke("enable-airplane-mode"), "succeeded: airplane enabled.");
-  EXPECT_EQ(invoke("wifi", Json{{"value", true}}), "succeeded: Wi-Fi enabled.");
+  EXPECT_EQ(invoke("wifi", Json{{"value", true}}),
+            "failed: Could not change Wi-Fi power: airplane mode is on; turn airplane mode off to use Wi-Fi");
+  EXPECT_EQ(device.network()["wifi_enabled"], false);
   driver->pump();
-  EXPECT_EQ(status(), "Wi-Fi is off") << "Wi-Fi switched on while airplane mode is on";
+  EXPECT_EQ(status(), "Wi-Fi is off");
+  ASSERT_NE(toggle("settings.network.wifi"), nullptr);
+  EXPECT_FALSE(toggle("settings.network.wifi")->is_on());
+  EXPECT_FALSE(toggle("settings.network.wifi")->is_enabled()) << "the switch cannot turn the radio on";
 }
 
 // After a restart the hotspot form shows the hotspot the device runs, not the

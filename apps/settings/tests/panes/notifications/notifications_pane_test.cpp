@@ -8,6 +8,7 @@
 #include "app/launch_description.hpp"
 #include "app/pane_factory.hpp"
 #include "app/settings_app.hpp"
+#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/device.hpp>
@@ -21,6 +22,7 @@
 #include <kavo_ui/widgets/badge.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+#include <logging/log.hpp>
 #include <sim/device_store.hpp>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -272,6 +275,49 @@ TEST_F(NotificationsWindow, FirstOpeningStoresEachAppsEffectiveSwitchesSoALaterG
             false);
   EXPECT_EQ(per_app().at("desk.mail").at("banners"), true);
   EXPECT_TRUE(kavo_test::shows(texts(), "Banners and their contents are currently allowed."));
+}
+
+// With settings.json unwritable, the applications' shown switches are tried
+// once when the page opens: one warning and the reason on the page, however
+// many frames follow, and an agent's request whose value already holds ends
+// as done; a change is tried, and reported, once more.
+TEST_F(NotificationsWindow, AnUnwritableStoreIsTriedOncePerChangeNotAtEveryFrame) {
+  install_two_apps();
+  // A folder where settings.json belongs: no one can write over it.
+  std::filesystem::create_directories(*settings_json_path());
+  logging::Capture capture;
+  open();
+  auto& road = kavo_test::install_action_road(*driver);
+  for (int frame = 0; frame < 40; ++frame) {
+    driver->advance(std::chrono::milliseconds(250));
+    driver->run_frame();
+  }
+  const auto warnings = [&] { return capture.with_message("failed to persist notification prefs").size(); };
+  EXPECT_EQ(warnings(), 1U);
+  ASSERT_TRUE(pane->shown_status());
+  EXPECT_TRUE(pane->shown_status()->starts_with(setting_not_saved_prefix)) << *pane->shown_status();
+  EXPECT_EQ(read_state_bool(driver->document(), kavo_ui::ObjId::root(), "notifications.app.desk.editor.banners"), true);
+
+  const auto unchanged =
+      kavo_test::invoke_on_road(*driver,
+                                road,
+                                "settings.notification-app:desk.editor",
+                                "mute",
+                                kavo_actions::ActionArgs{ordered_json::parse(R"({"choice":"Not muted"})")});
+  ASSERT_TRUE(unchanged) << unchanged.error();
+  EXPECT_EQ(unchanged->kind, kavo_ui::RoadOutcome::Kind::completed) << unchanged->message;
+  EXPECT_EQ(warnings(), 1U);
+
+  const auto changed = kavo_test::invoke_on_road(*driver, road, "settings.section:notifications", "dnd");
+  ASSERT_TRUE(changed) << changed.error();
+  EXPECT_EQ(changed->kind, kavo_ui::RoadOutcome::Kind::failed);
+  EXPECT_TRUE(changed->message.starts_with(setting_not_saved_prefix)) << changed->message;
+  for (int frame = 0; frame < 40; ++frame) {
+    driver->advance(std::chrono::milliseconds(250));
+    driver->run_frame();
+  }
+  EXPECT_EQ(warnings(), 2U);
+  EXPECT_EQ(read_state_bool(driver->document(), kavo_ui::ObjId::root(), "notifications.do_not_disturb"), false);
 }
 
 // The list is read from the folders the test gives, never from the host's:

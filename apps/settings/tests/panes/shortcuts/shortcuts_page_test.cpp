@@ -96,20 +96,80 @@ TEST_F(ShortcutsPage, AnAgentsLockChordIsStoredCommittedAndShown) {
   EXPECT_EQ(stored_chord(2), "Super+Shift+L");
 }
 
-TEST_F(ShortcutsPage, AnAgentsChordThatTheDesktopCannotTakeIsRefused) {
-  for (const char* choice : {"Super+Space", "Hyper+Q"}) {
-    SCOPED_TRACE(choice);
-    const auto outcome = agent("lock", ActionArgs().set("choice", choice));
-    EXPECT_NE(outcome.kind, RoadOutcome::Kind::completed);
-    EXPECT_NE(outcome.kind, RoadOutcome::Kind::succeeded);
-    EXPECT_EQ(outcome.message, "settings target is stale, unknown, or has an invalid value: shortcuts.lock");
-    driver->run_frame();
-    EXPECT_EQ(ShortcutConfig::load(), ShortcutConfig::defaults());
-    EXPECT_EQ(text(lock_id), "Super+L");
-    EXPECT_EQ(text(edit_control_id(lock_id)), "Super+L");
-    EXPECT_EQ(error(lock_id), std::nullopt);
-    EXPECT_EQ(shown_chord(lock_id), "Super+L");
+// A chord the desktop cannot take is answered failed with the reason, and
+// the page shows what it shows after a person's refused recording: the
+// stored chord, and the shortcut marked refused.
+TEST_F(ShortcutsPage, AnAgentsChordThatTheDesktopCannotTakeFailsWithTheReason) {
+  const struct {
+    std::string action;
+    std::string key;
+    std::uint8_t index;
+    std::string choice;
+    std::string reason;
+  } cases[] = {
+      {"lock",
+       "shortcuts.lock",
+       2,
+       "Super+Space",
+       "The shortcut \"Super+Space\" cannot be used: it is already the shortcut of Open search."},
+      {"search",
+       "shortcuts.search",
+       0,
+       "Super+W",
+       "The shortcut \"Super+W\" cannot be used: it is already the shortcut of Workspace overview."},
+      {"lock",
+       "shortcuts.lock",
+       2,
+       "Hyper+Q",
+       "The shortcut \"Hyper+Q\" cannot be used: \"Hyper\" is not a modifier (Super, Ctrl, Alt or Shift)."},
+      {"search",
+       "shortcuts.search",
+       0,
+       "Nonsense++",
+       "The shortcut \"Nonsense++\" cannot be used: \"Nonsense\" is not a modifier (Super, Ctrl, Alt or Shift)."},
+      {"search",
+       "shortcuts.search",
+       0,
+       "Super+",
+       "The shortcut \"Super+\" cannot be used: a shortcut needs a key after "
+       "its modifiers."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    const std::string stored = stored_chord(c.index);
+    const auto outcome = agent(c.action, ActionArgs().set("choice", c.choice));
+    EXPECT_EQ(outcome.kind, RoadOutcome::Kind::failed) << kavo_ui::outcome_kind_name(outcome.kind);
+    EXPECT_EQ(outcome.message, c.reason);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "at once" : "after further frames");
+      EXPECT_EQ(ShortcutConfig::load(), ShortcutConfig::defaults());
+      EXPECT_EQ(text(c.key), stored);
+      EXPECT_EQ(text(edit_control_id(c.key)), stored);
+      EXPECT_EQ(error(c.key), true);
+      EXPECT_EQ(shown_chord(c.key), stored);
+      driver->advance(std::chrono::seconds(5));
+      for (int frame = 0; frame < 4; ++frame) {
+        driver->run_frame();
+      }
+    }
   }
+  EXPECT_EQ(agent("lock", ActionArgs().set("choice", "Super+Shift+L")).kind, RoadOutcome::Kind::completed);
+  EXPECT_EQ(error(lock_id), false) << "a chord that is taken clears the mark";
+}
+
+// A chord that another action holds since an earlier change is refused too,
+// and one that the action itself holds already succeeds.
+TEST_F(ShortcutsPage, AnAgentsChordThatAnotherActionNowHoldsFailsAndItsOwnSucceeds) {
+  EXPECT_EQ(agent("overview", ActionArgs().set("choice", "Super+K")).kind, RoadOutcome::Kind::completed);
+  const auto refused = agent("search", ActionArgs().set("choice", "Super+K"));
+  EXPECT_EQ(refused.kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(refused.message,
+            "The shortcut \"Super+K\" cannot be used: it is already the shortcut of Workspace overview.");
+  EXPECT_EQ(stored_chord(0), "Super+Space");
+  EXPECT_EQ(stored_chord(1), "Super+K");
+  EXPECT_EQ(shown_chord("shortcuts.search"), "Super+Space");
+  EXPECT_EQ(agent("overview", ActionArgs().set("choice", "Super+K")).kind, RoadOutcome::Kind::completed);
+  EXPECT_EQ(stored_chord(1), "Super+K");
 }
 
 TEST_F(ShortcutsPage, TheNodePublishesOpenTheSwitchAndEveryShortcut) {

@@ -9,6 +9,7 @@
 
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/setting_failure.hpp>
 #include <kavo_ui/widgets/shortcut_recorder.hpp>
 #include <logging/log.hpp>
 
@@ -139,6 +140,8 @@ TEST_F(ShortcutPaneTest, ARecordedChordThatCannotBeTakenIsPutBack) {
     EXPECT_FALSE(pane.actions().last_action);
     EXPECT_FALSE(std::filesystem::exists(fresh.config / "kavo" / "settings-store.json"));
     EXPECT_EQ(recorder_chord(pane, lock), "Super+L") << "the page shows the stored chord";
+    EXPECT_EQ(kavo_ui::take_setting_failure(document).has_value(), c.blocked)
+        << "a person's refused chord answers no set-setting; a failed save is reported";
     sync(pane);
     EXPECT_EQ(text(lock), "Super+L");
   }
@@ -170,6 +173,9 @@ TEST_F(ShortcutPaneTest, AnotherWritersChordThatCannotBeTakenIsDispatchedBack) {
   ASSERT_TRUE(pane.actions().last_action);
   EXPECT_EQ(*pane.actions().last_action, encode_settings_action(settings_action::set_text(lock, "Super+L")));
   EXPECT_EQ(ShortcutConfig::load(), ShortcutConfig::defaults());
+  EXPECT_EQ(kavo_ui::take_setting_failure(document),
+            "The shortcut \"Super+Space\" cannot be used: it is already the shortcut of Open search.")
+      << "the writer is answered failed with the reason";
 }
 
 TEST_F(ShortcutPaneTest, AnUnparsableTextForAnActionWithoutAChordIsReplacedByTheEmptyText) {

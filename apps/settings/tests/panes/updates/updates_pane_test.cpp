@@ -6,6 +6,8 @@
 
 #include "panes/updates/updates_keys.hpp"
 
+#include "panes/frame/save_failure.hpp"
+
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/device.hpp>
@@ -24,6 +26,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <latch>
 
 namespace settings::panes {
@@ -474,6 +477,71 @@ TEST_F(UpdatesPaneTest, AChangeWhoseWorkerFailsEndsFailedAndPutsItsControlBack) 
     EXPECT_TRUE(automatic_switch_on(pane));
     EXPECT_TRUE(automatic_switch_enabled(pane)) << "the pane is usable after";
   }
+}
+
+// A folder where "settings.json" belongs: no one can write over it.
+class UnwritableUpdatePrefs : public UpdatesPaneTest {
+protected:
+  std::filesystem::path store() const { return sandbox.config / "kavo" / "settings.json"; }
+  void make_unwritable() const {
+    std::filesystem::remove(store());
+    std::filesystem::create_directories(store());
+  }
+  std::string not_saved() const {
+    return std::string(setting_not_saved_prefix) + "could not read " + store().string() +
+           ": it is a folder, not a file";
+  }
+};
+
+TEST_F(UnwritableUpdatePrefs, ATimerChoiceThatCannotBeStoredFailsAndChangesNothing) {
+  auto pane = shared_pane();
+  open(pane);
+  make_unwritable();
+  request(pane, update_operation::SetAutomatic{false});
+  EXPECT_EQ(outcome(), "failed: " + not_saved());
+  EXPECT_EQ(system->timer_changes, 0) << "the timer is not changed";
+  EXPECT_EQ(system->timer, true);
+  EXPECT_TRUE(automatic_switch_on(pane)) << "the switch shows the stored choice";
+  EXPECT_TRUE(shows(pane, not_saved()));
+
+  std::filesystem::remove(store());
+  request(pane, update_operation::SetAutomatic{false});
+  EXPECT_EQ(outcome(), "succeeded: automatic-update timer changed");
+  EXPECT_EQ(system->timer, false);
+  EXPECT_EQ(stored_updates()["auto"], false);
+  EXPECT_FALSE(shows(pane, not_saved())) << "the line goes after a save";
+}
+
+TEST_F(UnwritableUpdatePrefs, ATimerChangeThatDidNotTakeAndCannotBePutBackInTheStoreSaysSo) {
+  system->timer_ignores_changes = true;
+  auto pane = shared_pane();
+  open(pane);
+  start_request(pane, update_operation::SetAutomatic{false});
+  EXPECT_EQ(stored_updates()["auto"], false) << "the choice is stored before the change";
+  make_unwritable();
+  held->run_all();
+  sync(pane);
+  EXPECT_EQ(outcome(), "failed: the system did not accept the automatic-update timer change");
+  EXPECT_TRUE(automatic_switch_on(pane)) << "the switch shows the system's timer";
+  EXPECT_TRUE(shows(pane, not_saved()));
+}
+
+TEST_F(UnwritableUpdatePrefs, ACheckWhoseTimeCannotBeStoredFailsAndShowsTheStoredTime) {
+  kavo_test::write_file(store(),
+                        R"({"version": 1, "updates": {"auto": true, "channel": "Beta", "last_checked": "Yesterday"}})");
+  auto pane = shared_pane();
+  open(pane);
+  make_unwritable();
+  auto waker = std::make_shared<SignalWaker>();
+  pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
+  request(pane, update_operation::Check{});
+  waker->wait();
+  sync(pane);
+  EXPECT_EQ(outcome(), "failed: " + not_saved());
+  EXPECT_TRUE(shows(pane, not_saved()));
+  EXPECT_TRUE(shows(pane, "Yesterday")) << "the stored time of the last check";
+  EXPECT_FALSE(shows(pane, "Saturday 12 December 2026 14:05"));
+  EXPECT_TRUE(shows(pane, "Update ready: 42.20261210.0")) << "what the check found is shown";
 }
 
 TEST_F(UpdatesPaneTest, TheNoticeCardComesFirstTitledByItsKind) {

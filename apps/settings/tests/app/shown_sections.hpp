@@ -1,0 +1,43 @@
+#pragma once
+// Every section in the sidebar's order, with a text its page shows on the
+// default simulated device once its workers have answered: a test that waits
+// for it looks at the whole page, not its loading state.
+
+#include "section_list/settings_section.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace settings {
+
+struct SectionCase {
+  SettingsSection section;
+  std::string_view shown;
+};
+
+inline const std::vector<SectionCase> sections = {
+    {SettingsSection::network, "Share QR"},
+    {SettingsSection::bluetooth, "Pixel 8"},
+    {SettingsSection::devices_sync, "This laptop · certified fingerprint BF 53 0B 22 38 C6"},
+    {SettingsSection::sound, "Firefox"},
+    {SettingsSection::displays, "DELL U2723QE"},
+    {SettingsSection::mouse_keyboard, "English (US)"},
+    {SettingsSection::keyboard_shortcuts, "Make window wider"},
+    {SettingsSection::printers, "Remove…"},
+    {SettingsSection::appearance, "Active theme"},
+    {SettingsSection::accessibility, "Screen reader"},
+    {SettingsSection::notifications, "Notification sounds"},
+    {SettingsSection::default_apps, "Open current workspace app rules"},
+    {SettingsSection::storage, "Remove 441.5 MB"},
+    {SettingsSection::power, "Battery health"},
+    {SettingsSection::time_date, "pool.ntp.org"},
+    {SettingsSection::users, "Enable automatic login"},
+    {SettingsSection::region_formats, "$1,234,567.89"},
+    {SettingsSection::external_accounts, "Add account"},
+    {SettingsSection::agent_models, "Accelerator support"},
+    {SettingsSection::permissions, "Open current workspace access"},
+    {SettingsSection::updates, "System Firmware"},
+    {SettingsSection::about, "Create encrypted backup…"},
+};
+
+} // namespace settings
