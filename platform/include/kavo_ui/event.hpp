@@ -23,6 +23,7 @@
 #include <kavo_ui/instant.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@
 #include <vector>
 
 namespace kavo_ui {
+
+// Presses of the primary button make one double (or triple) click while each
+// comes within this time of the one before and within this distance of it,
+// in logical pixels.
+inline constexpr std::chrono::milliseconds double_click_time{400};
+inline constexpr double double_click_distance = 4.0;
 
 enum class PointerButton : std::uint8_t {
   Primary = 0,

@@ -44,6 +44,7 @@
 #include <kavo_ui/invocation_road.hpp>
 #include <kavo_ui/layout.hpp>
 #include <kavo_ui/scene.hpp>
+#include <kavo_ui/screen_time.hpp>
 #include <kavo_ui/state_document.hpp>
 #include <kavo_ui/stored_look.hpp>
 #include <kavo_ui/surface.hpp>
@@ -205,7 +206,7 @@ private:
   void guard_presses(Instant frame_time, Size logical);
   // Whether a primary button change goes nowhere (see PressGuard).
   bool swallows(const Event::PointerButtonChange& button, Point logical, bool by_capture);
-  void draw_frame(Size logical);
+  void draw_frame(Instant frame_time, Size logical);
   void schedule(Instant frame_time, const std::vector<std::uint64_t>& before);
   // The bound controls ask the road whether their actions resolve.
   void refresh_availability();
@@ -265,6 +266,9 @@ private:
   bool press_swallowed = false;
   std::unique_ptr<PressGuard> press_guard;
   std::optional<Size> laid_out_size;
+  // Since when the drawn controls that wait before they take a press have
+  // been on screen, across rebuilds of their page.
+  ScreenTime screen_time;
 
   // The control that had the focus last, by its published action and id;
   // none once the person put the focus on nothing.

@@ -281,7 +281,7 @@ void FrameLoop::run_frame() {
   lay_out(logical);
   guard_presses(frame_time, logical);
   follow_pointer_after_scroll();
-  draw_frame(logical);
+  draw_frame(frame_time, logical);
 
   stats_.frames += 1;
   surface_->present(scene_, FrameInfo{size, frame_theme.colors.background, stats_.frames});
@@ -406,11 +406,13 @@ void FrameLoop::guard_presses(Instant frame_time, Size logical) {
   }
 }
 
-void FrameLoop::draw_frame(Size logical) {
+void FrameLoop::draw_frame(Instant frame_time, Size logical) {
   scene_.clear();
+  screen_time.begin_frame(frame_time);
   TextRenderer text(scene_, scaled_text);
   PaintContext paint;
   paint.focus_visible = focus_visible;
+  paint.screen_time = &screen_time;
   root_->draw_with_presence(scene_, Affine::identity(), text, frame_theme, paint);
   root_->draw_overlay(scene_, Affine::identity(), text, frame_theme, paint);
   road_->draw_overlay(scene_, text, frame_theme, logical);
@@ -502,7 +504,7 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<std::uint64_t>& b
   if (root_->needs_idle_sync()) {
     deadline = std::min(deadline, frame_time.after(options.idle_sync_interval));
   }
-  for (auto wanted : {root_->next_wake_deadline(), road_->next_wake_deadline()}) {
+  for (auto wanted : {root_->next_wake_deadline(), road_->next_wake_deadline(), screen_time.next_wake()}) {
     if (wanted) {
       // A deadline already past would make every check due: one frame per
       // animation interval at most.

@@ -13,6 +13,7 @@
 // layout that stayed on screen long enough to be seen counts as one the
 // person may have aimed at.
 
+#include <kavo_ui/event.hpp>
 #include <kavo_ui/geometry.hpp>
 #include <kavo_ui/instant.hpp>
 #include <widget/widget.hpp>
@@ -26,7 +27,7 @@ namespace kavo_ui {
 
 class PressGuard {
 public:
-  static constexpr std::chrono::milliseconds double_click_time{400};
+  static constexpr std::chrono::milliseconds double_click_time = kavo_ui::double_click_time;
   // A layout on screen for less than this is one nobody aimed at (the
   // frames that settle a page just opened).
   static constexpr std::chrono::milliseconds sight_time{100};

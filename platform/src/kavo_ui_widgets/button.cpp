@@ -1,6 +1,7 @@
 #include <kavo_ui/widgets/button.hpp>
 
 #include <kavo_ui/scene.hpp>
+#include <kavo_ui/screen_time.hpp>
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/theme.hpp>
 
@@ -67,6 +68,14 @@ Button& Button::with_size(double width, double h) & {
   return *this;
 }
 
+Button& Button::arms_after_shown(std::chrono::milliseconds on_screen) & {
+  arming = on_screen;
+  armed = false;
+  arms_at.reset();
+  redraw = true;
+  return *this;
+}
+
 Button& Button::with_click_handler(std::function<void()> handler) & {
   if (!handler) {
     click_handler = nullptr;
@@ -126,6 +135,34 @@ DeedOutcome Button::activate() {
   return {};
 }
 
+bool Button::is_enabled() const {
+  return ControlWidget::is_enabled() && (!arming || armed);
+}
+
+// The event's own time: input that comes with the frame that ends the wait
+// is taken although that frame has not drawn the button yet.
+void Button::catch_up_arming(std::optional<Instant> at) {
+  if (arming && !armed && at && arms_at && *at >= *arms_at) {
+    armed = true;
+    redraw = true;
+  }
+}
+
+// The time counts for the id and label together: "Add device" relabelled
+// "Approve …" in its place is another button to the person.
+void Button::follow_arming(const PaintContext& paint) {
+  if (!arming || paint.screen_time == nullptr) {
+    return;
+  }
+  ScreenTime& screen = *paint.screen_time;
+  arms_at = screen.shown_since(button_id + '\n' + caption).after(*arming);
+  const bool now_armed = screen.now() >= *arms_at;
+  if (!now_armed) {
+    screen.wake_at(*arms_at);
+  }
+  armed = now_armed;
+}
+
 bool Button::bound_to_own_control() const {
   return emitter && resource && emitter->binding().resource_id == resource->id &&
          resource->find_action(emitter->binding().action_id) != nullptr;
@@ -165,6 +202,7 @@ void Button::apply_layout(const LayoutTree& tree, NodeId node_id, double origin_
 }
 
 void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) {
+  follow_arming(paint);
   const Colors& c = theme.colors;
   Color fill = c.hover_surface;
   if (is_enabled() && pressed && hovered) {
@@ -194,6 +232,7 @@ void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Them
 
 void Button::handle_event(const Event& event, EventContext& context) {
   track_hover(event, context);
+  catch_up_arming(context.now());
   if (auto step = follow_press(event, context, is_enabled()); step != PressStep::not_a_button) {
     if (step == PressStep::clicked) {
       press();

@@ -2,6 +2,7 @@
 
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/theme.hpp>
+#include <kavo_ui/widgets/control.hpp>
 
 namespace kavo_ui {
 
@@ -49,6 +50,39 @@ Text& Text::with_weight(FontWeight weight) & {
 Text& Text::with_id(std::string_view id) & {
   widget_id = std::string(id);
   return *this;
+}
+
+Text& Text::following(std::shared_ptr<LocalStateInner<std::string>> record) & {
+  state = std::move(record);
+  seen_generation = 0;
+  if (state) {
+    auto [text, generation] = LocalState<std::string>::read(*state);
+    seen_generation = generation;
+    content = std::move(text);
+    content_changed = true;
+    layout_stale = true;
+  }
+  return *this;
+}
+
+void Text::follow_state() {
+  if (!state) {
+    return;
+  }
+  auto [text, generation] = LocalState<std::string>::read(*state);
+  if (generation == seen_generation) {
+    return;
+  }
+  seen_generation = generation;
+  if (text != content) {
+    content = std::move(text);
+    content_changed = true;
+    layout_stale = true;
+  }
+}
+
+void Text::sync(StateDocument&, SyncContext&) {
+  follow_state();
 }
 
 Color Text::resolved_color(const Theme& theme) const {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string.h> // explicit_bzero
+#include <utility>
 
 namespace kavo_ui {
 namespace {
@@ -83,6 +84,24 @@ std::size_t word_left(const std::string& s, std::size_t i) {
     i = prev_boundary(s, i);
   }
   return i;
+}
+
+// The run around the character at byte i: word characters, or the spaces
+// and punctuation between words.
+std::pair<std::size_t, std::size_t> run_around(const std::string& s, std::size_t i) {
+  if (i >= s.size()) {
+    return {s.size(), s.size()};
+  }
+  const bool word = is_word_byte(s[i]);
+  std::size_t from = i;
+  while (from > 0 && is_word_byte(s[prev_boundary(s, from)]) == word) {
+    from = prev_boundary(s, from);
+  }
+  std::size_t to = next_boundary(s, i);
+  while (to < s.size() && is_word_byte(s[to]) == word) {
+    to = next_boundary(s, to);
+  }
+  return {from, to};
 }
 
 std::size_t word_right(const std::string& s, std::size_t i) {
@@ -509,6 +528,40 @@ std::size_t TextInput::caret_for_x(double x) const {
   return byte_of_code_point(value, best);
 }
 
+std::size_t TextInput::character_at_x(double x) const {
+  if (stops.size() < 2) {
+    return 0;
+  }
+  double offset = x - text_area.x0 + scroll_x;
+  std::size_t index = 0;
+  while (index + 2 < stops.size() && stops[index + 1] <= offset) {
+    ++index;
+  }
+  return byte_of_code_point(value, index);
+}
+
+int TextInput::count_click(Point at, std::optional<Instant> now) {
+  const bool follows = now && last_press_at && *now >= *last_press_at &&
+                       now->to_steady() - last_press_at->to_steady() < double_click_time &&
+                       std::hypot(at.x - last_press_point.x, at.y - last_press_point.y) <= double_click_distance;
+  // A fourth click starts again from one, as a first click does.
+  clicks_in_row = follows ? clicks_in_row % 3 + 1 : 1;
+  last_press_at = now;
+  last_press_point = at;
+  return clicks_in_row;
+}
+
+// The bullets of a secret show no words: its double click takes it all.
+void TextInput::select_word_at(double x) {
+  if (secret) {
+    select_all();
+    return;
+  }
+  const auto [from, to] = run_around(value, character_at_x(x));
+  move_caret(from, false);
+  move_caret(to, true);
+}
+
 // Events
 
 void TextInput::handle_event(const Event& event, EventContext& context) {
@@ -527,12 +580,24 @@ void TextInput::handle_event(const Event& event, EventContext& context) {
     }
     if (button->pressed && at && rect.contains(*at) && can_edit()) {
       focus_gained = false;
-      selecting = true;
       pressed = true;
-      move_caret(caret_for_x(at->x), false);
+      // Only a single click starts a drag: the word or line a double or
+      // triple click selected stays while the pointer wobbles.
+      switch (count_click(*at, context.now())) {
+      case 1:
+        selecting = true;
+        move_caret(caret_for_x(at->x), false);
+        break;
+      case 2:
+        select_word_at(at->x);
+        break;
+      default:
+        select_all();
+        break;
+      }
       context.request_pointer_capture();
       context.set_handled();
-    } else if (!button->pressed && selecting) {
+    } else if (!button->pressed && (selecting || pressed)) {
       selecting = false;
       pressed = false;
       context.set_handled();

@@ -1,3 +1,4 @@
+#include <kavo_ui/event_dispatch.hpp>
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
 
@@ -5,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,6 +165,140 @@ TEST(Button, GrowsToHoldItsLabelAndDrawsItInside) {
     EXPECT_GE(runs[0]->position.y, rect.y0);
     EXPECT_LE(runs[0]->position.y + drawn.height, rect.y1);
   }
+}
+
+// Holds one widget that a test replaces, as a pane builds its page anew.
+class Slot final : public Widget {
+public:
+  explicit Slot(std::unique_ptr<Widget> first) : child(std::move(first)) {}
+
+  NodeId build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) override {
+    return child->build_layout(tree, context, registry);
+  }
+  void apply_layout(const LayoutTree& tree, NodeId node, double x, double y) override {
+    child->apply_layout(tree, node, x, y);
+  }
+  void
+  draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) override {
+    child->draw_with_presence(scene, transform, text, theme, paint);
+  }
+  void handle_event(const Event& event, EventContext& context) override { forward_event(child_list(), event, context); }
+  std::string_view type_name() const override { return "Slot"; }
+  Rect get_rect() const override { return child->get_rect(); }
+
+  std::unique_ptr<Widget> child;
+
+private:
+  std::vector<Widget*> child_list() const override { return {child.get()}; }
+};
+
+// A confirmation alone in a window whose slow tick never comes: only the
+// button's own wake runs a frame without input.
+struct Confirmation {
+  static constexpr const char* label = "Remove printer";
+
+  Slot* slot = nullptr;
+  int clicks = 0;
+  std::unique_ptr<kavo_ui::testing::Driver> driver;
+
+  Confirmation() {
+    auto owned = std::make_unique<Slot>(made(label));
+    slot = owned.get();
+    LaunchDescription description;
+    description.app_id = "so.kavo.widgets-test";
+    auto holder = std::make_shared<std::unique_ptr<Widget>>(std::move(owned));
+    description.app_factory = [holder] { return std::move(*holder); };
+    kavo_ui::testing::DriverOptions options;
+    options.size = SurfaceSize{640, 480, 1.0};
+    options.loop.tick = std::chrono::hours(1);
+    driver = std::move(kavo_ui::testing::Driver::open(std::move(description), std::move(options)).value());
+    driver->run_frame();
+  }
+
+  std::unique_ptr<Button> made(std::string caption) {
+    return std::make_unique<Button>(Button("printers.confirm_remove.Home", std::move(caption))
+                                        .with_click_handler([this] { ++clicks; })
+                                        .arms_after_shown());
+  }
+  Button& button() { return dynamic_cast<Button&>(*slot->child); }
+  // The page is built anew with a button of the label.
+  void rebuild(std::string caption) {
+    slot->child = made(std::move(caption));
+    driver->loop().request_frame();
+    driver->pump();
+  }
+  void click() { driver->click(center(button().get_rect())); }
+  // The colour the label was last drawn in.
+  Color label_color() const {
+    for (const auto* run : driver->scene().all<TextCommand>()) {
+      if (run->text == button_label()) {
+        return run->color;
+      }
+    }
+    return Color{};
+  }
+  std::string button_label() const { return dynamic_cast<const Button&>(*slot->child).label(); }
+};
+
+TEST(Button, AConfirmationTakesNoPressUntilItHasBeenOnScreenForASecond) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::string name;
+    std::chrono::milliseconds at;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"the second press of a slow double click", 450ms, false},
+      {"a press just before the second", 999ms, false},
+      {"a press once the second has passed", 1000ms, true},
+      {"a press long after", 5000ms, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Confirmation confirmation;
+    confirmation.driver->advance(c.at);
+    confirmation.click();
+    EXPECT_EQ(confirmation.clicks, c.taken ? 1 : 0);
+    EXPECT_FALSE(confirmation.button().is_pressed());
+  }
+}
+
+TEST(Button, AWaitingConfirmationLooksDisabledAndBecomesPressableByItself) {
+  using namespace std::chrono_literals;
+  Confirmation confirmation;
+  const Instant shown = confirmation.driver->clock().now();
+  EXPECT_FALSE(confirmation.button().is_enabled());
+  EXPECT_FALSE(confirmation.button().accessibility()->focusable);
+  const Color waiting = confirmation.label_color();
+  EXPECT_EQ(confirmation.driver->loop().next_frame_time(), shown.after(1s)) << "the loop wakes for it";
+
+  const auto frames = confirmation.driver->frames();
+  confirmation.driver->advance(999ms);
+  EXPECT_EQ(confirmation.driver->frames(), frames);
+  confirmation.driver->advance(1ms);
+  EXPECT_EQ(confirmation.driver->frames(), frames + 1) << "a frame without input";
+  EXPECT_TRUE(confirmation.button().is_enabled());
+  EXPECT_LT(waiting.a, confirmation.label_color().a) << "drawn dimmed while it waits";
+  EXPECT_GT(confirmation.driver->loop().next_frame_time(), shown.after(1h)) << "and nothing wakes the loop any more";
+}
+
+TEST(Button, TheTimeOnScreenCountsAcrossRebuildsOfTheSameButton) {
+  using namespace std::chrono_literals;
+  Confirmation confirmation;
+  confirmation.driver->advance(500ms);
+  confirmation.rebuild(Confirmation::label);
+  confirmation.driver->advance(500ms);
+  confirmation.click();
+  EXPECT_EQ(confirmation.clicks, 1) << "the same button, built anew, waited its second";
+
+  // Another label in the same place is another button to the person.
+  confirmation.rebuild("Remove printer and its jobs");
+  confirmation.driver->advance(500ms);
+  confirmation.click();
+  EXPECT_EQ(confirmation.clicks, 1);
+  confirmation.driver->advance(500ms);
+  confirmation.click();
+  EXPECT_EQ(confirmation.clicks, 2);
 }
 
 } // namespace

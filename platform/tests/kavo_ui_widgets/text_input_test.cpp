@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace kavo_ui;
@@ -259,6 +264,92 @@ TEST(TextInput, NeedsMeasuringUntilLaidOutAndAfterAnEdit) {
   input.set_focus(true);
   input.insert("y");
   EXPECT_TRUE(input.layout_needs_measure());
+}
+
+// Where the middle of the n-th character (code point) of the field's text
+// was drawn.
+Point middle_of_character(OneInput& f, std::size_t n) {
+  const std::string shown = f.input->display_text();
+  for (const auto* run : f.tree->driver->scene().all<TextCommand>()) {
+    if (run->text != shown) {
+      continue;
+    }
+    FixedAdvanceTextMeasurer measurer;
+    std::size_t before = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      before += text_forms::utf8_sequence_length(std::string_view(shown).substr(before));
+    }
+    const std::size_t through = before + text_forms::utf8_sequence_length(std::string_view(shown).substr(before));
+    const double from = measurer.measure(shown.substr(0, before), run->style).width;
+    const double to = measurer.measure(shown.substr(0, through), run->style).width;
+    return Point{run->position.x + (from + to) / 2, center(f.input->get_rect()).y};
+  }
+  ADD_FAILURE() << "the field's text was not drawn";
+  return Point{};
+}
+
+std::string selected(const TextInput& input) {
+  const std::size_t from = std::min(input.caret(), input.anchor());
+  return input.text().substr(from, std::max(input.caret(), input.anchor()) - from);
+}
+
+TEST(TextInput, ADoubleClickSelectsTheWordAndATripleClickTheLine) {
+  using namespace std::chrono_literals;
+  struct Click {
+    // The character clicked, as a code point index.
+    std::size_t character;
+    std::chrono::milliseconds after;
+    Point nudge{};
+  };
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<Click> clicks;
+    std::string selected;
+    bool secret = false;
+  };
+  const std::string line = "hello wide_world 42, ok";
+  const std::vector<Case> cases = {
+      {"a double click on a word with an underscore", line, {{8, 0ms}, {8, 120ms}}, "wide_world"},
+      {"a double click on digits", line, {{17, 0ms}, {17, 120ms, {2, 1}}}, "42"},
+      {"a double click between words takes the spaces and punctuation", line, {{19, 0ms}, {19, 120ms}}, ", "},
+      {"letters beyond ASCII belong to the word", "Grüße aus der Straße", {{16, 0ms}, {16, 120ms}}, "Straße"},
+      {"a triple click takes the line", line, {{8, 0ms}, {8, 120ms}, {8, 120ms}}, line},
+      {"a fourth click is a single click again", line, {{8, 0ms}, {8, 120ms}, {8, 120ms}, {8, 120ms}}, ""},
+      {"clicks further apart in time are single clicks", line, {{8, 0ms}, {8, 450ms}}, ""},
+      {"clicks further apart on screen are single clicks", line, {{8, 0ms}, {9, 120ms, {4, 0}}}, ""},
+      {"a double click in a secret takes it all, its words unseen",
+       "two words",
+       {{1, 0ms}, {1, 120ms}},
+       "two words",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneInput f(TextInput(c.text).with_secret(c.secret).with_on_change_path("k"));
+    f.tree->driver->advance(1s);
+    for (const auto& click : c.clicks) {
+      f.tree->driver->advance(click.after);
+      Point at = middle_of_character(f, click.character);
+      f.tree->driver->click(Point{at.x + click.nudge.x, at.y + click.nudge.y});
+    }
+    EXPECT_EQ(selected(*f.input), c.selected);
+    EXPECT_TRUE(f.input->is_focused());
+  }
+}
+
+TEST(TextInput, AWordADoubleClickSelectedStaysWhileThePointerWobblesAndTypingReplacesIt) {
+  using namespace std::chrono_literals;
+  OneInput f(TextInput("search printers").with_on_change_path("k"));
+  const Point on_printers = middle_of_character(f, 10);
+  f.tree->driver->click(on_printers);
+  f.tree->driver->advance(150ms);
+  f.tree->driver->press(on_printers);
+  f.tree->driver->move_pointer(Point{on_printers.x + 2, on_printers.y + 1});
+  f.tree->driver->release(Point{on_printers.x + 2, on_printers.y + 1});
+  EXPECT_EQ(selected(*f.input), "printers");
+  f.tree->driver->type_text("scanners");
+  EXPECT_EQ(f.recorded("k"), "search scanners");
 }
 
 } // namespace

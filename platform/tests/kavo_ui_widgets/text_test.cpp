@@ -1,4 +1,5 @@
 #include <kavo_ui/widgets/container.hpp>
+#include <kavo_ui/widgets/control.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/text.hpp>
 
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +119,32 @@ TEST(Text, ReportsItsWordsToAssistiveTechnology) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->name, "Wi-Fi");
   EXPECT_EQ(record->id, "network.wifi.title");
+}
+
+// A countdown line changes without its page being built again: the text
+// takes what the record holds at each sync, in the window's own frames.
+TEST(Text, FollowsTheRecordItShows) {
+  auto line = std::make_shared<LocalStateInner<std::string>>("Restoring in 15 seconds");
+  auto owned = std::make_unique<Text>(Text("stale").following(line));
+  Text* text = owned.get();
+  EXPECT_EQ(text->text(), "Restoring in 15 seconds");
+  Column column;
+  column.push(std::move(owned));
+  Driven tree(boxed(std::move(column)));
+  const auto drawn = [&] {
+    std::vector<std::string> texts;
+    for (const auto* run : tree.driver->scene().all<TextCommand>()) {
+      texts.push_back(run->text);
+    }
+    return texts;
+  };
+  EXPECT_EQ(drawn(), std::vector<std::string>{"Restoring in 15 seconds"});
+
+  ASSERT_TRUE(LocalState<std::string>::write(*line, "Restoring in 9 seconds"));
+  tree.frame();
+  EXPECT_EQ(text->text(), "Restoring in 9 seconds");
+  EXPECT_EQ(drawn(), std::vector<std::string>{"Restoring in 9 seconds"});
+  EXPECT_EQ(text->accessibility()->name, "Restoring in 9 seconds");
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 // A double click does one step. Where a confirmation takes the place of the
 // button pressed first, or a status line pushes a list down, the second press
 // of a double click goes nowhere; the same press made deliberately, after the
-// double-click time, does the second step. The window runs on the simulated
-// device's defaults, with the test driver's manual clock.
+// double-click time, does the second step. A confirmation of a destructive or
+// trust step takes a press only once it has been on screen for a second. The
+// window runs on the simulated device's defaults, with the test driver's
+// manual clock and a device clock that stands still.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "panes/display/display_pane.hpp"
 
+#include <sim/device_store.hpp>
+
+#include <kavo_test/device.hpp>
 #include <kavo_test/identity_fixture.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/temp_dir.hpp>
@@ -43,10 +48,15 @@ Point middle(const Rect& rect) {
 }
 
 // The whole window on the default simulated device, tall enough that no
-// control of a page needs scrolling to.
+// control of a page needs scrolling to. The device clock stands still: the
+// display layout's safety test never runs out, however long a loaded
+// machine takes between Apply and Keep.
 class Window {
 public:
   explicit Window(SettingsSection section) {
+    auto device = sim::default_document();
+    device["time"]["now"] = 1796998500.0;
+    kavo_test::write_device(sandbox, device.dump(2));
     kavo_ui::testing::DriverOptions options;
     options.size = kavo_ui::SurfaceSize{1280, 2600, 1.0};
     driver = std::move(Driver::open(settings_launch_description(), options).value());
@@ -106,11 +116,14 @@ struct Confirmation {
   // `gone`, what it no longer holds.
   std::string done;
   bool gone = false;
+  // The second step is destructive or grants trust: its button takes a
+  // press only once it has been on screen for a second.
+  bool waits = true;
 };
 
-TEST(PressThrough, ADoubleClickOnAButtonDoesNotPressTheConfirmationThatTakesItsPlace) {
+std::vector<Confirmation> confirmations() {
   const auto nothing = [](Window&) {};
-  const std::vector<Confirmation> cases = {
+  return {
       {"Displays: the staged layout is applied, not kept",
        SettingsSection::displays,
        [](Window& w) {
@@ -144,6 +157,7 @@ TEST(PressThrough, ADoubleClickOnAButtonDoesNotPressTheConfirmationThatTakesItsP
        "Cancel",
        "Retry",
        "",
+       false,
        false},
       {"Devices & Sync: a found device is not approved unseen",
        SettingsSection::devices_sync,
@@ -158,7 +172,7 @@ TEST(PressThrough, ADoubleClickOnAButtonDoesNotPressTheConfirmationThatTakesItsP
          // A device approved the deliberate way first.
          ASSERT_TRUE(w.until([&] { return w.button("Add device") && w.button("Add device")->is_enabled(); }));
          w.driver->click(middle(w.button("Add device")->get_rect()));
-         ASSERT_TRUE(w.until([&] { return w.button("Approve") && w.button("Approve")->is_enabled(); }));
+         ASSERT_TRUE(w.until([&] { return w.button("Approve") != nullptr; }));
          w.driver->advance(1s);
          w.driver->click(middle(w.button("Approve")->get_rect()));
          ASSERT_TRUE(w.until([&] { return w.shows("Personal device added"); }));
@@ -168,19 +182,34 @@ TEST(PressThrough, ADoubleClickOnAButtonDoesNotPressTheConfirmationThatTakesItsP
        "can no longer access your workspaces",
        false},
   };
-  for (const auto& c : cases) {
+}
+
+// The section of the case, with the first button pressed once the person has
+// read the page: answers where the confirmation now stands under the pointer.
+Point first_press(Window& window, const Confirmation& c) {
+  c.prepare(window);
+  EXPECT_TRUE(window.until([&] { return window.button(c.first) && window.button(c.first)->is_enabled(); }));
+  window.driver->advance(1s);
+  const Point at = middle(window.button(c.first)->get_rect());
+  window.driver->click(at);
+  EXPECT_TRUE(window.until([&] { return window.button(c.second) != nullptr; }));
+  EXPECT_TRUE(window.button(c.second)->get_rect().contains(at)) << "the confirmation takes the first button's place";
+  return at;
+}
+
+// Whether the second step has been carried out.
+bool done(Window& window, const Confirmation& c, const std::string& confirmation) {
+  return window.button(confirmation) == nullptr && (c.done.empty() || window.mentions(c.done) != c.gone);
+}
+
+TEST(PressThrough, ADoubleClickOnAButtonDoesNotPressTheConfirmationThatTakesItsPlace) {
+  for (const auto& c : confirmations()) {
     SCOPED_TRACE(c.name);
     kavo_test::IdentityFixture identity;
     identity.write();
     Window window(c.section);
-    c.prepare(window);
-    ASSERT_TRUE(window.until([&] { return window.button(c.first) && window.button(c.first)->is_enabled(); }));
-    // The person reads the page, then double-clicks the button.
-    window.driver->advance(1s);
-    const Point at = middle(window.button(c.first)->get_rect());
-    window.driver->click(at);
-    ASSERT_TRUE(window.until([&] { return window.button(c.second) && window.button(c.second)->is_enabled(); }));
-    ASSERT_TRUE(window.button(c.second)->get_rect().contains(at)) << "the confirmation takes the first button's place";
+    const Point at = first_press(window, c);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     const std::string confirmation = window.button(c.second)->label();
 
     window.driver->advance(50ms);
@@ -190,13 +219,45 @@ TEST(PressThrough, ADoubleClickOnAButtonDoesNotPressTheConfirmationThatTakesItsP
     window.settle();
     ASSERT_NE(window.button(confirmation), nullptr) << "the confirmation still waits";
 
-    // The same press made after the double-click time is the person's own.
-    window.driver->advance(400ms);
+    // The same press made once the confirmation takes presses is the
+    // person's own.
+    window.driver->advance(c.waits ? 950ms : 400ms);
     window.driver->click(at);
-    EXPECT_TRUE(window.until([&] {
-      return window.button(confirmation) == nullptr && (c.done.empty() || window.mentions(c.done) != c.gone);
-    })) << "the second step is done: "
-        << ::testing::PrintToString(kavo_test::page_texts(window.content()));
+    EXPECT_TRUE(window.until([&] { return done(window, c, confirmation); }))
+        << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
+  }
+}
+
+// A slow double click, its second press at 450 ms, passes the double-click
+// time: the confirmation itself refuses it until it has been on screen for a
+// second, drawn as a disabled button, and then takes a press without any
+// input having woken the window.
+TEST(PressThrough, AConfirmationOfADestructiveOrTrustStepTakesNoPressForASecond) {
+  for (const auto& c : confirmations()) {
+    if (!c.waits) {
+      continue;
+    }
+    SCOPED_TRACE(c.name);
+    kavo_test::IdentityFixture identity;
+    identity.write();
+    Window window(c.section);
+    const Point at = first_press(window, c);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const std::string confirmation = window.button(c.second)->label();
+    EXPECT_FALSE(window.button(confirmation)->is_enabled()) << "drawn as one that takes no press";
+
+    window.driver->advance(450ms);
+    window.driver->click(at);
+    window.settle();
+    ASSERT_NE(window.button(confirmation), nullptr) << "the confirmation still waits";
+    EXPECT_FALSE(done(window, c, confirmation));
+    EXPECT_FALSE(window.button(confirmation)->is_enabled());
+
+    window.driver->advance(550ms);
+    EXPECT_TRUE(window.button(confirmation)->is_enabled()) << "pressable by itself after the second";
+    window.driver->click(at);
+    EXPECT_TRUE(window.until([&] { return done(window, c, confirmation); }))
+        << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
   }
 }
 

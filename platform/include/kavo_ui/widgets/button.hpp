@@ -9,12 +9,18 @@
 // whether it came from a click or from an agent, so the press itself only
 // queues it. A handler that tells its outcome (a deed) makes a failure the
 // invocation's: it ends failed with the deed's message.
+//
+// A button that confirms a destructive or trust step often appears where the
+// button that asked for it was, under the pointer: it waits on screen before
+// it takes a press, drawn as one that takes none, so the second press of a
+// double click never confirms what nobody read.
 
 #include <kavo_ui/widgets/control.hpp>
 #include <widget/action_emitter.hpp>
 
 #include <kavo_actions/resource.hpp>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -34,6 +40,9 @@ class Button : public ControlWidget {
 public:
   static constexpr double label_size = 13.0;
   static constexpr double height = 32.0;
+  // How long a confirmation of a destructive or trust step stays on screen
+  // before it takes a press.
+  static constexpr std::chrono::milliseconds confirmation_wait{1000};
 
   Button(std::string id, std::string label);
   // A press records true under the key of the state document.
@@ -50,6 +59,15 @@ public:
   // the button grows to hold a label that does not.
   Button& with_size(double width, double height) &;
   Button&& with_size(double width, double height) && { return std::move(with_size(width, height)); }
+  // The button takes no press (pointer, key or activation) until it has
+  // been on screen for the time, and is drawn as a disabled one meanwhile;
+  // then it becomes pressable by itself. The time on screen counts across
+  // rebuilds of the page for as long as a button of the same id and label
+  // is drawn in every frame.
+  Button& arms_after_shown(std::chrono::milliseconds on_screen = confirmation_wait) &;
+  Button&& arms_after_shown(std::chrono::milliseconds on_screen = confirmation_wait) && {
+    return std::move(arms_after_shown(on_screen));
+  }
   // Runs on every press; replaces the earlier handler (or deed).
   Button& with_click_handler(std::function<void()> handler) &;
   Button&& with_click_handler(std::function<void()> handler) && {
@@ -79,6 +97,10 @@ public:
   bool has_click_handler() const { return static_cast<bool>(click_handler); }
   // Presses not yet recorded in the state document.
   bool has_pending_press() const { return press_pending; }
+  // Whether the button waits on screen before it takes a press.
+  bool arms_late() const { return arming.has_value(); }
+  // False while the button waits on screen, else as for every control.
+  bool is_enabled() const override;
 
   // A press as the user makes it; nothing happens while disabled.
   void press();
@@ -130,6 +152,10 @@ private:
   bool invokes_own_control(OperationClass operation_class, std::string_view kind, std::string_view payload) const;
   // Records the press and runs the handler.
   DeedOutcome activate();
+  // The wait has ended by the instant of an event.
+  void catch_up_arming(std::optional<Instant> at);
+  // Learns from the frame since when the button has been on screen.
+  void follow_arming(const PaintContext& paint);
 
   std::string button_id;
   std::string caption;
@@ -143,6 +169,11 @@ private:
   std::vector<CompletionRecord> failed_deeds;
   std::optional<kavo_actions::Resource> resource;
   bool press_pending = false;
+  // How long the button waits on screen; none: it takes presses at once.
+  std::optional<std::chrono::milliseconds> arming;
+  // When the wait ends, as the last frame that drew the button saw it.
+  std::optional<Instant> arms_at;
+  bool armed = false;
   // The second redraw flag: the label or size changed.
   bool label_changed = true;
 };

@@ -1,12 +1,17 @@
 #pragma once
 // A run of text: one line or wrapped at its width, in the primary text
-// colour, the muted tone or a colour of its own.
+// colour, the muted tone or a colour of its own. A text that follows a local
+// state record shows what the record holds at each sync, so a line that
+// changes by itself (a countdown) does not need its page built again.
 
 #include <kavo_ui/widgets/support.hpp>
 
 #include <kavo_ui/color.hpp>
 #include <kavo_ui/scene.hpp>
+#include <kavo_ui/wake.hpp>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +43,11 @@ public:
   Text&& with_weight(FontWeight weight) && { return std::move(with_weight(weight)); }
   Text& with_id(std::string_view id) &;
   Text&& with_id(std::string_view id) && { return std::move(with_id(id)); }
+  // Shows what the record holds, now and after each change written to it.
+  Text& following(std::shared_ptr<LocalStateInner<std::string>> state) &;
+  Text&& following(std::shared_ptr<LocalStateInner<std::string>> state) && {
+    return std::move(following(std::move(state)));
+  }
 
   const std::string& text() const { return content; }
   const TextStyle& style() const { return text_style; }
@@ -52,6 +62,7 @@ public:
   void apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y) override;
   void draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) override;
   void handle_event(const Event&, EventContext&) override {}
+  void sync(StateDocument& document, SyncContext& context) override;
   std::string_view type_name() const override { return "Text"; }
   std::optional<std::string> id() const override { return widget_id; }
   Rect get_rect() const override { return rect; }
@@ -63,6 +74,8 @@ public:
 
 private:
   void restyle();
+  // Takes the record's text when it changed since the text last looked.
+  void follow_state();
 
   std::string content;
   TextStyle text_style;
@@ -70,6 +83,8 @@ private:
   bool muted_tone = false;
   std::optional<Color> explicit_color;
   std::optional<std::string> widget_id;
+  std::shared_ptr<LocalStateInner<std::string>> state;
+  std::uint64_t seen_generation = 0;
   Rect rect;
   bool layout_stale = true;
   // Two redraw flags: the words changed, or how they look.

@@ -5,7 +5,10 @@
 // Ctrl+A to select everything, the clipboard (Ctrl+C, Ctrl+X, Ctrl+V,
 // Shift+Insert; a pasted text is checked as typed text is, and a secret's
 // text is never copied out), a placeholder while empty, and a masked mode
-// for secrets.
+// for secrets. A double click selects the word under the pointer (a run of
+// letters, digits, underscores and characters beyond ASCII, or a run of the
+// spaces and punctuation between words), a triple click the whole line; in
+// a secret field both select everything.
 //
 // Where its text goes: under a state key of the document it syncs with
 // (`with_on_change_path`; a Text object there is spliced), into a local state
@@ -160,6 +163,13 @@ private:
   void set_text(std::string_view text, bool by_user);
   void move_caret(std::size_t to, bool extend);
   bool handle_key(const Event::KeyPress& key);
+  // A primary press inside the field at the event's time: the how-many-th
+  // click of a double or triple click it is (1 to 3).
+  int count_click(Point at, std::optional<Instant> now);
+  void select_word_at(double x);
+  // The byte offset of the character drawn under x; the last one past the
+  // end of the text.
+  std::size_t character_at_x(double x) const;
   bool handle_clipboard(const Event::KeyPress& key, Clipboard* board);
   std::size_t caret_for_x(double x) const;
   bool can_edit() const { return is_focusable(); }
@@ -186,6 +196,11 @@ private:
   bool focus_gained = false;
   // A pointer drag selecting text.
   bool selecting = false;
+  // The last primary press inside the field, and how many clicks in a row
+  // it made.
+  std::optional<Instant> last_press_at;
+  Point last_press_point;
+  int clicks_in_row = 0;
   bool composing = false;
   // The two measure flags: the text changed, the style changed.
   bool text_changed = true;

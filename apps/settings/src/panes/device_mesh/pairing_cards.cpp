@@ -28,7 +28,13 @@ WidgetBox pairing_button(const PairingView& pairing, bool personal) {
   const auto id = personal ? personal_button_id : server_button_id;
   const auto key = personal ? approve_personal_device_key : approve_enrollment_key;
   auto label = button_label(pairing, personal, personal ? "Add device" : "Pair home server");
-  return boxed(kavo_ui::Button(std::string(id), std::move(label), std::string(key)).with_enabled(!pairing.running));
+  kavo_ui::Button button(std::string(id), std::move(label), std::string(key));
+  button.with_enabled(!pairing.running);
+  if (!pairing.running && pairing.candidate && pairing.personal == personal) {
+    // The approval of a found device is read before it is pressed.
+    button.arms_after_shown();
+  }
+  return boxed(std::move(button));
 }
 
 } // namespace

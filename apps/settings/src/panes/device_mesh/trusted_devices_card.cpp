@@ -54,15 +54,20 @@ WidgetBox device_button(std::string_view field, const FleetDevice& device, std::
   return boxed(kavo_ui::Button(key, std::string(label), key).with_enabled(enabled));
 }
 
+// It takes the place of "Decommission": it is read before it is pressed.
+WidgetBox revoke_button(const FleetDevice& device) {
+  const auto key = personal_device_key(revoke_field, device.device_public_key);
+  return boxed(kavo_ui::Button(key, "Revoke access", key)
+                   .with_enabled(!device.this_device && !device.revoked)
+                   .arms_after_shown());
+}
+
 std::string fingerprint_text(const FleetDevice& device) {
   return "Identity fingerprint · " + device.fingerprint;
 }
 
 void pending_rows(std::vector<WidgetBox>& rows, const FleetDevice& device) {
-  rows.push_back(described_setting_row(
-      device.label,
-      fingerprint_text(device),
-      device_button(revoke_field, device, "Revoke access", !device.this_device && !device.revoked)));
+  rows.push_back(described_setting_row(device.label, fingerprint_text(device), revoke_button(device)));
   const auto reason_key = personal_device_key(reason_field, device.device_public_key);
   std::vector<std::string> choices(reason_choices.begin(), reason_choices.end());
   rows.push_back(

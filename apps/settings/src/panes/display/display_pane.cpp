@@ -82,7 +82,7 @@ DisplayPane::DisplayPane() : dispatcher(os_actions::real_dispatcher()) {
   transaction = hw::DisplayTransaction::load();
   if (transaction) {
     last_transaction = std::pair(transaction->state, transaction->id);
-    shown_countdown = display_countdown(transaction, hw::unix_ms());
+    show_countdown(display_countdown(transaction, hw::unix_ms()));
   }
 }
 

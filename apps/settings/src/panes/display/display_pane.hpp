@@ -9,6 +9,7 @@
 
 #include "model/display/display_output.hpp"
 #include "operations/display_operation.hpp"
+#include "panes/display/display_transaction_card.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "prefs/preference_records.hpp"
 
@@ -100,6 +101,10 @@ private:
   // Follows the stored transaction: the card, the countdown and the outcome
   // of the operation that moved it.
   void poll_transaction(kavo_ui::StateDocument& document, std::uint64_t now_ms);
+  void show_countdown(std::uint64_t countdown);
+  // A step of the transaction changed the outputs' modes: the page built for
+  // the step shows them, so the snapshot watch has nothing left to rebuild.
+  void take_snapshot_of_step();
   bool first_call_for_running();
   void forget_finished_call();
   // What the per-output controls show: the staged configuration, else the
@@ -132,6 +137,9 @@ private:
   std::optional<std::pair<std::uint8_t, std::uint64_t>> last_transaction;
   std::optional<settings_store::hardware::DisplayTransaction> transaction;
   std::uint64_t shown_countdown = 0;
+  // What the waiting card's line says; it changes every second without the
+  // page being built again.
+  CountdownLine countdown_line = std::make_shared<kavo_ui::LocalStateInner<std::string>>(keep_prompt_text(0));
   // The operation for which the compositor was called, while it runs.
   std::optional<std::string> called_for;
   // The transaction the last Apply asked for.
@@ -163,8 +171,9 @@ std::string display_output_key(std::string_view connector, std::string_view fiel
 // enabled, primary only at index 0, at (1920 × index, 0).
 settings_store::hardware::OutputConfig display_output_entry_or_default(std::size_t index);
 
-// The whole seconds left until the transaction's deadline, rounded up; 0
-// without one or once it has passed.
+// The whole seconds left until the deadline of a transaction that waits for
+// its answer, rounded up; 0 without one, once it has passed, or once the
+// transaction was answered.
 std::uint64_t display_countdown(const std::optional<settings_store::hardware::DisplayTransaction>& transaction,
                                 std::uint64_t now_ms);
 

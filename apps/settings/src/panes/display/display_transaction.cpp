@@ -8,6 +8,7 @@
 #include "panes/display/display_pane.hpp"
 #include "state/local_state.hpp"
 
+#include <kavo_ui/widgets/control.hpp>
 #include <logging/log.hpp>
 
 namespace settings::panes {
@@ -36,8 +37,11 @@ template <class T> bool runs(const std::optional<DisplayOperation>& running) {
 
 } // namespace
 
+// A kept or reverted transaction keeps its deadline: counting down to it
+// would change the page every second for nothing it shows.
 std::uint64_t display_countdown(const std::optional<hw::DisplayTransaction>& transaction, std::uint64_t now_ms) {
-  if (!transaction || !transaction->deadline || *transaction->deadline <= now_ms) {
+  if (!transaction || transaction->state != states::awaiting_confirmation || !transaction->deadline ||
+      *transaction->deadline <= now_ms) {
     return 0;
   }
   return (*transaction->deadline - now_ms + 999) / 1000;
@@ -112,13 +116,35 @@ void DisplayPane::answer_transaction(bool keep) {
   }
 }
 
+void DisplayPane::show_countdown(std::uint64_t countdown) {
+  if (countdown == shown_countdown) {
+    return;
+  }
+  shown_countdown = countdown;
+  (void)kavo_ui::LocalState<std::string>::write(*countdown_line, keep_prompt_text(countdown));
+}
+
+void DisplayPane::take_snapshot_of_step() {
+  snapshot_mtime = snapshot_modification_time();
+  auto probed = load_display_outputs();
+  const auto connectors = [](const std::vector<DisplayOutput>& list) {
+    std::vector<std::string> names;
+    for (const auto& output : list) {
+      names.push_back(output.connector);
+    }
+    return names;
+  };
+  // An output that came or went at the same moment needs its controls set.
+  refresh_pending = refresh_pending || connectors(probed) != connectors(outputs);
+  outputs = std::move(probed);
+}
+
+// Only the line shows the countdown: the page is built again for a step of
+// the transaction, never for a second that passed.
 void DisplayPane::poll_transaction(StateDocument& document, std::uint64_t now_ms) {
   forget_finished_call();
   transaction = hw::DisplayTransaction::load();
-  if (auto countdown = display_countdown(transaction, now_ms); countdown != shown_countdown) {
-    shown_countdown = countdown;
-    request_rebuild();
-  }
+  show_countdown(display_countdown(transaction, now_ms));
   if (!transaction) {
     return;
   }
@@ -128,6 +154,7 @@ void DisplayPane::poll_transaction(StateDocument& document, std::uint64_t now_ms
   }
   last_transaction = seen;
   request_rebuild();
+  take_snapshot_of_step();
   const auto running = running_operation();
   if (transaction->state == states::awaiting_confirmation) {
     if (runs<display_operation::Apply>(running) && requested_transaction == transaction->id) {

@@ -2,6 +2,7 @@
 
 #include "actions/required_binding.hpp"
 #include "panes/display/display_keys.hpp"
+#include "rows/text_roles.hpp"
 #include "section_nodes/displays_resource.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
@@ -14,31 +15,37 @@ namespace {
 namespace states = settings_store::hardware::transaction_state;
 using kavo_ui::boxed;
 
-WidgetBox transaction_button(std::string_view id, std::string_view label, std::string_view action) {
-  return boxed(kavo_ui::Button(std::string(id), std::string(label))
-                   .on_action(required_binding(display_action_binding(action),
-                                               display_keys::log_module,
-                                               "display " + std::string(action) + " action is published")));
+kavo_ui::Button transaction_button(std::string_view id, std::string_view label, std::string_view action) {
+  return kavo_ui::Button(std::string(id), std::string(label))
+      .on_action(required_binding(display_action_binding(action),
+                                  display_keys::log_module,
+                                  "display " + std::string(action) + " action is published"));
 }
 
 WidgetBox apply_button(std::string_view label) {
-  return transaction_button("settings.display.apply", label, "apply");
+  return boxed(transaction_button("settings.display.apply", label, "apply"));
 }
 
 } // namespace
 
+std::string keep_prompt_text(std::uint64_t countdown) {
+  return "Every display should be visible. Restoring the previous layout in " + std::to_string(countdown) +
+         " seconds unless you keep this one.";
+}
+
 WidgetBox transaction_card(const std::optional<settings_store::hardware::DisplayTransaction>& transaction,
                            bool has_staged,
-                           std::uint64_t countdown) {
+                           const CountdownLine& countdown) {
   const auto state = transaction ? std::optional(transaction->state) : std::nullopt;
   std::vector<WidgetBox> rows;
   if (state == states::awaiting_confirmation) {
-    rows.push_back(caption_text("Every display should be visible. Restoring the previous layout in " +
-                                std::to_string(countdown) + " seconds unless you keep this one."));
+    rows.push_back(boxed(role_text({}, TextRole::Caption).following(countdown)));
+    // Keeping a layout nobody has looked at ends its safety test.
     rows.push_back(
-        setting_row("Everything looks correct", transaction_button("settings.display.keep", "Keep", "confirm")));
-    rows.push_back(
-        setting_row("Something is wrong", transaction_button("settings.display.revert", "Revert now", "revert")));
+        setting_row("Everything looks correct",
+                    boxed(transaction_button("settings.display.keep", "Keep", "confirm").arms_after_shown())));
+    rows.push_back(setting_row("Something is wrong",
+                               boxed(transaction_button("settings.display.revert", "Revert now", "revert"))));
     return section_card("Keep this display configuration?", std::move(rows));
   }
   if (state && *state <= 3) {

@@ -110,7 +110,7 @@ std::unique_ptr<kavo_ui::Widget> DisplayPane::view() const {
                     outputs,
                     found == config.outputs.end() ? display_output_entry_or_default(index) : found->second));
   }
-  cards.push_back(transaction_card(transaction, staged.has_value(), shown_countdown));
+  cards.push_back(transaction_card(transaction, staged.has_value(), countdown_line));
   cards.push_back(brightness_card(has_ambient_light_sensor, prefs.night_light_temperature, status_line));
   return section_box_wide(std::move(cards));
 }

@@ -17,6 +17,9 @@ WidgetBox item_title(std::string_view title);
 WidgetBox item_line(std::string_view text);
 // A button whose id is also the key its press is recorded under.
 WidgetBox press_button(const std::string& id, std::string_view label);
+// The same for the confirmation of a destructive step: it takes a press only
+// once it has been on screen for a while.
+WidgetBox confirm_button(const std::string& id, std::string_view label);
 // The title, a spacer, then the given widgets, in one row.
 WidgetBox item_top_row(std::string_view title, std::vector<WidgetBox> trailing);
 // A column of the rows, filling the card's width.

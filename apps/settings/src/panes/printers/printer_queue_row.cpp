@@ -76,7 +76,7 @@ WidgetBox printer_queue_row(const PrintQueue& queue, bool confirming) {
   trailing.push_back(
       press_button(printer_control_id("enabled", name), queue.state == QueueState::paused ? "Resume" : "Pause"));
   if (confirming) {
-    trailing.push_back(press_button(printer_control_id("confirm_remove", name), "Remove printer"));
+    trailing.push_back(confirm_button(printer_control_id("confirm_remove", name), "Remove printer"));
   } else {
     trailing.push_back(press_button(printer_control_id("remove", name), "Remove…"));
   }

@@ -45,7 +45,11 @@ WidgetBox action_line(const LocalUser& user, bool removal_pending) {
                                    user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
     if (removal_pending) {
       buttons.push_back(press_button(keys::confirm_remove_keep(user.login), "Remove, keep files"));
-      buttons.push_back(press_button(keys::confirm_remove(user.login), "Remove account and files"));
+      // It takes the place of "Remove…": a double click there must not remove the files.
+      buttons.push_back(boxed(kavo_ui::Button(keys::confirm_remove(user.login),
+                                              "Remove account and files",
+                                              keys::confirm_remove(user.login))
+                                  .arms_after_shown()));
     } else {
       buttons.push_back(press_button(keys::remove(user.login), "Remove…"));
     }

@@ -91,6 +91,12 @@ protected:
     }
     return false;
   }
+  // Clicks a confirmation once the person has read it: it takes no press
+  // before it has been on screen for a while.
+  bool confirm(std::string_view label) {
+    driver->advance(kavo_ui::Button::confirmation_wait);
+    return click(label);
+  }
 
   // The page as a picture, when the variable names a file.
   void picture(const char* variable) {
@@ -287,7 +293,7 @@ TEST_F(DeviceMeshRoad, ContinuityGoesToTheFirstOtherTrustedDeviceAndMovesOnWhenI
   if (shot != nullptr) {
     ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
   }
-  ASSERT_TRUE(click("Revoke access"));
+  ASSERT_TRUE(confirm("Revoke access"));
 
   auto written = read_stored_fleet(kavo_test::read_file(fleet.fleet_file()));
   ASSERT_TRUE(written) << written.error().text;
@@ -317,10 +323,10 @@ TEST_F(DeviceMeshRoad, AfterAPersonalPairingARevocationShowsItsLineOnce) {
   show_page();
   ASSERT_TRUE(click("Add device"));
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(texts(), "Approve Kitchen tablet · 105274"); }));
-  ASSERT_TRUE(click("Approve Kitchen tablet · 105274"));
+  ASSERT_TRUE(confirm("Approve Kitchen tablet · 105274"));
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(texts(), "Personal device added"); }));
   ASSERT_TRUE(click("Decommission"));
-  ASSERT_TRUE(click("Revoke access"));
+  ASSERT_TRUE(confirm("Revoke access"));
   const auto shown = texts();
   EXPECT_EQ(std::ranges::count(shown, "Laptop can no longer access your workspaces"), 1);
   EXPECT_TRUE(shows(badges(), "Revoked"));

@@ -74,6 +74,8 @@ TEST_F(HomeServerRoad, PairServeAndRenameAHomeServer) {
   EXPECT_EQ(label("device_mesh.approve_enrollment"), "Approve Basement NAS · 482913");
   EXPECT_TRUE(shows("Found Basement NAS. Confirm code 482913 on both devices, then approve."));
 
+  // The person reads the code before approving: the button waits for it.
+  driver->advance(kavo_ui::Button::confirmation_wait);
   click<kavo_ui::Button>("device_mesh.approve_enrollment");
   settle_commands();
   EXPECT_TRUE(shows("Home server paired"));

@@ -6,6 +6,7 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
+#include "panes/display/display_labels.hpp"
 #include "section_nodes/displays_resource.hpp"
 
 #include <kavo_test/operation_road.hpp>
@@ -19,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace settings::panes {
 namespace {
@@ -32,9 +37,14 @@ using testing::Json;
 // Tall enough for both output cards.
 constexpr kavo_ui::SurfaceSize tall_window{1280, 2600, 1.0};
 
+// The device clock the compositor's deadline runs on, where each test starts
+// it: it moves only when a test moves it.
+constexpr double device_start = 1796998500.0;
+
 class DisplayOutputRoad : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
+    set_device_clock(device_start);
     open_section(SettingsSection::displays, kavo_test::window_of(tall_window));
     ASSERT_TRUE(kavo_test::run_until(*driver, [&] {
       const auto* pane = kavo_test::find_widget<DisplayPane>(driver->root());
@@ -69,9 +79,10 @@ protected:
   // Clicks the button where it is drawn and lets the operation it starts
   // run to its end.
   void click(std::string_view id) {
-    // A deliberate press: the page has stood still for the double-click
-    // time, so a button that just took another's place takes it.
-    driver->advance(std::chrono::milliseconds(400));
+    // A deliberate press: the page has stood still for a second, so a
+    // button that just took another's place takes it, and so does a
+    // confirmation that waits to be read.
+    driver->advance(std::chrono::seconds(1));
     driver->pump();
     const auto* button = kavo_test::find_control<kavo_ui::Button>(driver->root(), id);
     ASSERT_NE(button, nullptr) << id;
@@ -184,11 +195,15 @@ TEST_F(DisplayOutputRoad, TheTransactionCardsButtonsApplyKeepAndRevert) {
   if (const char* shot = std::getenv("KAVO_DISPLAYS_TRANSACTION_PNG")) {
     ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
   }
-  // The countdown follows the device clock without input.
+  // The countdown follows the device clock without input; only its line
+  // changes, so an open list on the page stays open.
+  const auto* keep = kavo_test::find_control<kavo_ui::Button>(driver->root(), "settings.display.keep");
   set_device_clock(start + 4.5);
   driver->advance(std::chrono::seconds(1));
   EXPECT_TRUE(shows("Every display should be visible. Restoring the previous layout in 11 seconds unless you keep "
                     "this one."));
+  EXPECT_EQ(kavo_test::find_control<kavo_ui::Button>(driver->root(), "settings.display.keep"), keep)
+      << "the page was not built again";
 
   click("settings.display.keep");
   EXPECT_EQ(outcome(), "succeeded: Display changes kept.");
@@ -255,6 +270,89 @@ TEST_F(DisplayOutputRoad, TheOldLayoutComesBackAfterTheDeadlineWithoutInput) {
   EXPECT_TRUE(shows("No unapplied display changes."));
   EXPECT_EQ(current_mode("DP-1"), uhd_mode);
   EXPECT_EQ(device.displays()["config"], committed);
+}
+
+// For a while after a step of the transaction, the page used to be built
+// again every second for a countdown nobody saw: an output's list closed
+// under the pointer, or dropped the pick. A person picks at leisure after
+// Keep or Revert now, as at any other time, while both clocks run on.
+TEST_F(DisplayOutputRoad, AnOutputsListTakesAPickAtOnceAfterAStepOfTheTransaction) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::string name;
+    std::string answer;
+    std::string outcome;
+    // When the person opens the list after the step, and how long they
+    // take to pick: the pick comes two seconds after the step.
+    milliseconds opens;
+    milliseconds picks;
+  };
+  const std::vector<Case> cases = {
+      {"after Keep",
+       "settings.display.keep",
+       "succeeded: Display changes kept.",
+       milliseconds(1500),
+       milliseconds(500)},
+      {"after Revert now",
+       "settings.display.revert",
+       "succeeded: Display changes reverted.",
+       milliseconds(1500),
+       milliseconds(500)},
+      {"at once after Revert now, while the restored modes show",
+       "settings.display.revert",
+       "succeeded: Display changes reverted.",
+       milliseconds(200),
+       milliseconds(1800)},
+  };
+  double device_now = device_start;
+  const auto pass = [&](std::chrono::milliseconds by) {
+    device_now += static_cast<double>(by.count()) / 1000.0;
+    set_device_clock(device_now);
+    driver->advance(by);
+  };
+  const std::string rotation = "display.output.DP-1.transform";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A change of mode, so the step changes what the outputs show too.
+    const auto* mode = dropdown("display.output.DP-1.mode");
+    const std::string full_hd = "1920 × 1080 @ 60 Hz";
+    ASSERT_TRUE(choose("display.output.DP-1.mode",
+                       mode->selected().value_or(mode->placeholder().value_or("")) == full_hd ? "3840 × 2160 @ 60 Hz"
+                                                                                              : full_hd));
+    click("settings.display.apply");
+    ASSERT_TRUE(shows("Keep this display configuration?"));
+    click(c.answer);
+    ASSERT_EQ(outcome(), c.outcome);
+
+    // The person opens Rotation, and picks an option a moment later, the
+    // pointer moving to it.
+    pass(c.opens);
+    const auto* list = dropdown(rotation);
+    ASSERT_NE(list, nullptr);
+    const std::string picked = list->selected().value_or("") == "Upside down" ? "Landscape" : "Upside down";
+    const auto at = list->get_rect();
+    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+    ASSERT_TRUE(dropdown(rotation)->is_open()) << "the list opens";
+    pass(c.picks);
+    const auto& options = dropdown(rotation)->options();
+    const auto index = static_cast<std::size_t>(std::find(options.begin(), options.end(), picked) - options.begin());
+    const auto row = dropdown(rotation)->option_rect(index);
+    ASSERT_TRUE(row);
+    const kavo_ui::Point on_option{(row->x0 + row->x1) / 2, (row->y0 + row->y1) / 2};
+    driver->move_pointer(on_option);
+    ASSERT_TRUE(dropdown(rotation)->is_open()) << "the list stays open while a second passes";
+    driver->click(on_option);
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0; }));
+    driver->pump();
+
+    EXPECT_EQ(dropdown(rotation)->selected().value_or(""), picked);
+    const auto* pane = kavo_test::find_widget<DisplayPane>(driver->root());
+    ASSERT_TRUE(pane->staged_configuration()) << "the pick is staged";
+    EXPECT_EQ(transform_label(pane->staged_configuration()->outputs.at("DP-1").transform), picked);
+    // The next case starts from a layout with nothing staged.
+    click("settings.display.apply");
+    click("settings.display.keep");
+  }
 }
 
 } // namespace

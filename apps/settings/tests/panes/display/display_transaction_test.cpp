@@ -196,9 +196,9 @@ TEST_F(DisplayTransactions, AStoredOutcomeIsNotReportedAgain) {
 
 TEST(DisplayCountdown, RoundsUpTheSecondsLeft) {
   const std::uint64_t now = 1'000'000;
-  auto with_deadline = [](std::optional<std::uint64_t> deadline) {
+  auto with_deadline = [](std::optional<std::uint64_t> deadline, std::uint8_t state = 1) {
     DisplayTransaction transaction;
-    transaction.state = 1;
+    transaction.state = state;
     transaction.deadline = deadline;
     return std::optional(transaction);
   };
@@ -207,6 +207,9 @@ TEST(DisplayCountdown, RoundsUpTheSecondsLeft) {
   EXPECT_EQ(display_countdown(with_deadline(now - 1), now), 0u);
   EXPECT_EQ(display_countdown(with_deadline(std::nullopt), now), 0u);
   EXPECT_EQ(display_countdown(std::nullopt, now), 0u);
+  // An answered transaction keeps its deadline, but nothing counts down to it.
+  EXPECT_EQ(display_countdown(with_deadline(now + 9'000, 4), now), 0u);
+  EXPECT_EQ(display_countdown(with_deadline(now + 9'000, 5), now), 0u);
 }
 
 } // namespace

@@ -276,6 +276,8 @@ TEST_F(PrintersRoad, ARemovalEndsWithItsConfirmation) {
   open();
   const auto ticket = start_removal("settings.printer:Home_Inkjet");
   EXPECT_EQ(queue_buttons("Home_Inkjet"), (std::vector<std::string>{"Make default", "Resume", "Remove printer"}));
+  // The person reads the confirmation first: it takes no press before.
+  driver->advance(kavo_ui::Button::confirmation_wait);
   click(printer_control_id("confirm_remove", "Home_Inkjet"));
   auto outcome = outcome_of(ticket);
   ASSERT_TRUE(outcome);
