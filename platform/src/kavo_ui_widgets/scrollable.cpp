@@ -138,7 +138,11 @@ void Scrollable::keep_anchor(const LayoutTree& tree) {
   auto now = anchor_now();
   if (now && anchor && !rebase && same_control(*now, *anchor)) {
     const double moved_by = now->top - anchor->top;
-    if (std::abs(moved_by) >= 0.5) {
+    // What appeared above the control and is taller than the room above it
+    // (a form the control opened) would be scrolled out of sight: the view
+    // stays, and the new content shows.
+    const bool hides_new_content = moved_by > anchor->top;
+    if (std::abs(moved_by) >= 0.5 && !hides_new_content) {
       scroll_y += moved_by;
       lead = std::max(-scroll_y, 0.0);
       tail = std::max(scroll_y - max_offset(), 0.0);

@@ -125,9 +125,9 @@ TEST(Scrollable, TheUsedControlStaysWhenTheContentAboveItChanges) {
   ASSERT_TRUE(p.used->is_focused());
   ASSERT_EQ(p.used_top(), 100.0);
 
-  p.set_gap(450);
+  p.set_gap(380);
   EXPECT_EQ(p.used_top(), 100.0) << "content that grew above it";
-  EXPECT_EQ(p.scroll->offset(), 550.0);
+  EXPECT_EQ(p.scroll->offset(), 480.0);
   p.set_gap(100);
   EXPECT_EQ(p.used_top(), 100.0) << "content that shrank above it";
   EXPECT_EQ(p.scroll->offset(), 200.0);
@@ -137,6 +137,15 @@ TEST(Scrollable, TheUsedControlStaysWhenTheContentAboveItChanges) {
   ASSERT_EQ(p.used_top(), 180.0);
   p.set_gap(160);
   EXPECT_EQ(p.used_top(), 180.0);
+
+  // Content taller than the room above the control (a form it opened) is
+  // shown, not scrolled out of sight: the view stays.
+  ChangingPage opened(300, 20);
+  opened.wheel(400);
+  opened.tree->driver->click(center(opened.used->get_rect()));
+  opened.set_gap(450);
+  EXPECT_EQ(opened.scroll->offset(), 400.0);
+  EXPECT_EQ(opened.used_top(), 250.0);
 
   // Without a used control the content moves as it changes.
   ChangingPage unused(300, 20);

@@ -1,8 +1,9 @@
-// In the window's search field, a double click selects the word under the
-// pointer and a triple click the whole line, so a person replaces a word
-// without dragging over it.
+// In the window's text fields, the search field and a form's, a double click
+// selects the word under the pointer and a triple click the whole line, so a
+// person replaces a word without dragging over it.
 
 #include "app/settings_app.hpp"
+#include "panes/users/users_keys.hpp"
 
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
@@ -11,6 +12,7 @@
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/text.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 
 #include <gtest/gtest.h>
@@ -27,8 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 using kavo_test::find_control;
 using kavo_ui::Point;
+namespace users_keys = panes::users_keys;
 
-// Tall enough that no field needs scrolling to.
 class TextFieldClicks : public kavo_test::SectionWindow {
 public:
   const kavo_ui::TextInput* field(std::string_view id) { return find_control<kavo_ui::TextInput>(driver->root(), id); }
@@ -74,6 +76,14 @@ TEST_F(TextFieldClicks, ADoubleClickSelectsTheWordAndATripleClickTheLine) {
     std::string selected;
   };
   const auto nothing = [](TextFieldClicks&) {};
+  const auto add_user = [](TextFieldClicks& t) {
+    const auto add = [&] { return find_control<kavo_ui::Button>(t.driver->root(), users_keys::add_user); };
+    ASSERT_TRUE(kavo_test::run_until(*t.driver, [&] { return add() && add()->is_enabled(); }));
+    t.driver->advance(1s);
+    const auto at = add()->get_rect();
+    t.driver->click(Point{(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+    ASSERT_TRUE(kavo_test::run_until(*t.driver, [&] { return t.field(users_keys::form_full_name) != nullptr; }));
+  };
   const std::vector<Case> cases = {
       {"the search field, a double click",
        SettingsSection::about,
@@ -91,10 +101,26 @@ TEST_F(TextFieldClicks, ADoubleClickSelectsTheWordAndATripleClickTheLine) {
        "light",
        3,
        "night light"},
+      {"a form's field, a double click",
+       SettingsSection::users,
+       add_user,
+       std::string(users_keys::form_full_name),
+       "Alex Morgan Lee",
+       "Morgan",
+       2,
+       "Morgan"},
+      {"a form's field, a triple click",
+       SettingsSection::users,
+       add_user,
+       std::string(users_keys::form_full_name),
+       "Alex Morgan Lee",
+       "Morgan",
+       3,
+       "Alex Morgan Lee"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    open_section(c.section, kavo_test::window_of(kavo_ui::SurfaceSize{1280, 2600, 1.0}));
+    open_section(c.section, kavo_test::window_of(kavo_ui::SurfaceSize{1280, 900, 1.0}));
     driver->run_frame();
     driver->pump();
     ASSERT_NO_FATAL_FAILURE(c.open(*this));

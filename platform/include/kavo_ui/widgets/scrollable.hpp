@@ -14,7 +14,9 @@
 // view showed it when the content above it changes height (a list that
 // appears or goes, a page built anew): the view scrolls by as much. Where the
 // content cannot scroll that far, the view keeps blank room above or below
-// it, which goes as the person scrolls on. What the person scrolled, and a
+// it, which goes as the person scrolls on. Content that appears above the
+// control taller than the room above it in view (a form it opened) is shown
+// instead: the view stays. What the person scrolled, and a
 // view that changed size, is where they look from then on.
 
 #include <kavo_ui/widgets/support.hpp>
