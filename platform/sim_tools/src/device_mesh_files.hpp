@@ -47,7 +47,7 @@ struct PeerScript {
 PeerScript peer_script(const Json& section, std::string_view node);
 
 // Waits while the section's "hold_admin" is true, so a test decides when a
-// relay administration command ends.
+// relay administration or a discovery ends.
 void wait_while_admin_held(DeviceStore& device);
 
 } // namespace sim::tools::device_mesh

@@ -2,7 +2,7 @@
 // personal device ("discover-device") or home server ("discover") that the
 // "device_mesh" section lists as waiting nearby, as the candidate the real
 // tool prints, or exits 1 with the reason. A fault on "enroll.<verb>" fails
-// the verb with its text.
+// the verb with its text. A held section ("hold_admin") holds the answer.
 
 #include "device_mesh_files.hpp"
 
@@ -21,6 +21,7 @@ Outcome discover_kind(const Invocation& invocation,
   if (auto fault = invocation.device.fault("enroll", verb)) {
     return failure(device_mesh::failed_status, *fault);
   }
+  device_mesh::wait_while_admin_held(invocation.device);
   auto section = invocation.device.read(device_mesh::section, "discover");
   if (!section) {
     return failure(device_mesh::failed_status, section.error());

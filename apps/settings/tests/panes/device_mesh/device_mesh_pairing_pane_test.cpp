@@ -31,6 +31,16 @@ protected:
     sync(pane);
   }
 
+  // Holds the enrolment tool's answer while set, so a press can be made
+  // while a discovery surely runs.
+  void hold_discovery(bool held) {
+    auto changed = sim::device().update("device_mesh", "test_hold", [&](sim::Json& section) -> sim::Result {
+      section["hold_admin"] = held;
+      return {};
+    });
+    ASSERT_TRUE(changed) << changed.error();
+  }
+
   // Syncs after each wake until no pairing or administration command runs.
   void finish(DeviceMeshPane& pane) {
     for (int round = 0; round < 64 && (pane.pairing() || pane.administering()); ++round) {
@@ -74,6 +84,7 @@ protected:
 TEST_F(PairingTest, PersonalDeviceIsDiscoveredApprovedAndListed) {
   auto pane = open();
   sync(pane);
+  hold_discovery(true);
   press(pane, true);
   EXPECT_EQ(pane.shown_status(), "Looking for your new device…");
   EXPECT_TRUE(shows(texts(pane), "Looking for your new device…"));
@@ -84,6 +95,7 @@ TEST_F(PairingTest, PersonalDeviceIsDiscoveredApprovedAndListed) {
 
   press(pane, false);
   EXPECT_EQ(pane.shown_status(), "Looking for your new device…") << "a press while pairing runs is only taken";
+  hold_discovery(false);
   finish(pane);
   EXPECT_EQ(runs_of("kavo-enroll"), (std::vector<std::vector<std::string>>{{"discover-device", "--timeout", "15"}}));
   EXPECT_EQ(pane.shown_status(), "Found Kitchen tablet. Confirm code 105274 on both devices, then approve.");
