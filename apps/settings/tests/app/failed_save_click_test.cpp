@@ -5,7 +5,8 @@
 // pane's own document), Updates (a choice stored before the system changes),
 // Displays (a handler that acts on every change), Mouse & Keyboard and
 // Keyboard Shortcuts (set-settings kept in the settings store); and two
-// switches whose change the window applies itself.
+// switches whose change the window applies itself. A write that fails on the
+// background writer after the pane took the value ends the same way.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
@@ -13,7 +14,9 @@
 #include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
+#include <file_writer/file_writer.hpp>
 #include <kavo_test/section_window.hpp>
+#include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -40,6 +44,9 @@ struct ClickCase {
   std::filesystem::path (*store)();
   // The click starts an operation of the pane, which ends with the save.
   bool operation = false;
+  // The system takes the value before its write ends, and the switch shows
+  // what the system runs.
+  bool system_keeps = false;
 };
 
 void PrintTo(const ClickCase& c, std::ostream* out) {
@@ -141,6 +148,65 @@ TEST_P(FailedSaveAppliedClick, TheClickFailsWithTheReasonAndTheSwitchShowsTheSto
   ASSERT_NE(toggle(), nullptr);
   EXPECT_EQ(toggle()->is_on(), !stored) << "once the store can be written the click is kept";
 }
+
+// The same click with the store's write held on a slow disk that then fails
+// it: the pane took the value before the write ended, and puts back what is
+// stored once it learns of the failure.
+class LateFailedSaveClick : public FailedSaveClick {
+protected:
+  void run_frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      driver->loop().request_frame();
+      driver->run_frame();
+    }
+  }
+
+  std::optional<kavo_test::SlowDisk> disk;
+};
+
+TEST_P(LateFailedSaveClick, TheSwitchShowsTheStoredValueAgainAndThePageSaysWhy) {
+  const auto store = GetParam().store();
+  const bool stored = toggle()->is_on();
+  disk.emplace();
+  disk->fail_with("the disk is full");
+
+  const auto at = toggle()->get_rect();
+  driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+  run_frames(4);
+  ASSERT_FALSE(disk->waited_on_owner()) << "the window's thread never writes";
+  ASSERT_TRUE(disk->reached(1)) << "the click's value is being written";
+  ASSERT_NE(toggle(), nullptr);
+  EXPECT_EQ(toggle()->is_on(), !stored) << "the switch shows the value being written";
+
+  disk->open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && toggle() != nullptr; }));
+  run_frames(2);
+  driver->pump();
+  const std::string line =
+      std::string(panes::setting_not_saved_prefix) + "could not write " + store.string() + ": the disk is full";
+  const bool shown = GetParam().system_keeps ? !stored : stored;
+  ASSERT_NE(toggle(), nullptr);
+  EXPECT_EQ(toggle()->is_on(), shown) << "the switch shows the stored value again";
+  EXPECT_TRUE(page_shows(line)) << "the page says why";
+  run_frames(2);
+  EXPECT_EQ(toggle()->is_on(), shown) << "a later frame takes nothing again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panes,
+    LateFailedSaveClick,
+    ::testing::Values(
+        ClickCase{"sound_mono", SettingsSection::sound, "audio.mono", settings_json, true},
+        ClickCase{"displays_night_light", SettingsSection::displays, "display.night_light", settings_json, true},
+        ClickCase{"power_auto_suspend", SettingsSection::power, "power.auto_suspend", settings_json, true},
+        // The automatic-update timer has changed by the time its write
+        // fails: the switch shows the timer the system runs.
+        ClickCase{"updates_automatic", SettingsSection::updates, "updates.auto", settings_json, true, true},
+        ClickCase{"spell_checking", SettingsSection::mouse_keyboard, "text.check_spelling", settings_store_json},
+        ClickCase{
+            "vim_navigation", SettingsSection::keyboard_shortcuts, std::string(vim_mode_key), settings_store_json}),
+    [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Applied,

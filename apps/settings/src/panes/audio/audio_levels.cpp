@@ -405,13 +405,24 @@ std::optional<std::string> AudioPane::level_change_text(LevelControl control) co
   return pending->value != 0.0 ? "Muting output…" : "Unmuting output…";
 }
 
+StoredValue AudioPane::mix_value(std::string_view key) const {
+  if (key == keys::balance) {
+    return {std::string(keys::balance), ScalarValue::f64(balance)};
+  }
+  return {std::string(keys::mono), mono};
+}
+
+std::vector<StoredValue> AudioPane::values_as_stored() {
+  take_stored_mix(SettingsPrefs::load().audio);
+  return {mix_value(keys::balance), mix_value(keys::mono)};
+}
+
 void AudioPane::set_balance_and_mono(StateDocument& document) {
-  auto persist_failed =
-      [&](std::string_view key, ScalarValue applied, const AudioOperation& operation, const std::string& error) {
-        logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", error}});
-        report_save_failure(document, error, {{std::string(key), std::move(applied)}});
-        finish_operation(operation, std::unexpected(std::string(prefs_failure) + error));
-      };
+  auto persist_failed = [&](std::string_view key, const AudioOperation& operation, const std::string& error) {
+    logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", error}});
+    report_save_failure(document, error, {mix_value(key)});
+    finish_operation(operation, std::unexpected(std::string(prefs_failure) + error));
+  };
 
   if (auto recorded = changed_level(document, keys::balance, balance)) {
     const float value = std::clamp(static_cast<float>(*recorded), 0.0F, 1.0F);
@@ -421,7 +432,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
     } else if (auto saved =
                    save_prefs_section(&SettingsPrefs::audio, [&](AudioPrefs& prefs) { prefs.balance = value; });
                !saved) {
-      persist_failed(keys::balance, ScalarValue::f64(balance), operation, saved.error());
+      persist_failed(keys::balance, operation, saved.error());
     } else {
       report_saved();
       balance = value;
@@ -436,7 +447,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
     } else if (auto saved =
                    save_prefs_section(&SettingsPrefs::audio, [&](AudioPrefs& prefs) { prefs.mono_output = *recorded; });
                !saved) {
-      persist_failed(keys::mono, mono, operation, saved.error());
+      persist_failed(keys::mono, operation, saved.error());
     } else {
       report_saved();
       mono = *recorded;

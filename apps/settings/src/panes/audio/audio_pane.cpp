@@ -81,8 +81,12 @@ AudioPane::AudioPane() {
   input_level_setter = std::make_shared<const WpctlInputLevelSetter>();
   default_device_setter = std::make_shared<const WpctlDefaultDeviceSetter>();
   enumerator = std::make_shared<const media_audio::RealEnumerator>();
-  balance = std::isfinite(prefs.balance) ? std::clamp(prefs.balance, 0.0F, 1.0F) : 0.5F;
-  mono = prefs.mono_output;
+  take_stored_mix(prefs);
+}
+
+void AudioPane::take_stored_mix(const AudioPrefs& stored) {
+  balance = std::isfinite(stored.balance) ? std::clamp(stored.balance, 0.0F, 1.0F) : 0.5F;
+  mono = stored.mono_output;
 }
 
 AudioPane&& AudioPane::with_requests(DeviceLocalRequestCell cell) && {

@@ -9,6 +9,7 @@
 #include "operations/audio_operation.hpp"
 #include "panes/audio/audio_tool.hpp"
 #include "panes/frame/pane_frame.hpp"
+#include "prefs/preference_records.hpp"
 
 #include <channel/channel.hpp>
 #include <kavo_ui/instant.hpp>
@@ -136,6 +137,15 @@ private:
   std::optional<std::string> level_change_text(LevelControl control) const;
   // Balance, then mono.
   void set_balance_and_mono(kavo_ui::StateDocument& document);
+  // Balance and mono as the record holds them.
+  void take_stored_mix(const AudioPrefs& stored);
+  // What the balance or mono control shows for the pane's value: what a
+  // failed save puts back.
+  StoredValue mix_value(std::string_view key) const;
+  // Balance and mono as settings.json holds them, after a write that failed
+  // once the pane had taken a value. A device the pane switched to stays:
+  // it is the one in use.
+  std::vector<StoredValue> values_as_stored() override;
   // The speaker test controls, the two channels, then the microphone meter.
   void run_tests(kavo_ui::StateDocument& document);
   // A tone's end, and the meter's level and end.

@@ -59,10 +59,14 @@ private:
   StoredValue stored_row(const desktop_policy::defaults::ResourceKind& kind) const;
   void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
   // Writes the personal choices; when that fails, `stored_defaults` come
-  // back, and with them the rows of `changed`.
-  void save(kavo_ui::StateDocument& document,
-            desktop_policy::defaults::PersonalDefaults stored_defaults,
-            const std::vector<desktop_policy::defaults::ResourceKind>& changed);
+  // back, and with them the rows they change.
+  void save(kavo_ui::StateDocument& document, desktop_policy::defaults::PersonalDefaults stored_defaults);
+  // Puts `stored_defaults` in place of the personal choices; the rows of the
+  // kinds whose choice that changes, as stored.
+  std::vector<StoredValue> restore(desktop_policy::defaults::PersonalDefaults stored_defaults);
+  // The choices as default-apps.json holds them, after a write that failed
+  // once the pane had taken them.
+  std::vector<StoredValue> values_as_stored() override;
 
   std::vector<desktop_policy::defaults::AppCandidate> candidates;
   std::vector<desktop_policy::defaults::ResourceKind> kinds;

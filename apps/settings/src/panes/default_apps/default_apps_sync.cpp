@@ -27,16 +27,14 @@ void PersonalAppsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncConte
     seed_pending = false;
   }
   const auto before = defaults;
-  std::vector<ResourceKind> changed;
+  bool changed = false;
   for (const auto& kind : kinds) {
-    if (take_kind(document, kind)) {
-      changed.push_back(kind);
-    }
+    changed = take_kind(document, kind) || changed;
   }
   // The page is made from the personal choices alone, so it is built again
   // only when they changed: an open dropdown and the focus stay across frames.
-  if (!changed.empty()) {
-    save(document, before, changed);
+  if (changed) {
+    save(document, before);
     request_rebuild();
   }
   sync_content_and_follow_edits(document, context);
@@ -106,18 +104,30 @@ StoredValue PersonalAppsPane::stored_row(const ResourceKind& kind) const {
   return {default_apps_control_id(kind), kavo_ui::ScalarValue(std::string()), PendingEdit::placeholder};
 }
 
-void PersonalAppsPane::save(kavo_ui::StateDocument& document,
-                            PersonalDefaults stored_defaults,
-                            const std::vector<ResourceKind>& changed) {
+std::vector<StoredValue> PersonalAppsPane::restore(PersonalDefaults stored_defaults) {
+  std::vector<StoredValue> rows;
+  std::vector<ResourceKind> changed;
+  for (const auto& kind : kinds) {
+    if (defaults.choice(kind) != stored_defaults.choice(kind)) {
+      changed.push_back(kind);
+    }
+  }
+  defaults = std::move(stored_defaults);
+  for (const auto& kind : changed) {
+    rows.push_back(stored_row(kind));
+  }
+  return rows;
+}
+
+std::vector<StoredValue> PersonalAppsPane::values_as_stored() {
+  return restore(PersonalDefaults::load());
+}
+
+void PersonalAppsPane::save(kavo_ui::StateDocument& document, PersonalDefaults stored_defaults) {
   if (auto saved = defaults.save(); !saved) {
     logging::warn(
         log_module, "failed to persist default apps", {{"op", "default_apps_save"}, {"error", saved.error()}});
-    defaults = std::move(stored_defaults);
-    std::vector<StoredValue> rows;
-    for (const auto& kind : changed) {
-      rows.push_back(stored_row(kind));
-    }
-    report_save_failure(document, saved.error(), rows);
+    report_save_failure(document, saved.error(), restore(std::move(stored_defaults)));
     return;
   }
   report_saved();

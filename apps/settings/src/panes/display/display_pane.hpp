@@ -158,6 +158,9 @@ private:
   void save_night_light(kavo_ui::StateDocument& document);
   void save_warmth(kavo_ui::StateDocument& document);
   void save_scale(kavo_ui::StateDocument& document);
+  // The preferences' controls as settings.json holds them, after a write
+  // that failed once the pane had taken its value.
+  std::vector<StoredValue> values_as_stored() override;
   void publish(const std::string& operation_text, OperationResult outcome) const;
 };
 

@@ -54,7 +54,35 @@ std::expected<DisplayPrefs, std::string> save_display(const std::function<void(D
   return saved;
 }
 
+// What the preference's control shows for the record: the value a failed
+// save puts back.
+StoredValue stored_preference(const DisplayPrefs& stored, std::string_view key) {
+  if (key == keys::auto_brightness) {
+    return {std::string(key), stored.auto_brightness};
+  }
+  if (key == keys::night_light) {
+    return {std::string(key), stored.night_light};
+  }
+  if (key == keys::night_light_temperature) {
+    return {std::string(key), night_light_label(stored.night_light_temperature)};
+  }
+  return {std::string(keys::scale), scale_label(stored.scale)};
+}
+
+constexpr std::string_view preference_keys[] = {
+    keys::auto_brightness, keys::night_light, keys::night_light_temperature, keys::scale};
+
 } // namespace
+
+std::vector<StoredValue> DisplayPane::values_as_stored() {
+  prefs = SettingsPrefs::load().display;
+  applied_prefs = prefs;
+  std::vector<StoredValue> values;
+  for (auto key : preference_keys) {
+    values.push_back(stored_preference(applied_prefs, key));
+  }
+  return values;
+}
 
 void DisplayPane::apply_preferences(StateDocument& document, bool gated) {
   if (gated) {
@@ -84,7 +112,7 @@ void DisplayPane::save_automatic_brightness(StateDocument& document) {
   }
   auto saved = save_display([&](DisplayPrefs& display) { display.auto_brightness = enabled; });
   if (!saved) {
-    report_save_failure(document, saved.error(), {{std::string(keys::auto_brightness), applied_prefs.auto_brightness}});
+    report_save_failure(document, saved.error(), {stored_preference(applied_prefs, keys::auto_brightness)});
     finish_operation(DisplayHandler::auto_brightness, std::unexpected(std::string(save_failed_prefix) + saved.error()));
     return;
   }
@@ -108,7 +136,7 @@ void DisplayPane::save_night_light(StateDocument& document) {
   // be gone at the next start.
   auto saved = save_display([&](DisplayPrefs& display) { display.night_light = enabled; });
   if (!saved) {
-    report_save_failure(document, saved.error(), {{std::string(keys::night_light), applied_prefs.night_light}});
+    report_save_failure(document, saved.error(), {stored_preference(applied_prefs, keys::night_light)});
     finish_operation(DisplayHandler::night_light, std::unexpected(std::string(save_failed_prefix) + saved.error()));
     return;
   }
@@ -130,10 +158,7 @@ void DisplayPane::save_warmth(StateDocument& document) {
   }
   auto saved = save_display([&](DisplayPrefs& display) { display.night_light_temperature = *kelvin; });
   if (!saved) {
-    report_save_failure(
-        document,
-        saved.error(),
-        {{std::string(keys::night_light_temperature), night_light_label(applied_prefs.night_light_temperature)}});
+    report_save_failure(document, saved.error(), {stored_preference(applied_prefs, keys::night_light_temperature)});
     finish_operation(DisplayHandler::warmth, std::unexpected(std::string(save_failed_prefix) + saved.error()));
     return;
   }
@@ -155,7 +180,7 @@ void DisplayPane::save_scale(StateDocument& document) {
   }
   auto saved = save_display([&](DisplayPrefs& display) { display.scale = *factor; });
   if (!saved) {
-    report_save_failure(document, saved.error(), {{std::string(keys::scale), scale_label(applied_prefs.scale)}});
+    report_save_failure(document, saved.error(), {stored_preference(applied_prefs, keys::scale)});
     finish_operation(DisplayHandler::scale, std::unexpected(std::string(save_failed_prefix) + saved.error()));
     return;
   }

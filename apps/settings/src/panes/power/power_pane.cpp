@@ -69,6 +69,12 @@ std::expected<void, std::string> PowerPane::persist_power_prefs() const {
   return std::unexpected(saved.error());
 }
 
+std::vector<StoredValue> PowerPane::values_as_stored() {
+  prefs = SettingsPrefs::load().power;
+  applied = prefs;
+  return stored_preferences();
+}
+
 void PowerPane::show_profile_message(std::string message) {
   if (profile_message != message) {
     profile_message = std::move(message);

@@ -70,6 +70,9 @@ private:
   std::expected<void, std::string> persist_power_prefs() const;
   // Every preference control's value as `applied` holds it.
   std::vector<StoredValue> stored_preferences() const;
+  // `prefs` and `applied` as settings.json holds them, after a write that
+  // failed once the pane had taken its value; their controls' values.
+  std::vector<StoredValue> values_as_stored() override;
   void show_profile_message(std::string message);
   void show_charge_message(std::string message);
 

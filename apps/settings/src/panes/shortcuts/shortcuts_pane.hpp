@@ -64,6 +64,13 @@ private:
   // as it was, so the page shows what is stored.
   std::expected<void, ChordNotTaken> apply(std::uint8_t action, std::string_view text);
   void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
+  // What the switch and a shortcut's recorder show for the pane's committed
+  // values: what a failed save puts back.
+  StoredValue navigation_value() const;
+  StoredValue chord_value(const ShortcutEntry& entry) const;
+  // The chords and the navigation switch as the settings store holds them,
+  // after a write that failed once the pane had taken a value.
+  std::vector<StoredValue> values_as_stored() override;
 
   settings_store::ShortcutConfig config;
   // The display text of each action's committed chord as the pane last

@@ -18,6 +18,7 @@ namespace {
 using kavo_ui::ObjId;
 using settings_store::DesktopControlsConfig;
 using settings_store::KeyChord;
+using settings_store::ShortcutConfig;
 
 constexpr std::string_view chord_refused_opening = "The shortcut \"";
 constexpr std::string_view chord_refused_middle = "\" cannot be used: ";
@@ -74,7 +75,7 @@ void ShortcutPane::sync_navigation(kavo_ui::StateDocument& document) {
   if (auto saved = DesktopControlsConfig{.vim_navigation = navigation.value}.save(); !saved) {
     // The switch and the committed value go back, or the next sync would
     // take the refused value for a new change and try again.
-    report_save_failure(document, saved.error(), {{std::string(vim_mode_key), vim_navigation, PendingEdit::choice}});
+    report_save_failure(document, saved.error(), {navigation_value()});
     return;
   }
   report_saved();
@@ -97,7 +98,7 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
     }
     if (auto taken = apply(entry.action, edited); !taken) {
       put_state(document, error_key, kavo_ui::ScalarValue(true));
-      const std::vector<StoredValue> shown = {{std::string(entry.key), *committed, PendingEdit::choice}};
+      const std::vector<StoredValue> shown = {chord_value(entry)};
       if (taken.error().save_failed) {
         report_save_failure(document, taken.error().reason, shown);
       } else {
@@ -124,7 +125,7 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
   if (taken.error().save_failed) {
     std::vector<StoredValue> shown;
     if (known != bindings.end()) {
-      shown.push_back({std::string(entry.key), known->second, PendingEdit::choice});
+      shown.push_back(chord_value(entry));
       put_state(document, error_key, kavo_ui::ScalarValue(true));
     }
     report_save_failure(document, taken.error().reason, shown);
@@ -144,6 +145,28 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
     dispatch(document, settings_action::set_string(entry.key, previous));
   }
   put_state_string(document, edit_key, previous);
+}
+
+StoredValue ShortcutPane::navigation_value() const {
+  return {std::string(vim_mode_key), vim_navigation, PendingEdit::choice};
+}
+
+StoredValue ShortcutPane::chord_value(const ShortcutEntry& entry) const {
+  const auto known = bindings.find(entry.action);
+  return {std::string(entry.key), known != bindings.end() ? known->second : std::string(), PendingEdit::choice};
+}
+
+std::vector<StoredValue> ShortcutPane::values_as_stored() {
+  config = ShortcutConfig::load();
+  vim_navigation = DesktopControlsConfig::load().vim_navigation;
+  vim_navigation_seen = vim_navigation;
+  std::vector<StoredValue> values = {navigation_value()};
+  for (const auto& entry : shortcut_table) {
+    const KeyChord* chord = config.chord(entry.action);
+    bindings[entry.action] = chord != nullptr ? chord->display() : std::string();
+    values.push_back(chord_value(entry));
+  }
+  return values;
 }
 
 std::expected<void, ShortcutPane::ChordNotTaken> ShortcutPane::apply(std::uint8_t action, std::string_view text) {

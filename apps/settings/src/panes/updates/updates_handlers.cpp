@@ -133,7 +133,7 @@ void UpdatesPane::handle_automatic(StateDocument& document) {
   // The choice is stored before the timer changes: one that cannot be stored
   // fails and changes nothing.
   if (auto saved = persist_prefs([enabled = *requested](UpdatePrefs& stored) { stored.auto_ = enabled; }); !saved) {
-    report_save_failure(document, saved.error(), {{std::string(automatic_key), applied_prefs.auto_}});
+    report_save_failure(document, saved.error(), {automatic_value()});
     publish_update_failure(operation, status_line.value_or(saved.error()));
     return;
   }
@@ -173,6 +173,12 @@ void UpdatesPane::finish_automatic(StateDocument& document, bool requested, Upda
              ". The system did not accept the change.";
   } else {
     notice.reset();
+    if (applied_prefs.auto_ != effective) {
+      // A write of the choice that failed meanwhile put the stored choice
+      // back; the timer the system now runs wins over it.
+      applied_prefs.auto_ = effective;
+      (void)document.put(ObjId::root(), automatic_key, effective);
+    }
   }
   if (effective != requested) {
     // The requested choice was stored before the change.

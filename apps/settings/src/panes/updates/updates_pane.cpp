@@ -101,8 +101,21 @@ std::expected<void, std::string> UpdatesPane::persist_prefs(const std::function<
 
 void UpdatesPane::store_automatic_back(kavo_ui::StateDocument& document, bool effective) {
   if (auto saved = persist_prefs([effective](UpdatePrefs& stored) { stored.auto_ = effective; }); !saved) {
-    report_save_failure(document, saved.error(), {{std::string(automatic_key), effective}});
+    report_save_failure(document, saved.error(), {automatic_value()});
   }
+}
+
+StoredValue UpdatesPane::automatic_value() const {
+  return {std::string(automatic_key), applied_prefs.auto_};
+}
+
+std::vector<StoredValue> UpdatesPane::values_as_stored() {
+  prefs = SettingsPrefs::load().updates;
+  if (auto_timer) {
+    prefs.auto_ = *auto_timer;
+  }
+  applied_prefs = prefs;
+  return {automatic_value()};
 }
 
 std::unique_ptr<kavo_ui::Widget> make_updates_pane(const PaneCells& cells) {

@@ -153,6 +153,13 @@ private:
   // system's again; a failed save is reported with the switch showing the
   // system's state.
   void store_automatic_back(kavo_ui::StateDocument& document, bool effective);
+  // What the automatic-updates switch shows for the applied choice: what a
+  // failed save puts back.
+  StoredValue automatic_value() const;
+  // The preferences as settings.json holds them, after a write that failed
+  // once the pane had taken a value; a timer the system reported still wins
+  // over the stored choice.
+  std::vector<StoredValue> values_as_stored() override;
   bool firmware_busy() const { return refreshing_firmware || install_events.has_value(); }
 
   // The eight handlers, run in this order.

@@ -9,7 +9,9 @@
 #include "pane_lists/default_app_candidates.hpp"
 #include "panes/frame/save_failure.hpp"
 
+#include <file_writer/file_writer.hpp>
 #include <kavo_test/device.hpp>
+#include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/setting_failure.hpp>
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,43 @@ TEST_F(DefaultAppsPaneTest, AFailedSaveIsLoggedOnceShowsTheStoredChoicesAndTheNe
   EXPECT_EQ(stored("ext:pdf"), "so.b.Viewer");
   EXPECT_EQ(stored("ext:tar.gz"), std::nullopt);
   EXPECT_EQ(pane.shown_status(), std::nullopt) << "the line goes after a save";
+}
+
+TEST_F(DefaultAppsPaneTest, AWriteThatFailsAfterTheChoiceWasTakenPutsTheStoredChoiceBack) {
+  store(R"({"ext:pdf": "so.a.Viewer"})");
+  auto pane = open();
+  sync(pane, 3);
+  ASSERT_EQ(state_text_at(document, pdf_key), first_viewer);
+  std::optional<kavo_test::SlowDisk> disk(std::in_place);
+  disk->fail_with("the disk is full");
+
+  choose(pdf_key, second_viewer);
+  sync(pane, 2);
+  ASSERT_TRUE(disk->reached(1)) << "the choice is being written";
+  EXPECT_EQ(pane.personal_defaults().choice(kind("ext:pdf")), "so.b.Viewer") << "the pane took the choice";
+  EXPECT_EQ(pane.shown_status(), std::nullopt);
+
+  disk->open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  sync(pane);
+  const std::string line =
+      std::string(setting_not_saved_prefix) + "could not write " + file().string() + ": the disk is full";
+  EXPECT_EQ(pane.shown_status(), line) << "the page says why";
+  EXPECT_TRUE(kavo_test::shows(page_texts(pane), line));
+  EXPECT_EQ(pane.personal_defaults().choice(kind("ext:pdf")), "so.a.Viewer");
+  EXPECT_EQ(state_text_at(document, pdf_key), first_viewer) << "the dropdown shows the stored choice again";
+  EXPECT_EQ(state_text_at(document, edit_control_id(pdf_key)), first_viewer);
+  EXPECT_EQ(stored("ext:pdf"), "so.a.Viewer");
+  disk.reset();
+
+  sync(pane, 2);
+  EXPECT_EQ(stored("ext:pdf"), "so.a.Viewer") << "a later frame takes nothing again";
+  choose(pdf_key, second_viewer);
+  sync(pane, 2);
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  sync(pane);
+  EXPECT_EQ(stored("ext:pdf"), "so.b.Viewer") << "the same choice is stored once the disk takes it";
+  EXPECT_EQ(pane.shown_status(), std::nullopt);
 }
 
 } // namespace
