@@ -8,6 +8,8 @@
 #include "operations/operation_json.hpp"
 #include "operations/operation_text.hpp"
 
+#include <kavo_ui/setting_failure.hpp>
+
 #include <array>
 #include <utility>
 
@@ -62,7 +64,9 @@ RunnerResult SettingsApp::apply_at_once(std::string_view kind, std::string_view 
     return std::unexpected(decided.error());
   }
   select_section(target);
-  return finish_device_local_operation(decided->text, apply_now(decided->operation, keyboard_layouts));
+  const auto writes_from = file_writer::next_sequence();
+  auto outcome = apply_now(decided->operation, keyboard_layouts);
+  return finish_device_local_operation(decided->text, outcome, writes_from, file_writer::next_sequence());
 }
 
 template <class Op>
@@ -117,15 +121,44 @@ SettingsApp::run_device_local_operation(kavo_ui::OperationClass, std::string_vie
 }
 
 RunnerResult SettingsApp::finish_device_local_operation(std::string_view operation_text,
-                                                        const AppliedOutcome& outcome) {
+                                                        const AppliedOutcome& outcome,
+                                                        file_writer::Sequence writes_from,
+                                                        file_writer::Sequence writes_end) {
   std::string text(operation_text);
   operation_status.publish(OperationStatus::running(text));
-  operation_status.publish(outcome ? OperationStatus::succeeded(text, *outcome)
-                                   : OperationStatus::failed(text, outcome.error()));
   running_operation = std::move(text);
+  if (outcome && writes_end > writes_from) {
+    // Succeeded only once what it stored is on disk.
+    applied_writes = AppliedWrites{*outcome, writes_from, writes_end};
+    settle_applied_writes();
+  } else {
+    operation_status.publish(outcome ? OperationStatus::succeeded(*running_operation, *outcome)
+                                     : OperationStatus::failed(*running_operation, outcome.error()));
+  }
   structure_changed = true;
   rebuild();
   return {};
+}
+
+void SettingsApp::settle_applied_writes() {
+  if (!applied_writes || !running_operation) {
+    return;
+  }
+  auto written = file_writer::outcome_of(applied_writes->from, applied_writes->end);
+  if (!written) {
+    return;
+  }
+  const std::string message = std::move(applied_writes->message);
+  applied_writes.reset();
+  if (*written) {
+    operation_status.publish(OperationStatus::succeeded(*running_operation, message));
+    return;
+  }
+  operation_status.publish(
+      OperationStatus::failed(*running_operation, std::string(kavo_ui::setting_not_saved_prefix) + written->error()));
+  // The page reads the files again, as they are stored.
+  structure_changed = true;
+  rebuild();
 }
 
 bool SettingsApp::withdraw_request() {

@@ -17,6 +17,7 @@
 
 #include <accounts/accounts_store.hpp>
 #include <channel/channel.hpp>
+#include <file_writer/file_writer.hpp>
 #include <kavo_ui/operation.hpp>
 #include <kavo_ui/search_catalog.hpp>
 #include <kavo_ui/widgets/app_shell.hpp>
@@ -127,8 +128,16 @@ public:
   RunnerResult
   run_device_local_operation(kavo_ui::OperationClass operation_class, std::string_view kind, std::string_view document);
   // Publishes the outcome of an operation the runner applied itself under
-  // its canonical text, then rebuilds so the pane shows the new state.
-  RunnerResult finish_device_local_operation(std::string_view operation_text, const AppliedOutcome& outcome);
+  // its canonical text, then rebuilds so the pane shows the new state. A
+  // success whose writes (numbered `writes_from` up to `writes_end`) have not
+  // landed stays running until they have.
+  RunnerResult finish_device_local_operation(std::string_view operation_text,
+                                             const AppliedOutcome& outcome,
+                                             file_writer::Sequence writes_from = 0,
+                                             file_writer::Sequence writes_end = 0);
+  // The writes of an applied operation have ended: its outcome is published,
+  // and a failed write shows the stored state again.
+  void settle_applied_writes();
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   kavo_ui::NodeId
@@ -249,6 +258,13 @@ private:
   bool busy = false;
   kavo_ui::OperationTicket busy_ticket;
   std::optional<std::string> running_operation;
+  // An applied operation whose writes have yet to land.
+  struct AppliedWrites {
+    std::string message;
+    file_writer::Sequence from = 0;
+    file_writer::Sequence end = 0;
+  };
+  std::optional<AppliedWrites> applied_writes;
   // The section of a handed-off operation whose outcome is not published yet.
   std::optional<SettingsSection> hand_off_section;
   kavo_ui::Rect rect;

@@ -149,6 +149,39 @@ TEST_P(FailedSaveAppliedClick, TheClickFailsWithTheReasonAndTheSwitchShowsTheSto
   EXPECT_EQ(toggle()->is_on(), !stored) << "once the store can be written the click is kept";
 }
 
+// The same with the store's write held on a slow disk that then fails it:
+// the click stays in flight until its write has ended, then fails with the
+// line, and the rebuilt page shows the stored value.
+TEST_P(FailedSaveAppliedClick, AWriteThatFailsLaterFailsTheClick) {
+  const auto store = GetParam().store();
+  const bool stored = toggle()->is_on();
+  kavo_test::SlowDisk disk;
+  disk.fail_with("the disk is full");
+
+  const auto before = road->last_notice();
+  const auto at = toggle()->get_rect();
+  driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+  for (int frame = 0; frame < 4; ++frame) {
+    driver->loop().request_frame();
+    driver->run_frame();
+  }
+  ASSERT_FALSE(disk.waited_on_owner()) << "the window's thread never writes";
+  ASSERT_TRUE(disk.reached(1)) << "the click's value is being written";
+  EXPECT_EQ(road->in_flight(), 1U) << "no outcome before the write has ended";
+
+  disk.open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && toggle() != nullptr; }));
+  driver->pump();
+  const auto failed = road->last_notice();
+  ASSERT_TRUE(failed && failed != before);
+  EXPECT_EQ(failed->kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(failed->message,
+            std::string(panes::setting_not_saved_prefix) + "could not write " + store.string() + ": the disk is full");
+  ASSERT_NE(toggle(), nullptr);
+  EXPECT_EQ(toggle()->is_on(), stored) << "the switch shows the stored value again";
+}
+
 // The same click with the store's write held on a slow disk that then fails
 // it: the pane took the value before the write ended, and puts back what is
 // stored once it learns of the failure.
