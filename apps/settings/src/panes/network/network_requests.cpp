@@ -206,6 +206,11 @@ void NetworkPane::take_switch_answer(StateDocument& document, PowerSwitch which,
   bool& live = entry.live(*this);
   if (answer.done) {
     live = enabled;
+    if (reading) {
+      // A reading started before this change would put the old state back
+      // when it lands: read once more after it.
+      read_again = true;
+    }
     if (answer.follow) {
       follow_airplane_mode(document, std::move(*answer.follow));
     }
