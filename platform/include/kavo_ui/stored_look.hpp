@@ -4,12 +4,11 @@
 
 #include <kavo_ui/records.hpp>
 #include <kavo_ui/theme.hpp>
+#include <stored_file/stored_file.hpp>
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <tuple>
 
 namespace kavo_ui {
 
@@ -34,9 +33,8 @@ public:
   std::optional<ThemeOverride> take_changed();
 
 private:
-  using Stamp = std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t, std::int64_t>;
   bool looked = false;
-  std::optional<Stamp> seen;
+  std::optional<stored_file::Stamp> seen;
 };
 
 } // namespace kavo_ui

@@ -7,8 +7,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,22 @@ std::string_view not_a_file_reason(mode_t mode);
 
 // Why a file over the limit is not read ("it is larger than 16 MiB").
 std::string too_large_reason(std::size_t limit = max_size);
+
+// What tells one state of a file from the next, after symbolic links: a
+// file replaced, grown, written or changed in its mode stamps differently.
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  mode_t mode = 0;
+  off_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+
+  bool operator==(const Stamp&) const = default;
+};
+
+// None when the file cannot be looked at, which is a state of its own.
+std::optional<Stamp> stamp_of(const std::filesystem::path& path);
 
 // As `read`, into `text`, whose storage serves read after read.
 std::expected<void, ReadError>

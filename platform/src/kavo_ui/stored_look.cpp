@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sys/stat.h>
-
 #include <set>
 #include <string>
 
@@ -93,10 +91,9 @@ std::optional<ThemeOverride> stored_look() {
 }
 
 std::optional<ThemeOverride> StoredLookReader::take_changed() {
-  std::optional<Stamp> now;
-  struct stat info {};
-  if (auto file = settings_file(); file && ::stat(file->c_str(), &info) == 0) {
-    now = Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  std::optional<stored_file::Stamp> now;
+  if (auto file = settings_file()) {
+    now = stored_file::stamp_of(*file);
   }
   if (looked && now == seen) {
     return std::nullopt;

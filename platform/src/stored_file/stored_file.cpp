@@ -114,4 +114,15 @@ ReadResult read(const std::filesystem::path& path, std::size_t limit) {
   return text;
 }
 
+std::optional<Stamp> stamp_of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  const auto ns_of = [](const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+  };
+  return Stamp{info.st_dev, info.st_ino, info.st_mode, info.st_size, ns_of(info.st_mtim), ns_of(info.st_ctim)};
+}
+
 } // namespace stored_file

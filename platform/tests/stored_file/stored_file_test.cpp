@@ -69,4 +69,29 @@ TEST(StoredFile, HonoursASmallerLimit) {
   EXPECT_FALSE(stored_file::read(dir / "four", 3).has_value());
 }
 
+// A file put in place of another with the same bytes and the same times, or
+// only made unreadable, is a new state: readers that keep what they parsed
+// must look again.
+TEST(StoredFileStamp, ChangesWhenTheFileIsReplacedOrItsModeChanges) {
+  kavo_test::TempDir dir;
+  const auto path = dir / "settings.json";
+  EXPECT_FALSE(stored_file::stamp_of(path).has_value());
+  write_text(path, "{}");
+  const auto first = stored_file::stamp_of(path);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(stored_file::stamp_of(path), first);
+
+  write_text(dir / "next", "{}");
+  std::filesystem::last_write_time(dir / "next", std::filesystem::last_write_time(path));
+  std::filesystem::rename(dir / "next", path);
+  const auto replaced = stored_file::stamp_of(path);
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_NE(replaced->inode, first->inode);
+
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  const auto unreadable = stored_file::stamp_of(path);
+  ASSERT_TRUE(unreadable.has_value());
+  EXPECT_NE(unreadable, replaced);
+}
+
 } // namespace

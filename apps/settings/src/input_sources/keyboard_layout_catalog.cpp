@@ -2,7 +2,6 @@
 
 #include "input_sources/xkb_layouts.hpp"
 
-#include <system_error>
 #include <utility>
 
 namespace settings {
@@ -14,21 +13,11 @@ KeyboardLayoutCatalog::KeyboardLayoutCatalog()
 KeyboardLayoutCatalog::KeyboardLayoutCatalog(std::vector<std::filesystem::path> files) : rules_files(std::move(files)) {
 }
 
-std::vector<KeyboardLayoutCatalog::FileStamp> KeyboardLayoutCatalog::current_stamps() const {
-  std::vector<FileStamp> stamps;
+KeyboardLayoutCatalog::Stamps KeyboardLayoutCatalog::current_stamps() const {
+  Stamps stamps;
   stamps.reserve(rules_files.size());
   for (const auto& file : rules_files) {
-    std::error_code error;
-    FileStamp stamp;
-    stamp.size = std::filesystem::file_size(file, error);
-    if (!error) {
-      stamp.modified = std::filesystem::last_write_time(file, error);
-      stamp.exists = !error;
-    }
-    if (!stamp.exists) {
-      stamp = FileStamp{};
-    }
-    stamps.push_back(stamp);
+    stamps.push_back(stored_file::stamp_of(file));
   }
   return stamps;
 }

@@ -4,8 +4,6 @@
 #include <logging/log.hpp>
 #include <stored_file/stored_file.hpp>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -21,29 +19,7 @@ constexpr std::string_view memo_log_module = "settings::prefs::settings_document
 // file changed (another inode, size or time) or the program wrote it. A file
 // changed within a second of its read may change again without its time
 // showing it, so its bytes are kept and compared until it has settled.
-struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modified_ns = 0;
-  std::int64_t changed_ns = 0;
-
-  bool operator==(const FileStamp&) const = default;
-};
-
 constexpr std::int64_t settled_after_ns = 1'000'000'000;
-
-std::int64_t ns_of(const timespec& time) {
-  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    return std::nullopt;
-  }
-  return FileStamp{info.st_dev, info.st_ino, info.st_size, ns_of(info.st_mtim), ns_of(info.st_ctim)};
-}
 
 std::int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -52,7 +28,7 @@ std::int64_t now_ns() {
 
 struct LastRead {
   std::filesystem::path path;
-  std::optional<FileStamp> stamp;
+  std::optional<stored_file::Stamp> stamp;
   // The bytes, kept while the file may change without its stamp showing it.
   std::optional<std::string> unsettled_text;
   std::shared_ptr<const DocumentReading> reading;
@@ -68,7 +44,7 @@ public:
 
 private:
   std::shared_ptr<const DocumentReading> read_afresh(const std::filesystem::path& path,
-                                                     const std::optional<FileStamp>& stamp,
+                                                     const std::optional<stored_file::Stamp>& stamp,
                                                      std::expected<std::string, stored_file::ReadError> text);
 
   std::mutex lock;
@@ -94,7 +70,7 @@ std::shared_ptr<const DocumentReading> DocumentMemo::reading_of(const std::files
   if (auto pending = file_writer::pending_content(path)) {
     return std::make_shared<const DocumentReading>(read_settings_document(*pending));
   }
-  const auto stamp = stamp_of(path);
+  const auto stamp = stored_file::stamp_of(path);
   std::lock_guard guard(lock);
   if (last && last->path == path && last->stamp == stamp) {
     if (!last->unsettled_text) {
@@ -114,7 +90,7 @@ std::shared_ptr<const DocumentReading> DocumentMemo::reading_of(const std::files
 
 std::shared_ptr<const DocumentReading>
 DocumentMemo::read_afresh(const std::filesystem::path& path,
-                          const std::optional<FileStamp>& stamp,
+                          const std::optional<stored_file::Stamp>& stamp,
                           std::expected<std::string, stored_file::ReadError> text) {
   auto reading = std::make_shared<DocumentReading>();
   if (text) {
