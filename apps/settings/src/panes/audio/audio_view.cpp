@@ -27,6 +27,7 @@
 #include "section_nodes/section_nodes.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace settings::panes {
 namespace {
@@ -125,9 +126,15 @@ void add_microphone_test(std::vector<WidgetBox>& rows, bool running, float level
                               "the microphone to speakers."));
 }
 
-// The line under a control while its change runs.
-void add_change(std::vector<WidgetBox>& rows, const std::optional<std::string>& change) {
-  rows.push_back(status_line_row(change));
+// A card's one line of what its changes are doing, else how the last one
+// ended: kept at the card's end, so that the rows above keep an even spacing.
+WidgetBox card_status(std::initializer_list<const std::optional<std::string>*> lines) {
+  for (const auto* line : lines) {
+    if (*line) {
+      return status_line_row(*line);
+    }
+  }
+  return status_line_row(std::nullopt);
 }
 
 // The chooser of the default output or input, offered with two devices or
@@ -161,10 +168,8 @@ WidgetBox output_card(const std::vector<AudioDeviceEntry>& outputs,
   std::vector<WidgetBox> rows;
   add_device_chooser(rows, "Output device", "output-device", keys::output_device, outputs);
   rows.push_back(setting_row("Volume", slider(volume_control)));
-  add_change(rows, volume_change);
   // The switch holds the wanted position until the change answers.
   rows.push_back(setting_row("Mute", toggle(mute_control, !mute_change)));
-  add_change(rows, mute_change);
   if (stereo) {
     if (capabilities.balance) {
       rows.push_back(setting_row("Balance", slider(balance_control)));
@@ -178,7 +183,7 @@ WidgetBox output_card(const std::vector<AudioDeviceEntry>& outputs,
       add_speaker_test(rows, diagnostics_shown);
     }
   }
-  rows.push_back(status_line_row(status));
+  rows.push_back(card_status({&volume_change, &mute_change, &status}));
   return card_box("Output", section_box(std::move(rows)));
 }
 
@@ -190,10 +195,10 @@ WidgetBox input_card(const std::vector<AudioDeviceEntry>& inputs,
   std::vector<WidgetBox> rows;
   add_device_chooser(rows, "Input device", "input-device", keys::input_device, inputs);
   rows.push_back(setting_row("Input level", slider(input_volume_control)));
-  add_change(rows, level_change);
   if (meter_offered) {
     add_microphone_test(rows, metering, level);
   }
+  rows.push_back(card_status({&level_change}));
   return card_box("Input", section_box(std::move(rows)));
 }
 
