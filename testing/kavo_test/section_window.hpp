@@ -66,6 +66,20 @@ public:
 
   settings::SettingsApp& app() { return dynamic_cast<settings::SettingsApp&>(driver->root()); }
 
+  // A click in the middle of what the widget covers now.
+  void click_on(const kavo_ui::Widget& widget) {
+    const auto at = widget.get_rect();
+    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+  }
+
+  // Draws `count` frames, whether or not anything asked for one.
+  void run_frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      driver->loop().request_frame();
+      driver->run_frame();
+    }
+  }
+
   std::unique_ptr<kavo_ui::testing::Driver> driver;
   kavo_ui::ActionRoad* road = nullptr;
 };

@@ -55,13 +55,6 @@ protected:
     return outcome ? *outcome : std::nullopt;
   }
 
-  void run_frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      driver->loop().request_frame();
-      driver->run_frame();
-    }
-  }
-
   // Frames until the set-setting has ended; none when it has not after 64.
   std::optional<RoadOutcome> outcome_of(const std::string& ticket) {
     for (int frame = 0; frame < 64; ++frame) {
@@ -167,8 +160,7 @@ TEST_F(BackgroundSaveRoad, AClickEndsWithItsWriteAndOneThatFailsShowsTheStoredVa
   disk.emplace();
   disk->fail_with("the disk is full");
 
-  const auto at = toggle()->get_rect();
-  driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+  click_on(*toggle());
   run_frames(4);
   ASSERT_FALSE(disk->waited_on_owner()) << "the window's thread never writes";
   ASSERT_TRUE(disk->reached(1));

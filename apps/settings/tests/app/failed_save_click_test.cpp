@@ -75,16 +75,41 @@ protected:
     return kavo_test::find_control<kavo_ui::Toggle>(*app().shell()->content(), GetParam().toggle);
   }
 
+  bool settled() {
+    return kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && toggle() != nullptr; });
+  }
+
   // Clicks the switch and runs the window until the click's outcome is in.
   std::optional<RoadOutcome> click() {
     const auto before = road->last_notice();
-    const auto at = toggle()->get_rect();
-    driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
-    if (!kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && toggle() != nullptr; })) {
+    click_on(*toggle());
+    if (!settled()) {
       return std::nullopt;
     }
     driver->pump();
     return road->last_notice() != before ? road->last_notice() : std::nullopt;
+  }
+
+  // Clicks the switch with the disk holding its write, which it will fail,
+  // and runs a few frames meanwhile.
+  void click_into_failing_write() {
+    disk.emplace();
+    disk->fail_with("the disk is full");
+    click_on(*toggle());
+    run_frames(4);
+    ASSERT_FALSE(disk->waited_on_owner()) << "the window's thread never writes";
+    ASSERT_TRUE(disk->reached(1)) << "the click's value is being written";
+  }
+
+  // Lets the held write fail and runs the window until the click has ended.
+  void fail_the_write() {
+    disk->open();
+    ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    ASSERT_TRUE(settled());
+  }
+
+  std::string write_failure_line(const std::filesystem::path& store) {
+    return std::string(panes::setting_not_saved_prefix) + "could not write " + store.string() + ": the disk is full";
   }
 
   bool page_shows(std::string_view line) {
@@ -92,6 +117,7 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
+  std::optional<kavo_test::SlowDisk> disk;
 };
 
 TEST_P(FailedSaveClick, TheSwitchShowsTheStoredValueAndThePageSaysWhy) {
@@ -155,29 +181,16 @@ TEST_P(FailedSaveAppliedClick, TheClickFailsWithTheReasonAndTheSwitchShowsTheSto
 TEST_P(FailedSaveAppliedClick, AWriteThatFailsLaterFailsTheClick) {
   const auto store = GetParam().store();
   const bool stored = toggle()->is_on();
-  kavo_test::SlowDisk disk;
-  disk.fail_with("the disk is full");
-
   const auto before = road->last_notice();
-  const auto at = toggle()->get_rect();
-  driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
-  for (int frame = 0; frame < 4; ++frame) {
-    driver->loop().request_frame();
-    driver->run_frame();
-  }
-  ASSERT_FALSE(disk.waited_on_owner()) << "the window's thread never writes";
-  ASSERT_TRUE(disk.reached(1)) << "the click's value is being written";
+  ASSERT_NO_FATAL_FAILURE(click_into_failing_write());
   EXPECT_EQ(road->in_flight(), 1U) << "no outcome before the write has ended";
 
-  disk.open();
-  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
-  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && toggle() != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(fail_the_write());
   driver->pump();
   const auto failed = road->last_notice();
   ASSERT_TRUE(failed && failed != before);
   EXPECT_EQ(failed->kind, RoadOutcome::Kind::failed);
-  EXPECT_EQ(failed->message,
-            std::string(panes::setting_not_saved_prefix) + "could not write " + store.string() + ": the disk is full");
+  EXPECT_EQ(failed->message, write_failure_line(store));
   ASSERT_NE(toggle(), nullptr);
   EXPECT_EQ(toggle()->is_on(), stored) << "the switch shows the stored value again";
 }
@@ -185,39 +198,19 @@ TEST_P(FailedSaveAppliedClick, AWriteThatFailsLaterFailsTheClick) {
 // The same click with the store's write held on a slow disk that then fails
 // it: the pane took the value before the write ended, and puts back what is
 // stored once it learns of the failure.
-class LateFailedSaveClick : public FailedSaveClick {
-protected:
-  void run_frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      driver->loop().request_frame();
-      driver->run_frame();
-    }
-  }
-
-  std::optional<kavo_test::SlowDisk> disk;
-};
+class LateFailedSaveClick : public FailedSaveClick {};
 
 TEST_P(LateFailedSaveClick, TheSwitchShowsTheStoredValueAgainAndThePageSaysWhy) {
   const auto store = GetParam().store();
   const bool stored = toggle()->is_on();
-  disk.emplace();
-  disk->fail_with("the disk is full");
-
-  const auto at = toggle()->get_rect();
-  driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
-  run_frames(4);
-  ASSERT_FALSE(disk->waited_on_owner()) << "the window's thread never writes";
-  ASSERT_TRUE(disk->reached(1)) << "the click's value is being written";
+  ASSERT_NO_FATAL_FAILURE(click_into_failing_write());
   ASSERT_NE(toggle(), nullptr);
   EXPECT_EQ(toggle()->is_on(), !stored) << "the switch shows the value being written";
 
-  disk->open();
-  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
-  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && toggle() != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(fail_the_write());
   run_frames(2);
   driver->pump();
-  const std::string line =
-      std::string(panes::setting_not_saved_prefix) + "could not write " + store.string() + ": the disk is full";
+  const std::string line = write_failure_line(store);
   const bool shown = GetParam().system_keeps ? !stored : stored;
   ASSERT_NE(toggle(), nullptr);
   EXPECT_EQ(toggle()->is_on(), shown) << "the switch shows the stored value again";

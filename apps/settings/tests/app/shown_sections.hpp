@@ -13,6 +13,8 @@ namespace settings {
 struct SectionCase {
   SettingsSection section;
   std::string_view shown;
+  // What it shows instead when what it reads is not there.
+  std::string_view shown_without = {};
 };
 
 inline const std::vector<SectionCase> sections = {
@@ -31,10 +33,10 @@ inline const std::vector<SectionCase> sections = {
     {SettingsSection::storage, "Remove 441.5 MB"},
     {SettingsSection::power, "Battery health"},
     {SettingsSection::time_date, "pool.ntp.org"},
-    {SettingsSection::users, "Enable automatic login"},
+    {SettingsSection::users, "Enable automatic login", "No regular login accounts found on this device."},
     {SettingsSection::region_formats, "$1,234,567.89"},
     {SettingsSection::external_accounts, "Add account"},
-    {SettingsSection::agent_models, "Accelerator support"},
+    {SettingsSection::agent_models, "Accelerator support", "Local model service unavailable"},
     {SettingsSection::permissions, "Open current workspace access"},
     {SettingsSection::updates, "System Firmware"},
     {SettingsSection::about, "Create encrypted backup…"},

@@ -8,6 +8,7 @@
 #include "app/settings_app.hpp"
 #include "faults/unreadable_file.hpp"
 #include "prefs/settings_document.hpp"
+#include "shown_sections.hpp"
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
@@ -38,40 +39,6 @@ namespace {
 
 using kavo_ui::testing::Driver;
 
-struct ShownSection {
-  SettingsSection section;
-  // A text the page shows once its workers have answered.
-  std::string_view shown;
-  // What it shows instead when what it reads is not there.
-  std::string_view shown_without = {};
-};
-
-// Every section, in the sidebar's order.
-const std::vector<ShownSection> every_section = {
-    {SettingsSection::network, "Share QR"},
-    {SettingsSection::bluetooth, "Pixel 8"},
-    {SettingsSection::devices_sync, "This laptop · certified fingerprint BF 53 0B 22 38 C6"},
-    {SettingsSection::sound, "Firefox"},
-    {SettingsSection::displays, "DELL U2723QE"},
-    {SettingsSection::mouse_keyboard, "English (US)"},
-    {SettingsSection::keyboard_shortcuts, "Make window wider"},
-    {SettingsSection::printers, "Remove…"},
-    {SettingsSection::appearance, "Active theme"},
-    {SettingsSection::accessibility, "Screen reader"},
-    {SettingsSection::notifications, "Notification sounds"},
-    {SettingsSection::default_apps, "Open current workspace app rules"},
-    {SettingsSection::storage, "Remove 441.5 MB"},
-    {SettingsSection::power, "Battery health"},
-    {SettingsSection::time_date, "pool.ntp.org"},
-    {SettingsSection::users, "Enable automatic login", "No regular login accounts found on this device."},
-    {SettingsSection::region_formats, "$1,234,567.89"},
-    {SettingsSection::external_accounts, "Add account"},
-    {SettingsSection::agent_models, "Accelerator support", "Local model service unavailable"},
-    {SettingsSection::permissions, "Open current workspace access"},
-    {SettingsSection::updates, "System Firmware"},
-    {SettingsSection::about, "Create encrypted backup…"},
-};
-
 class UnusablePlaces : public ::testing::Test {
 protected:
   std::filesystem::path device_folder() const { return kavo_test::device_file(sandbox).parent_path(); }
@@ -88,7 +55,7 @@ protected:
   SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
 
   // Shows the section and runs the window until its page has what it shows.
-  void open_section(const ShownSection& section) {
+  void open_section(const SectionCase& section) {
     app().select_section(section.section);
     driver->run_frame();
     driver->pump();
@@ -223,7 +190,7 @@ TEST_P(UnwritablePlaces, EveryPageOpensAndLeavesWhatStandsWhereItsFilesBelong) {
   }
   logging::Capture log;
   open_window();
-  for (const auto& section : every_section) {
+  for (const auto& section : sections) {
     open_section(section);
   }
   for (const auto& [where, stood] : placed) {
