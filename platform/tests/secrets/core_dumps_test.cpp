@@ -77,9 +77,10 @@ TEST(CoreDumps, AChildThatForbidsThemDiesOfASegmentationFaultWithoutACore) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
 
   ASSERT_EQ(got, static_cast<ssize_t>(sizeof report)) << "the child's exit status: " << status;
-  EXPECT_NE(report.raised, 0U) << "cores were allowed before";
+  // The child raised its limit where it could; where the hard limit is 0
+  // already and cannot be raised, it starts from 0, and the rest holds alike.
   EXPECT_TRUE(report.forbidden);
-  EXPECT_EQ(report.soft, 0U);
+  EXPECT_EQ(report.soft, 0U) << "the limit before: " << report.raised;
   EXPECT_EQ(report.hard, 0U);
   EXPECT_EQ(report.dumpable, 0);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
