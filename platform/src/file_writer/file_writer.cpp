@@ -166,7 +166,9 @@ void Writer::drain(std::unique_lock<std::mutex>& guard) {
   while (!queue.empty()) {
     Job job;
     auto folded = take_next(job);
-    running[job.key] = job.bytes;
+    // Readers see these bytes until the write ends; the map's node stays put,
+    // and nobody changes it meanwhile, so the write reads it without the lock.
+    const std::string& bytes = running[job.key] = std::move(job.bytes);
     auto hook = before_write;
     guard.unlock();
     atomic_file::Result result;
@@ -174,7 +176,7 @@ void Writer::drain(std::unique_lock<std::mutex>& guard) {
       if (hook) {
         hook(job.path);
       }
-      result = job.replace(job.path, job.bytes);
+      result = job.replace(job.path, bytes);
     } catch (const std::exception& error) {
       result = std::unexpected("could not write " + job.path.string() + ": " + error.what());
     }
