@@ -79,6 +79,21 @@ bool wait_idle(std::chrono::milliseconds patience);
 // default, for tools and tests that read what they just wrote).
 void run_in_background(bool background);
 
+// A stored file written outside the writer's queue (a worker that writes a
+// file of its own and waits for it). While it lives, the writer counts as
+// busy, so closing waits for it as for the queued writes, and names the file
+// if it has to cut it.
+class WriteInProgress {
+public:
+  explicit WriteInProgress(std::filesystem::path path);
+  ~WriteInProgress();
+  WriteInProgress(const WriteInProgress&) = delete;
+  WriteInProgress& operator=(const WriteInProgress&) = delete;
+
+private:
+  std::filesystem::path path;
+};
+
 // The test seam: runs on the writer's thread before each write, with the
 // file's path, so a test can hold a write (a slow disk) until it lets go.
 // None removes it.

@@ -44,11 +44,24 @@ public:
   std::optional<atomic_file::Result> outcome_of(Sequence first, Sequence end);
   bool busy() {
     std::lock_guard guard(lock);
-    return !unfinished.empty();
+    return !unfinished.empty() || !outside.empty();
   }
   bool wait_idle(std::chrono::milliseconds patience) {
     std::unique_lock guard(lock);
-    return idle.wait_for(guard, patience, [this] { return unfinished.empty(); });
+    return idle.wait_for(guard, patience, [this] { return unfinished.empty() && outside.empty(); });
+  }
+  void begin_outside(const std::string& key) {
+    std::lock_guard guard(lock);
+    outside.insert(key);
+  }
+  void end_outside(const std::string& key) {
+    {
+      std::lock_guard guard(lock);
+      if (auto found = outside.find(key); found != outside.end()) {
+        outside.erase(found);
+      }
+    }
+    idle.notify_all();
   }
   void run_in_background(bool background) {
     std::lock_guard guard(lock);
@@ -73,6 +86,8 @@ private:
   // What the write that runs now leaves, by file.
   std::map<std::string, std::string, std::less<>> running;
   std::set<Sequence> unfinished;
+  // Files written outside the queue right now.
+  std::multiset<std::string> outside;
   std::map<Sequence, std::string> failures;
   std::function<void(const std::filesystem::path&)> before_write;
   Sequence next = 1;
@@ -273,6 +288,14 @@ bool wait_idle(std::chrono::milliseconds patience) {
 
 void run_in_background(bool background) {
   writer().run_in_background(background);
+}
+
+WriteInProgress::WriteInProgress(std::filesystem::path written) : path(std::move(written)) {
+  writer().begin_outside(key_of(path));
+}
+
+WriteInProgress::~WriteInProgress() {
+  writer().end_outside(key_of(path));
 }
 
 void set_before_write(std::function<void(const std::filesystem::path&)> hook) {
