@@ -47,10 +47,18 @@ public:
     opened = true;
     changed.notify_all();
   }
-  // Every write after the gate fails with the reason.
-  void fail_with(std::string reason) {
+  // Every write after the gate fails with the reason; with a path, only the
+  // writes of that file.
+  void fail_with(std::string reason, std::optional<std::filesystem::path> only = std::nullopt) {
     std::lock_guard guard(lock);
     failure = std::move(reason);
+    failing_file = std::move(only);
+  }
+  // The writes after the gate succeed again.
+  void heal() {
+    std::lock_guard guard(lock);
+    failure.reset();
+    failing_file.reset();
   }
   // Waits until `count` writes have reached the disk's gate.
   bool reached(std::size_t count) {
@@ -78,7 +86,7 @@ private:
     paths.push_back(path);
     changed.notify_all();
     changed.wait(guard, [this] { return opened; });
-    if (failure) {
+    if (failure && (!failing_file || *failing_file == path)) {
       throw std::runtime_error(*failure);
     }
   }
@@ -87,6 +95,7 @@ private:
   std::condition_variable changed;
   std::vector<std::filesystem::path> paths;
   std::optional<std::string> failure;
+  std::optional<std::filesystem::path> failing_file;
   const std::thread::id owner = std::this_thread::get_id();
   bool opened = false;
   bool owner_waited = false;

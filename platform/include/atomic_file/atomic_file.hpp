@@ -17,6 +17,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -84,5 +85,11 @@ Result ensure_private_folder(const std::filesystem::path& folder);
 // (-3 …).
 std::expected<std::filesystem::path, std::string> keep_unparsable(const std::filesystem::path& path,
                                                                   std::string_view bytes);
+
+// The steps of a write that make it durable, in the order they happen.
+enum class Step { bytes_flushed, renamed, folder_flushed };
+// The test seam: sees each step of every write, with the written file. None
+// removes it.
+void set_step_observer(std::function<void(Step, const std::filesystem::path&)> observer);
 
 } // namespace atomic_file

@@ -5,6 +5,8 @@
 // application that takes effect.
 
 #include <cstdint>
+#include <file_writer/file_writer.hpp>
+
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -77,8 +79,10 @@ public:
   std::expected<void, std::string>
   set(const ResourceKind& kind, std::string_view app_id, const std::vector<AppCandidate>& candidates);
 
-  // Writes the whole file atomically, keys in byte order.
-  std::expected<void, std::string> save();
+  // Queues the whole file to be written atomically, keys in byte order,
+  // built on the writes whose content this record was loaded from and on
+  // `basis`; the write, which may still fail.
+  std::expected<file_writer::Write, std::string> save(const file_writer::Writes& basis = {});
 
 private:
   std::optional<std::filesystem::path> path;
@@ -89,6 +93,8 @@ private:
   std::vector<std::pair<std::string, std::string>> kept_members;
   // The bytes of a file that did not parse, until a save keeps them aside.
   std::optional<std::string> unparsable;
+  // The writes still to land whose content the record was loaded from.
+  file_writer::Writes loaded_from;
 };
 
 // The layers the resolution consults.

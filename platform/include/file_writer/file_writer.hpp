@@ -1,19 +1,26 @@
 #pragma once
 // Stored files written off the window's thread. A write waits on the disk
 // (each flush may take a long time on a busy disk); the thread that asks for
-// it goes on at once and learns its outcome later.
+// it goes on at once with a handle to the write, and whoever answers for the
+// change waits on that handle.
 //
 // Writes of one file are carried out in the order they were asked for; a
 // write that waits behind later ones of the same file is folded into the
 // latest (they would replace it anyway), and each of them gets that write's
-// outcome. A write that fails fails the writes of the same file that wait
-// behind it with the same reason: they were built on its content, and the
-// file stays as it was. A reader of a file with a write still to land reads
-// the content that write will leave.
+// outcome. A write that fails fails, at once and with the same reason, every
+// write still queued that was built on what it would have left: the writes
+// of the same file behind it, and the writes that name it in their basis
+// (the writes whose content their maker read while they were still pending).
+// A write asked for on a basis that has failed already fails at once. So a
+// change that was refused is never stored by a later write.
 //
-// While a write runs, the window's loop counts it as running work, so a
-// closing window gives it its moment; each write is an atomic replacement,
-// so a process that ends meanwhile leaves the file exactly as it was.
+// A reader of a file with a write still to land reads the content that write
+// will leave, and may take the handles of the writes it read from as the
+// basis of what it writes next.
+//
+// While a write runs, the window's loop counts it as running work; each
+// write is an atomic replacement, flushed with its folder, so a process that
+// ends meanwhile leaves the file exactly as it was or as written.
 
 #include <atomic_file/atomic_file.hpp>
 #include <stored_file/stored_file.hpp>
@@ -24,55 +31,98 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace file_writer {
 
 // The number of a write, in the order writes were asked for; the first is 1.
 using Sequence = std::uint64_t;
 
+struct WriteState;
+
+// One write asked for: its number, its file and, once it has ended, its
+// outcome. Copies share the write; the outcome is kept as long as a copy
+// lives, so whoever waits for it finds it however late they look.
+class Write {
+public:
+  explicit Write(std::shared_ptr<WriteState> state) : state(std::move(state)) {}
+
+  Sequence number() const;
+  const std::filesystem::path& path() const;
+  // None while the write waits or runs.
+  std::optional<atomic_file::Result> outcome() const;
+  bool ended() const { return outcome().has_value(); }
+
+  friend bool operator==(const Write& a, const Write& b) { return a.state == b.state; }
+
+private:
+  friend struct Access;
+  std::shared_ptr<WriteState> state;
+};
+
+// The writes a change rests on: those that hold it and those whose content
+// it was built on.
+using Writes = std::vector<Write>;
+
+// How the writes ended: none while one of them waits or runs; otherwise the
+// reason of the first that failed, or success. No writes: success.
+std::optional<atomic_file::Result> outcome_of(const Writes& writes);
+// The writes that have not ended yet.
+Writes unended(const Writes& writes);
+// Adds the writes of `more` that `writes` does not hold yet.
+void add_writes(Writes& writes, const Writes& more);
+
 // How the bytes go to the file (which `atomic_file` write, which mode).
 using Replace = std::function<atomic_file::Result(const std::filesystem::path&, std::string_view)>;
 
-// Queues the bytes for the file and returns the write's number; the loop
-// running in the process is woken when it has ended. Without the background
-// it is written before this returns, unless earlier writes still wait.
-Sequence submit(const std::filesystem::path& path, std::string bytes, Replace replace);
+// Queues the bytes for the file, built on the writes of `basis`, and returns
+// the write; the loop running in the process is woken when it has ended.
+// Without the background it is written before this returns, unless earlier
+// writes still wait.
+Write submit(const std::filesystem::path& path, std::string bytes, Replace replace, const Writes& basis = {});
 
 // Refuses at once what the write would refuse before touching the disk
-// (`atomic_file::check_writable`), else queues an `atomic_file::write` of
-// the bytes, keeping the file's mode; the write's number.
-std::expected<Sequence, std::string>
-write(const std::filesystem::path& path, std::string bytes, atomic_file::Durability durability);
+// (`atomic_file::check_writable`), and a basis that failed; else queues a
+// durable `atomic_file::write` of the bytes (the file and its folder are
+// flushed), keeping the file's mode. The write, which may still fail later.
+std::expected<Write, std::string> write(const std::filesystem::path& path, std::string bytes, const Writes& basis = {});
 
 // The file as a reader will find it once its queued writes land: their
 // content, else the file as stored (`stored_file::read`).
 stored_file::ReadResult read(const std::filesystem::path& path);
 
+// What `read` gives, with the writes still to land whose content it holds.
+struct Reading {
+  stored_file::ReadResult text;
+  Writes pending;
+};
+Reading read_with_basis(const std::filesystem::path& path);
+
 // The content the file will have once its queued writes land; none when no
 // write of it waits or runs.
 std::optional<std::string> pending_content(const std::filesystem::path& path);
 
-// The number of the last write the calling thread asked for; 0 for none.
-Sequence last_submitted_here();
+// Every write that waits or runs, of any file.
+Writes pending();
 
-// The number the next write will get.
-Sequence next_sequence();
-
-// How the writes numbered from `first` up to, not including, `end` ended:
-// none while one of them waits or runs; otherwise the reason of the first
-// that failed, or success. Outcomes of long-ended writes are forgotten and
-// count as success.
-std::optional<atomic_file::Result> outcome_of(Sequence first, Sequence end);
+// The write with the number, while a copy of it lives or for a while after it
+// ended; none for a number the writer no longer knows.
+std::optional<Write> find(Sequence number);
 
 // Whether a write waits or runs.
 bool busy();
 
-// Blocks the calling thread until no write waits or runs, at most
-// `patience`; whether the writer is idle.
+// Blocks the calling thread until no write waits or runs and the writer's
+// thread has let go of the queue, at most `patience`; whether the writer is
+// idle.
 bool wait_idle(std::chrono::milliseconds patience);
+
+// The files of the writes that wait or run, each once, in the order asked.
+std::vector<std::filesystem::path> unfinished_files();
 
 // Whether writes run on the writer's thread (the window's program turns it
 // on) or on the thread that asks for them, which then waits on the disk (the

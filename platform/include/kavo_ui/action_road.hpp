@@ -48,9 +48,11 @@
 // "failed" with the page's line when one of them failed. Meanwhile it holds
 // up nothing: frames, other requests and the next set-setting go on.
 //
-// A control-started invocation that fails or is refused, or succeeds with a
-// message nothing on screen shows, becomes a notice at the bottom of the
-// window for a few seconds of the loop's clock.
+// A control-started invocation that is refused, or that fails or succeeds
+// with a message the page does not show in view, becomes a notice at the
+// bottom of the window for a few seconds of the loop's clock; a failure the
+// page shows in view is not said twice, and is still the last notice the
+// state reports.
 //
 // The root tells the road where a resource is shown through
 // resource_placement (the section, and whether its pane was built and has not
@@ -74,6 +76,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,8 +126,11 @@ inline constexpr std::string_view cancelled_message = "The operation was cancell
 class ActionRoad final : public InvocationRoad {
 public:
   static constexpr std::chrono::seconds notice_duration{4};
-  // Finished agent invocations kept until polled; the oldest go first.
-  static constexpr std::size_t kept_results = 256;
+  // How long the outcome of a finished agent invocation waits to be polled,
+  // of the loop's clock; then a poll is told it expired, for as long again
+  // as the ticket is remembered.
+  static constexpr std::chrono::minutes results_kept_for{10};
+  static constexpr std::chrono::minutes expired_tickets_kept_for{60};
   // Frames an agent's set-setting waits at most for a new pane's first sync.
   static constexpr int pane_sync_frames = 8;
   // Times an agent's set-setting selects its section at most.
@@ -185,24 +191,38 @@ private:
     Prepared prepared;
     // Started on the root; otherwise an agent's set-setting that waits.
     std::optional<OperationTicket> operation;
-    // An agent's invocation waits for a set-setting before it (queued),
-    // then, when it may switch the page, for the shown pane to take a
-    // person's edits; a set-setting then waits for the first sync of the
-    // pane its section selection built.
-    // A click's set-setting waits for the sync that takes its value
-    // (taking); a set-setting whose value was taken waits for the writes
-    // its pane made then (saving).
-    enum class Wait : std::uint8_t { queued, edits, pane, taking, saving };
+    // What a set-setting, or an agent's invocation, waits for now.
+    enum class Wait : std::uint8_t {
+      // An agent's invocation: for a set-setting before it.
+      queued,
+      // An agent's invocation that may switch the page: for the shown pane
+      // to take a person's edits.
+      edits,
+      // An agent's set-setting: for the first sync of the pane its section
+      // selection built.
+      pane,
+      // Its value is in the document: for the sync that takes it (a click's
+      // is written after the sync of its own frame, so the one after).
+      taking,
+      // Its value was taken: for the writes the pane's values rest on.
+      saving,
+      // Those writes have ended: for one more sync, so the page shows their
+      // outcome before the answer comes.
+      shown,
+    };
     Wait wait = Wait::pane;
     // The section it selected; none for a setting no section holds.
     std::optional<std::string> section;
+    // Frames gone by in the present wait.
     int frames_waited = 0;
     int selections = 0;
-    // The writes made while its value was taken: from the first number up
-    // to, not including, the second.
-    file_writer::Sequence writes_from = 0;
-    file_writer::Sequence writes_end = 0;
+    // The writes its value rests on, once taken.
+    file_writer::Writes writes;
     bool cancel = false;
+
+    // Nothing of it has run yet: it still waits for its turn or its pane.
+    bool has_not_run() const { return wait == Wait::queued || wait == Wait::edits || wait == Wait::pane; }
+    bool is_saving() const { return wait == Wait::saving || wait == Wait::shown; }
   };
 
   std::expected<Prepared, kavo_actions::ActionError>
@@ -230,12 +250,13 @@ private:
   std::optional<RoadOutcome> advance_agent_setting(FrameLoop& loop, Running& entry);
   RoadOutcome run_agent_setting(FrameLoop& loop, Running& entry);
   // A click's set-setting after a frame: once its value was taken, it
-  // waits for the writes made then.
+  // waits for the writes its pane's values rest on.
   std::optional<RoadOutcome> advance_control_setting(FrameLoop& loop, Running& entry);
-  // A set-setting whose value was taken: waits for the writes made then,
-  // and one more sync for its pane to show their outcome; the outcome once
-  // they ended.
-  std::optional<RoadOutcome> begin_saving(FrameLoop& loop, Running& entry);
+  // A set-setting after the sync that took its value: failed when the pane
+  // could not keep it, else it waits for the writes the pane's values rest
+  // on, and one more sync for the page to show their outcome; the outcome
+  // once they ended.
+  std::optional<RoadOutcome> after_taking(FrameLoop& loop, Running& entry);
   std::optional<RoadOutcome> advance_saving(FrameLoop& loop, Running& entry);
   // Whether an agent's set-setting waits or ran in a frame whose sync has
   // not come yet: the next one queues behind it.
@@ -256,10 +277,15 @@ private:
   void show_notice(FrameLoop& loop, RoadOutcome outcome);
 
   std::vector<Running> running;
+  // Outcomes of agents' invocations until polled, and the tickets of those
+  // never polled in time; each with when it ended or expired.
   std::map<std::string, RoadOutcome> finished;
-  std::deque<std::string> finished_order;
-  // Control-started successes whose message is shown unless a pane shows it
-  // in the next frame.
+  std::deque<std::pair<Instant, std::string>> finished_order;
+  std::set<std::string, std::less<>> expired;
+  std::deque<std::pair<Instant, std::string>> expired_order;
+  void forget_old_results(Instant now);
+  // Control-started outcomes whose message is shown unless the page shows
+  // it in view in the next frame.
   std::vector<RoadOutcome> unconfirmed;
   std::optional<RoadOutcome> last_notice_outcome;
   std::optional<Notice> notice;

@@ -118,6 +118,18 @@ std::expected<void, std::string> write_frame_png(FrameLoop& loop, const std::fil
 // frame as a PNG of the surface's size.
 std::expected<void, std::string> write_screenshot(FrameLoop& loop, const std::filesystem::path& path);
 
+// How long a closed program lets the writes it took land before it ends,
+// from the close.
+inline constexpr std::chrono::seconds closing_writes_patience{10};
+// The log line naming a file whose write a closing program had to cut.
+inline constexpr std::string_view write_cut_at_close =
+    "closing before a write of this file ended; it keeps its earlier content";
+
+// Lets the background writer's queued and running writes land, at most
+// `patience`; each file whose write it had to cut is named in the log (field
+// "path"). Whether every write landed.
+bool let_writes_land(std::chrono::milliseconds patience);
+
 // Runs the application until its window closes and answers the exit status.
 int run(LaunchDescription description, const LaunchEnvironment& environment);
 

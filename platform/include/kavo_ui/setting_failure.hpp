@@ -1,15 +1,21 @@
 #pragma once
-// How a pane tells the road that it could not keep a set-setting it took
-// (its save failed): the reason under one key of the application state
+// How a pane tells the road what became of a set-setting it took: when its
+// save failed at once, the reason under one key of the application state
 // document, taken by the road after the sync in which the pane took the
-// value. An agent's set-setting is then answered failed with the reason.
+// value (the set-setting is then answered failed with the reason); else the
+// numbers of the background writes the pane's values rest on (its saves not
+// yet landed, the writes it was built from), under another key that the pane
+// keeps current, for the road to wait on.
 
 #include <kavo_ui/state_document.hpp>
 
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kavo_ui {
 
@@ -34,6 +40,51 @@ inline std::optional<std::string> take_setting_failure(StateDocument& document) 
   }
   (void)document.remove(ObjId::root(), setting_failure_key);
   return reason;
+}
+
+inline constexpr std::string_view setting_writes_key = "kavo.setting_writes";
+
+// Publishes the numbers of the writes; none removes the key.
+inline void put_setting_writes(StateDocument& document, const std::vector<std::uint64_t>& numbers) {
+  if (numbers.empty()) {
+    (void)document.remove(ObjId::root(), setting_writes_key);
+    return;
+  }
+  std::string text;
+  for (std::uint64_t number : numbers) {
+    text += (text.empty() ? "" : " ") + std::to_string(number);
+  }
+  (void)document.put(ObjId::root(), setting_writes_key, ScalarValue(std::move(text)));
+}
+
+// The numbers the shown pane published last; none when its values rest on
+// no write still to land.
+inline std::vector<std::uint64_t> read_setting_writes(const StateDocument& document) {
+  std::vector<std::uint64_t> numbers;
+  auto stored = document.get(ObjId::root(), setting_writes_key);
+  if (!stored || !*stored) {
+    return numbers;
+  }
+  const ScalarValue* scalar = (*stored)->scalar();
+  const std::string* text = scalar != nullptr ? scalar->as_str() : nullptr;
+  if (text == nullptr) {
+    return numbers;
+  }
+  const char* at = text->data();
+  const char* end = text->data() + text->size();
+  while (at < end) {
+    std::uint64_t number = 0;
+    auto [next, error] = std::from_chars(at, end, number);
+    if (error != std::errc{}) {
+      break;
+    }
+    numbers.push_back(number);
+    at = next;
+    while (at < end && *at == ' ') {
+      ++at;
+    }
+  }
+  return numbers;
 }
 
 } // namespace kavo_ui

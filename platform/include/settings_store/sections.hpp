@@ -7,6 +7,8 @@
 // not parse is kept beside it before it is replaced; a file that exists but
 // cannot be read is never overwritten.
 
+#include <file_writer/file_writer.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include <expected>
@@ -46,10 +48,15 @@ std::expected<StoredSections, std::string> load_at(const std::filesystem::path& 
 
 // Sets the patch's top-level members in the section and keeps its other
 // members; a missing section is created. The patch must be an object without
-// non-finite numbers.
-std::expected<void, std::string> update_section(std::string_view name, const nlohmann::ordered_json& patch);
+// non-finite numbers. The store is queued to be written, built on `basis`
+// (the writes whose content the patch was made from) and on the writes whose
+// content it read; the write, which may still fail.
+std::expected<file_writer::Write, std::string>
+update_section(std::string_view name, const nlohmann::ordered_json& patch, const file_writer::Writes& basis = {});
 // The same on the store at `path`.
-std::expected<void, std::string>
-update_section_at(const std::filesystem::path& path, std::string_view name, const nlohmann::ordered_json& patch);
+std::expected<file_writer::Write, std::string> update_section_at(const std::filesystem::path& path,
+                                                                 std::string_view name,
+                                                                 const nlohmann::ordered_json& patch,
+                                                                 const file_writer::Writes& basis = {});
 
 } // namespace settings_store

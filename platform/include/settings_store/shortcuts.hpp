@@ -6,6 +6,8 @@
 // order) and the key, joined by "+": the text the shortcut recorder writes.
 
 #include <cstdint>
+#include <file_writer/file_writer.hpp>
+
 #include <expected>
 #include <map>
 #include <optional>
@@ -57,7 +59,7 @@ struct ShortcutConfig {
   // outside 0 to 16 or a chord that another action holds.
   std::expected<void, std::string> set(std::uint8_t action, KeyChord chord);
   // Replaces the stored bindings; an unwritable store is an error.
-  std::expected<void, std::string> save() const;
+  std::expected<file_writer::Write, std::string> save(const file_writer::Writes& basis = {}) const;
 
   bool operator==(const ShortcutConfig&) const = default;
 };
@@ -68,7 +70,7 @@ struct DesktopControlsConfig {
 
   // The stored switch; off when the store is missing or unreadable.
   static DesktopControlsConfig load();
-  std::expected<void, std::string> save() const;
+  std::expected<file_writer::Write, std::string> save(const file_writer::Writes& basis = {}) const;
 
   bool operator==(const DesktopControlsConfig&) const = default;
 };

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -33,6 +34,29 @@ struct ModeChoice {
   std::optional<mode_t> exact;
   bool keep_existing = false;
 };
+
+// The test seam's observer, shared by every thread that writes.
+struct StepObserver {
+  std::mutex lock;
+  std::function<void(Step, const std::filesystem::path&)> observer;
+};
+
+StepObserver& step_observer() {
+  static auto& instance = *new StepObserver;
+  return instance;
+}
+
+void observe(Step step, const std::filesystem::path& target) {
+  auto& shared = step_observer();
+  std::function<void(Step, const std::filesystem::path&)> observer;
+  {
+    std::lock_guard guard(shared.lock);
+    observer = shared.observer;
+  }
+  if (observer) {
+    observer(step, target);
+  }
+}
 
 std::unexpected<std::string> failure(std::string_view what, const std::filesystem::path& path, int error) {
   return std::unexpected(std::string(what) + " " + path.string() + ": " + errno_text(error));
@@ -263,8 +287,11 @@ Result replace(const std::filesystem::path& requested,
   if (::fchmod(temp->fd, mode) != 0) {
     return abandon("could not set the mode of " + requested.string() + ": " + errno_text(errno));
   }
-  if (durability != Durability::unflushed && ::fsync(temp->fd) != 0) {
-    return abandon("could not flush " + requested.string() + ": " + errno_text(errno));
+  if (durability != Durability::unflushed) {
+    if (::fsync(temp->fd) != 0) {
+      return abandon("could not flush " + requested.string() + ": " + errno_text(errno));
+    }
+    observe(Step::bytes_flushed, requested);
   }
   int fd = std::exchange(temp->fd, -1);
   if (::close(fd) != 0) {
@@ -274,8 +301,10 @@ Result replace(const std::filesystem::path& requested,
     return abandon("could not replace " + requested.string() + ": " + errno_text(errno));
   }
   release();
+  observe(Step::renamed, requested);
   if (durability == Durability::new_file) {
     sync_folder(*target);
+    observe(Step::folder_flushed, requested);
   }
   return {};
 }
@@ -313,6 +342,12 @@ Result write_creating_parent_with_mode(const std::filesystem::path& path,
     return made;
   }
   return write_with_mode(path, bytes, mode);
+}
+
+void set_step_observer(std::function<void(Step, const std::filesystem::path&)> observer) {
+  auto& shared = step_observer();
+  std::lock_guard guard(shared.lock);
+  shared.observer = std::move(observer);
 }
 
 } // namespace atomic_file

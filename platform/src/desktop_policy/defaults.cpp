@@ -149,7 +149,9 @@ PersonalDefaults PersonalDefaults::load_at(std::optional<std::filesystem::path> 
   if (!loaded.path) {
     return loaded;
   }
-  auto bytes = file_writer::read(*loaded.path);
+  auto reading = file_writer::read_with_basis(*loaded.path);
+  loaded.loaded_from = std::move(reading.pending);
+  auto& bytes = reading.text;
   if (!bytes) {
     if (!bytes.error().missing) {
       logging::warn_target(log_target,
@@ -203,7 +205,7 @@ PersonalDefaults::set(const ResourceKind& kind, std::string_view app_id, const s
   return {};
 }
 
-std::expected<void, std::string> PersonalDefaults::save() {
+std::expected<file_writer::Write, std::string> PersonalDefaults::save(const file_writer::Writes& basis) {
   if (!path) {
     return std::unexpected(std::string("no configuration folder: neither XDG_CONFIG_HOME nor HOME is set"));
   }
@@ -231,7 +233,7 @@ std::expected<void, std::string> PersonalDefaults::save() {
     return std::unexpected(std::string("an application id can only be text that is valid UTF-8"));
   }
   if (auto made = atomic_file::create_folders(path->parent_path(), folder_mode); !made) {
-    return made;
+    return std::unexpected(made.error());
   }
   if (unparsable) {
     auto kept = atomic_file::keep_unparsable(*path, *unparsable);
@@ -244,10 +246,14 @@ std::expected<void, std::string> PersonalDefaults::save() {
                          {{"path", path->string()}, {"kept", kept->string()}});
     unparsable.reset();
   }
-  if (auto queued = file_writer::write(*path, std::move(text), atomic_file::Durability::whole_file); !queued) {
-    return std::unexpected(std::move(queued.error()));
+  file_writer::Writes built_on = loaded_from;
+  file_writer::add_writes(built_on, basis);
+  auto queued = file_writer::write(*path, std::move(text), built_on);
+  if (queued) {
+    // What this record holds is now the content of this write.
+    loaded_from = {*queued};
   }
-  return {};
+  return queued;
 }
 
 std::optional<std::string> device_default(const ResourceKind& kind) {

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -12,52 +13,83 @@
 #include <set>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace file_writer {
+
+// Shared by the copies of one write. The writer sets `outcome` under its
+// lock; readers take the lock too.
+struct WriteState {
+  Sequence number = 0;
+  std::filesystem::path path;
+  std::optional<atomic_file::Result> outcome;
+  std::chrono::steady_clock::time_point ended_at;
+};
+
+struct Access {
+  static const std::shared_ptr<WriteState>& state(const Write& write) { return write.state; }
+};
+
 namespace {
 
-// Failures kept for `outcome_of`; older ones count as success.
-constexpr std::size_t kept_failures = 1024;
 constexpr const char* thread_name = "file-writer";
+// How long a write's number still finds it after it ended, for a waiter that
+// learned the number in the document and looks it up a few frames later.
+constexpr std::chrono::seconds numbers_kept_for{60};
+
+using StatePtr = std::shared_ptr<WriteState>;
 
 struct Job {
-  Sequence sequence = 0;
   std::string key;
   std::filesystem::path path;
   std::string bytes;
   Replace replace;
+  // This write and those folded into it.
+  std::vector<StatePtr> writes;
+  std::vector<StatePtr> basis;
 };
 
 std::string key_of(const std::filesystem::path& path) {
   return path.lexically_normal().string();
 }
 
+bool has_failed(const StatePtr& state) {
+  return state->outcome && !*state->outcome;
+}
+
+// The first failed write of the basis.
+const WriteState* failed_basis(const std::vector<StatePtr>& basis) {
+  auto found = std::ranges::find_if(basis, has_failed);
+  return found == basis.end() ? nullptr : found->get();
+}
+
 class Writer {
 public:
-  Sequence submit(const std::filesystem::path& path, std::string bytes, Replace replace);
+  Write submit(const std::filesystem::path& path, std::string bytes, Replace replace, const Writes& basis);
   std::optional<std::string> pending_content(const std::filesystem::path& path);
-  Sequence next_sequence() {
+  Reading read_with_basis(const std::filesystem::path& path);
+  Writes pending();
+  std::optional<Write> find(Sequence number);
+  std::optional<atomic_file::Result> outcome(const WriteState& state) {
     std::lock_guard guard(lock);
-    return next;
+    return state.outcome;
   }
-  std::optional<atomic_file::Result> outcome_of(Sequence first, Sequence end);
   bool busy() {
     std::lock_guard guard(lock);
-    return !unfinished.empty() || !outside.empty();
+    return !idle_now();
   }
   bool wait_idle(std::chrono::milliseconds patience) {
     std::unique_lock guard(lock);
-    return idle.wait_for(guard, patience, [this] { return unfinished.empty() && outside.empty(); });
+    return idle.wait_for(guard, patience, [this] { return idle_now(); });
   }
-  void begin_outside(const std::string& key) {
+  std::vector<std::filesystem::path> unfinished_files();
+  void begin_outside(const std::filesystem::path& path) {
     std::lock_guard guard(lock);
-    outside.insert(key);
+    outside.push_back(path);
   }
-  void end_outside(const std::string& key) {
+  void end_outside(const std::filesystem::path& path) {
     {
       std::lock_guard guard(lock);
-      if (auto found = outside.find(key); found != outside.end()) {
+      if (auto found = std::ranges::find(outside, path); found != outside.end()) {
         outside.erase(found);
       }
     }
@@ -73,22 +105,31 @@ public:
   }
 
 private:
+  // The drainer counts until it has let go of the queue: a test that waits
+  // for the writer to be idle must not leave its next write to it.
+  bool idle_now() const { return queue.empty() && !draining && outside.empty(); }
   void drain(std::unique_lock<std::mutex>& guard);
-  // Takes the first queued job with the later ones of its file folded in;
-  // the numbers of all of them.
-  std::vector<Sequence> take_next(Job& job);
-  void record(const std::vector<Sequence>& sequences, const atomic_file::Result& result);
+  // Takes the first queued job with the later ones of its file folded in.
+  Job take_next();
+  void record(const std::vector<StatePtr>& writes, const atomic_file::Result& result);
+  // A failed write fails the queued writes built on it, and those built on
+  // them, with its reason.
+  void fail_dependents(const std::string& key, const std::string& reason);
   void start_drainer(std::unique_lock<std::mutex>& guard);
+  StatePtr new_state(const std::filesystem::path& path);
+  void forget_old_numbers();
 
   std::mutex lock;
   std::condition_variable idle;
   std::deque<Job> queue;
-  // What the write that runs now leaves, by file.
-  std::map<std::string, std::string, std::less<>> running;
-  std::set<Sequence> unfinished;
+  // The job that runs now; its bytes are read without the lock.
+  std::optional<Job> current;
   // Files written outside the queue right now.
-  std::multiset<std::string> outside;
-  std::map<Sequence, std::string> failures;
+  std::vector<std::filesystem::path> outside;
+  // Every write by number, while a copy lives.
+  std::map<Sequence, std::weak_ptr<WriteState>> known;
+  // Ended writes kept for a while, so their numbers still find them.
+  std::deque<StatePtr> recently_ended;
   std::function<void(const std::filesystem::path&)> before_write;
   Sequence next = 1;
   bool draining = false;
@@ -102,13 +143,42 @@ Writer& writer() {
   return instance;
 }
 
-Sequence Writer::submit(const std::filesystem::path& path, std::string bytes, Replace replace) {
+StatePtr Writer::new_state(const std::filesystem::path& path) {
+  auto state = std::make_shared<WriteState>();
+  state->number = next++;
+  state->path = path;
+  known.emplace(state->number, state);
+  return state;
+}
+
+void Writer::forget_old_numbers() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!recently_ended.empty() && now - recently_ended.front()->ended_at > numbers_kept_for) {
+    recently_ended.pop_front();
+  }
+  // Numbers nobody can find any more.
+  if (known.size() > 2 * (queue.size() + recently_ended.size()) + 64) {
+    std::erase_if(known, [](const auto& entry) { return entry.second.expired(); });
+  }
+}
+
+Write Writer::submit(const std::filesystem::path& path, std::string bytes, Replace replace, const Writes& basis) {
   std::unique_lock guard(lock);
-  Sequence sequence = next++;
-  queue.push_back(Job{sequence, key_of(path), path, std::move(bytes), std::move(replace)});
-  unfinished.insert(sequence);
+  forget_old_numbers();
+  StatePtr state = new_state(path);
+  Write handle(state);
+  Job job{key_of(path), path, std::move(bytes), std::move(replace), {state}, {}};
+  for (const Write& earlier : basis) {
+    job.basis.push_back(Access::state(earlier));
+  }
+  if (const WriteState* failed = failed_basis(job.basis)) {
+    // Built on content that never landed: it would store a refused change.
+    record(job.writes, std::unexpected(failed->outcome->error()));
+    return handle;
+  }
+  queue.push_back(std::move(job));
   if (draining) {
-    return sequence;
+    return handle;
   }
   if (in_background) {
     start_drainer(guard);
@@ -116,7 +186,7 @@ Sequence Writer::submit(const std::filesystem::path& path, std::string bytes, Re
     draining = true;
     drain(guard);
   }
-  return sequence;
+  return handle;
 }
 
 void Writer::start_drainer(std::unique_lock<std::mutex>& guard) {
@@ -142,16 +212,85 @@ std::optional<std::string> Writer::pending_content(const std::filesystem::path& 
       return job->bytes;
     }
   }
-  if (auto written = running.find(key); written != running.end()) {
-    return written->second;
+  if (current && current->key == key) {
+    return current->bytes;
   }
   return std::nullopt;
 }
 
-std::vector<Sequence> Writer::take_next(Job& job) {
-  job = std::move(queue.front());
+Reading Writer::read_with_basis(const std::filesystem::path& path) {
+  const std::string key = key_of(path);
+  Reading reading;
+  std::optional<std::string> content;
+  {
+    std::lock_guard guard(lock);
+    auto take = [&](const Job& job) {
+      for (const auto& state : job.writes) {
+        reading.pending.emplace_back(state);
+      }
+      content = job.bytes;
+    };
+    if (current && current->key == key) {
+      take(*current);
+    }
+    for (const Job& job : queue) {
+      if (job.key == key) {
+        take(job);
+      }
+    }
+  }
+  reading.text = content ? stored_file::ReadResult(std::move(*content)) : stored_file::read(path);
+  return reading;
+}
+
+Writes Writer::pending() {
+  std::lock_guard guard(lock);
+  Writes writes;
+  auto take = [&writes](const Job& job) {
+    for (const auto& state : job.writes) {
+      writes.emplace_back(state);
+    }
+  };
+  if (current) {
+    take(*current);
+  }
+  std::ranges::for_each(queue, take);
+  return writes;
+}
+
+std::optional<Write> Writer::find(Sequence number) {
+  std::lock_guard guard(lock);
+  auto found = known.find(number);
+  if (found == known.end()) {
+    return std::nullopt;
+  }
+  if (auto state = found->second.lock()) {
+    return Write(std::move(state));
+  }
+  return std::nullopt;
+}
+
+std::vector<std::filesystem::path> Writer::unfinished_files() {
+  std::lock_guard guard(lock);
+  std::vector<std::filesystem::path> files;
+  auto add = [&files](const std::filesystem::path& path) {
+    if (std::ranges::find(files, path) == files.end()) {
+      files.push_back(path);
+    }
+  };
+  if (current) {
+    add(current->path);
+  }
+  for (const Job& job : queue) {
+    add(job.path);
+  }
+  std::ranges::for_each(outside, add);
+  return files;
+}
+
+Job Writer::take_next() {
+  Job job = std::move(queue.front());
   queue.pop_front();
-  std::vector<Sequence> folded{job.sequence};
   for (auto later = queue.begin(); later != queue.end();) {
     if (later->key != job.key) {
       ++later;
@@ -159,56 +298,61 @@ std::vector<Sequence> Writer::take_next(Job& job) {
     }
     job.bytes = std::move(later->bytes);
     job.replace = std::move(later->replace);
-    folded.push_back(later->sequence);
+    job.writes.insert(job.writes.end(), later->writes.begin(), later->writes.end());
+    job.basis.insert(job.basis.end(), later->basis.begin(), later->basis.end());
     later = queue.erase(later);
   }
-  return folded;
+  return job;
 }
 
-void Writer::record(const std::vector<Sequence>& sequences, const atomic_file::Result& result) {
-  for (Sequence sequence : sequences) {
-    unfinished.erase(sequence);
-    if (!result) {
-      failures[sequence] = result.error();
-    }
+void Writer::record(const std::vector<StatePtr>& writes, const atomic_file::Result& result) {
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto& state : writes) {
+    state->outcome = result;
+    state->ended_at = now;
+    recently_ended.push_back(state);
   }
-  while (failures.size() > kept_failures) {
-    failures.erase(failures.begin());
+}
+
+void Writer::fail_dependents(const std::string& key, const std::string& reason) {
+  // The basis of a write always ended or waits before it: one pass in order
+  // sees every failure that a later write could rest on.
+  for (auto later = queue.begin(); later != queue.end();) {
+    if (later->key == key || failed_basis(later->basis) != nullptr) {
+      record(later->writes, std::unexpected(reason));
+      later = queue.erase(later);
+    } else {
+      ++later;
+    }
   }
 }
 
 void Writer::drain(std::unique_lock<std::mutex>& guard) {
   while (!queue.empty()) {
-    Job job;
-    auto folded = take_next(job);
-    // Readers see these bytes until the write ends; the map's node stays put,
-    // and nobody changes it meanwhile, so the write reads it without the lock.
-    const std::string& bytes = running[job.key] = std::move(job.bytes);
-    auto hook = before_write;
-    guard.unlock();
+    current = take_next();
+    Job& job = *current;
     atomic_file::Result result;
-    try {
-      if (hook) {
-        hook(job.path);
-      }
-      result = job.replace(job.path, bytes);
-    } catch (const std::exception& error) {
-      result = std::unexpected("could not write " + job.path.string() + ": " + error.what());
-    }
-    guard.lock();
-    running.erase(job.key);
-    if (!result) {
-      // Those waiting behind it were built on the content that did not land.
-      for (auto later = queue.begin(); later != queue.end();) {
-        if (later->key == job.key) {
-          folded.push_back(later->sequence);
-          later = queue.erase(later);
-        } else {
-          ++later;
+    if (const WriteState* failed = failed_basis(job.basis)) {
+      result = std::unexpected(failed->outcome->error());
+    } else {
+      auto hook = before_write;
+      guard.unlock();
+      try {
+        if (hook) {
+          hook(job.path);
         }
+        // Nobody changes the running job's bytes meanwhile.
+        result = job.replace(job.path, job.bytes);
+      } catch (const std::exception& error) {
+        result = std::unexpected("could not write " + job.path.string() + ": " + error.what());
       }
+      guard.lock();
     }
-    record(folded, result);
+    record(job.writes, result);
+    if (!result) {
+      fail_dependents(job.key, result.error());
+    }
+    current.reset();
     idle.notify_all();
     guard.unlock();
     kavo_ui::WakeHandle().wake();
@@ -218,49 +362,70 @@ void Writer::drain(std::unique_lock<std::mutex>& guard) {
   idle.notify_all();
 }
 
-std::optional<atomic_file::Result> Writer::outcome_of(Sequence first, Sequence end) {
-  std::lock_guard guard(lock);
-  if (unfinished.lower_bound(first) != unfinished.lower_bound(end)) {
-    return std::nullopt;
-  }
-  if (auto failed = failures.lower_bound(first); failed != failures.end() && failed->first < end) {
-    return std::unexpected(failed->second);
-  }
-  return atomic_file::Result{};
-}
-
 } // namespace
 
-// The last write the calling thread asked for.
-thread_local Sequence submitted_here = 0;
-
-Sequence submit(const std::filesystem::path& path, std::string bytes, Replace replace) {
-  submitted_here = writer().submit(path, std::move(bytes), std::move(replace));
-  return submitted_here;
+Sequence Write::number() const {
+  return state->number;
 }
 
-Sequence last_submitted_here() {
-  return submitted_here;
+const std::filesystem::path& Write::path() const {
+  return state->path;
 }
 
-std::optional<std::string> pending_content(const std::filesystem::path& path) {
-  return writer().pending_content(path);
+std::optional<atomic_file::Result> Write::outcome() const {
+  return writer().outcome(*state);
 }
 
-std::expected<Sequence, std::string>
-write(const std::filesystem::path& path, std::string bytes, atomic_file::Durability durability) {
+std::optional<atomic_file::Result> outcome_of(const Writes& writes) {
+  std::optional<atomic_file::Result> failure;
+  for (const Write& write : writes) {
+    auto ended = write.outcome();
+    if (!ended) {
+      return std::nullopt;
+    }
+    if (!*ended && !failure) {
+      failure = std::move(ended);
+    }
+  }
+  return failure.value_or(atomic_file::Result{});
+}
+
+Writes unended(const Writes& writes) {
+  Writes left;
+  std::ranges::copy_if(writes, std::back_inserter(left), [](const Write& write) { return !write.ended(); });
+  return left;
+}
+
+void add_writes(Writes& writes, const Writes& more) {
+  for (const Write& write : more) {
+    if (std::ranges::find(writes, write) == writes.end()) {
+      writes.push_back(write);
+    }
+  }
+}
+
+Write submit(const std::filesystem::path& path, std::string bytes, Replace replace, const Writes& basis) {
+  return writer().submit(path, std::move(bytes), std::move(replace), basis);
+}
+
+std::expected<Write, std::string> write(const std::filesystem::path& path, std::string bytes, const Writes& basis) {
   if (auto writable = atomic_file::check_writable(path, bytes); !writable) {
     return std::unexpected(writable.error());
   }
-  const Sequence sequence =
-      submit(path, std::move(bytes), [durability](const std::filesystem::path& target, std::string_view text) {
-        return atomic_file::write(target, text, durability);
-      });
-  // Written at once (no background, or a quick failure): said at once.
-  if (auto ended = outcome_of(sequence, sequence + 1); ended && !*ended) {
+  // Durable before anyone is told it is stored: the folder's entry too.
+  Write queued = submit(
+      path,
+      std::move(bytes),
+      [](const std::filesystem::path& target, std::string_view text) {
+        return atomic_file::write(target, text, atomic_file::Durability::new_file);
+      },
+      basis);
+  // Written at once (no background, a quick failure, a failed basis): said
+  // at once.
+  if (auto ended = queued.outcome(); ended && !*ended) {
     return std::unexpected(std::move(ended->error()));
   }
-  return sequence;
+  return queued;
 }
 
 stored_file::ReadResult read(const std::filesystem::path& path) {
@@ -270,12 +435,20 @@ stored_file::ReadResult read(const std::filesystem::path& path) {
   return stored_file::read(path);
 }
 
-Sequence next_sequence() {
-  return writer().next_sequence();
+Reading read_with_basis(const std::filesystem::path& path) {
+  return writer().read_with_basis(path);
 }
 
-std::optional<atomic_file::Result> outcome_of(Sequence first, Sequence end) {
-  return writer().outcome_of(first, end);
+std::optional<std::string> pending_content(const std::filesystem::path& path) {
+  return writer().pending_content(path);
+}
+
+Writes pending() {
+  return writer().pending();
+}
+
+std::optional<Write> find(Sequence number) {
+  return writer().find(number);
 }
 
 bool busy() {
@@ -286,16 +459,20 @@ bool wait_idle(std::chrono::milliseconds patience) {
   return writer().wait_idle(patience);
 }
 
+std::vector<std::filesystem::path> unfinished_files() {
+  return writer().unfinished_files();
+}
+
 void run_in_background(bool background) {
   writer().run_in_background(background);
 }
 
 WriteInProgress::WriteInProgress(std::filesystem::path written) : path(std::move(written)) {
-  writer().begin_outside(key_of(path));
+  writer().begin_outside(path);
 }
 
 WriteInProgress::~WriteInProgress() {
-  writer().end_outside(key_of(path));
+  writer().end_outside(path);
 }
 
 void set_before_write(std::function<void(const std::filesystem::path&)> hook) {

@@ -161,18 +161,27 @@ RoadOutcome ended(RoadOutcome::Kind kind, std::string message, const kavo_action
   return RoadOutcome{kind, std::move(message), std::nullopt, canonical_text(encoded)};
 }
 
-// An agent's set-setting whose value is in the document waits, marked so,
-// for the sync in which its pane takes the value: the pane may fail to keep
-// it (its save failed) and leaves the reason under the setting-failure key.
-constexpr int value_written = -1;
-
+// A set-setting whose value is now in the document waits for the sync in
+// which its pane takes the value: the pane may fail to keep it (its save
+// failed) and leaves the reason under the setting-failure key.
 template <class Entry> std::optional<RoadOutcome> answer_after_taking(RoadOutcome written, Entry& entry) {
   if (written.kind != RoadOutcome::Kind::completed) {
     return written;
   }
-  entry.wait = Entry::Wait::pane;
-  entry.frames_waited = value_written;
+  entry.wait = Entry::Wait::taking;
+  entry.frames_waited = 0;
   return std::nullopt;
+}
+
+// The writes with the numbers the shown pane published.
+file_writer::Writes writes_numbered(const std::vector<std::uint64_t>& numbers) {
+  file_writer::Writes writes;
+  for (std::uint64_t number : numbers) {
+    if (auto write = file_writer::find(number)) {
+      writes.push_back(std::move(*write));
+    }
+  }
+  return writes;
 }
 
 std::string detail_text(const std::optional<OperationDetail>& detail) {
@@ -192,10 +201,35 @@ RoadOutcome from_record(const CompletionRecord& record, const kavo_actions::Enco
   return ended(RoadOutcome::Kind::cancelled, cancelled.message, encoded);
 }
 
-bool scene_shows(const Scene& scene, std::string_view message) {
-  auto texts = scene.all<TextCommand>();
-  return std::any_of(
-      texts.begin(), texts.end(), [&](const TextCommand* t) { return t->text.find(message) != std::string::npos; });
+// Whether the scene draws the message where the person sees it: inside the
+// window and inside every clip around it (a line scrolled out of its page is
+// not seen).
+bool scene_shows_in_view(const Scene& scene, std::string_view message, Size logical) {
+  std::vector<Rect> visible{Rect{0, 0, logical.width, logical.height}};
+  for (const auto& command : scene.commands()) {
+    if (const auto* clip = std::get_if<PushClipCommand>(&command)) {
+      const Rect box = bounding_box(clip->shape);
+      const Point a = clip->transform.apply(Point{box.x0, box.y0});
+      const Point b = clip->transform.apply(Point{box.x1, box.y1});
+      const Rect& outer = visible.back();
+      visible.push_back(Rect{std::max(outer.x0, std::min(a.x, b.x)),
+                             std::max(outer.y0, std::min(a.y, b.y)),
+                             std::min(outer.x1, std::max(a.x, b.x)),
+                             std::min(outer.y1, std::max(a.y, b.y))});
+    } else if (std::holds_alternative<PopClipCommand>(command)) {
+      if (visible.size() > 1) {
+        visible.pop_back();
+      }
+    } else if (const auto* text = std::get_if<TextCommand>(&command);
+               text != nullptr && text->text.find(message) != std::string::npos) {
+      const Point at = text->transform.apply(text->position);
+      const Rect& shown = visible.back();
+      if (at.x >= shown.x0 && at.x < shown.x1 && at.y >= shown.y0 && at.y < shown.y1) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // Looks each resource up once while one refresh runs: a lookup may build a
@@ -429,19 +463,24 @@ std::expected<std::string, ActionError> ActionRoad::invoke(FrameLoop& loop,
 
 std::expected<std::optional<RoadOutcome>, std::string>
 ActionRoad::poll(FrameLoop& loop, std::string_view ticket, bool cancel) {
+  forget_old_results(loop.clock().now());
   if (auto done = finished.find(std::string(ticket)); done != finished.end()) {
     RoadOutcome outcome = std::move(done->second);
     finished.erase(done);
-    std::erase(finished_order, std::string(ticket));
     return outcome;
   }
   auto entry = std::find_if(running.begin(), running.end(), [&](const Running& r) {
     return r.origin == InvocationOrigin::agent && r.ticket == ticket;
   });
   if (entry == running.end()) {
+    if (expired.contains(ticket)) {
+      return std::unexpected("the outcome of the invocation with the ticket " + std::string(ticket) +
+                             " expired: it was not asked for within " + std::to_string(results_kept_for.count()) +
+                             " minutes of its end");
+    }
     return std::unexpected("no invocation has the ticket " + std::string(ticket));
   }
-  if (cancel && !entry->operation && entry->frames_waited != value_written && entry->wait != Running::Wait::saving) {
+  if (cancel && !entry->operation && entry->has_not_run()) {
     // Still waiting for its turn or its pane: nothing has run yet. The next
     // one waiting begins after the coming frame.
     RoadOutcome outcome = ended(RoadOutcome::Kind::cancelled, std::string(cancelled_message), entry->prepared.encoded);
@@ -475,17 +514,8 @@ std::optional<RoadOutcome> ActionRoad::route(FrameLoop& loop, Running& entry) {
       }
       return begin_agent_setting(loop, entry, false);
     }
-    {
-      entry.writes_from = file_writer::next_sequence();
-      RoadOutcome written = execute_setting(loop, prepared);
-      if (written.kind != RoadOutcome::Kind::completed) {
-        return written;
-      }
-      // The pane takes the value at the next frame's sync and saves it.
-      entry.wait = Running::Wait::taking;
-      entry.frames_waited = 0;
-      return std::nullopt;
-    }
+    // The pane takes the value at the next frame's sync and saves it.
+    return answer_after_taking(execute_setting(loop, prepared), entry);
   case kavo_actions::mode_effect:
   case kavo_actions::mode_no_effect:
     if (entry.origin != InvocationOrigin::agent) {
@@ -582,26 +612,24 @@ std::optional<RoadOutcome> ActionRoad::begin_agent_setting(FrameLoop& loop, Runn
 }
 
 std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Running& entry) {
-  if (entry.wait == Running::Wait::queued) {
+  switch (entry.wait) {
+  case Running::Wait::queued:
     return std::nullopt;
-  }
-  if (entry.wait == Running::Wait::edits) {
+  case Running::Wait::edits:
     entry.frames_waited += 1;
     if (person_edits_untaken(loop) && entry.frames_waited < edit_sync_frames) {
       return std::nullopt;
     }
     return entry.prepared.mode == kavo_actions::mode_set_setting ? begin_agent_setting(loop, entry, true)
                                                                  : begin_agent_operation(loop, entry, true);
-  }
-  if (entry.wait == Running::Wait::saving) {
+  case Running::Wait::pane:
+    break;
+  case Running::Wait::taking:
+    // The frame's sync took the value.
+    return after_taking(loop, entry);
+  case Running::Wait::saving:
+  case Running::Wait::shown:
     return advance_saving(loop, entry);
-  }
-  if (entry.frames_waited == value_written) {
-    // The frame's sync took the value: the pane tells whether it kept it.
-    if (auto failure = take_setting_failure(loop.document())) {
-      return ended(RoadOutcome::Kind::failed, std::move(*failure), entry.prepared.encoded);
-    }
-    return begin_saving(loop, entry);
   }
   entry.frames_waited += 1;
   bool unsynced = loop.root().resource_placement(entry.resource_id).value_or(ResourcePlacement{}).pane_pending_sync;
@@ -618,12 +646,11 @@ RoadOutcome ActionRoad::run_agent_setting(FrameLoop& loop, Running& entry) {
   setting_untaken = true;
   // A failure left from a person's own edit is not this value's.
   (void)take_setting_failure(loop.document());
-  entry.writes_from = file_writer::next_sequence();
   return execute_setting(loop, entry.prepared);
 }
 
 std::optional<RoadOutcome> ActionRoad::advance_control_setting(FrameLoop& loop, Running& entry) {
-  if (entry.wait == Running::Wait::saving) {
+  if (entry.wait == Running::Wait::saving || entry.wait == Running::Wait::shown) {
     return advance_saving(loop, entry);
   }
   // Written after the sync of the frame it came in: the next one takes it.
@@ -631,33 +658,34 @@ std::optional<RoadOutcome> ActionRoad::advance_control_setting(FrameLoop& loop, 
   if (entry.frames_waited < 2) {
     return std::nullopt;
   }
+  return after_taking(loop, entry);
+}
+
+std::optional<RoadOutcome> ActionRoad::after_taking(FrameLoop& loop, Running& entry) {
   if (auto failure = take_setting_failure(loop.document())) {
     return ended(RoadOutcome::Kind::failed, std::move(*failure), entry.prepared.encoded);
   }
-  return begin_saving(loop, entry);
-}
-
-std::optional<RoadOutcome> ActionRoad::begin_saving(FrameLoop& loop, Running& entry) {
-  entry.writes_end = file_writer::next_sequence();
-  if (entry.writes_end == entry.writes_from) {
+  // The value stands once the writes the pane's values rest on have landed:
+  // the save that holds it, or the earlier ones that already held it.
+  entry.writes = writes_numbered(read_setting_writes(loop.document()));
+  if (entry.writes.empty()) {
     return ended(RoadOutcome::Kind::completed, "", entry.prepared.encoded);
   }
   entry.wait = Running::Wait::saving;
-  // Writes that ended already were seen by the sync that took the value.
-  entry.frames_waited = file_writer::outcome_of(entry.writes_from, entry.writes_end) ? 1 : 0;
+  entry.frames_waited = 0;
   return advance_saving(loop, entry);
 }
 
 std::optional<RoadOutcome> ActionRoad::advance_saving(FrameLoop& loop, Running& entry) {
-  auto saved = file_writer::outcome_of(entry.writes_from, entry.writes_end);
+  auto saved = file_writer::outcome_of(entry.writes);
   if (!saved) {
     // The writer wakes the loop when a write ends.
     return std::nullopt;
   }
-  if (entry.frames_waited == 0) {
+  if (entry.wait == Running::Wait::saving) {
     // The pane learns the outcome at its next sync: the answer comes after
     // the page shows it.
-    entry.frames_waited = 1;
+    entry.wait = Running::Wait::shown;
     loop.request_frame();
     return std::nullopt;
   }
@@ -670,14 +698,14 @@ std::optional<RoadOutcome> ActionRoad::advance_saving(FrameLoop& loop, Running& 
 
 bool ActionRoad::agent_setting_busy() const {
   return setting_untaken || std::any_of(running.begin(), running.end(), [](const Running& r) {
-           return r.origin == InvocationOrigin::agent && !r.operation && r.wait != Running::Wait::saving;
+           return r.origin == InvocationOrigin::agent && !r.operation && !r.is_saving();
          });
 }
 
 void ActionRoad::begin_queued(FrameLoop& loop) {
   while (!setting_untaken) {
     auto waiting = std::find_if(running.begin(), running.end(), [](const Running& r) {
-      return r.origin == InvocationOrigin::agent && !r.operation && r.wait != Running::Wait::saving;
+      return r.origin == InvocationOrigin::agent && !r.operation && !r.is_saving();
     });
     if (waiting == running.end() || waiting->wait != Running::Wait::queued) {
       return;
@@ -754,9 +782,15 @@ void ActionRoad::after_frame(FrameLoop& loop) {
   for (auto& task : std::exchange(frame_tasks, {})) {
     task(loop);
   }
+  const SurfaceSize surface = loop.surface().size();
+  const Size logical{surface.width / loop.scale_factor(), surface.height / loop.scale_factor()};
   for (auto& outcome : std::exchange(unconfirmed, {})) {
-    if (!scene_shows(loop.scene(), outcome.message)) {
+    if (!scene_shows_in_view(loop.scene(), outcome.message, logical)) {
       show_notice(loop, std::move(outcome));
+    } else if (outcome.kind == RoadOutcome::Kind::failed) {
+      // The page says it in view of the control: no notice says it again,
+      // and the state still reports it.
+      last_notice_outcome = std::move(outcome);
     }
   }
   // This frame's sync took what a set-setting wrote before it; what a
@@ -800,21 +834,20 @@ void ActionRoad::after_frame(FrameLoop& loop) {
 void ActionRoad::finish(FrameLoop& loop, const Running& entry, RoadOutcome outcome) {
   operation_ended = true;
   if (entry.origin == InvocationOrigin::agent) {
+    const Instant now = loop.clock().now();
+    forget_old_results(now);
     finished[entry.ticket] = std::move(outcome);
-    finished_order.push_back(entry.ticket);
-    while (finished_order.size() > kept_results) {
-      finished.erase(finished_order.front());
-      finished_order.pop_front();
-    }
+    finished_order.emplace_back(now, entry.ticket);
     return;
   }
   switch (outcome.kind) {
-  case RoadOutcome::Kind::failed:
   case RoadOutcome::Kind::rejected:
     show_notice(loop, std::move(outcome));
     return;
+  case RoadOutcome::Kind::failed:
   case RoadOutcome::Kind::succeeded:
   case RoadOutcome::Kind::completed:
+    // Said by a notice unless the page shows it where the person looks.
     if (!outcome.message.empty()) {
       unconfirmed.push_back(std::move(outcome));
       loop.request_frame();
@@ -822,6 +855,23 @@ void ActionRoad::finish(FrameLoop& loop, const Running& entry, RoadOutcome outco
     return;
   default:
     return;
+  }
+}
+
+void ActionRoad::forget_old_results(Instant now) {
+  // Polled outcomes left the map already; their place in the order goes when
+  // its time comes.
+  while (!finished_order.empty() && now >= finished_order.front().first.after(results_kept_for)) {
+    auto [ended_at, ticket] = std::move(finished_order.front());
+    finished_order.pop_front();
+    if (finished.erase(ticket) > 0) {
+      expired.insert(ticket);
+      expired_order.emplace_back(now, std::move(ticket));
+    }
+  }
+  while (!expired_order.empty() && now >= expired_order.front().first.after(expired_tickets_kept_for)) {
+    expired.erase(expired_order.front().second);
+    expired_order.pop_front();
   }
 }
 

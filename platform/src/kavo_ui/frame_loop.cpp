@@ -233,6 +233,12 @@ void FrameLoop::close_now() {
     return;
   }
   commit_pending();
+  // What the window took is kept: a control's change not yet carried out,
+  // and values in the document the shown pane has not taken yet, are taken
+  // by one last sync, so their writes are queued before the window goes.
+  collect_invocations();
+  SyncContext last_sync(clock_->now());
+  root_->sync(document_, last_sync);
   closed_at = clock_->now();
   surface_->close();
   for (auto& hook : std::exchange(close_hooks, {})) {

@@ -1,5 +1,7 @@
 #include <kavo_ui/launch.hpp>
 
+#include "closing_signals.hpp"
+
 #include <agent_bridge/client.hpp>
 #include <file_writer/file_writer.hpp>
 #include <kavo_ui/agent_server.hpp>
@@ -9,7 +11,9 @@
 #include <kavo_ui/window.hpp>
 #include <logging/log.hpp>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -83,6 +87,16 @@ std::expected<std::unique_ptr<Surface>, std::string> open_surface(const LaunchDe
 }
 
 } // namespace
+
+bool let_writes_land(std::chrono::milliseconds patience) {
+  if (file_writer::wait_idle(std::max(patience, std::chrono::milliseconds(0)))) {
+    return true;
+  }
+  for (const auto& file : file_writer::unfinished_files()) {
+    logging::warn_target(launch_log_target, launch_log_module, write_cut_at_close, {{"path", file.string()}});
+  }
+  return false;
+}
 
 std::expected<BuiltApp, std::string> build_app(LaunchDescription& description) {
   if (!description.app_factory) {
@@ -235,8 +249,19 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   // From the first frame on, the window never waits on the disk.
   file_writer::run_in_background(true);
   // The socket goes with the window: no agent is told anything after it.
-  loop.on_close([&server] { server.reset(); });
+  std::optional<std::chrono::steady_clock::time_point> closed_at;
+  loop.on_close([&server, &closed_at] {
+    server.reset();
+    closed_at = std::chrono::steady_clock::now();
+  });
+  if (auto* headless = dynamic_cast<HeadlessSurface*>(surface->get())) {
+    (void)close_on_signals([headless] { headless->request_close(); });
+  }
   loop.run();
+  // What the window took is written before the process ends: the loop has
+  // waited its close patience at most, the writes get the rest.
+  const auto closed_for = std::chrono::steady_clock::now() - closed_at.value_or(std::chrono::steady_clock::now());
+  (void)let_writes_land(std::chrono::duration_cast<std::chrono::milliseconds>(closing_writes_patience - closed_for));
   if (std::size_t running = loop.running_work(); running > 0) {
     end_with_work_running(running);
   }

@@ -132,8 +132,13 @@ keep_copy(const std::filesystem::path& path, std::string_view text, std::string_
 // does not parse; the file as it was when a member is written twice (only
 // one of the two values is written back) or the section to update is no
 // object (it is replaced by one).
-std::expected<ordered_json, std::string> stored_for_update(const std::filesystem::path& path, std::string_view name) {
-  auto text = read_store(path);
+// The store as an update starts from; `read_from` gets the writes still to
+// land whose content it holds.
+std::expected<ordered_json, std::string>
+stored_for_update(const std::filesystem::path& path, std::string_view name, file_writer::Writes& read_from) {
+  auto reading = file_writer::read_with_basis(path);
+  read_from = std::move(reading.pending);
+  auto& text = reading.text;
   if (!text) {
     if (text.error().missing) {
       return ordered_json::object();
@@ -242,23 +247,27 @@ std::expected<StoredSections, std::string> load_at(const std::filesystem::path& 
   return store;
 }
 
-std::expected<void, std::string> update_section(std::string_view name, const ordered_json& patch) {
+std::expected<file_writer::Write, std::string>
+update_section(std::string_view name, const ordered_json& patch, const file_writer::Writes& basis) {
   auto path = settings_path();
   if (!path) {
     return std::unexpected(std::string(no_config_root));
   }
-  return update_section_at(*path, name, patch);
+  return update_section_at(*path, name, patch, basis);
 }
 
-std::expected<void, std::string>
-update_section_at(const std::filesystem::path& path, std::string_view name, const ordered_json& patch) {
+std::expected<file_writer::Write, std::string> update_section_at(const std::filesystem::path& path,
+                                                                 std::string_view name,
+                                                                 const ordered_json& patch,
+                                                                 const file_writer::Writes& basis) {
   if (auto checked = check_patch(patch); !checked) {
-    return checked;
+    return std::unexpected(checked.error());
   }
   if (auto made = atomic_file::create_folders(path.parent_path(), folder_mode); !made) {
     return std::unexpected(made.error());
   }
-  auto root = stored_for_update(path, name);
+  file_writer::Writes read_from;
+  auto root = stored_for_update(path, name, read_from);
   if (!root) {
     return std::unexpected(root.error());
   }
@@ -276,11 +285,9 @@ update_section_at(const std::filesystem::path& path, std::string_view name, cons
     return std::unexpected("a settings section can only store text that is valid UTF-8");
   }
   // The window never waits on the disk: the write lands on the writer's
-  // thread, and its outcome comes with the next frames.
-  if (auto queued = file_writer::write(path, std::move(text), atomic_file::Durability::whole_file); !queued) {
-    return std::unexpected(std::move(queued.error()));
-  }
-  return {};
+  // thread, and whoever answers for the change waits for it.
+  file_writer::add_writes(read_from, basis);
+  return file_writer::write(path, std::move(text), read_from);
 }
 
 } // namespace settings_store

@@ -235,12 +235,12 @@ std::expected<void, std::string> ShortcutConfig::set(std::uint8_t action, KeyCho
   return {};
 }
 
-std::expected<void, std::string> ShortcutConfig::save() const {
+std::expected<file_writer::Write, std::string> ShortcutConfig::save(const file_writer::Writes& basis) const {
   ordered_json stored = ordered_json::object();
   for (const auto& [action, chord] : bindings) {
     stored[std::to_string(action)] = chord.display();
   }
-  return update_section(shortcuts_section, {{std::string(bindings_member), std::move(stored)}});
+  return update_section(shortcuts_section, {{std::string(bindings_member), std::move(stored)}}, basis);
 }
 
 DesktopControlsConfig DesktopControlsConfig::load() {
@@ -253,8 +253,8 @@ DesktopControlsConfig DesktopControlsConfig::load() {
   return config;
 }
 
-std::expected<void, std::string> DesktopControlsConfig::save() const {
-  return update_section(desktop_controls_section, {{std::string(vim_navigation_member), vim_navigation}});
+std::expected<file_writer::Write, std::string> DesktopControlsConfig::save(const file_writer::Writes& basis) const {
+  return update_section(desktop_controls_section, {{std::string(vim_navigation_member), vim_navigation}}, basis);
 }
 
 } // namespace settings_store

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,14 +17,30 @@ std::string read_text(const std::filesystem::path& path) {
   return stored_file::read(path).value_or("<unreadable>");
 }
 
+// The outcome of a write that has ended; a failure text, or "" for success.
+std::string ended_with(const file_writer::Write& write) {
+  auto ended = write.outcome();
+  if (!ended) {
+    return "<still running>";
+  }
+  return *ended ? "" : ended->error();
+}
+
 class FileWriter : public ::testing::Test {
 protected:
-  // Writes the text as the settings documents are written; the write's number.
-  file_writer::Sequence write(const std::filesystem::path& path, const std::string& text) {
-    auto queued = file_writer::write(path, text, atomic_file::Durability::whole_file);
-    EXPECT_TRUE(queued) << queued.error();
-    return queued.value_or(0);
+  // Writes the text as the settings documents are written.
+  file_writer::Write write(const std::filesystem::path& path, const std::string& text, file_writer::Writes basis = {}) {
+    auto queued = file_writer::write(path, text, basis);
+    if (queued) {
+      return *queued;
+    }
+    ADD_FAILURE() << queued.error();
+    return file_writer::submit(path, text, [](const auto&, std::string_view) {
+      return atomic_file::Result(std::unexpected(std::string("not queued")));
+    });
   }
+
+  std::string full(const std::filesystem::path& path) const { return "could not write " + path.string() + ": full"; }
 
   kavo_test::TempDir dir;
   std::filesystem::path settings = dir.path() / "settings.json";
@@ -37,9 +55,14 @@ TEST_F(FileWriter, WritesOfOneFileLandInOrderAndReadersSeeTheLastQueued) {
   const auto other = write(store, "store\n");
   const auto third = write(settings, "3\n");
 
-  EXPECT_FALSE(file_writer::outcome_of(first, third + 1)) << "nothing has ended while the disk holds the first";
+  for (const auto& written : {first, second, other, third}) {
+    EXPECT_FALSE(written.ended()) << "nothing has ended while the disk holds the first";
+  }
   EXPECT_EQ(file_writer::read(settings).value_or(""), "3\n") << "a reader sees what the queue will leave";
   EXPECT_EQ(file_writer::read(store).value_or(""), "store\n");
+  const auto reading = file_writer::read_with_basis(settings);
+  EXPECT_EQ(reading.pending, (file_writer::Writes{first, second, third})) << "with the writes it holds";
+  EXPECT_EQ(file_writer::unfinished_files(), (std::vector<std::filesystem::path>{settings, store}));
   EXPECT_FALSE(std::filesystem::exists(settings)) << "the file is not written before the disk answers";
 
   disk.open();
@@ -48,55 +71,136 @@ TEST_F(FileWriter, WritesOfOneFileLandInOrderAndReadersSeeTheLastQueued) {
   EXPECT_EQ(read_text(store), "store\n");
   const std::vector<std::filesystem::path> order{settings, settings, store};
   EXPECT_EQ(disk.written(), order) << "the waiting writes of one file are folded into the latest";
-  for (auto sequence : {first, second, other, third}) {
-    auto ended = file_writer::outcome_of(sequence, sequence + 1);
-    ASSERT_TRUE(ended);
-    EXPECT_TRUE(*ended) << ended->error();
+  for (const auto& written : {first, second, other, third}) {
+    EXPECT_EQ(ended_with(written), "");
   }
+  EXPECT_TRUE(file_writer::unfinished_files().empty());
 }
 
-TEST_F(FileWriter, AFailedWriteFailsTheWritesOfItsFileBehindItAndLeavesTheFileAsItWas) {
-  ASSERT_TRUE(write(settings, "stored\n"));
+// A refused change is never stored by a later write: the writes built on it
+// fail with it, whether they wait behind it, name it in their basis, or are
+// asked for after it failed.
+TEST_F(FileWriter, AFailedWriteFailsEveryWriteBuiltOnItAndLeavesTheFilesAsTheyWere) {
+  ASSERT_TRUE(write(settings, "stored\n").outcome());
+  ASSERT_TRUE(write(store, "stored\n").outcome());
   kavo_test::SlowDisk disk;
-  disk.fail_with("the disk is full");
+  disk.fail_with("full");
   const auto first = write(settings, "1\n");
   ASSERT_TRUE(disk.reached(1));
-  const auto second = write(settings, "2\n");
-  const auto other = write(store, "store\n");
+  const auto behind = write(settings, "2\n");
+  const auto built_on = write(store, "built on 1\n", {first});
+  const auto built_on_that = write(dir.path() / "third", "built on the store\n", {built_on});
   disk.open();
   ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
 
-  for (auto sequence : {first, second}) {
-    auto ended = file_writer::outcome_of(sequence, sequence + 1);
-    ASSERT_TRUE(ended);
-    ASSERT_FALSE(*ended);
-    EXPECT_EQ(ended->error(), "could not write " + settings.string() + ": the disk is full");
+  for (const auto& written : {first, behind, built_on, built_on_that}) {
+    EXPECT_EQ(ended_with(written), full(settings));
   }
+  EXPECT_EQ(disk.written(), std::vector<std::filesystem::path>{settings}) << "none of them reached the disk";
   EXPECT_EQ(read_text(settings), "stored\n") << "the file stays exactly as it was";
+  EXPECT_EQ(read_text(store), "stored\n");
   EXPECT_EQ(file_writer::read(settings).value_or(""), "stored\n") << "nothing of the failed writes is read";
-  auto stored_other = file_writer::outcome_of(other, other + 1);
-  ASSERT_TRUE(stored_other);
-  EXPECT_FALSE(*stored_other) << "the disk failed it too, on its own";
+
+  auto late = file_writer::write(store, "built on 1, asked for late\n", {first});
+  ASSERT_FALSE(late) << "a write on a failed basis is refused at once";
+  EXPECT_EQ(late.error(), full(settings));
+  EXPECT_EQ(read_text(store), "stored\n");
+}
+
+TEST_F(FileWriter, AWriteOnABasisThatLandedLandsAndAnotherFileIsNotFailedByAFailure) {
+  kavo_test::SlowDisk disk;
+  const auto basis = write(settings, "1\n");
+  ASSERT_TRUE(disk.reached(1));
+  const auto other = write(store, "store\n", {basis});
+  disk.open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  EXPECT_EQ(ended_with(other), "");
+  EXPECT_EQ(read_text(store), "store\n");
 }
 
 TEST_F(FileWriter, WhatTheWriteWouldRefuseIsRefusedAtOnce) {
   kavo_test::SlowDisk disk;
   std::filesystem::create_directories(settings);
-  auto refused = file_writer::write(settings, "1\n", atomic_file::Durability::whole_file);
+  auto refused = file_writer::write(settings, "1\n");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), atomic_file::check_writable(settings, "1\n").error());
   EXPECT_FALSE(file_writer::busy()) << "nothing was queued";
 }
 
 TEST_F(FileWriter, WithoutTheBackgroundAWriteHasLandedWhenItReturns) {
-  ASSERT_TRUE(write(settings, "now\n"));
+  const auto now = write(settings, "now\n");
+  EXPECT_EQ(ended_with(now), "");
   EXPECT_EQ(read_text(settings), "now\n");
   std::filesystem::create_directories(store / "x");
   auto failed = file_writer::submit(
       store / "x", "y", [](const auto& path, std::string_view bytes) { return atomic_file::write(path, bytes); });
-  auto ended = file_writer::outcome_of(failed, failed + 1);
-  ASSERT_TRUE(ended);
-  EXPECT_FALSE(*ended);
+  EXPECT_NE(ended_with(failed), "");
+}
+
+// Repeated, this is what a test that starts right after another's writes
+// meets: the writer's thread must have let go before the writer is idle.
+TEST_F(FileWriter, TheWriterIsIdleOnlyOnceItsThreadHasLetGo) {
+  for (int round = 0; round < 50; ++round) {
+    {
+      kavo_test::SlowDisk disk;
+      const auto queued = write(settings, std::to_string(round));
+      disk.open();
+      ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+      ASSERT_FALSE(file_writer::busy());
+      ASSERT_TRUE(queued.ended());
+    }
+    const auto now = write(store, std::to_string(round));
+    ASSERT_TRUE(now.ended()) << "without the background the write is made here, round " << round;
+  }
+}
+
+// Each waiter finds the outcome of its own write however many others failed
+// since, and a write's number finds it while its outcome is wanted.
+TEST_F(FileWriter, AnOutcomeIsKeptAsLongAsItsWaiterHoldsIt) {
+  std::filesystem::create_directories(store / "x");
+  const auto failed = file_writer::submit(
+      store / "x", "y", [](const auto& path, std::string_view bytes) { return atomic_file::write(path, bytes); });
+  // Thousands of other failures since: the old writer forgot all but the
+  // last 1,024 and counted the rest as successes.
+  for (int other = 0; other < 2000; ++other) {
+    (void)file_writer::submit(settings, std::to_string(other), [](const auto&, std::string_view) {
+      return atomic_file::Result(std::unexpected(std::string("refused")));
+    });
+  }
+  EXPECT_NE(ended_with(failed), "") << "the failure is not forgotten";
+  auto found = file_writer::find(failed.number());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, failed);
+  EXPECT_FALSE(file_writer::find(failed.number() + 1'000'000));
+}
+
+TEST_F(FileWriter, AFileWrittenOutsideTheQueueKeepsTheWriterBusyAndIsNamed) {
+  {
+    file_writer::WriteInProgress users(dir.path() / "passwd");
+    EXPECT_TRUE(file_writer::busy());
+    EXPECT_FALSE(file_writer::wait_idle(std::chrono::milliseconds(0)));
+    EXPECT_EQ(file_writer::unfinished_files(), std::vector<std::filesystem::path>{dir.path() / "passwd"});
+  }
+  EXPECT_FALSE(file_writer::busy());
+}
+
+// "Stored" means it survives a power loss: the folder's entry is flushed
+// after the rename, before the write counts as ended.
+TEST_F(FileWriter, AWriteFlushesItsBytesThenItsFolderAfterTheRename) {
+  std::mutex lock;
+  std::vector<atomic_file::Step> steps;
+  atomic_file::set_step_observer([&](atomic_file::Step step, const std::filesystem::path& path) {
+    std::lock_guard guard(lock);
+    if (path == settings) {
+      steps.push_back(step);
+    }
+  });
+  const auto written = write(settings, "durable\n");
+  atomic_file::set_step_observer(nullptr);
+  EXPECT_EQ(ended_with(written), "");
+  const std::vector<atomic_file::Step> order = {
+      atomic_file::Step::bytes_flushed, atomic_file::Step::renamed, atomic_file::Step::folder_flushed};
+  EXPECT_EQ(steps, order);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "test_widgets.hpp"
 
+#include <file_writer/file_writer.hpp>
+#include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/text.hpp>
 #include <logging/log.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,30 @@ TEST(Launch, BuildsTheRootFirstThenRegistersActions) {
 
   LaunchDescription empty;
   EXPECT_EQ(launch::build_app(empty).error(), "the launch description has no application factory");
+}
+
+// What the window took is written before the process ends: a closing
+// program waits for the writes still queued, and names each file whose write
+// it had to leave.
+TEST(Launch, AClosingProgramLetsItsWritesLandAndNamesAFileWhoseWriteItHadToCut) {
+  TempDir dir;
+  const auto settings = dir.path() / "settings.json";
+  {
+    kavo_test::SlowDisk disk;
+    ASSERT_TRUE(file_writer::write(settings, "taken\n"));
+    ASSERT_TRUE(disk.reached(1));
+    logging::Capture capture;
+    EXPECT_FALSE(launch::let_writes_land(std::chrono::milliseconds(0)));
+    auto cut = capture.with_message(launch::write_cut_at_close);
+    ASSERT_EQ(cut.size(), 1U);
+    EXPECT_EQ(*cut.front().field("path"), settings.string());
+
+    capture.clear();
+    std::jthread letting_go([&disk] { disk.open(); });
+    EXPECT_TRUE(launch::let_writes_land(kavo_test::SlowDisk::patience));
+    EXPECT_TRUE(capture.with_message(launch::write_cut_at_close).empty());
+  }
+  EXPECT_EQ(stored_file::read(settings).value_or(""), "taken\n");
 }
 
 TEST(Launch, StartsWithTheDescriptionsWindowSize) {

@@ -42,16 +42,15 @@ InstalledLayouts installed_layouts(const std::shared_ptr<KeyboardLayoutCatalog>&
   };
 }
 
-AppliedOutcome apply_now(const InputOperation& operation, const std::shared_ptr<KeyboardLayoutCatalog>& catalog) {
+Applied apply_now(const InputOperation& operation, const std::shared_ptr<KeyboardLayoutCatalog>& catalog) {
   return apply_input_operation(operation, installed_layouts(catalog));
 }
 
-AppliedOutcome apply_now(const KeyboardSourceOperation& operation,
-                         const std::shared_ptr<KeyboardLayoutCatalog>& catalog) {
+Applied apply_now(const KeyboardSourceOperation& operation, const std::shared_ptr<KeyboardLayoutCatalog>& catalog) {
   return apply_keyboard_source_operation(operation, installed_layouts(catalog));
 }
 
-AppliedOutcome apply_now(const TimeDateOperation& operation, const std::shared_ptr<KeyboardLayoutCatalog>&) {
+Applied apply_now(const TimeDateOperation& operation, const std::shared_ptr<KeyboardLayoutCatalog>&) {
   return apply_time_date_operation(operation);
 }
 
@@ -64,9 +63,7 @@ RunnerResult SettingsApp::apply_at_once(std::string_view kind, std::string_view 
     return std::unexpected(decided.error());
   }
   select_section(target);
-  const auto writes_from = file_writer::next_sequence();
-  auto outcome = apply_now(decided->operation, keyboard_layouts);
-  return finish_device_local_operation(decided->text, outcome, writes_from, file_writer::next_sequence());
+  return finish_device_local_operation(decided->text, apply_now(decided->operation, keyboard_layouts));
 }
 
 template <class Op>
@@ -120,45 +117,46 @@ SettingsApp::run_device_local_operation(kavo_ui::OperationClass, std::string_vie
   return std::unexpected(std::string(unknown_device_local_kind_message));
 }
 
-RunnerResult SettingsApp::finish_device_local_operation(std::string_view operation_text,
-                                                        const AppliedOutcome& outcome,
-                                                        file_writer::Sequence writes_from,
-                                                        file_writer::Sequence writes_end) {
+RunnerResult SettingsApp::finish_device_local_operation(std::string_view operation_text, Applied applied) {
   std::string text(operation_text);
-  operation_status.publish(OperationStatus::running(text));
-  running_operation = std::move(text);
-  if (outcome && writes_end > writes_from) {
-    // Succeeded only once what it stored is on disk.
-    applied_writes = AppliedWrites{*outcome, writes_from, writes_end};
-    settle_applied_writes();
+  running_operation = text;
+  if (!applied.outcome) {
+    operation_status.publish(OperationStatus::failed(std::move(text), std::move(applied.outcome.error())));
+  } else if (applied.writes.empty()) {
+    operation_status.publish(OperationStatus::succeeded(std::move(text), std::move(*applied.outcome)));
   } else {
-    operation_status.publish(outcome ? OperationStatus::succeeded(*running_operation, *outcome)
-                                     : OperationStatus::failed(*running_operation, outcome.error()));
+    // Succeeded only once what it stored is on disk.
+    operation_status.publish(
+        OperationStatus::saving(std::move(text), std::move(*applied.outcome), std::move(applied.writes)));
+    settle_saving_operation();
   }
   structure_changed = true;
   rebuild();
   return {};
 }
 
-void SettingsApp::settle_applied_writes() {
-  if (!applied_writes || !running_operation) {
+void SettingsApp::settle_saving_operation() {
+  const OperationStatus status = operation_status.snapshot();
+  const auto* saving = std::get_if<operation_status::Saving>(&status.value);
+  if (saving == nullptr) {
     return;
   }
-  auto written = file_writer::outcome_of(applied_writes->from, applied_writes->end);
+  auto written = file_writer::outcome_of(saving->writes);
   if (!written) {
     return;
   }
-  const std::string message = std::move(applied_writes->message);
-  applied_writes.reset();
   if (*written) {
-    operation_status.publish(OperationStatus::succeeded(*running_operation, message));
+    operation_status.publish(OperationStatus::succeeded(saving->operation, saving->message));
     return;
   }
   operation_status.publish(
-      OperationStatus::failed(*running_operation, std::string(kavo_ui::setting_not_saved_prefix) + written->error()));
-  // The page reads the files again, as they are stored.
-  structure_changed = true;
-  rebuild();
+      OperationStatus::failed(saving->operation, std::string(kavo_ui::setting_not_saved_prefix) + written->error()));
+  // An operation applied here has no pane to put its values back: the page
+  // reads the files again, as they are stored.
+  if (!hand_off_section) {
+    structure_changed = true;
+    rebuild();
+  }
 }
 
 bool SettingsApp::withdraw_request() {

@@ -54,13 +54,12 @@ StartOutcome SettingsApp::start_resource_operation_with_document(OperationTicket
 void SettingsApp::clear_busy() {
   busy = false;
   running_operation.reset();
-  applied_writes.reset();
   hand_off_section.reset();
   operation_status.publish(OperationStatus::idle());
 }
 
 std::optional<CompletionRecord> SettingsApp::report_outcome(OperationTicket ticket, bool cancel) {
-  settle_applied_writes();
+  settle_saving_operation();
   const OperationStatus status = operation_status.snapshot();
   const std::string& text = *running_operation;
   if (const auto* done = std::get_if<operation_status::Succeeded>(&status.value); done && done->operation == text) {

@@ -187,7 +187,7 @@ void SettingsApp::sync(StateDocument& document, SyncContext& context) {
   if (auto requested = kavo_ui::take(section_request)) {
     select_section(*requested);
   }
-  settle_applied_writes();
+  settle_saving_operation();
   std::string typed = search_text_state.snapshot();
   if (typed != search_text) {
     search_text = std::move(typed);

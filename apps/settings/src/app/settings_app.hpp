@@ -129,15 +129,12 @@ public:
   run_device_local_operation(kavo_ui::OperationClass operation_class, std::string_view kind, std::string_view document);
   // Publishes the outcome of an operation the runner applied itself under
   // its canonical text, then rebuilds so the pane shows the new state. A
-  // success whose writes (numbered `writes_from` up to `writes_end`) have not
-  // landed stays running until they have.
-  RunnerResult finish_device_local_operation(std::string_view operation_text,
-                                             const AppliedOutcome& outcome,
-                                             file_writer::Sequence writes_from = 0,
-                                             file_writer::Sequence writes_end = 0);
-  // The writes of an applied operation have ended: its outcome is published,
-  // and a failed write shows the stored state again.
-  void settle_applied_writes();
+  // success whose writes have not landed is saving until they have.
+  RunnerResult finish_device_local_operation(std::string_view operation_text, Applied applied);
+  // The writes of a saving operation have ended: its outcome is published,
+  // and a failed write of an operation applied here shows the stored state
+  // again.
+  void settle_saving_operation();
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   kavo_ui::NodeId
@@ -258,13 +255,6 @@ private:
   bool busy = false;
   kavo_ui::OperationTicket busy_ticket;
   std::optional<std::string> running_operation;
-  // An applied operation whose writes have yet to land.
-  struct AppliedWrites {
-    std::string message;
-    file_writer::Sequence from = 0;
-    file_writer::Sequence end = 0;
-  };
-  std::optional<AppliedWrites> applied_writes;
   // The section of a handed-off operation whose outcome is not published yet.
   std::optional<SettingsSection> hand_off_section;
   kavo_ui::Rect rect;

@@ -3,6 +3,8 @@
 // publishes running with an operation's canonical text; the pane that
 // carries the operation out publishes its outcome with the same text.
 
+#include <file_writer/file_writer.hpp>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,15 +32,28 @@ struct Failed {
   std::string message;
   friend bool operator==(const Failed&, const Failed&) = default;
 };
+// Carried out; it succeeds with `message` once the writes that hold the
+// change have landed, and fails when one of them fails. The application core
+// publishes the outcome.
+struct Saving {
+  std::string operation;
+  std::string message;
+  file_writer::Writes writes;
+  friend bool operator==(const Saving&, const Saving&) = default;
+};
 
 } // namespace settings::operation_status
 
 namespace settings {
 
 struct OperationStatus {
-  enum class Tag : std::uint8_t { idle = 0, running = 1, succeeded = 2, failed = 3 };
+  enum class Tag : std::uint8_t { idle = 0, running = 1, succeeded = 2, failed = 3, saving = 4 };
 
-  std::variant<operation_status::Idle, operation_status::Running, operation_status::Succeeded, operation_status::Failed>
+  std::variant<operation_status::Idle,
+               operation_status::Running,
+               operation_status::Succeeded,
+               operation_status::Failed,
+               operation_status::Saving>
       value;
 
   static OperationStatus idle() { return OperationStatus{}; }
@@ -54,6 +69,9 @@ struct OperationStatus {
   }
   static OperationStatus failed(std::string operation, std::string message) {
     return OperationStatus{operation_status::Failed{std::move(operation), std::move(message)}};
+  }
+  static OperationStatus saving(std::string operation, std::string message, file_writer::Writes writes) {
+    return OperationStatus{operation_status::Saving{std::move(operation), std::move(message), std::move(writes)}};
   }
 
   Tag tag() const { return static_cast<Tag>(value.index()); }

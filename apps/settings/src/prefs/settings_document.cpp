@@ -205,13 +205,15 @@ std::expected<void, std::string> keep_before_rewrite(const std::filesystem::path
   return {};
 }
 
-// Rereads the document, lets `change` produce the new text and writes it
-// atomically, keeping the file's mode. A file that exists but cannot be read
-// is not overwritten: starting from an empty document would drop every
-// member that the writer does not own.
-std::expected<std::filesystem::path, std::string>
+// Rereads the document, lets `change` produce the new text and queues it to
+// be written atomically, keeping the file's mode, built on `basis` and on the
+// writes whose content it read. A file that exists but cannot be read is not
+// overwritten: starting from an empty document would drop every member that
+// the writer does not own.
+std::expected<file_writer::Write, std::string>
 rewrite_document(std::span<const std::string_view> sections,
-                 const std::function<std::expected<std::string, std::string>(std::string_view)>& change) {
+                 const std::function<std::expected<std::string, std::string>(std::string_view)>& change,
+                 const file_writer::Writes& basis) {
   auto path = settings_json_path();
   if (!path) {
     return std::unexpected(std::string(no_config_dir_error));
@@ -219,11 +221,12 @@ rewrite_document(std::span<const std::string_view> sections,
   if (auto made = atomic_file::create_folders(path->parent_path(), document_folder_mode); !made) {
     return std::unexpected(made.error());
   }
+  auto read = file_writer::read_with_basis(*path);
   std::string existing;
-  if (auto read = file_writer::read(*path)) {
-    existing = std::move(*read);
-  } else if (!read.error().missing) {
-    return std::unexpected(read.error().message);
+  if (read.text) {
+    existing = std::move(*read.text);
+  } else if (!read.text.error().missing) {
+    return std::unexpected(read.text.error().message);
   }
   auto text = change(existing);
   if (!text) {
@@ -233,14 +236,12 @@ rewrite_document(std::span<const std::string_view> sections,
     return std::unexpected(kept.error());
   }
   // One setting at a time: after a power loss the whole file before it is
-  // as good. The write lands on the writer's thread; its outcome comes with
-  // the next frames.
-  auto queued = file_writer::write(*path, std::move(*text), atomic_file::Durability::whole_file);
+  // as good. The write lands on the writer's thread; whoever answers for the
+  // change waits for it.
+  file_writer::add_writes(read.pending, basis);
+  auto queued = file_writer::write(*path, std::move(*text), read.pending);
   forget_current_reading();
-  if (!queued) {
-    return std::unexpected(std::move(queued.error()));
-  }
-  return *path;
+  return queued;
 }
 
 // The stored "version" when it is later than this version's; what a later
@@ -323,23 +324,32 @@ SettingsPrefs SettingsPrefs::parse(std::string_view text) {
   return read_settings_document(text).prefs;
 }
 
-std::expected<std::filesystem::path, std::string> SettingsPrefs::save() const {
-  return rewrite_document(preference_sections, [this](std::string_view existing) { return to_json_text(existing); });
+std::expected<file_writer::Write, std::string> SettingsPrefs::save(const file_writer::Writes& basis) const {
+  return rewrite_document(
+      preference_sections, [this](std::string_view existing) { return to_json_text(existing); }, basis);
 }
 
 std::expected<std::string, std::string> SettingsPrefs::to_json_text(std::string_view existing) const {
+  return to_json_text(existing, preference_sections);
+}
+
+std::expected<std::string, std::string>
+SettingsPrefs::to_json_text(std::string_view existing, std::span<const std::string_view> section_keys) const {
   ordered_json root = stored_object(existing);
   root[std::string(version_key)] = document_version;
+  auto wanted = [&section_keys](std::string_view key) {
+    return std::ranges::find(section_keys, key) != section_keys.end();
+  };
   // In document order, so that members new to the file are appended in it.
   const std::optional<std::string> failures[] = {
-      replace_member(root, audio_key, audio),
-      replace_member(root, display_key, display),
-      replace_member(root, input_key, input),
-      replace_member(root, power_key, power),
-      replace_member(root, updates_key, updates),
-      replace_member(root, appearance_key, appearance),
-      replace_member(root, notifications_key, notifications),
-      replace_member(root, accessibility_key, accessibility),
+      wanted(audio_key) ? replace_member(root, audio_key, audio) : std::nullopt,
+      wanted(display_key) ? replace_member(root, display_key, display) : std::nullopt,
+      wanted(input_key) ? replace_member(root, input_key, input) : std::nullopt,
+      wanted(power_key) ? replace_member(root, power_key, power) : std::nullopt,
+      wanted(updates_key) ? replace_member(root, updates_key, updates) : std::nullopt,
+      wanted(appearance_key) ? replace_member(root, appearance_key, appearance) : std::nullopt,
+      wanted(notifications_key) ? replace_member(root, notifications_key, notifications) : std::nullopt,
+      wanted(accessibility_key) ? replace_member(root, accessibility_key, accessibility) : std::nullopt,
   };
   for (const auto& failure : failures) {
     if (failure) {
@@ -347,6 +357,21 @@ std::expected<std::string, std::string> SettingsPrefs::to_json_text(std::string_
     }
   }
   return pretty_json_text(root);
+}
+
+std::expected<file_writer::Write, std::string> save_prefs_sections(std::span<const std::string_view> section_keys,
+                                                                   const PrefsChange& change,
+                                                                   const file_writer::Writes& basis) {
+  return rewrite_document(
+      section_keys,
+      [&](std::string_view existing) -> std::expected<std::string, std::string> {
+        SettingsPrefs document = read_settings_document(existing).prefs;
+        if (auto changed = change(document); !changed) {
+          return std::unexpected(std::move(changed.error()));
+        }
+        return document.to_json_text(existing, section_keys);
+      },
+      basis);
 }
 
 std::optional<Locale> load_locale() {
@@ -357,9 +382,24 @@ std::optional<Locale> parse_locale(std::string_view text) {
   return read_settings_document(text).locale;
 }
 
-std::expected<std::filesystem::path, std::string> save_locale(const Locale& locale) {
+std::expected<file_writer::Write, std::string> save_locale(const Locale& locale, const file_writer::Writes& basis) {
+  return rewrite_document(
+      locale_sections,
+      [&locale](std::string_view existing) { return merge_locale_into_json(existing, locale); },
+      basis);
+}
+
+std::expected<file_writer::Write, std::string>
+update_locale(const std::function<std::expected<void, std::string>(Locale&)>& change) {
   return rewrite_document(locale_sections,
-                          [&locale](std::string_view existing) { return merge_locale_into_json(existing, locale); });
+                          [&change](std::string_view existing) -> std::expected<std::string, std::string> {
+                            Locale locale = read_settings_document(existing).locale.value_or(Locale{});
+                            if (auto changed = change(locale); !changed) {
+                              return std::unexpected(std::move(changed.error()));
+                            }
+                            return merge_locale_into_json(existing, locale);
+                          },
+                          {});
 }
 
 std::expected<std::string, std::string> merge_locale_into_json(std::string_view existing, const Locale& locale) {

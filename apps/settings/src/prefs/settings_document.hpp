@@ -12,11 +12,16 @@
 
 #include "prefs/preference_records.hpp"
 
+#include <file_writer/file_writer.hpp>
+
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace settings {
@@ -56,29 +61,90 @@ struct SettingsPrefs {
   static SettingsPrefs parse(std::string_view text);
 
   // Rereads the file, replaces the eight sections (merged into the stored
-  // objects) and writes it back; returns the path written. Fails
+  // objects) and queues it to be written back, built on `basis` (the writes
+  // whose content this record was read from); returns the write. Fails
   // with "no config dir", an I/O error, or a value that cannot be stored
-  // (a non-finite number, text that is not UTF-8); on failure the file is
-  // left as it was.
-  std::expected<std::filesystem::path, std::string> save() const;
+  // (a non-finite number, text that is not UTF-8); on failure, now or when
+  // the write ends, the file is left as it was.
+  std::expected<file_writer::Write, std::string> save(const file_writer::Writes& basis = {}) const;
 
   // The document text that `save` writes over the existing text.
   std::expected<std::string, std::string> to_json_text(std::string_view existing) const;
+  // The same with only the sections of the keys replaced.
+  std::expected<std::string, std::string> to_json_text(std::string_view existing,
+                                                       std::span<const std::string_view> section_keys) const;
 
   bool operator==(const SettingsPrefs&) const = default;
 };
 
-// A pane's save of its own section: loads the document, lets `change` edit
-// the section, and saves; the section as saved, or the save's error (the
-// file then stays as it was).
+// The key of each section in the document.
+template <class Section> constexpr std::string_view prefs_section_key();
+template <> constexpr std::string_view prefs_section_key<AudioPrefs>() {
+  return "audio";
+}
+template <> constexpr std::string_view prefs_section_key<DisplayPrefs>() {
+  return "display";
+}
+template <> constexpr std::string_view prefs_section_key<InputPrefs>() {
+  return "input";
+}
+template <> constexpr std::string_view prefs_section_key<PowerPrefs>() {
+  return "power";
+}
+template <> constexpr std::string_view prefs_section_key<UpdatePrefs>() {
+  return "updates";
+}
+template <> constexpr std::string_view prefs_section_key<AppearancePrefs>() {
+  return "appearance";
+}
+template <> constexpr std::string_view prefs_section_key<NotificationPrefs>() {
+  return "notifications";
+}
+template <> constexpr std::string_view prefs_section_key<AccessibilityPrefs>() {
+  return "accessibility";
+}
+
+// Rereads the document, lets `change` edit the record read from it, and
+// queues the document with the sections of the keys replaced, built on
+// `basis` and on the writes whose content it read; the other sections stay
+// as stored. A change that gives an error writes nothing and the save gives
+// that error. The write, or the error of a save that cannot be made.
+using PrefsChange = std::function<std::expected<void, std::string>(SettingsPrefs&)>;
+std::expected<file_writer::Write, std::string> save_prefs_sections(std::span<const std::string_view> section_keys,
+                                                                   const PrefsChange& change,
+                                                                   const file_writer::Writes& basis = {});
+
+template <class Section> struct SavedSection {
+  Section section;
+  file_writer::Write write;
+};
+
+// A pane's save of its own section: rereads the document, lets `change` edit
+// the section (a change that returns an error writes nothing), and queues the
+// save; the section as saved with its write, or the error (the file then
+// stays as it was). `basis`: the writes whose content the change was made
+// from.
 template <class Section, class Change>
-std::expected<Section, std::string> save_prefs_section(Section SettingsPrefs::*section, Change&& change) {
-  SettingsPrefs document = SettingsPrefs::load();
-  std::forward<Change>(change)(document.*section);
-  if (auto saved = document.save(); !saved) {
-    return std::unexpected(saved.error());
+std::expected<SavedSection<Section>, std::string>
+save_prefs_section(Section SettingsPrefs::*section, Change&& change, const file_writer::Writes& basis = {}) {
+  std::optional<Section> saved;
+  const std::string_view keys[] = {prefs_section_key<Section>()};
+  auto written = save_prefs_sections(
+      keys,
+      [&](SettingsPrefs& document) -> std::expected<void, std::string> {
+        if constexpr (std::is_void_v<decltype(change(document.*section))>) {
+          change(document.*section);
+        } else if (auto changed = change(document.*section); !changed) {
+          return std::unexpected(std::move(changed.error()));
+        }
+        saved = document.*section;
+        return {};
+      },
+      basis);
+  if (!written) {
+    return std::unexpected(std::move(written.error()));
   }
-  return document.*section;
+  return SavedSection<Section>{std::move(*saved), std::move(*written)};
 }
 
 // The stored region formats, read member by member; none without a root or
@@ -86,9 +152,14 @@ std::expected<Section, std::string> save_prefs_section(Section SettingsPrefs::*s
 std::optional<Locale> load_locale();
 std::optional<Locale> parse_locale(std::string_view text);
 
-// Rereads the file, replaces "locale" and writes it back, keeping every
-// other member.
-std::expected<std::filesystem::path, std::string> save_locale(const Locale& locale);
+// Rereads the file, replaces "locale" and queues it to be written back,
+// keeping every other member; built on `basis`. The write.
+std::expected<file_writer::Write, std::string> save_locale(const Locale& locale, const file_writer::Writes& basis = {});
+// Rereads the file, lets `change` edit the stored locale (the defaults when
+// none is stored) and queues it to be written back; a change that gives an
+// error writes nothing. The write.
+std::expected<file_writer::Write, std::string>
+update_locale(const std::function<std::expected<void, std::string>(Locale&)>& change);
 std::expected<std::string, std::string> merge_locale_into_json(std::string_view existing, const Locale& locale);
 
 } // namespace settings

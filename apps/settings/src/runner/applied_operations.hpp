@@ -1,10 +1,13 @@
 #pragma once
 // The device-local operations the runner applies itself, at once and on the
 // user-interface thread: each gives the message of its success or of its
-// failure. Nothing is stored when a check fails.
+// failure, and the write of what it stored. Nothing is stored when a check
+// fails.
 
 #include "input_sources/keyboard_layouts.hpp"
 #include "operations/operations.hpp"
+
+#include <file_writer/file_writer.hpp>
 
 #include <expected>
 #include <functional>
@@ -17,6 +20,13 @@ namespace settings {
 // The success message, or the failure message.
 using AppliedOutcome = std::expected<std::string, std::string>;
 
+// An operation carried out: its outcome, and the writes still to land that
+// hold what it stored (a success stands once they have landed).
+struct Applied {
+  AppliedOutcome outcome;
+  file_writer::Writes writes;
+};
+
 // The installed keyboard layouts, asked only by the operations that need them.
 using InstalledLayouts = std::function<std::vector<KeyboardLayoutOption>()>;
 
@@ -25,9 +35,8 @@ inline constexpr std::string_view unit_interval_message = "input value must be b
 // The value when it is finite and from 0.0 to 1.0 inclusive.
 std::expected<double, std::string> check_unit_interval(double value);
 
-AppliedOutcome apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed);
-AppliedOutcome apply_keyboard_source_operation(const KeyboardSourceOperation& operation,
-                                               const InstalledLayouts& installed);
-AppliedOutcome apply_time_date_operation(const TimeDateOperation& operation);
+Applied apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed);
+Applied apply_keyboard_source_operation(const KeyboardSourceOperation& operation, const InstalledLayouts& installed);
+Applied apply_time_date_operation(const TimeDateOperation& operation);
 
 } // namespace settings

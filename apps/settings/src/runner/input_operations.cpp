@@ -114,17 +114,26 @@ std::expected<double, std::string> check_unit_interval(double value) {
   return value;
 }
 
-AppliedOutcome apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed) {
-  SettingsPrefs prefs = SettingsPrefs::load();
-  AppliedOutcome outcome = std::visit(InputChange{prefs.input, installed}, operation);
-  if (!outcome) {
-    return outcome;
+Applied apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed) {
+  // The change is made on the section as stored when the write is made.
+  std::optional<AppliedOutcome> outcome;
+  auto saved = save_prefs_section(&SettingsPrefs::input, [&](InputPrefs& input) -> std::expected<void, std::string> {
+    InputPrefs changed = input;
+    outcome = std::visit(InputChange{changed, installed}, operation);
+    if (!*outcome) {
+      return std::unexpected(outcome->error());
+    }
+    changed.normalise_sources();
+    input = std::move(changed);
+    return {};
+  });
+  if (outcome && !*outcome) {
+    return {std::move(*outcome), {}};
   }
-  prefs.input.normalise_sources();
-  if (auto saved = prefs.save(); !saved) {
-    return std::unexpected("could not persist input preferences: " + saved.error());
+  if (!saved) {
+    return {std::unexpected("could not persist input preferences: " + saved.error()), {}};
   }
-  return outcome;
+  return {std::move(*outcome), {std::move(saved->write)}};
 }
 
 } // namespace settings

@@ -67,19 +67,27 @@ struct SourceChange {
 
 } // namespace
 
-AppliedOutcome apply_keyboard_source_operation(const KeyboardSourceOperation& operation,
-                                               const InstalledLayouts& installed) {
-  SettingsPrefs prefs = SettingsPrefs::load();
-  prefs.input.normalise_sources();
-  AppliedOutcome outcome = std::visit(SourceChange{prefs.input, installed}, operation);
-  if (!outcome) {
-    return outcome;
+Applied apply_keyboard_source_operation(const KeyboardSourceOperation& operation, const InstalledLayouts& installed) {
+  // The change is made on the sources as stored when the write is made.
+  std::optional<AppliedOutcome> outcome;
+  auto saved = save_prefs_section(&SettingsPrefs::input, [&](InputPrefs& input) -> std::expected<void, std::string> {
+    InputPrefs changed = input;
+    changed.normalise_sources();
+    outcome = std::visit(SourceChange{changed, installed}, operation);
+    if (!*outcome) {
+      return std::unexpected(outcome->error());
+    }
+    changed.normalise_sources();
+    input = std::move(changed);
+    return {};
+  });
+  if (outcome && !*outcome) {
+    return {std::move(*outcome), {}};
   }
-  prefs.input.normalise_sources();
-  if (auto saved = prefs.save(); !saved) {
-    return std::unexpected("could not persist keyboard input sources: " + saved.error());
+  if (!saved) {
+    return {std::unexpected("could not persist keyboard input sources: " + saved.error()), {}};
   }
-  return outcome;
+  return {std::move(*outcome), {std::move(saved->write)}};
 }
 
 } // namespace settings

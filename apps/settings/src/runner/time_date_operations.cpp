@@ -11,6 +11,9 @@ namespace {
 namespace time_op = time_date_operation;
 
 struct TimeChange {
+  // What the clock format change stored.
+  file_writer::Writes* writes;
+
   AppliedOutcome operator()(const time_op::SetAutomaticTime& o) const {
     if (auto set = os_actions::time::set_ntp(o.enabled); !set) {
       return std::unexpected("automatic time could not be changed: " + set.error());
@@ -30,19 +33,24 @@ struct TimeChange {
   }
   AppliedOutcome operator()(const time_op::SetHourCycle& o) const {
     // With nothing stored, the clock format is set on the defaults.
-    Locale locale = load_locale().value_or(Locale{});
-    locale.time_format = o.h24 ? HourCycle::H24 : HourCycle::H12;
-    if (auto saved = save_locale(locale); !saved) {
+    auto saved = update_locale([&o](Locale& locale) -> std::expected<void, std::string> {
+      locale.time_format = o.h24 ? HourCycle::H24 : HourCycle::H12;
+      return {};
+    });
+    if (!saved) {
       return std::unexpected("could not persist clock format: " + saved.error());
     }
+    writes->push_back(std::move(*saved));
     return "clock format updated";
   }
 };
 
 } // namespace
 
-AppliedOutcome apply_time_date_operation(const TimeDateOperation& operation) {
-  return std::visit(TimeChange{}, operation);
+Applied apply_time_date_operation(const TimeDateOperation& operation) {
+  Applied applied;
+  applied.outcome = std::visit(TimeChange{&applied.writes}, operation);
+  return applied;
 }
 
 } // namespace settings

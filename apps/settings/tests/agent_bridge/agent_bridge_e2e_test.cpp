@@ -58,6 +58,22 @@ TEST(AgentBridgeEndToEnd, AThemeChosenByAnAgentIsStoredAndShown) {
   EXPECT_EQ(stored["appearance"]["theme"], "Light") << settings.settings_json();
 }
 
+// Ending the program right after an agent's change: the window goes, and the
+// change it took is on disk once the program has ended, which it does as a
+// close, with status 0.
+TEST(AgentBridgeEndToEnd, AChangeTakenJustBeforeSigtermIsStoredWhenTheProgramHasEnded) {
+  RunningSettings settings;
+  ASSERT_TRUE(settings.serving());
+  auto ticket = settings.ask(Json::parse(
+      R"({"op":"invoke","resource":"settings.section:appearance","action":"theme","args":{"choice":"Light"}})"));
+  ASSERT_TRUE(ticket.contains("ticket")) << ticket.dump();
+  const int status = settings.terminate();
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto stored = Json::parse(settings.settings_json(), nullptr, false);
+  EXPECT_EQ(stored["appearance"]["theme"], "Light") << settings.settings_json();
+}
+
 // A folder stands where settings.json would be written: the agent is told
 // the theme was not saved and why.
 TEST(AgentBridgeEndToEnd, AThemeThatCannotBeSavedFailsWithTheReason) {

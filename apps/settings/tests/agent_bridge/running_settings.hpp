@@ -89,6 +89,18 @@ public:
     }
   }
 
+  // Asks the program to end as a service manager does (SIGTERM) and waits
+  // until it has; its wait status.
+  int terminate() {
+    int status = -1;
+    if (child > 0) {
+      ::kill(child, SIGTERM);
+      ::waitpid(child, &status, 0);
+      child = -1;
+    }
+    return status;
+  }
+
   // Waits until the window serves its socket (the first start of a sanitized
   // build may take a while on a busy machine).
   bool serving() {

@@ -180,5 +180,124 @@ TEST_F(BackgroundSaveRoad, AClickEndsWithItsWriteAndOneThatFailsShowsTheStoredVa
   EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*app().shell()->content()), line)) << "the page says why";
 }
 
+// A page built from content still being written waits for that write: when
+// it fails, the page shows the stored value, however often it was opened
+// meanwhile.
+TEST_F(BackgroundSaveRoad, APageOpenedWhileItsWriteIsPendingShowsTheStoredValueWhenTheWriteFails) {
+  const auto stored_theme = SettingsPrefs::load().appearance.theme;
+  ASSERT_NE(stored_theme, "Nord");
+  disk.emplace();
+  disk->fail_with("the disk is full");
+  const auto theme = invoke("settings.section:appearance", "theme", R"({"choice": "Nord"})");
+  run_frames(4);
+  ASSERT_TRUE(disk->reached(1));
+  for (auto section : {SettingsSection::accessibility, SettingsSection::appearance}) {
+    app().select_section(section);
+    run_frames(4);
+  }
+  EXPECT_EQ(read_state_text(driver->document(), kavo_ui::ObjId::root(), "appearance.theme"), "Nord")
+      << "the page opened meanwhile shows the theme being written";
+
+  disk->open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  const auto failed = outcome_of(theme);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->kind, RoadOutcome::Kind::failed);
+  run_frames(4);
+  EXPECT_EQ(read_state_text(driver->document(), kavo_ui::ObjId::root(), "appearance.theme"), stored_theme)
+      << "the reopened page shows the stored theme again";
+  EXPECT_EQ(SettingsPrefs::load().appearance.theme, stored_theme);
+}
+
+// Each change waits for its own writes: a write of another file that fails
+// meanwhile is not this change's.
+TEST_F(BackgroundSaveRoad, ASetSettingWhoseWriteLandedIsCompletedThoughAnotherFilesWriteFailedMeanwhile) {
+  const auto store = *settings_store::settings_path();
+  disk.emplace();
+  disk->fail_with("the disk is full", store);
+  const auto theme = invoke("settings.section:appearance", "theme", R"({"choice": "Light"})");
+  const auto other = file_writer::write(store, "{}\n");
+  ASSERT_TRUE(other);
+  run_frames(4);
+  disk->open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  EXPECT_FALSE(*other->outcome()) << "the other file's write failed";
+  const auto landed = outcome_of(theme);
+  ASSERT_TRUE(landed);
+  EXPECT_EQ(landed->kind, RoadOutcome::Kind::completed) << landed->message;
+  EXPECT_EQ(on_disk().appearance.theme, "Light");
+}
+
+// A change answered "failed" is never stored by a later write: not by one
+// queued behind it on its content, nor by the next change of the same page.
+TEST_F(BackgroundSaveRoad, ARefusedChangeIsNeverStoredByALaterWrite) {
+  const auto stored = SettingsPrefs::load().appearance;
+  ASSERT_NE(stored.theme, "Nord");
+  ASSERT_NE(stored.text_scale, 1.3);
+  disk.emplace();
+  disk->fail_with("the disk is full");
+  const auto theme = invoke("settings.section:appearance", "theme", R"({"choice": "Nord"})");
+  run_frames(4);
+  ASSERT_TRUE(disk->reached(1));
+  const auto text = invoke("settings.section:appearance", "text_size", R"({"choice": "Larger"})");
+  run_frames(4);
+  EXPECT_FALSE(polled(theme));
+  EXPECT_FALSE(polled(text)) << "the change built on the theme's content waits for it";
+  disk->open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  for (const auto& ticket : {theme, text}) {
+    const auto failed = outcome_of(ticket);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind, RoadOutcome::Kind::failed) << failed->message;
+  }
+
+  disk->heal();
+  const auto motion = invoke("settings.section:appearance", "reduce_motion", R"({"value": true})");
+  const auto landed = outcome_of(motion);
+  ASSERT_TRUE(landed);
+  EXPECT_EQ(landed->kind, RoadOutcome::Kind::completed) << landed->message;
+  const auto now = on_disk().appearance;
+  EXPECT_TRUE(now.reduce_motion);
+  EXPECT_EQ(now.theme, stored.theme) << "the refused theme is not written with the next change";
+  EXPECT_EQ(now.text_scale, stored.text_scale);
+}
+
+// A value asked for again while the write holding it is still on its way is
+// answered with that write: it is not stored yet.
+TEST_F(BackgroundSaveRoad, AValueAskedAgainWhileItsWriteIsPendingWaitsForThatWrite) {
+  disk.emplace();
+  disk->fail_with("the disk is full");
+  const auto first = invoke("settings.section:appearance", "theme", R"({"choice": "Light"})");
+  run_frames(4);
+  ASSERT_TRUE(disk->reached(1));
+  const auto again = invoke("settings.section:appearance", "theme", R"({"choice": "Light"})");
+  run_frames(4);
+  EXPECT_FALSE(polled(again)) << "not answered before the write that holds it ended";
+  disk->open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  for (const auto& ticket : {first, again}) {
+    const auto failed = outcome_of(ticket);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind, RoadOutcome::Kind::failed) << failed->message;
+  }
+}
+
+// An outcome waits for its caller for ten minutes of the loop's clock, not
+// for a count of others; one never asked for is then said to have expired.
+TEST_F(BackgroundSaveRoad, AnOutcomeWaitsTenMinutesForItsCallerThenIsSaidToHaveExpired) {
+  const auto kept = invoke("settings.section:appearance", "theme", R"({"choice": "Light"})");
+  const auto forgotten = invoke("settings.section:appearance", "reduce_motion", R"({"value": true})");
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0; }));
+  driver->clock().advance(kavo_ui::ActionRoad::results_kept_for - std::chrono::seconds(1));
+  const auto answered = polled(kept);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->kind, RoadOutcome::Kind::completed);
+
+  driver->clock().advance(std::chrono::seconds(2));
+  auto expired = road->poll(driver->loop(), forgotten, false);
+  ASSERT_FALSE(expired);
+  EXPECT_NE(expired.error().find("expired"), std::string::npos) << expired.error();
+}
+
 } // namespace
 } // namespace settings

@@ -44,9 +44,6 @@ struct ClickCase {
   std::filesystem::path (*store)();
   // The click starts an operation of the pane, which ends with the save.
   bool operation = false;
-  // The system takes the value before its write ends, and the switch shows
-  // what the system runs.
-  bool system_keeps = false;
 };
 
 void PrintTo(const ClickCase& c, std::ostream* out) {
@@ -211,12 +208,11 @@ TEST_P(LateFailedSaveClick, TheSwitchShowsTheStoredValueAgainAndThePageSaysWhy) 
   run_frames(2);
   driver->pump();
   const std::string line = write_failure_line(store);
-  const bool shown = GetParam().system_keeps ? !stored : stored;
   ASSERT_NE(toggle(), nullptr);
-  EXPECT_EQ(toggle()->is_on(), shown) << "the switch shows the stored value again";
+  EXPECT_EQ(toggle()->is_on(), stored) << "the switch shows the stored value again";
   EXPECT_TRUE(page_shows(line)) << "the page says why";
   run_frames(2);
-  EXPECT_EQ(toggle()->is_on(), shown) << "a later frame takes nothing again";
+  EXPECT_EQ(toggle()->is_on(), stored) << "a later frame takes nothing again";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,9 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"sound_mono", SettingsSection::sound, "audio.mono", settings_json, true},
         ClickCase{"displays_night_light", SettingsSection::displays, "display.night_light", settings_json, true},
         ClickCase{"power_auto_suspend", SettingsSection::power, "power.auto_suspend", settings_json, true},
-        // The automatic-update timer has changed by the time its write
-        // fails: the switch shows the timer the system runs.
-        ClickCase{"updates_automatic", SettingsSection::updates, "updates.auto", settings_json, true, true},
+        // The automatic-update timer changes only once its choice is stored.
+        ClickCase{"updates_automatic", SettingsSection::updates, "updates.auto", settings_json, true},
         ClickCase{"spell_checking", SettingsSection::mouse_keyboard, "text.check_spelling", settings_store_json},
         ClickCase{
             "vim_navigation", SettingsSection::keyboard_shortcuts, std::string(vim_mode_key), settings_store_json}),

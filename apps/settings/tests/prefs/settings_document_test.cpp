@@ -50,7 +50,7 @@ TEST_F(SettingsDocument, FirstSaveWritesTheDefaultDocument) {
   EXPECT_EQ(SettingsPrefs::load(), SettingsPrefs{});
   auto written = SettingsPrefs{}.save();
   ASSERT_TRUE(written.has_value()) << written.error();
-  EXPECT_EQ(*written, path());
+  EXPECT_EQ(written->path(), path());
   EXPECT_EQ(stored(), kavo_test::read_file(golden_dir / "default_settings.json"));
   EXPECT_EQ(SettingsPrefs::load(), SettingsPrefs{});
 }
@@ -379,7 +379,7 @@ TEST_F(SettingsDocument, AWriteThatFailsMidwayLeavesThePreviousFile) {
   const std::string before = stored();
   SettingsPrefs prefs;
   prefs.audio.balance = 0.7F;
-  std::expected<fs::path, std::string> written;
+  std::expected<file_writer::Write, std::string> written = std::unexpected(std::string("not written"));
   {
     FileSizeLimit limit(256);
     written = prefs.save();
@@ -518,7 +518,7 @@ TEST_F(SettingsDocument, WhenNoCopyCanBeKeptTheDocumentIsNotReplaced) {
   // Larger than the file system lets a file grow: the copy cannot be made.
   const std::string typo = R"({"locale": {"currency": "JPY"}, "notes": ")" + std::string(8192, 'n') + "\",}";
   store(typo);
-  std::expected<fs::path, std::string> written;
+  std::expected<file_writer::Write, std::string> written = std::unexpected(std::string("not written"));
   {
     FileSizeLimit limit(4096);
     written = SettingsPrefs{}.save();
@@ -695,7 +695,7 @@ namespace {
 // A save that changes nothing the stored edge is in.
 struct UnrelatedSave {
   std::string name;
-  std::function<std::expected<fs::path, std::string>()> save;
+  std::function<std::expected<file_writer::Write, std::string>()> save;
   // The change as a reader sees it afterwards.
   std::function<void(SettingsPrefs&, std::optional<Locale>&)> change;
 };
@@ -710,7 +710,8 @@ UnrelatedSave theme_save() {
   return {"a theme save",
           [] {
             auto saved = save_prefs_section(&SettingsPrefs::appearance, [](AppearancePrefs& a) { a.theme = "Dark"; });
-            return saved ? std::expected<fs::path, std::string>(*settings_json_path()) : std::unexpected(saved.error());
+            return saved ? std::expected<file_writer::Write, std::string>(saved->write)
+                         : std::unexpected(saved.error());
           },
           [](SettingsPrefs& prefs, std::optional<Locale>&) { prefs.appearance.theme = "Dark"; }};
 }

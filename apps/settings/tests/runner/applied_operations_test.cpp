@@ -137,7 +137,7 @@ TEST(KeyboardSourceOperations, ChangeTheActiveSources) {
     Sandbox box;
     store_sources(box, c.list, c.active);
     const std::string before = box.stored();
-    EXPECT_EQ(apply_keyboard_source_operation(c.operation, fixture_layouts), c.outcome) << c.name;
+    EXPECT_EQ(apply_keyboard_source_operation(c.operation, fixture_layouts).outcome, c.outcome) << c.name;
     const SettingsPrefs prefs = SettingsPrefs::load();
     EXPECT_EQ(prefs.input.keyboard_layouts, c.sources_after) << c.name;
     EXPECT_EQ(prefs.input.keyboard_layout, c.active_after) << c.name;
@@ -209,7 +209,7 @@ TEST(InputOperations, CheckThenStoreTheInputPreferences) {
     Sandbox box;
     store_sources(box, R"(["us","de"])", "us");
     const std::string before = box.stored();
-    EXPECT_EQ(apply_input_operation(c.operation, fixture_layouts), c.outcome) << c.name;
+    EXPECT_EQ(apply_input_operation(c.operation, fixture_layouts).outcome, c.outcome) << c.name;
     if (c.check) {
       c.check(SettingsPrefs::load().input);
     } else {
@@ -221,7 +221,7 @@ TEST(InputOperations, CheckThenStoreTheInputPreferences) {
 TEST(InputOperations, AFailedSaveKeepsTheFile) {
   Sandbox box;
   fs::create_directories(box.settings_file); // there, but not readable as a file
-  auto outcome = apply_input_operation(input_operation::SetTapToClick{false}, fixture_layouts);
+  auto outcome = apply_input_operation(input_operation::SetTapToClick{false}, fixture_layouts).outcome;
   ASSERT_FALSE(outcome);
   EXPECT_TRUE(outcome.error().starts_with("could not persist input preferences: ")) << outcome.error();
   EXPECT_TRUE(fs::is_directory(box.settings_file));
@@ -250,7 +250,7 @@ TEST(TimeDateOperations, SetTheZoneOnlyWhenTheDeviceListsIt) {
   for (const auto& c : cases) {
     Sandbox box;
     box.write_device(c.device);
-    EXPECT_EQ(apply_time_date_operation(op::SetTimezone{"Asia/Tokyo"}), c.outcome) << c.name;
+    EXPECT_EQ(apply_time_date_operation(op::SetTimezone{"Asia/Tokyo"}).outcome, c.outcome) << c.name;
     EXPECT_EQ(os_actions::time::get_time_sync_status().timezone, c.zone_after) << c.name;
   }
 }
@@ -259,17 +259,17 @@ TEST(TimeDateOperations, AnUnlistedZoneIsNeverSet) {
   Sandbox box;
   // The fault would change the message if the zone were ever set.
   box.write_device(R"({"time":{"timezones":["UTC"]},"faults":{"time.set_timezone":"Access denied"}})");
-  EXPECT_EQ(apply_time_date_operation(time_date_operation::SetTimezone{"Mars/Olympus"}),
+  EXPECT_EQ(apply_time_date_operation(time_date_operation::SetTimezone{"Mars/Olympus"}).outcome,
             std::unexpected(std::string("time zone is not available on this device")));
 }
 
 TEST(TimeDateOperations, AHourCycleWithoutAStoredLocaleStartsFromTheDefaults) {
   Sandbox box;
-  EXPECT_EQ(apply_time_date_operation(time_date_operation::SetHourCycle{false}), "clock format updated");
+  EXPECT_EQ(apply_time_date_operation(time_date_operation::SetHourCycle{false}).outcome, "clock format updated");
   Locale expected;
   expected.time_format = HourCycle::H12;
   EXPECT_EQ(load_locale(), expected);
-  EXPECT_EQ(apply_time_date_operation(time_date_operation::SetAutomaticTime{false}), "automatic time updated");
+  EXPECT_EQ(apply_time_date_operation(time_date_operation::SetAutomaticTime{false}).outcome, "automatic time updated");
   EXPECT_EQ(os_actions::time::get_ntp(), false);
 }
 

@@ -181,10 +181,17 @@ std::vector<StoredValue> AccessibilityPane::values_as_stored() {
 void AccessibilityPane::save(kavo_ui::StateDocument& state,
                              const AppearancePrefs& appearance_stored,
                              const AccessibilityPrefs& prefs_stored) {
-  SettingsPrefs document = SettingsPrefs::load();
-  document.appearance = appearance;
-  document.accessibility = prefs;
-  if (auto saved = document.save(); !saved) {
+  constexpr std::string_view sections[] = {prefs_section_key<AppearancePrefs>(),
+                                           prefs_section_key<AccessibilityPrefs>()};
+  auto saved = save_prefs_sections(
+      sections,
+      [this](SettingsPrefs& document) -> std::expected<void, std::string> {
+        document.appearance = appearance;
+        document.accessibility = prefs;
+        return {};
+      },
+      saves_basis());
+  if (!saved) {
     logging::warn(
         log_module, "failed to persist accessibility prefs", {{"op", "accessibility_save"}, {"error", saved.error()}});
     appearance = appearance_stored;
@@ -193,7 +200,7 @@ void AccessibilityPane::save(kavo_ui::StateDocument& state,
     report_save_failure(state, saved.error(), shown_values());
     return;
   }
-  report_saved();
+  report_saved(state, *saved);
   table_moves_unsaved = false;
 }
 

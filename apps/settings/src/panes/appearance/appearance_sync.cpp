@@ -145,15 +145,16 @@ void AppearancePane::save(kavo_ui::StateDocument& document) {
   if (prefs == stored) {
     return;
   }
-  if (auto saved = save_prefs_section(&SettingsPrefs::appearance, [this](AppearancePrefs& stored) { stored = prefs; });
-      !saved) {
+  auto saved = save_prefs_section(
+      &SettingsPrefs::appearance, [this](AppearancePrefs& stored) { stored = prefs; }, saves_basis());
+  if (!saved) {
     logging::warn(
         log_module, "failed to persist appearance prefs", {{"op", "appearance_save"}, {"error", saved.error()}});
     prefs = stored;
     report_save_failure(document, saved.error(), shown_values());
     return;
   }
-  report_saved();
+  report_saved(document, saved->write);
   stored = prefs;
 }
 

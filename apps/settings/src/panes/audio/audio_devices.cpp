@@ -6,6 +6,7 @@
 // one before the switch, and the old preference again when the switch fails.
 
 #include "panes/audio/audio_names.hpp"
+#include "panes/frame/save_failure.hpp"
 
 #include "actions/state_values.hpp"
 #include "prefs/settings_document.hpp"
@@ -177,8 +178,9 @@ void AudioPane::seed_streams(StateDocument& document) {
 }
 
 bool AudioPane::graph_change_running(GraphChangeKind kind, std::uint32_t target) const {
-  return std::ranges::any_of(graph_changes,
-                             [&](const GraphChange& change) { return change.kind == kind && change.target == target; });
+  auto of_control = [&](const GraphChange& change) { return change.kind == kind && change.target == target; };
+  return std::ranges::any_of(graph_changes, of_control) ||
+         std::ranges::any_of(stored_switches, [&](const StoredSwitch& waiting) { return of_control(waiting.change); });
 }
 
 void AudioPane::select_devices(StateDocument& document) {
@@ -222,35 +224,79 @@ void AudioPane::select_devices(StateDocument& document) {
     change.text = *text;
     change.operation = operation;
     // The choice is stored before the device is switched: one that cannot be
-    // remembered fails and changes nothing.
-    if (auto remembered = remember_device(change); !remembered) {
+    // remembered fails and changes nothing, and the switch waits until the
+    // choice is on disk.
+    auto remembered = remember_device(change);
+    if (!remembered) {
       logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", remembered.error()}});
       std::vector<StoredValue> shown;
       if (selected) {
         shown.push_back({std::string(key_of_device(kind)), *selected});
       }
       report_save_failure(document, remembered.error(), shown);
-      finish_operation(operation, std::unexpected(std::string(prefs_failure) + remembered.error()));
+      finish_operation(operation, std::unexpected(std::string(setting_not_saved_prefix) + remembered.error()));
+      continue;
+    }
+    if (*remembered) {
+      report_saved(document, **remembered);
+      stored_switches.push_back(StoredSwitch{std::move(change), std::move(**remembered)});
+      // A write that ended already (no background) starts the switch now.
+      start_stored_switches(document);
       continue;
     }
     start_graph_change(std::move(change), [setter = default_device_setter, id = entry->id] { return setter->run(id); });
   }
 }
 
-std::expected<void, std::string> AudioPane::remember_device(GraphChange& change) const {
-  AudioPrefs stored = SettingsPrefs::load().audio;
-  std::optional<std::string> before = preferred_device(stored, change.kind);
-  if (before == change.text) {
-    return {};
+void AudioPane::start_stored_switches(StateDocument& document) {
+  for (std::size_t i = 0; i < stored_switches.size();) {
+    auto written = stored_switches[i].write.outcome();
+    if (!written) {
+      ++i;
+      continue;
+    }
+    GraphChange change = std::move(stored_switches[i].change);
+    stored_switches.erase(stored_switches.begin() + static_cast<std::ptrdiff_t>(i));
+    if (*written) {
+      const std::uint32_t device = change.device;
+      start_graph_change(std::move(change), [setter = default_device_setter, device] { return setter->run(device); });
+      continue;
+    }
+    // Nothing was switched: the stored device shows again, and the request
+    // ends with the page's line.
+    put_back(document, change);
+    status_line = std::string(setting_not_saved_prefix) + written->error();
+    request_rebuild();
+    if (change.operation && operation_allowed(*change.operation)) {
+      finish_operation(*change.operation, std::unexpected(*status_line));
+    }
   }
-  if (auto saved = save_prefs_section(&SettingsPrefs::audio,
-                                      [&](AudioPrefs& prefs) { preferred_device(prefs, change.kind) = change.text; });
-      !saved) {
+}
+
+std::expected<std::optional<file_writer::Write>, std::string> AudioPane::remember_device(GraphChange& change) const {
+  std::optional<std::string> before;
+  bool stored_already = false;
+  auto saved = save_prefs_section(
+      &SettingsPrefs::audio,
+      [&](AudioPrefs& prefs) -> std::expected<void, std::string> {
+        before = preferred_device(prefs, change.kind);
+        if (before == change.text) {
+          stored_already = true;
+          return std::unexpected(std::string());
+        }
+        preferred_device(prefs, change.kind) = change.text;
+        return {};
+      },
+      saves_basis());
+  if (stored_already) {
+    return std::nullopt;
+  }
+  if (!saved) {
     return std::unexpected(std::move(saved.error()));
   }
   change.preference_saved = true;
   change.preference_before = std::move(before);
-  return {};
+  return std::move(saved->write);
 }
 
 void AudioPane::forget_device(const GraphChange& change) const {
@@ -259,7 +305,8 @@ void AudioPane::forget_device(const GraphChange& change) const {
   }
   if (auto saved = save_prefs_section(
           &SettingsPrefs::audio,
-          [&](AudioPrefs& prefs) { preferred_device(prefs, change.kind) = change.preference_before; });
+          [&](AudioPrefs& prefs) { preferred_device(prefs, change.kind) = change.preference_before; },
+          saves_basis());
       !saved) {
     logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", saved.error()}});
   }
@@ -522,9 +569,6 @@ void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, L
   case GraphChangeKind::output:
   case GraphChangeKind::input: {
     const bool output = change.kind == GraphChangeKind::output;
-    if (change.preference_saved) {
-      report_saved();
-    }
     (output ? selected_output : selected_input) = change.text;
     // The default marks follow at once: the tests play on and read the new
     // default without waiting for the next topology change.

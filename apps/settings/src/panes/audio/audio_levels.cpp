@@ -5,6 +5,7 @@
 // written back, so the control shows the applied value again.
 
 #include "panes/audio/audio_names.hpp"
+#include "panes/frame/save_failure.hpp"
 
 #include "actions/state_values.hpp"
 #include "prefs/settings_document.hpp"
@@ -421,7 +422,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
   auto persist_failed = [&](std::string_view key, const AudioOperation& operation, const std::string& error) {
     logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", error}});
     report_save_failure(document, error, {mix_value(key)});
-    finish_operation(operation, std::unexpected(std::string(prefs_failure) + error));
+    finish_operation(operation, std::unexpected(std::string(setting_not_saved_prefix) + error));
   };
 
   if (auto recorded = changed_level(document, keys::balance, balance)) {
@@ -429,12 +430,12 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
     const AudioOperation operation = SetBalance{std::clamp(*recorded, 0.0, 1.0)};
     if (!operation_allowed(operation)) {
       put_state(document, keys::balance, ScalarValue::f64(balance));
-    } else if (auto saved =
-                   save_prefs_section(&SettingsPrefs::audio, [&](AudioPrefs& prefs) { prefs.balance = value; });
+    } else if (auto saved = save_prefs_section(
+                   &SettingsPrefs::audio, [&](AudioPrefs& prefs) { prefs.balance = value; }, saves_basis());
                !saved) {
       persist_failed(keys::balance, operation, saved.error());
     } else {
-      report_saved();
+      report_saved(document, saved->write);
       balance = value;
       finish_operation(operation, percent_text(balance_prefix, value));
     }
@@ -444,12 +445,12 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
     const AudioOperation operation = SetMono{*recorded};
     if (!operation_allowed(operation)) {
       put_state(document, keys::mono, mono);
-    } else if (auto saved =
-                   save_prefs_section(&SettingsPrefs::audio, [&](AudioPrefs& prefs) { prefs.mono_output = *recorded; });
+    } else if (auto saved = save_prefs_section(
+                   &SettingsPrefs::audio, [&](AudioPrefs& prefs) { prefs.mono_output = *recorded; }, saves_basis());
                !saved) {
       persist_failed(keys::mono, operation, saved.error());
     } else {
-      report_saved();
+      report_saved(document, saved->write);
       mono = *recorded;
       finish_operation(operation, mono_text(mono));
       status_line = mono ? "Mono output is active for this desktop session."

@@ -23,8 +23,7 @@ using namespace media::audio;
 inline constexpr std::string_view worker_stopped = "the worker stopped without an answer";
 // A level or stream volume closer than this to the applied one is no change.
 inline constexpr float change_threshold = 0.001F;
-// The warning and the failure of a preference that could not be saved.
+// The warning of a preference that could not be saved.
 inline constexpr std::string_view prefs_failed = "failed to persist audio prefs";
-inline constexpr std::string_view prefs_failure = "Audio preference could not be saved: ";
 
 } // namespace settings::panes::audio_names

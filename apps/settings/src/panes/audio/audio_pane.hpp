@@ -12,6 +12,7 @@
 #include "prefs/preference_records.hpp"
 
 #include <channel/channel.hpp>
+#include <file_writer/file_writer.hpp>
 #include <kavo_ui/instant.hpp>
 #include <media/audio.hpp>
 #include <os_actions/audio.hpp>
@@ -84,6 +85,13 @@ struct GraphChange {
   std::optional<std::string> preference_before;
   // Set when the change starts.
   std::optional<channel::Receiver<LevelAnswer>> answer;
+};
+
+// A default switch whose device is being stored as the preferred one: the
+// switch starts once the write has landed.
+struct StoredSwitch {
+  GraphChange change;
+  file_writer::Write write;
 };
 
 // The control and the stream or card (0 for the default devices) that a
@@ -168,8 +176,12 @@ private:
   // The recorded value of the change's key put back to the remembered one.
   void put_back(kavo_ui::StateDocument& document, const GraphChange& change) const;
   // Stores a default switch's device as the preferred one before the switch
-  // starts; the save's error.
-  std::expected<void, std::string> remember_device(GraphChange& change) const;
+  // starts; the write, none when the device was stored already, or the
+  // save's error.
+  std::expected<std::optional<file_writer::Write>, std::string> remember_device(GraphChange& change) const;
+  // Default switches whose preference has landed start; one whose write
+  // failed ends with that failure and the stored device shown again.
+  void start_stored_switches(kavo_ui::StateDocument& document);
   // After a default switch failed, stores again the preference it replaced.
   void forget_device(const GraphChange& change) const;
   // The running request, when it is of type T.
@@ -254,6 +266,7 @@ private:
   std::optional<AudioOperation> open_level_request;
   // The graph changes on their way.
   std::vector<GraphChange> graph_changes;
+  std::vector<StoredSwitch> stored_switches;
   // The request taken last, while it runs: a lookup by shown text prefers
   // the entry it names.
   std::optional<AudioOperation> running_request;

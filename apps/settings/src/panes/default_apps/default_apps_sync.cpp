@@ -124,13 +124,14 @@ std::vector<StoredValue> PersonalAppsPane::values_as_stored() {
 }
 
 void PersonalAppsPane::save(kavo_ui::StateDocument& document, PersonalDefaults stored_defaults) {
-  if (auto saved = defaults.save(); !saved) {
+  auto saved = defaults.save(saves_basis());
+  if (!saved) {
     logging::warn(
         log_module, "failed to persist default apps", {{"op", "default_apps_save"}, {"error", saved.error()}});
     report_save_failure(document, saved.error(), restore(std::move(stored_defaults)));
     return;
   }
-  report_saved();
+  report_saved(document, *saved);
 }
 
 } // namespace settings::panes

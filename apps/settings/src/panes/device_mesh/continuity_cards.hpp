@@ -14,8 +14,6 @@
 
 namespace settings::panes {
 
-inline constexpr std::string_view continuity_not_saved_prefix = "Continuity choices were not saved: ";
-
 // Where Continuity would go: the first other device that is not revoked,
 // and this device's own certificate when it is not revoked.
 struct ContinuityRoute {

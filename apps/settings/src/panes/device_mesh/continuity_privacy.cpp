@@ -140,14 +140,16 @@ ContinuityPrivacy load_continuity_privacy(const std::optional<std::filesystem::p
   return std::move(*record);
 }
 
-std::expected<void, std::string> save_continuity_privacy(const std::optional<std::filesystem::path>& settings_path,
-                                                         const ContinuityPrivacy& record) {
+std::expected<file_writer::Write, std::string>
+save_continuity_privacy(const std::optional<std::filesystem::path>& settings_path,
+                        const ContinuityPrivacy& record,
+                        const file_writer::Writes& basis) {
   // Every member is written, so the section is replaced whole.
   const auto object = continuity_privacy_json(record);
   if (settings_path) {
-    return settings_store::update_section_at(*settings_path, continuity_section, object);
+    return settings_store::update_section_at(*settings_path, continuity_section, object, basis);
   }
-  return settings_store::update_section(continuity_section, object);
+  return settings_store::update_section(continuity_section, object, basis);
 }
 
 } // namespace settings::panes

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <file_writer/file_writer.hpp>
+
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -121,9 +123,11 @@ nlohmann::ordered_json continuity_privacy_json(const ContinuityPrivacy& record);
 // the default record without a path or when the store or the section cannot
 // be read.
 ContinuityPrivacy load_continuity_privacy(const std::optional<std::filesystem::path>& settings_path);
-// Replaces the store's section with the record (the default store without a
-// path); the store's error text.
-std::expected<void, std::string> save_continuity_privacy(const std::optional<std::filesystem::path>& settings_path,
-                                                         const ContinuityPrivacy& record);
+// Queues the store's section replaced with the record (the default store
+// without a path), built on `basis`; the write, or the store's error text.
+std::expected<file_writer::Write, std::string>
+save_continuity_privacy(const std::optional<std::filesystem::path>& settings_path,
+                        const ContinuityPrivacy& record,
+                        const file_writer::Writes& basis = {});
 
 } // namespace settings::panes

@@ -120,8 +120,9 @@ void DeviceMeshPane::finish_operation(const DeviceMeshOperation& operation, std:
     return;
   }
   auto text = encode_device_mesh_operation(device_mesh_operation::kind, operation);
-  status_cell.publish(error ? OperationStatus::failed(std::move(text), std::move(*error))
-                            : OperationStatus::succeeded(std::move(text), std::string(device_mesh_saved_message)));
+  publish_outcome(std::move(text),
+                  error ? OperationResult(std::unexpected(std::move(*error)))
+                        : OperationResult(std::string(device_mesh_saved_message)));
 }
 
 std::unique_ptr<kavo_ui::Widget> make_device_mesh_pane(const PaneCells& cells) {

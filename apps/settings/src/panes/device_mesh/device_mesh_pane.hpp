@@ -90,6 +90,10 @@ private:
   // Writes the record to the settings store; the failure stays on the page
   // until the next save succeeds.
   std::optional<std::string> save_continuity_privacy();
+  // The apply follows the Continuity record once its write has landed.
+  void apply_after_continuity_stored();
+  std::vector<StoredValue> values_as_stored() override;
+  void show_save_failure(const std::string& line) override;
   // The request's change of the relay configuration; the failure text.
   std::optional<std::string> change_configuration(const DeviceMeshOperation& operation, kavo_ui::Instant now);
   // Starts the apply of the whole configuration; the "Not saved: …" line
@@ -130,6 +134,8 @@ private:
   ContinuityPrivacy continuity;
   std::optional<std::filesystem::path> settings_path;
   std::optional<std::string> continuity_error;
+  // The write of the Continuity record that the apply waits for.
+  std::optional<file_writer::Write> continuity_stored;
   std::optional<std::filesystem::path> provenance_path;
   RoamingState roaming;
   RelayHealth relay_health = RelayHealth::offline;

@@ -2,6 +2,7 @@
 // periodic refresh, then the page.
 
 #include "panes/device_mesh/device_mesh_pane.hpp"
+#include "panes/frame/save_failure.hpp"
 
 #include "actions/state_values.hpp"
 #include "model/unix_time.hpp"
@@ -29,6 +30,7 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
     refresh_deadline = context.now.after(refresh_interval);
   }
   poll_apply();
+  apply_after_continuity_stored();
   poll_pairing();
   poll_admin();
   take_request(context.now);
@@ -129,10 +131,11 @@ std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMesh
       operation);
 }
 
-// The Continuity outcome is the save's: the apply that follows it does not
-// carry the request, and none follows while the relay configuration is
-// unreadable. A choice that could not be saved changes nothing: the switches
-// show the stored choices again and no apply starts.
+// The Continuity outcome is the save's: it succeeds once the record is on
+// disk, and the apply that follows the write does not carry the request
+// (none follows while the relay configuration is unreadable). A choice that
+// could not be saved changes nothing: the switches show the stored choices
+// again and no apply starts.
 void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operation,
                                              const device_mesh_operation::SetService& request) {
   const auto key = std::string_view(request.service).substr(continuity_prefix.size());
@@ -155,26 +158,52 @@ void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operatio
     finish_operation(operation, std::move(failed));
     return;
   }
-  if (!config_error) {
-    if (apply_command) {
-      apply_again = true;
-      status_line = std::string(saving_latest_text);
-    } else {
-      // A failure to start shows in the status line.
-      apply_device_config();
-    }
+  finish_operation(operation, std::nullopt);
+  apply_after_continuity_stored();
+}
+
+void DeviceMeshPane::apply_after_continuity_stored() {
+  if (!continuity_stored) {
+    return;
   }
-  finish_operation(operation, std::move(failed));
+  auto written = continuity_stored->outcome();
+  if (!written) {
+    return;
+  }
+  continuity_stored.reset();
+  // A write that failed shows through the frame; nothing is applied.
+  if (!*written || config_error) {
+    return;
+  }
+  if (apply_command) {
+    apply_again = true;
+    status_line = std::string(saving_latest_text);
+  } else {
+    // A failure to start shows in the status line.
+    apply_device_config();
+  }
+  request_rebuild();
 }
 
 std::optional<std::string> DeviceMeshPane::save_continuity_privacy() {
-  auto saved = panes::save_continuity_privacy(settings_path, continuity);
-  if (saved) {
-    continuity_error.reset();
-  } else {
-    continuity_error = std::string(continuity_not_saved_prefix) + saved.error();
+  auto saved = panes::save_continuity_privacy(settings_path, continuity, saves_basis());
+  if (!saved) {
+    continuity_error = std::string(setting_not_saved_prefix) + saved.error();
+    return continuity_error;
   }
-  return continuity_error;
+  continuity_error.reset();
+  report_saved(own_document(), *saved);
+  continuity_stored = std::move(*saved);
+  return std::nullopt;
+}
+
+std::vector<StoredValue> DeviceMeshPane::values_as_stored() {
+  continuity = load_continuity_privacy(settings_path);
+  return {};
+}
+
+void DeviceMeshPane::show_save_failure(const std::string& line) {
+  continuity_error = line;
 }
 
 void DeviceMeshPane::refresh_status(kavo_ui::Instant now) {

@@ -122,8 +122,7 @@ void DisplayPane::finish_operation(DisplayHandler handler, OperationResult outco
 }
 
 void DisplayPane::publish(const std::string& operation_text, OperationResult outcome) const {
-  status_cell.publish(outcome ? OperationStatus::succeeded(operation_text, std::move(*outcome))
-                              : OperationStatus::failed(operation_text, std::move(outcome.error())));
+  publish_outcome(operation_text, std::move(outcome));
 }
 
 std::vector<DisplayOutput> load_display_outputs() {

@@ -7,6 +7,7 @@
 #include "panes/display/display_pane.hpp"
 
 #include "actions/state_values.hpp"
+#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
 
 #include <logging/log.hpp>
@@ -24,7 +25,6 @@ using kavo_ui::StateDocument;
 
 constexpr std::string_view no_sensor =
     "Automatic brightness is unavailable because this device has no ambient-light sensor.";
-constexpr std::string_view save_failed_prefix = "Display preference could not be saved: ";
 
 std::string automatic_brightness_message(bool enabled) {
   return enabled ? "Automatic brightness enabled." : "Automatic brightness disabled.";
@@ -42,10 +42,12 @@ std::string scale_message(std::string_view label) {
   return "Display scale set to " + std::string(label) + ".";
 }
 
-// A read-modify-write of settings.json changing one display field; the saved
-// record, or the save's error, which is also logged.
-std::expected<DisplayPrefs, std::string> save_display(const std::function<void(DisplayPrefs&)>& change) {
-  auto saved = save_prefs_section(&SettingsPrefs::display, change);
+// A read-modify-write of settings.json changing one display field, built on
+// `basis`; the saved record with its write, or the save's error, which is
+// also logged.
+std::expected<SavedSection<DisplayPrefs>, std::string> save_display(const std::function<void(DisplayPrefs&)>& change,
+                                                                    const file_writer::Writes& basis) {
+  auto saved = save_prefs_section(&SettingsPrefs::display, change, basis);
   if (!saved) {
     logging::warn(display_keys::log_module,
                   "failed to persist display prefs",
@@ -110,14 +112,15 @@ void DisplayPane::save_automatic_brightness(StateDocument& document) {
     finish_operation(DisplayHandler::auto_brightness, std::unexpected(std::string(no_sensor)));
     return;
   }
-  auto saved = save_display([&](DisplayPrefs& display) { display.auto_brightness = enabled; });
+  auto saved = save_display([&](DisplayPrefs& display) { display.auto_brightness = enabled; }, saves_basis());
   if (!saved) {
     report_save_failure(document, saved.error(), {stored_preference(applied_prefs, keys::auto_brightness)});
-    finish_operation(DisplayHandler::auto_brightness, std::unexpected(std::string(save_failed_prefix) + saved.error()));
+    finish_operation(DisplayHandler::auto_brightness,
+                     std::unexpected(std::string(setting_not_saved_prefix) + saved.error()));
     return;
   }
-  report_saved();
-  prefs = *saved;
+  report_saved(document, saved->write);
+  prefs = saved->section;
   applied_prefs.auto_brightness = enabled;
   finish_operation(DisplayHandler::auto_brightness, automatic_brightness_message(enabled));
 }
@@ -134,15 +137,16 @@ void DisplayPane::save_night_light(StateDocument& document) {
   }
   // Night Light follows what is stored: a value that cannot be saved would
   // be gone at the next start.
-  auto saved = save_display([&](DisplayPrefs& display) { display.night_light = enabled; });
+  auto saved = save_display([&](DisplayPrefs& display) { display.night_light = enabled; }, saves_basis());
   if (!saved) {
     report_save_failure(document, saved.error(), {stored_preference(applied_prefs, keys::night_light)});
-    finish_operation(DisplayHandler::night_light, std::unexpected(std::string(save_failed_prefix) + saved.error()));
+    finish_operation(DisplayHandler::night_light,
+                     std::unexpected(std::string(setting_not_saved_prefix) + saved.error()));
     return;
   }
-  report_saved();
+  report_saved(document, saved->write);
   applied_prefs.night_light = enabled;
-  prefs = *saved;
+  prefs = saved->section;
   finish_operation(DisplayHandler::night_light, night_light_message(enabled));
 }
 
@@ -156,15 +160,15 @@ void DisplayPane::save_warmth(StateDocument& document) {
     finish_operation(DisplayHandler::warmth, warmth_message(*label));
     return;
   }
-  auto saved = save_display([&](DisplayPrefs& display) { display.night_light_temperature = *kelvin; });
+  auto saved = save_display([&](DisplayPrefs& display) { display.night_light_temperature = *kelvin; }, saves_basis());
   if (!saved) {
     report_save_failure(document, saved.error(), {stored_preference(applied_prefs, keys::night_light_temperature)});
-    finish_operation(DisplayHandler::warmth, std::unexpected(std::string(save_failed_prefix) + saved.error()));
+    finish_operation(DisplayHandler::warmth, std::unexpected(std::string(setting_not_saved_prefix) + saved.error()));
     return;
   }
-  report_saved();
+  report_saved(document, saved->write);
   applied_prefs.night_light_temperature = *kelvin;
-  prefs = *saved;
+  prefs = saved->section;
   finish_operation(DisplayHandler::warmth, warmth_message(*label));
 }
 
@@ -178,14 +182,14 @@ void DisplayPane::save_scale(StateDocument& document) {
     finish_operation(DisplayHandler::scale, scale_message(*label));
     return;
   }
-  auto saved = save_display([&](DisplayPrefs& display) { display.scale = *factor; });
+  auto saved = save_display([&](DisplayPrefs& display) { display.scale = *factor; }, saves_basis());
   if (!saved) {
     report_save_failure(document, saved.error(), {stored_preference(applied_prefs, keys::scale)});
-    finish_operation(DisplayHandler::scale, std::unexpected(std::string(save_failed_prefix) + saved.error()));
+    finish_operation(DisplayHandler::scale, std::unexpected(std::string(setting_not_saved_prefix) + saved.error()));
     return;
   }
-  report_saved();
-  prefs = *saved;
+  report_saved(document, saved->write);
+  prefs = saved->section;
   applied_prefs.scale = *factor;
   finish_operation(DisplayHandler::scale, scale_message(*label));
 }

@@ -113,9 +113,21 @@ void PaneFrame::finish_operation(std::string_view operation_text, OperationResul
   if (!status_cell.snapshot().is_running(operation_text)) {
     return;
   }
-  std::string text(operation_text);
-  status_cell.publish(outcome ? OperationStatus::succeeded(std::move(text), std::move(*outcome))
-                              : OperationStatus::failed(std::move(text), std::move(outcome.error())));
+  publish_outcome(std::string(operation_text), std::move(outcome));
+}
+
+void PaneFrame::publish_outcome(std::string operation_text, OperationResult outcome) const {
+  if (!outcome) {
+    status_cell.publish(OperationStatus::failed(std::move(operation_text), std::move(outcome.error())));
+    return;
+  }
+  // Succeeded only once what it stored, and what that was built on, is on
+  // disk.
+  if (auto writes = saves_basis(); !writes.empty()) {
+    status_cell.publish(OperationStatus::saving(std::move(operation_text), std::move(*outcome), std::move(writes)));
+    return;
+  }
+  status_cell.publish(OperationStatus::succeeded(std::move(operation_text), std::move(*outcome)));
 }
 
 void PaneFrame::attach_requests(DeviceLocalRequestCell cell) {

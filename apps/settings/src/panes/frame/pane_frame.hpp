@@ -58,8 +58,13 @@ public:
   // the status runs with exactly this canonical text.
   bool is_current_operation(std::string_view operation_text) const;
   // Publishes the outcome when the status runs with exactly this text;
-  // otherwise drops it, so a person's own edit never touches the status.
+  // otherwise drops it, so a person's own edit never touches the status. A
+  // success whose values rest on writes still to land is published as
+  // saving: it succeeds once they landed and fails when one of them fails.
   void finish_operation(std::string_view operation_text, OperationResult outcome) const;
+  // The outcome of the operation with this text, published as it is, a
+  // success as saving while the pane's values rest on writes still to land.
+  void publish_outcome(std::string operation_text, OperationResult outcome) const;
 
   // What the page shows changed: the next layout builds it anew from `view`.
   // Every handler whose outcome the page shows calls it; nothing else
@@ -111,18 +116,28 @@ protected:
   // what is stored.
   void
   report_save_failure(kavo_ui::StateDocument& document, std::string_view error, const std::vector<StoredValue>& stored);
-  // A save succeeded, or its writes are on their way: the line of an
-  // earlier failure goes. Writes that have yet to land are awaited; when
-  // one of them fails, the page reports it as above, with the values
-  // `values_as_stored` gives.
-  void report_saved();
+  // A save was queued as `write`: the line of an earlier failure goes, and
+  // the write is awaited. When it fails, the page reports it as above, with
+  // the values `values_as_stored` gives; set-settings and operations that
+  // rest on it fail with it.
+  void report_saved(kavo_ui::StateDocument& document, const file_writer::Write& write);
+  // The writes the pane's fields rest on: its saves that have not landed and
+  // the writes still to land when it was built. Every save passes them as
+  // its basis, so a value whose write failed is never stored by a later one.
+  file_writer::Writes saves_basis() const;
   // The writes of saves that have ended: a failure is reported with the
-  // controls' values as stored. Every sync of the content does it first.
+  // controls' values as stored (a failed write the pane was built from puts
+  // them back without a line: the change was not the person's here), and
+  // the writes still awaited are published for the road. Every sync of the
+  // content does it.
   void settle_saves(kavo_ui::StateDocument& document);
   // A write of a save failed after the pane took its value: the pane puts
   // its own fields back to what is stored and gives each control's stored
   // value. A pane that saves nothing gives none.
   virtual std::vector<StoredValue> values_as_stored() { return {}; }
+  // The line of a save of the pane's that failed after it was queued; the
+  // status line unless the pane shows it by the controls it speaks of.
+  virtual void show_save_failure(const std::string& line) { status_line = line; }
 
   // Passes `sync` on to the content.
   void sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
@@ -165,11 +180,15 @@ private:
   // change is then built, and reported once more at the next take.
   std::unique_ptr<kavo_ui::Widget> take_fresh_content();
 
-  // The writes of this thread that reported saves made, up to the last one
-  // seen, and those still awaited: from the first number up to, not
-  // including, the second.
-  file_writer::Sequence writes_seen = file_writer::last_submitted_here();
-  std::vector<std::pair<file_writer::Sequence, file_writer::Sequence>> awaited_writes;
+  // The writes the pane's fields rest on, until they have ended: its own
+  // saves, and those still to land when it was built, whose content it read.
+  struct AwaitedWrite {
+    file_writer::Write write;
+    bool own = false;
+  };
+  std::vector<AwaitedWrite> awaited_writes = built_on_pending_writes();
+  static std::vector<AwaitedWrite> built_on_pending_writes();
+  void publish_awaited_writes(kavo_ui::StateDocument& document) const;
 
   std::unique_ptr<kavo_ui::Widget> content;
   kavo_ui::Rect rect;

@@ -7,6 +7,7 @@
 #include <file_writer/file_writer.hpp>
 #include <kavo_ui/setting_failure.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,33 +24,60 @@ void PaneFrame::report_save_failure(kavo_ui::StateDocument& document,
   request_rebuild();
 }
 
-void PaneFrame::report_saved() {
-  if (const auto last = file_writer::last_submitted_here(); last > writes_seen) {
-    awaited_writes.emplace_back(writes_seen + 1, last + 1);
-    writes_seen = last;
-  }
+void PaneFrame::report_saved(kavo_ui::StateDocument& document, const file_writer::Write& write) {
+  awaited_writes.push_back(AwaitedWrite{write, true});
+  publish_awaited_writes(document);
   if (status_line && status_line->starts_with(setting_not_saved_prefix)) {
     status_line.reset();
     request_rebuild();
   }
 }
 
+file_writer::Writes PaneFrame::saves_basis() const {
+  file_writer::Writes basis;
+  for (const auto& awaited : awaited_writes) {
+    basis.push_back(awaited.write);
+  }
+  return file_writer::unended(basis);
+}
+
+std::vector<PaneFrame::AwaitedWrite> PaneFrame::built_on_pending_writes() {
+  std::vector<AwaitedWrite> pending;
+  for (auto& write : file_writer::pending()) {
+    pending.push_back(AwaitedWrite{std::move(write), false});
+  }
+  return pending;
+}
+
+void PaneFrame::publish_awaited_writes(kavo_ui::StateDocument& document) const {
+  std::vector<std::uint64_t> numbers;
+  for (const auto& awaited : awaited_writes) {
+    numbers.push_back(awaited.write.number());
+  }
+  kavo_ui::put_setting_writes(document, numbers);
+}
+
 void PaneFrame::settle_saves(kavo_ui::StateDocument& document) {
   std::optional<std::string> failure;
-  std::erase_if(awaited_writes, [&failure](const auto& writes) {
-    auto ended = file_writer::outcome_of(writes.first, writes.second);
-    if (ended && !*ended && !failure) {
+  bool own_failed = false;
+  std::erase_if(awaited_writes, [&](const AwaitedWrite& awaited) {
+    auto ended = awaited.write.outcome();
+    if (ended && !*ended && (!failure || (awaited.own && !own_failed))) {
       failure = ended->error();
+      own_failed = own_failed || awaited.own;
     }
     return ended.has_value();
   });
+  publish_awaited_writes(document);
   if (!failure) {
     return;
   }
-  // The road answers the set-setting from the writer itself: nothing is left
-  // for it here, where a later set-setting would find it.
+  // What the fields show was not stored: they read the stores again. The
+  // road and the runner answer from the writes themselves.
   put_back_stored(document, values_as_stored());
-  status_line = std::string(setting_not_saved_prefix) + *failure;
+  if (own_failed) {
+    show_save_failure(std::string(setting_not_saved_prefix) + *failure);
+  }
   request_rebuild();
 }
 

@@ -51,12 +51,13 @@ bool MouseKeyboardPane::follow_switch(kavo_ui::StateDocument& document,
     return false;
   }
   const nlohmann::ordered_json patch = {{std::string(member), *value}};
-  if (auto saved = settings_store::update_section(text_assistance_section, patch); !saved) {
+  auto saved = settings_store::update_section(text_assistance_section, patch, saves_basis());
+  if (!saved) {
     logging::warn(sync_log_module, persist_failed, {{"op", "text_assistance_save"}, {"error", saved.error()}});
     report_save_failure(document, saved.error(), {{std::string(key), stored}});
     return false;
   }
-  report_saved();
+  report_saved(document, *saved);
   stored = *value;
   return true;
 }

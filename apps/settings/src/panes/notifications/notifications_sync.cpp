@@ -224,9 +224,9 @@ void NotificationsPane::save(kavo_ui::StateDocument& document,
   if (prefs == stored) {
     return;
   }
-  if (auto saved =
-          save_prefs_section(&SettingsPrefs::notifications, [this](NotificationPrefs& section) { section = prefs; });
-      !saved) {
+  auto saved = save_prefs_section(
+      &SettingsPrefs::notifications, [this](NotificationPrefs& section) { section = prefs; }, saves_basis());
+  if (!saved) {
     logging::warn(
         log_module, "failed to persist notification prefs", {{"op", "notifications_save"}, {"error", saved.error()}});
     prefs = stored;
@@ -235,7 +235,7 @@ void NotificationsPane::save(kavo_ui::StateDocument& document,
     report_save_failure(document, saved.error(), shown_values());
     return;
   }
-  report_saved();
+  report_saved(document, saved->write);
   stored = prefs;
   adoption_unsaved = false;
 }

@@ -3,6 +3,7 @@
 // cannot be. Each control acts only for its own operation; a value that
 // already holds ends that operation with the control's usual text.
 
+#include "panes/frame/save_failure.hpp"
 #include "panes/power/power_keys.hpp"
 #include "panes/power/power_pane.hpp"
 #include "panes/power/power_profiles.hpp"
@@ -27,7 +28,6 @@ using kavo_ui::StateDocument;
 using namespace power_operation;
 
 constexpr std::string_view unsupported_profile_failure = "Power profile is not supported by this device.";
-constexpr std::string_view power_not_saved_prefix = "Power preference was not saved: ";
 
 std::string confirmed_cap_text(std::uint32_t percent) {
   return "hardware confirmed a " + percent_text(percent) + " charge cap";
@@ -175,9 +175,9 @@ void PowerPane::apply_preference(StateDocument& document,
     applied.*member = stored;
     prefs.*member = stored;
     report_save_failure(document, saved.error(), stored_preferences());
-    finish_operation(text, std::unexpected(std::string(power_not_saved_prefix) + saved.error()));
+    finish_operation(text, std::unexpected(std::string(setting_not_saved_prefix) + saved.error()));
   } else {
-    report_saved();
+    report_saved(document, *saved);
     finish_operation(text, success);
   }
 }

@@ -59,10 +59,11 @@ std::optional<kavo_actions::ActionContext> PowerPane::commit_context() {
   return preference_pane_context(pending, power_preference_pane);
 }
 
-std::expected<void, std::string> PowerPane::persist_power_prefs() const {
-  auto saved = save_prefs_section(&SettingsPrefs::power, [&](PowerPrefs& power) { power = prefs; });
+std::expected<file_writer::Write, std::string> PowerPane::persist_power_prefs() const {
+  auto saved = save_prefs_section(
+      &SettingsPrefs::power, [&](PowerPrefs& power) { power = prefs; }, saves_basis());
   if (saved) {
-    return {};
+    return std::move(saved->write);
   }
   logging::warn(
       power_keys::log_module, "failed to persist power prefs", {{"op", "power_prefs_save"}, {"error", saved.error()}});

@@ -66,8 +66,8 @@ private:
                         std::optional<T> recorded,
                         const PowerOperation& operation,
                         const std::string& success);
-  // Saves `prefs`; the error when it could not be saved.
-  std::expected<void, std::string> persist_power_prefs() const;
+  // Saves `prefs`; the write, or the error when it could not be saved.
+  std::expected<file_writer::Write, std::string> persist_power_prefs() const;
   // Every preference control's value as `applied` holds it.
   std::vector<StoredValue> stored_preferences() const;
   // `prefs` and `applied` as settings.json holds them, after a write that

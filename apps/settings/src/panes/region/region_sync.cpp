@@ -83,7 +83,8 @@ void RegionPane::save(kavo_ui::StateDocument& document) {
     // Nothing new: a text that names no value, or one already taken.
     return;
   }
-  if (auto saved = save_locale(locale); !saved) {
+  auto saved = save_locale(locale, saves_basis());
+  if (!saved) {
     logging::warn(log_module, "failed to persist region settings", {{"op", "region_save"}, {"error", saved.error()}});
     locale = stored;
     std::vector<StoredValue> rows;
@@ -93,7 +94,7 @@ void RegionPane::save(kavo_ui::StateDocument& document) {
     report_save_failure(document, saved.error(), rows);
     return;
   }
-  report_saved();
+  report_saved(document, *saved);
   stored = locale;
 }
 

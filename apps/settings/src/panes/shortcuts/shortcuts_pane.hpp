@@ -62,7 +62,8 @@ private:
   void sync_shortcut(kavo_ui::StateDocument& document, const ShortcutEntry& entry);
   // Parses, sets and saves the chord. Whatever is not taken leaves `config`
   // as it was, so the page shows what is stored.
-  std::expected<void, ChordNotTaken> apply(std::uint8_t action, std::string_view text);
+  std::expected<void, ChordNotTaken>
+  apply(kavo_ui::StateDocument& document, std::uint8_t action, std::string_view text);
   void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
   // What the switch and a shortcut's recorder show for the pane's committed
   // values: what a failed save puts back.

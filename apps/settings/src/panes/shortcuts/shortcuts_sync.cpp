@@ -72,13 +72,14 @@ void ShortcutPane::sync_navigation(kavo_ui::StateDocument& document) {
   if (!navigation.edited) {
     return;
   }
-  if (auto saved = DesktopControlsConfig{.vim_navigation = navigation.value}.save(); !saved) {
+  auto saved = DesktopControlsConfig{.vim_navigation = navigation.value}.save(saves_basis());
+  if (!saved) {
     // The switch and the committed value go back, or the next sync would
     // take the refused value for a new change and try again.
     report_save_failure(document, saved.error(), {navigation_value()});
     return;
   }
-  report_saved();
+  report_saved(document, *saved);
   vim_navigation = navigation.value;
   vim_navigation_seen = navigation.value;
 }
@@ -96,7 +97,7 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
     if (edited == *committed) {
       return;
     }
-    if (auto taken = apply(entry.action, edited); !taken) {
+    if (auto taken = apply(document, entry.action, edited); !taken) {
       put_state(document, error_key, kavo_ui::ScalarValue(true));
       const std::vector<StoredValue> shown = {chord_value(entry)};
       if (taken.error().save_failed) {
@@ -112,7 +113,7 @@ void ShortcutPane::sync_shortcut(kavo_ui::StateDocument& document, const Shortcu
     return;
   }
   // Another writer changed the committed text.
-  auto taken = apply(entry.action, *committed);
+  auto taken = apply(document, entry.action, *committed);
   if (taken) {
     bindings[entry.action] = *committed;
     // The recorder must show it too, or its stale edit would be taken as a
@@ -169,7 +170,8 @@ std::vector<StoredValue> ShortcutPane::values_as_stored() {
   return values;
 }
 
-std::expected<void, ShortcutPane::ChordNotTaken> ShortcutPane::apply(std::uint8_t action, std::string_view text) {
+std::expected<void, ShortcutPane::ChordNotTaken>
+ShortcutPane::apply(kavo_ui::StateDocument& document, std::uint8_t action, std::string_view text) {
   auto chord = KeyChord::parse(text);
   if (!chord) {
     return std::unexpected(ChordNotTaken{chord_refusal(text, chord.error())});
@@ -182,10 +184,11 @@ std::expected<void, ShortcutPane::ChordNotTaken> ShortcutPane::apply(std::uint8_
   if (auto set = changed.set(action, std::move(*chord)); !set) {
     return std::unexpected(ChordNotTaken{chord_refusal(text, set.error())});
   }
-  if (auto saved = changed.save(); !saved) {
+  auto saved = changed.save(saves_basis());
+  if (!saved) {
     return std::unexpected(ChordNotTaken{saved.error(), true});
   }
-  report_saved();
+  report_saved(document, *saved);
   config = std::move(changed);
   return {};
 }

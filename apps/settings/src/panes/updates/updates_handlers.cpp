@@ -3,6 +3,7 @@
 // reports the outcome for the running operation. A change of the system runs
 // on a worker; its answer is finished here too.
 
+#include "panes/frame/save_failure.hpp"
 #include "panes/updates/updates_pane.hpp"
 
 #include "actions/state_values.hpp"
@@ -131,15 +132,40 @@ void UpdatesPane::handle_automatic(StateDocument& document) {
     return;
   }
   // The choice is stored before the timer changes: one that cannot be stored
-  // fails and changes nothing.
-  if (auto saved = persist_prefs([enabled = *requested](UpdatePrefs& stored) { stored.auto_ = enabled; }); !saved) {
+  // fails and changes nothing, and the timer waits until it is on disk.
+  auto saved = persist_prefs([enabled = *requested](UpdatePrefs& stored) { stored.auto_ = enabled; });
+  if (!saved) {
     report_save_failure(document, saved.error(), {automatic_value()});
     publish_update_failure(operation, status_line.value_or(saved.error()));
     return;
   }
-  report_saved();
+  report_saved(document, *saved);
   applied_prefs.auto_ = *requested;
-  start_change(operation, [enabled = *requested](const UpdateServices& system) {
+  changing = operation;
+  automatic_stored = std::move(*saved);
+  request_rebuild();
+  start_stored_automatic();
+}
+
+void UpdatesPane::start_stored_automatic() {
+  if (!automatic_stored || !changing) {
+    return;
+  }
+  auto written = automatic_stored->outcome();
+  if (!written) {
+    return;
+  }
+  automatic_stored.reset();
+  UpdateOperation operation = std::move(*changing);
+  changing.reset();
+  request_rebuild();
+  if (!*written) {
+    // The frame shows the stored choice again with the page's line.
+    publish_update_failure(operation, std::string(setting_not_saved_prefix) + written->error());
+    return;
+  }
+  const bool enabled = std::get<update_operation::SetAutomatic>(operation).enabled;
+  start_change(std::move(operation), [enabled](const UpdateServices& system) {
     UpdateChangeResult result{system.backend->set_automatic_updates(enabled)};
     result.auto_timer = system.backend->automatic_updates_enabled();
     return result;

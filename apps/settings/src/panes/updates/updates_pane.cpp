@@ -89,20 +89,24 @@ void UpdatesPane::publish_update_failure(const UpdateOperation& operation, std::
 
 // Only the members a change sets are written: a check that ends while the
 // timer changes does not write the old timer choice back.
-std::expected<void, std::string> UpdatesPane::persist_prefs(const std::function<void(UpdatePrefs&)>& change) const {
-  auto saved = save_prefs_section(&SettingsPrefs::updates, change);
+std::expected<file_writer::Write, std::string>
+UpdatesPane::persist_prefs(const std::function<void(UpdatePrefs&)>& change) const {
+  auto saved = save_prefs_section(&SettingsPrefs::updates, change, saves_basis());
   if (!saved) {
     logging::warn(
         pane_log_module, "failed to persist update prefs", {{"op", "update_prefs_save"}, {"error", saved.error()}});
     return std::unexpected(std::move(saved.error()));
   }
-  return {};
+  return std::move(saved->write);
 }
 
 void UpdatesPane::store_automatic_back(kavo_ui::StateDocument& document, bool effective) {
-  if (auto saved = persist_prefs([effective](UpdatePrefs& stored) { stored.auto_ = effective; }); !saved) {
+  auto saved = persist_prefs([effective](UpdatePrefs& stored) { stored.auto_ = effective; });
+  if (!saved) {
     report_save_failure(document, saved.error(), {automatic_value()});
+    return;
   }
+  report_saved(document, *saved);
 }
 
 StoredValue UpdatesPane::automatic_value() const {

@@ -16,6 +16,7 @@
 #include "update_system/update_backend.hpp"
 
 #include <channel/channel.hpp>
+#include <file_writer/file_writer.hpp>
 #include <kavo_ui/state_document.hpp>
 #include <os_actions/firmware.hpp>
 #include <widget/widget.hpp>
@@ -146,9 +147,12 @@ private:
   // Outcomes, recorded only for the operation that is running.
   void publish_update_success(const UpdateOperation& operation, std::string message) const;
   void publish_update_failure(const UpdateOperation& operation, std::string message) const;
-  // Saves the members `change` sets in the stored update preferences; a
-  // failure is logged and returned for the caller to report.
-  std::expected<void, std::string> persist_prefs(const std::function<void(UpdatePrefs&)>& change) const;
+  // Saves the members `change` sets in the stored update preferences; the
+  // write, or a failure, logged and returned for the caller to report.
+  std::expected<file_writer::Write, std::string> persist_prefs(const std::function<void(UpdatePrefs&)>& change) const;
+  // The timer changes once the automatic choice stored before it has
+  // landed; a choice whose write failed ends failed and changes nothing.
+  void start_stored_automatic();
   // After a timer change that did not take: the stored choice becomes the
   // system's again; a failed save is reported with the switch showing the
   // system's state.
@@ -210,6 +214,8 @@ private:
   // controls are disabled until it answers.
   std::optional<channel::Receiver<UpdateChangeResult>> change_results;
   std::optional<UpdateOperation> changing;
+  // The write of the automatic choice the timer change waits for.
+  std::optional<file_writer::Write> automatic_stored;
   OsReleaseInfo release;
   ImageStatus image;
   UpdatePrefs prefs;

@@ -95,6 +95,7 @@ void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   drain_check_results(working);
   drain_refresh_results();
   drain_change_results(working);
+  start_stored_automatic();
   drain_install_events();
   take_request(working);
   if (status_attached) {
@@ -211,12 +212,13 @@ void UpdatesPane::drain_check_results(StateDocument& document) {
   auto checked_at = services.clock();
   notice.reset();
   // What the check found is shown; the time of the check only once stored.
-  if (auto saved = persist_prefs([&](UpdatePrefs& stored) { stored.last_checked = checked_at; }); !saved) {
+  auto saved = persist_prefs([&](UpdatePrefs& stored) { stored.last_checked = checked_at; });
+  if (!saved) {
     report_save_failure(document, saved.error(), {});
     publish_update_failure(check, status_line.value_or(saved.error()));
     return;
   }
-  report_saved();
+  report_saved(document, *saved);
   prefs.last_checked = checked_at;
   applied_prefs.last_checked = checked_at;
   publish_update_success(check, "update check finished");

@@ -286,7 +286,7 @@ TEST(AudioRequests, AnUnsavedPreferenceIsWrittenBackAndThePageSaysWhy) {
   const OperationStatus outcome = attached.status.snapshot();
   const auto* message = outcome.message();
   ASSERT_NE(message, nullptr);
-  EXPECT_TRUE(message->starts_with("Audio preference could not be saved: ")) << *message;
+  EXPECT_TRUE(message->starts_with(setting_not_saved_prefix)) << *message;
   EXPECT_EQ(outcome.tag(), OperationStatus::Tag::failed);
   EXPECT_EQ(attached.flag("audio.mono"), false);
   const auto warnings = events.with_message("failed to persist audio prefs");
@@ -321,7 +321,7 @@ TEST(AudioRequests, ADeviceChoiceThatCannotBeRememberedFailsAndSwitchesNothing) 
     const OperationStatus outcome = attached.status.snapshot();
     ASSERT_NE(outcome.message(), nullptr);
     EXPECT_EQ(outcome.tag(), OperationStatus::Tag::failed);
-    EXPECT_TRUE(outcome.message()->starts_with("Audio preference could not be saved: ")) << *outcome.message();
+    EXPECT_TRUE(outcome.message()->starts_with(setting_not_saved_prefix)) << *outcome.message();
     EXPECT_EQ(attached.text(c.key), c.shown) << "the chooser shows the device as it was";
     EXPECT_EQ(device.audio(), before) << "nothing was switched";
     const auto warnings = events.with_message("failed to persist audio prefs");

@@ -3,6 +3,7 @@
 // status cell and the status line report.
 
 #include "device_mesh_fixture.hpp"
+#include "panes/frame/save_failure.hpp"
 
 #include "identity/identity_root.hpp"
 
@@ -269,7 +270,7 @@ TEST_F(DeviceMeshPaneTest, AFailedContinuitySaveIsReportedUntilASaveSucceeds) {
   request(pane, SetService{"continuity.clipboard", true});
   const auto failed = status.snapshot();
   EXPECT_EQ(failed.tag(), OperationStatus::Tag::failed);
-  ASSERT_TRUE(failed.message()->starts_with("Continuity choices were not saved: ")) << *failed.message();
+  ASSERT_TRUE(failed.message()->starts_with(setting_not_saved_prefix)) << *failed.message();
   EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*pane.fresh_page()), *failed.message()));
   EXPECT_FALSE(pane.continuity_record().allowed(ContinuityCapability::clipboard)) << "the switch shows what is stored";
   EXPECT_TRUE(pane.continuity_record().audit.empty());

@@ -3,6 +3,7 @@
 // control, and the page read back.
 
 #include "device_mesh_fixture.hpp"
+#include "panes/frame/save_failure.hpp"
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
@@ -221,7 +222,7 @@ TEST_F(DeviceMeshRoad, AFailedContinuitySaveEndsFailedAndShowsUnderTheSwitches) 
   break_settings_store();
   const auto failed = agent("continuity-clipboard", ActionArgs().set("value", true));
   EXPECT_EQ(failed.kind, RoadOutcome::Kind::failed);
-  ASSERT_TRUE(failed.message.starts_with("Continuity choices were not saved: ")) << failed.message;
+  ASSERT_TRUE(failed.message.starts_with(setting_not_saved_prefix)) << failed.message;
   EXPECT_TRUE(shows(texts(), failed.message));
   driver->pump();
   const auto* clipboard = kavo_test::find_control<kavo_ui::Toggle>(pane(), "device_mesh.continuity.clipboard");

@@ -295,7 +295,7 @@ TEST(DisplayPane, AFailedSavePutsEveryPreferenceBackAndThePageSaysWhy) {
     attached.request(c.operation);
     attached.sync();
     EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::failed);
-    EXPECT_TRUE(attached.status.snapshot().message()->starts_with("Display preference could not be saved: "));
+    EXPECT_TRUE(attached.status.snapshot().message()->starts_with(setting_not_saved_prefix));
     EXPECT_EQ(value(c.key), c.stored) << "the control shows the stored value";
     ASSERT_TRUE(attached.pane.shown_status());
     EXPECT_TRUE(attached.pane.shown_status()->starts_with(setting_not_saved_prefix));

@@ -93,6 +93,8 @@ struct AttachedPane {
       return "failed: " + *snapshot.message();
     case OperationStatus::Tag::running:
       return "running";
+    case OperationStatus::Tag::saving:
+      return "saving";
     case OperationStatus::Tag::idle:
       break;
     }

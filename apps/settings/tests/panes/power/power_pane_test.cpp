@@ -199,7 +199,7 @@ TEST(PowerPane, AFailedSaveIsReportedAndTheStoredValueIsShownAgain) {
   ASSERT_NE(stored, "5 minutes");
   logging::Capture events;
   attached.request(SetBlankTimeout{"5 minutes"});
-  EXPECT_TRUE(attached.outcome().starts_with("failed: Power preference was not saved: ")) << attached.outcome();
+  EXPECT_TRUE(attached.outcome().starts_with("failed: " + std::string(setting_not_saved_prefix))) << attached.outcome();
   auto warnings = events.with_message("failed to persist power prefs");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(*warnings[0].field("op"), "power_prefs_save");

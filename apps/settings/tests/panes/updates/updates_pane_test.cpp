@@ -159,6 +159,8 @@ protected:
       return "failed: " + *current.message();
     case OperationStatus::Tag::running:
       return "running";
+    case OperationStatus::Tag::saving:
+      return "saving";
     case OperationStatus::Tag::idle:
       return "idle";
     }
