@@ -338,7 +338,7 @@ TEST_F(ProviderCardRoad, AnAgentsRefusedEndpointStoresNothingAndAStoredOneIsName
     SCOPED_TRACE(endpoint);
     const auto before = providers();
     auto refused = details("Team", endpoint);
-    EXPECT_EQ(refused.kind, RoadOutcome::Kind::failed);
+    EXPECT_EQ(refused.kind, RoadOutcome::Kind::rejected) << "refused as the blank name is, before any change";
     EXPECT_EQ(refused.message, "provider \"Team\" " + not_web);
     EXPECT_EQ(providers(), before);
     driver->run_frame();
