@@ -47,6 +47,13 @@ struct ModelDescriptor {
   friend bool operator==(const ModelDescriptor&, const ModelDescriptor&) = default;
 };
 
+// A problem of a configuration, as a sentence.
+struct ConfigProblem {
+  std::string message;
+
+  friend bool operator==(const ConfigProblem&, const ConfigProblem&) = default;
+};
+
 struct ProviderProfile {
   std::string id;
   std::string label;
@@ -71,15 +78,11 @@ struct ProviderProfile {
   std::string display_label() const;
   // Whether the profile is the device's own model server's.
   bool is_local_vllm_candidate() const;
+  // What is wrong with the endpoint, as validation_errors names it (missing,
+  // or not an http or https URL with a host); none when agents can call it.
+  std::optional<ConfigProblem> endpoint_problem() const;
 
   friend bool operator==(const ProviderProfile&, const ProviderProfile&) = default;
-};
-
-// A problem of a configuration, as a sentence.
-struct ConfigProblem {
-  std::string message;
-
-  friend bool operator==(const ConfigProblem&, const ConfigProblem&) = default;
 };
 
 struct ProviderConfig {

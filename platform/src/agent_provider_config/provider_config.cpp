@@ -213,6 +213,21 @@ bool ProviderProfile::is_local_vllm_candidate() const {
   return placement == ProviderPlacement::local;
 }
 
+std::optional<ConfigProblem> ProviderProfile::endpoint_problem() const {
+  auto name = "\"" + display_label() + "\"";
+  if (trim(endpoint).empty()) {
+    return ConfigProblem{"provider " + name + " has no endpoint"};
+  }
+  auto web = is_web_endpoint(endpoint);
+  if (!web) {
+    return ConfigProblem{"the endpoint of provider " + name + " could not be checked: " + web.error()};
+  }
+  if (!*web) {
+    return ConfigProblem{"provider " + name + " has an endpoint that is not an http or https URL with a host"};
+  }
+  return std::nullopt;
+}
+
 std::vector<ConfigProblem> ProviderConfig::validation_errors() const {
   std::vector<ConfigProblem> problems;
   auto problem = [&problems](std::string message) { problems.push_back({std::move(message)}); };
@@ -227,12 +242,8 @@ std::vector<ConfigProblem> ProviderConfig::validation_errors() const {
     if (trim(profile.label).empty()) {
       problem("provider " + name + " has no name");
     }
-    if (trim(profile.endpoint).empty()) {
-      problem("provider " + name + " has no endpoint");
-    } else if (auto web = is_web_endpoint(profile.endpoint); !web) {
-      problem("the endpoint of provider " + name + " could not be checked: " + web.error());
-    } else if (!*web) {
-      problem("provider " + name + " has an endpoint that is not an http or https URL with a host");
+    if (auto endpoint = profile.endpoint_problem()) {
+      problems.push_back(std::move(*endpoint));
     }
     if (profile.selected_model &&
         std::ranges::find(profile.models, *profile.selected_model, &ModelDescriptor::id) == profile.models.end()) {

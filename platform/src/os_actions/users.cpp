@@ -2,7 +2,7 @@
 //   {"users": [{"login", "uid", "gid", "full_name", "home", "shell"}, ...],
 //    "groups": [{"name", "gid", "members": [login, ...]}, ...],
 //    "automatic_login": login or null,
-//    "removed_users": [{"login", "uid", "home", "files_removed"}, ...]}
+//    "removed_users": [{"login", "uid", "gid", "home", "files_removed"}, ...]}
 // The device's "/etc/passwd" and "/etc/group" are written from it.
 
 #include <os_actions/system_path.hpp>
@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -59,6 +60,14 @@ struct GroupRecord {
   std::vector<std::string> members;
 };
 
+// An account removed from the device; its files stay, owned by its UID and
+// GID, unless they were removed with it.
+struct RemovedRecord {
+  std::uint64_t uid = 0;
+  std::uint64_t gid = 0;
+  bool files_removed = false;
+};
+
 std::optional<UserRecord> read_user(const sim::Json& entry) {
   auto login = sim::text_member(entry, "login");
   auto uid = sim::integer_member<std::uint32_t>(entry, "uid");
@@ -82,12 +91,28 @@ std::optional<GroupRecord> read_group(const sim::Json& entry) {
   return GroupRecord{*name, *gid, sim::text_list_member(entry, "members")};
 }
 
+std::optional<RemovedRecord> read_removed(const sim::Json& entry) {
+  auto uid = sim::integer_member<std::uint32_t>(entry, "uid");
+  if (!uid) {
+    return std::nullopt;
+  }
+  // Records of older builds hold no GID: the account's own group had its UID.
+  // Without a word on the files, they are taken to be there still.
+  return RemovedRecord{*uid,
+                       sim::integer_member<std::uint32_t>(entry, "gid").value_or(*uid),
+                       sim::flag_member(entry, "files_removed").value_or(false)};
+}
+
 std::expected<std::vector<UserRecord>, std::string> users_of(const sim::Json& section) {
   return sim::list_member(section, "users", service, "user list", read_user);
 }
 
 std::expected<std::vector<GroupRecord>, std::string> groups_of(const sim::Json& section) {
   return sim::list_member(section, "groups", service, "group list", read_group);
+}
+
+std::expected<std::vector<RemovedRecord>, std::string> removed_of(const sim::Json& section) {
+  return sim::list_member(section, "removed_users", service, "list of removed users", read_removed);
 }
 
 // A field as the files can hold it: the separators would split the line.
@@ -290,20 +315,48 @@ sim::Result check_new_user(const std::vector<UserRecord>& users, std::string_vie
   return {};
 }
 
-std::optional<std::uint64_t> next_free_uid(const std::vector<UserRecord>& users) {
-  for (auto uid = first_login_uid; uid <= last_login_uid; ++uid) {
-    if (std::ranges::find(users, uid, &UserRecord::uid) == users.end()) {
-      return uid;
+// The ids a new account may not take as its UID or as its GID: those of every
+// account and group, and those of removed accounts whose files are still on
+// the device, which would otherwise pass to the new account.
+std::expected<std::set<std::uint64_t>, std::string> taken_ids(const sim::Json& section,
+                                                              const std::vector<UserRecord>& users) {
+  auto groups = groups_of(section);
+  if (!groups) {
+    return std::unexpected(groups.error());
+  }
+  auto removed = removed_of(section);
+  if (!removed) {
+    return std::unexpected(removed.error());
+  }
+  std::set<std::uint64_t> taken;
+  for (const auto& user : users) {
+    taken.insert({user.uid, user.gid});
+  }
+  for (const auto& group : *groups) {
+    taken.insert(group.gid);
+  }
+  for (const auto& gone : *removed) {
+    if (!gone.files_removed) {
+      taken.insert({gone.uid, gone.gid});
+    }
+  }
+  return taken;
+}
+
+// The lowest login id free both as a UID and as a GID: the account's own
+// group gets the same number.
+std::optional<std::uint64_t> next_free_id(const std::set<std::uint64_t>& taken) {
+  for (auto id = first_login_uid; id <= last_login_uid; ++id) {
+    if (!taken.contains(id)) {
+      return id;
     }
   }
   return std::nullopt;
 }
 
-bool group_taken(const sim::Json& groups, std::string_view name, std::uint64_t gid) {
-  return std::ranges::any_of(groups, [&](const sim::Json& group) {
-    return sim::text_member(group, "name") == std::string(name) ||
-           sim::integer_member<std::uint32_t>(group, "gid") == gid;
-  });
+bool group_named(const sim::Json& groups, std::string_view name) {
+  return std::ranges::any_of(
+      groups, [&](const sim::Json& group) { return sim::text_member(group, "name") == std::string(name); });
 }
 
 std::string hex(std::span<const unsigned char> bytes) {
@@ -366,12 +419,16 @@ add_user(std::string_view login, std::string_view full_name, bool admin, std::op
     if (auto allowed = check_new_user(*users, login, full_name); !allowed) {
       return allowed;
     }
-    auto uid = next_free_uid(*users);
+    auto taken = taken_ids(section, *users);
+    if (!taken) {
+      return std::unexpected(taken.error());
+    }
+    auto uid = next_free_id(*taken);
     if (!uid) {
       return std::unexpected("There is no free UID from 1000 to 59999 left on this device.");
     }
     auto& groups = list_of(section, "groups");
-    if (!group_taken(groups, login, *uid)) {
+    if (!group_named(groups, login)) {
       groups.push_back({{"name", std::string(login)}, {"gid", *uid}, {"members", sim::Json::array()}});
     }
     sim::Json entry = {{"login", std::string(login)},
@@ -508,7 +565,11 @@ std::expected<void, std::string> delete_user(std::string_view login, std::uint64
       section["automatic_login"] = nullptr;
     }
     list_of(section, "removed_users")
-        .push_back({{"login", user->login}, {"uid", user->uid}, {"home", user->home}, {"files_removed", remove_files}});
+        .push_back({{"login", user->login},
+                    {"uid", user->uid},
+                    {"gid", user->gid},
+                    {"home", user->home},
+                    {"files_removed", remove_files}});
     return write_files(section);
   });
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -116,7 +117,7 @@ TEST_F(UsersService, RemovingAUserTakesItOutOfEveryGroupAndRecordsItsFiles) {
   EXPECT_EQ(group_file(), "wheel:x:10:alice\nsudo:x:27:\nusers:x:100:alice\n");
   EXPECT_EQ(stored()["automatic_login"], nullptr);
   EXPECT_EQ(stored()["removed_users"],
-            Json::parse(R"([{"login": "bob", "uid": 1001, "home": "/home/bob", "files_removed": true}])"));
+            Json::parse(R"([{"login": "bob", "uid": 1001, "gid": 100, "home": "/home/bob", "files_removed": true}])"));
 }
 
 TEST_F(UsersService, RefusesToRemoveSystemAccountsTheCallerOrAStaleUid) {
@@ -166,6 +167,73 @@ TEST_F(UsersService, CreatingAUserGivesTheNextFreeUidAndAStandardAccount) {
   ASSERT_TRUE(os_actions::users::create_user("dave_2", "", true));
   EXPECT_NE(passwd_file().find("dave_2:x:1003:1003::/home/dave_2:/bin/bash\n"), std::string::npos);
   EXPECT_NE(group_file().find("wheel:x:10:alice,dave_2\n"), std::string::npos);
+}
+
+TEST_F(UsersService, ANewAccountNeverTakesTheIdsOfKeptFilesOrOfAGroup) {
+  struct Case {
+    std::string name;
+    Json removed;
+    Json more_groups;
+    // A removal made through the service before the account is added.
+    std::optional<bool> remove_bob_files;
+    std::expected<std::uint64_t, std::string> id;
+  };
+  auto removed = [](std::uint64_t uid, const Json& more) {
+    Json record = {{"login", "gone"}, {"uid", uid}, {"home", "/home/gone"}};
+    record.update(more);
+    return Json::array({record});
+  };
+  const Json none = Json::array();
+  const std::vector<Case> cases = {
+      {"the next id after the accounts", none, none, std::nullopt, 1002},
+      {"the UID of kept files is skipped", removed(1002, {{"files_removed", false}}), none, std::nullopt, 1003},
+      {"the UID of removed files is free again", removed(1002, {{"files_removed", true}}), none, std::nullopt, 1002},
+      {"files not known to be removed are kept", removed(1002, Json::object()), none, std::nullopt, 1003},
+      {"the GID of kept files is skipped too",
+       removed(1002, {{"gid", 1003}, {"files_removed", false}}),
+       none,
+       std::nullopt,
+       1004},
+      {"a GID a group holds is skipped",
+       none,
+       Json::array({{{"name", "devs"}, {"gid", 1002}, {"members", Json::array()}}}),
+       std::nullopt,
+       1003},
+      {"bob removed with his files kept", none, none, false, 1002},
+      {"bob removed with his files", none, none, true, 1001},
+      {"an unreadable list of removed accounts makes no account",
+       Json::array({"bob"}),
+       none,
+       std::nullopt,
+       std::unexpected("the users service's list of removed users is malformed")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json users = fixture_users;
+    users["removed_users"] = c.removed;
+    for (const auto& group : c.more_groups) {
+      users["groups"].push_back(group);
+    }
+    load(users);
+    if (c.remove_bob_files) {
+      ASSERT_TRUE(os_actions::users::delete_user("bob", 1001, *c.remove_bob_files));
+    }
+    const auto before = stored();
+    auto created = os_actions::users::create_user("jo", "Jo", false);
+    if (!c.id) {
+      ASSERT_FALSE(created);
+      EXPECT_EQ(created.error(), c.id.error());
+      EXPECT_EQ(stored(), before) << "no account and no group";
+      continue;
+    }
+    ASSERT_TRUE(created) << created.error();
+    const auto jo = stored()["users"].back();
+    EXPECT_EQ(jo["uid"], *c.id);
+    EXPECT_EQ(jo["gid"], *c.id);
+    const auto id = std::to_string(*c.id);
+    EXPECT_NE(passwd_file().find("jo:x:" + id + ":" + id + ":Jo:"), std::string::npos);
+    EXPECT_NE(group_file().find("jo:x:" + id + ":\n"), std::string::npos);
+  }
 }
 
 TEST_F(UsersService, RefusesNamesThatWouldBreakTheUserFiles) {

@@ -89,20 +89,35 @@ struct Apply {
     if (!found) {
       return std::unexpected(std::move(found.error()));
     }
-    ProviderProfile& profile = **found;
-    profile.label = set.label;
-    profile.endpoint = set.endpoint;
-    if (set.model && !is_blank(*set.model)) {
-      if (std::ranges::find(profile.models, *set.model, &ModelDescriptor::id) == profile.models.end()) {
-        profile.models.push_back(ModelDescriptor::from_model_id(*set.model));
-      }
-      profile.selected_model = *set.model;
-    }
-    return {};
+    return set_provider_details(**found, set.label, set.endpoint, set.model);
   }
 };
 
 } // namespace
+
+std::expected<void, std::string> set_provider_details(ProviderProfile& profile,
+                                                      const std::string& label,
+                                                      const std::string& endpoint,
+                                                      const std::optional<std::string>& model) {
+  if (is_blank(label) || is_blank(endpoint)) {
+    return std::unexpected(std::string(provider_details_required_message));
+  }
+  ProviderProfile edited = profile;
+  edited.label = label;
+  edited.endpoint = endpoint;
+  // Stored, an endpoint agents cannot call would only fail their requests.
+  if (auto problem = edited.endpoint_problem()) {
+    return std::unexpected(std::move(problem->message));
+  }
+  if (model && !is_blank(*model)) {
+    if (std::ranges::find(edited.models, *model, &ModelDescriptor::id) == edited.models.end()) {
+      edited.models.push_back(ModelDescriptor::from_model_id(*model));
+    }
+    edited.selected_model = *model;
+  }
+  profile = std::move(edited);
+  return {};
+}
 
 std::expected<void, std::string> apply_provider_operation(ProviderConfig& config,
                                                           const AgentProviderOperation& operation) {

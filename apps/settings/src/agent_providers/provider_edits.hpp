@@ -6,6 +6,7 @@
 #include <agent_provider_config/provider_config.hpp>
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ inline constexpr std::string_view provider_gone_message = "provider is no longer
 inline constexpr std::string_view provider_not_default_message = "provider cannot currently be selected as default";
 inline constexpr std::string_view provider_details_required_message = "provider name and endpoint are required";
 inline constexpr std::string_view provider_key_not_removed_prefix = "provider vault key was not removed: ";
+
+// The details edit of a provider, on every road: the label and endpoint as
+// given (untrimmed) and, when the model is given and not blank, that model
+// selected and listed. A blank label or endpoint, or an endpoint agents could
+// not call, is refused with its reason and leaves the profile as it was.
+std::expected<void, std::string> set_provider_details(agent_provider_config::ProviderProfile& profile,
+                                                      const std::string& label,
+                                                      const std::string& endpoint,
+                                                      const std::optional<std::string>& model);
 
 // Changes `config` as the operation asks; a refusal is the text to answer
 // with, and then nothing that needs saving has changed. Remove takes the

@@ -56,6 +56,32 @@ TEST(ProviderEdits, DetailsKeepTheModelListFreeOfDuplicates) {
   }
 }
 
+TEST(ProviderEdits, RefusedDetailsLeaveTheProviderAsItWas) {
+  const std::string not_web = "provider \"Team\" has an endpoint that is not an http or https URL with a host";
+  const std::string required = "provider name and endpoint are required";
+  struct Case {
+    const char* name;
+    std::string label;
+    std::string endpoint;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"words for an endpoint", "Team", "not a url", not_web},
+      {"a path without a scheme", "Team", "api.team.test/v1", not_web},
+      {"another scheme", "Team", "ftp://team.test/v1", not_web},
+      {"no host", "Team", "https:///v1", not_web},
+      {"a blank name", " \t", "https://team.test/v1", required},
+      {"a blank endpoint", "Team", " ", required},
+  };
+  for (const auto& c : cases) {
+    auto config = fixture();
+    EXPECT_EQ(apply_provider_operation(config, op::SetDetails{"work", c.label, c.endpoint, "new-model"}),
+              std::unexpected(c.refusal))
+        << c.name;
+    EXPECT_EQ(config, fixture()) << c.name << ": not the name, the endpoint or the model";
+  }
+}
+
 TEST(ProviderEdits, TheDefaultMustBeEnabledAndHaveAModel) {
   auto config = fixture();
   config.providers[0].enabled = false;

@@ -1,23 +1,21 @@
 #include "panes/agent_models/provider_card.hpp"
 
 #include "actions/control_button.hpp"
+#include "agent_providers/provider_edits.hpp"
 #include "panes/agent_models/model_widgets.hpp"
 #include "rows/secret_field.hpp"
 #include "section_nodes/agent_models_resource.hpp"
-#include "text/unicode_text.hpp"
 
 #include <kavo_model_gateway/model_gateway.hpp>
 #include <kavo_ui/widgets/spacer.hpp>
 #include <secrets/secret_text.hpp>
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace settings::panes {
 namespace {
 
-using agent_provider_config::ModelDescriptor;
 using agent_provider_config::ProviderConfig;
 using agent_provider_config::ProviderPlacement;
 using agent_provider_config::ProviderProfile;
@@ -29,6 +27,7 @@ constexpr std::string_view card_caption =
 constexpr std::string_view endpoint_placeholder = "https://api.example.com/v1";
 constexpr std::string_view key_stored = "API key is stored in the Kavo vault.";
 constexpr std::string_view no_key = "No API key stored.";
+constexpr std::string_view details_not_saved_prefix = "Provider details were not saved: ";
 
 std::string_view placement_label(ProviderPlacement placement) {
   switch (placement) {
@@ -182,16 +181,13 @@ ProviderChange save_provider_details(const std::string& provider_id, const Provi
   if (profile == nullptr) {
     return std::unexpected("Provider is no longer available.");
   }
-  profile->label = label;
-  profile->endpoint = endpoint;
-  if (!is_blank(model)) {
-    if (std::ranges::find(profile->models, model, &ModelDescriptor::id) == profile->models.end()) {
-      profile->models.push_back(ModelDescriptor::from_model_id(model));
-    }
-    profile->selected_model = model;
+  // A refused detail stores nothing: the typed text stays in the fields to be
+  // corrected.
+  if (auto set = set_provider_details(*profile, label, endpoint, model); !set) {
+    return std::unexpected(std::string(details_not_saved_prefix) + set.error());
   }
   if (auto saved = config.save(); !saved) {
-    return std::unexpected("Provider details were not saved: " + saved.error());
+    return std::unexpected(std::string(details_not_saved_prefix) + saved.error());
   }
   return "Provider details saved.";
 }

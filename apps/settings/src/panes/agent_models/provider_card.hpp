@@ -61,7 +61,9 @@ private:
 // change that failed.
 using ProviderChange = std::expected<std::string, std::string>;
 
-// The handlers behind "Save details", "Save key" and "Remove key".
+// The handlers behind "Save details", "Save key" and "Remove key". Details
+// that are refused (a blank name or endpoint, an endpoint agents cannot call)
+// store nothing.
 ProviderChange save_provider_details(const std::string& provider_id, const ProviderDetailBuffers& buffers);
 // The key is taken out of the buffer and the buffer left empty, whether the
 // vault accepted it or not.

@@ -269,10 +269,48 @@ TEST_F(ProviderCardRoad, SaveDetailsStoresWhatWasTyped) {
   }
 }
 
-TEST_F(ProviderCardRoad, AnEndpointThatIsNotAWebAddressIsNamedOnTheCard) {
-  const std::string caption = "Provider configuration: provider \"Work\" has an endpoint that is not an http or https "
-                              "URL with a host";
-  with_work_provider();
+TEST_F(ProviderCardRoad, RefusedDetailsStoreNothingAndNothingSaysSaved) {
+  const std::string not_web = "provider \"Work\" has an endpoint that is not an http or https URL with a host";
+  const std::string required = "provider name and endpoint are required";
+  struct Case {
+    std::string name;
+    std::string label;
+    std::string endpoint;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"words for an endpoint", "Work", "not a url", not_web},
+      {"another scheme", "Work", "ftp://files.example.test/v1", not_web},
+      {"a blank name", "   ", "https://api.example.test/v1", required},
+      {"no endpoint", "Work", "", required},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    with_work_provider();
+    open();
+    const auto before = providers();
+    type_into("agent-models-label-work", c.label);
+    type_into("agent-models-url-work", c.endpoint);
+    type_into("agent-models-model-work", "m3");
+    click("agent-models-save-provider-work");
+    const std::string said = "Provider details were not saved: " + c.reason;
+    EXPECT_EQ(status_line(), said);
+    ASSERT_TRUE(road->last_notice());
+    EXPECT_EQ(road->last_notice()->kind, RoadOutcome::Kind::failed);
+    EXPECT_EQ(road->last_notice()->message, said);
+    EXPECT_EQ(providers(), before) << "not the endpoint, the name or the model";
+    EXPECT_FALSE(kavo_test::shows(kavo_test::page_texts(driver->root()), "Provider details saved."));
+    ASSERT_NE(field("agent-models-url-work"), nullptr);
+    EXPECT_EQ(field("agent-models-url-work")->text(), c.endpoint) << "left to be corrected";
+    driver.reset();
+  }
+}
+
+TEST_F(ProviderCardRoad, AnAgentsRefusedEndpointStoresNothingAndAStoredOneIsNamedOnTheCard) {
+  const std::string not_web = "has an endpoint that is not an http or https URL with a host";
+  auto stored = provider_json("work", "Work", Json::array({model_json("m1")}), "m1");
+  stored["endpoint"] = "not a url";
+  with_providers(Json::array({stored}));
   open();
   auto configuration_captions = [&] {
     auto texts = card();
@@ -280,28 +318,34 @@ TEST_F(ProviderCardRoad, AnEndpointThatIsNotAWebAddressIsNamedOnTheCard) {
       return text.starts_with("Provider configuration:");
     });
   };
-  ASSERT_EQ(configuration_captions(), 0);
-
-  type_into("agent-models-label-work", "Work");
-  type_into("agent-models-url-work", "not a url");
-  click("agent-models-save-provider-work");
-  EXPECT_EQ(status_line(), "Provider details saved.") << "stored as typed; the card names the problem";
-  EXPECT_EQ(provider("work")["endpoint"], "not a url");
-  EXPECT_TRUE(card_shows(caption));
+  EXPECT_TRUE(card_shows("Provider configuration: provider \"Work\" " + not_web))
+      << "an endpoint stored by other means is named";
   EXPECT_EQ(configuration_captions(), 1);
 
   const std::string node = "settings.agent-provider:work";
-  auto details = [&](const std::string& endpoint) {
+  auto details = [&](const std::string& label, const std::string& endpoint) {
     auto outcome = kavo_test::invoke_on_road(
-        *driver, *road, node, "set-details", kavo_actions::ActionArgs{Json{{"label", "Work"}, {"endpoint", endpoint}}});
-    ASSERT_TRUE(outcome) << outcome.error();
-    EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed) << outcome->message;
-    EXPECT_EQ(provider("work")["endpoint"], endpoint);
+        *driver, *road, node, "set-details", kavo_actions::ActionArgs{Json{{"label", label}, {"endpoint", endpoint}}});
+    EXPECT_TRUE(outcome) << outcome.error();
+    return outcome.value_or(RoadOutcome{});
   };
-  details("https://api.example.test/v1");
+  auto fixed = details("Work", "https://api.example.test/v1");
+  EXPECT_EQ(fixed.kind, RoadOutcome::Kind::completed) << fixed.message;
+  EXPECT_EQ(provider("work")["endpoint"], "https://api.example.test/v1");
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return configuration_captions() == 0; }));
-  details("ftp://files.example.test/v1");
-  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return card_shows(caption); }));
+
+  for (const std::string endpoint : {"not a url", "ftp://files.example.test/v1", "https:///v1"}) {
+    SCOPED_TRACE(endpoint);
+    const auto before = providers();
+    auto refused = details("Team", endpoint);
+    EXPECT_EQ(refused.kind, RoadOutcome::Kind::rejected) << "refused as the blank name is, before any change";
+    EXPECT_EQ(refused.message, "provider \"Team\" " + not_web);
+    EXPECT_EQ(providers(), before);
+    driver->run_frame();
+    driver->pump();
+    EXPECT_EQ(configuration_captions(), 0);
+    EXPECT_EQ(card_value("Work"), "Hosted provider") << "the page shows what is stored";
+  }
 }
 
 TEST_F(ProviderCardRoad, SaveDetailsReportsASaveThatFailed) {

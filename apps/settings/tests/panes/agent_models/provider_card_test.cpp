@@ -42,5 +42,35 @@ TEST(ProviderCardHandlers, SavingDetailsOfAProviderRemovedMeanwhileWritesNothing
   EXPECT_EQ(agent_provider_config::ProviderConfig::load(), config);
 }
 
+TEST(ProviderCardHandlers, RefusedDetailsStoreNothingAndSayWhy) {
+  kavo_test::XdgSandbox sandbox;
+  agent_provider_config::ProviderConfig config;
+  auto work = agent_provider_config::ProviderProfile::hosted(agent_provider_config::ProviderProtocol::anthropic);
+  work.id = "work";
+  config.providers.push_back(work);
+  ASSERT_TRUE(config.save());
+  const std::string not_saved = "Provider details were not saved: ";
+  const std::string not_web = "provider \"Work\" has an endpoint that is not an http or https URL with a host";
+  struct Case {
+    std::string name;
+    std::string label;
+    std::string endpoint;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"words for an endpoint", "Work", "not a url", not_saved + not_web},
+      {"a file URL", "Work", "file:///etc/passwd", not_saved + not_web},
+      {"a blank name", "  ", "https://e.example/v1", not_saved + "provider name and endpoint are required"},
+      {"no endpoint", "Work", "", not_saved + "provider name and endpoint are required"},
+  };
+  for (const auto& c : cases) {
+    ProviderDetailBuffers typed{std::make_shared<kavo_ui::TextBuffer>(c.label),
+                                std::make_shared<kavo_ui::TextBuffer>(c.endpoint),
+                                std::make_shared<kavo_ui::TextBuffer>("m1")};
+    EXPECT_EQ(save_provider_details("work", typed), std::unexpected(c.message)) << c.name;
+    EXPECT_EQ(agent_provider_config::ProviderConfig::load(), config) << c.name;
+  }
+}
+
 } // namespace
 } // namespace settings::panes::provider_card_test

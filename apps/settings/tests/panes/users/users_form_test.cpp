@@ -195,6 +195,32 @@ TEST_F(UserForm, APasswordTheDeviceRefusesMakesNoAccountAndKeepsTheNames) {
   EXPECT_TRUE(shows("jo · UID 1001"));
 }
 
+TEST_F(UserForm, ANewAccountNeverOwnsTheFilesARemovedAccountLeft) {
+  Json users = small_device();
+  users["users"].push_back(
+      {{"login", "sam"}, {"uid", 1001}, {"full_name", "Sam"}, {"home", "/home/sam"}, {"shell", "/bin/bash"}});
+  open(
+      Json::object(), [] { return load_local_users(); }, users);
+  pane().use_workers(WorkerStarter::holding(jobs));
+  press("settings.users.remove.sam");
+  press("settings.users.confirm_remove_keep.sam");
+  jobs->run_all();
+  driver->run_frame();
+  driver->pump();
+  ASSERT_FALSE(shows("sam · UID 1001"));
+  ASSERT_EQ(device()["users"]["removed_users"][0]["files_removed"], false);
+
+  press("settings.users.add");
+  fill("Jo", "jo");
+  create();
+  finish_creation();
+  const auto jo = stored_user("jo");
+  EXPECT_EQ(jo["uid"], 1002) << "sam's files are still owned by 1001";
+  EXPECT_EQ(jo["gid"], 1002);
+  EXPECT_TRUE(shows("jo · UID 1002"));
+  EXPECT_EQ(group_file(), "wheel:x:10:alex\njo:x:1002:\n");
+}
+
 TEST_F(UserForm, NamesTypedWhileTheAccountWasMadeAreNotReplaced) {
   open_form();
   fill("Jo Tester", "jo", "short");

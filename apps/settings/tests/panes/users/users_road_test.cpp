@@ -71,8 +71,9 @@ TEST_F(UsersRoad, AnAgentRemovesAnAccountWithItsFiles) {
   EXPECT_FALSE(kavo_test::shows(page(), "carol · UID 1002"));
   EXPECT_EQ(user_node(users_section(), "carol"), nullptr);
   const auto device = Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)));
-  EXPECT_EQ(device["users"]["removed_users"],
-            Json::parse(R"([{"login": "carol", "uid": 1002, "home": "/home/carol", "files_removed": true}])"));
+  EXPECT_EQ(
+      device["users"]["removed_users"],
+      Json::parse(R"([{"login": "carol", "uid": 1002, "gid": 1002, "home": "/home/carol", "files_removed": true}])"));
 }
 
 TEST_F(UsersRoad, AnAccountCreatedInTheWindowIsPublishedAndAnAgentMakesItAnAdministrator) {
