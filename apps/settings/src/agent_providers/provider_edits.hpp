@@ -6,6 +6,7 @@
 #include <agent_provider_config/provider_config.hpp>
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ inline constexpr std::string_view provider_gone_message = "provider is no longer
 inline constexpr std::string_view provider_not_default_message = "provider cannot currently be selected as default";
 inline constexpr std::string_view provider_details_required_message = "provider name and endpoint are required";
 inline constexpr std::string_view provider_key_not_removed_prefix = "provider vault key was not removed: ";
+
+// Why a provider's name, endpoint or model id cannot be stored: one is
+// longer than its bound (a name or an id as a person would type one, an
+// endpoint as an address). None when all three can.
+std::optional<std::string>
+provider_details_too_long(std::string_view label, std::string_view endpoint, std::string_view model);
 
 // Changes `config` as the operation asks; a refusal is the text to answer
 // with, and then nothing that needs saving has changed. Remove takes the
