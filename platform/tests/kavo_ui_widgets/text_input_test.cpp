@@ -257,8 +257,10 @@ TEST(TextInput, AFieldTakesNoMoreCharactersThanItsBound) {
     OneInput f(TextInput().with_on_change_path("k").with_max_characters(5));
     f.focus();
     arrive(f, "Caf\u00e9s \u2615");
+    f.tree->frame();
     EXPECT_EQ(f.recorded("k"), "Caf\u00e9s") << "characters are counted, not bytes";
     arrive(f, "x");
+    f.tree->frame();
     EXPECT_EQ(f.recorded("k"), how == "set by assistive technology" ? "x" : "Caf\u00e9s");
   }
 
@@ -287,8 +289,10 @@ TEST(TextInput, ALongTextDrawsOnlyWhatIsInView) {
   ASSERT_EQ(runs.size(), 1U);
   EXPECT_LT(runs[0]->text.size(), 100U);
   EXPECT_EQ(runs[0]->text.find('a'), std::string::npos) << "the caret is at the end, so the end is in view";
+  // The last character ends a pixel inside the text area, where the caret
+  // after it shows.
   const double area_right = input.get_rect().x1 - 10.0;
-  EXPECT_GE(runs[0]->position.x + 6.5 * static_cast<double>(runs[0]->text.size()), area_right);
+  EXPECT_GE(runs[0]->position.x + 6.5 * static_cast<double>(runs[0]->text.size()), area_right - 1.0);
   EXPECT_LE(runs[0]->position.x, input.get_rect().x0 + 10.0);
 
   // What an ordinary field holds is drawn whole, as before.
