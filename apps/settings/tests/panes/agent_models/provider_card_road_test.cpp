@@ -351,7 +351,7 @@ TEST_F(ProviderCardRoad, ANameLongerThanAPersonWouldTypeIsRefusedOnBothRoads) {
       "set-details",
       kavo_actions::ActionArgs{Json{{"label", std::string(257, 'a')}, {"endpoint", "https://api.example.test/v1"}}});
   ASSERT_TRUE(refused) << refused.error();
-  EXPECT_EQ(refused->kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(refused->kind, RoadOutcome::Kind::rejected);
   EXPECT_EQ(refused->message, "provider name is longer than 256 characters");
   EXPECT_EQ(provider("work")["label"], stored_name) << "nothing is stored";
   EXPECT_EQ(provider("work")["endpoint"], "https://old.example.test/v1");
