@@ -147,6 +147,7 @@ std::vector<double> caret_stops(PangoLayout* layout) {
   // Each cluster (characters shaped together) by its first byte, with its
   // width; its characters share the width evenly.
   std::vector<std::pair<std::size_t, double>> clusters;
+  clusters.reserve(static_cast<std::size_t>(std::max(pango_layout_get_character_count(layout), 0)));
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
   do {
     if (pango_layout_iter_get_run_readonly(iter) == nullptr) {
@@ -160,29 +161,35 @@ std::vector<double> caret_stops(PangoLayout* layout) {
   pango_layout_iter_free(iter);
   std::ranges::sort(clusters);
 
-  // The cluster of each character; none before the first.
-  std::vector<std::optional<std::size_t>> owner;
+  // Walks the characters with the cluster each belongs to (none before the
+  // first cluster).
+  auto each_character = [&text, &clusters](auto&& visit) {
+    std::size_t current = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!starts_character(text[i])) {
+        continue;
+      }
+      while (current + 1 < clusters.size() && clusters[current + 1].first <= i) {
+        ++current;
+      }
+      visit(!clusters.empty() && clusters[current].first <= i ? std::optional(current) : std::nullopt);
+    }
+  };
   std::vector<std::size_t> members(clusters.size(), 0);
-  std::size_t current = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!starts_character(text[i])) {
-      continue;
+  std::size_t characters = 0;
+  each_character([&](std::optional<std::size_t> cluster) {
+    ++characters;
+    if (cluster) {
+      ++members[*cluster];
     }
-    while (current + 1 < clusters.size() && clusters[current + 1].first <= i) {
-      ++current;
-    }
-    if (!clusters.empty() && clusters[current].first <= i) {
-      owner.emplace_back(current);
-      ++members[current];
-    } else {
-      owner.emplace_back(std::nullopt);
-    }
-  }
-  std::vector<double> stops(owner.size() + 1, 0.0);
-  for (std::size_t k = 0; k < owner.size(); ++k) {
-    const double share = owner[k] ? clusters[*owner[k]].second / static_cast<double>(members[*owner[k]]) : 0.0;
-    stops[k + 1] = stops[k] + share;
-  }
+  });
+  std::vector<double> stops;
+  stops.reserve(characters + 1);
+  stops.push_back(0.0);
+  each_character([&](std::optional<std::size_t> cluster) {
+    const double share = cluster ? clusters[*cluster].second / static_cast<double>(members[*cluster]) : 0.0;
+    stops.push_back(stops.back() + share);
+  });
   return stops;
 }
 
