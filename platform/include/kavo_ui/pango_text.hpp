@@ -44,6 +44,7 @@ public:
   PangoTextMeasurer& operator=(const PangoTextMeasurer&) = delete;
 
   TextMetrics measure(std::string_view text, const TextStyle& style) override;
+  std::vector<double> caret_stops(std::string_view text, const TextStyle& style) override;
   double line_height(double size) override;
 
 private:

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace kavo_ui {
 
@@ -28,6 +29,11 @@ public:
   // Lines break at '\n' and, with a max width, between words; a word wider
   // than the max width stays whole on its own line. Empty text is one line.
   virtual TextMetrics measure(std::string_view text, const TextStyle& style) = 0;
+  // Where the caret stands before each character (code point) of one line
+  // and after the last: the width of the text before it, so one more stop
+  // than the text has characters, the first 0. The text is laid out once,
+  // whatever its length; the style's max width and ellipsis do not apply.
+  virtual std::vector<double> caret_stops(std::string_view text, const TextStyle& style) = 0;
   virtual double line_height(double size) = 0;
   // The factor by which text is drawn larger than its style's size.
   virtual double text_scale() const { return 1.0; }
@@ -44,6 +50,7 @@ public:
   double text_scale() const override { return factor; }
 
   TextMetrics measure(std::string_view text, const TextStyle& style) override;
+  std::vector<double> caret_stops(std::string_view text, const TextStyle& style) override;
   double line_height(double size) override { return inner->line_height(size * factor); }
 
 private:
@@ -59,13 +66,15 @@ public:
   static constexpr double line_height_factor = 1.2;
 
   TextMetrics measure(std::string_view text, const TextStyle& style) override;
+  std::vector<double> caret_stops(std::string_view text, const TextStyle& style) override;
   double line_height(double size) override { return size * line_height_factor; }
 };
 
 // The content size of a text leaf, for its measure function: wrapped at the
 // width its parent fixed or, when none, at the width available (0 gives the
 // widest word); with `wrap` off, one line per paragraph at its natural width,
-// unless that width is more than the (non-zero) width there is.
+// unless that width is more than the (non-zero) width there is; with the
+// style's ellipsis, one line per paragraph cut at the width there is.
 Size measure_text(MeasureContext& context, std::string_view text, TextStyle style, bool wrap = true);
 
 // The text renderer a widget's draw receives: records text runs into the
@@ -80,6 +89,9 @@ public:
   void draw_text(std::string_view text, const TextStyle& style, Color color, Point position);
 
   TextMetrics measure(std::string_view text, const TextStyle& style) { return measurer_ref->measure(text, style); }
+  std::vector<double> caret_stops(std::string_view text, const TextStyle& style) {
+    return measurer_ref->caret_stops(text, style);
+  }
   double line_height(double size) { return measurer_ref->line_height(size); }
 
   void set_transform(const Affine& transform) { current = transform; }

@@ -84,8 +84,23 @@ TextMetrics FixedAdvanceTextMeasurer::measure(std::string_view text, const TextS
   return m;
 }
 
+std::vector<double> FixedAdvanceTextMeasurer::caret_stops(std::string_view text, const TextStyle& style) {
+  const double advance = style.size * advance_factor;
+  std::vector<double> stops(paragraph_code_points(text) + 1);
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    stops[i] = static_cast<double>(i) * advance;
+  }
+  return stops;
+}
+
 Size measure_text(MeasureContext& context, std::string_view text, TextStyle style, bool wrap) {
   std::optional<double> room = context.known_width ? context.known_width : context.available_width;
+  if (style.ellipsize) {
+    // One line cut where the room ends; 0 leaves the ellipsis alone.
+    style.max_width = room;
+    TextMetrics m = context.text().measure(text, style);
+    return Size{context.known_width.value_or(m.width), context.known_height.value_or(m.height)};
+  }
   style.max_width = wrap ? room : std::nullopt;
   TextMetrics m = context.text().measure(text, style);
   if (!wrap && room && *room > 0.0 && m.width > *room) {
@@ -112,6 +127,12 @@ TextMetrics ScaledTextMeasurer::measure(std::string_view text, const TextStyle& 
   TextStyle scaled = style;
   scaled.size = style.size * factor;
   return inner->measure(text, scaled);
+}
+
+std::vector<double> ScaledTextMeasurer::caret_stops(std::string_view text, const TextStyle& style) {
+  TextStyle scaled = style;
+  scaled.size = style.size * factor;
+  return inner->caret_stops(text, scaled);
 }
 
 } // namespace kavo_ui

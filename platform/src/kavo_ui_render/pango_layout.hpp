@@ -7,6 +7,7 @@
 #include <pango/pangocairo.h>
 
 #include <string_view>
+#include <vector>
 
 namespace kavo_ui::pango_detail {
 
@@ -22,6 +23,13 @@ PangoFontMap* thread_font_map();
 PangoContext* create_context(PangoFontMap* font_map);
 
 // Sets text, font, size, weight, wrapping width and ellipsis on the layout.
+// An ellipsized paragraph longer than its width could ever show is cut
+// first (it ends in the ellipsis either way), so that a long text costs what
+// it shows.
 void set_text(PangoLayout* layout, std::string_view text, const TextStyle& style);
+
+// The x of the caret before each character of the layout's text and after
+// the last (TextMeasurer::caret_stops), read from its clusters in one pass.
+std::vector<double> caret_stops(PangoLayout* layout);
 
 } // namespace kavo_ui::pango_detail

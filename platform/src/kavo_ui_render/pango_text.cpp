@@ -86,6 +86,14 @@ TextMetrics PangoTextMeasurer::measure(std::string_view text, const TextStyle& s
   return m;
 }
 
+std::vector<double> PangoTextMeasurer::caret_stops(std::string_view text, const TextStyle& style) {
+  TextStyle line = style;
+  line.max_width.reset();
+  line.ellipsize = false;
+  pango_detail::set_text(state->layout, text, line);
+  return pango_detail::caret_stops(state->layout);
+}
+
 double PangoTextMeasurer::line_height(double size) {
   TextStyle style;
   style.size = size;

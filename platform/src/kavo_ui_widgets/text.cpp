@@ -27,6 +27,15 @@ Text& Text::with_wrap(bool on) & {
   return *this;
 }
 
+Text& Text::with_ellipsis(bool on) & {
+  text_style.ellipsize = on;
+  if (on) {
+    wrap = false;
+  }
+  restyle();
+  return *this;
+}
+
 Text& Text::muted() & {
   muted_tone = true;
   explicit_color.reset();
@@ -94,7 +103,7 @@ Color Text::resolved_color(const Theme& theme) const {
 
 NodeId Text::build_layout(LayoutTree& tree, LayoutContext&, WidgetRegistry& registry) {
   LayoutStyle style;
-  if (!wrap) {
+  if (!wrap && !text_style.ellipsize) {
     style.flex_shrink = 0.0;
   }
   return measured_leaf_node(
@@ -114,7 +123,7 @@ void Text::apply_layout(const LayoutTree& tree, NodeId node, double origin_x, do
 
 void Text::draw(Scene&, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext&) {
   TextStyle style = text_style;
-  if (wrap || text.measure(content, style).width > rect.width()) {
+  if (wrap || style.ellipsize || text.measure(content, style).width > rect.width()) {
     style.max_width = rect.width();
   }
   text.set_transform(transform);

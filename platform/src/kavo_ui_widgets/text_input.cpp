@@ -25,6 +25,9 @@ constexpr auto commit_pause = std::chrono::milliseconds(500);
 constexpr std::size_t secret_capacity = 256;
 // The most a one-line field holds: a paste of a whole document is cut here.
 constexpr std::size_t max_text_bytes = 4096;
+// A field holding more characters than this draws only those in view.
+constexpr std::size_t long_text_characters = 512;
+constexpr std::size_t view_margin = 16;
 
 bool is_continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -315,6 +318,11 @@ TextInput& TextInput::with_disabled(bool on) & {
   return *this;
 }
 
+TextInput& TextInput::with_max_characters(std::size_t count) & {
+  most_characters = count;
+  return *this;
+}
+
 TextInput& TextInput::with_text_size(double size) & {
   if (std::isfinite(size) && size > 0.0) {
     text_size = size;
@@ -426,9 +434,20 @@ void TextInput::insert(std::string_view typed) {
     return;
   }
   std::string line = single_line(typed);
-  const std::size_t kept = value.size() - (std::max(caret_at, anchor_at) - std::min(caret_at, anchor_at));
+  const std::size_t from = std::min(caret_at, anchor_at);
+  const std::size_t to = std::max(caret_at, anchor_at);
+  const std::size_t kept = value.size() - (to - from);
   const std::size_t room = kept < max_text_bytes ? max_text_bytes - kept : 0;
-  if (std::size_t fits = fitting_prefix(line, room); fits < line.size()) {
+  std::size_t fits = fitting_prefix(line, room);
+  if (most_characters) {
+    // A text already longer (set by the program) takes nothing more, but
+    // may still be shortened.
+    const std::size_t kept_characters =
+        code_points_before(value, value.size()) - (code_points_before(value, to) - code_points_before(value, from));
+    const std::size_t room_characters = kept_characters < *most_characters ? *most_characters - kept_characters : 0;
+    fits = std::min(fits, byte_of_code_point(line, room_characters));
+  }
+  if (fits < line.size()) {
     if (secret) {
       explicit_bzero(line.data() + fits, line.size() - fits);
     }
@@ -512,6 +531,20 @@ bool TextInput::handle_key(const Event::KeyPress& key_press) {
   default:
     return false;
   }
+}
+
+std::pair<std::size_t, std::size_t> TextInput::characters_in_view(double width) const {
+  const std::size_t count = stops.size() - 1;
+  if (count <= long_text_characters) {
+    return {0, count};
+  }
+  // The characters cut by the field's edges, and a few more beside them, so
+  // that what is shaped at the edges is shaped as the whole text would be.
+  const auto begin = std::upper_bound(stops.begin(), stops.end(), scroll_x);
+  const auto end = std::lower_bound(stops.begin(), stops.end(), scroll_x + width);
+  const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(begin - stops.begin() - 1, 0));
+  const auto to = static_cast<std::size_t>(end - stops.begin());
+  return {from > view_margin ? from - view_margin : 0, std::min(to + view_margin, count)};
 }
 
 std::size_t TextInput::caret_for_x(double x) const {
@@ -839,12 +872,8 @@ void TextInput::draw(Scene& scene, Affine transform, TextRenderer& text, const T
   if (stops.size() != positions || stops_text != shown || stops_size != text_size) {
     stops_text = shown;
     stops_size = text_size;
-    stops.assign(positions, 0.0);
-    std::size_t byte = 0;
-    for (std::size_t i = 1; i < positions; ++i) {
-      byte = next_boundary(shown, byte);
-      stops[i] = text.measure(std::string_view(shown).substr(0, byte), style).width;
-    }
+    stops = text.caret_stops(shown, style);
+    stops.resize(positions, stops.empty() ? 0.0 : stops.back());
   }
   double caret_x = stops[std::min(code_points_before(value, caret_at), stops.size() - 1)];
   double width = text_area.width();
@@ -872,7 +901,15 @@ void TextInput::draw(Scene& scene, Affine transform, TextRenderer& text, const T
       double b = stops[code_points_before(value, std::max(caret_at, anchor_at))];
       scene.fill(transform, Rect{x0 + a, y, x0 + b, y + line}, c.accent.with_alpha(0.45F));
     }
-    text.draw_text(shown, style, fade(c.text_primary), Point{x0, y});
+    const auto [from, to] = characters_in_view(width);
+    if (from == 0 && to + 1 == stops.size()) {
+      text.draw_text(shown, style, fade(c.text_primary), Point{x0, y});
+    } else {
+      const std::size_t first = byte_of_code_point(shown, from);
+      const std::size_t last = byte_of_code_point(shown, to);
+      text.draw_text(
+          std::string_view(shown).substr(first, last - first), style, fade(c.text_primary), Point{x0 + stops[from], y});
+    }
   }
   if (focused) {
     scene.fill(transform, Rect{x0 + caret_x - 0.75, y, x0 + caret_x + 0.75, y + line}, c.text_primary);

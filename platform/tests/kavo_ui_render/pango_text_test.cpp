@@ -57,6 +57,65 @@ TEST(PangoTextMeasurer, AnEllipsizedTextIsCutToOneLine) {
   EXPECT_GT(m.measure("A user-defined custom Layout for this keyboard", style_of(13, 120.0)).lines, 1U);
 }
 
+TEST(PangoTextMeasurer, CaretStopsAreTheWidthsOfWhatComesBefore) {
+  PangoTextMeasurer m;
+  const TextStyle style = style_of(13);
+  for (const char* text :
+       {"", "Work", "Caf\u00e9 \u2615", "e\u0301t\u00e9", "office \ufb01le", "\u05e9\u05dc\u05d5\u05dd"}) {
+    const std::string_view line = text;
+    const auto stops = m.caret_stops(line, style);
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) {
+        starts.push_back(i);
+      }
+    }
+    ASSERT_EQ(stops.size(), starts.size() + 1) << text;
+    EXPECT_EQ(stops.front(), 0.0) << text;
+    EXPECT_NEAR(stops.back(), m.measure(line, style).width, 0.5) << text;
+    for (std::size_t k = 1; k < stops.size(); ++k) {
+      EXPECT_GE(stops[k], stops[k - 1]) << text;
+      if (k < starts.size()) {
+        // Within a character of what measuring the start alone gives.
+        EXPECT_NEAR(stops[k], m.measure(line.substr(0, starts[k]), style).width, 13.0) << text << " at " << k;
+      }
+    }
+  }
+  // A wrapping width and an ellipsis do not apply to a line's stops.
+  TextStyle narrow = style_of(13, 20.0);
+  narrow.ellipsize = true;
+  EXPECT_EQ(m.caret_stops("Keyboard shortcuts", narrow), m.caret_stops("Keyboard shortcuts", style_of(13)));
+}
+
+TEST(PangoTextMeasurer, ALongEllipsizedTextIsLaidOutOnlyAsFarAsItCanShow) {
+  // Twenty thousand characters measure and draw as their first few hundred
+  // do: what lies beyond could never show.
+  PangoTextMeasurer m;
+  const std::string long_name(20000, 'n');
+  const std::string start = long_name.substr(0, 3000);
+  for (std::optional<double> width : {std::optional<double>(240.0), std::optional<double>()}) {
+    TextStyle style = style_of(13, width);
+    style.ellipsize = true;
+    const auto whole = m.measure(long_name, style);
+    EXPECT_EQ(whole.lines, 1U);
+    EXPECT_EQ(whole, m.measure(width ? start : long_name.substr(0, 1025), style));
+    if (width) {
+      EXPECT_LE(whole.width, *width);
+    }
+  }
+  auto drawn = [&m](const std::string& text) {
+    Scene scene;
+    TextRenderer renderer(scene, m);
+    TextStyle style = style_of(13, 240.0);
+    style.ellipsize = true;
+    renderer.draw_text(text, style, Color::hex(0xFFFFFF), Point{4, 4});
+    auto image = render_scene(scene, RenderOptions{260, 30, 1.0, Color::hex(0x000000)});
+    EXPECT_TRUE(image.has_value());
+    return image ? image->pixels : std::vector<std::uint8_t>{};
+  };
+  EXPECT_EQ(drawn(long_name), drawn(start));
+}
+
 TEST(PangoTextMeasurer, DrawnTextStaysInsideItsMeasuredBox) {
   PangoTextMeasurer m;
   TextStyle style = style_of(14, 90.0);

@@ -238,6 +238,70 @@ TEST(TextInput, CopiesCutsAndPastesThroughTheWindowsClipboard) {
   EXPECT_EQ(f.recorded("dns")->size(), 4096U) << "a paste longer than the field holds is cut";
 }
 
+TEST(TextInput, AFieldTakesNoMoreCharactersThanItsBound) {
+  using Arrival = std::function<void(OneInput&, const std::string&)>;
+  const std::vector<std::pair<std::string, Arrival>> arrivals = {
+      {"typed", [](OneInput& f, const std::string& text) { f.tree->driver->type_text(text); }},
+      {"pasted",
+       [](OneInput& f, const std::string& text) {
+         f.tree->driver->surface().clipboard()->set_text(text);
+         f.tree->driver->inject(chord(KeyCode::Character, "v", ctrl));
+       }},
+      {"set by assistive technology",
+       [](OneInput& f, const std::string& text) {
+         f.input->perform_action(WidgetAction{WidgetAction::SetValue{text}}, InvocationContext{});
+       }},
+  };
+  for (const auto& [how, arrive] : arrivals) {
+    SCOPED_TRACE(how);
+    OneInput f(TextInput().with_on_change_path("k").with_max_characters(5));
+    f.focus();
+    arrive(f, "Caf\u00e9s \u2615");
+    f.tree->frame();
+    EXPECT_EQ(f.recorded("k"), "Caf\u00e9s") << "characters are counted, not bytes";
+    arrive(f, "x");
+    f.tree->frame();
+    EXPECT_EQ(f.recorded("k"), how == "set by assistive technology" ? "x" : "Caf\u00e9s");
+  }
+
+  // A longer text the program put there is shown whole; it can be
+  // shortened, and takes nothing more until it fits.
+  OneInput f(TextInput("abcdefgh").with_on_change_path("k").with_max_characters(5));
+  EXPECT_EQ(f.input->text(), "abcdefgh");
+  f.focus();
+  f.keys({KeyCode::End, KeyCode::Backspace});
+  f.tree->driver->type_text("x");
+  EXPECT_EQ(f.recorded("k"), "abcdefg");
+  f.keys({KeyCode::Backspace, KeyCode::Backspace, KeyCode::Backspace});
+  f.tree->driver->type_text("xyz");
+  EXPECT_EQ(f.recorded("k"), "abcdx");
+}
+
+TEST(TextInput, ALongTextDrawsOnlyWhatIsInView) {
+  // 13 px text advances 6.5 per character: the 220-wide text area shows
+  // about 34 of twenty thousand characters.
+  const std::string long_text = std::string(10000, 'a') + std::string(10000, 'b');
+  Harness h;
+  TextInput input(long_text);
+  h.layout(input, Size{240, 34});
+  h.draw(input);
+  auto runs = h.scene.all<TextCommand>();
+  ASSERT_EQ(runs.size(), 1U);
+  EXPECT_LT(runs[0]->text.size(), 100U);
+  EXPECT_EQ(runs[0]->text.find('a'), std::string::npos) << "the caret is at the end, so the end is in view";
+  // The last character ends a pixel inside the text area, where the caret
+  // after it shows.
+  const double area_right = input.get_rect().x1 - 10.0;
+  EXPECT_GE(runs[0]->position.x + 6.5 * static_cast<double>(runs[0]->text.size()), area_right - 1.0);
+  EXPECT_LE(runs[0]->position.x, input.get_rect().x0 + 10.0);
+
+  // What an ordinary field holds is drawn whole, as before.
+  TextInput short_input("Work");
+  h.layout(short_input, Size{240, 34});
+  h.draw(short_input);
+  ASSERT_EQ(h.drawn_texts(), std::vector<std::string>{"Work"});
+}
+
 TEST(TextInput, ASecretIsNeverCopiedOrCutOutButTakesAPaste) {
   OneInput f(TextInput().with_secret(true).with_on_change_path("password"));
   Clipboard& board = *f.tree->driver->surface().clipboard();

@@ -104,6 +104,32 @@ TEST(Text, OneLineKeepsItsWidthBesideOthersAndBreaksOnlyWhereTheLineIsShorter) {
   }
 }
 
+TEST(Text, AnEllipsizedTextKeepsToOneLineAndGivesWayToWhatIsBesideIt) {
+  // Twenty thousand characters beside a one-line text of 130 px in a
+  // 300-wide row: the long text takes what the other leaves and is cut
+  // there, on one line.
+  const std::string name(20000, 'n');
+  Harness h;
+  Row row;
+  auto text = std::make_unique<Text>(Text(name).with_size(13).with_ellipsis(true));
+  Text* shown = text.get();
+  row.push(std::move(text));
+  row.push(boxed(Text(std::string(20, 'v')).with_size(13).with_wrap(false)));
+  Container box = Container::with_child(boxed(std::move(row))).with_width(300);
+  h.layout(box, Size{400, 400});
+  h.draw(box);
+
+  EXPECT_TRUE(shown->ellipsizes());
+  EXPECT_FALSE(shown->wraps());
+  EXPECT_DOUBLE_EQ(shown->get_rect().width(), 170.0);
+  EXPECT_DOUBLE_EQ(shown->get_rect().height(), 15.6);
+  auto texts = h.scene.all<TextCommand>();
+  ASSERT_EQ(texts.size(), 2U);
+  EXPECT_TRUE(texts[0]->style.ellipsize);
+  EXPECT_EQ(texts[0]->style.max_width, 170.0);
+  EXPECT_DOUBLE_EQ(texts[1]->position.x, 170.0);
+}
+
 TEST(Text, MarkDrawnClearsBothRedrawFlags) {
   Text text("Network");
   EXPECT_TRUE(text.needs_redraw());

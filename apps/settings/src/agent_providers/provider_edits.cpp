@@ -1,6 +1,7 @@
 #include "agent_providers/provider_edits.hpp"
 
 #include "agent_providers/provider_protocol.hpp"
+#include "text/text_bounds.hpp"
 #include "text/unicode_text.hpp"
 
 #include <kavo_model_gateway/model_gateway.hpp>
@@ -85,6 +86,9 @@ struct Apply {
     if (is_blank(set.label) || is_blank(set.endpoint)) {
       return std::unexpected(std::string(provider_details_required_message));
     }
+    if (auto refused = provider_details_too_long(set.label, set.endpoint, set.model.value_or(""))) {
+      return std::unexpected(std::move(*refused));
+    }
     auto found = provider(config, set.id);
     if (!found) {
       return std::unexpected(std::move(found.error()));
@@ -94,6 +98,17 @@ struct Apply {
 };
 
 } // namespace
+
+std::optional<std::string>
+provider_details_too_long(std::string_view label, std::string_view endpoint, std::string_view model) {
+  if (auto refused = longer_than(label, "provider name", name_max_characters)) {
+    return refused;
+  }
+  if (auto refused = longer_than(endpoint, "provider endpoint", address_max_characters)) {
+    return refused;
+  }
+  return longer_than(model, "model id", name_max_characters);
+}
 
 std::expected<void, std::string> set_provider_details(ProviderProfile& profile,
                                                       const std::string& label,

@@ -17,6 +17,12 @@ inline constexpr std::string_view provider_not_default_message = "provider canno
 inline constexpr std::string_view provider_details_required_message = "provider name and endpoint are required";
 inline constexpr std::string_view provider_key_not_removed_prefix = "provider vault key was not removed: ";
 
+// Why a provider's name, endpoint or model id cannot be stored: one is
+// longer than its bound (a name or an id as a person would type one, an
+// endpoint as an address). None when all three can.
+std::optional<std::string>
+provider_details_too_long(std::string_view label, std::string_view endpoint, std::string_view model);
+
 // The details edit of a provider, on every road: the label and endpoint as
 // given (untrimmed) and, when the model is given and not blank, that model
 // selected and listed. A blank label or endpoint, or an endpoint agents could

@@ -31,6 +31,14 @@ WidgetBox value_row(std::string_view label, std::string_view value) {
   return setting_row(label, boxed(role_text(value, TextRole::Value)));
 }
 
+WidgetBox named_value_row(std::string_view name, std::string_view value) {
+  kavo_ui::Row row = kavo_ui::Row().with_gap(setting_row_gap);
+  row.push(boxed(role_text(name, TextRole::SettingLabel).with_ellipsis(true)));
+  row.push(boxed(kavo_ui::Spacer()));
+  row.push(boxed(role_text(value, TextRole::Value)));
+  return boxed(std::move(row));
+}
+
 WidgetBox described_setting_row(std::string_view label, std::string_view description, WidgetBox control) {
   // Filling the width lets a long description wrap across the whole row
   // rather than at its own natural width.

@@ -38,6 +38,10 @@ WidgetBox setting_row(std::string_view label, WidgetBox control);
 WidgetBox setting_row_fixed(std::string_view label, WidgetBox control);
 // setting_row whose control is the value on one line (value role).
 WidgetBox value_row(std::string_view label, std::string_view value);
+// value_row whose label is a name a person or an agent gave (a provider, an
+// account, a device): one line, ending in an ellipsis where the row is too
+// narrow for it, so that a long name costs no more than what shows of it.
+WidgetBox named_value_row(std::string_view name, std::string_view value);
 // A Column of setting_row's row and the description (caption role) right
 // under it, no gap between them. The column fills its parent's width.
 WidgetBox described_setting_row(std::string_view label, std::string_view description, WidgetBox control);

@@ -98,3 +98,41 @@ TEST(ProviderEdits, TheDefaultMustBeEnabledAndHaveAModel) {
 
 } // namespace
 } // namespace settings
+
+namespace settings {
+namespace {
+
+TEST(ProviderEdits, DetailsLongerThanAPersonWouldTypeAreRefusedAndNothingChanges) {
+  const std::string long_name(257, 'n');
+  const std::string long_endpoint = "https://team/" + std::string(2048, 'v');
+  std::string accented;
+  for (int i = 0; i < 256; ++i) {
+    accented += "\u00e9";
+  }
+  struct Case {
+    const char* name;
+    op::SetDetails details;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a name at the bound", {"work", std::string(256, 'n'), "https://team/v1", "o3"}, std::nullopt},
+      {"256 letters of two bytes each", {"work", accented, "https://team/v1", {}}, std::nullopt},
+      {"a longer name", {"work", long_name, "https://team/v1", "o3"}, "provider name is longer than 256 characters"},
+      {"a longer endpoint", {"work", "Team", long_endpoint, "o3"}, "provider endpoint is longer than 2048 characters"},
+      {"a longer model id", {"work", "Team", "https://team/v1", long_name}, "model id is longer than 256 characters"},
+  };
+  for (const auto& c : cases) {
+    auto config = fixture();
+    const auto before = config;
+    const auto applied = apply_provider_operation(config, c.details);
+    if (!c.refusal) {
+      EXPECT_TRUE(applied.has_value()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(applied, std::unexpected(*c.refusal)) << c.name;
+    EXPECT_EQ(config, before) << c.name;
+  }
+}
+
+} // namespace
+} // namespace settings

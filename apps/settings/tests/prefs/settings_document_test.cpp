@@ -640,6 +640,16 @@ TEST_F(SettingsDocument, AWriterKeepsTheFileOnlyForTheSectionsItWrites) {
   ASSERT_TRUE(save_locale(Locale{Currency::EUR}).has_value());
   EXPECT_EQ(kept_copies(path().parent_path()).size(), 1u) << "a member written twice";
   EXPECT_EQ(nlohmann::ordered_json::parse(stored())["locale"]["era"], "CE");
+
+  // An array that holds the members in order reads back whole: its values
+  // are written back as an object, and nothing more is kept.
+  store(R"({"locale": ["CHF", "EU", "H12"]})");
+  auto locale = load_locale();
+  ASSERT_EQ(locale, (Locale{.currency = Currency::CHF, .date_format = DateFormat::EU, .time_format = HourCycle::H12}));
+  locale->first_day_of_week = FirstDayOfWeek::Sunday;
+  ASSERT_TRUE(save_locale(*locale).has_value());
+  EXPECT_EQ(kept_copies(path().parent_path()).size(), 1u);
+  EXPECT_EQ(load_locale(), locale);
 }
 
 TEST_F(SettingsDocument, WhatIsNoSmallRegularFileReadsAsDefaultsAndIsNeverReplaced) {
@@ -787,6 +797,24 @@ TEST_F(SettingsDocument, WhatAnUnrelatedSaveWouldLoseIsKeptBesideTheDocumentAndN
        "members",
        "dotfiles.synced (written twice)",
        [](const SettingsPrefs& p, const std::optional<Locale>&) { return p.display.night_light; }},
+      {"the locale written as an array longer than its record",
+       R"({"locale": ["GBP", "EU", "H12", "Imperial", "DecimalComma", "Sunday", "CE"], "power": {"blank_minutes": 3}})",
+       locale_save(),
+       unread_members_kept_warning,
+       "members",
+       "locale",
+       [](const SettingsPrefs& p, const std::optional<Locale>& l) {
+         return l == std::nullopt && p.power.blank_minutes == 3;
+       }},
+      {"the locale written as an array with a member that does not read back",
+       R"({"locale": ["GBP", "Julian", "H12"]})",
+       locale_save(),
+       unread_members_kept_warning,
+       "members",
+       "locale.date_format",
+       [](const SettingsPrefs&, const std::optional<Locale>& l) {
+         return l == Locale{.currency = Currency::GBP, .time_format = HourCycle::H12};
+       }},
       {"a document of a later version",
        R"({"version": 99, "locale": {"currency": "CHF"}, "display": {"night_light": true, "glow": 2}})",
        theme_save(),

@@ -33,6 +33,12 @@ public:
   // has less width than that. On by default.
   Text& with_wrap(bool wrap) &;
   Text&& with_wrap(bool wrap) && { return std::move(with_wrap(wrap)); }
+  // On, one line per paragraph that ends in an ellipsis where the layout
+  // gives it less width than it needs, and only what can show is laid out:
+  // for names and labels that come from people and agents. Off by default;
+  // turning it on turns wrapping off.
+  Text& with_ellipsis(bool on) &;
+  Text&& with_ellipsis(bool on) && { return std::move(with_ellipsis(on)); }
   // The theme's muted tone; removes an explicit colour.
   Text& muted() &;
   Text&& muted() && { return std::move(muted()); }
@@ -52,6 +58,7 @@ public:
   const std::string& text() const { return content; }
   const TextStyle& style() const { return text_style; }
   bool wraps() const { return wrap; }
+  bool ellipsizes() const { return text_style.ellipsize; }
   bool is_muted() const { return muted_tone; }
   const std::optional<Color>& color() const { return explicit_color; }
   // The colour the text is drawn in under the theme.

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavo_ui {
@@ -87,6 +88,11 @@ public:
   // A disabled field takes no focus and no edits.
   TextInput& with_disabled(bool disabled) &;
   TextInput&& with_disabled(bool disabled) && { return std::move(with_disabled(disabled)); }
+  // The most characters (code points) typing, a paste or assistive
+  // technology may leave in the field: what goes beyond is not taken. A
+  // longer text the program sets is shown whole and can be shortened.
+  TextInput& with_max_characters(std::size_t count) &;
+  TextInput&& with_max_characters(std::size_t count) && { return std::move(with_max_characters(count)); }
   TextInput& with_text_size(double size) &;
   TextInput&& with_text_size(double size) && { return std::move(with_text_size(size)); }
   // Binds the control to a published action; replaces an earlier binding
@@ -105,6 +111,7 @@ public:
 
   const std::string& text() const { return value; }
   const std::optional<std::string>& placeholder() const { return placeholder_text; }
+  std::optional<std::size_t> max_characters() const { return most_characters; }
   const std::optional<std::string>& on_change_path() const { return key; }
   // The bound action; none while unbound.
   const kavo_actions::ActionBinding<std::string>* action() const { return emitter ? &emitter->binding() : nullptr; }
@@ -172,6 +179,9 @@ private:
   std::size_t character_at_x(double x) const;
   bool handle_clipboard(const Event::KeyPress& key, Clipboard* board);
   std::size_t caret_for_x(double x) const;
+  // The characters to draw, from and to (caret positions), for a field
+  // `width` wide: every one, unless the text is long.
+  std::pair<std::size_t, std::size_t> characters_in_view(double width) const;
   bool can_edit() const { return is_focusable(); }
   void wipe_value();
   // Queues the settled text on the bound action.
@@ -188,6 +198,7 @@ private:
   std::uint64_t seen_generation = 0;
   std::shared_ptr<TextBuffer> external;
   std::optional<std::uint8_t> purpose;
+  std::optional<std::size_t> most_characters;
   bool secret = false;
   bool disabled = false;
   double text_size = default_text_size;

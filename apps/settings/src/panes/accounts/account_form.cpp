@@ -1,6 +1,7 @@
 #include "panes/accounts/account_form.hpp"
 
 #include "accounts/server_url.hpp"
+#include "text/text_bounds.hpp"
 #include "text/unicode_text.hpp"
 
 #include <accounts/vault.hpp>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
 namespace settings::panes {
@@ -44,6 +46,22 @@ std::optional<std::string_view> identity_problem(AccountKind kind, const Trimmed
   }
   if (form.identity.empty()) {
     return kind == AccountKind::mail ? text::enter_email : text::enter_username;
+  }
+  return std::nullopt;
+}
+
+// A text longer than a person would type, named as the form names it.
+std::optional<std::string> length_problem(AccountKind kind, const Trimmed& form) {
+  const bool mail = kind == AccountKind::mail;
+  const std::string_view identity = mail ? "the email address" : "the username";
+  for (const auto& [text, what, most] :
+       {std::tuple{std::string_view(form.display_name), std::string_view("the display name"), name_max_characters},
+        std::tuple{std::string_view(form.identity), identity, name_max_characters},
+        std::tuple{std::string_view(form.username), std::string_view("the login name"), name_max_characters},
+        std::tuple{std::string_view(form.server), std::string_view("the server URL"), address_max_characters}}) {
+    if (auto refused = longer_than(text, what, most)) {
+      return refused;
+    }
   }
   return std::nullopt;
 }
@@ -230,6 +248,9 @@ std::expected<ValidatedAccount, std::string> validate_account_form(AccountKind k
                         trim_white_space(form.password.view())};
   if (auto problem = identity_problem(kind, trimmed)) {
     return fail(*problem);
+  }
+  if (auto problem = length_problem(kind, trimmed)) {
+    return std::unexpected(std::move(*problem));
   }
   if (auto problem = address_problem(kind, trimmed)) {
     return fail(*problem);

@@ -12,6 +12,7 @@
 #include "rows/status_line.hpp"
 #include "rows/text_roles.hpp"
 #include "section_nodes/external_accounts_resource.hpp"
+#include "text/text_bounds.hpp"
 
 #include <kavo_ui/theme.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
@@ -76,8 +77,12 @@ std::uint8_t badge_tone(BadgeRole role) {
 }
 
 WidgetBox text_input(const TextCell& cell, std::string_view id, std::uint8_t kind, std::string_view placeholder) {
-  return kavo_ui::boxed(
-      kavo_ui::TextInput::from_state(cell.state()).with_id(id).with_kind(kind).with_placeholder(placeholder));
+  const std::size_t most = kind == input_url ? address_max_characters : name_max_characters;
+  return kavo_ui::boxed(kavo_ui::TextInput::from_state(cell.state())
+                            .with_id(id)
+                            .with_kind(kind)
+                            .with_placeholder(placeholder)
+                            .with_max_characters(most));
 }
 
 std::string lower_ascii(std::string_view text) {
@@ -180,12 +185,13 @@ struct AccountsView {
     const auto badge = account_status_badge(row, status, pane.examples);
     kavo_ui::Row top;
     top.with_gap(title_gap);
-    top.push(kavo_ui::boxed(role_text(row.title, TextRole::SettingLabel)));
+    top.push(kavo_ui::boxed(role_text(row.title, TextRole::SettingLabel).with_ellipsis(true)));
     top.push(tone_badge(badge.text, badge_tone(badge.role)));
     kavo_ui::Column column;
     column.with_gap(4.0);
     column.push(kavo_ui::boxed(std::move(top)));
-    column.push(caption_text(row.detail));
+    // Addresses a person typed: one line, however long.
+    column.push(kavo_ui::boxed(role_text(row.detail, TextRole::Caption).with_ellipsis(true)));
     if (!pane.examples) {
       column.push(caption_text(account_sync_line(status, pane.unix_now())));
       column.push(row_buttons(row));

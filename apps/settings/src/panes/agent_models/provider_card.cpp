@@ -5,6 +5,8 @@
 #include "panes/agent_models/model_widgets.hpp"
 #include "rows/secret_field.hpp"
 #include "section_nodes/agent_models_resource.hpp"
+#include "text/text_bounds.hpp"
+#include "text/unicode_text.hpp"
 
 #include <kavo_model_gateway/model_gateway.hpp>
 #include <kavo_ui/widgets/spacer.hpp>
@@ -45,10 +47,14 @@ std::string_view protocol_label(ProviderProtocol protocol) {
   return protocol == ProviderProtocol::anthropic ? "Anthropic" : "OpenAI-compatible";
 }
 
-WidgetBox detail_input(const SharedText& buffer, const std::string& id, std::string_view placeholder) {
+WidgetBox detail_input(const SharedText& buffer,
+                       const std::string& id,
+                       std::string_view placeholder,
+                       std::size_t max_characters) {
   return boxed(kavo_ui::TextInput::local()
                    .with_id(id)
                    .with_placeholder(placeholder)
+                   .with_max_characters(max_characters)
                    .with_initial_value(buffer->get())
                    .with_external_buffer(buffer));
 }
@@ -84,12 +90,13 @@ void add_provider(std::vector<WidgetBox>& items,
                   const kavo_actions::Resource& section,
                   const ProviderProfile& profile) {
   const std::string& id = profile.id;
-  items.push_back(value_row(profile.display_label(), placement_label(profile.placement)));
+  items.push_back(named_value_row(profile.display_label(), placement_label(profile.placement)));
 
   auto details = state->details_for(profile);
-  items.push_back(detail_input(details.label, "agent-models-label-" + id, "Provider name"));
-  items.push_back(detail_input(details.endpoint, "agent-models-url-" + id, endpoint_placeholder));
-  items.push_back(detail_input(details.model, "agent-models-model-" + id, "Model ID"));
+  items.push_back(detail_input(details.label, "agent-models-label-" + id, "Provider name", name_max_characters));
+  items.push_back(
+      detail_input(details.endpoint, "agent-models-url-" + id, endpoint_placeholder, address_max_characters));
+  items.push_back(detail_input(details.model, "agent-models-model-" + id, "Model ID", name_max_characters));
 
   std::vector<WidgetBox> actions;
   actions.push_back(handler_button("agent-models-save-provider-" + id, "Save details", state, [id, details] {
@@ -176,6 +183,9 @@ ProviderChange save_provider_details(const std::string& provider_id, const Provi
   const std::string label = buffers.label->get();
   const std::string endpoint = buffers.endpoint->get();
   const std::string model = buffers.model->get();
+  if (auto refused = provider_details_too_long(label, endpoint, model)) {
+    return std::unexpected("Provider details were not saved: " + *refused + ".");
+  }
   auto config = ProviderConfig::load();
   auto* profile = config.find(provider_id);
   if (profile == nullptr) {

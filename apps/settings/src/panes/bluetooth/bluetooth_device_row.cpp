@@ -9,6 +9,7 @@
 #include "rows/setting_rows.hpp"
 #include "rows/text_roles.hpp"
 #include "state/local_state.hpp"
+#include "text/text_bounds.hpp"
 #include "text/unicode_text.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
@@ -86,7 +87,8 @@ void push_paired_details(std::vector<WidgetBox>& children,
   kavo_ui::TextInput alias;
   alias.with_id("bluetooth.alias." + segment)
       .with_on_change_path(bluetooth_device_key(device.path, keys::alias))
-      .with_placeholder(device.name);
+      .with_placeholder(device.name)
+      .with_max_characters(name_max_characters);
   children.push_back(boxed(std::move(alias)));
   std::vector<WidgetBox> buttons;
   buttons.push_back(device_button(keys::rename, "Rename", device));
@@ -125,7 +127,7 @@ std::string shown(const OperationResult& outcome) {
 std::unique_ptr<kavo_ui::Widget> bluetooth_device_row(const BluetoothDevice& device, const BluetoothPane& pane) {
   const auto primary = primary_action(device, pane.pairing_path);
   std::vector<WidgetBox> top;
-  top.push_back(boxed(role_text(device.name, TextRole::Value)));
+  top.push_back(boxed(role_text(device.name, TextRole::Value).with_ellipsis(true)));
   top.push_back(boxed(kavo_ui::Spacer()));
   top.push_back(device_button(primary.action, primary.label, device));
   top.push_back(device_button(keys::details, pane.details_path == device.path ? "Less" : "Details", device));
@@ -251,6 +253,11 @@ void BluetoothPane::rename_pressed(StateDocument& document, const BluetoothDevic
   // Sent as entered; the message shows it without the spaces around it.
   const auto alias =
       read_state_text(document, ObjId::root(), bluetooth_device_key(device.path, keys::alias)).value_or(std::string());
+  if (auto refused = longer_than(alias, "the name", name_max_characters)) {
+    status_line = "Could not rename " + device.name + ": " + *refused + ".";
+    request_rebuild();
+    return;
+  }
   auto done = backend->set_alias(device.path, alias);
   status_line = done ? "Renamed device to " + std::string(trim_white_space(alias)) + "."
                      : "Could not rename " + device.name + ": " + done.error();

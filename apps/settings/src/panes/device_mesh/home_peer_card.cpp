@@ -77,7 +77,10 @@ WidgetBox home_peer_card(const HomePeerRegistration& peer, std::string_view stat
   const auto& node = peer.device_node_id;
   const auto name_key = home_peer_key(home_peer_field::name, node);
   kavo_ui::TextInput name;
-  name.with_id(name_key).with_on_change_path(name_key).with_placeholder(peer.label);
+  name.with_id(name_key)
+      .with_on_change_path(name_key)
+      .with_placeholder(peer.label)
+      .with_max_characters(kavo_relay::home_peer::home_peer_label_limit);
   const auto badge = peer_badge(status);
   auto rows = widget_list(
       described_setting_row("Name", "Name this home server", boxed(std::move(name))),

@@ -4,6 +4,7 @@
 
 #include "actions/state_values.hpp"
 #include "state/local_state.hpp"
+#include "text/text_bounds.hpp"
 #include "text/unicode_text.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
@@ -29,7 +30,11 @@ constexpr std::string_view form_caption =
 
 WidgetBox name_field(std::string_view key, std::uint8_t kind, std::string_view placeholder) {
   kavo_ui::TextInput input;
-  input.with_id(key).with_on_change_path(key).with_kind(kind).with_placeholder(placeholder);
+  input.with_id(key)
+      .with_on_change_path(key)
+      .with_kind(kind)
+      .with_placeholder(placeholder)
+      .with_max_characters(name_max_characters);
   return boxed(std::move(input));
 }
 

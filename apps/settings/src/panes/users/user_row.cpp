@@ -25,7 +25,7 @@ using row_parts::press_button;
 
 WidgetBox title_line(const LocalUser& user) {
   kavo_ui::Row row;
-  row.push(boxed(kavo_ui::Text(user.display_name).with_size(name_size)));
+  row.push(boxed(kavo_ui::Text(user.display_name).with_size(name_size).with_ellipsis(true)));
   row.push(boxed(kavo_ui::Spacer()));
   row.push(user.admin ? tone_badge("Administrator", kavo_ui::tone::positive)
                       : tone_badge("Standard", kavo_ui::tone::neutral));

@@ -8,6 +8,7 @@
 
 #include "operations/operation_text.hpp"
 #include "state/local_state.hpp"
+#include "text/text_bounds.hpp"
 
 #include <variant>
 
@@ -96,6 +97,13 @@ void UsersPane::take_form_presses(kavo_ui::StateDocument& document) {
   // The fields are empty while an account is made; a second "Create" then
   // has nothing to send.
   if (take_state_flag(document, keys::form_save) && !creation) {
+    // Refused before anything is sent: the names stay to be corrected and
+    // the password is typed again, as after the device's refusal.
+    if (auto refused = longer_than(read_user_form(document).full_name, "the full name", name_max_characters)) {
+      password->clear();
+      finish_operation(std::nullopt, std::unexpected(std::string(creation_failed) + *refused + "."));
+      return;
+    }
     start_creation(document);
   }
 }

@@ -69,6 +69,26 @@ TEST_F(AccountFormCheck, RefusesWithTheFirstFailingChecksMessage) {
         std::nullopt,
         form("   ", "", "", "http://x", ""),
         text::enter_display_name);
+    add("a display name longer than a person would type",
+        AccountKind::caldav,
+        std::nullopt,
+        form(std::string(257, 'n'), "u", "", "http://x", "pw"),
+        "the display name is longer than 256 characters");
+    add("an address longer than a person would type",
+        AccountKind::mail,
+        std::nullopt,
+        form("A", std::string(250, 'a') + "@example.test", "", "", "pw"),
+        "the email address is longer than 256 characters");
+    add("a login name longer than a person would type",
+        AccountKind::mail,
+        std::nullopt,
+        form("A", "a@example.test", std::string(257, 'l'), "", "pw"),
+        "the login name is longer than 256 characters");
+    add("a server URL longer than an address",
+        AccountKind::webdav,
+        std::nullopt,
+        form("A", "u", "", "https://dav.example.test/" + std::string(2048, 'p'), "pw"),
+        "the server URL is longer than 2048 characters");
     add("a blank address", AccountKind::mail, std::nullopt, form("A", " \u00a0", "", "", "pw"), text::enter_email);
     add("a blank user", AccountKind::webdav, std::nullopt, form("A", "", "", "", "pw"), text::enter_username);
     add("a blank inside the address",

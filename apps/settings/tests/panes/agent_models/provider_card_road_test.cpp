@@ -15,6 +15,7 @@
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/text.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,19 @@ std::string document_texts(const kavo_ui::StateDocument& document) {
     }
   }
   return all;
+}
+
+// The first text widget showing `words`, depth first; null when none.
+const kavo_ui::Text* text_showing(const kavo_ui::Widget& widget, std::string_view words) {
+  if (const auto* text = dynamic_cast<const kavo_ui::Text*>(&widget); text != nullptr && text->text() == words) {
+    return text;
+  }
+  for (const auto* child : widget.children()) {
+    if (const auto* found = text_showing(*child, words)) {
+      return found;
+    }
+  }
+  return nullptr;
 }
 
 class ProviderCardRoad : public kavo_test::SectionWindow {
@@ -358,6 +372,44 @@ TEST_F(ProviderCardRoad, SaveDetailsReportsASaveThatFailed) {
   EXPECT_EQ(provider("work")["label"], "Old");
   ASSERT_NE(field("agent-models-label-work"), nullptr);
   EXPECT_EQ(field("agent-models-label-work")->text(), "Typed") << "unsaved text survives the rebuild";
+}
+
+TEST_F(ProviderCardRoad, ANameLongerThanAPersonWouldTypeIsRefusedOnBothRoads) {
+  // A name of twenty thousand characters stored before names were bounded:
+  // the page opens with it, drawn on one line that ends in an ellipsis.
+  const std::string stored_name(20000, 'n');
+  with_providers(Json::array({provider_json("work", stored_name, Json::array({model_json("m1")}), "m1")}));
+  open();
+  const auto* title = text_showing(driver->root(), stored_name);
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->ellipsizes());
+  EXPECT_EQ(card_value(stored_name), "Hosted provider");
+  ASSERT_NE(field("agent-models-label-work"), nullptr);
+  EXPECT_EQ(field("agent-models-label-work")->text(), stored_name) << "shown whole, for the person to shorten";
+
+  const std::string node = "settings.agent-provider:work";
+  auto refused = kavo_test::invoke_on_road(
+      *driver,
+      *road,
+      node,
+      "set-details",
+      kavo_actions::ActionArgs{Json{{"label", std::string(257, 'a')}, {"endpoint", "https://api.example.test/v1"}}});
+  ASSERT_TRUE(refused) << refused.error();
+  EXPECT_EQ(refused->kind, RoadOutcome::Kind::rejected);
+  EXPECT_EQ(refused->message, "provider name is longer than 256 characters");
+  EXPECT_EQ(provider("work")["label"], stored_name) << "nothing is stored";
+  EXPECT_EQ(provider("work")["endpoint"], "https://old.example.test/v1");
+
+  // Saved as it stands, the stored name is refused too; the field takes no
+  // more than a name's bound of what a person types.
+  click("agent-models-save-provider-work");
+  EXPECT_EQ(status_line(), "Provider details were not saved: provider name is longer than 256 characters.");
+  EXPECT_EQ(provider("work")["label"], stored_name);
+  type_into("agent-models-label-work", std::string(300, 'w'));
+  EXPECT_EQ(field("agent-models-label-work")->text(), std::string(256, 'w'));
+  click("agent-models-save-provider-work");
+  EXPECT_EQ(status_line(), "Provider details saved.");
+  EXPECT_EQ(provider("work")["label"], std::string(256, 'w'));
 }
 
 TEST_F(ProviderCardRoad, KeysAreSavedReplacedAndRemovedAndGoNowhereElse) {

@@ -6,6 +6,9 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
+#include "panes/bluetooth/bluetooth_keys.hpp"
+#include "panes/bluetooth/bluetooth_pane.hpp"
+#include "state/local_state.hpp"
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/section_window.hpp>
@@ -16,6 +19,8 @@
 #include <kavo_ui/widgets/toggle.hpp>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace settings::panes {
 namespace {
@@ -112,6 +117,31 @@ TEST_F(BluetoothRoad, ClicksActWithTheStatusIdleAndLeaveItSo) {
   EXPECT_TRUE(shows("Renamed device to Desk."));
   EXPECT_EQ(device.device(testing::headphones)["alias"], "  Desk  ") << "sent as typed";
   EXPECT_EQ(app().operation_status_cell().snapshot(), OperationStatus::idle());
+}
+
+TEST_F(BluetoothRoad, ANameLongerThanAPersonWouldTypeIsNeverSent) {
+  click<kavo_ui::Button>("settings.bluetooth.details." + headphones_segment);
+  const std::string alias_id = "bluetooth.alias." + headphones_segment;
+  click<kavo_ui::TextInput>(alias_id);
+  driver->type_text(std::string(300, 'd'));
+  driver->pump();
+  EXPECT_EQ(kavo_test::find_control<kavo_ui::TextInput>(driver->root(), alias_id)->text(), std::string(256, 'd'))
+      << "the field takes no more than a name's bound";
+  click<kavo_ui::Button>("settings.bluetooth.rename." + headphones_segment);
+  EXPECT_EQ(device.device(testing::headphones)["alias"], std::string(256, 'd'));
+
+  // A longer name that reached the page another way is refused with a
+  // sentence, and the device keeps its name.
+  auto* pane = kavo_test::find_widget<BluetoothPane>(driver->root());
+  ASSERT_NE(pane, nullptr);
+  put_text_object(
+      pane->own_document(), bluetooth_device_key(testing::headphones, bluetooth_keys::alias), std::string(257, 'd'));
+  driver->pump();
+  click<kavo_ui::Button>("settings.bluetooth.rename." + headphones_segment);
+  EXPECT_EQ(device.device(testing::headphones)["alias"], std::string(256, 'd'));
+  EXPECT_TRUE(std::ranges::any_of(page(), [](const std::string& text) {
+    return text.starts_with("Could not rename ") && text.ends_with(": the name is longer than 256 characters.");
+  }));
 }
 
 TEST_F(BluetoothRoad, ForgetAsksFirstThenForgets) {

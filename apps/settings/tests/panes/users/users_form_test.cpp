@@ -4,6 +4,7 @@
 #include "users_fixture.hpp"
 
 #include "actions/state_values.hpp"
+#include "state/local_state.hpp"
 
 #include <kavo_ui/widgets/text_input.hpp>
 
@@ -219,6 +220,29 @@ TEST_F(UserForm, ANewAccountNeverOwnsTheFilesARemovedAccountLeft) {
   EXPECT_EQ(jo["gid"], 1002);
   EXPECT_TRUE(shows("jo · UID 1002"));
   EXPECT_EQ(group_file(), "wheel:x:10:alex\njo:x:1002:\n");
+}
+
+TEST_F(UserForm, AFullNameLongerThanAPersonWouldTypeIsNeverSent) {
+  open_form();
+  // The field takes no more than a name's bound.
+  type_into("users.form.full_name", std::string(300, 'n'));
+  EXPECT_EQ(field("users.form.full_name"), std::string(256, 'n'));
+
+  // A longer name that reached the form another way is refused at Create.
+  put_text_object(pane().own_document(), "users.form.full_name", std::string(257, 'n'));
+  type_into("users.form.username", "sam");
+  type_into("users.form.password", typed_password);
+  create();
+  driver->run_frame();
+  EXPECT_EQ(jobs->run_all(), 0U) << "nothing was sent";
+  EXPECT_EQ(backend->calls, 0);
+  ASSERT_TRUE(pane().error_message());
+  EXPECT_EQ(*pane().error_message(), "The account could not be created: the full name is longer than 256 characters.");
+  EXPECT_TRUE(pane().shows_form());
+  EXPECT_EQ(field("users.form.full_name"), std::string(257, 'n'));
+  EXPECT_EQ(field("users.form.username"), "sam");
+  EXPECT_EQ(pane().password_buffer()->get(), "");
+  EXPECT_EQ(device()["users"], Json(small_device()));
 }
 
 TEST_F(UserForm, NamesTypedWhileTheAccountWasMadeAreNotReplaced) {
