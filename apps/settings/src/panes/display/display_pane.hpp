@@ -141,7 +141,7 @@ private:
   std::optional<kavo_ui::Instant> last_snapshot_check;
   std::optional<std::filesystem::file_time_type> snapshot_mtime;
   // The look running on a worker, and whether its answer only tells the
-  // time of outputs the page already shows.
+  // time of outputs the page already shows (unless they changed since).
   std::optional<channel::Receiver<SnapshotLook>> snapshot_look;
   bool snapshot_baseline = false;
   bool refresh_pending = true;
@@ -159,7 +159,7 @@ private:
 
   void watch_snapshot(kavo_ui::Instant now);
   // Starts a look at the snapshot unless one runs; with `baseline`, the
-  // answer only notes the time, the outputs shown being current.
+  // answer only notes the time when the outputs shown are still current.
   void look_at_snapshot(bool baseline);
   void take_snapshot_look();
   void refresh(kavo_ui::StateDocument& document);

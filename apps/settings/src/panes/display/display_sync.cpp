@@ -98,10 +98,16 @@ void DisplayPane::take_snapshot_look() {
   }
   const bool changed = received->modified != snapshot_mtime;
   snapshot_mtime = received->modified;
-  if (baseline || !changed) {
+  if (!changed) {
     return;
   }
-  outputs = load_display_outputs();
+  auto probed = load_display_outputs();
+  // The outputs may have changed since the page read them, before the look
+  // noted the time.
+  if (baseline && probed == outputs) {
+    return;
+  }
+  outputs = std::move(probed);
   config = settings_store::hardware::DisplayConfig::load();
   refresh_pending = true;
   request_rebuild();

@@ -6,6 +6,8 @@
 
 #include "accounts_window.hpp"
 
+#include "state/local_state.hpp"
+
 #include <accounts/accounts_store.hpp>
 #include <accounts/vault.hpp>
 #include <file_writer/file_writer.hpp>
@@ -78,6 +80,8 @@ protected:
     driver->advance(50ms);
   }
 
+public:
+  // Each starts a change whose write then waits on the held worker.
   void start_save() {
     ASSERT_NE(agent("settings.account:w1", "edit").kind, RoadOutcome::Kind::rejected);
     type_into("accounts.form.name", " renamed");
@@ -98,6 +102,7 @@ protected:
     finish_checks();
   }
 
+protected:
   std::string store_file() const { return kavo_test::read_file(accounts::account_store_path_in(root())); }
 
   std::shared_ptr<HeldWorkers> jobs = std::make_shared<HeldWorkers>();
@@ -198,7 +203,12 @@ TEST_F(AccountWrites, AnAgentsSaveIsAnsweredOnlyOnceTheSaveIsWritten) {
 
 TEST_F(AccountWrites, ChangesAskedForTogetherAreWrittenInOrderOnOneWorker) {
   start_save();
-  start_removal();
+  // The rows lie below the open form: pressed as their buttons record it.
+  for (const std::string key : {"settings.accounts.remove.m1", "settings.accounts.remove.confirm"}) {
+    put_state(driver->document(), key, true);
+    driver->loop().request_frame();
+    driver->pump();
+  }
   EXPECT_TRUE(page_shows("Saving the account…"));
   EXPECT_TRUE(page_shows("Removing the account…"));
   EXPECT_EQ(jobs->waiting(), 1U) << "one worker writes both";
