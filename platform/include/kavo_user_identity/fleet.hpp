@@ -105,5 +105,8 @@ std::expected<void, std::string> write_device_key(const std::filesystem::path& p
 // once write the same bytes. Nothing is written when an index exists.
 std::expected<void, std::string> seed_default_identity(const std::filesystem::path& identity_root,
                                                        const std::filesystem::path& identity_dir);
+// The files that seeding writes there, in the order it writes them.
+std::vector<std::filesystem::path> default_identity_files(const std::filesystem::path& identity_root,
+                                                          const std::filesystem::path& identity_dir);
 
 } // namespace kavo_user_identity

@@ -21,6 +21,8 @@ struct UserFiles {
 // Where the device keeps its user and group files; files that are missing
 // are written first from the device's users.
 UserFiles user_files();
+// The same places, with nothing written.
+UserFiles user_file_paths();
 
 // Whether the user logs in automatically.
 std::expected<bool, std::string> automatic_login(std::string_view login);

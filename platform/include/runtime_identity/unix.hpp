@@ -46,6 +46,11 @@ inline constexpr std::string_view index_file_name = "index.json";
 // error.
 std::expected<std::filesystem::path, std::string> identity_dir_from_env();
 
+// The files `identity_dir_from_env` writes when it puts the default
+// identities into the user's data folder; none when the variable names the
+// folder or the data folder is unknown.
+std::vector<std::filesystem::path> default_identity_files();
+
 // The index, in file order; a missing index lists nothing.
 std::expected<std::vector<IdentityEntry>, std::string> list_identities(const std::filesystem::path& dir);
 

@@ -60,5 +60,7 @@ struct DisplayHardwareSnapshot {
 // time tells a reader when to load the snapshot again. The file is removed
 // while the probe has no snapshot. None when the device has no folder.
 std::optional<std::filesystem::path> display_snapshot_path();
+// Where that file lies, without bringing it up to date first.
+std::optional<std::filesystem::path> display_snapshot_location();
 
 } // namespace settings_store::hardware

@@ -450,8 +450,12 @@ add_user(std::string_view login, std::string_view full_name, bool admin, std::op
 
 } // namespace
 
+UserFiles user_file_paths() {
+  return UserFiles{system_path(passwd_file), system_path(group_file)};
+}
+
 UserFiles user_files() {
-  UserFiles files{system_path(passwd_file), system_path(group_file)};
+  UserFiles files = user_file_paths();
   // Only what is missing is written: whatever stands at the other path stays.
   const WrittenFiles missing{!file_exists(files.group), !file_exists(files.passwd)};
   if (!missing.group && !missing.passwd) {

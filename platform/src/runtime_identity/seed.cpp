@@ -33,7 +33,23 @@ constexpr SeededDevice seeded_devices[] = {
     {4, "Home server", {true, true, true, true}},
 };
 
+std::filesystem::path device_key_file(const std::filesystem::path& identity_root) {
+  return identity_root / "device-private" / "keypair.bin";
+}
+
+std::filesystem::path fleet_file(const std::filesystem::path& identity_dir) {
+  return identity_dir / "fleets" / (std::string(default_id) + ".json");
+}
+
 } // namespace
+
+std::vector<std::filesystem::path> default_identity_files(const std::filesystem::path& identity_root,
+                                                          const std::filesystem::path& identity_dir) {
+  return {device_key_file(identity_root),
+          fleet_file(identity_dir),
+          identity_dir / (std::string(default_id) + ".key"),
+          identity_dir / runtime_identity::unix::index_file_name};
+}
 
 std::expected<void, std::string> seed_default_identity(const std::filesystem::path& identity_root,
                                                        const std::filesystem::path& identity_dir) {
@@ -58,11 +74,10 @@ std::expected<void, std::string> seed_default_identity(const std::filesystem::pa
   if (!text) {
     return std::unexpected(text.error());
   }
-  if (auto key = persist::write_device_key(identity_root / "device-private" / "keypair.bin", fixed_seed(2)); !key) {
+  if (auto key = persist::write_device_key(device_key_file(identity_root), fixed_seed(2)); !key) {
     return key;
   }
-  const auto fleet_file = identity_dir / "fleets" / (std::string(default_id) + ".json");
-  if (auto written = atomic_file::write_creating_parent_with_mode(fleet_file, *text, 0600); !written) {
+  if (auto written = atomic_file::write_creating_parent_with_mode(fleet_file(identity_dir), *text, 0600); !written) {
     return written;
   }
   // The index last: it is what tells a seeded folder.

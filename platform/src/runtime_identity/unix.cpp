@@ -202,11 +202,27 @@ std::expected<void, std::string> change_index(
   return *changed ? write_index(dir, *entries) : std::expected<void, std::string>{};
 }
 
+bool names_identity_root(const char* root) {
+  // An empty variable names no folder: it would read the working folder.
+  return root != nullptr && *root != '\0';
+}
+
 } // namespace
 
+std::vector<std::filesystem::path> default_identity_files() {
+  if (names_identity_root(std::getenv(identity_root_variable))) {
+    return {};
+  }
+  auto data = xdg::data_home();
+  if (!data) {
+    return {};
+  }
+  const auto root = *data / "kavo";
+  return kavo_user_identity::default_identity_files(root, root / "identities");
+}
+
 std::expected<std::filesystem::path, std::string> identity_dir_from_env() {
-  // An empty variable names no folder: it would read the working folder.
-  if (const char* root = std::getenv(identity_root_variable); root != nullptr && *root != '\0') {
+  if (const char* root = std::getenv(identity_root_variable); names_identity_root(root)) {
     const auto dir = std::filesystem::path(root) / "identities";
     if (auto usable = usable_folder(dir); !usable) {
       return std::unexpected(usable.error());

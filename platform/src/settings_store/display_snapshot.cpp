@@ -151,14 +151,21 @@ void follow_outputs(const std::filesystem::path& path) {
 
 } // namespace
 
-std::optional<std::filesystem::path> display_snapshot_path() {
+std::optional<std::filesystem::path> display_snapshot_location() {
   const auto& device_file = sim::device().path();
   if (!device_file) {
     return std::nullopt;
   }
-  auto path = device_file->parent_path() / snapshot_file_name;
+  return device_file->parent_path() / snapshot_file_name;
+}
+
+std::optional<std::filesystem::path> display_snapshot_path() {
+  auto path = display_snapshot_location();
+  if (!path) {
+    return std::nullopt;
+  }
   settle_display_transaction();
-  follow_outputs(path);
+  follow_outputs(*path);
   return path;
 }
 

@@ -56,7 +56,12 @@ protected:
 
 TEST_F(UsersService, WritesTheDevicesUserAndGroupFilesBesideTheDeviceWhenMissing) {
   load(fixture_users);
+  const auto places = os_actions::users::user_file_paths();
+  EXPECT_FALSE(std::filesystem::exists(places.passwd)) << "their places are known before anything is written";
+  EXPECT_FALSE(std::filesystem::exists(places.group));
   auto files = os_actions::users::user_files();
+  EXPECT_EQ(files.passwd, places.passwd);
+  EXPECT_EQ(files.group, places.group);
   EXPECT_EQ(files.passwd, sandbox.state / "kavo" / "system" / "etc" / "passwd");
   EXPECT_EQ(files.group, sandbox.state / "kavo" / "system" / "etc" / "group");
   EXPECT_EQ(kavo_test::read_file(files.passwd),

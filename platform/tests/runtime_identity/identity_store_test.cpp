@@ -47,6 +47,29 @@ TEST(IdentityStore, TheDefaultIdentityIsSeededOnlyUnderTheDataFolder) {
   EXPECT_EQ(unix_identity::identity_dir_from_env(), identities) << "an empty variable names no folder";
 }
 
+TEST(IdentityStore, TheFilesTheSeedingWritesAreKnownBeforeItRuns) {
+  TempDir dir;
+  ScopedEnv data("XDG_DATA_HOME", dir.path().string());
+  ScopedEnv root(unix_identity::identity_root_variable, std::nullopt);
+  const auto files = unix_identity::default_identity_files();
+  const auto kavo = dir.path() / "kavo";
+  EXPECT_EQ(files,
+            (std::vector<std::filesystem::path>{kavo / "device-private" / "keypair.bin",
+                                                kavo / "identities" / "fleets" / "personal.json",
+                                                kavo / "identities" / "personal.key",
+                                                kavo / "identities" / "index.json"}));
+  for (const auto& file : files) {
+    EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  }
+  ASSERT_TRUE(unix_identity::identity_dir_from_env());
+  for (const auto& file : files) {
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  }
+
+  ScopedEnv set_root(unix_identity::identity_root_variable, (dir.path() / "other").string());
+  EXPECT_TRUE(unix_identity::default_identity_files().empty()) << "a folder named by the variable is never seeded";
+}
+
 TEST(IdentityStore, CertificatesAndRevocationsVerifyOnlyAsSigned) {
   const auto user = seed_of(7);
   auto device = unix_identity::load_from_path("/nonexistent");

@@ -68,9 +68,13 @@ TEST(DisplaySnapshotFile, IsRewrittenOnlyWhenTheOutputsChange) {
   kavo_test::XdgSandbox sandbox;
   auto document = sim::default_document();
   kavo_test::write_device(sandbox, document.dump());
+  const auto location = display_snapshot_location();
+  ASSERT_TRUE(location);
+  EXPECT_FALSE(std::filesystem::exists(*location)) << "its place is known before the file is brought up to date";
   auto path = display_snapshot_path();
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, kavo_test::device_file(sandbox).parent_path() / "display-snapshot.json");
+  EXPECT_EQ(*path, *location);
   ASSERT_TRUE(std::filesystem::exists(*path));
   EXPECT_EQ(Json::parse(kavo_test::read_file(*path)), document["displays"]["outputs"]);
 

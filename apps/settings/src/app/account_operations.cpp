@@ -31,6 +31,8 @@ constexpr std::string_view check_failure_code = "account_connection_failed";
 constexpr std::string_view account_gone_message = "account no longer exists";
 constexpr std::string_view unsupported_type_message = "unsupported account type";
 constexpr std::string_view form_save_running_message = "the account form is still being checked";
+constexpr std::string_view account_change_running_message =
+    "another account change is still being saved; try again when it has ended";
 constexpr std::string_view form_not_saved_code = "account_form_not_saved";
 
 // The kind ids in the order of their command bytes.
@@ -86,6 +88,11 @@ bool is_form_command(const AccountOperation& operation, OperationClass operation
 } // namespace
 
 StartOutcome SettingsApp::remove_account_operation(std::string_view id) {
+  // The removal runs here: it must not overlap a change the pane's worker
+  // is writing, which would take its journal for an interrupted one.
+  if (!account_writes->idle()) {
+    return StartOutcome::rejected(std::string(account_change_running_message));
+  }
   const auto store = accounts::AccountStore::load();
   const auto* account = store.get(id);
   if (account == nullptr) {

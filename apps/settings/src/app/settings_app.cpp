@@ -128,7 +128,8 @@ PaneCells SettingsApp::pane_cells() const {
                    account_commands,
                    account_prober,
                    keyboard_layouts,
-                   account_form_outcomes};
+                   account_form_outcomes,
+                   account_writes};
 }
 
 std::unique_ptr<Widget> SettingsApp::build_content() {

@@ -13,6 +13,7 @@
 #include "runner/applied_operations.hpp"
 #include "search/search_documents.hpp"
 #include "section_list/settings_section.hpp"
+#include "workers/serial_queue.hpp"
 #include "workers/worker_starter.hpp"
 
 #include <accounts/accounts_store.hpp>
@@ -216,7 +217,8 @@ private:
                                                 std::string_view payload,
                                                 kavo_ui::OperationExtra extra);
   // Removes the stored account with the id under its stored kind, then
-  // reloads the accounts and rebuilds the page.
+  // reloads the accounts and rebuilds the page; refused while the account
+  // writes still hold a change.
   kavo_ui::StartOutcome remove_account_operation(std::string_view id);
   // Starts the connection check of the stored account with its saved
   // credential on a worker; at most one runs.
@@ -291,6 +293,9 @@ private:
   std::vector<kavo_ui::CompletionRecord> ended_at_start;
   AccountFormOutcomeCell account_form_outcomes{std::nullopt};
   WorkerStarter account_check_workers;
+  // The one worker that writes account changes, shared with every External
+  // Accounts pane: no two changes of the journal overlap.
+  std::shared_ptr<SerialQueue> account_writes = std::make_shared<SerialQueue>();
   // Read again only after the rules files changed: the tree, the runner and
   // the Mouse & Keyboard pane all name the layouts.
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts = std::make_shared<KeyboardLayoutCatalog>();

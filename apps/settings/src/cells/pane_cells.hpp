@@ -13,6 +13,7 @@ namespace settings {
 
 class AccountProber;
 class KeyboardLayoutCatalog;
+class SerialQueue;
 
 // Handles of the cells SettingsApp owns; each pane keeps its own copy of the
 // ones it receives.
@@ -27,6 +28,9 @@ struct PaneCells {
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts;
   // Where the External Accounts pane answers a submitted form.
   AccountFormOutcomeCell account_form_outcomes{std::nullopt};
+  // The one worker that writes the account changes, in order: the window's
+  // and every External Accounts pane's.
+  std::shared_ptr<SerialQueue> account_writes;
 };
 
 } // namespace settings

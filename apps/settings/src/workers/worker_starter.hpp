@@ -47,6 +47,25 @@ std::string worker_thread_name(std::string_view name);
 // std::exception.
 std::string exception_text(std::exception_ptr error);
 
+// Runs `job` and sends what it returned, or what `fault` makes of what it
+// threw. When `fault` throws too nothing is sent: the channel is then seen
+// closed without a result, which its pane counts as a failure.
+template <class Message, class Job, class Fault>
+void send_outcome(const channel::Sender<Message>& results, Job& job, Fault& fault) {
+  std::optional<Message> message;
+  try {
+    message.emplace(job());
+  } catch (...) {
+    try {
+      message.emplace(fault(WorkerFault{false, exception_text(std::current_exception())}));
+    } catch (...) {
+      return;
+    }
+  }
+  // A pane dropped meanwhile no longer listens; its send fails quietly.
+  (void)results.send(std::move(*message));
+}
+
 // The threads of running workers. A pane that goes while its workers run
 // leaves them to the window's group, so its teardown never waits; the group
 // waits for them when its last holder lets go, before anything they read is
@@ -132,21 +151,7 @@ public:
     // Counted from here until the body is dropped: after its send, or
     // unrun when no thread starts.
     auto body = [results, job = std::move(job), fault, wake = wake, hold = wake.hold_work()]() mutable {
-      std::optional<Message> message;
-      try {
-        message.emplace(job());
-      } catch (...) {
-        try {
-          message.emplace(fault(WorkerFault{false, exception_text(std::current_exception())}));
-        } catch (...) {
-          // Nothing to send: the channel is then seen closed without a
-          // result, which its pane counts as a failure.
-        }
-      }
-      if (message) {
-        // A pane dropped meanwhile no longer listens; its send fails quietly.
-        (void)results.send(std::move(*message));
-      }
+      send_outcome(results, job, fault);
       wake.wake();
     };
     if (auto started = launch(worker_thread_name(name), std::move(body)); !started) {

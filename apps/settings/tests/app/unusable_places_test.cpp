@@ -10,6 +10,7 @@
 #include "prefs/settings_document.hpp"
 #include "shown_sections.hpp"
 
+#include <file_writer/file_writer.hpp>
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/swelling_json.hpp>
@@ -193,6 +194,8 @@ TEST_P(UnwritablePlaces, EveryPageOpensAndLeavesWhatStandsWhereItsFilesBelong) {
   for (const auto& section : sections) {
     open_section(section);
   }
+  // A page's own file is written by its worker (the display snapshot's).
+  ASSERT_TRUE(file_writer::wait_idle(std::chrono::seconds(60)));
   for (const auto& [where, stood] : placed) {
     EXPECT_EQ(what_stands(where.path), stood) << where.path;
     if (where.read) {

@@ -45,6 +45,13 @@ AccountsPane&& AccountsPane::with_prober(SharedAccountProber shared) && {
   return std::move(*this);
 }
 
+AccountsPane&& AccountsPane::with_account_writes(std::shared_ptr<SerialQueue> queue) && {
+  if (queue) {
+    account_writes = std::move(queue);
+  }
+  return std::move(*this);
+}
+
 AccountsPane&& AccountsPane::with_unix_clock(std::function<std::int64_t()> clock) && {
   unix_now = std::move(clock);
   shown_sync_lines = sync_lines();
@@ -69,7 +76,8 @@ std::unique_ptr<kavo_ui::Widget> make_accounts_pane(const PaneCells& cells) {
   return kavo_ui::boxed(AccountsPane::new_pane()
                             .with_commands(cells.account_commands)
                             .with_form_outcomes(cells.account_form_outcomes)
-                            .with_prober(cells.account_prober ? cells.account_prober : production_account_prober()));
+                            .with_prober(cells.account_prober ? cells.account_prober : production_account_prober())
+                            .with_account_writes(cells.account_writes));
 }
 
 } // namespace settings::panes

@@ -6,11 +6,13 @@
 // buttons in the pane's state document; `sync` serves both.
 
 #include "account_probe/account_prober.hpp"
+#include "accounts/account_mutation_journal.hpp"
 #include "accounts/account_records.hpp"
 #include "cells/settings_cells.hpp"
 #include "panes/accounts/account_form.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "rows/secret_field.hpp"
+#include "workers/serial_queue.hpp"
 
 #include <accounts/sync_status.hpp>
 #include <accounts/vault.hpp>
@@ -49,6 +51,11 @@ inline constexpr std::string_view check_timed_out_message = "connection check ti
 inline constexpr std::string_view reauth_check_stopped_message = "credential check stopped unexpectedly";
 inline constexpr std::string_view save_check_without_draft_message = "account check result had no pending draft";
 inline constexpr std::string_view reauth_check_without_draft_message = "credential check result had no pending draft";
+// While a change is being written; the window goes on meanwhile.
+inline constexpr std::string_view saving_account_message = "Saving the account…";
+inline constexpr std::string_view removing_account_message = "Removing the account…";
+inline constexpr std::string_view saving_credential_message = "Saving the new credential…";
+inline constexpr std::string_view account_write_lost_message = "the change ended without an answer";
 
 // How long a whole connection check may take, on the frame's clock.
 inline constexpr std::chrono::seconds check_time_limit{10};
@@ -101,6 +108,9 @@ public:
   // Where a form submitted by a command is answered once saved or not.
   AccountsPane&& with_form_outcomes(AccountFormOutcomeCell cell) &&;
   AccountsPane&& with_prober(SharedAccountProber shared) &&;
+  // The queue that writes the account changes: the window's, shared with
+  // its removals, so no two changes of the journal overlap.
+  AccountsPane&& with_account_writes(std::shared_ptr<SerialQueue> queue) &&;
 
   // Unix seconds now, for the ages of the last syncs: the system clock
   // unless a test gives its own.
@@ -110,6 +120,9 @@ public:
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "AccountsPane"; }
   bool needs_idle_sync() const override;
+
+  // The test seam: a change of the pane is being written.
+  bool writing() const { return saving || removing || saving_credential; }
 
 private:
   // Empties the four form cells and the password.
@@ -130,6 +143,16 @@ private:
 
   std::optional<PendingCheck> pending_save;
   std::optional<PendingCheck> pending_reauth;
+  // A removal being written: its outcome and the account's id.
+  struct RunningRemoval {
+    channel::Receiver<AccountResult> end;
+    std::string id;
+  };
+  // The changes being written, each answered once its write has ended.
+  std::shared_ptr<SerialQueue> account_writes = std::make_shared<SerialQueue>();
+  std::optional<channel::Receiver<AccountResult>> saving;
+  std::optional<RunningRemoval> removing;
+  std::optional<channel::Receiver<AccountResult>> saving_credential;
   AccountLists lists;
   accounts::vault::SecretVault vault;
   // Ids removed through this pane, so a leftover press of their "Remove"
@@ -189,8 +212,18 @@ private:
                            secrets::SecretText credential,
                            kavo_ui::Instant now,
                            std::string_view stopped);
-  // A checked draft validated again and saved; the failure text otherwise.
-  std::expected<void, std::string> save_checked(const AccountDraft& draft);
+  // Queues the change on the account writes, with the files it may write
+  // held as writes in progress; its outcome comes through the receiver.
+  channel::Receiver<AccountResult> write_account_change(std::string_view name,
+                                                        std::move_only_function<AccountResult()> change);
+  // The checked draft validated again and saved on the account writes.
+  void start_account_save(AccountDraft draft);
+  void poll_account_save();
+  void start_removal(PendingRemoval removal);
+  void poll_removal();
+  // The replacement credential saved into the vault on the account writes.
+  void start_credential_save(ReauthDraft draft);
+  void poll_credential_save();
   void open_reauth(std::string id);
   void close_reauth();
   void serve_removal(kavo_ui::StateDocument& document);

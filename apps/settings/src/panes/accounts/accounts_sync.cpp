@@ -6,8 +6,6 @@
 #include "panes/accounts/accounts_pane.hpp"
 #include "panes/accounts/reauth_card.hpp"
 
-#include "accounts/account_removal.hpp"
-#include "accounts/account_save.hpp"
 #include "text/unicode_text.hpp"
 
 #include "actions/state_values.hpp"
@@ -159,6 +157,12 @@ void AccountsPane::serve_edit_keys(StateDocument& document) {
 
 void AccountsPane::serve_cancel_form(StateDocument& document) {
   const bool pressed = take_state_flag(document, form_cancel_key);
+  if (saving) {
+    // A save being written ends first: the form closes with it, or this
+    // closes it after its failure.
+    cancel_form_requested = cancel_form_requested || pressed;
+    return;
+  }
   if (!std::exchange(cancel_form_requested, false) && !pressed) {
     return;
   }
@@ -208,9 +212,9 @@ void AccountsPane::serve_submit_form(StateDocument& document, kavo_ui::Instant n
     answer_form(AccountFormOutcome::Ended::failed, std::string(no_form_open_message));
     return;
   }
-  // A second request of the same click, or one while the check runs, is
-  // answered with that check's end.
-  if (pending_save) {
+  // A second request of the same click, or one while the check runs or its
+  // save is written, is answered with that save's end.
+  if (pending_save || saving) {
     return;
   }
   auto form = submitted_form();
@@ -225,16 +229,6 @@ void AccountsPane::serve_submit_form(StateDocument& document, kavo_ui::Instant n
   pending_save =
       start_check(std::move(validated->account), std::move(validated->credential), now, save_check_stopped_message);
   form_message = std::string(save_checking_message);
-}
-
-std::expected<void, std::string> AccountsPane::save_checked(const AccountDraft& draft) {
-  // Checked again: the stores may have changed while the server was asked.
-  auto validated = validate_account_form(draft.kind, draft.editing_id, draft.id, draft.form);
-  if (!validated) {
-    return std::unexpected(std::move(validated.error()));
-  }
-  const bool typed = !is_blank(draft.form.password.view());
-  return save_account(validated->account, typed ? &validated->credential : nullptr);
 }
 
 void AccountsPane::open_reauth(std::string id) {
@@ -271,6 +265,11 @@ void AccountsPane::serve_reauth_keys(StateDocument& document) {
 
 void AccountsPane::serve_cancel_reauth(StateDocument& document) {
   const bool pressed = take_state_flag(document, reauth_cancel_key);
+  if (saving_credential) {
+    // The credential being written ends first, as a form's save does.
+    cancel_reauth_requested = cancel_reauth_requested || pressed;
+    return;
+  }
   if (std::exchange(cancel_reauth_requested, false) || pressed) {
     close_reauth();
   }
@@ -281,7 +280,7 @@ void AccountsPane::serve_submit_reauth(StateDocument& document, kavo_ui::Instant
   if (!std::exchange(submit_reauth_requested, false) && !pressed) {
     return;
   }
-  if (pending_reauth || !reauth_id) {
+  if (pending_reauth || saving_credential || !reauth_id) {
     return;
   }
   request_rebuild();
@@ -314,21 +313,15 @@ void AccountsPane::serve_removal(StateDocument& document) {
     removal_message.reset();
     request_rebuild();
   }
-  if (!take_state_flag(document, remove_confirm_key)) {
+  // A confirmation waits while another removal is written.
+  if (removing || !take_state_flag(document, remove_confirm_key)) {
     return;
   }
   auto removal = std::exchange(pending_removal, std::nullopt);
   if (!removal) {
     return;
   }
-  if (auto removed = remove_account(removal->kind, removal->id); !removed) {
-    removal_message = std::move(removed.error());
-  } else {
-    removal_message.reset();
-    removed_ids.push_back(removal->id);
-    reload_accounts();
-  }
-  request_rebuild();
+  start_removal(*removal);
 }
 
 void AccountsPane::serve_removal_requests(StateDocument& document) {
@@ -392,17 +385,7 @@ void AccountsPane::poll_save_check(kavo_ui::Instant now) {
     answer_form(AccountFormOutcome::Ended::failed, std::string(save_failure_prefix) + form_message.value_or(""));
     return;
   }
-  if (auto saved = save_checked(*draft); !saved) {
-    form_message = std::move(saved.error());
-    answer_form(AccountFormOutcome::Ended::failed, std::string(save_failure_prefix) + *form_message);
-    return;
-  }
-  form_kind.reset();
-  form_message.reset();
-  editing_id.reset();
-  reset_form_fields();
-  reload_accounts();
-  answer_form(AccountFormOutcome::Ended::saved);
+  start_account_save(std::move(*draft));
 }
 
 void AccountsPane::answer_form(AccountFormOutcome::Ended ended, std::string message) {
@@ -425,17 +408,7 @@ void AccountsPane::poll_reauth_check(kavo_ui::Instant now) {
   if (!draft) {
     return;
   }
-  // Only the vault changes: no journal, the account store is not touched.
-  auto opened = accounts::vault::SecretVault::open();
-  opened.put(draft->id, std::move(draft->record));
-  if (auto saved = opened.try_save(); !saved) {
-    reauth_message = std::move(saved.error());
-    return;
-  }
-  vault = std::move(opened);
-  reauth_id.reset();
-  reauth_message.reset();
-  reauth_buffer->clear();
+  start_credential_save(std::move(*draft));
 }
 
 std::vector<std::string> AccountsPane::sync_lines() const {
@@ -461,16 +434,23 @@ void AccountsPane::follow_sync_ages() {
 }
 
 void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
-  serve_command(document);
-  serve_add_keys(document);
-  serve_edit_keys(document);
+  // While a form's save is written, the commands and presses that would
+  // open another form wait for its end.
+  if (!saving) {
+    serve_command(document);
+    serve_add_keys(document);
+    serve_edit_keys(document);
+  }
   serve_cancel_form(document);
   serve_submit_form(document, context.now);
   poll_save_check(context.now);
+  poll_account_save();
   serve_reauth_keys(document);
   serve_cancel_reauth(document);
   serve_submit_reauth(document, context.now);
   poll_reauth_check(context.now);
+  poll_credential_save();
+  poll_removal();
   serve_removal(document);
   serve_removal_requests(document);
   follow_sync_ages();

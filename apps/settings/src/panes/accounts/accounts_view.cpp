@@ -132,8 +132,13 @@ struct AccountsView {
     if (pane.vault.uses_local_key()) {
       rows.push_back(caption_text(local_key_caption));
     }
-    rows.push_back(status_line_row(pane.removal_message ? std::optional(removal_failure_text(*pane.removal_message))
-                                                        : std::nullopt));
+    std::optional<std::string> removal_line;
+    if (pane.removing) {
+      removal_line = std::string(removing_account_message);
+    } else if (pane.removal_message) {
+      removal_line = removal_failure_text(*pane.removal_message);
+    }
+    rows.push_back(status_line_row(removal_line));
     if (pane.examples) {
       rows.push_back(caption_text(examples_caption));
     } else if (account_lists_empty(pane.lists)) {
@@ -165,7 +170,8 @@ struct AccountsView {
                                password_input(pane.password_buffer, "accounts.form.password", "Password")));
     std::optional<std::string> form_line;
     if (pane.form_message) {
-      form_line = pane.pending_save ? *pane.form_message : std::string(save_failure_prefix) + *pane.form_message;
+      const bool running = pane.pending_save || pane.saving;
+      form_line = running ? *pane.form_message : std::string(save_failure_prefix) + *pane.form_message;
     }
     rows.push_back(status_line_row(form_line));
     rows.push_back(caption_text(form_caption));
@@ -231,8 +237,9 @@ std::unique_ptr<kavo_ui::Widget> AccountsPane::view() const {
     cards.push_back(AccountsView::form_card(*this, *form_kind));
   }
   if (reauth_id) {
-    auto status =
-        reauth_message ? std::optional(reauth_status_line(*reauth_message, pending_reauth.has_value())) : std::nullopt;
+    auto status = reauth_message
+                      ? std::optional(reauth_status_line(*reauth_message, pending_reauth || saving_credential))
+                      : std::nullopt;
     cards.push_back(reauth_card(*reauth_id, reauth_buffer, std::move(status)));
   }
   // A pending removal whose account is gone from the list shows no card.

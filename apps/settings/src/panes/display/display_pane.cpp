@@ -1,4 +1,4 @@
-// The Displays pane's state: construction with its two workers, the builder
+// The Displays pane's state: construction, the builder
 // steps, the probed outputs, and the outcome of the running display
 // operation.
 
@@ -77,7 +77,6 @@ DisplayPane::DisplayPane() : dispatcher(os_actions::real_dispatcher()) {
   outputs = load_display_outputs();
   prefs = SettingsPrefs::load().display;
   config = hw::DisplayConfig::load();
-  snapshot_mtime = snapshot_modification_time();
   // A transaction stored before the pane existed has been reported already.
   transaction = hw::DisplayTransaction::load();
   if (transaction) {

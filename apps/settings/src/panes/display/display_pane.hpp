@@ -44,6 +44,14 @@ struct ProbeResult {
 // level stayed (the dispatcher's error, or no worker).
 using BrightnessAnswer = std::expected<float, WorkerFault>;
 
+// A look at the display snapshot on a worker (bringing the file up to date
+// writes it): its modification time, when it has one; not looked when the
+// worker could not run.
+struct SnapshotLook {
+  bool looked = false;
+  std::optional<std::filesystem::file_time_type> modified;
+};
+
 // The handler that carries a display operation out; an outcome ends only an
 // operation of its own handler.
 enum class DisplayHandler { brightness, auto_brightness, night_light, warmth, scale, staging, transaction };
@@ -132,6 +140,10 @@ private:
   // first sync, which stands for the construction.
   std::optional<kavo_ui::Instant> last_snapshot_check;
   std::optional<std::filesystem::file_time_type> snapshot_mtime;
+  // The look running on a worker, and whether its answer only tells the
+  // time of outputs the page already shows (unless they changed since).
+  std::optional<channel::Receiver<SnapshotLook>> snapshot_look;
+  bool snapshot_baseline = false;
   bool refresh_pending = true;
   // The last (state, id) of the transaction seen; the stored one at first.
   std::optional<std::pair<std::uint8_t, std::uint64_t>> last_transaction;
@@ -146,6 +158,10 @@ private:
   std::optional<std::uint64_t> requested_transaction;
 
   void watch_snapshot(kavo_ui::Instant now);
+  // Starts a look at the snapshot unless one runs; with `baseline`, the
+  // answer only notes the time when the outputs shown are still current.
+  void look_at_snapshot(bool baseline);
+  void take_snapshot_look();
   void refresh(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::StateDocument& document);
   void restore_gated_controls(kavo_ui::StateDocument& document) const;
@@ -180,7 +196,8 @@ settings_store::hardware::OutputConfig display_output_entry_or_default(std::size
 std::uint64_t display_countdown(const std::optional<settings_store::hardware::DisplayTransaction>& transaction,
                                 std::uint64_t now_ms);
 
-// The modification time of the display snapshot file, when it has one.
+// The modification time of the display snapshot file, when it has one,
+// after bringing the file up to date: it may write the file.
 std::optional<std::filesystem::file_time_type> snapshot_modification_time();
 
 } // namespace settings::panes

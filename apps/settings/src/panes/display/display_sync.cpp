@@ -9,6 +9,8 @@
 #include "panes/display/display_pane.hpp"
 #include "panes/display/display_staging.hpp"
 
+#include <utility>
+
 namespace settings::panes {
 namespace {
 
@@ -29,6 +31,9 @@ void DisplayPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
     // has by then.
     seed_pending = false;
     start_probe();
+    // The outputs were read with the pane: the first look only notes the
+    // snapshot's time.
+    look_at_snapshot(true);
   }
   take_brightness_answer(document);
   take_probe_result(document);
@@ -65,6 +70,7 @@ void DisplayPane::take_probe_result(StateDocument& document) {
 }
 
 void DisplayPane::watch_snapshot(kavo_ui::Instant now) {
+  take_snapshot_look();
   if (!last_snapshot_check) {
     last_snapshot_check = now;
     return;
@@ -73,12 +79,35 @@ void DisplayPane::watch_snapshot(kavo_ui::Instant now) {
     return;
   }
   last_snapshot_check = now;
-  auto mtime = snapshot_modification_time();
-  if (mtime == snapshot_mtime) {
+  look_at_snapshot(false);
+}
+
+void DisplayPane::take_snapshot_look() {
+  if (!snapshot_look) {
     return;
   }
-  snapshot_mtime = mtime;
-  outputs = load_display_outputs();
+  auto received = snapshot_look->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  snapshot_look.reset();
+  const bool baseline = std::exchange(snapshot_baseline, false);
+  // A worker that could not look leaves it to the next look.
+  if (!received || !received->looked) {
+    return;
+  }
+  const bool changed = received->modified != snapshot_mtime;
+  snapshot_mtime = received->modified;
+  if (!changed) {
+    return;
+  }
+  auto probed = load_display_outputs();
+  // The outputs may have changed since the page read them, before the look
+  // noted the time.
+  if (baseline && probed == outputs) {
+    return;
+  }
+  outputs = std::move(probed);
   config = settings_store::hardware::DisplayConfig::load();
   refresh_pending = true;
   request_rebuild();

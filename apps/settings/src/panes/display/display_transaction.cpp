@@ -125,7 +125,7 @@ void DisplayPane::show_countdown(std::uint64_t countdown) {
 }
 
 void DisplayPane::take_snapshot_of_step() {
-  snapshot_mtime = snapshot_modification_time();
+  look_at_snapshot(true);
   auto probed = load_display_outputs();
   const auto connectors = [](const std::vector<DisplayOutput>& list) {
     std::vector<std::string> names;

@@ -1,9 +1,13 @@
-// The Displays pane's two workers: the one-shot probe of the backlight and
-// the ambient-light sensor, and one worker per brightness request.
+// The Displays pane's workers: the one-shot probe of the backlight and the
+// ambient-light sensor, one worker per brightness request, and the looks at
+// the display snapshot, which bring its file up to date.
 
 #include "panes/display/display_pane.hpp"
 
+#include "workers/writes_in_progress.hpp"
+
 #include <os_actions/display.hpp>
+#include <settings_store/display_snapshot.hpp>
 
 namespace settings::panes {
 namespace {
@@ -38,6 +42,22 @@ void DisplayPane::start_brightness_worker(float percent) {
   workers.start("settings-brightness-apply", std::move(sender), std::move(apply), [](WorkerFault fault) {
     return BrightnessAnswer(std::unexpected(std::move(fault)));
   });
+}
+
+void DisplayPane::look_at_snapshot(bool baseline) {
+  snapshot_baseline = snapshot_baseline || baseline;
+  if (snapshot_look) {
+    return;
+  }
+  auto [sender, receiver] = channel::make_channel<SnapshotLook>();
+  snapshot_look.emplace(std::move(receiver));
+  std::vector<std::filesystem::path> files;
+  if (auto location = settings_store::hardware::display_snapshot_location()) {
+    files.push_back(std::move(*location));
+  }
+  auto look = [held = hold_writes(files)] { return SnapshotLook{true, snapshot_modification_time()}; };
+  workers.start(
+      "kavo-display-look", std::move(sender), std::move(look), [](const WorkerFault&) { return SnapshotLook{}; });
 }
 
 } // namespace settings::panes

@@ -1,6 +1,8 @@
-// The pane's sync: the account being created, the request from the cell, the
-// form's buttons, the presses of each user's and each identity's buttons,
-// then the page.
+// The pane's sync: the first read, the change that ended, the request from
+// the cell, the form's buttons, the presses of each user's and each
+// identity's buttons, then the page. While the first read or a change runs,
+// requests and the presses that change something wait in their cell and the
+// document for it to end.
 
 #include "panes/users/user_form.hpp"
 #include "panes/users/users_keys.hpp"
@@ -10,6 +12,8 @@
 #include "state/local_state.hpp"
 #include "text/text_bounds.hpp"
 
+#include <algorithm>
+#include <utility>
 #include <variant>
 
 namespace settings::panes {
@@ -20,8 +24,9 @@ namespace keys = users_keys;
 
 constexpr std::string_view stale_request = "Ignored a stale user-management command.";
 constexpr std::string_view user_gone = "User account is no longer available.";
-constexpr std::string_view creation_failed = "The account could not be created: ";
-constexpr std::string_view creation_lost = "the work ended without an answer";
+constexpr std::string_view store_unavailable = "identity store is unavailable";
+constexpr std::string_view change_lost = "The change could not be applied: the work ended without an answer";
+constexpr std::string_view creation_lost = "The account could not be created: the work ended without an answer";
 
 template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 
@@ -29,15 +34,42 @@ template <class... Handlers> struct Overloaded : Handlers... { using Handlers::o
 
 void UsersPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContext& context) {
   kavo_ui::StateDocument& document = working_document(frame_document);
-  take_created(document);
-  take_request();
+  if (!opened && !opening) {
+    // Started with the first sync, through the starter the pane has by then.
+    start_opening();
+  }
+  take_opened();
+  take_change_end(document);
+  if (opened && !running) {
+    take_request();
+  }
   take_form_presses(document);
+  // Until the first read the lists are empty: no press is taken.
   take_user_presses(document);
   take_identity_presses(document);
   // A press the page records now is taken by the next frame's sync; a
   // changed page is built here, so its buttons read the document before
   // they are first drawn.
   sync_content_and_follow_edits(document, context);
+}
+
+void UsersPane::take_opened() {
+  if (!opening) {
+    return;
+  }
+  auto received = opening->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  opening.reset();
+  opened = true;
+  if (received) {
+    users = std::move(received->users);
+    identities = std::move(received->identity_store.identities);
+    identity_backend = std::move(received->identity_store.backend);
+    identity_folder = std::move(received->identity_store.folder);
+  }
+  request_rebuild();
 }
 
 void UsersPane::take_request() {
@@ -66,20 +98,34 @@ void UsersPane::carry_out(const std::string& operation_text, const UserOperation
     return;
   }
   const LocalUser found = *user;
-  const UserChange change =
-      std::visit(Overloaded{
-                     [&](const op::SetAdmin& set) {
-                       return set.admin == found.admin ? UserChange{} : users_backend->set_role(found.login, set.admin);
-                     },
-                     [&](const op::SetAutologin& set) {
-                       return set.enabled == found.automatic_login
-                                  ? UserChange{}
-                                  : users_backend->set_automatic_login(found.login, set.enabled);
-                     },
-                     [&](const op::Remove& remove) { return users_backend->delete_user(found, remove.remove_files); },
-                 },
-                 operation);
-  finish_operation(operation_text, change);
+  auto backend = users_backend;
+  std::optional<std::move_only_function<UserChange()>> change = std::visit(
+      Overloaded{
+          [&](const op::SetAdmin& set) -> std::optional<std::move_only_function<UserChange()>> {
+            if (set.admin == found.admin) {
+              return std::nullopt;
+            }
+            return [backend, login = found.login, admin = set.admin] { return backend->set_role(login, admin); };
+          },
+          [&](const op::SetAutologin& set) -> std::optional<std::move_only_function<UserChange()>> {
+            if (set.enabled == found.automatic_login) {
+              return std::nullopt;
+            }
+            return [backend, login = found.login, enabled = set.enabled] {
+              return backend->set_automatic_login(login, enabled);
+            };
+          },
+          [&](const op::Remove& remove) -> std::optional<std::move_only_function<UserChange()>> {
+            return [backend, found, files = remove.remove_files] { return backend->delete_user(found, files); };
+          },
+      },
+      operation);
+  if (!change) {
+    // Already as asked: nothing to write.
+    finish_operation(operation_text, UserChange{});
+    return;
+  }
+  start_change(std::move(*change), ChangeFor{operation_text, std::nullopt});
 }
 
 void UsersPane::take_form_presses(kavo_ui::StateDocument& document) {
@@ -96,7 +142,7 @@ void UsersPane::take_form_presses(kavo_ui::StateDocument& document) {
   }
   // The fields are empty while an account is made; a second "Create" then
   // has nothing to send.
-  if (take_state_flag(document, keys::form_save) && !creation) {
+  if (opened && !running && take_state_flag(document, keys::form_save)) {
     // Refused before anything is sent: the names stay to be corrected and
     // the password is typed again, as after the device's refusal.
     if (auto refused = longer_than(read_user_form(document).full_name, "the full name", name_max_characters)) {
@@ -112,60 +158,71 @@ void UsersPane::start_creation(kavo_ui::StateDocument& document) {
   auto names = read_user_form(document);
   auto typed = take_password(*password);
   clear_user_form(document);
-  request_rebuild();
-  auto [sender, receiver] = channel::make_channel<UserChange>();
-  creation.emplace(std::move(receiver));
-  creation_names = names;
-  auto job = [backend = users_backend, names = std::move(names), copy = std::move(typed)]() mutable {
+  auto job = [backend = users_backend, names, copy = std::move(typed)]() mutable {
     auto created = backend->create_user(names.login, names.full_name, copy.view());
     copy.wipe();
     return created;
   };
-  workers.start("kavo-user-create", std::move(sender), std::move(job), [](const WorkerFault& fault) -> UserChange {
-    return std::unexpected(std::string(creation_failed) + fault.text);
-  });
+  start_change(std::move(job), ChangeFor{std::nullopt, std::move(names)});
 }
 
-void UsersPane::take_created(kavo_ui::StateDocument& document) {
-  if (!creation) {
+void UsersPane::take_change_end(kavo_ui::StateDocument& document) {
+  if (!running) {
     return;
   }
-  auto received = creation->try_recv();
+  auto received = running->end.try_recv();
   if (!received && received.error() == channel::TryRecvError::empty) {
     return;
   }
-  creation.reset();
-  const UserChange change =
-      received ? std::move(*received)
-               : UserChange(std::unexpected(std::string(creation_failed) + std::string(creation_lost)));
-  const auto typed_meanwhile = read_user_form(document);
-  if (change) {
-    form_open = false;
-    request_rebuild();
-  } else if (form_open && typed_meanwhile.login.empty() && typed_meanwhile.full_name.empty()) {
-    // The person corrects what was refused and types the password again;
-    // names typed meanwhile are theirs to keep.
-    fill_user_form(document, creation_names);
-    request_rebuild();
+  const ChangeFor purpose = std::move(running->purpose);
+  running.reset();
+  const std::string_view lost = purpose.creation ? creation_lost : change_lost;
+  UsersChangeEnd end =
+      received ? std::move(*received) : UsersChangeEnd{std::unexpected(std::string(lost)), std::nullopt};
+  if (purpose.creation) {
+    const auto typed_meanwhile = read_user_form(document);
+    if (end.change) {
+      form_open = false;
+    } else if (form_open && typed_meanwhile.login.empty() && typed_meanwhile.full_name.empty()) {
+      // The person corrects what was refused and types the password again;
+      // names typed meanwhile are theirs to keep.
+      fill_user_form(document, *purpose.creation);
+    }
   }
-  finish_operation(std::nullopt, change);
+  finish_operation(purpose.served, end.change, std::move(end.read));
 }
 
+void UsersPane::change_identity(IdentityChange (IdentityBackend::*change)(std::string_view) const, std::string id) {
+  if (!identity_backend) {
+    finish_operation(std::nullopt, std::unexpected(std::string(store_unavailable)));
+    return;
+  }
+  auto job = [backend = identity_backend, change, id = std::move(id)] { return ((*backend).*change)(id); };
+  start_change(std::move(job), ChangeFor{});
+}
+
+// One change at a time: after a press that starts one, the other presses of
+// the cycle wait for it to end.
 void UsersPane::take_identity_presses(kavo_ui::StateDocument& document) {
   const auto listed = identities;
   for (const auto& identity : listed) {
+    if (running) {
+      return;
+    }
     if (take_state_flag(document, keys::identity_activate(identity.id))) {
-      finish_operation(std::nullopt, change_identity(&IdentityBackend::set_active_identity, identity.id));
+      change_identity(&IdentityBackend::set_active_identity, identity.id);
+      continue;
     }
     if (take_state_flag(document, keys::identity_remove(identity.id))) {
       set_pending_identity_removal(identity.id);
     }
     if (take_state_flag(document, keys::identity_confirm_remove(identity.id))) {
       set_pending_identity_removal(std::nullopt);
-      finish_operation(std::nullopt, change_identity(&IdentityBackend::remove_identity, identity.id));
+      change_identity(&IdentityBackend::remove_identity, identity.id);
+      continue;
     }
     if (take_state_flag(document, keys::identity_protect(identity.id))) {
-      finish_operation(std::nullopt, change_identity(&IdentityBackend::secure_identity, identity.id));
+      change_identity(&IdentityBackend::secure_identity, identity.id);
     }
   }
 }
@@ -173,23 +230,32 @@ void UsersPane::take_identity_presses(kavo_ui::StateDocument& document) {
 void UsersPane::take_user_presses(kavo_ui::StateDocument& document) {
   // The flags are those of the list as it stood before this cycle's changes.
   const std::vector<LocalUser> listed = users;
+  auto backend = users_backend;
   for (const auto& user : listed) {
+    if (running) {
+      return;
+    }
     if (take_state_flag(document, keys::role(user.login))) {
-      finish_operation(std::nullopt, users_backend->set_role(user.login, !user.admin));
+      start_change([backend, login = user.login, admin = !user.admin] { return backend->set_role(login, admin); },
+                   ChangeFor{});
+      continue;
     }
     if (take_state_flag(document, keys::autologin(user.login))) {
-      finish_operation(std::nullopt, users_backend->set_automatic_login(user.login, !user.automatic_login));
+      start_change([backend,
+                    login = user.login,
+                    enabled = !user.automatic_login] { return backend->set_automatic_login(login, enabled); },
+                   ChangeFor{});
+      continue;
     }
     if (take_state_flag(document, keys::remove(user.login))) {
       set_pending_removal(user.login);
     }
-    if (take_state_flag(document, keys::confirm_remove(user.login))) {
-      set_pending_removal(std::nullopt);
-      finish_operation(std::nullopt, users_backend->delete_user(user, true));
-    }
-    if (take_state_flag(document, keys::confirm_remove_keep(user.login))) {
-      set_pending_removal(std::nullopt);
-      finish_operation(std::nullopt, users_backend->delete_user(user, false));
+    for (const bool files : {true, false}) {
+      const auto key = files ? keys::confirm_remove(user.login) : keys::confirm_remove_keep(user.login);
+      if (!running && take_state_flag(document, key)) {
+        set_pending_removal(std::nullopt);
+        start_change([backend, user, files] { return backend->delete_user(user, files); }, ChangeFor{});
+      }
     }
   }
 }

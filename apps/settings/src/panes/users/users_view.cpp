@@ -1,6 +1,7 @@
 // The Users page, built whole from the pane's fields when what it shows
-// changed: the error card, the add-user form, the login accounts and the
-// identity cards.
+// changed: the line of a change that runs, the error card, the add-user
+// form, the login accounts and the identity cards; the loading texts until
+// the first read has answered.
 
 #include "panes/users/identity_row.hpp"
 #include "panes/users/user_form.hpp"
@@ -9,6 +10,7 @@
 #include "panes/users/users_pane.hpp"
 
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/support.hpp>
@@ -31,13 +33,14 @@ WidgetBox error_card(const std::string& message) {
   return card_box("Could not apply that change", section_box(std::move(captions)));
 }
 
-WidgetBox accounts_card(const std::vector<LocalUser>& users, const std::optional<std::string>& pending_removal) {
+WidgetBox
+accounts_card(const std::vector<LocalUser>& users, const std::optional<std::string>& pending_removal, bool loaded) {
   std::vector<WidgetBox> rows;
   for (const auto& user : users) {
     rows.push_back(user_row(user, pending_removal == user.login));
   }
   if (rows.empty()) {
-    rows.push_back(caption_text(no_users));
+    rows.push_back(caption_text(loaded ? no_users : users_loading_text));
   }
   auto add =
       kavo_ui::boxed(kavo_ui::Button(std::string(users_keys::add_user), "Add user", std::string(users_keys::add_user)));
@@ -45,13 +48,14 @@ WidgetBox accounts_card(const std::vector<LocalUser>& users, const std::optional
 }
 
 WidgetBox identities_card(const std::vector<IdentityEntry>& identities,
-                          const std::optional<std::string>& pending_removal) {
+                          const std::optional<std::string>& pending_removal,
+                          bool loaded) {
   std::vector<WidgetBox> rows;
   for (const auto& identity : identities) {
     rows.push_back(identity_row(identity, pending_removal == identity.id));
   }
   if (rows.empty()) {
-    rows.push_back(caption_text(no_identities));
+    rows.push_back(caption_text(loaded ? no_identities : identities_loading_text));
   }
   return card_box("Your Kavo identities", section_box(std::move(rows)));
 }
@@ -74,14 +78,16 @@ WidgetBox single_caption_card(std::string_view title, std::string_view caption) 
 
 std::unique_ptr<kavo_ui::Widget> UsersPane::view() const {
   std::vector<WidgetBox> cards;
+  // Kept when empty: the line that comes and goes moves nothing.
+  cards.push_back(status_line_row(running ? std::optional<std::string>(change_running_text) : std::nullopt));
   if (message) {
     cards.push_back(error_card(*message));
   }
   if (form_open) {
     cards.push_back(user_form_card(password));
   }
-  cards.push_back(accounts_card(users, pending_user_removal));
-  cards.push_back(identities_card(identities, pending_identity_removal));
+  cards.push_back(accounts_card(users, pending_user_removal, opened));
+  cards.push_back(identities_card(identities, pending_identity_removal, opened));
   cards.push_back(protection_card(identities));
   cards.push_back(single_caption_card("Identity boundary", identity_boundary));
   return section_box_wide(std::move(cards));

@@ -9,6 +9,7 @@
 #include <accounts/sync_status.hpp>
 #include <accounts/vault.hpp>
 #include <kavo_test/device.hpp>
+#include <kavo_test/workers.hpp>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,13 @@ protected:
     ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
   }
 
+  // The confirmation, and the removal it starts written on the pane's
+  // worker.
+  void confirm() {
+    click("settings.accounts.remove.confirm");
+    ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return !pane().writing(); })) << "the removal never ended";
+  }
+
   static bool stored(std::string_view id) {
     return accounts::AccountStore::load().get(id) != nullptr ||
            accounts::status::AccountSyncStatusStore::load().get(id) != nullptr ||
@@ -69,7 +77,7 @@ TEST_F(AccountRemoval, RemoveAsksFirstCancelKeepsEverythingAndTheConfirmationRem
   EXPECT_TRUE(page_shows("Work mail"));
 
   click("settings.accounts.remove.m1");
-  click("settings.accounts.remove.confirm");
+  confirm();
   EXPECT_FALSE(stored("m1"));
   EXPECT_FALSE(page_shows("Work mail"));
   EXPECT_FALSE(page_shows("Remove account?"));
@@ -81,7 +89,7 @@ TEST_F(AccountRemoval, RemoveAsksFirstCancelKeepsEverythingAndTheConfirmationRem
 TEST_F(AccountRemoval, AFailedRemovalIsShownOnThePageAndChangesNothing) {
   kavo_test::write_device(sandbox, R"({"faults": {"accounts.store.save": "disk full"}})");
   click("settings.accounts.remove.m1");
-  click("settings.accounts.remove.confirm");
+  confirm();
   EXPECT_TRUE(page_shows("Could not remove account: could not remove account metadata: disk full"));
   EXPECT_TRUE(stored("m1"));
   EXPECT_TRUE(page_shows("Work mail"));

@@ -89,10 +89,14 @@ protected:
     return button != nullptr && button->is_enabled();
   }
 
-  // The held checks answer; the window's idle sync takes their results.
+  // The held checks answer, then the held writes of what they accepted;
+  // the window's idle sync takes their results.
   void finish_checks() {
     jobs->run_all();
     driver->advance(50ms);
+    while (jobs->run_all() > 0) {
+      driver->advance(50ms);
+    }
   }
 
   void fill_webdav_form(std::string_view password) {
@@ -219,6 +223,8 @@ TEST_F(AccountSaveRoad, AnAgentsSaveIsAnsweredWithTheChecksEnd) {
       jobs->run_all();
     }
     driver->advance(c.wait);
+    // The save of an accepted form is written on a held worker too.
+    jobs->run_all();
     auto outcome = kavo_test::poll_frames(
         *driver, [&] { return road->poll(driver->loop(), *ticket, false).value_or(std::nullopt); }, {16});
     ASSERT_TRUE(outcome);

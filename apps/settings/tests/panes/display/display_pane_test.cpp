@@ -373,12 +373,12 @@ TEST(DisplayPane, AChangedSnapshotReloadsTheOutputs) {
   attached.sync();
   EXPECT_EQ(listed_outputs(attached.pane).size(), 2u) << "checked at most once a second";
   a_while_later();
-  attached.sync();
+  attached.settle();
   EXPECT_EQ(listed_outputs(attached.pane), (std::vector<std::string>{"Built-in display = Active · primary"}));
 
   device.edit_displays([](Json& d) { d.erase("outputs"); });
   a_while_later();
-  attached.sync();
+  attached.settle();
   EXPECT_TRUE(listed_outputs(attached.pane).empty());
   EXPECT_TRUE(
       kavo_test::shows(kavo_test::page_texts(*attached.pane.fresh_page()), "No displays detected on this device."));

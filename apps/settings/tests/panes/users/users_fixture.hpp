@@ -2,7 +2,8 @@
 // The Settings window on the test driver with the Users section open on a
 // fixture device: "USER" names one listed user, and the pane's back end is the
 // device's own, counted, so a test sees both the change and whether a call
-// was made.
+// was made. The pane's workers are real threads whose answers the helpers
+// wait for, unless a test gives a starter of its own.
 
 #include "app/launch_description.hpp"
 #include "app/pane_factory.hpp"
@@ -16,6 +17,7 @@
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/badge.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -29,6 +31,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,17 +131,25 @@ protected:
     kavo_test::write_device(sandbox, Json{{"users", users}, {"faults", faults}}.dump(2));
     auto counted = backend;
     auto shared = cells;
+    auto given_starter = starter;
     open_section(SettingsSection::users,
                  settings_launch_description(
                      replacing_pane(SettingsSection::users,
-                                    [counted, shared, reader](SettingsSection, const PaneCells& given) {
+                                    [counted, shared, reader, given_starter](SettingsSection, const PaneCells& given) {
                                       *shared = given;
-                                      return kavo_ui::boxed(UsersPane(counted, reader)
-                                                                .with_requests(given.device_local_requests)
-                                                                .with_status(given.operation_status));
+                                      auto pane = UsersPane(counted, reader)
+                                                      .with_requests(given.device_local_requests)
+                                                      .with_status(given.operation_status);
+                                      if (given_starter) {
+                                        pane.use_workers(*given_starter);
+                                      }
+                                      return kavo_ui::boxed(std::move(pane));
                                     })),
                  kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1600, 1.0}));
     driver->pump();
+    if (!starter) {
+      ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return pane().loaded(); })) << "the users were never read";
+    }
   }
 
   OperationStatusCell& status() { return cells->value().operation_status; }
@@ -162,16 +173,25 @@ protected:
                                     kavo_ui::testing::Driver::ticket(++tickets),
                                     kavo_ui::OperationClass::Effect,
                                     encoded->operation_type,
-                                    encoded->payload);
+                                    encoded->payload,
+                                    kavo_test::worker_patience);
   }
 
-  // A person's press of one of the page's buttons.
+  // A person's press of one of the page's buttons, and the change it
+  // started, when the workers are the pane's own threads.
   void press(std::string_view id) {
     auto* button = kavo_test::find_widget<kavo_ui::Button>(pane(), id);
     ASSERT_NE(button, nullptr) << id;
     button->press();
     driver->run_frame();
     driver->pump();
+    settle();
+  }
+  // Runs the window until no change of the pane runs.
+  void settle() {
+    if (!starter) {
+      ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return !pane().changing(); })) << "the change never ended";
+    }
   }
   bool has_button(std::string_view id) { return kavo_test::find_widget<kavo_ui::Button>(pane(), id) != nullptr; }
 
@@ -186,6 +206,8 @@ protected:
   kavo_test::ScopedEnv identity_root{runtime_identity::unix::identity_root_variable,
                                      (sandbox.dir.path() / "identity").string()};
   std::shared_ptr<CountingBackend> backend = std::make_shared<CountingBackend>();
+  // The pane's workers when a test holds them; none: real threads.
+  std::optional<WorkerStarter> starter;
   // The cells the factory handed the pane last.
   std::shared_ptr<std::optional<PaneCells>> cells = std::make_shared<std::optional<PaneCells>>();
   std::uint64_t tickets = 0;

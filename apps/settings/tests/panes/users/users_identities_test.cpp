@@ -148,6 +148,7 @@ TEST_F(UserIdentities, AnUnusableIdentityFolderFailsEveryActionUntilAChangeSucce
     pane().own_document().put(kavo_ui::ObjId::root(), key, true);
     driver->run_frame();
     driver->pump();
+    settle();
     ASSERT_EQ(cards().front(), "Could not apply that change") << key;
     EXPECT_EQ(pane().error_message(), std::string(store_unavailable)) << key;
     EXPECT_TRUE(shows("work · key 0aff0012… · 2-of-3 · Migration required")) << "the rows last read stay";
@@ -172,6 +173,7 @@ TEST_F(UserIdentities, WithoutAnIdentityFolderAtOpeningEveryActionReportsTheStor
     pane().own_document().put(kavo_ui::ObjId::root(), key, true);
     driver->run_frame();
     driver->pump();
+    settle();
     EXPECT_EQ(pane().error_message(), std::string(store_unavailable)) << key;
   }
   EXPECT_EQ(unix_identity::list_identities(dir()).value().size(), 2U) << "nothing changed";

@@ -10,6 +10,7 @@
 #include "state/local_state.hpp"
 
 #include <kavo_test/section_window.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 
 namespace settings::panes::users_test {
@@ -24,7 +25,7 @@ protected:
   }
 
   kavo_ui::RoadOutcome invoke(std::string_view resource, std::string_view action) {
-    auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
+    auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action, {}, kavo_test::worker_patience);
     EXPECT_TRUE(outcome) << outcome.error();
     return outcome.value_or(kavo_ui::RoadOutcome{});
   }
@@ -80,6 +81,7 @@ TEST_F(UsersRoad, AnAccountCreatedInTheWindowIsPublishedAndAnAgentMakesItAnAdmin
   dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::users);
   driver->run_frame();
   driver->pump();
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return pane()->loaded(); }));
   auto jobs = std::make_shared<HeldWorkers>();
   pane()->use_workers(WorkerStarter::holding(jobs));
   auto press = [&](std::string_view id) {
@@ -99,6 +101,8 @@ TEST_F(UsersRoad, AnAccountCreatedInTheWindowIsPublishedAndAnAgentMakesItAnAdmin
   driver->pump();
   ASSERT_TRUE(kavo_test::shows(page(), "sam · UID 1004"));
   EXPECT_NE(user_node(users_section(), "sam"), nullptr);
+  // The agent's change runs on a thread of its own again.
+  pane()->use_workers(WorkerStarter());
 
   const auto outcome = invoke("settings.user:sam", "set-admin");
   EXPECT_EQ(outcome.kind, kavo_ui::RoadOutcome::Kind::succeeded);

@@ -1,0 +1,243 @@
+// The External Accounts pane writes its changes on one worker, in order,
+// while the window goes on: a checked form's save, a removal and a
+// replacement credential each show what is being written, are answered once
+// the write has ended, and one that fails late shows the stored account and
+// why. An agent's removal, which runs at once, never overlaps such a write.
+
+#include "accounts_window.hpp"
+
+#include "state/local_state.hpp"
+
+#include <accounts/accounts_store.hpp>
+#include <accounts/vault.hpp>
+#include <file_writer/file_writer.hpp>
+#include <kavo_test/device.hpp>
+#include <kavo_test/window_goes_on.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace settings::panes {
+namespace {
+
+using kavo_ui::RoadOutcome;
+using namespace std::chrono_literals;
+
+constexpr std::string_view writes_fixture_store = R"({"accounts":[
+  {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
+   "email":"alice@example.test","imap_host":"imap.example.test","imap_port":993,"imap_tls":true,
+   "smtp_host":"smtp.example.test","smtp_port":465,"smtp_tls":true,"username":"alice"}},
+  {"id":"w1","type_id":"webdav","display_name":"Team files","config":{"id":"w1","label":"Team files",
+   "base_url":"https://dav.example.test/files","username":"alice"}}
+]})";
+
+constexpr std::string_view new_password = "new-pw";
+
+class AcceptingProber final : public AccountProber {
+public:
+  CheckResult probe(const accounts::Account&, std::string_view) const override {
+    return std::string("Server accepted the signed-in DAV request");
+  }
+};
+
+class AccountWrites : public AccountsWindow {
+protected:
+  void SetUp() override { open_page(); }
+
+  // The stores as the fixture has them, and the page on them.
+  void open_page() {
+    kavo_test::write_file(accounts::account_store_path_in(root()), std::string(writes_fixture_store));
+    auto vault = accounts::vault::SecretVault::open();
+    vault.put("m1", {secrets::SecretText("old-pw"), nlohmann::ordered_json::object()});
+    vault.put("w1", {secrets::SecretText("files-pw"), nlohmann::ordered_json::object()});
+    ASSERT_TRUE(vault.try_save());
+    auto held = jobs;
+    auto factory = replacing_pane(SettingsSection::external_accounts, [held](SettingsSection, const PaneCells& cells) {
+      AccountsPane pane = AccountsPane::new_pane()
+                              .with_commands(cells.account_commands)
+                              .with_form_outcomes(cells.account_form_outcomes)
+                              .with_prober(std::make_shared<AcceptingProber>())
+                              .with_account_writes(cells.account_writes);
+      pane.use_workers(WorkerStarter::holding(held));
+      return kavo_ui::boxed(std::move(pane));
+    });
+    open_window(settings_launch_description(std::move(factory)));
+    ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
+  }
+
+  // The held checks answer; the writes they start wait on the held worker.
+  void finish_checks() {
+    jobs->run_all();
+    driver->advance(50ms);
+  }
+  // The held worker writes; the page takes the outcomes.
+  void let_writes() {
+    ASSERT_GT(jobs->run_all(), 0U);
+    driver->advance(50ms);
+  }
+
+public:
+  // Each starts a change whose write then waits on the held worker.
+  void start_save() {
+    ASSERT_NE(agent("settings.account:w1", "edit").kind, RoadOutcome::Kind::rejected);
+    type_into("accounts.form.name", " renamed");
+    type_into("accounts.form.password", std::string(new_password));
+    click("settings.accounts.form.save");
+    finish_checks();
+  }
+  void start_removal() {
+    click("settings.accounts.remove.m1");
+    // The confirmation is read before it is pressed.
+    driver->advance(1100ms);
+    click("settings.accounts.remove.confirm");
+  }
+  void start_credential() {
+    ASSERT_NE(agent("settings.account:m1", "reauthenticate").kind, RoadOutcome::Kind::rejected);
+    type_into("accounts.reauth.password", std::string(new_password));
+    click("settings.accounts.reauth.save");
+    finish_checks();
+  }
+
+protected:
+  std::string store_file() const { return kavo_test::read_file(accounts::account_store_path_in(root())); }
+
+  std::shared_ptr<HeldWorkers> jobs = std::make_shared<HeldWorkers>();
+};
+
+TEST_F(AccountWrites, EachChangeIsAnsweredAfterItsWriteAndOneThatFailsLateShowsTheStoredAccount) {
+  struct Case {
+    std::string name;
+    std::function<void(AccountWrites&)> start;
+    std::string running;
+    // The device's fault that fails the write once it runs, and the line
+    // the page then shows.
+    std::string fault;
+    std::string failure;
+    // What the page shows only while the change is not stored, and (when
+    // given) only once it is.
+    std::string unstored;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"a checked form's save",
+       &AccountWrites::start_save,
+       "Saving the account…",
+       R"({"accounts.store.save": "disk full"})",
+       "Could not save: could not persist account: disk full",
+       "Edit Files (WebDAV) account",
+       "Team files renamed"},
+      {"a removal",
+       &AccountWrites::start_removal,
+       "Removing the account…",
+       R"({"accounts.store.save": "disk full"})",
+       "Could not remove account: could not remove account metadata: disk full",
+       "Work mail",
+       "No email accounts yet."},
+      {"a replacement credential",
+       &AccountWrites::start_credential,
+       "Saving the new credential…",
+       R"({"accounts.vault.save": "vault gone"})",
+       "Could not update credential: vault gone",
+       "Replace saved password",
+       ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool fails : {false, true}) {
+      SCOPED_TRACE(c.name + (fails ? ", failing late" : ""));
+      if (!driver) {
+        open_page();
+      }
+      const auto store_before = store_file();
+      c.start(*this);
+      EXPECT_TRUE(page_shows(c.running));
+      EXPECT_TRUE(pane().writing());
+      EXPECT_EQ(jobs->waiting(), 1U) << "the write waits on the held worker";
+      EXPECT_TRUE(file_writer::busy()) << "its files count as writes in progress";
+      EXPECT_TRUE(kavo_test::window_goes_on(*driver, *road));
+      EXPECT_EQ(store_file(), store_before) << "nothing written on the window's thread";
+      EXPECT_EQ(secret_of("m1"), "old-pw");
+
+      if (fails) {
+        kavo_test::write_device(sandbox, R"({"faults": )" + c.fault + "}");
+      }
+      let_writes();
+      EXPECT_FALSE(pane().writing());
+      EXPECT_FALSE(file_writer::busy());
+      EXPECT_FALSE(page_shows(c.running));
+      EXPECT_EQ(page_shows(c.failure), fails);
+      EXPECT_EQ(page_shows(c.unstored), fails) << "the page shows what is stored";
+      if (!c.stored.empty()) {
+        EXPECT_EQ(page_shows(c.stored), !fails);
+      }
+      if (fails) {
+        EXPECT_EQ(store_file(), store_before);
+        EXPECT_EQ(secret_of("m1"), "old-pw");
+      }
+      EXPECT_FALSE(std::filesystem::exists(journal()));
+      driver.reset();
+      kavo_test::write_device(sandbox, "{}");
+    }
+  }
+}
+
+TEST_F(AccountWrites, AnAgentsSaveIsAnsweredOnlyOnceTheSaveIsWritten) {
+  ASSERT_NE(agent("settings.account:w1", "edit").kind, RoadOutcome::Kind::rejected);
+  type_into("accounts.form.password", std::string(new_password));
+  auto ticket = road->invoke(driver->loop(), "settings.section:external_accounts", "save-form", {});
+  ASSERT_TRUE(ticket) << ticket.error().display();
+  driver->run_frame();
+  finish_checks();
+  ASSERT_TRUE(page_shows("Saving the account…"));
+  EXPECT_FALSE(road->poll(driver->loop(), *ticket, false).value_or(std::nullopt)) << "not answered before the write";
+  let_writes();
+  auto outcome = kavo_test::poll_frames(
+      *driver, [&] { return road->poll(driver->loop(), *ticket, false).value_or(std::nullopt); }, {16});
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::succeeded) << outcome->message;
+  EXPECT_EQ(secret_of("w1"), new_password);
+}
+
+TEST_F(AccountWrites, ChangesAskedForTogetherAreWrittenInOrderOnOneWorker) {
+  start_save();
+  // The rows lie below the open form: pressed as their buttons record it.
+  for (const std::string key : {"settings.accounts.remove.m1", "settings.accounts.remove.confirm"}) {
+    put_state(driver->document(), key, true);
+    driver->loop().request_frame();
+    driver->pump();
+  }
+  EXPECT_TRUE(page_shows("Saving the account…"));
+  EXPECT_TRUE(page_shows("Removing the account…"));
+  EXPECT_EQ(jobs->waiting(), 1U) << "one worker writes both";
+  let_writes();
+  EXPECT_FALSE(pane().writing());
+  const auto store = accounts::AccountStore::load();
+  ASSERT_EQ(store.accounts.size(), 1U);
+  EXPECT_EQ(store.accounts[0].display_name, "Team files renamed");
+  EXPECT_EQ(secret_of("w1"), new_password);
+  EXPECT_EQ(secret_of("m1"), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+}
+
+TEST_F(AccountWrites, AnAgentsRemovalIsRefusedWhileAChangeIsWrittenAndRunsAfter) {
+  start_removal();
+  auto refused = driver->start(kavo_ui::testing::Driver::ticket(90),
+                               kavo_ui::OperationClass::Effect,
+                               "settings.account-operation",
+                               R"({"Remove":{"id":"w1"}})");
+  const auto* rejected = std::get_if<kavo_ui::OperationRejected>(&refused.value);
+  ASSERT_NE(rejected, nullptr);
+  EXPECT_EQ(rejected->message, "another account change is still being saved; try again when it has ended");
+  EXPECT_NE(accounts::AccountStore::load().get("w1"), nullptr);
+
+  let_writes();
+  const auto removed = agent("settings.account:w1", "remove");
+  EXPECT_EQ(removed.kind, RoadOutcome::Kind::completed) << removed.message;
+  EXPECT_TRUE(accounts::AccountStore::load().accounts.empty());
+}
+
+} // namespace
+} // namespace settings::panes
