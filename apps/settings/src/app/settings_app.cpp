@@ -184,8 +184,10 @@ void SettingsApp::reload_accounts() {
 }
 
 void SettingsApp::sync(StateDocument& document, SyncContext& context) {
-  if (auto requested = kavo_ui::take(section_request)) {
+  // Only the navigation's rows publish here: the person opened the page.
+  if (auto requested = kavo_ui::take(section_request); requested && *requested != section) {
     select_section(*requested);
+    context.note_page_opened_by_person();
   }
   settle_applied_writes();
   std::string typed = search_text_state.snapshot();
