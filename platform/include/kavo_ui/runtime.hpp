@@ -222,8 +222,8 @@ private:
   // time is given the next one.
   std::vector<std::uint64_t> widget_set();
   // A focused control that a rebuilt page replaced hands the focus on to
-  // the control of the same identity, or else to the control that took its
-  // place.
+  // the control of the same identity, or else, while the keyboard is in
+  // use, to the control that took its place.
   void keep_focus();
   // Takes the focused control's place among the others when it is another
   // control than the one of the place taken last, or always when `anew`.

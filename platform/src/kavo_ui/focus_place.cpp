@@ -52,20 +52,28 @@ std::optional<std::size_t> only_index(const std::vector<PlacedControl>& controls
   return found;
 }
 
-std::optional<PlacedControl> control_after_anchor(Widget& root, const FocusPlace& place) {
-  const std::vector<PlacedControl> controls = controls_of(root);
-  for (const ControlIdentity& earlier : place.before) {
-    if (nameless(earlier)) {
+// The index of the nearest of the listed controls that the tree holds once.
+std::optional<std::size_t> nearest_held(const std::vector<PlacedControl>& controls,
+                                        const std::vector<ControlIdentity>& listed) {
+  for (const ControlIdentity& identity : listed) {
+    if (nameless(identity)) {
       continue;
     }
-    if (auto anchor = only_index(controls, earlier)) {
-      if (*anchor + 1 < controls.size()) {
-        return controls[*anchor + 1];
-      }
-      return std::nullopt;
+    if (auto at = only_index(controls, identity)) {
+      return at;
     }
   }
   return std::nullopt;
+}
+
+// Where the place's control stood: the index after the nearest earlier
+// control the tree still holds.
+std::optional<std::size_t> index_at(const std::vector<PlacedControl>& controls, const FocusPlace& place) {
+  auto anchor = nearest_held(controls, place.before);
+  if (!anchor) {
+    return std::nullopt;
+  }
+  return *anchor + 1;
 }
 
 } // namespace
@@ -88,19 +96,34 @@ FocusPlace focus_place(Widget& root, const Widget& focused) {
 }
 
 Widget* control_at(Widget& root, const FocusPlace& place) {
-  auto found = control_after_anchor(root, place);
-  return found ? found->widget : nullptr;
+  const std::vector<PlacedControl> controls = controls_of(root);
+  auto at = index_at(controls, place);
+  return at && *at < controls.size() ? controls[*at].widget : nullptr;
 }
 
+// Only before a control that stood after the focused one and stayed, when
+// any stood after it: a page replaced whole (another section shown) has
+// nothing in the focused control's place.
 Widget* replacement_of(Widget& root, const FocusPlace& place) {
-  auto found = control_after_anchor(root, place);
-  if (!found || nameless(found->identity) || found->identity == place.control) {
+  const std::vector<PlacedControl> controls = controls_of(root);
+  auto at = index_at(controls, place);
+  if (!at || *at >= controls.size()) {
     return nullptr;
   }
+  if (!place.after.empty()) {
+    auto next = nearest_held(controls, place.after);
+    if (!next || *at >= *next) {
+      return nullptr;
+    }
+  }
+  const ControlIdentity& found = controls[*at].identity;
   const auto known = [&](const std::vector<ControlIdentity>& list) {
-    return std::ranges::find(list, found->identity) != list.end();
+    return std::ranges::find(list, found) != list.end();
   };
-  return known(place.before) || known(place.after) ? nullptr : found->widget;
+  if (nameless(found) || found == place.control || known(place.before) || known(place.after)) {
+    return nullptr;
+  }
+  return controls[*at].widget;
 }
 
 } // namespace kavo_ui::tree

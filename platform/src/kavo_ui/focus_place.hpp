@@ -3,8 +3,9 @@
 // built anew without that control (a two-step button that gave way to its
 // confirmation, "Start" that became "Stop") hands the focus to the control
 // that took its place: the first control after the nearest one before it
-// that the page still shows, when the page did not show that control
-// before. A control that went without a replacement leaves a gap, from
+// that the page still shows, when the page did not show that control before
+// and a control that stood after the focused one, if any did, still
+// follows. A control that went without a replacement leaves a gap, from
 // which Tab goes on.
 
 #include <kavo_ui/runtime.hpp>
@@ -33,7 +34,9 @@ FocusPlace focus_place(Widget& root, const Widget& focused);
 Widget* control_at(Widget& root, const FocusPlace& place);
 
 // The control that took the place's control's place: the control at the
-// place, when the tree did not hold it when the place was taken; else null.
+// place, when the tree did not hold it when the place was taken and, when
+// controls stood after the place's control, the nearest of them that the
+// tree still holds comes after it; else null.
 Widget* replacement_of(Widget& root, const FocusPlace& place);
 
 } // namespace tree

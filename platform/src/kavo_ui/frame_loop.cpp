@@ -429,10 +429,12 @@ void FrameLoop::draw_frame(Size logical) {
 // page built anew hands the focus to the control of the same identity,
 // wherever it now stands, also while it is disabled (its change runs, or it
 // can do no more where it now stands): it keeps the focus and takes no key,
-// and Tab goes on from it. A page built without it hands the focus to the
-// control that took its place (the confirmation of a two-step button);
-// while there is none, the focus waits for either, until the person puts
-// it elsewhere.
+// and Tab goes on from it. While the keyboard is in use, a page built
+// without it hands the focus to the control that took its place (the
+// confirmation of a two-step button); after a click the person aims with
+// the pointer, and an unseen focus on what just appeared would let a stray
+// key act on it. Otherwise the focus waits for the control, until the
+// person puts it elsewhere.
 void FrameLoop::keep_focus() {
   tree::Path focused = tree::focused_path(*root_);
   if (!focused.empty()) {
@@ -443,7 +445,7 @@ void FrameLoop::keep_focus() {
     return;
   }
   Widget* found = tree::find_control(*root_, *focused_control);
-  if (found == nullptr && place_of_focused_control()) {
+  if (found == nullptr && focus_visible && place_of_focused_control()) {
     found = tree::replacement_of(*root_, *focus_place);
   }
   if (found != nullptr && found->is_focusable()) {

@@ -1,8 +1,9 @@
-// A page built anew without the focused control hands the focus to the
-// control that took its place (a two-step button's confirmation), also when
-// that control comes a frame later or waits before it takes a press; Tab goes
-// on from there. A control that went without a replacement leaves the focus
-// where it stood, and Tab goes on from that place. Driven through the test
+// While the keyboard is in use, a page built anew without the focused
+// control hands the focus to the control that took its place (a two-step
+// button's confirmation), also when that control comes a frame later or
+// waits before it takes a press; Tab goes on from there. A control that went
+// without a replacement, or one focused by a click, leaves the focus where
+// it stood, and Tab goes on from that place. Driven through the test
 // driver's manual clock.
 
 #include "test_widgets.hpp"
@@ -79,12 +80,16 @@ struct Page {
 
 struct FocusCase {
   std::string name;
-  // The page built again without "b".
+  // The page built again without the focused control.
   std::function<void(Page&)> change;
   // What the next frame adds; none: nothing.
   std::function<void(Page&)> later;
   std::string focused;
   std::string after_tab;
+  // The control focused first.
+  std::string start = "b";
+  // Focused by a click rather than the keyboard.
+  bool clicked = false;
 };
 
 TEST(FocusPlace, TheControlThatTookTheFocusedOnesPlaceTakesTheFocus) {
@@ -129,13 +134,47 @@ TEST(FocusPlace, TheControlThatTookTheFocusedOnesPlaceTakesTheFocus) {
        nullptr,
        "",
        "c"},
+      {"the last control's confirmation",
+       [](Page& p) {
+         p.remove("c");
+         p.insert("c.confirm", 2);
+       },
+       nullptr,
+       "c.confirm",
+       "a",
+       "c"},
+      {"focused by a click: the focus is not handed to what nobody looked at",
+       [](Page& p) {
+         p.remove("b");
+         p.insert("b.confirm", 1);
+       },
+       nullptr,
+       "",
+       "b.confirm",
+       "b",
+       true},
+      {"another page: nothing that stood after it stayed",
+       [](Page& p) {
+         p.remove("b");
+         p.remove("c");
+         p.insert("x", 1);
+         p.insert("y", 2);
+       },
+       nullptr,
+       "",
+       "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Page page;
-    page.driver->key(KeyCode::Tab);
-    page.driver->key(KeyCode::Tab);
-    ASSERT_EQ(page.focused(), "b");
+    for (int tabs = 0; tabs < 3 && page.focused() != c.start; ++tabs) {
+      if (c.clicked) {
+        page.driver->click(Point{50, 60});
+      } else {
+        page.driver->key(KeyCode::Tab);
+      }
+    }
+    ASSERT_EQ(page.focused(), c.start);
 
     c.change(page);
     page.show_change();

@@ -45,7 +45,7 @@ constexpr int tab_limit = 200;
 const kavo_ui::SurfaceSize tall_window{1280, 2600, 1.0};
 
 class TwoStepFocus : public kavo_test::SectionWindow {
-protected:
+public:
   void open(SettingsSection section, kavo_ui::SurfaceSize size) {
     auto device = sim::default_document();
     device["time"]["now"] = 1796998500.0;
@@ -160,6 +160,7 @@ TEST_F(TwoStepFocus, AfterEnterOnTheFirstStepTheFocusIsOnWhatReplacedTheButton) 
        SettingsSection::agent_models,
        [](TwoStepFocus& t) {
          ASSERT_TRUE(t.until([&] { return t.button("Set up on this device") != nullptr; }));
+         t.driver->advance(1s);
          t.click_on(*t.button("Set up on this device"));
          ASSERT_TRUE(t.until([&] { return t.button("Cancel") != nullptr; }));
        },
