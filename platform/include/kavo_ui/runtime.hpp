@@ -13,6 +13,8 @@
 // nothing has changed for the double-click time (400 ms); otherwise it goes
 // nowhere, so the second press of a double click never reaches a button
 // that appeared, or a row that moved, under the pointer after the first.
+// What the person changed themselves (a scroll, a resize, a page they opened
+// from the navigation) takes presses at once.
 //
 // After a frame whose structure changed, or in which an operation of the road
 // ended, the bound controls refresh whether their action is available. When
@@ -108,6 +110,7 @@ struct FrameStats {
 };
 
 class PressGuard;
+struct FocusPlace;
 
 // What names a control across rebuilds of its page: the published action it
 // is bound to, which follows the thing it acts on wherever its row moves,
@@ -206,7 +209,7 @@ private:
   void guard_presses(Instant frame_time, Size logical);
   // Whether a primary button change goes nowhere (see PressGuard).
   bool swallows(const Event::PointerButtonChange& button, Point logical, bool by_capture);
-  void draw_frame(Instant frame_time, Size logical);
+  void draw_frame(Size logical);
   void schedule(Instant frame_time, const std::vector<std::uint64_t>& before);
   // The bound controls ask the road whether their actions resolve.
   void refresh_availability();
@@ -219,8 +222,15 @@ private:
   // time is given the next one.
   std::vector<std::uint64_t> widget_set();
   // A focused control that a rebuilt page replaced hands the focus on to
-  // the control of the same identity.
+  // the control of the same identity, or else, while the keyboard is in
+  // use, to the control that took its place.
   void keep_focus();
+  // Takes the focused control's place among the others when it is another
+  // control than the one of the place taken last, or always when `anew`.
+  void note_focus_place(bool anew);
+  // Whether the place taken last is the one of the control the focus is on
+  // or waits for.
+  bool place_of_focused_control() const;
   // The control the focus waits for, when nothing has it.
   const Widget* waiting_focus();
   // A scroll moved the content under a still pointer: what is under it now
@@ -262,6 +272,8 @@ private:
   std::optional<std::vector<const Widget*>> captured_route;
   std::optional<CursorIcon> shown_cursor;
   bool scrolled = false;
+  // The last sync showed a page the person opened.
+  bool page_opened = false;
   // The last primary press went nowhere; so does its release.
   bool press_swallowed = false;
   std::unique_ptr<PressGuard> press_guard;
@@ -273,6 +285,8 @@ private:
   // The control that had the focus last, by its published action and id;
   // none once the person put the focus on nothing.
   std::optional<ControlIdentity> focused_control;
+  // Where that control stood among the others, taken while the tree held it.
+  std::unique_ptr<FocusPlace> focus_place;
   // The focus ring shows only once the keyboard moved or used the focus,
   // not after a click.
   bool focus_visible = false;

@@ -3,7 +3,9 @@
 // its time; a widget drawn under a key learns since when something under that
 // key has been drawn in every frame, so a page built anew keeps the time of
 // the controls it shows again, and a control that goes and comes back starts
-// afresh. A widget that changes by itself at a later instant asks for a frame
+// afresh. A widget still on its page but scrolled out of view is not drawn:
+// it tells that it is there, so its time goes on from when it was first
+// shown. A widget that changes by itself at a later instant asks for a frame
 // then; the request holds for the frame that drew it.
 
 #include <kavo_ui/instant.hpp>
@@ -23,6 +25,10 @@ public:
   // Since when the key has been drawn in every frame up to this one; now for
   // a key the last frame did not draw.
   Instant shown_since(std::string_view key);
+  // Something under the key is still there in this frame, drawn or not:
+  // a key shown before keeps its time, which is answered; an unknown one
+  // stays unknown, since what was never drawn was never seen.
+  std::optional<Instant> keep(std::string_view key);
   // A drawn widget changes by itself at the instant.
   void wake_at(Instant at);
   // The soonest wake asked for since the frame began.

@@ -26,6 +26,8 @@
 
 namespace kavo_ui {
 
+class ScreenTime;
+
 // An object of a document. The root map always exists.
 struct ObjId {
   std::uint64_t value = 0;
@@ -207,11 +209,22 @@ public:
   void request_follow_up() { follow_up = true; }
   bool follow_up_requested() const { return follow_up; }
 
+  // The person opened another page during this sync (picked it from the
+  // navigation, by pointer or keyboard): it did not appear under their
+  // pointer unasked, so a press on it is their own at once.
+  void note_page_opened_by_person() { page_opened = true; }
+  bool page_opened_by_person() const { return page_opened; }
+
   // The frame's time, for widgets that keep deadlines.
   Instant now{};
+  // The frame's record of what has been on screen since when; none where
+  // nothing keeps one. A widget that waits on screen tells it that it is
+  // still there.
+  ScreenTime* screen_time = nullptr;
 
 private:
   bool follow_up = false;
+  bool page_opened = false;
 };
 
 } // namespace kavo_ui

@@ -1,5 +1,6 @@
 #include <kavo_ui/runtime.hpp>
 
+#include "focus_place.hpp"
 #include "press_guard.hpp"
 #include "tree_walk.hpp"
 
@@ -266,6 +267,8 @@ void FrameLoop::run_frame() {
   for (const auto& event : events) {
     deliver(event);
   }
+  // Before the sync, which may build the page anew without that control.
+  note_focus_place(false);
   input_before_sync = !events.empty();
   run_posted_tasks();
 
@@ -273,9 +276,13 @@ void FrameLoop::run_frame() {
     root_->set_interaction_environment(InteractionEnvironment{});
   }
   auto before = widget_set();
+  // Before the sync, in which the widgets still on the page tell so.
+  screen_time.begin_frame(frame_time);
   SyncContext sync_context(frame_time);
+  sync_context.screen_time = &screen_time;
   root_->sync(document_, sync_context);
   follow_up = follow_up || sync_context.follow_up_requested();
+  page_opened = sync_context.page_opened_by_person();
   input_before_sync = false;
   sync_left_edits = sync_context.follow_up_requested();
   collect_invocations();
@@ -287,7 +294,7 @@ void FrameLoop::run_frame() {
   lay_out(logical);
   guard_presses(frame_time, logical);
   follow_pointer_after_scroll();
-  draw_frame(frame_time, logical);
+  draw_frame(logical);
 
   stats_.frames += 1;
   surface_->present(scene_, FrameInfo{size, frame_theme.colors.background, stats_.frames});
@@ -401,20 +408,19 @@ void FrameLoop::lay_out(Size logical) {
 }
 
 // After the layout: where the controls now are. What the person moved
-// themselves (a wheel scroll, a resized window) they watch move and aim at
-// anew.
+// themselves (a wheel scroll, a resized window, a page they opened) they
+// watch change and aim at anew.
 void FrameLoop::guard_presses(Instant frame_time, Size logical) {
   press_guard->record(*root_, frame_time);
   bool resized = laid_out_size && *laid_out_size != logical;
   laid_out_size = logical;
-  if (scrolled || resized) {
+  if (scrolled || resized || std::exchange(page_opened, false)) {
     press_guard->settle();
   }
 }
 
-void FrameLoop::draw_frame(Instant frame_time, Size logical) {
+void FrameLoop::draw_frame(Size logical) {
   scene_.clear();
-  screen_time.begin_frame(frame_time);
   TextRenderer text(scene_, scaled_text);
   PaintContext paint;
   paint.focus_visible = focus_visible;
@@ -429,8 +435,12 @@ void FrameLoop::draw_frame(Instant frame_time, Size logical) {
 // page built anew hands the focus to the control of the same identity,
 // wherever it now stands, also while it is disabled (its change runs, or it
 // can do no more where it now stands): it keeps the focus and takes no key,
-// and Tab goes on from it. While that control is missing the focus waits
-// for it, until the person puts it elsewhere.
+// and Tab goes on from it. While the keyboard is in use, a page built
+// without it hands the focus to the control that took its place (the
+// confirmation of a two-step button); after a click the person aims with
+// the pointer, and an unseen focus on what just appeared would let a stray
+// key act on it. Otherwise the focus waits for the control, until the
+// person puts it elsewhere.
 void FrameLoop::keep_focus() {
   tree::Path focused = tree::focused_path(*root_);
   if (!focused.empty()) {
@@ -441,17 +451,38 @@ void FrameLoop::keep_focus() {
     return;
   }
   Widget* found = tree::find_control(*root_, *focused_control);
+  if (found == nullptr && focus_visible && place_of_focused_control()) {
+    found = tree::replacement_of(*root_, *focus_place);
+  }
   if (found != nullptr && found->is_focusable()) {
     tree::focus_widget(*root_, found);
   }
 }
 
-// Where Tab goes on from while the focus waits for a control.
+void FrameLoop::note_focus_place(bool anew) {
+  tree::Path focused = tree::focused_path(*root_);
+  if (focused.empty()) {
+    return;
+  }
+  if (anew || !focus_place || focus_place->control != tree::identity_of(*focused.back())) {
+    focus_place = std::make_unique<FocusPlace>(tree::focus_place(*root_, *focused.back()));
+  }
+}
+
+bool FrameLoop::place_of_focused_control() const {
+  return focused_control && focus_place && focus_place->control == *focused_control;
+}
+
+// Where Tab goes on from while the focus waits for a control: the control
+// itself, else the one standing where it stood.
 const Widget* FrameLoop::waiting_focus() {
   if (!focused_control || !tree::focused_path(*root_).empty()) {
     return nullptr;
   }
-  return tree::find_control(*root_, *focused_control);
+  if (Widget* found = tree::find_control(*root_, *focused_control)) {
+    return found;
+  }
+  return place_of_focused_control() ? tree::control_at(*root_, *focus_place) : nullptr;
 }
 
 void FrameLoop::follow_pointer_after_scroll() {
@@ -481,6 +512,10 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<std::uint64_t>& b
   bool structure_changed = root_->take_structure_dirty();
   auto after = widget_set();
   bool new_widgets = !std::includes(before.begin(), before.end(), after.begin(), after.end());
+  if (new_widgets) {
+    // The controls around the focused one may have changed.
+    note_focus_place(true);
+  }
   // Since the last frame, not only during this one: a click or an agent's
   // request may have replaced the page before this frame's sync.
   std::vector<std::uint64_t> kept;

@@ -34,8 +34,9 @@ public:
 
   // The controls as the layout of the frame at `at` placed them.
   void record(const Widget& root, Instant at);
-  // The person moved the content themselves (a scroll, a resize): they aim
-  // at what they now see, so the earlier places no longer count.
+  // The person changed the content themselves (a scroll, a resize, a page
+  // they opened): they aim at what they now see, so the earlier places no
+  // longer count.
   void settle();
   // Whether a press at the point (logical pixels) at `at` may reach what the
   // last recorded layout shows there.

@@ -21,6 +21,19 @@ Instant ScreenTime::shown_since(std::string_view key) {
   return since;
 }
 
+std::optional<Instant> ScreenTime::keep(std::string_view key) {
+  std::string name(key);
+  if (auto drawn = this_frame.find(name); drawn != this_frame.end()) {
+    return drawn->second;
+  }
+  auto earlier = last_frame.find(name);
+  if (earlier == last_frame.end()) {
+    return std::nullopt;
+  }
+  this_frame.emplace(std::move(name), earlier->second);
+  return earlier->second;
+}
+
 void ScreenTime::wake_at(Instant at) {
   if (!wake || at < *wake) {
     wake = at;

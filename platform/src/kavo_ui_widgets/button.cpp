@@ -150,12 +150,34 @@ void Button::catch_up_arming(std::optional<Instant> at) {
 
 // The time counts for the id and label together: "Add device" relabelled
 // "Approve …" in its place is another button to the person.
+std::string Button::screen_key() const {
+  return button_id + '\n' + caption;
+}
+
+// Scrolled out of view it is not drawn, yet still on its page: its wait
+// goes on from when it was first shown, also for a button built anew there.
+void Button::keep_arming(const SyncContext& context) {
+  if (!arming || context.screen_time == nullptr) {
+    return;
+  }
+  ScreenTime& screen = *context.screen_time;
+  if (auto since = screen.keep(screen_key())) {
+    arms_at = since->after(*arming);
+    const bool now_armed = context.now >= *arms_at;
+    redraw = redraw || now_armed != armed;
+    armed = now_armed;
+    if (!armed) {
+      screen.wake_at(*arms_at);
+    }
+  }
+}
+
 void Button::follow_arming(const PaintContext& paint) {
   if (!arming || paint.screen_time == nullptr) {
     return;
   }
   ScreenTime& screen = *paint.screen_time;
-  arms_at = screen.shown_since(button_id + '\n' + caption).after(*arming);
+  arms_at = screen.shown_since(screen_key()).after(*arming);
   const bool now_armed = screen.now() >= *arms_at;
   if (!now_armed) {
     screen.wake_at(*arms_at);
@@ -246,6 +268,7 @@ void Button::handle_event(const Event& event, EventContext& context) {
 }
 
 void Button::sync(StateDocument& document, SyncContext& context) {
+  keep_arming(context);
   if (press_pending && key) {
     (void)document.put(ObjId::root(), *key, ScalarValue(true));
     context.request_follow_up();

@@ -1,7 +1,8 @@
 // A press lands only where the person aimed: a control that appears, or
 // moves, under the pointer after the first press of a double click does not
 // take the second one, until the layout there has held for the double-click
-// time. Driven through the test driver's manual clock.
+// time; what the person changed themselves (a page they opened, a scroll)
+// takes a press at once. Driven through the test driver's manual clock.
 
 #include "test_widgets.hpp"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,17 +24,32 @@ using namespace std::chrono_literals;
 using kavo_ui::test::Box;
 using kavo_ui::testing::Driver;
 
+// A root that can tell the loop, in its sync, that the person opened the
+// page it now shows (as a navigation does).
+class PageRoot final : public Box {
+public:
+  using Box::Box;
+  bool announce_page = false;
+
+  void sync(StateDocument& document, SyncContext& context) override {
+    Box::sync(document, context);
+    if (std::exchange(announce_page, false)) {
+      context.note_page_opened_by_person();
+    }
+  }
+};
+
 // A column of three focusable 100 × 50 rows, "a", "b" and "c", from the top
 // of a 400 × 300 window. The first click on any row makes the case's change
 // to the column; rows taken out are kept, so their clicks can be counted.
 struct Column {
   std::shared_ptr<test::Journal> journal = std::make_shared<test::Journal>();
-  Box* root = nullptr;
+  PageRoot* root = nullptr;
   std::vector<std::unique_ptr<Box>> taken_out;
   std::unique_ptr<Driver> driver;
 
   explicit Column(std::function<void(Column&)> change) {
-    auto box = std::make_unique<Box>("root", journal, test::fill_column());
+    auto box = std::make_unique<PageRoot>("root", journal, test::fill_column());
     root = box.get();
     for (const char* name : {"a", "b", "c"}) {
       add_row(name, root->kids.size());
@@ -103,6 +120,12 @@ TEST(PressGuard, TheSecondPressReachesOnlyWhatWasThereWhenThePersonAimed) {
     column.add_row("confirm", 0);
   };
   const auto status_line_above = [](Column& column) { column.add_line(0, 26); };
+  // The first press picked another page, whose control now stands there.
+  const auto page_opened = [](Column& column) {
+    column.take_out(0);
+    column.add_row("details", 0);
+    column.root->announce_page = true;
+  };
   const std::vector<PressCase> cases = {
       {"a button that takes the place of the one pressed first", confirm_in_place, on_a, 50ms, ""},
       {"the same button after the double-click time", confirm_in_place, on_a, 400ms, "confirm"},
@@ -112,6 +135,8 @@ TEST(PressGuard, TheSecondPressReachesOnlyWhatWasThereWhenThePersonAimed) {
       {"a row that did not move", confirm_in_place, {50, 125}, 50ms, "c"},
       {"a row that appeared where nothing was", [](Column& c) { c.add_row("new", 3); }, {50, 175}, 50ms, "new"},
       {"a row that moved to where nothing was", [](Column& c) { c.add_line(2, 100); }, {50, 225}, 50ms, ""},
+      {"a button of a page the person opened", page_opened, on_a, 150ms, "details"},
+      {"the same button, had it come unasked", confirm_in_place, on_a, 150ms, ""},
   };
   for (const auto& c : cases) {
     Column column(c.change);

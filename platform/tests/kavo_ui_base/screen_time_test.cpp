@@ -26,6 +26,24 @@ TEST(ScreenTime, AKeyDrawnInEveryFrameKeepsTheTimeItFirstShowed) {
   EXPECT_EQ(screen.shown_since("keep"), start);
 }
 
+// Scrolled out of view, a control is not drawn but still on its page.
+TEST(ScreenTime, AKeyStillThereButNotDrawnKeepsTheTimeItFirstShowed) {
+  ScreenTime screen;
+  screen.begin_frame(start);
+  EXPECT_EQ(screen.shown_since("keep"), start);
+  screen.begin_frame(start.after(400ms));
+  EXPECT_EQ(screen.keep("keep"), start);
+  EXPECT_EQ(screen.keep("never drawn"), std::nullopt) << "what was never drawn was never seen";
+  screen.begin_frame(start.after(800ms));
+  EXPECT_EQ(screen.shown_since("keep"), start) << "drawn again";
+  EXPECT_EQ(screen.shown_since("never drawn"), start.after(800ms));
+  // Neither drawn nor there in the frame at 1200 ms: it went.
+  screen.begin_frame(start.after(1200ms));
+  screen.begin_frame(start.after(1600ms));
+  EXPECT_EQ(screen.keep("keep"), std::nullopt);
+  EXPECT_EQ(screen.shown_since("keep"), start.after(1600ms));
+}
+
 TEST(ScreenTime, AWakeHoldsForTheFrameThatAskedForIt) {
   ScreenTime screen;
   screen.begin_frame(start);

@@ -178,15 +178,20 @@ public:
   void apply_layout(const LayoutTree& tree, NodeId node, double x, double y) override {
     child->apply_layout(tree, node, x, y);
   }
+  void sync(StateDocument& document, SyncContext& context) override { child->sync(document, context); }
+  // A child scrolled out of view is not drawn.
   void
   draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) override {
-    child->draw_with_presence(scene, transform, text, theme, paint);
+    if (!scrolled_away) {
+      child->draw_with_presence(scene, transform, text, theme, paint);
+    }
   }
   void handle_event(const Event& event, EventContext& context) override { forward_event(child_list(), event, context); }
   std::string_view type_name() const override { return "Slot"; }
   Rect get_rect() const override { return child->get_rect(); }
 
   std::unique_ptr<Widget> child;
+  bool scrolled_away = false;
 
 private:
   std::vector<Widget*> child_list() const override { return {child.get()}; }
@@ -299,6 +304,46 @@ TEST(Button, TheTimeOnScreenCountsAcrossRebuildsOfTheSameButton) {
   confirmation.driver->advance(500ms);
   confirmation.click();
   EXPECT_EQ(confirmation.clicks, 2);
+}
+
+// A confirmation scrolled out of view and back (also built anew meanwhile)
+// has been on its page all along: its second counts from when it was first
+// shown. One taken off the page and put back starts afresh.
+TEST(Button, TheTimeOnScreenCountsFromWhenTheButtonWasFirstShown) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::string name;
+    std::function<void(Confirmation&)> away;
+    bool taken_at_one_second;
+  };
+  const std::vector<Case> cases = {
+      {"scrolled out of view and back", [](Confirmation& c) { c.slot->scrolled_away = true; }, true},
+      {"built anew while out of view",
+       [](Confirmation& c) {
+         c.slot->scrolled_away = true;
+         c.rebuild(Confirmation::label);
+       },
+       true},
+      {"taken off the page and put back",
+       [](Confirmation& c) { c.slot->child = std::make_unique<Button>("printers.pause.Home", "Pause"); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Confirmation confirmation;
+    confirmation.driver->advance(300ms);
+    c.away(confirmation);
+    confirmation.driver->loop().request_frame();
+    confirmation.driver->advance(400ms);
+    confirmation.slot->scrolled_away = false;
+    if (confirmation.button_label() != Confirmation::label) {
+      confirmation.slot->child = confirmation.made(Confirmation::label);
+    }
+    confirmation.driver->loop().request_frame();
+    confirmation.driver->advance(300ms);
+    confirmation.click();
+    EXPECT_EQ(confirmation.clicks, c.taken_at_one_second ? 1 : 0);
+  }
 }
 
 } // namespace

@@ -185,8 +185,15 @@ void SettingsApp::reload_accounts() {
 }
 
 void SettingsApp::sync(StateDocument& document, SyncContext& context) {
-  if (auto requested = kavo_ui::take(section_request)) {
+  // Only the navigation's rows publish here: the person opened the page.
+  // Beside the navigation it did not appear under their pointer; the narrow
+  // arrangement puts it where the navigation was, under the pointer.
+  if (auto requested = kavo_ui::take(section_request); requested && *requested != section) {
+    const bool beside_navigation = app_shell && !app_shell->is_narrow();
     select_section(*requested);
+    if (beside_navigation) {
+      context.note_page_opened_by_person();
+    }
   }
   settle_saving_operation();
   std::string typed = search_text_state.snapshot();

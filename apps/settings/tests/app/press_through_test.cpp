@@ -9,6 +9,7 @@
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "panes/display/display_pane.hpp"
+#include "sidebar/sidebar_row.hpp"
 
 #include <sim/device_store.hpp>
 
@@ -78,6 +79,14 @@ public:
     return nullptr;
   }
   bool shows(std::string_view text) { return kavo_test::shows(kavo_test::page_texts(content()), text); }
+  const SidebarRow* sidebar_row(SettingsSection section) {
+    for (const auto* row : kavo_test::find_all<SidebarRow>(*app().shell()->nav())) {
+      if (row->section() == section) {
+        return row;
+      }
+    }
+    return nullptr;
+  }
   // Whether a text of the page holds the words.
   bool mentions(std::string_view words) {
     return std::ranges::any_of(kavo_test::page_texts(content()),
@@ -137,11 +146,11 @@ std::vector<Confirmation> confirmations() {
        "Keep",
        "No unapplied display changes.",
        false},
-      {"Users: the account is not removed with its files",
+      {"Users: the account is not removed",
        SettingsSection::users,
        nothing,
        "Remove…",
-       "Remove account and files",
+       "Remove, keep files",
        "alex · UID 1000",
        true},
       {"Printers: the printer is not removed",
@@ -258,6 +267,47 @@ TEST(PressThrough, AConfirmationOfADestructiveOrTrustStepTakesNoPressForASecond)
     window.driver->click(at);
     EXPECT_TRUE(window.until([&] { return done(window, c, confirmation); }))
         << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
+  }
+}
+
+// A page the person opens from the sidebar, with the pointer or the
+// keyboard, did not appear under their pointer unasked: a press on it is
+// theirs at once, as "Details" of a Bluetooth device pressed 150 ms after
+// Bluetooth was picked from Sound.
+TEST(PressThrough, APressOnAPageJustOpenedFromTheSidebarIsTaken) {
+  struct Opening {
+    std::string name;
+    std::function<void(Window&)> open;
+  };
+  const std::vector<Opening> openings = {
+      {"a click on its row",
+       [](Window& w) { w.driver->click(middle(w.sidebar_row(SettingsSection::bluetooth)->get_rect())); }},
+      {"Enter on its row",
+       [](Window& w) {
+         for (int tabs = 0; tabs < 40 && !w.sidebar_row(SettingsSection::bluetooth)->is_focused(); ++tabs) {
+           w.driver->key(kavo_ui::KeyCode::Tab);
+         }
+         ASSERT_TRUE(w.sidebar_row(SettingsSection::bluetooth)->is_focused());
+         w.driver->key(kavo_ui::KeyCode::Enter);
+       }},
+  };
+  for (const auto& c : openings) {
+    SCOPED_TRACE(c.name);
+    Window window(SettingsSection::sound);
+    ASSERT_TRUE(window.until([&] { return window.shows("Firefox"); }));
+    window.driver->advance(1s);
+    ASSERT_NO_FATAL_FAILURE(c.open(window));
+    const auto details = [&]() -> const kavo_ui::Button* {
+      return kavo_test::find_control<kavo_ui::Button>(window.content(),
+                                                      "settings.bluetooth.details.dev_38_18_4C_1A_2B_3C");
+    };
+    ASSERT_TRUE(window.until([&] { return details() != nullptr; }));
+    ASSERT_EQ(details()->label(), "Details");
+
+    window.driver->advance(150ms);
+    window.driver->click(middle(details()->get_rect()));
+    EXPECT_TRUE(window.until([&] { return details() != nullptr && details()->label() == "Less"; }))
+        << "the press opened the details";
   }
 }
 

@@ -184,6 +184,29 @@ TEST_F(StillControls, ABluetoothFailureLineMovesNoControl) {
   EXPECT_EQ(moved_since(before), std::vector<std::string>{});
 }
 
+// "Remove…" gives way to its two choices, which take its place and the free
+// room after it: the row's other buttons stay where they were.
+TEST_F(StillControls, TheUsersRemoveChoicesMoveNoOtherButtonOfTheRow) {
+  open(SettingsSection::users, kavo_ui::SurfaceSize{1280, 800, 1.0});
+  const auto remove = [&] { return kavo_test::find_widget<kavo_ui::Button>(content(), "settings.users.remove.alex"); };
+  ASSERT_TRUE(until([&] { return remove() != nullptr; }));
+  auto before = controls_in_view();
+  ASSERT_TRUE(before.contains("settings.users.autologin.alex"));
+  const Rect pressed = remove()->get_rect();
+  before.erase("settings.users.remove.alex");
+
+  driver->advance(1s);
+  driver->click(middle(pressed));
+  const auto keep_files = [&] {
+    return kavo_test::find_widget<kavo_ui::Button>(content(), "settings.users.confirm_remove_keep.alex");
+  };
+  ASSERT_TRUE(until([&] { return keep_files() != nullptr; }));
+  settle();
+
+  EXPECT_EQ(moved_since(before), std::vector<std::string>{});
+  EXPECT_EQ(keep_files()->get_rect().x0, pressed.x0) << "the first choice takes the place of Remove…";
+}
+
 // A failed check puts a card at the top of Updates, and the next check
 // takes it away: neither moves a control that was in view.
 TEST_F(StillControls, UpdatesNoticeThatComesAndGoesMovesNoControl) {

@@ -61,9 +61,10 @@ public:
   Button&& with_size(double width, double height) && { return std::move(with_size(width, height)); }
   // The button takes no press (pointer, key or activation) until it has
   // been on screen for the time, and is drawn as a disabled one meanwhile;
-  // then it becomes pressable by itself. The time on screen counts across
-  // rebuilds of the page for as long as a button of the same id and label
-  // is drawn in every frame.
+  // then it becomes pressable by itself. The time on screen counts from
+  // when a button of the same id and label was first drawn, across rebuilds
+  // of the page and while it is scrolled out of view, for as long as such a
+  // button stays on the page in every frame.
   Button& arms_after_shown(std::chrono::milliseconds on_screen = confirmation_wait) &;
   Button&& arms_after_shown(std::chrono::milliseconds on_screen = confirmation_wait) && {
     return std::move(arms_after_shown(on_screen));
@@ -154,6 +155,11 @@ private:
   DeedOutcome activate();
   // The wait has ended by the instant of an event.
   void catch_up_arming(std::optional<Instant> at);
+  // What the frame's record of time on screen knows the button by.
+  std::string screen_key() const;
+  // Tells the frame that the button is still on its page, and learns since
+  // when it has been on screen.
+  void keep_arming(const SyncContext& context);
   // Learns from the frame since when the button has been on screen.
   void follow_arming(const PaintContext& paint);
 

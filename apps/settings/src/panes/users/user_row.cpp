@@ -37,6 +37,11 @@ WidgetBox detail_line(const LocalUser& user) {
   return boxed(kavo_ui::Text(std::move(detail)).with_size(detail_size).muted());
 }
 
+// A destructive step nobody has read yet takes no press.
+WidgetBox confirm_button(const std::string& id, std::string_view label) {
+  return boxed(kavo_ui::Button(id, std::string(label), id).arms_after_shown());
+}
+
 WidgetBox action_line(const LocalUser& user, bool removal_pending) {
   std::vector<WidgetBox> buttons;
   if (!user.signed_in) {
@@ -44,22 +49,23 @@ WidgetBox action_line(const LocalUser& user, bool removal_pending) {
     buttons.push_back(press_button(keys::autologin(user.login),
                                    user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
     if (removal_pending) {
-      buttons.push_back(press_button(keys::confirm_remove_keep(user.login), "Remove, keep files"));
-      // It takes the place of "Remove…": a double click there must not remove the files.
-      buttons.push_back(boxed(kavo_ui::Button(keys::confirm_remove(user.login),
-                                              "Remove account and files",
-                                              keys::confirm_remove(user.login))
-                                  .arms_after_shown()));
+      // Both remove the account at once; the first takes the place of "Remove…".
+      buttons.push_back(confirm_button(keys::confirm_remove_keep(user.login), "Remove, keep files"));
+      buttons.push_back(confirm_button(keys::confirm_remove(user.login), "Remove account and files"));
     } else {
       buttons.push_back(press_button(keys::remove(user.login), "Remove…"));
     }
   }
+  // From the row's start: the choices that take the place of "Remove…"
+  // grow into the free room after it and move none of the buttons before it.
   kavo_ui::Row row;
-  row.push(boxed(kavo_ui::Spacer()));
-  for (auto& button : buttons) {
-    row.push(horizontal_gap(button_gap));
-    row.push(std::move(button));
+  for (std::size_t at = 0; at < buttons.size(); ++at) {
+    if (at > 0) {
+      row.push(horizontal_gap(button_gap));
+    }
+    row.push(std::move(buttons[at]));
   }
+  row.push(boxed(kavo_ui::Spacer()));
   return boxed(std::move(row));
 }
 

@@ -60,6 +60,11 @@ TEST_F(UsersWindow, OnlyTheLastUserAskedToBeRemovedOffersTheConfirmingButtons) {
             "Remove account and files");
   EXPECT_FALSE(has_button("settings.users.remove.carol"));
 
+  // Both choices remove the account: neither takes a press before the
+  // person has had a second to read it.
+  press("settings.users.confirm_remove_keep.carol");
+  EXPECT_TRUE(shows("carol · UID 1002"));
+  driver->advance(std::chrono::seconds(1));
   press("settings.users.confirm_remove_keep.carol");
   EXPECT_FALSE(shows("carol · UID 1002"));
   EXPECT_FALSE(pane().pending_removal());
