@@ -204,12 +204,13 @@ Scrollable::kept_place(const std::optional<Anchor>& focused) const {
   if (!anchor) {
     return std::nullopt;
   }
-  if (focused) {
-    // Focus on another control: the person went on from the one kept.
-    if (focused->used.control != anchor->used.control) {
-      return std::nullopt;
-    }
+  if (focused && focused->used.control == anchor->used.control) {
     return std::pair{anchor->used, focused->used};
+  }
+  // Focus on another control: the person went on from the one kept, unless
+  // it came back to the control that went.
+  if (focused && !anchor->in_stead) {
+    return std::nullopt;
   }
   if (auto still = find_place(anchor->used.control)) {
     return std::pair{anchor->used, *still};
@@ -234,29 +235,38 @@ void Scrollable::show_new_card_above(const LayoutTree& tree, double top) {
   if (known.empty()) {
     return;
   }
-  // Per card: whether every control in it is new.
-  std::vector<std::pair<const Card*, bool>> cards;
+  // Per card: whether every control in it is new, and whether it asks for
+  // text: a form to fill in, not a notice.
+  struct Seen {
+    const Card* card;
+    bool all_new;
+    bool has_field;
+  };
+  std::vector<Seen> cards;
   for_each_control(*this, nullptr, [&](const Widget& control, const Card* card) {
     if (card == nullptr) {
       return;
     }
     const bool is_new = std::ranges::find(known, identity_of(control)) == known.end();
-    auto seen = std::ranges::find(cards, card, &std::pair<const Card*, bool>::first);
+    auto record = control.accessibility();
+    const bool field = record && record->role == accessibility_role::text_field;
+    auto seen = std::ranges::find(cards, card, &Seen::card);
     if (seen == cards.end()) {
-      cards.emplace_back(card, is_new);
+      cards.push_back(Seen{card, is_new, field});
     } else {
-      seen->second = seen->second && is_new;
+      seen->all_new = seen->all_new && is_new;
+      seen->has_field = seen->has_field || field;
     }
   });
   double highest = std::numeric_limits<double>::infinity();
-  for (const auto& [card, all_new] : cards) {
-    if (all_new && card->get_rect().y0 < top) {
-      highest = std::min(highest, card->get_rect().y0);
+  for (const auto& seen : cards) {
+    if (seen.all_new && seen.has_field && seen.card->get_rect().y0 < top) {
+      highest = std::min(highest, seen.card->get_rect().y0);
     }
   }
   if (highest < rect.y0) {
     shift_by(tree, highest - rect.y0 - reveal_margin);
-    // The new card wins over the control, which is not brought back.
+    // The new form wins over the control, which is not brought back.
     revealed = focused_descendant(*this);
   }
 }
@@ -264,12 +274,19 @@ void Scrollable::show_new_card_above(const LayoutTree& tree, double top) {
 void Scrollable::keep_anchor(const LayoutTree& tree) {
   std::optional<Place> kept_now;
   if (!rebase) {
-    if (auto kept = kept_place(anchor_now())) {
+    const auto focused = anchor_now();
+    if (auto kept = kept_place(focused)) {
       const auto& [was, now] = *kept;
-      const double moved_by = now.top - was.top;
+      double moved_by = now.top - was.top;
       // What appeared above the control and is taller than the room above it
       // would be scrolled out of sight: the view stays, and it shows.
       const bool hides_new_content = moved_by > was.top;
+      if (!focused) {
+        // A control kept without the focus (in the stead of one that went)
+        // gets no blank room: a form that closes leaves no hole.
+        moved_by =
+            std::clamp(scroll_y + moved_by, std::min(scroll_y, 0.0), std::max(scroll_y, max_offset())) - scroll_y;
+      }
       if (std::abs(moved_by) >= 0.5 && !hides_new_content) {
         shift_by(tree, moved_by);
       }
@@ -286,6 +303,7 @@ void Scrollable::keep_anchor(const LayoutTree& tree) {
   anchor = anchor_now();
   if (!anchor && kept_now) {
     anchor = anchor_at(*kept_now);
+    anchor->in_stead = true;
   }
   if (anchor && !anchor->used.in_view) {
     anchor.reset();

@@ -3,6 +3,7 @@
 #include <kavo_ui/widgets/container.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/scrollable.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
 
 #include "widget_harness.hpp"
 
@@ -194,11 +195,12 @@ TEST(Scrollable, BlankRoomKeepsTheUsedControlWhereScrollingCannot) {
   EXPECT_EQ(below.scroll->offset(), -20.0);
 }
 
-// What a page built anew shows: a gap, a card of `form` buttons when asked,
-// five 40-pixel rows, the button "used" when there, `between` rows, the
-// button "next" and twenty rows more.
+// What a page built anew shows: a gap, a notice card with a button and a
+// card of `form` fields when asked, five 40-pixel rows, the button "used"
+// when there, `between` rows, the button "next" and twenty rows more.
 struct PageShape {
   double gap = 300;
+  bool notice = false;
   int form = 0;
   bool used = true;
   int between = 2;
@@ -227,10 +229,13 @@ private:
     };
     Column page;
     page.push(boxed(Container().with_height(shape->gap)));
+    if (shape->notice) {
+      page.push(boxed(card_surface("Notice", boxed(Button("notice.retry", "Retry").with_size(80, 40)))));
+    }
     if (shape->form > 0) {
       Column fields;
       for (int i = 0; i < shape->form; ++i) {
-        fields.push(boxed(Button("field." + std::to_string(i), "Field").with_size(80, 40)));
+        fields.push(boxed(TextInput::local().with_id("field." + std::to_string(i))));
       }
       page.push(boxed(card_surface("Form", boxed(std::move(fields)))));
     }
@@ -316,12 +321,23 @@ TEST(Scrollable, WhenTheUsedControlGoesTheNearestOneBelowItStays) {
   alone.shape.used = false;
   alone.rebuild();
   EXPECT_EQ(alone.scroll->offset(), 400.0);
+
+  // At the page's top the content closes up: no blank room above it.
+  RebuiltView top;
+  top.shape.gap = 0;
+  top.rebuild();
+  top.tree->driver->click(center(top.find("used")->get_rect()));
+  const double next_at_top = top.top_of("next");
+  top.shape.used = false;
+  top.rebuild();
+  EXPECT_EQ(top.scroll->offset(), 0.0);
+  EXPECT_EQ(top.top_of("next"), next_at_top - 40.0);
 }
 
-// A card that appears above the used control (a form it opened) comes into
+// A form that appears above the used control (one it opened) comes into
 // view with its heading, also where the room above the control would have
-// held it right above the control.
-TEST(Scrollable, ACardThatAppearsAboveTheUsedControlIsShownHeadingFirst) {
+// held it right above the control. A notice is no form: the control stays.
+TEST(Scrollable, AFormThatAppearsAboveTheUsedControlIsShownHeadingFirst) {
   RebuiltView v;
   v.shape.gap = 100;
   v.rebuild();
@@ -333,14 +349,15 @@ TEST(Scrollable, ACardThatAppearsAboveTheUsedControlIsShownHeadingFirst) {
   v.shape.form = 2;
   v.rebuild();
   v.tree->frame();
-  const auto* form = [&]() -> const Card* {
+  const auto card_titled = [&](std::string_view title) -> const Card* {
     for (const Widget* child : v.scroll->child()->children().front()->children()) {
-      if (const auto* found = dynamic_cast<const Card*>(child)) {
+      if (const auto* found = dynamic_cast<const Card*>(child); found != nullptr && found->title() == title) {
         return found;
       }
     }
     return nullptr;
-  }();
+  };
+  const auto* form = card_titled("Form");
   ASSERT_NE(form, nullptr);
   EXPECT_GE(form->get_rect().y0, v.scroll->get_rect().y0) << "the heading is in view";
   EXPECT_LT(form->get_rect().y0, v.scroll->get_rect().y0 + 20.0) << "scrolled no further than it needs";
@@ -355,6 +372,13 @@ TEST(Scrollable, ACardThatAppearsAboveTheUsedControlIsShownHeadingFirst) {
   v.shape.gap = 40;
   v.rebuild();
   EXPECT_EQ(v.top_of("used"), clicked);
+
+  // A notice that comes above the view moves nothing in it.
+  v.shape.notice = true;
+  v.rebuild();
+  EXPECT_EQ(v.top_of("used"), clicked);
+  ASSERT_NE(card_titled("Notice"), nullptr);
+  EXPECT_LT(card_titled("Notice")->get_rect().y1, v.scroll->get_rect().y0);
 }
 
 // A page built anew in a view of its own (the window replaces the page's

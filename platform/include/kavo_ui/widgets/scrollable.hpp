@@ -12,14 +12,16 @@
 //
 // The control the person last used (the focused one inside) stays where the
 // view showed it when the content above it changes height (a list that
-// appears or goes, a page built anew): the view scrolls by as much. When
-// that control goes (a button that ends its own card), the nearest control
-// that was in view below it stays in its place instead. Where the content
-// cannot scroll that far, the view keeps blank room above or below it, which
-// goes as the person scrolls on. Content that appears above the control
+// appears or goes, a page built anew): the view scrolls by as much. Where
+// the content cannot scroll that far, the view keeps blank room above or
+// below it, which goes as the person scrolls on. When that control goes (a
+// button that ends its own card), the nearest control that was in view below
+// it stays in its place instead, as far as the content scrolls: without
+// blank room, so a form that closes at the page's top leaves no hole. Content that appears above the control
 // taller than the room above it in view is shown instead: the view stays;
-// and a card that appears above it (a form it opened) and would lie above
-// the view's top edge is scrolled into view, heading first. What the person
+// and a form that appears above it (a card of new controls with a text
+// field, which the control opened) and would lie above the view's top edge
+// is scrolled into view, heading first. What the person
 // scrolled, and a view that changed size, is where they look from then on.
 // A view that replaces another one for the same page (`continue_from`)
 // takes over its place and the control it keeps.
@@ -96,6 +98,8 @@ private:
   struct Anchor {
     Place used;
     std::vector<Place> below;
+    // Kept in the stead of a control that went, until the person uses one.
+    bool in_stead = false;
   };
 
   bool handle_own_event(const Event& event, EventContext& context);
@@ -110,7 +114,7 @@ private:
   // Where the kept control stood and where it stands now: the focused one,
   // or without focus the one kept before or the nearest that was below it.
   std::optional<std::pair<Place, Place>> kept_place(const std::optional<Anchor>& focused) const;
-  // A card that appeared above `top` and lies above the view's top edge is
+  // A form that appeared above `top` and lies above the view's top edge is
   // scrolled into view.
   void show_new_card_above(const LayoutTree& tree, double top);
   void shift_by(const LayoutTree& tree, double by);
