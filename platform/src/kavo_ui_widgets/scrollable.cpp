@@ -281,7 +281,7 @@ void Scrollable::keep_anchor(const LayoutTree& tree) {
       // What appeared above the control and is taller than the room above it
       // would be scrolled out of sight: the view stays, and it shows.
       const bool hides_new_content = moved_by > was.top;
-      if (!focused) {
+      if (!focused || focused->used.control != now.control) {
         // A control kept without the focus (in the stead of one that went)
         // gets no blank room: a form that closes leaves no hole.
         moved_by =

@@ -311,6 +311,13 @@ TEST(Scrollable, WhenTheUsedControlGoesTheNearestOneBelowItStays) {
   v.rebuild();
   EXPECT_EQ(v.top_of("next"), next) << "the control kept in its stead stays kept";
 
+  // The control comes back and takes the focus again: the one kept in its
+  // stead stays where it was once more.
+  v.shape.used = true;
+  v.rebuild();
+  ASSERT_TRUE(v.find("used")->is_focused());
+  EXPECT_EQ(v.top_of("next"), next);
+
   // Nothing in view below it: the content closes up.
   RebuiltView alone;
   alone.shape.between = 10;

@@ -15,16 +15,16 @@
 // appears or goes, a page built anew): the view scrolls by as much. Where
 // the content cannot scroll that far, the view keeps blank room above or
 // below it, which goes as the person scrolls on. When that control goes (a
-// button that ends its own card), the nearest control that was in view below
-// it stays in its place instead, as far as the content scrolls: without
-// blank room, so a form that closes at the page's top leaves no hole. Content that appears above the control
-// taller than the room above it in view is shown instead: the view stays;
-// and a form that appears above it (a card of new controls with a text
-// field, which the control opened) and would lie above the view's top edge
-// is scrolled into view, heading first. What the person
-// scrolled, and a view that changed size, is where they look from then on.
-// A view that replaces another one for the same page (`continue_from`)
-// takes over its place and the control it keeps.
+// button that ends its own card), the nearest control that was in view
+// below it stays in its place instead, as far as the content scrolls: with
+// no blank room, so a form that closes at the page's top leaves no hole.
+// Content that appears above the control taller than the room above it in
+// view is shown instead: the view stays; and a form that appears above it (a
+// card of new controls with a text field, which the control opened) and
+// would lie above the view's top edge is scrolled into view, heading first.
+// What the person scrolled, and a view that changed size, is where they look
+// from then on. A view that replaces another one for the same page
+// (`continue_from`) takes over its place and the control it keeps.
 
 #include <kavo_ui/widgets/support.hpp>
 
