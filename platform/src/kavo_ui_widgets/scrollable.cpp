@@ -2,10 +2,12 @@
 
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/theme.hpp>
+#include <kavo_ui/widgets/card.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace kavo_ui {
 namespace {
@@ -27,6 +29,26 @@ const Widget* focused_descendant(const Widget& root) {
     }
   }
   return nullptr;
+}
+
+// Every control under `root` that a page built anew can be told apart by
+// (an id or an action), with the card that holds it, if any.
+void for_each_control(const Widget& root,
+                      const Card* card,
+                      const std::function<void(const Widget&, const Card*)>& visit) {
+  for (const Widget* child : root.children()) {
+    if (child == nullptr) {
+      continue;
+    }
+    if (child->is_focusable()) {
+      auto record = child->accessibility();
+      if (child->id() || (record && record->action_address)) {
+        visit(*child, card);
+      }
+    }
+    const auto* inner = dynamic_cast<const Card*>(child);
+    for_each_control(*child, inner != nullptr ? inner : card, visit);
+  }
 }
 
 } // namespace
@@ -51,6 +73,17 @@ void Scrollable::scroll_to(double target) {
     scroll_y = next;
     moved = true;
   }
+}
+
+void Scrollable::continue_from(const Scrollable& previous) {
+  scroll_y = previous.scroll_y;
+  lead = previous.lead;
+  tail = previous.tail;
+  anchor = previous.anchor;
+  known = previous.known;
+  rebase = previous.rebase;
+  placed_rect = previous.placed_rect;
+  moved = true;
 }
 
 void Scrollable::scroll_by_person(double target) {
@@ -98,7 +131,8 @@ void Scrollable::apply_layout(const LayoutTree& tree, NodeId node_id, double ori
   if (auto layout = tree.layout(node_id)) {
     content = layout->content_size.height;
   }
-  if (rect.width() != placed_rect.width() || rect.height() != placed_rect.height()) {
+  // Rounding in a layout built anew is no change of size.
+  if (std::abs(rect.width() - placed_rect.width()) >= 0.5 || std::abs(rect.height() - placed_rect.height()) >= 0.5) {
     // Reflowed: the person looks at it anew.
     rebase = true;
   }
@@ -120,41 +154,164 @@ void Scrollable::place_children(const LayoutTree& tree) {
   }
 }
 
+Scrollable::Identity Scrollable::identity_of(const Widget& control) {
+  auto record = control.accessibility();
+  return Identity{std::string(control.type_name()), control.id(), record ? record->action_address : std::nullopt};
+}
+
+Scrollable::Place Scrollable::place_of(const Widget& control) const {
+  const Rect shown = control.get_rect();
+  return Place{identity_of(control), shown.y0 - rect.y0, shown.y1 > rect.y0 && shown.y0 < rect.y1};
+}
+
+std::vector<Scrollable::Place> Scrollable::places() const {
+  std::vector<Place> found;
+  for_each_control(*this, nullptr, [&](const Widget& control, const Card*) { found.push_back(place_of(control)); });
+  return found;
+}
+
+std::optional<Scrollable::Place> Scrollable::find_place(const Identity& control) const {
+  const auto now = places();
+  const auto same = [&](const Place& place) { return place.control == control; };
+  // Two alike cannot be told apart.
+  if (std::ranges::count_if(now, same) != 1) {
+    return std::nullopt;
+  }
+  return *std::ranges::find_if(now, same);
+}
+
+Scrollable::Anchor Scrollable::anchor_at(const Place& used) const {
+  Anchor kept{used, {}};
+  for (auto& place : places()) {
+    if (place.in_view && place.top >= used.top && place.control != used.control) {
+      kept.below.push_back(std::move(place));
+    }
+  }
+  std::ranges::stable_sort(kept.below, std::less{}, &Place::top);
+  return kept;
+}
+
 std::optional<Scrollable::Anchor> Scrollable::anchor_now() const {
   const Widget* focused_widget = focused_descendant(*this);
   if (focused_widget == nullptr) {
     return std::nullopt;
   }
-  auto record = focused_widget->accessibility();
-  const Rect shown = focused_widget->get_rect();
-  return Anchor{std::string(focused_widget->type_name()),
-                focused_widget->id(),
-                record ? record->action_address : std::nullopt,
-                shown.y0 - rect.y0,
-                shown.y1 > rect.y0 && shown.y0 < rect.y1};
+  return anchor_at(place_of(*focused_widget));
+}
+
+std::optional<std::pair<Scrollable::Place, Scrollable::Place>>
+Scrollable::kept_place(const std::optional<Anchor>& focused) const {
+  if (!anchor) {
+    return std::nullopt;
+  }
+  if (focused && focused->used.control == anchor->used.control) {
+    return std::pair{anchor->used, focused->used};
+  }
+  // Focus on another control: the person went on from the one kept, unless
+  // it came back to the control that went.
+  if (focused && !anchor->in_stead) {
+    return std::nullopt;
+  }
+  if (auto still = find_place(anchor->used.control)) {
+    return std::pair{anchor->used, *still};
+  }
+  for (const auto& next : anchor->below) {
+    if (auto found = find_place(next.control)) {
+      return std::pair{next, *found};
+    }
+  }
+  return std::nullopt;
+}
+
+void Scrollable::shift_by(const LayoutTree& tree, double by) {
+  scroll_y += by;
+  lead = std::max(-scroll_y, 0.0);
+  tail = std::max(scroll_y - max_offset(), 0.0);
+  shifted = true;
+  place_children(tree);
+}
+
+void Scrollable::show_new_card_above(const LayoutTree& tree, double top) {
+  if (known.empty()) {
+    return;
+  }
+  // Per card: whether every control in it is new, and whether it asks for
+  // text: a form to fill in, not a notice.
+  struct Seen {
+    const Card* card;
+    bool all_new;
+    bool has_field;
+  };
+  std::vector<Seen> cards;
+  for_each_control(*this, nullptr, [&](const Widget& control, const Card* card) {
+    if (card == nullptr) {
+      return;
+    }
+    const bool is_new = std::ranges::find(known, identity_of(control)) == known.end();
+    auto record = control.accessibility();
+    const bool field = record && record->role == accessibility_role::text_field;
+    auto seen = std::ranges::find(cards, card, &Seen::card);
+    if (seen == cards.end()) {
+      cards.push_back(Seen{card, is_new, field});
+    } else {
+      seen->all_new = seen->all_new && is_new;
+      seen->has_field = seen->has_field || field;
+    }
+  });
+  double highest = std::numeric_limits<double>::infinity();
+  for (const auto& seen : cards) {
+    if (seen.all_new && seen.has_field && seen.card->get_rect().y0 < top) {
+      highest = std::min(highest, seen.card->get_rect().y0);
+    }
+  }
+  if (highest < rect.y0) {
+    shift_by(tree, highest - rect.y0 - reveal_margin);
+    // The new form wins over the control, which is not brought back.
+    revealed = focused_descendant(*this);
+  }
 }
 
 void Scrollable::keep_anchor(const LayoutTree& tree) {
-  auto now = anchor_now();
-  if (now && anchor && !rebase && same_control(*now, *anchor)) {
-    const double moved_by = now->top - anchor->top;
-    // What appeared above the control and is taller than the room above it
-    // (a form the control opened) would be scrolled out of sight: the view
-    // stays, and the new content shows.
-    const bool hides_new_content = moved_by > anchor->top;
-    if (std::abs(moved_by) >= 0.5 && !hides_new_content) {
-      scroll_y += moved_by;
-      lead = std::max(-scroll_y, 0.0);
-      tail = std::max(scroll_y - max_offset(), 0.0);
-      shifted = true;
-      place_children(tree);
-      now = anchor_now();
+  std::optional<Place> kept_now;
+  if (!rebase) {
+    const auto focused = anchor_now();
+    if (auto kept = kept_place(focused)) {
+      const auto& [was, now] = *kept;
+      double moved_by = now.top - was.top;
+      // What appeared above the control and is taller than the room above it
+      // would be scrolled out of sight: the view stays, and it shows.
+      const bool hides_new_content = moved_by > was.top;
+      if (!focused || focused->used.control != now.control) {
+        // A control kept without the focus (in the stead of one that went)
+        // gets no blank room: a form that closes leaves no hole.
+        moved_by =
+            std::clamp(scroll_y + moved_by, std::min(scroll_y, 0.0), std::max(scroll_y, max_offset())) - scroll_y;
+      }
+      if (std::abs(moved_by) >= 0.5 && !hides_new_content) {
+        shift_by(tree, moved_by);
+      }
+      if (auto shown = find_place(now.control)) {
+        show_new_card_above(tree, rect.y0 + shown->top);
+      }
+      kept_now = find_place(now.control);
     }
   }
   rebase = false;
-  // Only a control in view is kept where it is: one scrolled away is not
-  // where the person looks.
-  anchor = now && now->in_view ? now : std::nullopt;
+  // The focused control, else the one kept for a control that went. Only a
+  // control in view is kept where it is: one scrolled away is not where the
+  // person looks.
+  anchor = anchor_now();
+  if (!anchor && kept_now) {
+    anchor = anchor_at(*kept_now);
+    anchor->in_stead = true;
+  }
+  if (anchor && !anchor->used.in_view) {
+    anchor.reset();
+  }
+  known.clear();
+  for (auto& place : places()) {
+    known.push_back(std::move(place.control));
+  }
 }
 
 // Shows the target's rectangle: scrolls just enough, with a small margin.
@@ -306,7 +463,7 @@ void Scrollable::handle_event(const Event& event, EventContext& context) {
     // The press focused the control under it where the person saw it: its
     // own change, laid out in this frame, keeps it there.
     auto pressed = anchor_now();
-    anchor = pressed && pressed->in_view ? pressed : std::nullopt;
+    anchor = pressed && pressed->used.in_view ? pressed : std::nullopt;
   }
   ParentWidget::handle_event(event, context);
   bool own_kind =

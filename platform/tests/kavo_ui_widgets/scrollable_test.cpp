@@ -1,11 +1,15 @@
 #include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/card.hpp>
 #include <kavo_ui/widgets/container.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/scrollable.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
 
 #include "widget_harness.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -189,6 +193,236 @@ TEST(Scrollable, BlankRoomKeepsTheUsedControlWhereScrollingCannot) {
   below.set_gap(0);
   EXPECT_EQ(below.used_top(), 220.0);
   EXPECT_EQ(below.scroll->offset(), -20.0);
+}
+
+// What a page built anew shows: a gap, a notice card with a button and a
+// card of `form` fields when asked, five 40-pixel rows, the button "used"
+// when there, `between` rows, the button "next" and twenty rows more.
+struct PageShape {
+  double gap = 300;
+  bool notice = false;
+  int form = 0;
+  bool used = true;
+  int between = 2;
+};
+
+class RebuiltPage : public ParentWidget {
+public:
+  explicit RebuiltPage(const PageShape& shape) : shape(&shape) { rebuild(); }
+
+  void rebuild() {
+    items.clear();
+    item_nodes.clear();
+    add_child(build());
+  }
+  NodeId build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) override {
+    return build_parent_node(tree, context, registry, LayoutStyle::column());
+  }
+  std::string_view type_name() const override { return "RebuiltPage"; }
+
+private:
+  std::unique_ptr<Widget> build() const {
+    const auto rows = [](Column& column, int count) {
+      for (int i = 0; i < count; ++i) {
+        column.push(boxed(Container().with_height(40)));
+      }
+    };
+    Column page;
+    page.push(boxed(Container().with_height(shape->gap)));
+    if (shape->notice) {
+      page.push(boxed(card_surface("Notice", boxed(Button("notice.retry", "Retry").with_size(80, 40)))));
+    }
+    if (shape->form > 0) {
+      Column fields;
+      for (int i = 0; i < shape->form; ++i) {
+        fields.push(boxed(TextInput::local().with_id("field." + std::to_string(i))));
+      }
+      page.push(boxed(card_surface("Form", boxed(std::move(fields)))));
+    }
+    rows(page, 5);
+    if (shape->used) {
+      page.push(boxed(Button("used", "Used").with_size(80, 40)));
+    }
+    rows(page, shape->between);
+    page.push(boxed(Button("next", "Next").with_size(80, 40)));
+    rows(page, 20);
+    return boxed(std::move(page));
+  }
+
+  const PageShape* shape;
+};
+
+// A 300-pixel view of a RebuiltPage.
+struct RebuiltView {
+  PageShape shape;
+  RebuiltPage* page = nullptr;
+  Scrollable* scroll = nullptr;
+  std::unique_ptr<Driven> tree;
+
+  RebuiltView() {
+    auto owned_page = std::make_unique<RebuiltPage>(shape);
+    page = owned_page.get();
+    auto owned = std::make_unique<Scrollable>(std::move(owned_page));
+    scroll = owned.get();
+    Column frame;
+    frame.push(boxed(Container::with_child(std::move(owned)).with_height(300)));
+    tree = std::make_unique<Driven>(boxed(std::move(frame)));
+  }
+
+  const Widget* find(std::string_view id) const { return find_in(*scroll, id); }
+  double top_of(std::string_view id) const { return find(id)->get_rect().y0; }
+  void rebuild() {
+    page->rebuild();
+    tree->frame();
+  }
+
+private:
+  static const Widget* find_in(const Widget& widget, std::string_view id) {
+    for (const Widget* child : widget.children()) {
+      if (child->id() == id) {
+        return child;
+      }
+      if (const Widget* found = find_in(*child, id)) {
+        return found;
+      }
+    }
+    return nullptr;
+  }
+};
+
+// A button that ends its own row takes its place with it: the control that
+// was in view below it stays where it was, also through the next change.
+TEST(Scrollable, WhenTheUsedControlGoesTheNearestOneBelowItStays) {
+  RebuiltView v;
+  v.tree->driver->scroll(Point{100, 100}, 0, 400);
+  v.tree->driver->click(center(v.find("used")->get_rect()));
+  ASSERT_TRUE(v.find("used")->is_focused());
+  const double next = v.top_of("next");
+  ASSERT_LT(next, 300.0) << "in view";
+
+  v.shape.used = false;
+  v.shape.between = 0;
+  v.rebuild();
+  ASSERT_EQ(v.find("used"), nullptr);
+  EXPECT_EQ(v.top_of("next"), next);
+  EXPECT_EQ(v.scroll->offset(), 280.0);
+
+  v.shape.gap = 250;
+  v.rebuild();
+  EXPECT_EQ(v.top_of("next"), next) << "the control kept in its stead stays kept";
+
+  // The control comes back and takes the focus again: the one kept in its
+  // stead stays where it was once more.
+  v.shape.used = true;
+  v.rebuild();
+  ASSERT_TRUE(v.find("used")->is_focused());
+  EXPECT_EQ(v.top_of("next"), next);
+
+  // Nothing in view below it: the content closes up.
+  RebuiltView alone;
+  alone.shape.between = 10;
+  alone.rebuild();
+  alone.tree->driver->scroll(Point{100, 100}, 0, 400);
+  alone.tree->driver->click(center(alone.find("used")->get_rect()));
+  ASSERT_GT(alone.top_of("next"), 300.0);
+  alone.shape.used = false;
+  alone.rebuild();
+  EXPECT_EQ(alone.scroll->offset(), 400.0);
+
+  // At the page's top the content closes up: no blank room above it.
+  RebuiltView top;
+  top.shape.gap = 0;
+  top.rebuild();
+  top.tree->driver->click(center(top.find("used")->get_rect()));
+  const double next_at_top = top.top_of("next");
+  top.shape.used = false;
+  top.rebuild();
+  EXPECT_EQ(top.scroll->offset(), 0.0);
+  EXPECT_EQ(top.top_of("next"), next_at_top - 40.0);
+}
+
+// A form that appears above the used control (one it opened) comes into
+// view with its heading, also where the room above the control would have
+// held it right above the control. A notice is no form: the control stays.
+TEST(Scrollable, AFormThatAppearsAboveTheUsedControlIsShownHeadingFirst) {
+  RebuiltView v;
+  v.shape.gap = 100;
+  v.rebuild();
+  v.tree->driver->scroll(Point{100, 100}, 0, 200);
+  v.tree->driver->click(center(v.find("used")->get_rect()));
+  const double used = v.top_of("used");
+  ASSERT_EQ(used, 100.0);
+
+  v.shape.form = 2;
+  v.rebuild();
+  v.tree->frame();
+  const auto card_titled = [&](std::string_view title) -> const Card* {
+    for (const Widget* child : v.scroll->child()->children().front()->children()) {
+      if (const auto* found = dynamic_cast<const Card*>(child); found != nullptr && found->title() == title) {
+        return found;
+      }
+    }
+    return nullptr;
+  };
+  const auto* form = card_titled("Form");
+  ASSERT_NE(form, nullptr);
+  EXPECT_GE(form->get_rect().y0, v.scroll->get_rect().y0) << "the heading is in view";
+  EXPECT_LT(form->get_rect().y0, v.scroll->get_rect().y0 + 20.0) << "scrolled no further than it needs";
+  EXPECT_GT(v.top_of("used"), used);
+
+  // A change that brings no new card keeps the control in place.
+  v.tree->driver->scroll(Point{100, 100}, 0, 100);
+  v.tree->driver->advance(std::chrono::seconds(1));
+  v.tree->driver->click(center(v.find("used")->get_rect()));
+  ASSERT_TRUE(v.find("used")->is_focused());
+  const double clicked = v.top_of("used");
+  v.shape.gap = 40;
+  v.rebuild();
+  EXPECT_EQ(v.top_of("used"), clicked);
+
+  // A notice that comes above the view moves nothing in it.
+  v.shape.notice = true;
+  v.rebuild();
+  EXPECT_EQ(v.top_of("used"), clicked);
+  ASSERT_NE(card_titled("Notice"), nullptr);
+  EXPECT_LT(card_titled("Notice")->get_rect().y1, v.scroll->get_rect().y0);
+}
+
+// A page built anew in a view of its own (the window replaces the page's
+// whole frame) keeps the used control where the view before showed it.
+TEST(Scrollable, AViewThatContinuesAnotherKeepsItsUsedControl) {
+  Harness harness;
+  const auto view_of = [](PageShape& shape, Scrollable*& scroll) {
+    auto owned = std::make_unique<Scrollable>(std::make_unique<RebuiltPage>(shape));
+    scroll = owned.get();
+    return boxed(Column().push(boxed(Container::with_child(std::move(owned)).with_height(300))));
+  };
+  const auto used_in = [](Scrollable& scroll) {
+    auto* page = scroll.child()->children_mut().front();
+    for (Widget* child : page->children_mut()) {
+      if (child->id() == "used") {
+        return child;
+      }
+    }
+    return static_cast<Widget*>(nullptr);
+  };
+  PageShape before_shape;
+  Scrollable* before = nullptr;
+  auto old_view = view_of(before_shape, before);
+  harness.layout(*old_view, Size{400, 300});
+  before->scroll_to(400);
+  used_in(*before)->set_focus(true);
+  harness.layout(*old_view, Size{400, 300});
+  const double used = used_in(*before)->get_rect().y0;
+
+  PageShape after_shape{.gap = 380};
+  Scrollable* after = nullptr;
+  auto new_view = view_of(after_shape, after);
+  used_in(*after)->set_focus(true);
+  after->continue_from(*before);
+  harness.layout(*new_view, Size{400, 300});
+  EXPECT_EQ(used_in(*after)->get_rect().y0, used);
+  EXPECT_EQ(after->offset(), 480.0);
 }
 
 TEST(Scrollable, ClipsItsChildrenAndReportsItself) {

@@ -87,6 +87,16 @@ void keep_offset(Widget* old_part, Widget& new_part) {
   }
 }
 
+// The same page built anew goes on where the old one was: its offset, and
+// the control the person used stays in its place.
+void keep_place(Widget* old_page, Widget& new_page) {
+  auto* before = scroll_view_in(old_page);
+  auto* after = scroll_view_in(&new_page);
+  if (before != nullptr && after != nullptr) {
+    after->continue_from(*before);
+  }
+}
+
 } // namespace
 
 bool idle_sync_below(const Widget& widget) {
@@ -137,10 +147,13 @@ std::unique_ptr<Widget> SettingsApp::build_content() {
   end_form_save_of_dropped_pane();
   new_pane = true;
   auto pane = pane_factory(section, pane_cells());
+  PageLineSource line;
   if (auto* frame = dynamic_cast<panes::PaneFrame*>(pane.get())) {
     frame->keep_workers_in(workers);
+    // The band and the pane go together with the page.
+    line = [frame] { return frame->page_line(); };
   }
-  return build_page_frame(section, std::move(pane));
+  return build_page_frame(section, std::move(pane), std::move(line));
 }
 
 void SettingsApp::rebuild() {
@@ -160,7 +173,7 @@ void SettingsApp::rebuild() {
   }
   // The same section built again keeps its place on the page.
   if (content_section == section) {
-    keep_offset(app_shell->content(), *content);
+    keep_place(app_shell->content(), *content);
   }
   nav_search_text = search_text;
   content_section = section;

@@ -31,11 +31,12 @@ std::unique_ptr<kavo_ui::Widget> page_header(std::string_view title, std::string
                    .push(boxed(role_text(description, TextRole::PageDescription))));
 }
 
-std::unique_ptr<kavo_ui::Widget> build_page_frame(SettingsSection section, std::unique_ptr<kavo_ui::Widget> pane) {
+std::unique_ptr<kavo_ui::Widget>
+build_page_frame(SettingsSection section, std::unique_ptr<kavo_ui::Widget> pane, PageLineSource line) {
   std::unique_ptr<kavo_ui::Widget> column = boxed(kavo_ui::Column()
                                                       .push(vertical_gap(frame_top_gap))
                                                       .push(page_header(section.title(), section.description()))
-                                                      .push(vertical_gap(header_pane_gap))
+                                                      .push(page_line_band(std::move(line), header_pane_gap))
                                                       .push(std::move(pane)));
   if (section == SettingsSection::external_accounts) {
     column = boxed(kavo_ui::Container::with_child(std::move(column)).with_max_width(accounts_page_max_width));

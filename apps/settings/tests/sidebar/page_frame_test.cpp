@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace settings {
 namespace {
 
@@ -40,6 +43,34 @@ TEST(PageFrame, ShowsTheEyebrowTitleAndDescriptionAboveThePane) {
   // The header's gaps and the 28 above the pane stay unscaled.
   EXPECT_NEAR(pane->get_rect().y0 - description->get_rect().y1, 28.0, 1e-9);
   EXPECT_NEAR(description->get_rect().y0 - title->get_rect().y1, 5.0, 1e-9);
+}
+
+// The band under the header holds the page's line: the pane starts at the
+// same height with and without one, and the line stands between the
+// description and the pane.
+TEST(PageFrame, ThePagesLineTakesTheBandAndMovesNothing) {
+  std::optional<std::string> line;
+  const kavo_ui::Widget* pane = nullptr;
+  auto frame = build_page_frame(SettingsSection::power, probe_pane(pane), [&] { return line; });
+  sidebar_test::Harness harness;
+  harness.layout(*frame, kavo_ui::Size{1000.0, 800.0});
+  const double pane_top = pane->get_rect().y0;
+  ASSERT_EQ(all_of<kavo_ui::Text>(*frame).size(), 3U);
+
+  line = "The setting could not be saved: the disk is full";
+  EXPECT_TRUE(frame->is_layout_dirty()) << "a new line asks for a layout";
+  harness.layout(*frame, kavo_ui::Size{1000.0, 800.0});
+  const auto texts = all_of<kavo_ui::Text>(*frame);
+  ASSERT_EQ(texts.size(), 4U);
+  EXPECT_EQ(texts[3]->text(), *line);
+  EXPECT_EQ(pane->get_rect().y0, pane_top);
+  EXPECT_GT(texts[3]->get_rect().y0, texts[2]->get_rect().y1);
+  EXPECT_LT(texts[3]->get_rect().y1, pane_top);
+
+  line.reset();
+  harness.layout(*frame, kavo_ui::Size{1000.0, 800.0});
+  EXPECT_EQ(all_of<kavo_ui::Text>(*frame).size(), 3U) << "the line goes";
+  EXPECT_EQ(pane->get_rect().y0, pane_top);
 }
 
 TEST(PageFrame, ExternalAccountsIsCappedAt1040AndOtherPagesSpanTheWidth) {

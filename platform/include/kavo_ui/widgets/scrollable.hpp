@@ -12,12 +12,19 @@
 //
 // The control the person last used (the focused one inside) stays where the
 // view showed it when the content above it changes height (a list that
-// appears or goes, a page built anew): the view scrolls by as much. Where the
-// content cannot scroll that far, the view keeps blank room above or below
-// it, which goes as the person scrolls on. Content that appears above the
-// control taller than the room above it in view (a form it opened) is shown
-// instead: the view stays. What the person scrolled, and a
-// view that changed size, is where they look from then on.
+// appears or goes, a page built anew): the view scrolls by as much. Where
+// the content cannot scroll that far, the view keeps blank room above or
+// below it, which goes as the person scrolls on. When that control goes (a
+// button that ends its own card), the nearest control that was in view
+// below it stays in its place instead, as far as the content scrolls: with
+// no blank room, so a form that closes at the page's top leaves no hole.
+// Content that appears above the control taller than the room above it in
+// view is shown instead: the view stays; and a form that appears above it (a
+// card of new controls with a text field, which the control opened) and
+// would lie above the view's top edge is scrolled into view, heading first.
+// What the person scrolled, and a view that changed size, is where they look
+// from then on. A view that replaces another one for the same page
+// (`continue_from`) takes over its place and the control it keeps.
 
 #include <kavo_ui/widgets/support.hpp>
 
@@ -25,6 +32,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kavo_ui {
 
@@ -44,6 +53,9 @@ public:
   // Scrolls to the offset (clamped at the next layout); blank room kept for
   // a used control goes.
   void scroll_to(double offset);
+  // Stands in for `previous`, the view of the same page before it was built
+  // anew: its offset, its blank room and the control it keeps in place.
+  void continue_from(const Scrollable& previous);
   // The scroll bar's thumb, while the content is taller than the view.
   std::optional<Rect> thumb_rect() const;
 
@@ -68,17 +80,26 @@ public:
   bool layout_needs_measure() const override;
 
 private:
-  // The focused control inside, by what tells it apart when the page is
-  // built anew, and how far below the view's top it was shown.
-  struct Anchor {
+  // A control inside, by what tells it apart when the page is built anew.
+  struct Identity {
     std::string type;
     std::optional<std::string> id;
     std::optional<std::string> action;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
+  // A control and how far below the view's top it was shown.
+  struct Place {
+    Identity control;
     double top = 0.0;
     bool in_view = false;
-    friend bool same_control(const Anchor& a, const Anchor& b) {
-      return a.type == b.type && a.id == b.id && a.action == b.action;
-    }
+  };
+  // The control kept in place, and the controls in view below it, nearest
+  // first: one of them is kept when it goes.
+  struct Anchor {
+    Place used;
+    std::vector<Place> below;
+    // Kept in the stead of a control that went, until the person uses one.
+    bool in_stead = false;
   };
 
   bool handle_own_event(const Event& event, EventContext& context);
@@ -90,7 +111,20 @@ private:
   void place_children(const LayoutTree& tree);
   // Scrolls by what the used control moved since the last layout.
   void keep_anchor(const LayoutTree& tree);
+  // Where the kept control stood and where it stands now: the focused one,
+  // or without focus the one kept before or the nearest that was below it.
+  std::optional<std::pair<Place, Place>> kept_place(const std::optional<Anchor>& focused) const;
+  // A form that appeared above `top` and lies above the view's top edge is
+  // scrolled into view.
+  void show_new_card_above(const LayoutTree& tree, double top);
+  void shift_by(const LayoutTree& tree, double by);
   std::optional<Anchor> anchor_now() const;
+  Anchor anchor_at(const Place& used) const;
+  static Identity identity_of(const Widget& control);
+  Place place_of(const Widget& control) const;
+  std::vector<Place> places() const;
+  // The one control of that identity; none when it is gone or not alone.
+  std::optional<Place> find_place(const Identity& control) const;
 
   NodeId own_node;
   // May leave [0, max_offset()] by the blank room kept: -lead to
@@ -102,6 +136,8 @@ private:
   // Where the used control was; none while no control inside has the focus
   // or it lay outside the view.
   std::optional<Anchor> anchor;
+  // The controls of the content at the last layout.
+  std::vector<Identity> known;
   // The person moved the view, or it changed size: the next layout takes
   // the places as they are.
   bool rebase = true;

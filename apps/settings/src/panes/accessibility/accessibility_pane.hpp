@@ -32,6 +32,8 @@ public:
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::string_view type_name() const override { return "AccessibilityPane"; }
+  // Its preferences' line speaks of the whole page.
+  std::optional<std::string> page_line() const override { return status_line; }
 
   // The test seam: the search path in which the page looks for a speech
   // engine (the process's "PATH" by default).

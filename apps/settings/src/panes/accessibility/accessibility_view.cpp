@@ -10,7 +10,6 @@
 #include "model/accessibility/assistive_tools.hpp"
 #include "model/appearance/appearance_choices.hpp"
 #include "rows/setting_rows.hpp"
-#include "rows/status_line.hpp"
 #include "section_nodes/accessibility_resource.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -203,7 +202,6 @@ std::unique_ptr<kavo_ui::Widget> AccessibilityPane::view() const {
   const bool keyboard_installed = find_on_screen_keyboard();
   const Controls controls({keyboard_installed, speech_engine.has_value()});
   std::vector<WidgetBox> cards;
-  cards.push_back(status_line_row(status_line));
   cards.push_back(vision_card(controls, appearance, prefs));
   cards.push_back(pointer_card(controls, prefs));
   cards.push_back(typing_card(controls, prefs, keyboard_installed));

@@ -41,6 +41,8 @@ public:
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::string_view type_name() const override { return "AppearancePane"; }
+  // Its preferences' line speaks of the whole page.
+  std::optional<std::string> page_line() const override { return status_line; }
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::optional<kavo_ui::ThemeOverride> theme_override() const override;
 

@@ -7,7 +7,6 @@
 
 #include "actions/state_values.hpp"
 #include "rows/setting_rows.hpp"
-#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/support.hpp>
@@ -79,7 +78,6 @@ WidgetBox applied_card(const AppearancePrefs& prefs) {
 
 std::unique_ptr<kavo_ui::Widget> AppearancePane::view() const {
   std::vector<WidgetBox> cards;
-  cards.push_back(status_line_row(status_line));
   cards.push_back(theme_card(prefs));
   cards.push_back(accessibility_card());
   cards.push_back(applied_card(prefs));

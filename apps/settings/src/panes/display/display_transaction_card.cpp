@@ -22,8 +22,31 @@ kavo_ui::Button transaction_button(std::string_view id, std::string_view label, 
                                   "display " + std::string(action) + " action is published"));
 }
 
+// A step that cannot be taken now stands where it will be, unbound.
+WidgetBox idle_button(std::string_view id, std::string_view label) {
+  return boxed(kavo_ui::Button(std::string(id), std::string(label)).with_enabled(false));
+}
+
 WidgetBox apply_button(std::string_view label) {
   return boxed(transaction_button("settings.display.apply", label, "apply"));
+}
+
+constexpr std::string_view test_staged_label = "Test staged layout";
+
+// Every state of the card has the same rows: a caption, the step that goes
+// on (apply, keep, try again) and the way back (revert). Applying and the
+// safety test replace one button by the next in its place, and nothing below
+// the card moves when a change is staged, applied or ended.
+WidgetBox card_of(std::string_view title, WidgetBox caption, WidgetBox step, WidgetBox back) {
+  std::vector<WidgetBox> rows;
+  rows.push_back(std::move(caption));
+  rows.push_back(std::move(step));
+  rows.push_back(std::move(back));
+  return section_card(title, std::move(rows));
+}
+
+WidgetBox no_way_back() {
+  return setting_row("", idle_button("settings.display.revert", "Revert now"));
 }
 
 } // namespace
@@ -37,35 +60,40 @@ WidgetBox transaction_card(const std::optional<settings_store::hardware::Display
                            bool has_staged,
                            const CountdownLine& countdown) {
   const auto state = transaction ? std::optional(transaction->state) : std::nullopt;
-  std::vector<WidgetBox> rows;
   if (state == states::awaiting_confirmation) {
-    rows.push_back(boxed(role_text({}, TextRole::Caption).following(countdown)));
     // Keeping a layout nobody has looked at ends its safety test.
-    rows.push_back(
+    return card_of(
+        "Keep this display configuration?",
+        boxed(role_text({}, TextRole::Caption).following(countdown)),
         setting_row("Everything looks correct",
-                    boxed(transaction_button("settings.display.keep", "Keep", "confirm").arms_after_shown())));
-    rows.push_back(setting_row("Something is wrong",
-                               boxed(transaction_button("settings.display.revert", "Revert now", "revert"))));
-    return section_card("Keep this display configuration?", std::move(rows));
+                    boxed(transaction_button("settings.display.keep", "Keep", "confirm").arms_after_shown())),
+        setting_row("Something is wrong",
+                    boxed(transaction_button("settings.display.revert", "Revert now", "revert"))));
   }
   if (state && *state <= 3) {
-    rows.push_back(
-        caption_text(transaction->reason.value_or("The compositor is validating and applying the output plan…")));
-    return section_card("Applying display configuration", std::move(rows));
+    return card_of(
+        "Applying display configuration",
+        caption_text(transaction->reason.value_or("The compositor is validating and applying the output plan…")),
+        setting_row(test_staged_label, idle_button("settings.display.apply", "Apply")),
+        no_way_back());
   }
   if (state == states::rejected) {
-    rows.push_back(caption_text(transaction->reason.value_or("The compositor rejected this output plan.")));
-    rows.push_back(setting_row("Test the newly edited layout", apply_button("Try again")));
-    return section_card("Display change was not applied", std::move(rows));
+    return card_of("Display change was not applied",
+                   caption_text(transaction->reason.value_or("The compositor rejected this output plan.")),
+                   setting_row("Test the newly edited layout", apply_button("Try again")),
+                   no_way_back());
   }
   if (has_staged) {
-    rows.push_back(caption_text("The layout is staged, not active. Applying it starts a 15-second safety test; "
-                                "closing Settings cannot cancel the automatic restore."));
-    rows.push_back(setting_row("Test staged layout", apply_button("Apply")));
-    return section_card("Apply display changes", std::move(rows));
+    return card_of("Apply display changes",
+                   caption_text("The layout is staged, not active. Applying it starts a 15-second safety test; "
+                                "closing Settings cannot cancel the automatic restore."),
+                   setting_row(test_staged_label, apply_button("Apply")),
+                   no_way_back());
   }
-  rows.push_back(caption_text("No unapplied display changes."));
-  return section_card("Display configuration", std::move(rows));
+  return card_of("Display configuration",
+                 caption_text("No unapplied display changes."),
+                 setting_row(test_staged_label, idle_button("settings.display.apply", "Apply")),
+                 no_way_back());
 }
 
 } // namespace settings::panes

@@ -91,6 +91,9 @@ public:
   const kavo_ui::StateDocument& own_document() const { return state; }
   // The status line the page shows, for panes that show one.
   const std::optional<std::string>& shown_status() const { return status_line; }
+  // The line the page shows under its header, for a pane whose line speaks
+  // of the whole page; none for the others.
+  virtual std::optional<std::string> page_line() const { return std::nullopt; }
   // A page built now from the pane's fields, as the next build would be.
   std::unique_ptr<kavo_ui::Widget> fresh_page() const { return view(); }
 

@@ -36,6 +36,8 @@ public:
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "NotificationsPane"; }
+  // Its preferences' line speaks of the whole page.
+  std::optional<std::string> page_line() const override { return status_line; }
 
   // The test seam: the host through which the pane dispatches its
   // set-setting actions.

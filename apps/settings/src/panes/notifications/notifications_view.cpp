@@ -9,7 +9,6 @@
 #include "model/notifications/notification_keys.hpp"
 #include "panes/notifications/notification_app_card.hpp"
 #include "rows/setting_rows.hpp"
-#include "rows/status_line.hpp"
 
 #include <kavo_ui/theme.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -153,7 +152,6 @@ WidgetBox contacts_card() {
 
 std::unique_ptr<kavo_ui::Widget> NotificationsPane::view() const {
   std::vector<WidgetBox> cards;
-  cards.push_back(status_line_row(status_line));
   cards.push_back(dnd_card(prefs));
   cards.push_back(schedule_card(prefs));
   cards.push_back(banners_card());

@@ -41,6 +41,8 @@ public:
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::string_view type_name() const override { return "PowerPane"; }
+  // Its preferences' line speaks of the whole page.
+  std::optional<std::string> page_line() const override { return status_line; }
 
 private:
   std::unique_ptr<kavo_ui::Widget> view() const override;

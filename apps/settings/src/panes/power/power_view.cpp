@@ -50,8 +50,6 @@ std::unique_ptr<kavo_ui::Widget> PowerPane::view() const {
     cards.push_back(std::move(*devices));
   }
   cards.push_back(profile_card());
-  // A preference that could not be saved, above the cards that hold them.
-  cards.push_back(status_line_row(status_line));
   cards.push_back(power_saving_card());
   cards.push_back(behaviour_card());
   return section_box_wide(std::move(cards));

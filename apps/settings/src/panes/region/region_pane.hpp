@@ -30,6 +30,8 @@ public:
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::string_view type_name() const override { return "RegionPane"; }
+  // Its preferences' line speaks of the whole page.
+  std::optional<std::string> page_line() const override { return status_line; }
 
   // The test seam: the host through which the pane dispatches its
   // set-setting actions.

@@ -2,7 +2,6 @@
 
 #include "actions/state_values.hpp"
 #include "rows/setting_rows.hpp"
-#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/section.hpp>
@@ -65,7 +64,6 @@ WidgetBox preview_card(const Locale& locale) {
 
 std::unique_ptr<kavo_ui::Widget> RegionPane::view() const {
   std::vector<WidgetBox> cards;
-  cards.push_back(status_line_row(status_line));
   cards.push_back(formats_card(locale));
   cards.push_back(preview_card(locale));
   cards.push_back(card_box("Shared with your apps", caption_text(shared_caption)));

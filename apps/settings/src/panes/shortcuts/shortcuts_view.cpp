@@ -5,7 +5,6 @@
 
 #include "actions/state_values.hpp"
 #include "rows/setting_rows.hpp"
-#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/shortcut_recorder.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
@@ -53,7 +52,6 @@ std::unique_ptr<kavo_ui::Widget> ShortcutPane::view() const {
     rows.push_back(recorder_row(entry, config, defaults));
   }
   std::vector<WidgetBox> cards;
-  cards.push_back(status_line_row(status_line));
   cards.push_back(card_box("System", section_box(std::move(system_rows))));
   cards.push_back(card_box("Desktop navigation", section_box(std::move(navigation_rows))));
   return section_box_wide(std::move(cards));

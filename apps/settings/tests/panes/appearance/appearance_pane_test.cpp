@@ -270,7 +270,8 @@ TEST_F(AppearanceWindow, ASaveThatFailsPutsTheStoredValuesBackSaysWhyAndWarnsOnc
   choose("appearance.text_size", "Large");
   EXPECT_EQ(shown("appearance.text_size"), "Default");
   EXPECT_EQ(applied("Text scale"), "100%");
-  const auto texts = kavo_test::page_texts(*pane);
+  // The line stands under the page's header.
+  const auto texts = kavo_test::page_texts(*app().shell()->content());
   EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
     return text.starts_with(setting_not_saved_prefix);
   })) << "the page says why";

@@ -205,7 +205,7 @@ TEST(PowerPane, AFailedSaveIsReportedAndTheStoredValueIsShownAgain) {
   EXPECT_EQ(*warnings[0].field("op"), "power_prefs_save");
   EXPECT_EQ(attached.text("power.blank"), stored) << "the choice shows the stored timeout";
   const std::string line = std::string(setting_not_saved_prefix) + *warnings[0].field("error");
-  EXPECT_TRUE(kavo_test::shows(page(attached.pane), line)) << "the page says why";
+  EXPECT_EQ(attached.pane.page_line(), line) << "the page says why, under its header";
   attached.status.publish(OperationStatus::idle());
   attached.sync();
   EXPECT_EQ(attached.text("power.blank"), stored);
