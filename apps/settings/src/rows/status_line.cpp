@@ -3,10 +3,15 @@
 #include "rows/text_roles.hpp"
 
 #include <kavo_ui/text.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/support.hpp>
 
 namespace settings {
 namespace {
+
+using kavo_ui::boxed;
+
+constexpr double line_gap = 12.0;
 
 class StatusLineRow final : public kavo_ui::ParentWidget {
 public:
@@ -31,6 +36,32 @@ public:
 
 WidgetBox status_line_row(const std::optional<std::string>& line) {
   return std::make_unique<StatusLineRow>(line);
+}
+
+WidgetBox card_with_line(std::string_view title,
+                         const std::optional<std::string>& line,
+                         WidgetBox child,
+                         WidgetBox header_control) {
+  if (!line) {
+    return header_control ? card_box_with_description(title, std::move(header_control), std::move(child))
+                          : card_box(title, std::move(child));
+  }
+  if (!header_control) {
+    return card_box_with_description(title, caption_text(*line), std::move(child));
+  }
+  kavo_ui::Row end = kavo_ui::Row().with_gap(line_gap);
+  end.push(caption_text(*line));
+  end.push(std::move(header_control));
+  return card_box_with_description(title, boxed(std::move(end)), std::move(child));
+}
+
+WidgetBox buttons_with_line(WidgetBox buttons, const std::optional<std::string>& line) {
+  kavo_ui::Row row = kavo_ui::Row().with_gap(line_gap);
+  row.push(std::move(buttons));
+  if (line) {
+    row.push(caption_text(*line));
+  }
+  return boxed(std::move(row));
 }
 
 } // namespace settings

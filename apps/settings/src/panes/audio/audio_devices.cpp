@@ -229,6 +229,7 @@ void AudioPane::select_devices(StateDocument& document) {
       if (selected) {
         shown.push_back({std::string(key_of_device(kind)), *selected});
       }
+      line_card = kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output;
       report_save_failure(document, remembered.error(), shown);
       finish_operation(operation, std::unexpected(std::string(prefs_failure) + remembered.error()));
       continue;
@@ -502,10 +503,11 @@ void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, L
     switch (change.kind) {
     case GraphChangeKind::output:
     case GraphChangeKind::input:
-      status_line = std::string(texts.failure_prefix) + error;
+      say(change.kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output,
+          std::string(texts.failure_prefix) + error);
       break;
     case GraphChangeKind::profile:
-      status_line = "Device profile could not be changed: " + error;
+      say(SoundCard::capabilities, "Device profile could not be changed: " + error);
       fields.push_back({"device", std::to_string(change.target)});
       break;
     default:
@@ -523,6 +525,7 @@ void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, L
   case GraphChangeKind::input: {
     const bool output = change.kind == GraphChangeKind::output;
     if (change.preference_saved) {
+      saved_card = output ? SoundCard::output : SoundCard::input;
       report_saved();
     }
     (output ? selected_output : selected_input) = change.text;

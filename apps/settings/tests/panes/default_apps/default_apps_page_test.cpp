@@ -90,13 +90,15 @@ TEST_F(DefaultAppsPage, AnAgentsChoiceIsStoredAndShown) {
   EXPECT_EQ(shown_pdf(), "Viewer — so.kavo.viewer");
 }
 
-TEST_F(DefaultAppsPage, OpeningStoresTheResolvedChoiceAndShowsBothApplications) {
+TEST_F(DefaultAppsPage, OpeningShowsTheResolvedChoiceAndBothApplicationsAndStoresNothing) {
   app().select_section(SettingsSection::default_apps);
   driver->pump();
-  EXPECT_EQ(stored_pdf(), "so.kavo.reader");
+  EXPECT_EQ(stored_pdf(), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(*desktop_policy::defaults::PersonalDefaults::default_path()));
   auto* dropdown = kavo_test::find_widget<kavo_ui::Dropdown>(driver->root(), "personal-default.ext:pdf");
   ASSERT_NE(dropdown, nullptr);
   EXPECT_EQ(dropdown->options(), (std::vector<std::string>{"Reader — so.kavo.reader", "Viewer — so.kavo.viewer"}));
+  EXPECT_EQ(shown_pdf(), "Reader — so.kavo.reader");
 }
 
 TEST_F(DefaultAppsPage, TheWorkspaceRulesOpenByAClickAndByTheControlsAction) {
