@@ -23,6 +23,15 @@ constexpr std::string_view control_unavailable = "This control is not available 
 // Ended invocations nobody polled are not kept without limit.
 constexpr std::size_t kept_failed_deeds = 16;
 
+// A done deed's end, with what it said as the detail.
+OperationCompleted completed_saying(std::string said) {
+  OperationCompleted done;
+  if (!said.empty()) {
+    done.detail = OperationDetail{std::move(said)};
+  }
+  return done;
+}
+
 TextStyle label_style() {
   TextStyle style;
   style.size = Button::label_size;
@@ -332,10 +341,11 @@ OperationOutcome Button::invoke_resource_operation_v2(OperationClass operation_c
   if (!is_enabled()) {
     return OperationOutcome::rejected(std::string(control_unavailable));
   }
-  if (auto done = activate(); !done) {
+  auto done = activate();
+  if (!done) {
     return OperationOutcome::rejected(std::move(done.error()));
   }
-  return OperationOutcome::completed();
+  return OperationOutcome::completed(completed_saying(std::move(*done)));
 }
 
 // Without a way to end failed at once, a failed deed is accepted and its end
@@ -353,7 +363,7 @@ StartOutcome Button::start_resource_operation(OperationTicket ticket,
   }
   auto done = activate();
   if (done) {
-    return StartOutcome::completed();
+    return StartOutcome::completed(completed_saying(std::move(*done)));
   }
   if (failed_deeds.size() == kept_failed_deeds) {
     failed_deeds.erase(failed_deeds.begin());

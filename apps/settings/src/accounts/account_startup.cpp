@@ -71,7 +71,18 @@ void add_missing(accounts::AccountStore& store,
   }
 }
 
+// Whether something stands at the path, readable or not.
+bool present(const std::optional<std::filesystem::path>& path) {
+  std::error_code ec;
+  return path && std::filesystem::symlink_status(*path, ec).type() != std::filesystem::file_type::not_found;
+}
+
 void import_legacy_accounts(accounts::AccountStore& store, const std::filesystem::path& marker) {
+  // Without a legacy file there is nothing to import, and nothing to mark:
+  // opening the page writes nothing.
+  if (!present(legacy_dav_store_path()) && !present(legacy_nextcloud_store_path())) {
+    return;
+  }
   const auto dav = load_legacy_dav_store(legacy_dav_store_path());
   const auto nextcloud = load_legacy_nextcloud_store(legacy_nextcloud_store_path());
   if (upsert_legacy_account(store, dav, nextcloud)) {

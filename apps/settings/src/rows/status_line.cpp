@@ -3,10 +3,16 @@
 #include "rows/text_roles.hpp"
 
 #include <kavo_ui/text.hpp>
+#include <kavo_ui/widgets/container.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/support.hpp>
 
 namespace settings {
 namespace {
+
+using kavo_ui::boxed;
+
+constexpr double line_gap = 12.0;
 
 class StatusLineRow final : public kavo_ui::ParentWidget {
 public:
@@ -27,10 +33,44 @@ public:
   std::string_view type_name() const override { return "StatusLineRow"; }
 };
 
+// The buttons or the header's control keep their own width: only the line
+// gives way, and wraps, where the row is short of room.
+WidgetBox kept_whole(WidgetBox control) {
+  kavo_ui::LayoutStyle style = kavo_ui::LayoutStyle::row();
+  style.flex_shrink = 0.0;
+  return boxed(kavo_ui::Container::with_child(std::move(control)).with_style(style));
+}
+
 } // namespace
 
 WidgetBox status_line_row(const std::optional<std::string>& line) {
   return std::make_unique<StatusLineRow>(line);
+}
+
+WidgetBox card_with_line(std::string_view title,
+                         const std::optional<std::string>& line,
+                         WidgetBox child,
+                         WidgetBox header_control) {
+  if (!line) {
+    return header_control ? card_box_with_description(title, std::move(header_control), std::move(child))
+                          : card_box(title, std::move(child));
+  }
+  if (!header_control) {
+    return card_box_with_description(title, caption_text(*line), std::move(child));
+  }
+  kavo_ui::Row end = kavo_ui::Row().with_gap(line_gap);
+  end.push(caption_text(*line));
+  end.push(kept_whole(std::move(header_control)));
+  return card_box_with_description(title, boxed(std::move(end)), std::move(child));
+}
+
+WidgetBox buttons_with_line(WidgetBox buttons, const std::optional<std::string>& line) {
+  kavo_ui::Row row = kavo_ui::Row().with_gap(line_gap);
+  row.push(kept_whole(std::move(buttons)));
+  if (line) {
+    row.push(caption_text(*line));
+  }
+  return boxed(std::move(row));
 }
 
 } // namespace settings

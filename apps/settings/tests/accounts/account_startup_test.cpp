@@ -38,14 +38,19 @@ constexpr std::string_view two_dav_accounts = R"({"version": 1, "accounts": [
   ["files-2", "Photos", "https://photos.example.org/", "ada", false, 4]
 ]})";
 
-TEST(LoadAccountStoreAtStartup, WithoutLegacyFilesMarksTheImportDoneAndSavesNothing) {
+TEST(LoadAccountStoreAtStartup, WithoutLegacyFilesWritesNothing) {
   Startup startup;
   startup.count_store_saves();
   auto lists = load_account_store_at_startup();
   EXPECT_TRUE(account_lists_empty(lists));
-  EXPECT_EQ(kavo_test::read_file(startup.marker()), "imported\n");
+  EXPECT_FALSE(std::filesystem::exists(startup.marker()));
   EXPECT_EQ(startup.store_saves(), 0);
   EXPECT_FALSE(std::filesystem::exists(startup.store()));
+
+  // A legacy file that comes later is still imported once.
+  startup.legacy_dav(std::string(two_dav_accounts));
+  EXPECT_EQ(load_account_store_at_startup().webdav.size(), 2U);
+  EXPECT_EQ(kavo_test::read_file(startup.marker()), "imported\n");
 }
 
 TEST(LoadAccountStoreAtStartup, ImportsTheLegacyAccountsTheStoreLacksAndSavesOnce) {
@@ -127,6 +132,7 @@ TEST(LoadAccountStoreAtStartup, WithTheMarkerNeitherLegacyFileIsImported) {
 TEST(LoadAccountStoreAtStartup, LogsARecoveryItCouldNotMakeAndGoesOn) {
   Startup startup;
   kavo_test::write_file(startup.sandbox.config / "kavo" / "accounts" / "mutation-journal.json", "{not json");
+  startup.legacy_dav(std::string(two_dav_accounts));
   logging::Capture capture;
   load_account_store_at_startup();
   auto warnings = capture.with_message(recovery_failed_warning);

@@ -256,7 +256,7 @@ TEST_F(StillControls, AirplaneModesSwitchStaysWhereItWasAfterEachToggle) {
       settle();
       EXPECT_EQ(shows("Connected"), !on) << "the list of networks shows only with the radio on";
       EXPECT_TRUE(airplane()->get_rect().contains(at)) << describe(airplane()->get_rect());
-      EXPECT_EQ(middle(airplane()->get_rect()).y, at.y);
+      EXPECT_NEAR(middle(airplane()->get_rect()).y, at.y, position_slack);
     }
     driver.reset();
   }

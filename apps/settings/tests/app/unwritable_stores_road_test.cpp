@@ -181,7 +181,8 @@ TEST_P(UnwritableStoresRoadOf, EveryChangeOfAPublishedSettingFailsWithTheReasonA
     std::optional<ActionArgs> changing;
     std::string key;
     Json before;
-    for (auto& args : candidate_args(*spec)) {
+    const auto candidates = candidate_args(*spec);
+    for (const auto& args : candidates) {
       auto setting = set_setting_of(*spec, args);
       if (!setting) {
         continue;
@@ -189,9 +190,16 @@ TEST_P(UnwritableStoresRoadOf, EveryChangeOfAPublishedSettingFailsWithTheReasonA
       key = (*setting)["key"].get<std::string>();
       before = shown_value(w.driver->document(), key);
       if ((*setting)["value"] != before) {
-        changing = std::move(args);
+        changing = args;
         break;
       }
+    }
+    // A choice of one option, already shown (a kind of file only one
+    // application opens), has nothing to change to.
+    const bool one_shown_option = candidates.size() == 1 && spec->params.size() == 1 &&
+                                  spec->params.front().options.size() == 1 && !before.is_null();
+    if (!changing && one_shown_option) {
+      continue;
     }
     if (!changing) {
       ADD_FAILURE() << "no value that changes the setting: teach candidate_args this kind of setting";

@@ -8,7 +8,8 @@
 // the bound action) runs its handler when that invocation is carried out,
 // whether it came from a click or from an agent, so the press itself only
 // queues it. A handler that tells its outcome (a deed) makes a failure the
-// invocation's: it ends failed with the deed's message.
+// invocation's: it ends failed with the deed's message; a deed that says
+// what it did ends the invocation with that message.
 //
 // A button that confirms a destructive or trust step often appears where the
 // button that asked for it was, under the pointer: it waits on screen before
@@ -30,8 +31,9 @@
 
 namespace kavo_ui {
 
-// What a button's deed ended with: done, or the failure's message.
-using DeedOutcome = std::expected<void, std::string>;
+// What a button's deed ended with: done, with what it did to say (empty:
+// nothing to say), or the failure's message.
+using DeedOutcome = std::expected<std::string, std::string>;
 
 // The error code of an invocation whose deed failed.
 inline constexpr std::string_view control_deed_failure_code = "control_deed_failed";
@@ -76,7 +78,8 @@ public:
   }
   // A handler that tells how it ended; replaces the earlier handler. On a
   // button published as its control, a failure ends the invocation failed
-  // with the message; a plain press has nowhere to report it.
+  // with the message and a success with what the deed said; a plain press
+  // has nowhere to report either.
   Button& with_deed(std::function<DeedOutcome()> deed) &;
   Button&& with_deed(std::function<DeedOutcome()> deed) && { return std::move(with_deed(std::move(deed))); }
   // Binds the button to a published parameterless action; replaces an
@@ -123,14 +126,15 @@ public:
   std::vector<kavo_actions::Resource> resources(const StateDocument& document) const override;
   // An invocation of the button's control ("kavo.ui.control.invoke" with the
   // button's id as a JSON string) runs its click handler, on a button
-  // published as a control; a failed deed is rejected with its message.
+  // published as a control; a failed deed is rejected with its message, a
+  // done one completes with what it said.
   OperationOutcome invoke_resource_operation_v2(OperationClass operation_class,
                                                 std::string_view kind,
                                                 std::string_view payload,
                                                 OperationExtra extra) override;
-  // The same invocation started: completed, or, when the deed failed,
-  // accepted with its end (failed, with the message) ready for the first
-  // poll of the ticket.
+  // The same invocation started: completed with what the deed said, or,
+  // when the deed failed, accepted with its end (failed, with the message)
+  // ready for the first poll of the ticket.
   StartOutcome start_resource_operation(OperationTicket ticket,
                                         OperationClass operation_class,
                                         std::string_view kind,

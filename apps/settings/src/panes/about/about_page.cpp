@@ -44,18 +44,19 @@ WidgetBox identity_card(const ThisDevice& device) {
 }
 
 // The backup tool reports the backup's own failures; a tool that cannot be
-// opened is said here, under the button, where nothing moves.
+// opened is said here, beside the button, where nothing moves.
 WidgetBox backup_card(const SharedDeedReport& backup) {
   std::vector<WidgetBox> rows;
   rows.push_back(caption_text("Create an encrypted portable copy of your identity. Kavo asks for a passphrase, lets "
                               "you choose where to save it, and verifies the copy before confirming success."));
   auto button = kavo_ui::Button(std::string(identity_backup_button), "Create encrypted backup…").with_size(236, 40);
-  rows.push_back(boxed(control_button(std::move(button), [backup] {
+  auto bound = control_button(std::move(button), [backup] {
     return backup->record(os_actions::tool_intent::open_tool(os_actions::tool_intent::ToolIntent{
                               os_actions::tool_intent::kind::identity_backup, std::nullopt, std::nullopt}),
+                          backup_opened,
                           backup_not_opened);
-  })));
-  rows.push_back(status_line_row(backup->line()));
+  });
+  rows.push_back(buttons_with_line(boxed(std::move(bound)), backup->line()));
   return section_card("Identity backup", std::move(rows));
 }
 

@@ -15,6 +15,7 @@
 namespace settings::panes {
 
 inline constexpr std::string_view identity_backup_button = "about.identity-backup.button";
+inline constexpr std::string_view backup_opened = "Opened the identity backup tool.";
 inline constexpr std::string_view backup_not_opened = "Could not open the identity backup tool: ";
 
 // The page; its button records how opening the tool ended in `backup`.

@@ -89,6 +89,17 @@ struct ReauthDraft {
   accounts::vault::SecretRecord record;
 };
 
+// The form's texts as they stood when a save was refused; the password only
+// by its length, which is all that is kept of it.
+struct FormSnapshot {
+  std::string display_name;
+  std::string email;
+  std::string username;
+  std::string server_url;
+  std::size_t password_length = 0;
+  friend bool operator==(const FormSnapshot&, const FormSnapshot&) = default;
+};
+
 struct PendingRemoval {
   AccountKind kind = AccountKind::mail;
   std::string id;
@@ -159,6 +170,9 @@ private:
   // asks nothing again.
   std::vector<std::string> removed_ids;
   std::optional<std::string> form_message;
+  // The form as it stood when the shown refusal came: the refusal goes once
+  // the person changes the form, since it no longer speaks of what is there.
+  std::optional<FormSnapshot> refused_form;
   // Why the last removal failed; shown on the page whether or not the form is open.
   std::optional<std::string> removal_message;
   std::optional<std::string> editing_id;
@@ -206,6 +220,9 @@ private:
   void serve_submit_reauth(kavo_ui::StateDocument& document, kavo_ui::Instant now);
   // The five texts of the form as typed now.
   AccountFormTexts submitted_form() const;
+  FormSnapshot form_snapshot() const;
+  // Drops a refusal of the form once the form has changed since it came.
+  void follow_refused_form();
   // Checks the account against its server on a worker; the failure text
   // `stopped` when the worker ends without a result.
   PendingCheck start_check(accounts::Account account,

@@ -188,6 +188,32 @@ AccountFormTexts AccountsPane::submitted_form() const {
           secrets::SecretText::take(password_buffer->get())};
 }
 
+FormSnapshot AccountsPane::form_snapshot() const {
+  return {display_name_cell.snapshot(),
+          email_cell.snapshot(),
+          username_cell.snapshot(),
+          server_url_cell.snapshot(),
+          secrets::SecretText::take(password_buffer->get()).view().size()};
+}
+
+void AccountsPane::follow_refused_form() {
+  // "Checking…" speaks of the check that runs, not of the fields.
+  if (!form_kind || !form_message || pending_save) {
+    refused_form.reset();
+    return;
+  }
+  auto now = form_snapshot();
+  if (!refused_form) {
+    refused_form = std::move(now);
+    return;
+  }
+  if (now != *refused_form) {
+    form_message.reset();
+    refused_form.reset();
+    request_rebuild();
+  }
+}
+
 PendingCheck AccountsPane::start_check(accounts::Account account,
                                        secrets::SecretText credential,
                                        kavo_ui::Instant now,
@@ -445,6 +471,7 @@ void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) 
   serve_submit_form(document, context.now);
   poll_save_check(context.now);
   poll_account_save();
+  follow_refused_form();
   serve_reauth_keys(document);
   serve_cancel_reauth(document);
   serve_submit_reauth(document, context.now);

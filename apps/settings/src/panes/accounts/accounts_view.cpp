@@ -138,13 +138,12 @@ struct AccountsView {
     } else if (pane.removal_message) {
       removal_line = removal_failure_text(*pane.removal_message);
     }
-    rows.push_back(status_line_row(removal_line));
     if (pane.examples) {
       rows.push_back(caption_text(examples_caption));
     } else if (account_lists_empty(pane.lists)) {
       rows.push_back(caption_text(empty_caption));
     }
-    return card_box("Accounts on this device", section_box(std::move(rows)));
+    return card_with_line("Accounts on this device", std::move(removal_line), section_box(std::move(rows)));
   }
 
   static WidgetBox form_card(const AccountsPane& pane, AccountKind kind) {
@@ -173,14 +172,14 @@ struct AccountsView {
       const bool running = pane.pending_save || pane.saving;
       form_line = running ? *pane.form_message : std::string(save_failure_prefix) + *pane.form_message;
     }
-    rows.push_back(status_line_row(form_line));
     rows.push_back(caption_text(form_caption));
     std::vector<WidgetBox> buttons;
     buttons.push_back(
         section_button("settings.accounts.form.save", "Save account", "save-form", mode_effect, op::SubmitForm{}));
     buttons.push_back(
         section_button("settings.accounts.form.cancel", "Cancel", "cancel-form", mode_no_effect, op::CancelForm{}));
-    rows.push_back(account_button_row(std::move(buttons)));
+    // What the save is doing, or why it did not, beside the button pressed.
+    rows.push_back(buttons_with_line(account_button_row(std::move(buttons)), form_line));
     const std::string title =
         std::string(pane.editing_id ? "Edit" : "Add") + " " + std::string(account_kind_label(kind)) + " account";
     return card_box(title, section_box(std::move(rows)));

@@ -33,7 +33,6 @@ WidgetBox reauth_card(std::string_view account_id, const SecretBuffer& password,
   rows.push_back(
       setting_row("Credential", password_input(password, "accounts.reauth.password", "New password or app password")));
   rows.push_back(caption_text(reauth_caption));
-  rows.push_back(status_line_row(status));
   std::vector<WidgetBox> buttons;
   buttons.push_back(section_button(reauth_save_key,
                                    "Update credential",
@@ -45,7 +44,7 @@ WidgetBox reauth_card(std::string_view account_id, const SecretBuffer& password,
                                    "cancel-reauthentication",
                                    kavo_actions::mode_no_effect,
                                    op::CancelReauthentication{}));
-  rows.push_back(account_button_row(std::move(buttons)));
+  rows.push_back(buttons_with_line(account_button_row(std::move(buttons)), status));
   return card_box("Replace saved password", section_box(std::move(rows)));
 }
 

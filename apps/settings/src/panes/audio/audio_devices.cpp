@@ -233,11 +233,13 @@ void AudioPane::select_devices(StateDocument& document) {
       if (selected) {
         shown.push_back({std::string(key_of_device(kind)), *selected});
       }
+      line_card = kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output;
       report_save_failure(document, remembered.error(), shown);
       finish_operation(operation, std::unexpected(std::string(setting_not_saved_prefix) + remembered.error()));
       continue;
     }
     if (*remembered) {
+      saved_card = kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output;
       report_saved(document, **remembered);
       stored_switches.push_back(StoredSwitch{std::move(change), std::move(**remembered)});
       // A write that ended already (no background) starts the switch now.
@@ -265,7 +267,8 @@ void AudioPane::start_stored_switches(StateDocument& document) {
     // Nothing was switched: the stored device shows again, and the request
     // ends with the page's line.
     put_back(document, change);
-    status_line = std::string(setting_not_saved_prefix) + written->error();
+    say(change.kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output,
+        std::string(setting_not_saved_prefix) + written->error());
     request_rebuild();
     if (change.operation && operation_allowed(*change.operation)) {
       finish_operation(*change.operation, std::unexpected(*status_line));
@@ -549,10 +552,11 @@ void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, L
     switch (change.kind) {
     case GraphChangeKind::output:
     case GraphChangeKind::input:
-      status_line = std::string(texts.failure_prefix) + error;
+      say(change.kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output,
+          std::string(texts.failure_prefix) + error);
       break;
     case GraphChangeKind::profile:
-      status_line = "Device profile could not be changed: " + error;
+      say(SoundCard::capabilities, "Device profile could not be changed: " + error);
       fields.push_back({"device", std::to_string(change.target)});
       break;
     default:

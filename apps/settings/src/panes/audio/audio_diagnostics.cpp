@@ -33,7 +33,7 @@ constexpr ChannelEntry channel_entries[] = {{keys::test_left, true, "left"}, {ke
 void AudioPane::follow_tests() {
   if (speaker_test && !speaker_test->is_running()) {
     speaker_test.reset();
-    status_line = "Speaker test finished.";
+    say(SoundCard::output, "Speaker test finished.");
     request_rebuild();
   }
   if (!mic_test) {
@@ -46,7 +46,7 @@ void AudioPane::follow_tests() {
   }
   if (!mic_test->is_running()) {
     mic_test.reset();
-    status_line = "Microphone test finished; no audio was saved.";
+    say(SoundCard::input, "Microphone test finished; no audio was saved.");
     request_rebuild();
   }
 }
@@ -84,11 +84,11 @@ void AudioPane::run_tests(StateDocument& document) {
                              std::unexpected(std::string("Speaker test requires a stereo PipeWire sink")));
     const std::string label(entry.label);
     if (!started) {
-      status_line = "Could not test the " + label + " speaker: " + started.error();
+      say(SoundCard::output, "Could not test the " + label + " speaker: " + started.error());
       finish_operation(operation, std::unexpected(*status_line));
     } else {
       speaker_test = std::move(*started);
-      status_line = "Playing a short " + label + "-channel tone…";
+      say(SoundCard::output, "Playing a short " + label + "-channel tone…");
       finish_operation(operation, label + " speaker test started.");
     }
     request_rebuild();
@@ -102,7 +102,7 @@ void AudioPane::run_tests(StateDocument& document) {
     request_rebuild();
     if (mic_test) {
       mic_test.reset();
-      status_line = "Microphone test stopped; no audio was saved.";
+      say(SoundCard::input, "Microphone test stopped; no audio was saved.");
       finish_operation(operation, *status_line);
       return;
     }
@@ -111,13 +111,13 @@ void AudioPane::run_tests(StateDocument& document) {
                                      : media::audio::Started<media::audio::MeterHandle>(
                                            std::unexpected(std::string("No PipeWire microphone is available")));
     if (!started) {
-      status_line = "Could not test the microphone: " + started.error();
+      say(SoundCard::input, "Could not test the microphone: " + started.error());
       finish_operation(operation, std::unexpected(*status_line));
       return;
     }
     mic_test = std::move(*started);
     mic_level = 0.0F;
-    status_line = "Microphone level test started for eight seconds.";
+    say(SoundCard::input, "Microphone level test started for eight seconds.");
     finish_operation(operation, *status_line);
   }
 }

@@ -358,7 +358,8 @@ void AudioPane::take_level_answer(StateDocument& document,
   if (!answer) {
     const std::string& error = answer.error();
     put_back(document, control);
-    status_line = std::string(texts.status_prefix) + error;
+    say(control == LevelControl::input_level ? SoundCard::input : SoundCard::output,
+        std::string(texts.status_prefix) + error);
     if (request) {
       end_request(std::unexpected(std::string(texts.failure_prefix) + error));
     }
@@ -414,6 +415,8 @@ StoredValue AudioPane::mix_value(std::string_view key) const {
 }
 
 std::vector<StoredValue> AudioPane::values_as_stored() {
+  // The failure shows in the card of the control whose save it was.
+  line_card = saved_card;
   take_stored_mix(SettingsPrefs::load().audio);
   return {mix_value(keys::balance), mix_value(keys::mono)};
 }
@@ -421,6 +424,7 @@ std::vector<StoredValue> AudioPane::values_as_stored() {
 void AudioPane::set_balance_and_mono(StateDocument& document) {
   auto persist_failed = [&](std::string_view key, const AudioOperation& operation, const std::string& error) {
     logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", error}});
+    line_card = SoundCard::output;
     report_save_failure(document, error, {mix_value(key)});
     finish_operation(operation, std::unexpected(std::string(setting_not_saved_prefix) + error));
   };
@@ -435,6 +439,7 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
                !saved) {
       persist_failed(keys::balance, operation, saved.error());
     } else {
+      saved_card = SoundCard::output;
       report_saved(document, saved->write);
       balance = value;
       finish_operation(operation, percent_text(balance_prefix, value));
@@ -450,11 +455,13 @@ void AudioPane::set_balance_and_mono(StateDocument& document) {
                !saved) {
       persist_failed(keys::mono, operation, saved.error());
     } else {
+      saved_card = SoundCard::output;
       report_saved(document, saved->write);
       mono = *recorded;
       finish_operation(operation, mono_text(mono));
-      status_line = mono ? "Mono output is active for this desktop session."
-                         : "Mono output is off; the physical output is restored.";
+      say(SoundCard::output,
+          mono ? "Mono output is active for this desktop session."
+               : "Mono output is off; the physical output is restored.");
       request_rebuild();
     }
   }

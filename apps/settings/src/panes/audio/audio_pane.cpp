@@ -99,6 +99,11 @@ AudioPane&& AudioPane::with_status(OperationStatusCell cell) && {
   return std::move(*this);
 }
 
+void AudioPane::say(SoundCard card, std::string line) {
+  status_line = std::move(line);
+  line_card = card;
+}
+
 bool AudioPane::operation_allowed(const AudioOperation& operation) const {
   return PaneFrame::is_current_operation(encode_audio_operation(audio_operation::kind, operation));
 }

@@ -40,6 +40,9 @@ struct WpctlRead {
 // The controls whose changes run on workers, one change each at a time.
 enum class LevelControl { output_volume, input_level, mute };
 
+// The cards of the page that show a line of what their controls did.
+enum class SoundCard { output, input, capabilities };
+
 // The control a request changes, if it is one of those.
 std::optional<LevelControl> level_control_of(const AudioOperation& operation);
 
@@ -154,6 +157,8 @@ private:
   // once the pane had taken a value. A device the pane switched to stays:
   // it is the one in use.
   std::vector<StoredValue> values_as_stored() override;
+  // The status line, shown in the card of the control it speaks of.
+  void say(SoundCard card, std::string line);
   // The speaker test controls, the two channels, then the microphone meter.
   void run_tests(kavo_ui::StateDocument& document);
   // A tone's end, and the meter's level and end.
@@ -240,6 +245,10 @@ private:
   float balance = 0.5F;
   bool mono = false;
   float mic_level = 0.0F;
+  // The card whose control the status line speaks of, and the card of the
+  // last save, where a failure of its write that comes later shows.
+  SoundCard line_card = SoundCard::output;
+  SoundCard saved_card = SoundCard::output;
   bool diagnostics_shown = false;
   // The running tone and meter; dropping a handle stops it.
   std::unique_ptr<media::audio::ChannelTestHandle> speaker_test;

@@ -127,14 +127,14 @@ void add_microphone_test(std::vector<WidgetBox>& rows, bool running, float level
 }
 
 // A card's one line of what its changes are doing, else how the last one
-// ended: kept at the card's end, so that the rows above keep an even spacing.
-WidgetBox card_status(std::initializer_list<const std::optional<std::string>*> lines) {
+// ended, shown in the card's title line.
+std::optional<std::string> card_line(std::initializer_list<const std::optional<std::string>*> lines) {
   for (const auto* line : lines) {
     if (*line) {
-      return status_line_row(*line);
+      return *line;
     }
   }
-  return status_line_row(std::nullopt);
+  return std::nullopt;
 }
 
 // The chooser of the default output or input, offered with two devices or
@@ -183,12 +183,12 @@ WidgetBox output_card(const std::vector<AudioDeviceEntry>& outputs,
       add_speaker_test(rows, diagnostics_shown);
     }
   }
-  rows.push_back(card_status({&volume_change, &mute_change, &status}));
-  return card_box("Output", section_box(std::move(rows)));
+  return card_with_line("Output", card_line({&volume_change, &mute_change, &status}), section_box(std::move(rows)));
 }
 
 WidgetBox input_card(const std::vector<AudioDeviceEntry>& inputs,
                      const std::optional<std::string>& level_change,
+                     const std::optional<std::string>& status,
                      bool meter_offered,
                      bool metering,
                      float level) {
@@ -198,8 +198,7 @@ WidgetBox input_card(const std::vector<AudioDeviceEntry>& inputs,
   if (meter_offered) {
     add_microphone_test(rows, metering, level);
   }
-  rows.push_back(card_status({&level_change}));
-  return card_box("Input", section_box(std::move(rows)));
+  return card_with_line("Input", card_line({&level_change, &status}), section_box(std::move(rows)));
 }
 
 // A card's profile chooser, offering its available profiles; with fewer
@@ -254,20 +253,25 @@ std::unique_ptr<kavo_ui::Widget> AudioPane::capabilities_card() const {
   if (rows.empty()) {
     return nullptr;
   }
-  return card_box("Device capabilities", section_box(std::move(rows)));
+  return card_with_line("Device capabilities",
+                        line_card == SoundCard::capabilities ? status_line : std::nullopt,
+                        section_box(std::move(rows)));
 }
 
 std::unique_ptr<kavo_ui::Widget> AudioPane::view() const {
   std::vector<WidgetBox> cards;
+  // The status line shows in the card of the control it speaks of.
+  const auto line_in = [this](SoundCard card) { return line_card == card ? status_line : std::nullopt; };
   cards.push_back(output_card(devices.outputs,
                               default_sink_is_stereo(),
                               capabilities,
-                              shown_status(),
+                              line_in(SoundCard::output),
                               level_change_text(LevelControl::output_volume),
                               level_change_text(LevelControl::mute),
                               diagnostics_shown));
   cards.push_back(input_card(devices.inputs,
                              level_change_text(LevelControl::input_level),
+                             line_in(SoundCard::input),
                              capabilities.microphone_meter && graph.default_source() != nullptr,
                              mic_test != nullptr,
                              mic_level));

@@ -1,6 +1,6 @@
 // The Bluetooth page, built whole from the pane's fields when a change it
-// shows asks for it: one card with the power switch, the toolbar, the status
-// line and the device rows.
+// shows asks for it: one card with the power switch, the toolbar with the
+// status line beside it, and the device rows.
 
 #include "panes/bluetooth/bluetooth_device_row.hpp"
 #include "panes/bluetooth/bluetooth_keys.hpp"
@@ -13,7 +13,6 @@
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
-#include <kavo_ui/widgets/spacer.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
 namespace settings::panes {
@@ -22,13 +21,13 @@ namespace {
 namespace keys = bluetooth_keys;
 using kavo_ui::boxed;
 
-WidgetBox toolbar(bool scanning) {
-  kavo_ui::Row row;
-  row.push(boxed(kavo_ui::Button(
+// The two buttons, with the status line beside them.
+WidgetBox toolbar(bool scanning, const std::optional<std::string>& status_line) {
+  kavo_ui::Row buttons;
+  buttons.push(boxed(kavo_ui::Button(
       "settings.bluetooth.scan", scanning ? "Stop discovery" : "Find devices", std::string(keys::scan))));
-  row.push(boxed(kavo_ui::Button("settings.bluetooth.refresh", "Refresh", std::string(keys::refresh))));
-  row.push(boxed(kavo_ui::Spacer()));
-  return boxed(std::move(row));
+  buttons.push(boxed(kavo_ui::Button("settings.bluetooth.refresh", "Refresh", std::string(keys::refresh))));
+  return buttons_with_line(boxed(std::move(buttons)), status_line);
 }
 
 WidgetBox power_switch() {
@@ -44,8 +43,7 @@ WidgetBox power_switch() {
 
 std::unique_ptr<kavo_ui::Widget> BluetoothPane::view() const {
   std::vector<WidgetBox> children;
-  children.push_back(toolbar(scanning));
-  children.push_back(status_line_row(status_line));
+  children.push_back(toolbar(scanning, status_line));
   for (const auto& device : devices) {
     children.push_back(bluetooth_device_row(device, *this));
   }

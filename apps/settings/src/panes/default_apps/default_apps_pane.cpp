@@ -78,7 +78,7 @@ kavo_ui::DeedOutcome open_workspace_app_rules() {
                   {{"op", "open_workspace_app_rules"}, {"error", opened.error()}});
     return std::unexpected(std::string(app_rules_not_opened) + opened.error());
   }
-  return {};
+  return std::string(app_rules_opened);
 }
 
 std::unique_ptr<kavo_ui::Widget> make_default_apps_pane(const PaneCells&) {

@@ -14,6 +14,8 @@
 #include <kavo_ui/state_document.hpp>
 #include <kavo_ui/widgets/button.hpp>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,8 +45,12 @@ public:
 private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
-  // The application each offered kind resolves to, as the kind's setting.
+  // The application each offered kind resolves to, as the kind's setting;
+  // shown, not stored.
   void publish_resolved(kavo_ui::StateDocument& document);
+  // The label the kind's setting holds while nothing else was chosen: the
+  // personal choice, else the published resolution.
+  std::optional<std::string> unchanged_label(const desktop_policy::defaults::ResourceKind& kind) const;
   // Takes what is recorded for the kind; whether the personal choice changed.
   bool take_kind(kavo_ui::StateDocument& document, const desktop_policy::defaults::ResourceKind& kind);
   // The label the kind's row shows: the personal choice, else the first
@@ -52,10 +58,8 @@ private:
   std::optional<std::string> shown_label(const desktop_policy::defaults::ResourceKind& kind) const;
   // The label of the personal choice when a candidate of the kind has its id.
   std::optional<std::string> personal_label(const desktop_policy::defaults::ResourceKind& kind) const;
-  // The kind's row as the personal choices hold it: their label, or an
-  // empty text and the dropdown's placeholder while the kind has no personal
-  // choice of a listed application (the resolved one it could not store
-  // would be taken again at the next sync).
+  // The kind's row as the personal choices hold it: their label, else the
+  // published resolution, else an empty text and the dropdown's placeholder.
   StoredValue stored_row(const desktop_policy::defaults::ResourceKind& kind) const;
   void dispatch(kavo_ui::StateDocument& document, const SettingsAction& action);
   // Writes the personal choices; when that fails, `stored_defaults` come
@@ -72,13 +76,20 @@ private:
   std::vector<desktop_policy::defaults::ResourceKind> kinds;
   kavo_ui::ActionHost action_host;
   desktop_policy::defaults::PersonalDefaults defaults;
+  // The label published for each kind's setting key when the pane opened.
+  std::map<std::string, std::string, std::less<>> published;
+  // The key of the kind whose change the status line speaks of: the line
+  // shows in that row, where the person chose.
+  std::optional<std::string> line_kind;
   bool interacted = false;
 };
 
+inline constexpr std::string_view app_rules_opened = "Opened the workspace app rules.";
 inline constexpr std::string_view app_rules_not_opened = "Could not open the workspace app rules: ";
 
-// Opens the workspace settings tool on the current workspace's app rules;
-// fails with app_rules_not_opened and the tool opener's error.
+// Opens the workspace settings tool on the current workspace's app rules and
+// says app_rules_opened; fails with app_rules_not_opened and the tool
+// opener's error.
 kavo_ui::DeedOutcome open_workspace_app_rules();
 
 } // namespace settings::panes

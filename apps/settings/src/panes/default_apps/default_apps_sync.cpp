@@ -50,6 +50,7 @@ void PersonalAppsPane::publish_resolved(kavo_ui::StateDocument& document) {
     auto found = std::ranges::find(candidates, *resolved, &desktop_policy::defaults::AppCandidate::id);
     if (found != candidates.end()) {
       const std::string key = default_apps_control_id(kind);
+      published.insert_or_assign(key, app_candidate_label(*found));
       dispatch(document, settings_action::set_text(key, app_candidate_label(*found)));
       // The dropdown shows the application as its choice.
       if (!read_state_text(document, kavo_ui::ObjId::root(), edit_control_id(key))) {
@@ -68,7 +69,7 @@ bool PersonalAppsPane::take_kind(kavo_ui::StateDocument& document, const Resourc
     // Nothing is published for the kind.
     return false;
   }
-  const auto row = reconcile_choice_edit(action_host, document, root, key, personal_label(kind).value_or(""));
+  const auto row = reconcile_choice_edit(action_host, document, root, key, unchanged_label(kind).value_or(""));
   if (row.dispatched) {
     // A choice in the dropdown: recorded now, stored at the next frame.
     request_follow_up();
@@ -93,11 +94,26 @@ bool PersonalAppsPane::take_kind(kavo_ui::StateDocument& document, const Resourc
   if (defaults.choice(kind) == (*match)->id) {
     return false;
   }
-  return defaults.set(kind, (*match)->id, candidates).has_value();
+  if (!defaults.set(kind, (*match)->id, candidates)) {
+    return false;
+  }
+  line_kind = key;
+  return true;
+}
+
+std::optional<std::string> PersonalAppsPane::unchanged_label(const ResourceKind& kind) const {
+  if (auto personal = personal_label(kind)) {
+    return personal;
+  }
+  const auto found = published.find(default_apps_control_id(kind));
+  if (found == published.end()) {
+    return std::nullopt;
+  }
+  return found->second;
 }
 
 StoredValue PersonalAppsPane::stored_row(const ResourceKind& kind) const {
-  if (auto label = personal_label(kind)) {
+  if (auto label = unchanged_label(kind)) {
     return {default_apps_control_id(kind), std::move(*label), PendingEdit::choice};
   }
   // The same empty text the handshake compares with: nothing to take again.

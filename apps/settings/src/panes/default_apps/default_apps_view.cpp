@@ -4,7 +4,6 @@
 #include "actions/state_values.hpp"
 #include "pane_lists/default_app_candidates.hpp"
 #include "rows/setting_rows.hpp"
-#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -48,17 +47,19 @@ std::unique_ptr<kavo_ui::Widget> PersonalAppsPane::view() const {
       options.push_back(app_candidate_label(*candidate));
     }
     const std::string current = shown_label(kind).value_or(options.front());
-    rows.push_back(described_setting_row_fixed(
-        kind.display_label(),
-        row_description,
-        boxed(kavo_ui::Dropdown(std::move(options), edit_control_id(default_apps_control_id(kind)))
-                  .with_id(default_app_dropdown_id(kind))
-                  .with_placeholder(current))));
+    const std::string key = default_apps_control_id(kind);
+    // The line of a change that failed stands in the chosen row's
+    // description, under the list the person used, so no row moves.
+    const bool line_here = status_line && line_kind == key;
+    rows.push_back(described_setting_row_fixed(kind.display_label(),
+                                               line_here ? std::string_view(*status_line) : row_description,
+                                               boxed(kavo_ui::Dropdown(std::move(options), edit_control_id(key))
+                                                         .with_id(default_app_dropdown_id(kind))
+                                                         .with_placeholder(current))));
   }
   if (rows.empty()) {
     rows.push_back(caption_text(no_kinds_caption));
   }
-  rows.push_back(status_line_row(status_line));
   std::vector<WidgetBox> cards;
   cards.push_back(personal_card());
   cards.push_back(card_box("Open files and links with", section_box(std::move(rows))));

@@ -58,7 +58,7 @@ std::string audit_row_value(const AuditEntry& entry) {
 
 WidgetBox continuity_privacy_card(const kavo_actions::Resource& section,
                                   const ContinuityPrivacy& record,
-                                  const std::optional<std::string>& continuity_error,
+                                  const std::optional<std::string>& line,
                                   const FleetDevice* target) {
   auto list = widget_list(described_setting_row(
       "Allow Continuity from this device",
@@ -74,8 +74,7 @@ WidgetBox continuity_privacy_card(const kavo_actions::Resource& section,
   }
   list.push_back(
       caption_text("These hardware and privacy choices stay on this device. They are not copied by settings sync."));
-  list.push_back(status_line_row(continuity_error));
-  return card_box("Continuity privacy", section_box(std::move(list)));
+  return card_with_line("Continuity privacy", line, section_box(std::move(list)));
 }
 
 WidgetBox continuity_route_card(const ContinuityRoute& route) {

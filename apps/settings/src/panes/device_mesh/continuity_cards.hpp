@@ -29,9 +29,10 @@ capability_description(const ContinuityPrivacy& record, ContinuityCapability cap
 // "{label} {allowed|stopped} · local record {seconds}".
 std::string audit_row_value(const AuditEntry& entry);
 
+// The switches, with the line of what the last change of one did.
 WidgetBox continuity_privacy_card(const kavo_actions::Resource& section,
                                   const ContinuityPrivacy& record,
-                                  const std::optional<std::string>& continuity_error,
+                                  const std::optional<std::string>& line,
                                   const FleetDevice* target);
 WidgetBox continuity_route_card(const ContinuityRoute& route);
 WidgetBox continuity_activity_card(const ContinuityPrivacy& record);

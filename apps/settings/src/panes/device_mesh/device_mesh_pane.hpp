@@ -40,6 +40,13 @@ inline constexpr std::string_view relay_config_file = "/etc/kavo/relay.toml";
 inline constexpr std::string_view device_mesh_saved_message = "Device & Sync settings saved on this device";
 inline constexpr std::string_view unreadable_config_prefix = "Configuration could not be read: ";
 
+// The cards whose controls start the configuration apply: its line shows
+// in the card of the control that started it.
+enum class MeshCard { continue_across, continuity, availability, workspaces, services };
+
+// The card of the control a request stands for.
+MeshCard card_of(const DeviceMeshOperation& operation);
+
 class DeviceMeshPane final : public PaneFrame {
 public:
   // Loads the relay configuration and the workspaces this device knows.
@@ -140,6 +147,8 @@ private:
   RoamingState roaming;
   RelayHealth relay_health = RelayHealth::offline;
   std::optional<RunningCommand> apply_command;
+  // The card of the control whose change the apply's line speaks of.
+  MeshCard apply_card = MeshCard::continue_across;
   // A change arrived while the apply ran: one more apply follows it.
   bool apply_again = false;
   // Requests the running apply carries, and those the next one will.

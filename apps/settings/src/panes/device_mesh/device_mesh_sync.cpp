@@ -65,6 +65,20 @@ void DeviceMeshPane::take_pairing_presses(kavo_ui::StateDocument& document) {
   }
 }
 
+MeshCard card_of(const DeviceMeshOperation& operation) {
+  using namespace device_mesh_operation;
+  if (const auto* service = std::get_if<SetService>(&operation)) {
+    return service->service.starts_with(continuity_prefix) ? MeshCard::continuity : MeshCard::services;
+  }
+  if (std::holds_alternative<SetRole>(operation)) {
+    return MeshCard::availability;
+  }
+  if (std::holds_alternative<SetWorkspace>(operation)) {
+    return MeshCard::workspaces;
+  }
+  return MeshCard::continue_across;
+}
+
 void DeviceMeshPane::take_request(kavo_ui::Instant now) {
   if (!mesh_requests) {
     return;
@@ -75,6 +89,7 @@ void DeviceMeshPane::take_request(kavo_ui::Instant now) {
   }
   // Refused or not, the page shows the configuration as it now stands.
   request_rebuild();
+  apply_card = card_of(*operation);
   if (const auto* service = std::get_if<device_mesh_operation::SetService>(&*operation);
       service != nullptr && service->service.starts_with(continuity_prefix)) {
     take_continuity_request(*operation, *service);

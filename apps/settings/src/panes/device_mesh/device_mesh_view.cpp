@@ -57,12 +57,13 @@ constexpr std::array<ServiceRow, 4> service_rows = {{
      "compute"},
 }};
 
-// Lines the first card shows: outcomes of the configuration and its apply.
-constexpr std::array<std::string_view, 5> shown_status_prefixes = {
-    "Configuration could not", "Not saved", "Saving", "Waiting", "Could not start pairing"};
+// Lines of the configuration and its apply; pairing lines show in the
+// pairing cards.
+constexpr std::array<std::string_view, 4> apply_line_prefixes = {
+    "Configuration could not", "Not saved", "Saving", "Waiting"};
 
-bool shows_status_line(std::string_view line) {
-  return line == "Saved" || std::any_of(shown_status_prefixes.begin(), shown_status_prefixes.end(), [&](auto prefix) {
+bool is_apply_line(std::string_view line) {
+  return line == "Saved" || std::any_of(apply_line_prefixes.begin(), apply_line_prefixes.end(), [&](auto prefix) {
            return line.starts_with(prefix);
          });
 }
@@ -87,7 +88,7 @@ std::string_view availability_caption(const RelayConfig& config) {
 
 WidgetBox continue_card(const kavo_actions::Resource& section,
                         const RelayConfig& config,
-                        const std::optional<std::string>& status_line) {
+                        const std::optional<std::string>& apply_line) {
   auto list =
       widget_list(value_row("Workspace and app activity", "Sync automatically"),
                   caption_text("Pick up your open workspaces, app tabs, reading position, and playback on any device "
@@ -101,11 +102,13 @@ WidgetBox continue_card(const kavo_actions::Resource& section,
         current.description,
         choice_dropdown(section, "replication", "device_mesh.replication", replication_options(), current.label)));
   }
-  list.push_back(status_line_row(status_line && shows_status_line(*status_line) ? status_line : std::nullopt));
-  return card_box("Continue across devices", section_box(std::move(list)));
+  return card_with_line("Continue across devices", apply_line, section_box(std::move(list)));
 }
 
-WidgetBox availability_card(const kavo_actions::Resource& section, const RelayConfig& config, RelayHealth health) {
+WidgetBox availability_card(const kavo_actions::Resource& section,
+                            const RelayConfig& config,
+                            RelayHealth health,
+                            const std::optional<std::string>& apply_line) {
   auto list = widget_list(described_setting_row_fixed(
       "This device",
       "Use it normally, sync while it is awake, or make it the always-on home for your workspaces and files.",
@@ -116,12 +119,13 @@ WidgetBox availability_card(const kavo_actions::Resource& section, const RelayCo
   }
   list.push_back(value_row("Workspaces", std::to_string(config.workspaces.size())));
   list.push_back(caption_text(availability_caption(config)));
-  return card_box("Device availability", section_box(std::move(list)));
+  return card_with_line("Device availability", apply_line, section_box(std::move(list)));
 }
 
 WidgetBox workspaces_card(const kavo_actions::Resource& section,
                           const RelayConfig& config,
-                          const std::vector<WorkspaceEntry>& workspaces) {
+                          const std::vector<WorkspaceEntry>& workspaces,
+                          const std::optional<std::string>& apply_line) {
   std::vector<WidgetBox> list;
   if (workspaces.empty()) {
     list.push_back(caption_text("Your workspaces appear here as soon as they are opened."));
@@ -135,10 +139,12 @@ WidgetBox workspaces_card(const kavo_actions::Resource& section,
         "Keep this workspace available from this device",
         switch_control(workspace_available_binding(section, id), "device_mesh.workspace." + std::to_string(id), kept)));
   }
-  return card_box("Synced workspaces", section_box(std::move(list)));
+  return card_with_line("Synced workspaces", apply_line, section_box(std::move(list)));
 }
 
-WidgetBox services_card(const kavo_actions::Resource& section, const RelayConfig& config) {
+WidgetBox services_card(const kavo_actions::Resource& section,
+                        const RelayConfig& config,
+                        const std::optional<std::string>& apply_line) {
   std::vector<WidgetBox> list;
   for (const auto& row : service_rows) {
     list.push_back(described_setting_row(
@@ -146,7 +152,7 @@ WidgetBox services_card(const kavo_actions::Resource& section, const RelayConfig
         row.description,
         switch_control(device_mesh_toggle_binding(section, row.action), row.id, config.*(row.flag))));
   }
-  return card_box("Device services", section_box(std::move(list)));
+  return card_with_line("Device services", apply_line, section_box(std::move(list)));
 }
 
 } // namespace
@@ -161,22 +167,30 @@ std::unique_ptr<kavo_ui::Widget> DeviceMeshPane::view() const {
                             status_line,
                             paired_server_count,
                             !pairing_personal && pairing_line && pairing_line == status_line};
-  auto cards = widget_list(continue_card(section, relay_config, status_line),
-                           continuity_privacy_card(section, continuity, continuity_error, route.target),
+  // The apply's line shows in the card of the control that started it.
+  const auto apply_line = [this](MeshCard card) -> std::optional<std::string> {
+    if (card != apply_card || !status_line || !is_apply_line(*status_line)) {
+      return std::nullopt;
+    }
+    return status_line;
+  };
+  const auto continuity_line = continuity_error ? continuity_error : apply_line(MeshCard::continuity);
+  auto cards = widget_list(continue_card(section, relay_config, apply_line(MeshCard::continue_across)),
+                           continuity_privacy_card(section, continuity, continuity_line, route.target),
                            continuity_route_card(route),
                            roaming_card(roaming.provenance, roaming.provenance_error),
                            continuity_activity_card(continuity),
                            personal_pairing_card(pairing),
                            trusted_devices_card(trusted),
-                           availability_card(section, relay_config, relay_health),
-                           workspaces_card(section, relay_config, workspaces),
+                           availability_card(section, relay_config, relay_health, apply_line(MeshCard::availability)),
+                           workspaces_card(section, relay_config, workspaces, apply_line(MeshCard::workspaces)),
                            home_server_pairing_card(pairing));
   for (const auto& peer : home_peers) {
     cards.push_back(
         home_peer_card(peer, availability(peer.device_node_id), remove_pending.contains(peer.device_node_id)));
   }
   if (relay_config.role != DeviceRole::interactive) {
-    cards.push_back(services_card(section, relay_config));
+    cards.push_back(services_card(section, relay_config, apply_line(MeshCard::services)));
   }
   return section_box_wide(std::move(cards));
 }

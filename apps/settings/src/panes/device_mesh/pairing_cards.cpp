@@ -45,9 +45,10 @@ WidgetBox personal_pairing_card(const PairingView& pairing) {
                    "approve it here. Your open workspaces and trusted home peers appear automatically."));
   const bool shows_line =
       pairing.running || pairing.candidate || (pairing.status_line && !pairing.status_line->empty());
-  rows.push_back(status_line_row(pairing.personal && shows_line ? pairing.status_line : std::nullopt));
-  return card_box_with_description(
-      "Add a personal device", pairing_button(pairing, true), section_box(std::move(rows)));
+  return card_with_line("Add a personal device",
+                        pairing.personal && shows_line ? pairing.status_line : std::nullopt,
+                        section_box(std::move(rows)),
+                        pairing_button(pairing, true));
 }
 
 WidgetBox home_server_pairing_card(const PairingView& pairing) {
@@ -58,8 +59,10 @@ WidgetBox home_server_pairing_card(const PairingView& pairing) {
   }
   const bool shows_line = pairing.running || pairing.server_outcome_shown ||
                           (pairing.status_line && pairing.status_line->starts_with("Home server"));
-  rows.push_back(status_line_row(shows_line ? pairing.status_line : std::nullopt));
-  return card_box_with_description("Home server or NAS", pairing_button(pairing, false), section_box(std::move(rows)));
+  return card_with_line("Home server or NAS",
+                        shows_line ? pairing.status_line : std::nullopt,
+                        section_box(std::move(rows)),
+                        pairing_button(pairing, false));
 }
 
 } // namespace settings::panes

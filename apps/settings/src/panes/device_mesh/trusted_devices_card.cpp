@@ -176,12 +176,12 @@ WidgetBox trusted_devices_card(const TrustedDevices& trusted) {
   }
   if (trusted.devices.empty() && !trusted.devices_error) {
     rows.push_back(caption_text("This device appears here after identity setup completes."));
-  } else {
-    // A revocation that fails says so where nothing moves.
-    rows.push_back(status_line_row(
-        trusted.devices_error ? std::optional("Device list unavailable: " + *trusted.devices_error) : std::nullopt));
   }
-  return card_box("Your trusted devices", section_box(std::move(rows)));
+  // A revocation that fails says so where nothing moves.
+  return card_with_line("Your trusted devices",
+                        trusted.devices_error ? std::optional("Device list unavailable: " + *trusted.devices_error)
+                                              : std::nullopt,
+                        section_box(std::move(rows)));
 }
 
 } // namespace settings::panes

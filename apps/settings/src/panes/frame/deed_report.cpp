@@ -4,17 +4,20 @@
 
 namespace settings::panes {
 
-kavo_ui::DeedOutcome DeedReport::record(kavo_ui::DeedOutcome outcome, std::string_view prefix) {
+kavo_ui::DeedOutcome
+DeedReport::record(const std::expected<void, std::string>& outcome, std::string_view done, std::string_view prefix) {
   std::optional<std::string> line;
   if (!outcome) {
     line = std::string(prefix) + outcome.error();
-    outcome = std::unexpected(*line);
   }
   if (line != shown) {
-    shown = std::move(line);
+    shown = line;
     changed = true;
   }
-  return outcome;
+  if (line) {
+    return std::unexpected(std::move(*line));
+  }
+  return std::string(done);
 }
 
 bool DeedReport::take_changed() {

@@ -118,8 +118,7 @@ WidgetBox spell_checker_card(const ShownInput& pane, const Resource& section) {
                             input_toggle(section, "auto-correct", auto_correct_key, pane.auto_correct_seen)));
   rows.push_back(caption_text("Press Backspace immediately to restore the original word. Passwords are always "
                               "excluded; other structured fields require an app to opt in."));
-  rows.push_back(status_line_row(pane.status_line));
-  return card_box("Spell checker", section_box(std::move(rows)));
+  return card_with_line("Spell checker", pane.status_line, section_box(std::move(rows)));
 }
 
 struct PointerSwitch {

@@ -100,7 +100,7 @@ kavo_ui::Toggle wifi_switch(const NetworkFields& pane) {
 }
 
 WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>& status_line) {
-  auto children = widgets(value_row("Status", wifi_status(pane)), status_line_row(status_line));
+  auto children = widgets(value_row("Status", wifi_status(pane)));
   if (wifi_radio_on(pane)) {
     push_network_rows(pane, children);
   }
@@ -108,7 +108,7 @@ WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>&
       WidgetBox{}, waiting_button(pane.reading.has_value(), "settings.network.refresh", "Refresh", keys::refresh))));
   children.push_back(caption_text("Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt "
                                   "for a password before joining."));
-  return card_box_with_description("Wi-Fi", boxed(wifi_switch(pane)), section_box(std::move(children)));
+  return card_with_line("Wi-Fi", status_line, section_box(std::move(children)), boxed(wifi_switch(pane)));
 }
 
 WidgetBox wired_card(const NetworkFields& pane) {

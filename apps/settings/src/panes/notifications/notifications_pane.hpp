@@ -55,20 +55,14 @@ private:
   // Every control's value as `prefs` and the mute labels hold it.
   std::vector<StoredValue> shown_values() const;
   std::vector<StoredValue> values_as_stored() override;
-  // What a sync's handshakes found: an edit of any control, or only an
-  // application's shown switch taken as its own value.
-  struct Reconciliation {
-    bool edited = false;
-    bool adopted = false;
-  };
-  // One handshake per control.
-  Reconciliation reconcile(kavo_ui::StateDocument& document);
+  // The application switches without a value of their own show the global
+  // switches as they now are.
+  void follow_global_switches(kavo_ui::StateDocument& document);
+  // One handshake per control; whether any control was edited.
+  bool reconcile(kavo_ui::StateDocument& document);
   bool reconcile_days(kavo_ui::StateDocument& document);
-  // One application's switches and mute.
-  void reconcile_app(kavo_ui::StateDocument& document,
-                     const NotificationAppEntry& app,
-                     std::int64_t now,
-                     Reconciliation& found);
+  // One application's switches and mute; whether one was edited.
+  bool reconcile_app(kavo_ui::StateDocument& document, const NotificationAppEntry& app, std::int64_t now);
   bool reconcile_time(kavo_ui::StateDocument& document, std::string_view key, std::uint16_t& minute);
   // Writes the record; when that fails, the stored choices and the mute
   // labels seen with them come back on the page and under every control's
@@ -89,11 +83,6 @@ private:
   NotificationPrefs stored;
   media::notification_sound::SoundBackend sound;
   bool dirty = true;
-  // An application's shown switches are taken as its own values when the
-  // pane opens. After a failed save they are not taken again until a save
-  // works, so a store that cannot be written is tried once per change, not
-  // at every frame.
-  bool adoption_unsaved = false;
 };
 
 } // namespace settings::panes

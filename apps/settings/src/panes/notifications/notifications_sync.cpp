@@ -1,5 +1,5 @@
-// The pane's sync: the first publication, one handshake per control with its
-// adoption rule, and the record written when it changed.
+// The pane's sync: the first publication, one handshake per control, and
+// the record written when a person or an agent changed it.
 
 #include "panes/notifications/notifications_pane.hpp"
 
@@ -81,10 +81,11 @@ void NotificationsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
   }
   const NotificationPrefs before = prefs;
   const auto seen_mute_labels = mute_labels;
-  if (const auto found = reconcile(document); found.edited || found.adopted) {
+  if (reconcile(document)) {
     save(document, seen_mute_labels);
   }
   if (prefs != before) {
+    follow_global_switches(document);
     request_rebuild();
   }
   sync_content_and_follow_edits(document, context);
@@ -93,6 +94,27 @@ void NotificationsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
 void NotificationsPane::publish(kavo_ui::StateDocument& document) {
   put_back_stored(document, shown_values());
   dirty = false;
+}
+
+// An application switch without a value of its own shows the global one:
+// when that changes, the switch shows the new value, which is still no
+// choice of its own.
+void NotificationsPane::follow_global_switches(kavo_ui::StateDocument& document) {
+  std::vector<StoredValue> followed;
+  for (const auto& [id, name] : apps) {
+    const AppNotificationRule rule = app_rule(prefs, id);
+    for (const auto& item : app_switches) {
+      if (item.own == nullptr || (rule.*item.own).has_value()) {
+        continue;
+      }
+      const std::string key = app_setting_key(id, item.field);
+      const bool shown = effective(item, rule, prefs);
+      if (read_state_bool(document, kavo_ui::ObjId::root(), key) != shown) {
+        followed.push_back({key, shown, PendingEdit::choice});
+      }
+    }
+  }
+  put_back_stored(document, followed);
 }
 
 std::vector<StoredValue> NotificationsPane::shown_values() const {
@@ -122,7 +144,7 @@ std::vector<StoredValue> NotificationsPane::shown_values() const {
   return values;
 }
 
-NotificationsPane::Reconciliation NotificationsPane::reconcile(kavo_ui::StateDocument& document) {
+bool NotificationsPane::reconcile(kavo_ui::StateDocument& document) {
   const auto root = kavo_ui::ObjId::root();
   // Every step runs, whatever the ones before reported.
   auto dnd = reconcile_toggle_edit(host, document, root, notifications_dnd_key, prefs.do_not_disturb);
@@ -130,9 +152,8 @@ NotificationsPane::Reconciliation NotificationsPane::reconcile(kavo_ui::StateDoc
   bool changed = dnd.edited;
   changed = reconcile_days(document) || changed;
   const std::int64_t now = clock();
-  Reconciliation found;
   for (const auto& app : apps) {
-    reconcile_app(document, app, now, found);
+    changed = reconcile_app(document, app, now) || changed;
   }
   for (const auto& item : later_switches) {
     auto result = reconcile_toggle_edit(host, document, root, item.key, prefs.*item.member);
@@ -144,64 +165,62 @@ NotificationsPane::Reconciliation NotificationsPane::reconcile(kavo_ui::StateDoc
   changed = focus.edited || changed;
   changed = reconcile_time(document, notifications_focus_start_key, prefs.focus.start_minute) || changed;
   changed = reconcile_time(document, notifications_focus_end_key, prefs.focus.end_minute) || changed;
-  found.edited = found.edited || changed;
-  return found;
+  return changed;
 }
 
 bool NotificationsPane::reconcile_days(kavo_ui::StateDocument& document) {
   const std::string shown(focus_days_label(prefs.focus.weekdays));
   auto result = reconcile_choice_edit(host, document, kavo_ui::ObjId::root(), notifications_focus_days_key, shown);
-  if (auto bits = focus_days_bits(result.value)) {
+  auto bits = focus_days_bits(result.value);
+  if (bits) {
     prefs.focus.weekdays = *bits;
   } else {
     put_back_label(document, notifications_focus_days_key, shown);
   }
-  return result.edited;
+  // A label put back changed nothing.
+  return result.edited && bits.has_value();
 }
 
-void NotificationsPane::reconcile_app(kavo_ui::StateDocument& document,
+bool NotificationsPane::reconcile_app(kavo_ui::StateDocument& document,
                                       const NotificationAppEntry& app,
-                                      std::int64_t now,
-                                      Reconciliation& found) {
+                                      std::int64_t now) {
   const auto root = kavo_ui::ObjId::root();
   const std::string& id = app.first;
   AppNotificationRule& rule = prefs.per_app[id];
+  bool changed = false;
   for (const auto& item : app_switches) {
     const auto value = read_state_bool(document, root, app_setting_key(id, item.field));
-    if (!value) {
+    // A switch that shows what the rule gives, its own value or the global
+    // one it follows, is no edit: opening the page stores nothing.
+    if (!value || *value == effective(item, rule, prefs)) {
       continue;
     }
-    if (item.own != nullptr && rule.*item.own != *value) {
-      // The global value shown for a rule without its own is no edit.
-      const bool shown_global = !(rule.*item.own).has_value() && *value == prefs.*item.global;
-      if (shown_global && adoption_unsaved) {
-        continue;
-      }
+    if (item.own != nullptr) {
       rule.*item.own = *value;
-      (shown_global ? found.adopted : found.edited) = true;
-    } else if (item.fixed != nullptr && rule.*item.fixed != *value) {
+    } else {
       rule.*item.fixed = *value;
-      found.edited = true;
     }
+    changed = true;
   }
   const auto label = read_state_text(document, root, app_setting_key(id, "mute"));
   if (!label) {
-    return;
+    return changed;
   }
   const auto choice = std::ranges::find(MUTE_CHOICES, *label, &MuteChoice::label);
   const auto seen = mute_labels.find(id);
   if (choice == MUTE_CHOICES.end() || (seen != mute_labels.end() && seen->second == *label)) {
-    return;
+    return changed;
   }
   rule.muted_until = choice->seconds > 0 ? std::optional(mute_end(now, choice->seconds)) : std::nullopt;
   mute_labels.insert_or_assign(id, *label);
-  found.edited = true;
+  return true;
 }
 
 bool NotificationsPane::reconcile_time(kavo_ui::StateDocument& document, std::string_view key, std::uint16_t& minute) {
   const std::string shown(focus_time_label(minute));
   auto result = reconcile_choice_edit(host, document, kavo_ui::ObjId::root(), key, shown);
-  if (auto chosen = focus_time_minutes(result.value)) {
+  auto chosen = focus_time_minutes(result.value);
+  if (chosen) {
     // A stored minute between entries keeps its value until another time is chosen.
     if (result.value != shown) {
       minute = *chosen;
@@ -209,13 +228,12 @@ bool NotificationsPane::reconcile_time(kavo_ui::StateDocument& document, std::st
   } else {
     put_back_label(document, key, shown);
   }
-  return result.edited;
+  return result.edited && chosen.has_value();
 }
 
 std::vector<StoredValue> NotificationsPane::values_as_stored() {
   prefs = SettingsPrefs::load().notifications;
   stored = prefs;
-  adoption_unsaved = true;
   return shown_values();
 }
 
@@ -231,13 +249,11 @@ void NotificationsPane::save(kavo_ui::StateDocument& document,
         log_module, "failed to persist notification prefs", {{"op", "notifications_save"}, {"error", saved.error()}});
     prefs = stored;
     mute_labels = stored_mute_labels;
-    adoption_unsaved = true;
     report_save_failure(document, saved.error(), shown_values());
     return;
   }
   report_saved(document, saved->write);
   stored = prefs;
-  adoption_unsaved = false;
 }
 
 } // namespace settings::panes

@@ -93,7 +93,7 @@ WidgetBox security_card(const PrivacyFacts& facts) {
 }
 
 // The tool reports its own failures; one that cannot be opened is said here,
-// under the button, where nothing moves.
+// beside the button, where nothing moves.
 WidgetBox workspace_access_card(const SharedDeedReport& opening) {
   std::vector<WidgetBox> rows;
   rows.push_back(caption_text("App access is scoped to the workspace where the app runs. This page only summarizes it "
@@ -101,14 +101,15 @@ WidgetBox workspace_access_card(const SharedDeedReport& opening) {
                               "in that workspace's Settings, where its people and roles are visible."));
   auto button =
       kavo_ui::Button(std::string(open_workspace_access_button), "Open current workspace access").with_size(248, 40);
-  rows.push_back(boxed(control_button(std::move(button), [opening] {
+  auto bound = control_button(std::move(button), [opening] {
     return opening->record(os_actions::tool_intent::open_tool(
                                os_actions::tool_intent::ToolIntent{os_actions::tool_intent::kind::workspace_access,
                                                                    os_actions::tool_intent::workspace_view::access,
                                                                    std::nullopt}),
+                           workspace_access_opened,
                            workspace_access_not_opened);
-  })));
-  rows.push_back(status_line_row(opening->line()));
+  });
+  rows.push_back(buttons_with_line(boxed(std::move(bound)), opening->line()));
   return section_card("Workspace access · read-only overview", std::move(rows));
 }
 

@@ -21,6 +21,7 @@
 namespace settings::panes {
 
 inline constexpr std::string_view open_workspace_access_button = "open-workspace-privacy";
+inline constexpr std::string_view workspace_access_opened = "Opened workspace access.";
 inline constexpr std::string_view workspace_access_not_opened = "Could not open workspace access: ";
 
 // Everything the page shows; the probes are none until they answer.

@@ -103,7 +103,7 @@ TEST_F(AboutWindow, TheBackupButtonOpensTheBackupToolByAClickAndByItsControl) {
   EXPECT_EQ(intents(), Json::array({backup, backup}));
 }
 
-TEST_F(AboutWindow, ABackupToolThatCannotBeOpenedFailsAndIsSaidUnderTheButton) {
+TEST_F(AboutWindow, ABackupToolThatCannotBeOpenedFailsAndIsSaidBesideTheButton) {
   const std::string said = std::string(backup_not_opened) + "the backup tool is not installed";
   auto device = Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)));
   device["faults"] = {{"tools.open_tool", "the backup tool is not installed"}};

@@ -160,6 +160,33 @@ TEST_F(AccountsRoad, AFieldOfTheOpenedFormKeepsItsFocusAndTextAcrossFrames) {
   EXPECT_EQ(field->text(), "Home");
 }
 
+// A save the form refused says why beside its buttons; once the person types
+// what was missing, the refusal no longer speaks of the form and goes, while
+// the field keeps its focus and every character typed.
+TEST_F(AccountsRoad, ARefusalOfTheFormGoesOnceTheFormChanges) {
+  ASSERT_NE(agent("settings.section:external_accounts", "add-mail").kind, RoadOutcome::Kind::rejected);
+  const std::string refused = std::string(save_failure_prefix) + std::string(account_form_text::enter_display_name);
+  click(*find_control<kavo_ui::Button>(pane(), "settings.accounts.form.save"));
+  ASSERT_TRUE(page_shows(refused));
+  driver->advance(1s);
+  ASSERT_TRUE(page_shows(refused)) << "frames alone keep it";
+
+  click(*find_control<kavo_ui::TextInput>(pane(), "accounts.form.name"));
+  driver->type_text("H");
+  driver->pump();
+  EXPECT_FALSE(page_shows(refused));
+  driver->type_text("ome");
+  driver->pump();
+  const auto* field = find_control<kavo_ui::TextInput>(pane(), "accounts.form.name");
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->is_focused());
+  EXPECT_EQ(field->text(), "Home");
+
+  // The next refusal names what is missing now.
+  click(*find_control<kavo_ui::Button>(pane(), "settings.accounts.form.save"));
+  EXPECT_TRUE(page_shows(std::string(save_failure_prefix) + std::string(account_form_text::enter_email)));
+}
+
 TEST_F(AccountsRoad, ThePasswordFieldOfAnOpenedFormKeepsItsTextAndCancelClosesTheForm) {
   ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
   const auto* add = find_control<kavo_ui::Button>(pane(), "settings.accounts.add.mail");

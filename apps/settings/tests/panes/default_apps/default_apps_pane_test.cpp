@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -117,14 +118,19 @@ TEST_F(DefaultAppsPaneTest, ApplicationsOfOneNameAppearInIdOrderEachLabelledWith
   EXPECT_NE(kavo_test::find_widget<kavo_ui::Dropdown>(*page, "personal-default.ext:tar.gz"), nullptr);
 }
 
-TEST_F(DefaultAppsPaneTest, OpeningStoresTheResolvedApplicationOfAKindWithoutAChoice) {
+TEST_F(DefaultAppsPaneTest, OpeningShowsTheResolvedApplicationOfAKindWithoutAChoiceAndStoresNothing) {
   auto pane = open();
   sync(pane);
   EXPECT_EQ(state_text_at(document, pdf_key), first_viewer);
   sync(pane, 2);
-  EXPECT_EQ(stored("ext:pdf"), "so.a.Viewer");
-  EXPECT_EQ(stored("ext:tar.gz"), "so.a.Viewer");
-  EXPECT_EQ(state_text_at(document, edit_control_id(pdf_key)), first_viewer);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  EXPECT_EQ(pane.personal_defaults().choice(kind("ext:pdf")), std::nullopt);
+  EXPECT_EQ(state_text_at(document, pdf_key), first_viewer);
+  EXPECT_EQ(state_text_at(document, edit_control_id(pdf_key)), first_viewer) << "the dropdown shows it as its choice";
+
+  choose(pdf_key, first_viewer);
+  sync(pane, 2);
+  EXPECT_FALSE(std::filesystem::exists(file())) << "choosing what is shown changes nothing";
 }
 
 TEST_F(DefaultAppsPaneTest, OpeningWithAListedChoiceOnlyCopiesItToTheDropdown) {
@@ -143,13 +149,13 @@ TEST_F(DefaultAppsPaneTest, AChoiceIsDispatchedInOneFrameAndStoredInTheNext) {
   kavo_test::write_file(file(), "{broken");
   auto pane = open();
   sync(pane, 3);
-  ASSERT_EQ(stored("ext:pdf"), "so.a.Viewer");
+  ASSERT_EQ(kavo_test::read_file(file()), "{broken") << "opening the page writes nothing";
 
   choose(pdf_key, second_viewer);
   sync(pane);
   EXPECT_EQ(*pane.actions().last_action, encode_settings_action(settings_action::set_text(pdf_key, second_viewer)));
   EXPECT_EQ(state_text_at(document, pdf_key), second_viewer);
-  EXPECT_EQ(pane.personal_defaults().choice(kind("ext:pdf")), "so.a.Viewer");
+  EXPECT_EQ(pane.personal_defaults().choice(kind("ext:pdf")), std::nullopt);
   sync(pane);
   EXPECT_EQ(pane.personal_defaults().choice(kind("ext:pdf")), "so.b.Viewer");
   EXPECT_EQ(stored("ext:pdf"), "so.b.Viewer");
@@ -183,21 +189,38 @@ TEST_F(DefaultAppsPaneTest, AnAgentsLabelIsTakenAndAStrayOneDoesNotLockTheDropdo
   EXPECT_EQ(stored("ext:pdf"), "so.a.Viewer");
 }
 
-TEST_F(DefaultAppsPaneTest, AFailedSaveIsLoggedOnceShowsTheStoredChoicesAndTheNextChangeSavesAgain) {
+// The line stands in the description of the row whose choice failed, under
+// the list the person used; the list shows the resolved application again
+// as its choice.
+TEST_F(DefaultAppsPaneTest, AFailedSaveIsLoggedOnceShownInTheChosenRowAndTheNextChangeSavesAgain) {
   std::filesystem::create_directories(file());
   logging::Capture log;
   auto pane = open();
   sync(pane, 3);
+  EXPECT_TRUE(log.with_message("failed to persist default apps").empty()) << "opening the page writes nothing";
+  EXPECT_EQ(pane.shown_status(), std::nullopt);
+
+  choose(pdf_key, second_viewer);
+  sync(pane, 2);
   const auto warnings = log.with_message("failed to persist default apps");
   ASSERT_EQ(warnings.size(), 1u);
   ASSERT_NE(warnings[0].field("error"), nullptr);
   EXPECT_EQ(pane.personal_defaults().choice(kind("ext:pdf")), std::nullopt) << "nothing is stored";
-  EXPECT_EQ(state_text_at(document, pdf_key), "");
-  EXPECT_EQ(state_text_at(document, edit_control_id(pdf_key)), std::nullopt) << "the dropdown shows its placeholder";
+  EXPECT_EQ(state_text_at(document, pdf_key), first_viewer);
+  EXPECT_EQ(state_text_at(document, edit_control_id(pdf_key)), first_viewer)
+      << "the dropdown shows the resolved application as its choice, not a placeholder";
   const std::string line = std::string(setting_not_saved_prefix) + *warnings[0].field("error");
   EXPECT_EQ(pane.shown_status(), line);
-  EXPECT_TRUE(kavo_test::shows(page_texts(pane), line));
   EXPECT_EQ(kavo_ui::take_setting_failure(document), line);
+  const Texts texts = page_texts(pane);
+  const auto row = std::ranges::find(texts, ".pdf files");
+  // The row's label, its list's choice, then what stands under them.
+  ASSERT_GT(std::distance(row, texts.end()), 2);
+  EXPECT_EQ(*std::next(row, 2), line) << "the line stands under the chosen list";
+  EXPECT_EQ(std::ranges::count(texts, line), 1);
+  const auto other = std::ranges::find(texts, ".tar.gz files");
+  ASSERT_GT(std::distance(other, texts.end()), 2);
+  EXPECT_EQ(*std::next(other, 2), "Your choice follows you unless this workspace chooses another app.");
 
   std::filesystem::remove(file());
   choose(pdf_key, second_viewer);
@@ -206,6 +229,7 @@ TEST_F(DefaultAppsPaneTest, AFailedSaveIsLoggedOnceShowsTheStoredChoicesAndTheNe
   EXPECT_EQ(stored("ext:pdf"), "so.b.Viewer");
   EXPECT_EQ(stored("ext:tar.gz"), std::nullopt);
   EXPECT_EQ(pane.shown_status(), std::nullopt) << "the line goes after a save";
+  EXPECT_FALSE(kavo_test::shows(page_texts(pane), line));
 }
 
 TEST_F(DefaultAppsPaneTest, AWriteThatFailsAfterTheChoiceWasTakenPutsTheStoredChoiceBack) {

@@ -246,15 +246,33 @@ TEST_F(NotificationsWindow, TheSoundTextFollowsTheDevice) {
   }
 }
 
-TEST_F(NotificationsWindow, FirstOpeningStoresEachAppsEffectiveSwitchesSoALaterGlobalChangeNoLongerReachesThem) {
+// An application without a switch of its own shows the global one: opening
+// the page stores nothing, a flipped application switch is stored as that
+// application's own, and the others follow the global switch.
+TEST_F(NotificationsWindow, OpeningStoresNothingAndAnApplicationFollowsTheGlobalSwitchUntilItHasItsOwn) {
   install_two_apps();
   open();
   const auto root = kavo_ui::ObjId::root();
+  const auto app_switch = [&](const char* app, const char* field) {
+    return read_state_bool(driver->document(), root, std::string("notifications.app.") + app + "." + field);
+  };
+  // The application's own banner choice as stored; none while it follows.
+  const auto own_banners = [&](const char* app) -> std::optional<bool> {
+    const auto rules = per_app();
+    if (!rules.contains(app) || !rules.at(app).contains("banners") || rules.at(app).at("banners").is_null()) {
+      return std::nullopt;
+    }
+    return rules.at(app).at("banners").get<bool>();
+  };
+  for (int frame = 0; frame < 5; ++frame) {
+    driver->run_frame();
+  }
+  EXPECT_FALSE(std::filesystem::exists(*settings_json_path())) << "opening the page stores nothing";
   for (const char* app : {"desk.editor", "desk.mail"}) {
     for (const char* field : {"banners", "previews", "sounds", "badges"}) {
-      EXPECT_EQ(per_app().at(app).at(field), true) << app << " " << field;
+      EXPECT_EQ(app_switch(app, field), true) << app << " " << field;
     }
-    EXPECT_EQ(read_state_bool(driver->document(), root, std::string("notifications.app.") + app + ".priority"), false);
+    EXPECT_EQ(app_switch(app, "priority"), false);
     EXPECT_EQ(text_at(std::string("notifications.app.") + app + ".mute"), "Not muted");
   }
   const auto page = texts();
@@ -266,22 +284,31 @@ TEST_F(NotificationsWindow, FirstOpeningStoresEachAppsEffectiveSwitchesSoALaterG
   EXPECT_LT(at("desk.mail"), at("Favourites in Contacts"));
 
   flip("notifications.app.desk.editor.banners");
-  EXPECT_EQ(per_app().at("desk.editor").at("banners"), false);
-  EXPECT_EQ(per_app().at("desk.mail").at("banners"), true);
+  EXPECT_EQ(own_banners("desk.editor"), false);
+  EXPECT_EQ(own_banners("desk.mail"), std::nullopt) << "Mail keeps following the global switch";
   EXPECT_TRUE(kavo_test::shows(texts(), "Notifications go to history without a banner."));
 
   flip("notifications.banners");
   EXPECT_EQ(ordered_json::parse(kavo_test::read_file(*settings_json_path())).at("notifications").at("show_banners"),
             false);
-  EXPECT_EQ(per_app().at("desk.mail").at("banners"), true);
-  EXPECT_TRUE(kavo_test::shows(texts(), "Banners and their contents are currently allowed."));
+  driver->pump();
+  EXPECT_EQ(app_switch("desk.mail", "banners"), false) << "Mail shows the global switch";
+  EXPECT_EQ(own_banners("desk.mail"), std::nullopt) << "which is no choice of its own";
+  EXPECT_EQ(own_banners("desk.editor"), false);
+
+  flip("notifications.app.desk.editor.banners");
+  EXPECT_EQ(own_banners("desk.editor"), true) << "Editor's own choice outlasts the global one";
+  flip("notifications.banners");
+  driver->pump();
+  EXPECT_EQ(app_switch("desk.mail", "banners"), true);
+  EXPECT_EQ(app_switch("desk.editor", "banners"), true);
+  EXPECT_EQ(own_banners("desk.mail"), std::nullopt);
 }
 
-// With settings.json unwritable, the applications' shown switches are tried
-// once when the page opens: one warning and the reason on the page, however
-// many frames follow, and an agent's request whose value already holds ends
-// as done; a change is tried, and reported, once more.
-TEST_F(NotificationsWindow, AnUnwritableStoreIsTriedOncePerChangeNotAtEveryFrame) {
+// With settings.json unwritable, opening the page tries no write and says
+// nothing; a change is tried once, and its failure shown, however many
+// frames follow; an agent's request whose value already holds ends as done.
+TEST_F(NotificationsWindow, AnUnwritableStoreIsTriedOncePerChangeAndNotOnOpening) {
   install_two_apps();
   // A folder where settings.json belongs: no one can write over it.
   std::filesystem::create_directories(*settings_json_path());
@@ -293,9 +320,8 @@ TEST_F(NotificationsWindow, AnUnwritableStoreIsTriedOncePerChangeNotAtEveryFrame
     driver->run_frame();
   }
   const auto warnings = [&] { return capture.with_message("failed to persist notification prefs").size(); };
-  EXPECT_EQ(warnings(), 1U);
-  ASSERT_TRUE(pane->shown_status());
-  EXPECT_TRUE(pane->shown_status()->starts_with(setting_not_saved_prefix)) << *pane->shown_status();
+  EXPECT_EQ(warnings(), 0U);
+  EXPECT_EQ(pane->shown_status(), std::nullopt);
   EXPECT_EQ(read_state_bool(driver->document(), kavo_ui::ObjId::root(), "notifications.app.desk.editor.banners"), true);
 
   const auto unchanged =
@@ -306,7 +332,7 @@ TEST_F(NotificationsWindow, AnUnwritableStoreIsTriedOncePerChangeNotAtEveryFrame
                                 kavo_actions::ActionArgs{ordered_json::parse(R"({"choice":"Not muted"})")});
   ASSERT_TRUE(unchanged) << unchanged.error();
   EXPECT_EQ(unchanged->kind, kavo_ui::RoadOutcome::Kind::completed) << unchanged->message;
-  EXPECT_EQ(warnings(), 1U);
+  EXPECT_EQ(warnings(), 0U);
 
   const auto changed = kavo_test::invoke_on_road(*driver, road, "settings.section:notifications", "dnd");
   ASSERT_TRUE(changed) << changed.error();
@@ -316,7 +342,9 @@ TEST_F(NotificationsWindow, AnUnwritableStoreIsTriedOncePerChangeNotAtEveryFrame
     driver->advance(std::chrono::milliseconds(250));
     driver->run_frame();
   }
-  EXPECT_EQ(warnings(), 2U);
+  EXPECT_EQ(warnings(), 1U);
+  ASSERT_TRUE(pane->shown_status());
+  EXPECT_TRUE(pane->shown_status()->starts_with(setting_not_saved_prefix)) << *pane->shown_status();
   EXPECT_EQ(read_state_bool(driver->document(), kavo_ui::ObjId::root(), "notifications.do_not_disturb"), false);
 }
 

@@ -145,7 +145,7 @@ TEST_F(PrivacyPage, TheButtonOpensWorkspaceAccessByAnAgentAndByAClick) {
   EXPECT_EQ(intents(), Json::array({access, access}));
 }
 
-TEST_F(PrivacyPage, AFailedOpenIsAnsweredFailedAndSaidUnderTheButton) {
+TEST_F(PrivacyPage, AFailedOpenIsAnsweredFailedAndSaidBesideTheButton) {
   const std::string said = std::string(workspace_access_not_opened) + "no workspace tool";
   auto device = Json::parse(fixture_device);
   device["faults"] = {{"tools.open_tool", "no workspace tool"}};
@@ -162,7 +162,7 @@ TEST_F(PrivacyPage, AFailedOpenIsAnsweredFailedAndSaidUnderTheButton) {
   auto after = texts();
   auto line = std::ranges::find(after, said);
   ASSERT_NE(line, after.end()) << "the page says it";
-  EXPECT_EQ(*std::prev(line), "Open current workspace access") << "under the button";
+  EXPECT_EQ(*std::prev(line), "Open current workspace access") << "beside the button";
   after.erase(line);
   EXPECT_EQ(after, before) << "nothing else changed";
   EXPECT_FALSE(Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox))).contains("tools"));
