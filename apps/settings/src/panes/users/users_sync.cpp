@@ -27,6 +27,7 @@ constexpr std::string_view user_gone = "User account is no longer available.";
 constexpr std::string_view store_unavailable = "identity store is unavailable";
 constexpr std::string_view change_lost = "The change could not be applied: the work ended without an answer";
 constexpr std::string_view creation_lost = "The account could not be created: the work ended without an answer";
+constexpr std::string_view creation_refused = "The account could not be created: ";
 
 template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 
@@ -147,7 +148,7 @@ void UsersPane::take_form_presses(kavo_ui::StateDocument& document) {
     // the password is typed again, as after the device's refusal.
     if (auto refused = longer_than(read_user_form(document).full_name, "the full name", name_max_characters)) {
       password->clear();
-      finish_operation(std::nullopt, std::unexpected(std::string(creation_failed) + *refused + "."));
+      finish_operation(std::nullopt, UserChange(std::unexpected(std::string(creation_refused) + *refused + ".")));
       return;
     }
     start_creation(document);
