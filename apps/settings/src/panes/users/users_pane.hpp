@@ -91,6 +91,10 @@ public:
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "UsersPane"; }
+  // A running change speaks of the whole page.
+  std::optional<std::string> page_line() const override {
+    return running ? std::optional<std::string>(change_running_text) : std::nullopt;
+  }
 
   // What the page reads.
   const std::vector<LocalUser>& listed_users() const { return users; }

@@ -10,7 +10,6 @@
 #include "panes/users/users_pane.hpp"
 
 #include "rows/setting_rows.hpp"
-#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/support.hpp>
@@ -78,8 +77,6 @@ WidgetBox single_caption_card(std::string_view title, std::string_view caption) 
 
 std::unique_ptr<kavo_ui::Widget> UsersPane::view() const {
   std::vector<WidgetBox> cards;
-  // Kept when empty: the line that comes and goes moves nothing.
-  cards.push_back(status_line_row(running ? std::optional<std::string>(change_running_text) : std::nullopt));
   if (message) {
     cards.push_back(error_card(*message));
   }

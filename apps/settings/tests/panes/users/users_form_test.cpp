@@ -204,7 +204,10 @@ TEST_F(UserForm, ANewAccountNeverOwnsTheFilesARemovedAccountLeft) {
       Json::object(), [] { return load_local_users(); }, users);
   pane().use_workers(WorkerStarter::holding(jobs));
   press("settings.users.remove.sam");
-  press("settings.users.confirm_remove_keep.sam");
+  driver->advance(std::chrono::seconds(1));
+  kavo_test::find_widget<kavo_ui::Button>(pane(), "settings.users.confirm_remove_keep.sam")->press();
+  driver->run_frame();
+  driver->pump();
   jobs->run_all();
   driver->run_frame();
   driver->pump();

@@ -137,7 +137,7 @@ TEST_F(UsersWrites, EachChangeIsAnsweredAfterItsWriteAndOneThatFailsLateShowsThe
       driver->pump();
 
       ASSERT_TRUE(pane().changing());
-      EXPECT_TRUE(shows(change_running_text));
+      EXPECT_EQ(pane().page_line(), std::string(change_running_text));
       EXPECT_TRUE(file_writer::busy()) << "the change's files count as writes in progress";
       EXPECT_TRUE(kavo_test::window_goes_on(*driver, *road));
       if (text) {
@@ -150,7 +150,7 @@ TEST_F(UsersWrites, EachChangeIsAnsweredAfterItsWriteAndOneThatFailsLateShowsThe
         kavo_test::write_device(sandbox, Json{{"users", fixture_users()}, {"faults", {{c.fault, reason}}}}.dump(2));
       }
       let_write();
-      EXPECT_FALSE(shows(change_running_text));
+      EXPECT_EQ(pane().page_line(), std::nullopt);
       EXPECT_FALSE(file_writer::busy());
       if (text) {
         EXPECT_EQ(status().snapshot(),
