@@ -6,6 +6,7 @@
 
 #include "input_sources/keyboard_layouts.hpp"
 #include "operations/operations.hpp"
+#include "prefs/preference_records.hpp"
 
 #include <file_writer/file_writer.hpp>
 
@@ -34,6 +35,12 @@ inline constexpr std::string_view unit_interval_message = "input value must be b
 
 // The value when it is finite and from 0.0 to 1.0 inclusive.
 std::expected<double, std::string> check_unit_interval(double value);
+
+// Makes `change` on the input section as stored when the write is made, with
+// its sources in order after it; a refused change stores nothing.
+// `persist_failure` opens the message of a store that failed.
+Applied apply_to_input_section(const std::function<AppliedOutcome(InputPrefs&)>& change,
+                               std::string_view persist_failure);
 
 Applied apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed);
 Applied apply_keyboard_source_operation(const KeyboardSourceOperation& operation, const InstalledLayouts& installed);

@@ -114,12 +114,12 @@ std::expected<double, std::string> check_unit_interval(double value) {
   return value;
 }
 
-Applied apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed) {
-  // The change is made on the section as stored when the write is made.
+Applied apply_to_input_section(const std::function<AppliedOutcome(InputPrefs&)>& change,
+                               std::string_view persist_failure) {
   std::optional<AppliedOutcome> outcome;
   auto saved = save_prefs_section(&SettingsPrefs::input, [&](InputPrefs& input) -> std::expected<void, std::string> {
     InputPrefs changed = input;
-    outcome = std::visit(InputChange{changed, installed}, operation);
+    outcome = change(changed);
     if (!*outcome) {
       return std::unexpected(outcome->error());
     }
@@ -131,9 +131,17 @@ Applied apply_input_operation(const InputOperation& operation, const InstalledLa
     return {std::move(*outcome), {}};
   }
   if (!saved) {
-    return {std::unexpected("could not persist input preferences: " + saved.error()), {}};
+    return {std::unexpected(std::string(persist_failure) + saved.error()), {}};
   }
   return {std::move(*outcome), {std::move(saved->write)}};
+}
+
+Applied apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed) {
+  return apply_to_input_section(
+      [&](InputPrefs& input) {
+        return std::visit(InputChange{input, installed}, operation);
+      },
+      "could not persist input preferences: ");
 }
 
 } // namespace settings

@@ -68,26 +68,12 @@ struct SourceChange {
 } // namespace
 
 Applied apply_keyboard_source_operation(const KeyboardSourceOperation& operation, const InstalledLayouts& installed) {
-  // The change is made on the sources as stored when the write is made.
-  std::optional<AppliedOutcome> outcome;
-  auto saved = save_prefs_section(&SettingsPrefs::input, [&](InputPrefs& input) -> std::expected<void, std::string> {
-    InputPrefs changed = input;
-    changed.normalise_sources();
-    outcome = std::visit(SourceChange{changed, installed}, operation);
-    if (!*outcome) {
-      return std::unexpected(outcome->error());
-    }
-    changed.normalise_sources();
-    input = std::move(changed);
-    return {};
-  });
-  if (outcome && !*outcome) {
-    return {std::move(*outcome), {}};
-  }
-  if (!saved) {
-    return {std::unexpected("could not persist keyboard input sources: " + saved.error()), {}};
-  }
-  return {std::move(*outcome), {std::move(saved->write)}};
+  return apply_to_input_section(
+      [&](InputPrefs& input) {
+        input.normalise_sources();
+        return std::visit(SourceChange{input, installed}, operation);
+      },
+      "could not persist keyboard input sources: ");
 }
 
 } // namespace settings

@@ -6,6 +6,7 @@
 #include "actions/state_values.hpp"
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
+#include "shown_sections.hpp"
 
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/temp_dir.hpp>
@@ -156,9 +157,7 @@ TEST_P(AgentChoiceCaseOf, EveryPublishedChoiceInAnotherCaseIsCarriedInTheOptions
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, AgentChoiceCaseOf, ::testing::ValuesIn(SIDEBAR_ORDER), [](const auto& info) {
-  std::string name(info.param.id());
-  std::ranges::replace(name, '-', '_');
-  return name;
+  return section_test_name(info.param);
 });
 
 } // namespace

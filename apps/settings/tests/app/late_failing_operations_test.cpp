@@ -10,6 +10,7 @@
 #include "app/settings_app.hpp"
 #include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
+#include "shown_sections.hpp"
 
 #include <desktop_policy/defaults.hpp>
 #include <file_writer/file_writer.hpp>
@@ -217,9 +218,7 @@ const SettingsSection storing_sections[] = {SettingsSection::devices_sync,
                                             SettingsSection::time_date};
 
 INSTANTIATE_TEST_SUITE_P(Sections, LateFailingOperations, ::testing::ValuesIn(storing_sections), [](const auto& info) {
-  std::string name(info.param.id());
-  std::ranges::replace(name, '-', '_');
-  return name;
+  return section_test_name(info.param);
 });
 
 } // namespace

@@ -143,9 +143,7 @@ TEST_P(OpeningWritesNothing, NoFileChangesAndNoPageSaysASaveFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, OpeningWritesNothing, ::testing::ValuesIn(sections), [](const auto& info) {
-  std::string name(info.param.section.id());
-  std::ranges::replace(name, '-', '_');
-  return name;
+  return section_test_name(info.param.section);
 });
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
+#include "controls_in_view.hpp"
 #include "panes/display/display_pane.hpp"
 #include "prefs/settings_document.hpp"
 #include "shown_sections.hpp"
@@ -96,36 +97,11 @@ public:
     driver->pump();
   }
 
-  // The page's controls in view, by id, with where they stand.
   std::map<std::string, Rect> controls_in_view() {
-    std::map<std::string, Rect> shown;
-    std::function<void(const kavo_ui::Widget&)> visit = [&](const kavo_ui::Widget& widget) {
-      if (widget.is_focusable() && widget.id() && in_view(widget)) {
-        shown.emplace(*widget.id(), widget.get_rect());
-      }
-      for (const auto* child : widget.children()) {
-        visit(*child);
-      }
-    };
-    visit(content());
-    return shown;
+    return controls_in(content(), page_view().get_rect(), InView::wholly);
   }
-
-  // What moved, or went, of the controls that were in view.
   std::vector<std::string> moved_since(const std::map<std::string, Rect>& before) {
-    const auto after = controls_in_view();
-    std::vector<std::string> moved;
-    for (const auto& [id, rect] : before) {
-      auto now = after.find(id);
-      if (now == after.end()) {
-        moved.push_back(id + " left the view");
-      } else if (std::abs(now->second.y0 - rect.y0) > slack || std::abs(now->second.x0 - rect.x0) > slack) {
-        std::ostringstream line;
-        line << id << " moved by " << now->second.y0 - rect.y0;
-        moved.push_back(line.str());
-      }
-    }
-    return moved;
+    return moved_between(before, controls_in_view(), slack);
   }
 
   // Opens the list and picks the option.

@@ -5,6 +5,8 @@
 
 #include "section_list/settings_section.hpp"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,5 +43,12 @@ inline const std::vector<SectionCase> sections = {
     {SettingsSection::updates, "System Firmware"},
     {SettingsSection::about, "Create encrypted backup…"},
 };
+
+// A section's id as a test's name.
+inline std::string section_test_name(SettingsSection section) {
+  std::string name(section.id());
+  std::ranges::replace(name, '-', '_');
+  return name;
+}
 
 } // namespace settings

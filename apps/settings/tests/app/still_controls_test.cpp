@@ -7,6 +7,7 @@
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
+#include "controls_in_view.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
 
 #include <kavo_test/device.hpp>
@@ -47,12 +48,6 @@ Point middle(const Rect& rect) {
   return Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
 }
 
-std::string describe(const Rect& rect) {
-  std::ostringstream text;
-  text << std::setprecision(17) << "(" << rect.x0 << ", " << rect.y0 << ")";
-  return text.str();
-}
-
 // Rounding of positions kept by scrolling, far below a pixel.
 constexpr double position_slack = 0.01;
 
@@ -74,37 +69,11 @@ protected:
     driver->pump();
   }
 
-  // The page's controls in view, by id, with where they stand.
   std::map<std::string, Rect> controls_in_view() {
-    std::map<std::string, Rect> shown;
-    const Rect view = page_view().get_rect();
-    std::function<void(const kavo_ui::Widget&)> visit = [&](const kavo_ui::Widget& widget) {
-      const Rect rect = widget.get_rect();
-      if (widget.is_focusable() && rect.y1 > view.y0 && rect.y0 < view.y1 && widget.id()) {
-        shown.emplace(*widget.id(), rect);
-      }
-      for (const auto* child : widget.children()) {
-        visit(*child);
-      }
-    };
-    visit(content());
-    return shown;
+    return controls_in(content(), page_view().get_rect(), InView::partly);
   }
-
-  // What moved, or went, of the controls that were in view.
   std::vector<std::string> moved_since(const std::map<std::string, Rect>& before) {
-    const auto after = controls_in_view();
-    std::vector<std::string> moved;
-    for (const auto& [id, rect] : before) {
-      auto now = after.find(id);
-      if (now == after.end()) {
-        moved.push_back(id + " left the view");
-      } else if (std::abs(now->second.x0 - rect.x0) > position_slack ||
-                 std::abs(now->second.y0 - rect.y0) > position_slack) {
-        moved.push_back(id + " " + describe(rect) + " → " + describe(now->second));
-      }
-    }
-    return moved;
+    return moved_between(before, controls_in_view(), position_slack);
   }
 
   // Wheels the page until the control stands in the view's upper half.

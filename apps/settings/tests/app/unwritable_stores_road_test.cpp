@@ -11,6 +11,7 @@
 #include "app/settings_app.hpp"
 #include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
+#include "shown_sections.hpp"
 
 #include <desktop_policy/defaults.hpp>
 #include <kavo_test/operation_road.hpp>
@@ -221,9 +222,7 @@ TEST_P(UnwritableStoresRoadOf, EveryChangeOfAPublishedSettingFailsWithTheReasonA
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, UnwritableStoresRoadOf, ::testing::ValuesIn(SIDEBAR_ORDER), [](const auto& info) {
-  std::string name(info.param.id());
-  std::ranges::replace(name, '-', '_');
-  return name;
+  return section_test_name(info.param);
 });
 
 } // namespace

@@ -27,14 +27,6 @@ using kavo_test::find_control;
 using kavo_ui::RoadOutcome;
 using namespace std::chrono_literals;
 
-constexpr std::string_view save_fixture_store = R"({"accounts":[
-  {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
-   "email":"alice@example.test","imap_host":"imap.example.test","imap_port":993,"imap_tls":true,
-   "smtp_host":"smtp.example.test","smtp_port":465,"smtp_tls":true,"username":"alice"}},
-  {"id":"w1","type_id":"webdav","display_name":"Team files","config":{"id":"w1","label":"Team files",
-   "base_url":"https://dav.example.test/files","username":"alice"}}
-]})";
-
 constexpr std::string_view right_password = "right-pw";
 
 // Accepts only the right password; remembers what it was asked.
@@ -57,7 +49,7 @@ public:
 class AccountSaveRoad : public AccountsWindow {
 protected:
   void SetUp() override {
-    kavo_test::write_file(accounts::account_store_path_in(root()), std::string(save_fixture_store));
+    kavo_test::write_file(accounts::account_store_path_in(root()), std::string(mail_and_files_store));
     auto vault = accounts::vault::SecretVault::open();
     vault.put("m1", {secrets::SecretText("old-pw"), {{"kind", "password"}}});
     vault.put("w1", {secrets::SecretText("files-pw"), nlohmann::ordered_json::object()});
@@ -81,7 +73,7 @@ protected:
   }
   void open_window() { open_window(WorkerStarter::holding(jobs)); }
 
-  static accounts::AccountStore fixture_store() { return *accounts::AccountStore::read(save_fixture_store); }
+  static accounts::AccountStore fixture_store() { return *accounts::AccountStore::read(mail_and_files_store); }
   std::string store_file() const { return kavo_test::read_file(accounts::account_store_path_in(root())); }
 
   bool button_enabled(std::string_view control) {
@@ -123,7 +115,7 @@ TEST_F(AccountSaveRoad, ATypedFormIsCheckedThenSavedAndListed) {
   EXPECT_EQ(jobs->waiting(), 1U);
   click("settings.accounts.form.save");
   EXPECT_EQ(jobs->waiting(), 1U) << "a second submit while the check runs is dropped";
-  EXPECT_EQ(store_file(), save_fixture_store) << "nothing is stored before the server accepted it";
+  EXPECT_EQ(store_file(), mail_and_files_store) << "nothing is stored before the server accepted it";
 
   finish_checks();
   EXPECT_FALSE(page_shows("Add Files (WebDAV) account"));
@@ -177,7 +169,7 @@ TEST_F(AccountSaveRoad, ACheckThatDoesNotSucceedStoresNothing) {
     EXPECT_FALSE(pane().needs_idle_sync()) << "the window goes back to its slow tick";
     finish_checks();
     EXPECT_TRUE(page_shows(c.shown));
-    EXPECT_EQ(store_file(), save_fixture_store);
+    EXPECT_EQ(store_file(), mail_and_files_store);
     EXPECT_FALSE(std::filesystem::exists(journal()));
     click("settings.accounts.form.cancel");
   }
@@ -254,7 +246,7 @@ TEST_F(AccountSaveRoad, AnAgentsSaveWithoutAFormIsRefusedAndOneWhosePaneIsClosed
   EXPECT_EQ(outcome->kind, RoadOutcome::Kind::failed);
   EXPECT_EQ(outcome->message, "The Settings pane was closed before the operation finished.");
   finish_checks();
-  EXPECT_EQ(store_file(), save_fixture_store);
+  EXPECT_EQ(store_file(), mail_and_files_store);
 }
 
 TEST_F(AccountSaveRoad, AWorkerThatEndsWithoutAResultEndsTheCheck) {
@@ -263,7 +255,7 @@ TEST_F(AccountSaveRoad, AWorkerThatEndsWithoutAResultEndsTheCheck) {
   click("settings.accounts.form.save");
   driver->advance(50ms);
   EXPECT_TRUE(page_shows("Could not save: account check stopped unexpectedly"));
-  EXPECT_EQ(store_file(), save_fixture_store);
+  EXPECT_EQ(store_file(), mail_and_files_store);
 }
 
 TEST_F(AccountSaveRoad, CancellingDuringTheCheckSavesNothing) {
@@ -273,7 +265,7 @@ TEST_F(AccountSaveRoad, CancellingDuringTheCheckSavesNothing) {
   click("settings.accounts.form.cancel");
   EXPECT_FALSE(page_shows("Add Files (WebDAV) account"));
   finish_checks();
-  EXPECT_EQ(store_file(), save_fixture_store);
+  EXPECT_EQ(store_file(), mail_and_files_store);
   EXPECT_FALSE(page_shows("Home files"));
   EXPECT_FALSE(road->last_notice());
 }
@@ -373,7 +365,7 @@ TEST_F(AccountSaveRoad, ANewPasswordAcceptedByTheServerReplacesOnlyTheSecret) {
   ASSERT_NE(vault.get("m1"), nullptr);
   EXPECT_EQ(vault.get("m1")->secret.view(), right_password);
   EXPECT_EQ(vault.get("m1")->fields, (nlohmann::ordered_json{{"kind", "password"}}));
-  EXPECT_EQ(store_file(), save_fixture_store);
+  EXPECT_EQ(store_file(), mail_and_files_store);
   EXPECT_FALSE(std::filesystem::exists(journal()));
   EXPECT_FALSE(road->last_notice());
 }
@@ -437,7 +429,7 @@ TEST_F(AccountSaveRoad, SignInAgainStoresAPasswordForAnAccountWithoutOne) {
   driver->advance(50ms);
   EXPECT_FALSE(page_shows("Replace saved password")) << "the click's press opened the card again";
   EXPECT_FALSE(state_doc_bool(driver->document(), kavo_ui::ObjId::root(), "settings.accounts.reauth.w1"));
-  EXPECT_EQ(store_file(), save_fixture_store);
+  EXPECT_EQ(store_file(), mail_and_files_store);
 }
 
 } // namespace

@@ -27,14 +27,6 @@ namespace {
 using kavo_ui::RoadOutcome;
 using namespace std::chrono_literals;
 
-constexpr std::string_view writes_fixture_store = R"({"accounts":[
-  {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
-   "email":"alice@example.test","imap_host":"imap.example.test","imap_port":993,"imap_tls":true,
-   "smtp_host":"smtp.example.test","smtp_port":465,"smtp_tls":true,"username":"alice"}},
-  {"id":"w1","type_id":"webdav","display_name":"Team files","config":{"id":"w1","label":"Team files",
-   "base_url":"https://dav.example.test/files","username":"alice"}}
-]})";
-
 constexpr std::string_view new_password = "new-pw";
 
 class AcceptingProber final : public AccountProber {
@@ -50,7 +42,7 @@ protected:
 
   // The stores as the fixture has them, and the page on them.
   void open_page() {
-    kavo_test::write_file(accounts::account_store_path_in(root()), std::string(writes_fixture_store));
+    kavo_test::write_file(accounts::account_store_path_in(root()), std::string(mail_and_files_store));
     auto vault = accounts::vault::SecretVault::open();
     vault.put("m1", {secrets::SecretText("old-pw"), nlohmann::ordered_json::object()});
     vault.put("w1", {secrets::SecretText("files-pw"), nlohmann::ordered_json::object()});

@@ -28,6 +28,15 @@
 
 namespace settings::panes {
 
+// A mail account and a files account, as stored.
+inline constexpr std::string_view mail_and_files_store = R"({"accounts":[
+  {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
+   "email":"alice@example.test","imap_host":"imap.example.test","imap_port":993,"imap_tls":true,
+   "smtp_host":"smtp.example.test","smtp_port":465,"smtp_tls":true,"username":"alice"}},
+  {"id":"w1","type_id":"webdav","display_name":"Team files","config":{"id":"w1","label":"Team files",
+   "base_url":"https://dav.example.test/files","username":"alice"}}
+]})";
+
 class AccountsWindow : public kavo_test::SectionWindow {
 protected:
   void open_window(kavo_ui::LaunchDescription launch) {
