@@ -91,6 +91,14 @@ public:
     driver->advance(1s);
   }
 
+  // Displays has read its outputs.
+  void wait_for_outputs() {
+    ASSERT_TRUE(until([&] {
+      const auto* pane = kavo_test::find_widget<panes::DisplayPane>(driver->root());
+      return pane != nullptr && !pane->probing();
+    }));
+  }
+
   // Frames and the workers they start until nothing runs on the road.
   void settle() {
     ASSERT_TRUE(until([&] { return road->in_flight() == 0; }));
@@ -169,10 +177,7 @@ std::vector<StillCase> still_cases() {
       {"Displays: staging a rotation moves nothing below the output's card",
        SettingsSection::displays,
        [](PagePlaces& w) {
-         ASSERT_TRUE(w.until([&] {
-           const auto* pane = kavo_test::find_widget<panes::DisplayPane>(w.driver->root());
-           return pane != nullptr && !pane->probing();
-         }));
+         ASSERT_NO_FATAL_FAILURE(w.wait_for_outputs());
          ASSERT_NO_FATAL_FAILURE(w.wheel_to("display.night_light"));
          ASSERT_TRUE(w.in_view(*w.control("display.output.DP-1.transform")));
        },
@@ -182,10 +187,7 @@ std::vector<StillCase> still_cases() {
       {"Displays: Apply leaves Keep in its place and moves nothing else",
        SettingsSection::displays,
        [](PagePlaces& w) {
-         ASSERT_TRUE(w.until([&] {
-           const auto* pane = kavo_test::find_widget<panes::DisplayPane>(w.driver->root());
-           return pane != nullptr && !pane->probing();
-         }));
+         ASSERT_NO_FATAL_FAILURE(w.wait_for_outputs());
          ASSERT_NO_FATAL_FAILURE(w.wheel_to("display.night_light"));
          w.choose("display.output.DP-1.transform", "Portrait right");
          w.settle();
