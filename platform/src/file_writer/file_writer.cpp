@@ -224,11 +224,12 @@ Reading Writer::read_with_basis(const std::filesystem::path& path) {
   std::optional<std::string> content;
   {
     std::lock_guard guard(lock);
+    const Job* latest = nullptr;
     auto take = [&](const Job& job) {
       for (const auto& state : job.writes) {
         reading.pending.emplace_back(state);
       }
-      content = job.bytes;
+      latest = &job;
     };
     if (current && current->key == key) {
       take(*current);
@@ -237,6 +238,10 @@ Reading Writer::read_with_basis(const std::filesystem::path& path) {
       if (job.key == key) {
         take(job);
       }
+    }
+    // Only the latest content is what the file will hold.
+    if (latest != nullptr) {
+      content = latest->bytes;
     }
   }
   reading.text = content ? stored_file::ReadResult(std::move(*content)) : stored_file::read(path);

@@ -29,14 +29,14 @@ using nlohmann::ordered_json;
 
 constexpr std::string_view version_key = "version";
 constexpr int document_version = 1;
-constexpr std::string_view audio_key = "audio";
-constexpr std::string_view display_key = "display";
-constexpr std::string_view input_key = "input";
-constexpr std::string_view power_key = "power";
-constexpr std::string_view updates_key = "updates";
-constexpr std::string_view appearance_key = "appearance";
-constexpr std::string_view notifications_key = "notifications";
-constexpr std::string_view accessibility_key = "accessibility";
+constexpr std::string_view audio_key = prefs_section_key<AudioPrefs>();
+constexpr std::string_view display_key = prefs_section_key<DisplayPrefs>();
+constexpr std::string_view input_key = prefs_section_key<InputPrefs>();
+constexpr std::string_view power_key = prefs_section_key<PowerPrefs>();
+constexpr std::string_view updates_key = prefs_section_key<UpdatePrefs>();
+constexpr std::string_view appearance_key = prefs_section_key<AppearancePrefs>();
+constexpr std::string_view notifications_key = prefs_section_key<NotificationPrefs>();
+constexpr std::string_view accessibility_key = prefs_section_key<AccessibilityPrefs>();
 constexpr std::string_view locale_key = "locale";
 
 constexpr std::string_view log_module = "settings::prefs::settings_document";
