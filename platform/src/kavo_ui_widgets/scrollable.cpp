@@ -33,9 +33,11 @@ const Widget* focused_descendant(const Widget& root) {
 
 // Every control under `root` that a page built anew can be told apart by
 // (an id or an action), with the card that holds it, if any.
-void for_each_control(const Widget& root,
-                      const Card* card,
-                      const std::function<void(const Widget&, const Card*)>& visit) {
+// The control's accessibility record comes with it, read once.
+void for_each_control(
+    const Widget& root,
+    const Card* card,
+    const std::function<void(const Widget&, const Card*, const std::optional<AccessibilityRecord>&)>& visit) {
   for (const Widget* child : root.children()) {
     if (child == nullptr) {
       continue;
@@ -43,7 +45,7 @@ void for_each_control(const Widget& root,
     if (child->is_focusable()) {
       auto record = child->accessibility();
       if (child->id() || (record && record->action_address)) {
-        visit(*child, card);
+        visit(*child, card, record);
       }
     }
     const auto* inner = dynamic_cast<const Card*>(child);
@@ -154,24 +156,24 @@ void Scrollable::place_children(const LayoutTree& tree) {
   }
 }
 
-Scrollable::Identity Scrollable::identity_of(const Widget& control) {
-  auto record = control.accessibility();
+Scrollable::Identity Scrollable::identity_of(const Widget& control, const std::optional<AccessibilityRecord>& record) {
   return Identity{std::string(control.type_name()), control.id(), record ? record->action_address : std::nullopt};
 }
 
-Scrollable::Place Scrollable::place_of(const Widget& control) const {
+Scrollable::Place Scrollable::place_of(const Widget& control, const std::optional<AccessibilityRecord>& record) const {
   const Rect shown = control.get_rect();
-  return Place{identity_of(control), shown.y0 - rect.y0, shown.y1 > rect.y0 && shown.y0 < rect.y1};
+  return Place{identity_of(control, record), shown.y0 - rect.y0, shown.y1 > rect.y0 && shown.y0 < rect.y1};
 }
 
 std::vector<Scrollable::Place> Scrollable::places() const {
   std::vector<Place> found;
-  for_each_control(*this, nullptr, [&](const Widget& control, const Card*) { found.push_back(place_of(control)); });
+  for_each_control(*this, nullptr, [&](const Widget& control, const Card*, const auto& record) {
+    found.push_back(place_of(control, record));
+  });
   return found;
 }
 
-std::optional<Scrollable::Place> Scrollable::find_place(const Identity& control) const {
-  const auto now = places();
+std::optional<Scrollable::Place> Scrollable::find_place(const std::vector<Place>& now, const Identity& control) {
   const auto same = [&](const Place& place) { return place.control == control; };
   // Two alike cannot be told apart.
   if (std::ranges::count_if(now, same) != 1) {
@@ -180,27 +182,27 @@ std::optional<Scrollable::Place> Scrollable::find_place(const Identity& control)
   return *std::ranges::find_if(now, same);
 }
 
-Scrollable::Anchor Scrollable::anchor_at(const Place& used) const {
+Scrollable::Anchor Scrollable::anchor_at(const std::vector<Place>& now, const Place& used) {
   Anchor kept{used, {}};
-  for (auto& place : places()) {
+  for (const auto& place : now) {
     if (place.in_view && place.top >= used.top && place.control != used.control) {
-      kept.below.push_back(std::move(place));
+      kept.below.push_back(place);
     }
   }
   std::ranges::stable_sort(kept.below, std::less{}, &Place::top);
   return kept;
 }
 
-std::optional<Scrollable::Anchor> Scrollable::anchor_now() const {
+std::optional<Scrollable::Anchor> Scrollable::anchor_now(const std::vector<Place>& now) const {
   const Widget* focused_widget = focused_descendant(*this);
   if (focused_widget == nullptr) {
     return std::nullopt;
   }
-  return anchor_at(place_of(*focused_widget));
+  return anchor_at(now, place_of(*focused_widget, focused_widget->accessibility()));
 }
 
 std::optional<std::pair<Scrollable::Place, Scrollable::Place>>
-Scrollable::kept_place(const std::optional<Anchor>& focused) const {
+Scrollable::kept_place(const std::vector<Place>& now, const std::optional<Anchor>& focused) const {
   if (!anchor) {
     return std::nullopt;
   }
@@ -212,11 +214,11 @@ Scrollable::kept_place(const std::optional<Anchor>& focused) const {
   if (focused && !anchor->in_stead) {
     return std::nullopt;
   }
-  if (auto still = find_place(anchor->used.control)) {
+  if (auto still = find_place(now, anchor->used.control)) {
     return std::pair{anchor->used, *still};
   }
   for (const auto& next : anchor->below) {
-    if (auto found = find_place(next.control)) {
+    if (auto found = find_place(now, next.control)) {
       return std::pair{next, *found};
     }
   }
@@ -231,9 +233,10 @@ void Scrollable::shift_by(const LayoutTree& tree, double by) {
   place_children(tree);
 }
 
-void Scrollable::show_new_card_above(const LayoutTree& tree, double top) {
-  if (known.empty()) {
-    return;
+bool Scrollable::show_new_card_above(const LayoutTree& tree, const std::vector<Place>& now, double top) {
+  // The same controls as at the last layout: nothing appeared.
+  if (known.empty() || std::ranges::equal(now, known, {}, &Place::control)) {
+    return false;
   }
   // Per card: whether every control in it is new, and whether it asks for
   // text: a form to fill in, not a notice.
@@ -243,12 +246,11 @@ void Scrollable::show_new_card_above(const LayoutTree& tree, double top) {
     bool has_field;
   };
   std::vector<Seen> cards;
-  for_each_control(*this, nullptr, [&](const Widget& control, const Card* card) {
+  for_each_control(*this, nullptr, [&](const Widget& control, const Card* card, const auto& record) {
     if (card == nullptr) {
       return;
     }
-    const bool is_new = std::ranges::find(known, identity_of(control)) == known.end();
-    auto record = control.accessibility();
+    const bool is_new = std::ranges::find(known, identity_of(control, record)) == known.end();
     const bool field = record && record->role == accessibility_role::text_field;
     auto seen = std::ranges::find(cards, card, &Seen::card);
     if (seen == cards.end()) {
@@ -268,20 +270,24 @@ void Scrollable::show_new_card_above(const LayoutTree& tree, double top) {
     shift_by(tree, highest - rect.y0 - reveal_margin);
     // The new form wins over the control, which is not brought back.
     revealed = focused_descendant(*this);
+    return true;
   }
+  return false;
 }
 
 void Scrollable::keep_anchor(const LayoutTree& tree) {
+  // The controls' places, taken again only after the view shifted.
+  std::vector<Place> now = places();
   std::optional<Place> kept_now;
   if (!rebase) {
-    const auto focused = anchor_now();
-    if (auto kept = kept_place(focused)) {
-      const auto& [was, now] = *kept;
-      double moved_by = now.top - was.top;
+    const auto focused = anchor_now(now);
+    if (auto kept = kept_place(now, focused)) {
+      const auto& [was, stands] = *kept;
+      double moved_by = stands.top - was.top;
       // What appeared above the control and is taller than the room above it
       // would be scrolled out of sight: the view stays, and it shows.
       const bool hides_new_content = moved_by > was.top;
-      if (!focused || focused->used.control != now.control) {
+      if (!focused || focused->used.control != stands.control) {
         // A control kept without the focus (in the stead of one that went)
         // gets no blank room: a form that closes leaves no hole.
         moved_by =
@@ -289,27 +295,30 @@ void Scrollable::keep_anchor(const LayoutTree& tree) {
       }
       if (std::abs(moved_by) >= 0.5 && !hides_new_content) {
         shift_by(tree, moved_by);
+        now = places();
       }
-      if (auto shown = find_place(now.control)) {
-        show_new_card_above(tree, rect.y0 + shown->top);
+      if (auto shown = find_place(now, stands.control)) {
+        if (show_new_card_above(tree, now, rect.y0 + shown->top)) {
+          now = places();
+        }
       }
-      kept_now = find_place(now.control);
+      kept_now = find_place(now, stands.control);
     }
   }
   rebase = false;
   // The focused control, else the one kept for a control that went. Only a
   // control in view is kept where it is: one scrolled away is not where the
   // person looks.
-  anchor = anchor_now();
+  anchor = anchor_now(now);
   if (!anchor && kept_now) {
-    anchor = anchor_at(*kept_now);
+    anchor = anchor_at(now, *kept_now);
     anchor->in_stead = true;
   }
   if (anchor && !anchor->used.in_view) {
     anchor.reset();
   }
   known.clear();
-  for (auto& place : places()) {
+  for (auto& place : now) {
     known.push_back(std::move(place.control));
   }
 }
@@ -462,7 +471,7 @@ void Scrollable::handle_event(const Event& event, EventContext& context) {
       button && button->pressed && button->button == PointerButton::Primary && !rebase) {
     // The press focused the control under it where the person saw it: its
     // own change, laid out in this frame, keeps it there.
-    auto pressed = anchor_now();
+    auto pressed = anchor_now(places());
     anchor = pressed && pressed->used.in_view ? pressed : std::nullopt;
   }
   ParentWidget::handle_event(event, context);

@@ -113,18 +113,21 @@ private:
   void keep_anchor(const LayoutTree& tree);
   // Where the kept control stood and where it stands now: the focused one,
   // or without focus the one kept before or the nearest that was below it.
-  std::optional<std::pair<Place, Place>> kept_place(const std::optional<Anchor>& focused) const;
+  // `now`: the controls' places at this layout.
+  std::optional<std::pair<Place, Place>> kept_place(const std::vector<Place>& now,
+                                                    const std::optional<Anchor>& focused) const;
   // A form that appeared above `top` and lies above the view's top edge is
-  // scrolled into view.
-  void show_new_card_above(const LayoutTree& tree, double top);
+  // scrolled into view; whether the view shifted.
+  bool show_new_card_above(const LayoutTree& tree, const std::vector<Place>& now, double top);
   void shift_by(const LayoutTree& tree, double by);
-  std::optional<Anchor> anchor_now() const;
-  Anchor anchor_at(const Place& used) const;
-  static Identity identity_of(const Widget& control);
-  Place place_of(const Widget& control) const;
+  std::optional<Anchor> anchor_now(const std::vector<Place>& now) const;
+  static Anchor anchor_at(const std::vector<Place>& now, const Place& used);
+  static Identity identity_of(const Widget& control, const std::optional<AccessibilityRecord>& record);
+  Place place_of(const Widget& control, const std::optional<AccessibilityRecord>& record) const;
   std::vector<Place> places() const;
-  // The one control of that identity; none when it is gone or not alone.
-  std::optional<Place> find_place(const Identity& control) const;
+  // The one control of that identity in `now`; none when it is gone or not
+  // alone.
+  static std::optional<Place> find_place(const std::vector<Place>& now, const Identity& control);
 
   NodeId own_node;
   // May leave [0, max_offset()] by the blank room kept: -lead to
