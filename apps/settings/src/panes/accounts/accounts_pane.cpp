@@ -22,8 +22,10 @@ AccountsPane::AccountsPane(AccountLists initial, accounts::status::AccountSyncSt
   shown_sync_lines = sync_lines();
 }
 
-AccountsPane AccountsPane::new_pane() {
-  return AccountsPane(load_account_store_at_startup(), accounts::status::AccountSyncStatusStore::load(), false);
+AccountsPane AccountsPane::new_pane(const std::shared_ptr<SerialQueue>& writes) {
+  AccountLists lists = writes && !writes->idle() ? account_lists_from_store(accounts::AccountStore::load())
+                                                 : load_account_store_at_startup();
+  return AccountsPane(std::move(lists), accounts::status::AccountSyncStatusStore::load(), false);
 }
 
 AccountsPane AccountsPane::with_store(AccountLists lists, bool examples) {
@@ -59,7 +61,9 @@ AccountsPane&& AccountsPane::with_unix_clock(std::function<std::int64_t()> clock
 }
 
 void AccountsPane::reload_accounts() {
-  lists = load_account_store_at_startup();
+  // The next queued change may be writing its journal now: nothing here
+  // takes it for an interrupted one.
+  lists = account_lists_from_store(accounts::AccountStore::load());
   statuses = accounts::status::AccountSyncStatusStore::load();
   vault = accounts::vault::SecretVault::open();
   request_rebuild();
@@ -73,7 +77,7 @@ bool AccountsPane::needs_idle_sync() const {
 }
 
 std::unique_ptr<kavo_ui::Widget> make_accounts_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(AccountsPane::new_pane()
+  return kavo_ui::boxed(AccountsPane::new_pane(cells.account_writes)
                             .with_commands(cells.account_commands)
                             .with_form_outcomes(cells.account_form_outcomes)
                             .with_prober(cells.account_prober ? cells.account_prober : production_account_prober())

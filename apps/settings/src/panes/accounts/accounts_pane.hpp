@@ -110,8 +110,10 @@ using TextCell = kavo_ui::WakeCell<std::string>;
 class AccountsPane final : public PaneFrame {
 public:
   // The lists (after recovery and the legacy import), the sync statuses and
-  // the vault of the stores.
-  static AccountsPane new_pane();
+  // the vault of the stores. While a change of an earlier page is still
+  // being written (`writes` not idle), its journal is not an interrupted
+  // change: the stores are only read.
+  static AccountsPane new_pane(const std::shared_ptr<SerialQueue>& writes = nullptr);
   // The given lists and the vault; the sync statuses are not read.
   static AccountsPane with_store(AccountLists lists, bool examples);
 
@@ -141,7 +143,7 @@ private:
   // Opens the form on the listed account with this id; nothing when no
   // list holds it.
   void start_edit(std::string_view id);
-  // Reads the lists, the sync statuses and the vault again.
+  // Reads the lists, the sync statuses and the vault again; writes nothing.
   void reload_accounts();
 
   // The page's cards read the fields.

@@ -197,8 +197,8 @@ FormSnapshot AccountsPane::form_snapshot() const {
 }
 
 void AccountsPane::follow_refused_form() {
-  // "Checking…" speaks of the check that runs, not of the fields.
-  if (!form_kind || !form_message || pending_save) {
+  // "Checking…" and "Saving…" speak of the work that runs, not of the fields.
+  if (!form_kind || !form_message || pending_save || saving) {
     refused_form.reset();
     return;
   }

@@ -62,7 +62,7 @@ protected:
     auto shared_starter = std::make_shared<WorkerStarter>(std::move(starter));
     auto factory = replacing_pane(SettingsSection::external_accounts,
                                   [this, shared_starter](SettingsSection, const PaneCells& cells) {
-                                    AccountsPane pane = AccountsPane::new_pane()
+                                    AccountsPane pane = AccountsPane::new_pane(cells.account_writes)
                                                             .with_commands(cells.account_commands)
                                                             .with_form_outcomes(cells.account_form_outcomes)
                                                             .with_prober(prober);

@@ -6,6 +6,8 @@
 
 #include "accounts_window.hpp"
 
+#include "accounts/account_mutation_journal.hpp"
+
 #include "state/local_state.hpp"
 
 #include <accounts/accounts_store.hpp>
@@ -49,7 +51,7 @@ protected:
     ASSERT_TRUE(vault.try_save());
     auto held = jobs;
     auto factory = replacing_pane(SettingsSection::external_accounts, [held](SettingsSection, const PaneCells& cells) {
-      AccountsPane pane = AccountsPane::new_pane()
+      AccountsPane pane = AccountsPane::new_pane(cells.account_writes)
                               .with_commands(cells.account_commands)
                               .with_form_outcomes(cells.account_form_outcomes)
                               .with_prober(std::make_shared<AcceptingProber>())
@@ -211,6 +213,28 @@ TEST_F(AccountWrites, ChangesAskedForTogetherAreWrittenInOrderOnOneWorker) {
   EXPECT_EQ(store.accounts[0].display_name, "Team files renamed");
   EXPECT_EQ(secret_of("w1"), new_password);
   EXPECT_EQ(secret_of("m1"), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+}
+
+// A change written on the worker keeps its journal until it has ended: a page
+// built meanwhile does not take it for an interrupted change and roll the
+// stores back under it.
+TEST_F(AccountWrites, APageBuiltWhileAChangeIsWrittenLeavesItsJournalAlone) {
+  start_save();
+  // The worker has begun: its journal is written and the store changed.
+  ASSERT_TRUE(begin_account_mutation(accounts::AccountStore::load(), accounts::status::AccountSyncStatusStore::load()));
+  auto midway = accounts::AccountStore::load();
+  midway.accounts[0].display_name = "Work mail midway";
+  ASSERT_TRUE(midway.save());
+  const std::string store_midway = store_file();
+
+  ASSERT_NE(agent("settings.section:about", "open").kind, RoadOutcome::Kind::rejected);
+  ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
+  EXPECT_TRUE(std::filesystem::exists(journal())) << "the running change's journal is left to it";
+  EXPECT_EQ(store_file(), store_midway) << "nothing rolled back under the running change";
+
+  let_writes();
+  EXPECT_EQ(accounts::AccountStore::load().get("w1")->display_name, "Team files renamed");
   EXPECT_FALSE(std::filesystem::exists(journal()));
 }
 
