@@ -44,8 +44,15 @@ inline std::optional<std::string> take_setting_failure(StateDocument& document) 
 
 inline constexpr std::string_view setting_writes_key = "kavo.setting_writes";
 
-// Publishes the numbers of the writes; none removes the key.
+inline std::vector<std::uint64_t> read_setting_writes(const StateDocument& document);
+
+// Publishes the numbers of the writes; none removes the key. The same
+// numbers again change nothing: the document records no edit, and no frame
+// follows for it.
 inline void put_setting_writes(StateDocument& document, const std::vector<std::uint64_t>& numbers) {
+  if (read_setting_writes(document) == numbers) {
+    return;
+  }
   if (numbers.empty()) {
     (void)document.remove(ObjId::root(), setting_writes_key);
     return;

@@ -66,6 +66,10 @@ std::optional<std::string> cut_paragraph(std::string_view paragraph, std::size_t
 // The text an ellipsized style shows: each paragraph cut after `keep`
 // characters; the text itself when none is that long.
 std::string ellipsized_text(std::string text, std::size_t keep) {
+  // No paragraph can hold more characters than the text has bytes.
+  if (text.size() <= keep) {
+    return text;
+  }
   std::string out;
   bool cut = false;
   std::size_t start = 0;
@@ -85,7 +89,10 @@ std::string ellipsized_text(std::string text, std::size_t keep) {
     out += '\n';
     start = end + 1;
   }
-  return cut ? out : text;
+  if (!cut) {
+    return text;
+  }
+  return out;
 }
 
 } // namespace
