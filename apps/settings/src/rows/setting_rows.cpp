@@ -3,6 +3,7 @@
 #include "rows/text_roles.hpp"
 
 #include <kavo_ui/widgets/badge.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
 #include <kavo_ui/widgets/container.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
@@ -98,6 +99,14 @@ WidgetBox section_card(std::string_view title, std::vector<WidgetBox> rows) {
 
 WidgetBox card_box_with_description(std::string_view title, WidgetBox description, WidgetBox child) {
   return boxed(kavo_ui::card_surface_with_description(title, std::move(description), std::move(child)));
+}
+
+WidgetBox press_button(const std::string& id, std::string_view label) {
+  return kavo_ui::boxed(kavo_ui::Button(id, std::string(label), id));
+}
+
+WidgetBox confirm_button(const std::string& id, std::string_view label) {
+  return kavo_ui::boxed(kavo_ui::Button(id, std::string(label), id).arms_after_shown());
 }
 
 WidgetBox tone_badge(std::string_view text, std::uint8_t tone) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -75,5 +76,11 @@ WidgetBox section_card(std::string_view title, std::vector<WidgetBox> rows);
 // of its own.
 WidgetBox tone_badge(std::string_view text, std::uint8_t tone);
 WidgetBox color_badge(std::string_view text, kavo_ui::Color color);
+
+// A button that records its press in the document under its id.
+WidgetBox press_button(const std::string& id, std::string_view label);
+// The same for a step that cannot be taken back: it takes no press in its
+// first second on screen.
+WidgetBox confirm_button(const std::string& id, std::string_view label);
 
 } // namespace settings

@@ -26,14 +26,6 @@ WidgetBox item_line(std::string_view text) {
   return boxed(role_text(text, TextRole::Caption).with_size(secondary_size));
 }
 
-WidgetBox press_button(const std::string& id, std::string_view label) {
-  return boxed(kavo_ui::Button(id, std::string(label), id));
-}
-
-WidgetBox confirm_button(const std::string& id, std::string_view label) {
-  return boxed(kavo_ui::Button(id, std::string(label), id).arms_after_shown());
-}
-
 WidgetBox item_top_row(std::string_view title, std::vector<WidgetBox> trailing) {
   kavo_ui::Row row = kavo_ui::Row().with_gap(trailing_gap).with_cross_alignment(kavo_ui::Align::Center);
   row.push(item_title(title));

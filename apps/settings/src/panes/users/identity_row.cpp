@@ -21,7 +21,6 @@ using kavo_ui::boxed;
 using row_parts::button_gap;
 using row_parts::detail_size;
 using row_parts::name_size;
-using row_parts::press_button;
 constexpr std::size_t shown_key_bytes = 4;
 
 constexpr std::string_view secret_service_preferred =

@@ -21,7 +21,6 @@ using kavo_ui::boxed;
 using row_parts::button_gap;
 using row_parts::detail_size;
 using row_parts::name_size;
-using row_parts::press_button;
 
 WidgetBox title_line(const LocalUser& user) {
   kavo_ui::Row row;
@@ -38,10 +37,6 @@ WidgetBox detail_line(const LocalUser& user) {
 }
 
 // A destructive step nobody has read yet takes no press.
-WidgetBox confirm_button(const std::string& id, std::string_view label) {
-  return boxed(kavo_ui::Button(id, std::string(label), id).arms_after_shown());
-}
-
 WidgetBox action_line(const LocalUser& user, bool removal_pending) {
   std::vector<WidgetBox> buttons;
   if (!user.signed_in) {
