@@ -11,14 +11,11 @@ void ScreenTime::begin_frame(Instant now) {
 }
 
 Instant ScreenTime::shown_since(std::string_view key) {
-  std::string name(key);
-  if (auto drawn = this_frame.find(name); drawn != this_frame.end()) {
-    return drawn->second;
+  if (auto since = keep(key)) {
+    return *since;
   }
-  auto earlier = last_frame.find(name);
-  Instant since = earlier != last_frame.end() ? earlier->second : frame_time;
-  this_frame.emplace(std::move(name), since);
-  return since;
+  this_frame.emplace(std::string(key), frame_time);
+  return frame_time;
 }
 
 std::optional<Instant> ScreenTime::keep(std::string_view key) {

@@ -14,14 +14,23 @@ namespace settings {
 
 using kavo_ui::boxed;
 
-WidgetBox setting_row(std::string_view label, WidgetBox control) {
-  // The spacer takes all free room; the gaps keep the label off the control
-  // when there is none, and space the control's own line when it wraps.
+namespace {
+
+// The label, the free room, then the control. The spacer takes all free
+// room; the gaps keep the label off the control when there is none, and
+// space the control's own line when it wraps.
+WidgetBox labelled_row(WidgetBox label, WidgetBox control) {
   kavo_ui::Row row = kavo_ui::Row().with_gap(setting_row_gap);
-  row.push(boxed(role_text(label, TextRole::SettingLabel)));
+  row.push(std::move(label));
   row.push(boxed(kavo_ui::Spacer()));
   row.push(std::move(control));
   return boxed(std::move(row));
+}
+
+} // namespace
+
+WidgetBox setting_row(std::string_view label, WidgetBox control) {
+  return labelled_row(boxed(role_text(label, TextRole::SettingLabel)), std::move(control));
 }
 
 WidgetBox setting_row_fixed(std::string_view label, WidgetBox control) {
@@ -33,11 +42,8 @@ WidgetBox value_row(std::string_view label, std::string_view value) {
 }
 
 WidgetBox named_value_row(std::string_view name, std::string_view value) {
-  kavo_ui::Row row = kavo_ui::Row().with_gap(setting_row_gap);
-  row.push(boxed(role_text(name, TextRole::SettingLabel).with_ellipsis(true)));
-  row.push(boxed(kavo_ui::Spacer()));
-  row.push(boxed(role_text(value, TextRole::Value)));
-  return boxed(std::move(row));
+  return labelled_row(boxed(role_text(name, TextRole::SettingLabel).with_ellipsis(true)),
+                      boxed(role_text(value, TextRole::Value)));
 }
 
 WidgetBox described_setting_row(std::string_view label, std::string_view description, WidgetBox control) {
