@@ -27,8 +27,10 @@ public:
   // At the end of every frame: a road with operations in flight polls them
   // here and asks for another frame through the loop when it needs one.
   virtual void after_frame(FrameLoop& loop) { (void)loop; }
-  // Drawn over the tree in every frame, in logical pixels.
-  virtual void draw_overlay(Scene& scene, TextRenderer& text, const Theme& theme, Size logical) {
+  // Drawn over the tree in every frame, in logical pixels, once the tree is
+  // drawn.
+  virtual void draw_overlay(FrameLoop& loop, Scene& scene, TextRenderer& text, const Theme& theme, Size logical) {
+    (void)loop;
     (void)scene;
     (void)text;
     (void)theme;

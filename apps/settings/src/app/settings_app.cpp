@@ -11,6 +11,7 @@
 #include <accounts/config_root.hpp>
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/layout.hpp>
+#include <kavo_ui/setting_failure.hpp>
 #include <kavo_ui/state_document.hpp>
 #include <kavo_ui/widgets/scrollable.hpp>
 #include <kavo_ui/widgets/support.hpp>
@@ -150,6 +151,7 @@ std::unique_ptr<Widget> SettingsApp::build_content() {
   PageLineSource line;
   if (auto* frame = dynamic_cast<panes::PaneFrame*>(pane.get())) {
     frame->keep_workers_in(workers);
+    frame->show_failures_through(shown_failures);
     // The band and the pane go together with the page.
     line = [frame] { return frame->page_line(); };
   }
@@ -224,6 +226,9 @@ void SettingsApp::sync(StateDocument& document, SyncContext& context) {
     document.clear_root();
   }
   app_shell->sync(document, context);
+  if (auto line = kavo_ui::take(shown_failures)) {
+    kavo_ui::put_shown_failure(document, *line);
+  }
 }
 
 void SettingsApp::build_shell(float scale) {

@@ -20,6 +20,7 @@ void PaneFrame::report_save_failure(kavo_ui::StateDocument& document,
   put_back_stored(document, stored);
   std::string line = std::string(setting_not_saved_prefix) + std::string(error);
   kavo_ui::put_setting_failure(document, line);
+  shown_failures.publish(line);
   status_line = std::move(line);
   request_rebuild();
 }
@@ -76,7 +77,9 @@ void PaneFrame::settle_saves(kavo_ui::StateDocument& document) {
   // road and the runner answer from the writes themselves.
   put_back_stored(document, values_as_stored());
   if (own_failed) {
-    show_save_failure(std::string(setting_not_saved_prefix) + *failure);
+    const std::string line = std::string(setting_not_saved_prefix) + *failure;
+    show_save_failure(line);
+    shown_failures.publish(line);
   }
   request_rebuild();
 }
