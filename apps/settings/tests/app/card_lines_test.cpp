@@ -13,6 +13,7 @@
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/card.hpp>
+#include <kavo_ui/widgets/scrollable.hpp>
 #include <kavo_ui/widgets/text.hpp>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace settings {
@@ -45,6 +47,8 @@ struct LineCase {
   SettingsSection section;
   // The controls pressed in turn, each once the page shows it.
   std::vector<std::string_view> pressed;
+  // Typed into the field with the first id before the presses.
+  std::optional<std::pair<std::string_view, std::string_view>> typed;
   // The line the last press brings.
   std::function<bool(std::string_view)> line;
   std::string card;
@@ -58,6 +62,7 @@ const std::vector<LineCase> line_cases = {
     {"a Continuity switch's save and apply in Continuity privacy",
      SettingsSection::devices_sync,
      {"device_mesh.continuity.clipboard"},
+     std::nullopt,
      [](std::string_view text) {
        return text == "Saved" || starts_any(text, {"Saving", "Not saved"});
      },
@@ -65,19 +70,56 @@ const std::vector<LineCase> line_cases = {
     {"the microphone test in Input",
      SettingsSection::sound,
      {"settings.audio.mic_test"},
+     std::nullopt,
      [](std::string_view text) { return text == "Microphone level test started for eight seconds."; },
      "Input"},
     {"the speaker test in Output",
      SettingsSection::sound,
      {"settings.audio.advanced", "settings.audio.test.left"},
+     std::nullopt,
      [](std::string_view text) { return text == "Playing a short left-channel tone…"; },
      "Output"},
+    {"sharing a saved network in Connection profiles",
+     SettingsSection::network,
+     {"settings.network.profile.share.6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40"},
+     std::nullopt,
+     [](std::string_view text) {
+       return starts_any(text, {"Sealing Harbour Lane", "Harbour Lane is sealed"});
+     },
+     "Connection profiles"},
+    {"starting the hotspot in Wi-Fi hotspot",
+     SettingsSection::network,
+     {"settings.network.hotspot.apply"},
+     std::pair{std::string_view("network.hotspot.password"), std::string_view("north-light-studio")},
+     [](std::string_view text) { return text == "Hotspot is active."; },
+     "Wi-Fi hotspot"},
+    {"a hotspot password too short in Wi-Fi hotspot",
+     SettingsSection::network,
+     {"settings.network.hotspot.qr"},
+     std::pair{std::string_view("network.hotspot.password"), std::string_view("short")},
+     [](std::string_view text) { return text.starts_with("the hotspot password must be"); },
+     "Wi-Fi hotspot"},
 };
 
 class CardLines : public kavo_test::SectionWindow {
 protected:
   kavo_ui::Widget& content() { return *app().shell()->content(); }
   bool until(const std::function<bool()>& done) { return kavo_test::run_until(*driver, done); }
+
+  // The control once the page shows it, wheeled wholly into view; null when
+  // the page never shows it.
+  const kavo_ui::Widget* reach(std::string_view id) {
+    auto control = [&] { return kavo_test::find_control<kavo_ui::Widget>(content(), id); };
+    if (!until([&] { return control() != nullptr; })) {
+      return nullptr;
+    }
+    const kavo_ui::Rect view = kavo_test::find_widget<kavo_ui::Scrollable>(content())->get_rect();
+    const kavo_ui::Point middle{(view.x0 + view.x1) / 2, (view.y0 + view.y1) / 2};
+    for (int turn = 0; turn < 80 && control()->get_rect().y1 > view.y1; ++turn) {
+      driver->scroll(middle, 0, 40);
+    }
+    return control();
+  }
 
   kavo_test::XdgSandbox sandbox;
   kavo_test::TempDir identity;
@@ -90,9 +132,17 @@ TEST_F(CardLines, TheLineOfAControlShowsInThatControlsCardAlone) {
     open_section(c.section);
     driver->run_frame();
     driver->pump();
+    if (c.typed) {
+      const auto* field = reach(c.typed->first);
+      ASSERT_NE(field, nullptr) << c.typed->first;
+      click_on(*field);
+      driver->type_text(std::string(c.typed->second));
+      driver->run_frame();
+    }
     for (const auto id : c.pressed) {
-      ASSERT_TRUE(until([&] { return kavo_test::find_control<kavo_ui::Widget>(content(), id) != nullptr; })) << id;
-      click_on(*kavo_test::find_control<kavo_ui::Widget>(content(), id));
+      const auto* pressed = reach(id);
+      ASSERT_NE(pressed, nullptr) << id;
+      click_on(*pressed);
     }
     ASSERT_TRUE(until([&] { return !cards_showing(content(), c.line).empty(); }));
     EXPECT_EQ(cards_showing(content(), c.line), std::vector<std::string>{c.card});
