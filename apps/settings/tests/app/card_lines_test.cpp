@@ -13,7 +13,6 @@
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/card.hpp>
-#include <kavo_ui/widgets/scrollable.hpp>
 #include <kavo_ui/widgets/text.hpp>
 
 #include <gtest/gtest.h>
@@ -106,21 +105,6 @@ protected:
   kavo_ui::Widget& content() { return *app().shell()->content(); }
   bool until(const std::function<bool()>& done) { return kavo_test::run_until(*driver, done); }
 
-  // The control once the page shows it, wheeled wholly into view; null when
-  // the page never shows it.
-  const kavo_ui::Widget* reach(std::string_view id) {
-    auto control = [&] { return kavo_test::find_control<kavo_ui::Widget>(content(), id); };
-    if (!until([&] { return control() != nullptr; })) {
-      return nullptr;
-    }
-    const kavo_ui::Rect view = kavo_test::find_widget<kavo_ui::Scrollable>(content())->get_rect();
-    const kavo_ui::Point middle{(view.x0 + view.x1) / 2, (view.y0 + view.y1) / 2};
-    for (int turn = 0; turn < 80 && control()->get_rect().y1 > view.y1; ++turn) {
-      driver->scroll(middle, 0, 40);
-    }
-    return control();
-  }
-
   kavo_test::XdgSandbox sandbox;
   kavo_test::TempDir identity;
   kavo_test::ScopedEnv identity_env{"KAVO_IDENTITY_ROOT", identity.path().string()};
@@ -133,14 +117,14 @@ TEST_F(CardLines, TheLineOfAControlShowsInThatControlsCardAlone) {
     driver->run_frame();
     driver->pump();
     if (c.typed) {
-      const auto* field = reach(c.typed->first);
+      const auto* field = wheel_into_view(c.typed->first);
       ASSERT_NE(field, nullptr) << c.typed->first;
       click_on(*field);
       driver->type_text(std::string(c.typed->second));
       driver->run_frame();
     }
     for (const auto id : c.pressed) {
-      const auto* pressed = reach(id);
+      const auto* pressed = wheel_into_view(id);
       ASSERT_NE(pressed, nullptr) << id;
       click_on(*pressed);
     }

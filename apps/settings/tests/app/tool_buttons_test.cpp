@@ -35,6 +35,8 @@ const std::vector<ToolButton> tool_buttons = {
     {SettingsSection::about, panes::identity_backup_button, panes::backup_opened},
     {SettingsSection::permissions, panes::open_workspace_access_button, panes::workspace_access_opened},
     {SettingsSection::default_apps, "open-workspace-app-defaults", panes::app_rules_opened},
+    {SettingsSection::storage, "storage.disks", "Opened Disks."},
+    {SettingsSection::storage, "storage.backups", "Opened Backups."},
 };
 
 class ToolButtons : public kavo_test::SectionWindow {
@@ -48,10 +50,9 @@ TEST_F(ToolButtons, AClickAndAnAgentAreToldTheToolOpened) {
     open_section(c.section);
     driver->run_frame();
     driver->pump();
-    auto& content = *app().shell()->content();
-    ASSERT_TRUE(kavo_test::run_until(
-        *driver, [&] { return kavo_test::find_control<kavo_ui::Button>(content, c.button) != nullptr; }));
-    click_on(*kavo_test::find_control<kavo_ui::Button>(content, c.button));
+    const auto* button = wheel_into_view(c.button);
+    ASSERT_NE(button, nullptr);
+    click_on(*button);
     ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && road->last_notice(); }));
     EXPECT_EQ(road->last_notice()->kind, kavo_ui::RoadOutcome::Kind::completed);
     EXPECT_EQ(road->last_notice()->message, c.said);

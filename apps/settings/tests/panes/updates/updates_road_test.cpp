@@ -18,7 +18,6 @@
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
-#include <kavo_ui/widgets/scrollable.hpp>
 #include <kavo_ui/widgets/text.hpp>
 
 #include <gtest/gtest.h>
@@ -208,14 +207,7 @@ TEST_F(UpdatesRoad, AFirmwareRefusalStandsInTheFirmwareCardAndMovesNothing) {
   auto install = [&] {
     return kavo_test::find_control<kavo_ui::Button>(driver->root(), "settings.updates.firmware.install");
   };
-  const auto* view = kavo_test::find_widget<kavo_ui::Scrollable>(*app().shell()->content());
-  ASSERT_NE(view, nullptr);
-  const kavo_ui::Rect shown = view->get_rect();
-  const kavo_ui::Point middle{(shown.x0 + shown.x1) / 2, (shown.y0 + shown.y1) / 2};
-  for (int turn = 0; turn < 80 && install() != nullptr && install()->get_rect().y1 > shown.y1; ++turn) {
-    driver->scroll(middle, 0, 40);
-  }
-  ASSERT_NE(install(), nullptr);
+  ASSERT_NE(wheel_into_view("settings.updates.firmware.install"), nullptr);
   driver->advance(std::chrono::seconds(1));
   const kavo_ui::Rect pressed = install()->get_rect();
   click_on(*install());
