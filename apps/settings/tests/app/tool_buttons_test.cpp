@@ -1,6 +1,8 @@
 // A button that opens another tool says that it did: a click ends with the
 // tool's "Opened …" text, which the window shows and its state reports, and
 // an agent's invocation of the button ends completed with the same text.
+// The window's notice stands over the content, clear of the navigation and
+// of the button just pressed.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
@@ -57,6 +59,13 @@ TEST_F(ToolButtons, AClickAndAnAgentAreToldTheToolOpened) {
     EXPECT_EQ(road->last_notice()->kind, kavo_ui::RoadOutcome::Kind::completed);
     EXPECT_EQ(road->last_notice()->message, c.said);
     ASSERT_TRUE(road->shown_notice()) << "the window says it";
+    driver->pump();
+    const kavo_ui::Rect box = road->shown_notice()->box;
+    const auto* pressed = kavo_test::find_control<kavo_ui::Button>(*app().shell()->content(), c.button);
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_GT(box.area(), 0.0);
+    EXPECT_EQ(box.intersect(app().shell()->content_rect()), box) << "over the content, clear of the navigation";
+    EXPECT_EQ(box.intersect(pressed->get_rect()).area(), 0.0) << "the button just pressed stays in sight";
 
     const auto invoked = kavo_test::invoke_on_road(*driver, *road, "kavo.control:" + std::string(c.button), "invoke");
     ASSERT_TRUE(invoked) << invoked.error();
