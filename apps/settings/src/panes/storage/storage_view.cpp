@@ -1,6 +1,7 @@
 // The Storage page: five cards, always in this order: the storage use by
 // category, the synced storage, the largest items, the cache cleanup and the
-// storage tools; then the line of a cleanup or tool that failed.
+// storage tools, whose title line says why a tool could not be opened; then
+// the line of a cleanup that failed.
 
 #include "panes/storage/cleanup_card.hpp"
 #include "panes/storage/storage_pane.hpp"
