@@ -76,10 +76,10 @@ public:
     driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
   }
 
-  // The control with the id once the page shows it, wheeled down until it
-  // stands wholly in view as a person would bring it; null when the page
-  // never shows it.
-  const kavo_ui::Widget* wheel_into_view(std::string_view id) {
+  // The control with the id once the page shows it, wheeled down as a person
+  // would bring it until it stands wholly in the top `share` of the view
+  // (or the page ends); null when the page never shows it.
+  const kavo_ui::Widget* wheel_into_view(std::string_view id, double share = 1.0) {
     kavo_ui::Widget& content = *app().shell()->content();
     auto control = [&] { return find_control<kavo_ui::Widget>(content, id); };
     if (!run_until(*driver, [&] { return control() != nullptr; })) {
@@ -91,7 +91,8 @@ public:
     }
     const kavo_ui::Rect shown = view->get_rect();
     const kavo_ui::Point middle{(shown.x0 + shown.x1) / 2, (shown.y0 + shown.y1) / 2};
-    for (int turn = 0; turn < 80 && control() != nullptr && control()->get_rect().y1 > shown.y1; ++turn) {
+    const double bottom = shown.y0 + shown.height() * share;
+    for (int turn = 0; turn < 80 && control() != nullptr && control()->get_rect().y1 > bottom; ++turn) {
       driver->scroll(middle, 0, 40);
     }
     return control();

@@ -36,10 +36,6 @@ namespace {
 using namespace std::chrono_literals;
 using kavo_ui::Rect;
 
-kavo_ui::Point centre(const Rect& rect) {
-  return kavo_ui::Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
-}
-
 struct SwitchCase {
   const char* name;
   SettingsSection section;
@@ -79,10 +75,7 @@ protected:
   // the view, as a person reading down the page brings it.
   void wheel_to(std::string_view id) {
     ASSERT_TRUE(until([&] { return toggle(id) != nullptr && toggle(id)->is_enabled(); })) << id;
-    const Rect view = page_view().get_rect();
-    for (int turn = 0; turn < 80 && !(in_view(*toggle(id)) && toggle(id)->get_rect().y1 < centre(view).y); ++turn) {
-      driver->scroll(centre(view), 0, 40);
-    }
+    ASSERT_NE(wheel_into_view(id, 0.5), nullptr) << id;
     ASSERT_TRUE(in_view(*toggle(id))) << id;
     driver->advance(1s);
   }

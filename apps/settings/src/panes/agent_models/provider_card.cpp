@@ -157,11 +157,10 @@ void add_provider(std::vector<WidgetBox>& items,
   const bool stored = kavo_model_gateway::secret_configured(id).value_or(false);
   const LinePlace key_place{id, ProviderLine::Row::key};
   std::vector<WidgetBox> key_buttons;
-  key_buttons.push_back(handler_button("agent-models-set-api-key-" + id,
-                                       stored ? "Replace key" : "Save key",
-                                       state,
-                                       key_place,
-                                       [id, key] { return save_provider_api_key(id, *key); }));
+  key_buttons.push_back(handler_button(
+      "agent-models-set-api-key-" + id, stored ? "Replace key" : "Save key", state, key_place, [id, key] {
+        return save_provider_api_key(id, *key);
+      }));
   key_buttons.push_back(gap());
   key_buttons.push_back(handler_button("agent-models-remove-api-key-" + id, "Remove key", state, key_place, [id] {
     return remove_provider_api_key(id);
