@@ -122,7 +122,8 @@ TEST_F(SaveSettlement, AnOperationWhoseWriteHasAlreadyFailedIsNotPublishedAsSucc
   auto pane = RecordPane(file).with_status(status);
   pane.take(document, "B", [&](const auto& basis) { return failed_at_once(basis); });
   pane.publish_outcome(operation, std::string("record changed"));
-  const auto* saving = std::get_if<operation_status::Saving>(&pane.own_status().value);
+  const OperationStatus published = pane.own_status();
+  const auto* saving = std::get_if<operation_status::Saving>(&published.value);
   ASSERT_NE(saving, nullptr) << "published as saving, for the application to answer from its writes";
   const auto ended = file_writer::outcome_of(saving->writes);
   ASSERT_TRUE(ended);
