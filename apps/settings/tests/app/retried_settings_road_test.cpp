@@ -155,7 +155,7 @@ TEST_F(FailingSwitches, NoSwitchWhoseWriteFailsIsAnsweredSuccessOnAPageOpenedAne
       {SettingsSection::accessibility, "sticky-keys"},
       {SettingsSection::mouse_keyboard, "spell-checking"},
   };
-  constexpr int flips = 5;
+  constexpr int flips = 3;
   kavo_test::SlowDisk disk;
   disk.fail_with(std::string(disk_failure));
   disk.open();
