@@ -130,10 +130,11 @@ protected:
   // the values `values_as_stored` gives; set-settings and operations that
   // rest on it fail with it.
   void report_saved(kavo_ui::StateDocument& document, const file_writer::Write& write);
-  // The writes the pane's fields rest on: its saves that have not landed and
-  // the writes still to land when it was built, and a failed one of them
-  // until the pane has put the stored values back. Every save passes them as
-  // its basis, so a value whose write failed is never stored by a later one.
+  // The writes the pane's fields rest on: its saves that have not landed,
+  // the writes still to land of the files it read as it was built, and a
+  // failed one of them until the frame has put the stored values back. Every
+  // save passes them as its basis, so a value whose write failed is never
+  // stored by a later one.
   file_writer::Writes saves_basis() const;
   // The writes of saves that have ended: a failure is reported with the
   // controls' values as stored (a failed write the pane was built from puts
