@@ -364,14 +364,8 @@ TEST_F(BackgroundSaveRoad, APageBuiltBesideAnotherFilesFailingWriteStoresItsChan
 
     std::optional<SettingCase> setting;
     std::optional<ChangingSetting> changing;
-    std::vector<SettingCase> settings;
-    for (const auto& tree : app().resources(driver->document())) {
-      for (const auto& node : tree.children) {
-        if (node.id == "settings.section:" + std::string(c.page.id())) {
-          collect_settings(node, settings);
-        }
-      }
-    }
+    const auto settings =
+        settings_of_section(app().resources(driver->document()), "settings.section:" + std::string(c.page.id()));
     for (const auto& candidate : settings) {
       auto spec =
           road->find_action(driver->loop(), kavo_ui::InvocationOrigin::agent, candidate.resource, candidate.action);

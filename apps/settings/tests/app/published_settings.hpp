@@ -110,6 +110,21 @@ inline void collect_settings(const Resource& node, std::vector<SettingCase>& cas
   }
 }
 
+// The set-settings of the section with the id ("settings.section:…") in the
+// published trees, or of every section when none is named.
+inline std::vector<SettingCase> settings_of_section(const std::vector<Resource>& trees,
+                                                    std::optional<std::string_view> section) {
+  std::vector<SettingCase> cases;
+  for (const auto& tree : trees) {
+    for (const auto& node : tree.children) {
+      if (!section || node.id == *section) {
+        collect_settings(node, cases);
+      }
+    }
+  }
+  return cases;
+}
+
 // A value of the setting that differs from the one its control shows: the
 // arguments, the key and value of the SetSetting they carry, and the value
 // shown before.

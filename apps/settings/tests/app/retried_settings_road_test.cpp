@@ -39,16 +39,7 @@ constexpr std::string_view disk_failure = "the disk is full";
 class SettingsOnDisk : public kavo_test::SectionWindow {
 protected:
   std::vector<SettingCase> settings_of(SettingsSection shown) {
-    std::vector<SettingCase> cases;
-    const std::string section = "settings.section:" + std::string(shown.id());
-    for (const auto& tree : app().resources(driver->document())) {
-      for (const auto& node : tree.children) {
-        if (node.id == section) {
-          collect_settings(node, cases);
-        }
-      }
-    }
-    return cases;
+    return settings_of_section(app().resources(driver->document()), "settings.section:" + std::string(shown.id()));
   }
 
   // A value of the setting that changes what its control shows now.

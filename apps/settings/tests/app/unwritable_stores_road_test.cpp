@@ -58,15 +58,7 @@ struct UnwritableWindow {
 
   // The set-settings of the section, or of every section when none is named.
   std::vector<SettingCase> settings_of(std::optional<std::string_view> section) {
-    std::vector<SettingCase> cases;
-    for (const auto& tree : app().resources(driver->document())) {
-      for (const auto& node : tree.children) {
-        if (!section || node.id == *section) {
-          collect_settings(node, cases);
-        }
-      }
-    }
-    return cases;
+    return settings_of_section(app().resources(driver->document()), section);
   }
 };
 
