@@ -109,6 +109,27 @@ std::optional<std::string> pending_content(const std::filesystem::path& path);
 // Every write that waits or runs, of any file.
 Writes pending();
 
+// While it lives, collects the writes still to land whose content the
+// thread that made it reads (through `read`, `read_with_basis` or
+// `pending_content`): what a page built meanwhile rests on, and no write of a
+// file it never read. Recorders may nest; each sees every read made while it
+// lives.
+class ReadRecorder {
+public:
+  ReadRecorder();
+  ~ReadRecorder();
+  ReadRecorder(const ReadRecorder&) = delete;
+  ReadRecorder& operator=(const ReadRecorder&) = delete;
+
+  // The writes whose content was read, each once, in the order first read.
+  const Writes& writes() const { return read; }
+
+private:
+  friend struct Access;
+  Writes read;
+  ReadRecorder* outer = nullptr;
+};
+
 // The write with the number, while a copy of it lives or for a while after it
 // ended; none for a number the writer no longer knows.
 std::optional<Write> find(Sequence number);

@@ -25,8 +25,20 @@ struct WriteState {
   std::chrono::steady_clock::time_point ended_at;
 };
 
+namespace {
+
+// The innermost recorder of the thread; a reader tells each one around it.
+thread_local ReadRecorder* innermost_recorder = nullptr;
+
+} // namespace
+
 struct Access {
   static const std::shared_ptr<WriteState>& state(const Write& write) { return write.state; }
+  static void record_read(const Writes& writes) {
+    for (ReadRecorder* recorder = innermost_recorder; recorder != nullptr; recorder = recorder->outer) {
+      add_writes(recorder->read, writes);
+    }
+  }
 };
 
 namespace {
@@ -67,6 +79,9 @@ public:
   Write submit(const std::filesystem::path& path, std::string bytes, Replace replace, const Writes& basis);
   std::optional<std::string> pending_content(const std::filesystem::path& path);
   Reading read_with_basis(const std::filesystem::path& path);
+  // The content the queued writes of the file will leave and those writes;
+  // no writes when none waits or runs.
+  Reading pending_of(const std::filesystem::path& path);
   Writes pending();
   std::optional<Write> find(Sequence number);
   std::optional<atomic_file::Result> outcome(const WriteState& state) {
@@ -204,47 +219,48 @@ void Writer::start_drainer(std::unique_lock<std::mutex>& guard) {
   }
 }
 
-std::optional<std::string> Writer::pending_content(const std::filesystem::path& path) {
+Reading Writer::pending_of(const std::filesystem::path& path) {
   const std::string key = key_of(path);
+  Reading reading;
   std::lock_guard guard(lock);
-  for (auto job = queue.rbegin(); job != queue.rend(); ++job) {
-    if (job->key == key) {
-      return job->bytes;
+  const Job* latest = nullptr;
+  auto take = [&](const Job& job) {
+    for (const auto& state : job.writes) {
+      reading.pending.emplace_back(state);
+    }
+    latest = &job;
+  };
+  if (current && current->key == key) {
+    take(*current);
+  }
+  for (const Job& job : queue) {
+    if (job.key == key) {
+      take(job);
     }
   }
-  if (current && current->key == key) {
-    return current->bytes;
+  // Only the latest content is what the file will hold.
+  if (latest != nullptr) {
+    reading.text = latest->bytes;
   }
-  return std::nullopt;
+  return reading;
+}
+
+std::optional<std::string> Writer::pending_content(const std::filesystem::path& path) {
+  Reading reading = pending_of(path);
+  if (reading.pending.empty()) {
+    return std::nullopt;
+  }
+  Access::record_read(reading.pending);
+  return std::move(*reading.text);
 }
 
 Reading Writer::read_with_basis(const std::filesystem::path& path) {
-  const std::string key = key_of(path);
-  Reading reading;
-  std::optional<std::string> content;
-  {
-    std::lock_guard guard(lock);
-    const Job* latest = nullptr;
-    auto take = [&](const Job& job) {
-      for (const auto& state : job.writes) {
-        reading.pending.emplace_back(state);
-      }
-      latest = &job;
-    };
-    if (current && current->key == key) {
-      take(*current);
-    }
-    for (const Job& job : queue) {
-      if (job.key == key) {
-        take(job);
-      }
-    }
-    // Only the latest content is what the file will hold.
-    if (latest != nullptr) {
-      content = latest->bytes;
-    }
+  Reading reading = pending_of(path);
+  if (reading.pending.empty()) {
+    reading.text = stored_file::read(path);
+    return reading;
   }
-  reading.text = content ? stored_file::ReadResult(std::move(*content)) : stored_file::read(path);
+  Access::record_read(reading.pending);
   return reading;
 }
 
@@ -470,6 +486,14 @@ std::vector<std::filesystem::path> unfinished_files() {
 
 void run_in_background(bool background) {
   writer().run_in_background(background);
+}
+
+ReadRecorder::ReadRecorder() : outer(innermost_recorder) {
+  innermost_recorder = this;
+}
+
+ReadRecorder::~ReadRecorder() {
+  innermost_recorder = outer;
 }
 
 WriteInProgress::WriteInProgress(std::filesystem::path written) : path(std::move(written)) {

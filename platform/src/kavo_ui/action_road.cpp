@@ -656,6 +656,9 @@ std::optional<RoadOutcome> ActionRoad::advance_control_setting(FrameLoop& loop, 
   // Written after the sync of the frame it came in: the next one takes it.
   entry.frames_waited += 1;
   if (entry.frames_waited < 2) {
+    // A failure a sync left before that one (a late write of an earlier
+    // change) is not this value's; the entries before it have read theirs.
+    (void)take_setting_failure(loop.document());
     return std::nullopt;
   }
   return after_taking(loop, entry);

@@ -203,4 +203,30 @@ TEST_F(FileWriter, AWriteFlushesItsBytesThenItsFolderAfterTheRename) {
   EXPECT_EQ(steps, order);
 }
 
+// A page rests on the writes still to land of the files it read, and on no
+// other file's.
+TEST_F(FileWriter, AReadRecorderTakesThePendingWritesOfTheFilesReadOnly) {
+  kavo_test::SlowDisk disk;
+  const auto held = write(store, "held\n");
+  ASSERT_TRUE(disk.reached(1));
+  const auto first = write(settings, "1\n");
+  const auto second = write(settings, "2\n");
+  const auto other = write(dir.path() / "default-apps.json", "{}\n");
+
+  file_writer::ReadRecorder outer;
+  {
+    file_writer::ReadRecorder page;
+    EXPECT_EQ(file_writer::read(settings).value_or(""), "2\n");
+    EXPECT_EQ(page.writes(), (file_writer::Writes{first, second})) << "only the writes of the file read";
+  }
+  EXPECT_EQ(file_writer::read_with_basis(store).text.value_or(""), "held\n");
+  EXPECT_EQ(outer.writes(), (file_writer::Writes{first, second, held})) << "the outer recorder sees every read";
+  disk.open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  EXPECT_TRUE(other.ended());
+  file_writer::ReadRecorder later;
+  (void)file_writer::read(settings);
+  EXPECT_TRUE(later.writes().empty()) << "a file whose writes landed is read from the disk";
+}
+
 } // namespace

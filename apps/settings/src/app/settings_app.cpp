@@ -9,6 +9,7 @@
 #include "sidebar/page_frame.hpp"
 
 #include <accounts/config_root.hpp>
+#include <file_writer/file_writer.hpp>
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/layout.hpp>
 #include <kavo_ui/state_document.hpp>
@@ -146,9 +147,13 @@ std::unique_ptr<Widget> SettingsApp::build_content() {
   end_hand_off_of_dropped_pane();
   end_form_save_of_dropped_pane();
   new_pane = true;
+  // The page rests on the writes still to land of the files it read, and on
+  // no other file's.
+  file_writer::ReadRecorder reads;
   auto pane = pane_factory(section, pane_cells());
   PageLineSource line;
   if (auto* frame = dynamic_cast<panes::PaneFrame*>(pane.get())) {
+    frame->built_on(reads.writes());
     frame->keep_workers_in(workers);
     // The band and the pane go together with the page.
     line = [frame] { return frame->page_line(); };

@@ -233,8 +233,8 @@ void AudioPane::select_devices(StateDocument& document) {
       if (selected) {
         shown.push_back({std::string(key_of_device(kind)), *selected});
       }
-      line_card = kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output;
       report_save_failure(document, remembered.error(), shown);
+      line_card = kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output;
       finish_operation(operation, std::unexpected(std::string(setting_not_saved_prefix) + remembered.error()));
       continue;
     }
