@@ -591,8 +591,10 @@ bool ActionRoad::waits_for_person(FrameLoop& loop, Running& entry) const {
   if (!input || now >= input->after(person_pause)) {
     return false;
   }
+  // A root that does not say what it shows is not known to switch.
   const auto section = owning_section(loop, entry.resource_id);
-  if (!section || section == read_root_state(loop.root()).section) {
+  const auto shown = read_root_state(loop.root()).section;
+  if (!section || !shown || *section == *shown) {
     return false;
   }
   if (!entry.person_wait_since) {

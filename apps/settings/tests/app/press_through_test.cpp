@@ -336,8 +336,9 @@ INSTANTIATE_TEST_SUITE_P(Pages,
                          ConfirmationOf,
                          ::testing::Range<std::size_t>(0, confirmations().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           const std::string label = confirmations()[info.param].name;
                            std::string name;
-                           for (const char ch : confirmations()[info.param].name) {
+                           for (const char ch : label) {
                              if (std::isalnum(static_cast<unsigned char>(ch)) != 0) {
                                name += ch;
                              } else if (!name.empty() && name.back() != '_') {
