@@ -41,7 +41,12 @@
 // may open its section or build the page again), wait while the shown pane
 // has still to take a person's edit (input before the frame's sync, a
 // control's edit the last sync wrote, a control's set-setting after it):
-// one sync, at most edit_sync_frames frames.
+// one sync, at most edit_sync_frames frames. Such an invocation that would
+// show another section also waits while the person is at work on the page
+// shown (a key, a press or a scroll less than person_pause ago), so what they
+// type or press next reaches the page they see; at most person_wait_limit.
+// When one does show another section, the loop is told, and keeps the
+// person's next input from the page that came (see FrameLoop).
 //
 // A set-setting, an agent's or a click's, ends once the writes its pane
 // made when it took the value have ended: "completed" after they landed,
@@ -138,6 +143,10 @@ public:
   // Frames an agent's invocation that may switch the page waits at most for
   // the shown pane to take a person's edits.
   static constexpr int edit_sync_frames = 8;
+  // An agent's invocation that would show another section waits until the
+  // person's input has paused this long, and for this long at most.
+  static constexpr std::chrono::milliseconds person_pause{1000};
+  static constexpr std::chrono::seconds person_wait_limit{5};
 
   struct Notice {
     RoadOutcome outcome;
@@ -195,6 +204,9 @@ private:
     enum class Wait : std::uint8_t {
       // An agent's invocation: for a set-setting before it.
       queued,
+      // An agent's invocation that would show another section: for the
+      // person at work on the page shown to pause.
+      person,
       // An agent's invocation that may switch the page: for the shown pane
       // to take a person's edits.
       edits,
@@ -216,12 +228,17 @@ private:
     // Frames gone by in the present wait.
     int frames_waited = 0;
     int selections = 0;
+    // Since when it waits for the person, and until when it does now.
+    std::optional<Instant> person_wait_since;
+    Instant person_wait_until{};
     // The writes its value rests on, once taken.
     file_writer::Writes writes;
     bool cancel = false;
 
     // Nothing of it has run yet: it still waits for its turn or its pane.
-    bool has_not_run() const { return wait == Wait::queued || wait == Wait::edits || wait == Wait::pane; }
+    bool has_not_run() const {
+      return wait == Wait::queued || wait == Wait::person || wait == Wait::edits || wait == Wait::pane;
+    }
     bool is_saving() const { return wait == Wait::saving || wait == Wait::shown; }
   };
 
@@ -240,6 +257,16 @@ private:
   // pane to take a person's edits unless that was awaited; an outcome when
   // it ended.
   std::optional<RoadOutcome> begin_agent_operation(FrameLoop& loop, Running& entry, bool edits_awaited);
+  // The section shown before an agent's invocation runs on the root; none
+  // for a click's.
+  std::optional<std::string> shown_if_agent(FrameLoop& loop, const Running& entry) const;
+  // An agent's invocation that showed another section replaced the page
+  // under the person: the loop keeps their next input from it.
+  void
+  note_agent_replaced_page(FrameLoop& loop, const Running& entry, const std::optional<std::string>& shown_before) const;
+  // Whether the invocation would show another section while the person is
+  // at work on the one shown; it then waits (see person_pause).
+  bool waits_for_person(FrameLoop& loop, Running& entry) const;
   // Whether a person's edit may still be untaken by the shown pane.
   bool person_edits_untaken(FrameLoop& loop) const;
   // Lets the entry wait for the shown pane to take a person's edits.

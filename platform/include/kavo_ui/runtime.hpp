@@ -14,7 +14,10 @@
 // nowhere, so the second press of a double click never reaches a button
 // that appeared, or a row that moved, under the pointer after the first.
 // What the person changed themselves (a scroll, a resize, a page they opened
-// from the navigation) takes presses at once.
+// from the navigation) takes presses at once. A page that replaced the one
+// shown unasked (an agent opened another section) takes neither a press nor
+// a key for the double-click time: both were aimed at the page the person
+// saw, and go nowhere; Ctrl+Q and Ctrl+W still close the window.
 //
 // After a frame whose structure changed, or in which an operation of the road
 // ended, the bound controls refresh whether their action is available. When
@@ -158,6 +161,12 @@ public:
   // (it asked for a follow-up) that the next one takes. Whatever replaces
   // the page before then loses the edit.
   bool edits_untaken() const { return input_before_sync || sync_left_edits; }
+  // When the person last pressed a key or a pointer button, typed or
+  // scrolled; none before they did.
+  std::optional<Instant> person_input_at() const { return person_input; }
+  // Another page has just replaced the one shown without the person asking
+  // for it (an agent's request opened another section).
+  void note_page_replaced_unasked();
   // The person asked to close the window from the keyboard (Ctrl+Q or
   // Ctrl+W that no control took).
   bool close_requested() const { return close_wanted; }
@@ -199,6 +208,9 @@ private:
   void deliver(const Event& event);
   void deliver_pointer(const Event& event, double scale);
   void deliver_keyboard(const Event& event, double scale);
+  // Whether keyboard input goes nowhere: it came too soon after a page the
+  // person did not ask for replaced the one they saw.
+  bool drops_key(const Event& event);
   void finish_delivery(const EventContext& context);
   void update_cursor(Point logical);
   void run_posted_tasks();
@@ -274,6 +286,11 @@ private:
   bool scrolled = false;
   // The last sync showed a page the person opened.
   bool page_opened = false;
+  // When a page the person did not ask for replaced the one shown, and
+  // whether the press guard has yet to learn it.
+  std::optional<Instant> page_replaced_at;
+  bool page_replaced_unguarded = false;
+  std::optional<Instant> person_input;
   // The last primary press went nowhere; so does its release.
   bool press_swallowed = false;
   std::unique_ptr<PressGuard> press_guard;

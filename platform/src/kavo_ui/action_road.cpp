@@ -538,11 +538,13 @@ std::optional<RoadOutcome> ActionRoad::route(FrameLoop& loop, Running& entry) {
 std::optional<RoadOutcome> ActionRoad::start_on_root(FrameLoop& loop, Running& entry) {
   const auto& encoded = entry.prepared.encoded;
   OperationTicket ticket = fresh_ticket();
+  const auto shown = shown_if_agent(loop, entry);
   StartOutcome started = loop.root().start_resource_operation_with_document(ticket,
                                                                             OperationClass{entry.prepared.mode},
                                                                             encoded.operation_type,
                                                                             encoded.payload,
                                                                             OperationExtra{&loop.document()});
+  note_agent_replaced_page(loop, entry, shown);
   if (std::holds_alternative<OperationAccepted>(started.value)) {
     entry.operation = ticket;
     loop.request_frame();
@@ -571,6 +573,41 @@ RoadOutcome ActionRoad::execute_setting(FrameLoop& loop, const Prepared& prepare
   return ended(RoadOutcome::Kind::completed, "", encoded);
 }
 
+std::optional<std::string> ActionRoad::shown_if_agent(FrameLoop& loop, const Running& entry) const {
+  return entry.origin == InvocationOrigin::agent ? read_root_state(loop.root()).section : std::nullopt;
+}
+
+void ActionRoad::note_agent_replaced_page(FrameLoop& loop,
+                                          const Running& entry,
+                                          const std::optional<std::string>& shown_before) const {
+  if (entry.origin == InvocationOrigin::agent && read_root_state(loop.root()).section != shown_before) {
+    loop.note_page_replaced_unasked();
+  }
+}
+
+bool ActionRoad::waits_for_person(FrameLoop& loop, Running& entry) const {
+  const auto input = loop.person_input_at();
+  const Instant now = loop.clock().now();
+  if (!input || now >= input->after(person_pause)) {
+    return false;
+  }
+  // A root that does not say what it shows is not known to switch.
+  const auto section = owning_section(loop, entry.resource_id);
+  const auto shown = read_root_state(loop.root()).section;
+  if (!section || !shown || *section == *shown) {
+    return false;
+  }
+  if (!entry.person_wait_since) {
+    entry.person_wait_since = now;
+  }
+  entry.person_wait_until = std::min(input->after(person_pause), entry.person_wait_since->after(person_wait_limit));
+  if (now >= entry.person_wait_until) {
+    return false;
+  }
+  entry.wait = Running::Wait::person;
+  return true;
+}
+
 bool ActionRoad::person_edits_untaken(FrameLoop& loop) const {
   return loop.edits_untaken() || control_setting_untaken;
 }
@@ -583,6 +620,9 @@ std::optional<RoadOutcome> ActionRoad::await_person_edits(FrameLoop& loop, Runni
 }
 
 std::optional<RoadOutcome> ActionRoad::begin_agent_operation(FrameLoop& loop, Running& entry, bool edits_awaited) {
+  if (waits_for_person(loop, entry)) {
+    return std::nullopt;
+  }
   // The operation may open its section or build the page again.
   if (!edits_awaited && person_edits_untaken(loop)) {
     return await_person_edits(loop, entry);
@@ -591,6 +631,9 @@ std::optional<RoadOutcome> ActionRoad::begin_agent_operation(FrameLoop& loop, Ru
 }
 
 std::optional<RoadOutcome> ActionRoad::begin_agent_setting(FrameLoop& loop, Running& entry, bool edits_awaited) {
+  if (waits_for_person(loop, entry)) {
+    return std::nullopt;
+  }
   if (!edits_awaited && person_edits_untaken(loop)) {
     auto section = owning_section(loop, entry.resource_id);
     auto shown = read_root_state(loop.root()).section;
@@ -615,6 +658,12 @@ std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Ru
   switch (entry.wait) {
   case Running::Wait::queued:
     return std::nullopt;
+  case Running::Wait::person:
+    if (loop.clock().now() < entry.person_wait_until) {
+      return std::nullopt;
+    }
+    return entry.prepared.mode == kavo_actions::mode_set_setting ? begin_agent_setting(loop, entry, false)
+                                                                 : begin_agent_operation(loop, entry, false);
   case Running::Wait::edits:
     entry.frames_waited += 1;
     if (person_edits_untaken(loop) && entry.frames_waited < edit_sync_frames) {
@@ -764,8 +813,10 @@ std::expected<bool, RoadOutcome> ActionRoad::select_owning_section(FrameLoop& lo
     return false;
   }
   std::string payload = nlohmann::json(*section).dump();
+  const auto shown = shown_if_agent(loop, entry);
   StartOutcome opened = loop.root().start_resource_operation_with_document(
       fresh_ticket(), OperationClass::Update, open_pane_kind, payload, OperationExtra{&loop.document()});
+  note_agent_replaced_page(loop, entry, shown);
   if (const auto* rejected = std::get_if<OperationRejected>(&opened.value)) {
     return std::unexpected(RoadOutcome{
         RoadOutcome::Kind::rejected, rejected->message, std::nullopt, std::string(open_pane_kind) + ":" + payload});
@@ -814,8 +865,9 @@ void ActionRoad::after_frame(FrameLoop& loop) {
       finish(loop, entry, std::move(*outcome));
       continue;
     }
-    if (entry.wait == Running::Wait::saving) {
-      // Its writes run: the writer wakes the loop when one ends.
+    if (entry.wait == Running::Wait::saving || entry.wait == Running::Wait::person) {
+      // Its writes run: the writer wakes the loop when one ends. Or it waits
+      // for the person, until the deadline the road gives the loop.
       still.push_back(std::move(entry));
       continue;
     }
@@ -910,10 +962,16 @@ void ActionRoad::draw_overlay(Scene& scene, TextRenderer& text, const Theme& the
 }
 
 std::optional<Instant> ActionRoad::next_wake_deadline() const {
-  if (!notice) {
-    return std::nullopt;
+  std::optional<Instant> soonest;
+  if (notice) {
+    soonest = notice->until;
   }
-  return notice->until;
+  for (const Running& entry : running) {
+    if (entry.wait == Running::Wait::person && (!soonest || entry.person_wait_until < *soonest)) {
+      soonest = entry.person_wait_until;
+    }
+  }
+  return soonest;
 }
 
 std::unique_ptr<AvailabilityContext> ActionRoad::availability(FrameLoop& loop) {

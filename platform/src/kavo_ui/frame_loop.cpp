@@ -46,6 +46,15 @@ bool is_primary(const Event::PointerButtonChange& change) {
   return change.button == PointerButton::Primary;
 }
 
+// What the person does, not what merely passes over the window.
+bool is_person_input(const Event& event) {
+  if (const auto* button = std::get_if<Event::PointerButtonChange>(&event.value)) {
+    return button->pressed;
+  }
+  return std::holds_alternative<Event::KeyPress>(event.value) ||
+         std::holds_alternative<Event::TextInput>(event.value) || std::holds_alternative<Event::Scroll>(event.value);
+}
+
 // Ctrl+Q and Ctrl+W close the window as its close button does.
 bool is_close_chord(const Event::KeyPress& key) {
   if (key.key != KeyCode::Character || !key.modifiers.control || key.modifiers.shift || key.modifiers.alt ||
@@ -210,6 +219,12 @@ void FrameLoop::run() {
       request_close();
     }
   }
+}
+
+// From now: the input still queued was aimed at the page the person saw.
+void FrameLoop::note_page_replaced_unasked() {
+  page_replaced_at = clock_->now();
+  page_replaced_unguarded = true;
 }
 
 void FrameLoop::request_close() {
@@ -412,6 +427,9 @@ void FrameLoop::lay_out(Size logical) {
 // watch change and aim at anew.
 void FrameLoop::guard_presses(Instant frame_time, Size logical) {
   press_guard->record(*root_, frame_time);
+  if (std::exchange(page_replaced_unguarded, false)) {
+    press_guard->replaced_unasked();
+  }
   bool resized = laid_out_size && *laid_out_size != logical;
   laid_out_size = logical;
   if (scrolled || resized || std::exchange(page_opened, false)) {
@@ -558,6 +576,9 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<std::uint64_t>& b
 
 void FrameLoop::deliver(const Event& event) {
   stats_.events += 1;
+  if (is_person_input(event)) {
+    person_input = event_time;
+  }
   // The scale the frame on screen was drawn with.
   double scale = scale_factor();
   if (event.position()) {
@@ -649,7 +670,20 @@ bool FrameLoop::swallows(const Event::PointerButtonChange& button, Point logical
   return std::exchange(press_swallowed, false);
 }
 
+bool FrameLoop::drops_key(const Event& event) {
+  return page_replaced_at && event_time < page_replaced_at->after(double_click_time) &&
+         (std::holds_alternative<Event::KeyPress>(event.value) ||
+          std::holds_alternative<Event::TextInput>(event.value));
+}
+
 void FrameLoop::deliver_keyboard(const Event& event, double scale) {
+  if (drops_key(event)) {
+    // Closing speaks to the window, not to the page that came unasked.
+    if (const auto* key = std::get_if<Event::KeyPress>(&event.value); key != nullptr && is_close_chord(*key)) {
+      close_wanted = true;
+    }
+    return;
+  }
   EventContext context(scale);
   context.set_time(event_time);
   context.set_clipboard(surface_->clipboard());

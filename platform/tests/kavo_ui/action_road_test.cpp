@@ -673,6 +673,8 @@ TEST(ActionRoad, AnAgentsSwitchOfThePageWaitsForTheShownPaneToTakeAPersonsEdit) 
       });
       f.driver->run_frame();
       ASSERT_TRUE(ticket.has_value());
+      // It also waits for the person to pause.
+      f.driver->advance(ActionRoad::person_pause);
       auto outcome = f.agent_outcome(*ticket);
       ASSERT_TRUE(outcome) << outcome.error();
       EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed) << outcome->message;
@@ -789,7 +791,9 @@ TEST(ActionRoad, AControlBoundToAnActionNoNodePublishesIsEnabledAndRunsThroughIt
   ASSERT_TRUE(f.road->last_notice());
   EXPECT_EQ(f.road->last_notice()->kind, RoadOutcome::Kind::succeeded) << "nothing was refused";
 
-  // An agent reaches the action while the control is shown, and not after.
+  // An agent reaches the action while the control is shown, and not after;
+  // its request of another section waits for the person to pause.
+  f.driver->advance(ActionRoad::person_pause);
   auto outcome = f.agent("settings.section:sound", "cancel-form", ActionArgs());
   ASSERT_TRUE(outcome.has_value()) << outcome.error();
   EXPECT_EQ(outcome->kind, RoadOutcome::Kind::succeeded);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace settings {
@@ -295,7 +296,40 @@ void SettingsApp::draw_with_presence(
 void SettingsApp::handle_event(const Event& event, EventContext& context) {
   if (app_shell && context.reaches(app_shell.get())) {
     app_shell->handle_event(event, context);
+    return;
   }
+  // Nothing has the focus (the button clicked went with the page it was
+  // on): a key still speaks to the page shown, though to none of its
+  // controls, so Escape closes what the page opened.
+  Widget* pane = std::holds_alternative<Event::KeyPress>(event.value) ? shown_pane() : nullptr;
+  if (pane == nullptr) {
+    return;
+  }
+  EventContext page(context.scale_factor());
+  if (auto at = context.now()) {
+    page.set_time(*at);
+  }
+  page.set_route({pane});
+  pane->handle_event(event, page);
+  if (page.is_handled()) {
+    context.set_handled();
+  }
+}
+
+Widget* SettingsApp::shown_pane() const {
+  std::function<Widget*(Widget&)> find = [&find](Widget& widget) -> Widget* {
+    if (dynamic_cast<panes::PaneFrame*>(&widget) != nullptr) {
+      return &widget;
+    }
+    for (Widget* child : widget.children_mut()) {
+      if (Widget* found = child != nullptr ? find(*child) : nullptr) {
+        return found;
+      }
+    }
+    return nullptr;
+  };
+  Widget* content = app_shell ? app_shell->content() : nullptr;
+  return content != nullptr ? find(*content) : nullptr;
 }
 
 std::vector<Widget*> SettingsApp::child_list() const {

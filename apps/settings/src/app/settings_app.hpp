@@ -198,6 +198,8 @@ protected:
 private:
   PaneCells pane_cells() const;
   void build_shell(float scale);
+  // The pane of the page shown; none without a shell.
+  kavo_ui::Widget* shown_pane() const;
 
   template <class Op> RunnerResult hand_off(std::string_view kind, std::string_view document, SettingsSection target);
   template <class Op>

@@ -111,8 +111,8 @@ WidgetBox press_button(const std::string& id, std::string_view label) {
   return kavo_ui::boxed(kavo_ui::Button(id, std::string(label), id));
 }
 
-WidgetBox confirm_button(const std::string& id, std::string_view label) {
-  return kavo_ui::boxed(kavo_ui::Button(id, std::string(label), id).arms_after_shown());
+WidgetBox confirm_button(const std::string& id, std::string_view label, std::optional<std::string> key) {
+  return kavo_ui::boxed(kavo_ui::Button(id, std::string(label), std::move(key).value_or(id)).arms_after_shown());
 }
 
 WidgetBox tone_badge(std::string_view text, std::uint8_t tone) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,8 +80,10 @@ WidgetBox color_badge(std::string_view text, kavo_ui::Color color);
 
 // A button that records its press in the document under its id.
 WidgetBox press_button(const std::string& id, std::string_view label);
-// The same for a step that cannot be taken back: it takes no press in its
-// first second on screen.
-WidgetBox confirm_button(const std::string& id, std::string_view label);
+// The same for the second step of a destructive or trust action (remove,
+// forget, revoke, accept a license): it takes no press, key or activation in
+// its first second on screen, so the second press of a double click never
+// confirms what nobody read. Its press is recorded under `key`, else its id.
+WidgetBox confirm_button(const std::string& id, std::string_view label, std::optional<std::string> key = std::nullopt);
 
 } // namespace settings

@@ -53,7 +53,8 @@ WidgetBox action_buttons(const InstalledLocalModel& model, std::span<const Model
     const std::string key = agent_models_keys::model_action(model.package.id, action);
     const std::string id = "agent-models-" + std::string(model_action_name(action)) + "-" + key;
     const bool confirming = action == ModelAction::remove && removal_pending;
-    buttons.push_back(page_button(id, confirming ? confirm_remove : model_action_label(action), key));
+    buttons.push_back(confirming ? confirm_button(id, confirm_remove, key)
+                                 : page_button(id, model_action_label(action), key));
     buttons.push_back(horizontal_gap(button_gap));
   }
   return button_row(std::move(buttons));

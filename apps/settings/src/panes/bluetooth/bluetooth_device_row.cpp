@@ -61,10 +61,19 @@ std::string state_caption(const BluetoothDevice& device) {
   return caption;
 }
 
+std::string device_control_id(std::string_view action, const BluetoothDevice& device) {
+  return "settings.bluetooth." + std::string(action) + "." + device_path_segment(device.path);
+}
+
 WidgetBox device_button(std::string_view action, std::string_view label, const BluetoothDevice& device) {
-  return boxed(kavo_ui::Button("settings.bluetooth." + std::string(action) + "." + device_path_segment(device.path),
-                               std::string(label),
-                               bluetooth_device_key(device.path, action)));
+  return boxed(kavo_ui::Button(
+      device_control_id(action, device), std::string(label), bluetooth_device_key(device.path, action)));
+}
+
+// The bond and keys go: it takes the place of "Forget…" and is read first.
+WidgetBox forget_confirmation(const BluetoothDevice& device) {
+  return confirm_button(
+      device_control_id(keys::forget, device), "Confirm forget", bluetooth_device_key(device.path, keys::forget));
 }
 
 WidgetBox with_spacer_row(std::vector<WidgetBox> items) {
@@ -92,8 +101,8 @@ void push_paired_details(std::vector<WidgetBox>& children,
   children.push_back(boxed(std::move(alias)));
   std::vector<WidgetBox> buttons;
   buttons.push_back(device_button(keys::rename, "Rename", device));
-  buttons.push_back(
-      device_button(keys::forget, forget_confirm_path == device.path ? "Confirm forget" : "Forget…", device));
+  buttons.push_back(forget_confirm_path == device.path ? forget_confirmation(device)
+                                                       : device_button(keys::forget, "Forget…", device));
   buttons.push_back(boxed(kavo_ui::Spacer()));
   children.push_back(with_spacer_row(std::move(buttons)));
 }

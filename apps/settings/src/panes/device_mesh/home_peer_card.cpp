@@ -94,10 +94,11 @@ WidgetBox home_peer_card(const HomePeerRegistration& peer, std::string_view stat
         "copy is here.",
         peer_button(home_peer_field::cancel_remove, peer, "Cancel")));
   }
-  return card_box_with_description(
-      peer.label,
-      peer_button(home_peer_field::remove, peer, remove_pending ? "Revoke & remove" : "Remove server"),
-      section_box(std::move(rows)));
+  return card_box_with_description(peer.label,
+                                   remove_pending
+                                       ? confirm_button(home_peer_key(home_peer_field::remove, node), "Revoke & remove")
+                                       : peer_button(home_peer_field::remove, peer, "Remove server"),
+                                   section_box(std::move(rows)));
 }
 
 } // namespace settings::panes

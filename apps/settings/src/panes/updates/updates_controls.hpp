@@ -10,6 +10,10 @@ namespace settings::panes {
 
 WidgetBox
 updates_action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled = true);
+// The same for the step that carries out what the page asked to review: it
+// takes no press in its first second on screen.
+WidgetBox
+updates_confirm_button(std::string_view name, std::string_view label, std::string_view action, bool enabled = true);
 
 // The button at the row's start.
 WidgetBox button_row(WidgetBox button);

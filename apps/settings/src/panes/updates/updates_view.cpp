@@ -90,12 +90,24 @@ WidgetBox button_row(WidgetBox button) {
   return boxed(kavo_ui::Row().push(std::move(button)).push(boxed(kavo_ui::Spacer())));
 }
 
+namespace {
+
+kavo_ui::Button action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled) {
+  return kavo_ui::Button(std::string(name), std::string(label))
+      .with_enabled(enabled)
+      .on_action(required_binding(updates_action_binding(action),
+                                  view_log_module,
+                                  "Updates action " + std::string(action) + " must be published"));
+}
+
+} // namespace
+
 WidgetBox updates_action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled) {
-  return boxed(kavo_ui::Button(std::string(name), std::string(label))
-                   .with_enabled(enabled)
-                   .on_action(required_binding(updates_action_binding(action),
-                                               view_log_module,
-                                               "Updates action " + std::string(action) + " must be published")));
+  return boxed(action_button(name, label, action, enabled));
+}
+
+WidgetBox updates_confirm_button(std::string_view name, std::string_view label, std::string_view action, bool enabled) {
+  return boxed(action_button(name, label, action, enabled).arms_after_shown());
 }
 
 // The cards that read the pane's fields.
@@ -199,7 +211,7 @@ struct UpdatesView {
                        "shared by every image on this disk, so a rollback neither restores them nor loses them."));
       column.push(caption_text("Apps you installed yourself do NOT revert either, and one built for a newer system can "
                                "stop launching until you reinstall it or roll forward again."));
-      column.push(button_row(updates_action_button(
+      column.push(button_row(updates_confirm_button(
           "settings.updates.rollback.confirm", "Roll back and restart later", "rollback", !pane.changing.has_value())));
     }
     return card_box("Go back to the previous image", boxed(std::move(column)));

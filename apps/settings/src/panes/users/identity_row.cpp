@@ -53,7 +53,7 @@ WidgetBox title_line(const IdentityEntry& identity, bool removal_pending) {
   std::vector<WidgetBox> buttons;
   if (!identity.active) {
     buttons.push_back(press_button(keys::identity_activate(identity.id), "Use"));
-    buttons.push_back(removal_pending ? press_button(keys::identity_confirm_remove(identity.id), "Remove identity")
+    buttons.push_back(removal_pending ? confirm_button(keys::identity_confirm_remove(identity.id), "Remove identity")
                                       : press_button(keys::identity_remove(identity.id), "Remove…"));
   }
   if (identity.protection == IdentityProtection::MigrationRequired) {

@@ -36,7 +36,6 @@ WidgetBox detail_line(const LocalUser& user) {
   return boxed(kavo_ui::Text(std::move(detail)).with_size(detail_size).muted());
 }
 
-// A destructive step nobody has read yet takes no press.
 WidgetBox action_line(const LocalUser& user, bool removal_pending) {
   std::vector<WidgetBox> buttons;
   if (!user.signed_in) {
@@ -47,6 +46,7 @@ WidgetBox action_line(const LocalUser& user, bool removal_pending) {
       // Both remove the account at once; the first takes the place of "Remove…".
       buttons.push_back(confirm_button(keys::confirm_remove_keep(user.login), "Remove, keep files"));
       buttons.push_back(confirm_button(keys::confirm_remove(user.login), "Remove account and files"));
+      buttons.push_back(press_button(keys::cancel_remove(user.login), "Cancel"));
     } else {
       buttons.push_back(press_button(keys::remove(user.login), "Remove…"));
     }

@@ -233,6 +233,9 @@ void UsersPane::take_user_presses(kavo_ui::StateDocument& document) {
   const std::vector<LocalUser> listed = users;
   auto backend = users_backend;
   for (const auto& user : listed) {
+    if (take_state_flag(document, keys::cancel_remove(user.login))) {
+      set_pending_removal(std::nullopt);
+    }
     if (running) {
       return;
     }
