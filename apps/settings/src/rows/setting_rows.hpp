@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,10 +78,12 @@ WidgetBox section_card(std::string_view title, std::vector<WidgetBox> rows);
 WidgetBox tone_badge(std::string_view text, std::uint8_t tone);
 WidgetBox color_badge(std::string_view text, kavo_ui::Color color);
 
-// A button that records its press in the document under its id.
-WidgetBox press_button(const std::string& id, std::string_view label);
+// A button that records its press in the document under its id. `labels`:
+// every label its place shows in turn, whose widest it keeps the width of
+// (kavo_ui::Button::with_labels).
+WidgetBox press_button(const std::string& id, std::string_view label, std::span<const std::string_view> labels = {});
 // The same for a step that cannot be taken back: it takes no press in its
 // first second on screen.
-WidgetBox confirm_button(const std::string& id, std::string_view label);
+WidgetBox confirm_button(const std::string& id, std::string_view label, std::span<const std::string_view> labels = {});
 
 } // namespace settings
