@@ -408,6 +408,8 @@ TEST_F(PagePlaces, TheDisplayConfigurationCardOffersNoWayBackWhileNothingIsStage
   settle();
   ASSERT_NE(control("settings.display.revert"), nullptr);
   EXPECT_TRUE(control("settings.display.revert")->is_enabled());
+  EXPECT_LT(control("settings.display.revert")->get_rect().x1, control("settings.display.keep")->get_rect().x0)
+      << "the way back before Keep, which stands where Apply was";
   const Rect testing = card_titled("Keep this display configuration?")->get_rect();
   EXPECT_NEAR(testing.y0, card.y0, slack);
   EXPECT_NEAR(testing.height(), card.height(), slack) << "the test's card is as tall as the staged one";

@@ -8,8 +8,11 @@
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/spacer.hpp>
+#include <kavo_ui/widgets/support.hpp>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace settings::panes {
 namespace {
@@ -46,17 +49,63 @@ WidgetBox card_of(std::string_view title, WidgetBox caption, WidgetBox steps) {
   return section_card(title, std::move(rows));
 }
 
-// The way back beside the step that keeps the layout, which stands at the
-// row's end where Apply was; each with its own label.
-WidgetBox test_steps() {
+// A row laid out from its end: its first child stands at its right. Keep
+// comes first in the order a person reads and tabs through, as it comes
+// first on the card, and stands at the row's end, where Apply stood, so the
+// focus that leaves Apply goes to Keep.
+class EndFirstRow final : public kavo_ui::ParentWidget {
+public:
+  explicit EndFirstRow(std::vector<WidgetBox> children) {
+    for (auto& child : children) {
+      add_child(std::move(child));
+    }
+  }
+
+  kavo_ui::NodeId
+  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override {
+    item_nodes.clear();
+    std::vector<kavo_ui::NodeId> built;
+    for (auto& item : items) {
+      item_nodes.push_back(item->build_layout(tree, context, registry));
+      if (tree.contains(item_nodes.back())) {
+        built.push_back(item_nodes.back());
+      }
+    }
+    std::ranges::reverse(built);
+    kavo_ui::LayoutStyle style = kavo_ui::LayoutStyle::row();
+    style.column_gap = setting_row_gap;
+    style.row_gap = setting_row_gap;
+    style.align_items = kavo_ui::Align::Center;
+    style.wrap = true;
+    auto node = tree.new_with_children(style, built);
+    if (!node) {
+      return kavo_ui::NodeId{};
+    }
+    registry.register_widget(*node, this);
+    return *node;
+  }
+
+  std::string_view type_name() const override { return "EndFirstRow"; }
+};
+
+// A label with its button.
+WidgetBox labelled(std::string_view label, WidgetBox button) {
   kavo_ui::Row row = kavo_ui::Row().with_gap(setting_row_gap);
-  row.push(boxed(role_text("Something is wrong", TextRole::SettingLabel)));
-  row.push(boxed(transaction_button("settings.display.revert", "Revert now", "revert")));
-  row.push(boxed(kavo_ui::Spacer()));
-  row.push(boxed(role_text("Everything looks correct", TextRole::SettingLabel)));
-  // Keeping a layout nobody has looked at ends its safety test.
-  row.push(boxed(transaction_button("settings.display.keep", "Keep", "confirm").arms_after_shown()));
+  row.push(boxed(role_text(label, TextRole::SettingLabel)));
+  row.push(std::move(button));
   return boxed(std::move(row));
+}
+
+// Keep at the row's end, the way back at its start.
+WidgetBox test_steps() {
+  std::vector<WidgetBox> steps;
+  // Keeping a layout nobody has looked at ends its safety test.
+  steps.push_back(labelled("Everything looks correct",
+                           boxed(transaction_button("settings.display.keep", "Keep", "confirm").arms_after_shown())));
+  steps.push_back(boxed(kavo_ui::Spacer()));
+  steps.push_back(
+      labelled("Something is wrong", boxed(transaction_button("settings.display.revert", "Revert now", "revert"))));
+  return std::make_unique<EndFirstRow>(std::move(steps));
 }
 
 } // namespace
