@@ -107,12 +107,16 @@ WidgetBox card_box_with_description(std::string_view title, WidgetBox descriptio
   return boxed(kavo_ui::card_surface_with_description(title, std::move(description), std::move(child)));
 }
 
-WidgetBox press_button(const std::string& id, std::string_view label) {
-  return kavo_ui::boxed(kavo_ui::Button(id, std::string(label), id));
+WidgetBox press_button(const std::string& id, std::string_view label, std::span<const std::string_view> labels) {
+  return kavo_ui::boxed(kavo_ui::Button(id, std::string(label), id).with_labels(labels));
 }
 
-WidgetBox confirm_button(const std::string& id, std::string_view label, std::optional<std::string> key) {
-  return kavo_ui::boxed(kavo_ui::Button(id, std::string(label), std::move(key).value_or(id)).arms_after_shown());
+WidgetBox confirm_button(const std::string& id,
+                         std::string_view label,
+                         std::span<const std::string_view> labels,
+                         std::optional<std::string> key) {
+  return kavo_ui::boxed(
+      kavo_ui::Button(id, std::string(label), std::move(key).value_or(id)).with_labels(labels).arms_after_shown());
 }
 
 WidgetBox tone_badge(std::string_view text, std::uint8_t tone) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,12 +79,17 @@ WidgetBox section_card(std::string_view title, std::vector<WidgetBox> rows);
 WidgetBox tone_badge(std::string_view text, std::uint8_t tone);
 WidgetBox color_badge(std::string_view text, kavo_ui::Color color);
 
-// A button that records its press in the document under its id.
-WidgetBox press_button(const std::string& id, std::string_view label);
+// A button that records its press in the document under its id. `labels`:
+// every label its place shows in turn, whose widest it keeps the width of
+// (kavo_ui::Button::with_labels).
+WidgetBox press_button(const std::string& id, std::string_view label, std::span<const std::string_view> labels = {});
 // The same for the second step of a destructive or trust action (remove,
 // forget, revoke, accept a license): it takes no press, key or activation in
 // its first second on screen, so the second press of a double click never
 // confirms what nobody read. Its press is recorded under `key`, else its id.
-WidgetBox confirm_button(const std::string& id, std::string_view label, std::optional<std::string> key = std::nullopt);
+WidgetBox confirm_button(const std::string& id,
+                         std::string_view label,
+                         std::span<const std::string_view> labels = {},
+                         std::optional<std::string> key = std::nullopt);
 
 } // namespace settings

@@ -27,7 +27,9 @@
 #include "section_nodes/section_nodes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <span>
 
 namespace settings::panes {
 namespace {
@@ -82,20 +84,30 @@ WidgetBox toggle(const Control& control, bool enabled = true) {
   return bound<kavo_ui::Toggle>(control, sound_toggle_binding, enabled);
 }
 
-// A button that invokes its action of the Sound node.
-WidgetBox
-action_button(std::string_view id, std::string_view label, std::string_view action, std::string_view invariant) {
+// A button that invokes its action of the Sound node; `labels`: every
+// label it shows in turn, whose widest it keeps.
+WidgetBox action_button(std::string_view id,
+                        std::string_view label,
+                        std::string_view action,
+                        std::string_view invariant,
+                        std::span<const std::string_view> labels = {}) {
   return boxed(kavo_ui::Button(std::string(id), std::string(label))
+                   .with_labels(labels)
                    .on_action(required_binding(sound_action_binding(action), audio_log_module, invariant)));
 }
+
+// Off, on.
+constexpr std::array<std::string_view, 2> speaker_test_labels = {"Test speakers…", "Hide speaker test"};
+constexpr std::array<std::string_view, 2> microphone_test_labels = {"Test microphone", "Stop test"};
 
 // The speaker test button and, while diagnostics are shown, the two tones.
 void add_speaker_test(std::vector<WidgetBox>& rows, bool shown) {
   rows.push_back(boxed(kavo_ui::Row()
                            .push(action_button("settings.audio.advanced",
-                                               shown ? "Hide speaker test" : "Test speakers…",
+                                               speaker_test_labels[shown],
                                                "diagnostics",
-                                               "audio diagnostics action is published"))
+                                               "audio diagnostics action is published",
+                                               speaker_test_labels))
                            .push(boxed(kavo_ui::Spacer()))));
   if (!shown) {
     return;
@@ -119,9 +131,10 @@ void add_microphone_test(std::vector<WidgetBox>& rows, bool running, float level
                            .push(boxed(kavo_ui::Text(std::move(activity)).with_size(12)))
                            .push(boxed(kavo_ui::Spacer()))
                            .push(action_button("settings.audio.mic_test",
-                                               running ? "Stop test" : "Test microphone",
+                                               microphone_test_labels[running],
                                                "microphone-meter",
-                                               "microphone meter action is published"))));
+                                               "microphone meter action is published",
+                                               microphone_test_labels))));
   rows.push_back(caption_text("The test reads an eight-second level meter in memory. It never stores audio or routes "
                               "the microphone to speakers."));
 }

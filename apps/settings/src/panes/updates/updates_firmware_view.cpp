@@ -6,6 +6,7 @@
 #include <kavo_ui/widgets/progress_bar.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace settings::panes {
 namespace {
@@ -17,6 +18,9 @@ using os_actions::firmware::FirmwareUpdate;
 constexpr std::string_view card_title = "Device firmware";
 constexpr std::string_view refresh_name = "settings.updates.firmware.refresh";
 constexpr std::string_view refresh_action = "refresh-firmware";
+// Idle, refreshing: the button keeps one width whatever it says.
+constexpr std::array<std::string_view, 2> firmware_retry_labels = {"Try again", "Refreshing…"};
+constexpr std::array<std::string_view, 2> firmware_check_labels = {"Check firmware", "Checking firmware…"};
 
 WidgetBox restart_row() {
   return button_row(updates_action_button("settings.updates.firmware.restart", "Restart now", "restart"));
@@ -37,8 +41,8 @@ WidgetBox error_card(const std::string& error, bool refreshing) {
   std::vector<WidgetBox> rows;
   rows.push_back(value_row("Status", "Firmware inventory could not be queried"));
   rows.push_back(caption_text("fwupd reported: " + error));
-  rows.push_back(
-      button_row(updates_action_button(refresh_name, refreshing ? "Refreshing…" : "Try again", refresh_action)));
+  rows.push_back(button_row(updates_action_button(
+      refresh_name, firmware_retry_labels[refreshing], refresh_action, true, firmware_retry_labels)));
   return card_box(card_title, section_box(std::move(rows)));
 }
 
@@ -50,8 +54,8 @@ WidgetBox up_to_date_card(const FirmwareInstallState& install_state, bool refres
     rows.push_back(value_row("Activation", "Restart required"));
     rows.push_back(restart_row());
   } else {
-    rows.push_back(button_row(
-        updates_action_button(refresh_name, refreshing ? "Checking firmware…" : "Check firmware", refresh_action)));
+    rows.push_back(button_row(updates_action_button(
+        refresh_name, firmware_check_labels[refreshing], refresh_action, true, firmware_check_labels)));
   }
   return card_box(card_title, section_box(std::move(rows)));
 }

@@ -28,6 +28,8 @@ constexpr std::string_view view_log_module = "settings::panes::updates";
 constexpr double body_text_size = 13.0;
 constexpr double small_text_size = 11.0;
 
+// Idle, checking: the button keeps one width whatever it says.
+constexpr std::array<std::string_view, 2> updates_check_labels = {"Check for updates", "Checking for updates…"};
 constexpr std::string_view failure_title = "That did not work";
 constexpr std::string_view status_title = "Update status";
 // The notices that tell of a success, titled as such.
@@ -92,9 +94,14 @@ WidgetBox button_row(WidgetBox button) {
 
 namespace {
 
-kavo_ui::Button action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled) {
+kavo_ui::Button action_button(std::string_view name,
+                              std::string_view label,
+                              std::string_view action,
+                              bool enabled,
+                              std::span<const std::string_view> labels = {}) {
   return kavo_ui::Button(std::string(name), std::string(label))
       .with_enabled(enabled)
+      .with_labels(labels)
       .on_action(required_binding(updates_action_binding(action),
                                   view_log_module,
                                   "Updates action " + std::string(action) + " must be published"));
@@ -102,8 +109,12 @@ kavo_ui::Button action_button(std::string_view name, std::string_view label, std
 
 } // namespace
 
-WidgetBox updates_action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled) {
-  return boxed(action_button(name, label, action, enabled));
+WidgetBox updates_action_button(std::string_view name,
+                                std::string_view label,
+                                std::string_view action,
+                                bool enabled,
+                                std::span<const std::string_view> labels) {
+  return boxed(action_button(name, label, action, enabled, labels));
 }
 
 WidgetBox updates_confirm_button(std::string_view name, std::string_view label, std::string_view action, bool enabled) {
@@ -174,7 +185,7 @@ struct UpdatesView {
     // The status read at opening shows as a check that runs.
     const bool checking = pane.checking || pane.reading_status();
     rows.push_back(button_row(updates_action_button(
-        "settings.updates.check", checking ? "Checking for updates…" : "Check for updates", "check")));
+        "settings.updates.check", updates_check_labels[checking], "check", true, updates_check_labels)));
     return card_box("Details", section_box(std::move(rows)));
   }
 
