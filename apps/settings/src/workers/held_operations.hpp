@@ -66,7 +66,7 @@ template <class Change, class Result> struct TypedEntry final : Entry {
   Change change;
   std::optional<StepEnd<Result>> end;
   std::move_only_function<void(channel::Sender<Result>)> start;
-  std::move_only_function<HeldOutcome(const Change&, const StepEnd<Result>&)> settle;
+  std::move_only_function<HeldOutcome(Change&, const StepEnd<Result>&)> settle;
   std::optional<channel::Receiver<Result>> results;
 
   void start_step() override {
@@ -138,8 +138,9 @@ template <class Change, class Result> struct HeldPlan {
   // `step_in_queue`).
   std::move_only_function<void(channel::Sender<Result>)> start;
   // The answer, on the window's thread once the step ended or could not
-  // run; it may queue writes of its own (a choice stored back).
-  std::move_only_function<HeldOutcome(const Change&, const StepEnd<Result>&)> settle;
+  // run; it may queue writes of its own (a choice stored back) and note
+  // them in the change for the page.
+  std::move_only_function<HeldOutcome(Change&, const StepEnd<Result>&)> settle;
 };
 
 // A step that runs `job` on a worker of `workers`.

@@ -69,8 +69,9 @@ protected:
   // Waits until the disk holds `writes` writes, then shows another section,
   // as another agent or the person would.
   void replace_page_while_written(std::size_t writes) {
-    run_frames(2);
-    ASSERT_TRUE(disk->reached(writes)) << "the change is being written";
+    // The page may first read the system on a worker.
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return disk->written().size() >= writes; }))
+        << "the change is being written";
     ASSERT_FALSE(disk->waited_on_owner()) << "the window's thread never writes";
     app().section_request_cell().publish(SettingsSection::displays);
     run_frames(2);
@@ -142,6 +143,47 @@ TEST_F(HeldOperationsRoad, AnOutputWhoseChoiceLandsIsSwitchedThoughItsPageWasRep
 TEST_F(HeldOperationsRoad, AnOutputWhoseChoiceIsNotStoredIsNeitherSwitchedNorStored) {
   switch_output_while_the_page_is_replaced(
       true, "failed: The setting could not be saved: |" + std::string(held_disk_failure), "Built-in Audio Analog Stereo");
+}
+
+TEST_F(HeldOperationsRoad, AnAutomaticTimerChoiceIsCarriedOutAndAnsweredThoughItsPageWasReplaced) {
+  struct Case {
+    const char* name;
+    bool disk_fails;
+    std::string answer;
+    std::string timer;
+    bool stored;
+  };
+  const std::vector<Case> cases = {
+      {"the choice lands", false, "succeeded: automatic-update timer changed|", "disabled", false},
+      {"the choice is not stored",
+       true,
+       "failed: The setting could not be saved: |" + std::string(held_disk_failure),
+       "enabled",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(*settings_json_path());
+    kavo_test::write_device(sandbox, sim::default_document().dump(2));
+    app().select_section(SettingsSection::updates);
+    driver->pump();
+    disk.emplace();
+    if (c.disk_fails) {
+      disk->fail_with(std::string(held_disk_failure));
+    }
+    const auto ticket = invoke(SettingsSection::updates, "automatic", Json{{"value", false}});
+    replace_page_while_written(1);
+    EXPECT_FALSE(polled(ticket)) << "not answered while its write waits";
+    let_the_disk_go();
+    const auto answered = outcome_of(ticket);
+    EXPECT_TRUE(answered.starts_with(c.answer.substr(0, c.answer.find('|'))) &&
+                answered.ends_with(c.answer.substr(c.answer.find('|') + 1)))
+        << answered;
+    EXPECT_EQ(device()["systemd"]["units"]["bootc-fetch-apply-updates.timer"]["unit_file_state"], c.timer)
+        << "the timer is what the answer says";
+    EXPECT_EQ(stored_prefs().updates.auto_, c.stored) << "and so is the stored choice";
+    disk.reset();
+  }
 }
 
 } // namespace
