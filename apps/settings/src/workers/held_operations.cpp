@@ -40,8 +40,7 @@ void HeldOperations::advance() {
   // Ended changes nobody answers for are done with; a page that holds one
   // keeps it through its handle. An answer nobody took is kept a while.
   std::erase_if(running, [](const auto& entry) { return entry->outcome && entry->operation.empty(); });
-  while (std::ranges::count_if(running, [](const auto& entry) { return entry->outcome.has_value(); }) >
-         kept_answers) {
+  while (std::ranges::count_if(running, [](const auto& entry) { return entry->outcome.has_value(); }) > kept_answers) {
     running.erase(std::ranges::find_if(running, [](const auto& entry) { return entry->outcome.has_value(); }));
   }
 }

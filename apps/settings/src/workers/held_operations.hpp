@@ -147,10 +147,9 @@ template <class Change, class Result> struct HeldPlan {
 template <class Result, class Job, class Fault>
 std::move_only_function<void(channel::Sender<Result>)>
 step_on_worker(WorkerStarter workers, std::string name, Job job, Fault fault) {
-  return [workers = std::move(workers), name = std::move(name), job = std::move(job), fault = std::move(fault)](
-             channel::Sender<Result> results) mutable {
-    workers.start(name, std::move(results), std::move(job), fault);
-  };
+  return
+      [workers = std::move(workers), name = std::move(name), job = std::move(job), fault = std::move(fault)](
+          channel::Sender<Result> results) mutable { workers.start(name, std::move(results), std::move(job), fault); };
 }
 
 // A step that runs `job` after the jobs already in `queue`.
@@ -196,7 +195,8 @@ public:
 
   // The changes of a section still running, as a new page of it takes them
   // over; a page adopts only those of its own kind.
-  template <class Change, class Result> std::vector<HeldHandle<Change, Result>> running_of(std::string_view owner) const {
+  template <class Change, class Result>
+  std::vector<HeldHandle<Change, Result>> running_of(std::string_view owner) const {
     std::vector<HeldHandle<Change, Result>> found;
     for (const auto& entry : running) {
       if (entry->owner != owner || entry->outcome) {

@@ -59,7 +59,8 @@ protected:
 
   // "kind: message" once the invocation has ended, the workers included.
   std::string outcome_of(const std::string& ticket) {
-    auto outcome = kavo_test::poll_frames(*driver, [&] { return polled(ticket); }, kavo_test::worker_patience);
+    auto outcome = kavo_test::poll_frames(
+        *driver, [&] { return polled(ticket); }, kavo_test::worker_patience);
     if (!outcome) {
       return "no outcome";
     }
@@ -107,8 +108,8 @@ std::optional<std::string> shown_default_output(const Json& device) {
 // being stored, opens Sound again and lets the disk go. The answer is given
 // as its beginning and its end, split at "|" (the reason names the file).
 void HeldOperationsRoad::switch_output_while_the_page_is_replaced(bool disk_fails,
-                                                                   const std::string& answer,
-                                                                   const std::string& output) {
+                                                                  const std::string& answer,
+                                                                  const std::string& output) {
   app().select_section(SettingsSection::sound);
   driver->pump();
   disk.emplace();
@@ -141,8 +142,9 @@ TEST_F(HeldOperationsRoad, AnOutputWhoseChoiceLandsIsSwitchedThoughItsPageWasRep
 }
 
 TEST_F(HeldOperationsRoad, AnOutputWhoseChoiceIsNotStoredIsNeitherSwitchedNorStored) {
-  switch_output_while_the_page_is_replaced(
-      true, "failed: The setting could not be saved: |" + std::string(held_disk_failure), "Built-in Audio Analog Stereo");
+  switch_output_while_the_page_is_replaced(true,
+                                           "failed: The setting could not be saved: |" + std::string(held_disk_failure),
+                                           "Built-in Audio Analog Stereo");
 }
 
 TEST_F(HeldOperationsRoad, AnAutomaticTimerChoiceIsCarriedOutAndAnsweredThoughItsPageWasReplaced) {
@@ -184,6 +186,40 @@ TEST_F(HeldOperationsRoad, AnAutomaticTimerChoiceIsCarriedOutAndAnsweredThoughIt
     EXPECT_EQ(stored_prefs().updates.auto_, c.stored) << "and so is the stored choice";
     disk.reset();
   }
+}
+
+// Several agents' Continuity changes while each one's write waits: the
+// runner takes every one, they are stored in the order asked, each is
+// answered once its write and its apply ended, and a member edited by hand
+// while the page was shown is kept.
+TEST_F(HeldOperationsRoad, QueuedContinuityChangesAreAllTakenAndStoredInOrder) {
+  app().select_section(SettingsSection::devices_sync);
+  driver->pump();
+  const auto store = sandbox.config / "kavo" / "settings-store.json";
+  kavo_test::write_file(store, R"({"continuity": {"notifications": true}})");
+  disk.emplace();
+  std::vector<std::string> tickets;
+  for (const auto& [action, value] : std::vector<std::pair<std::string, bool>>{
+           {"continuity-media", true}, {"continuity-clipboard", true}, {"continuity-media", false}}) {
+    tickets.push_back(invoke(SettingsSection::devices_sync, action, Json{{"value", value}}));
+    run_frames(2);
+  }
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return disk->written().size() >= 1; }));
+  for (const auto& ticket : tickets) {
+    EXPECT_FALSE(polled(ticket)) << "none is answered while the writes wait";
+  }
+  let_the_disk_go();
+  for (const auto& ticket : tickets) {
+    EXPECT_EQ(outcome_of(ticket), "succeeded: Device & Sync settings saved on this device");
+  }
+  const auto stored = Json::parse(kavo_test::read_file(store))["continuity"];
+  EXPECT_EQ(stored["notifications"], true) << "the member edited by hand is kept";
+  EXPECT_EQ(stored["clipboard"], true);
+  EXPECT_EQ(stored["media"], false) << "the last change asked is the one stored";
+  ASSERT_EQ(stored["audit"].size(), 3U);
+  EXPECT_EQ(stored["audit"][0]["capability"], "media");
+  EXPECT_EQ(stored["audit"][1]["capability"], "clipboard");
+  EXPECT_EQ(stored["audit"][2]["enabled"], false);
 }
 
 } // namespace

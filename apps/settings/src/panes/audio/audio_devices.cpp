@@ -10,8 +10,8 @@
 
 #include "actions/state_values.hpp"
 #include "operations/operation_text.hpp"
-#include "section_list/settings_section.hpp"
 #include "prefs/settings_document.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <logging/log.hpp>
 
@@ -144,9 +144,9 @@ void forget_device(const GraphChange& change) {
   if (!change.preference_saved) {
     return;
   }
-  if (auto saved = save_prefs_section(&SettingsPrefs::audio, [&](AudioPrefs& prefs) {
-        preferred_device(prefs, change.kind) = change.preference_before;
-      });
+  if (auto saved = save_prefs_section(
+          &SettingsPrefs::audio,
+          [&](AudioPrefs& prefs) { preferred_device(prefs, change.kind) = change.preference_before; });
       !saved) {
     logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", saved.error()}});
   }
@@ -290,9 +290,11 @@ void AudioPane::hold_switch(GraphChange change, file_writer::Writes writes) {
       std::string(SettingsSection(SettingsSection::sound).id()),
       std::move(change),
       std::move(writes),
-      step_on_worker<LevelAnswer>(workers, std::string(texts.thread), std::move(job), [](WorkerFault fault) {
-        return LevelAnswer(std::unexpected(std::move(fault.text)));
-      }),
+      step_on_worker<LevelAnswer>(
+          workers,
+          std::string(texts.thread),
+          std::move(job),
+          [](WorkerFault fault) { return LevelAnswer(std::unexpected(std::move(fault.text))); }),
       [](const GraphChange& change, const StepEnd<LevelAnswer>& end) -> HeldOutcome {
         const GraphTexts texts = texts_of(change.kind);
         if (!end && end.error().why == StepNotRun::Why::write_failed) {
@@ -303,8 +305,7 @@ void AudioPane::hold_switch(GraphChange change, file_writer::Writes writes) {
         }
         // Nothing was switched: the preference it replaced is stored again.
         forget_device(change);
-        return std::unexpected(std::string(texts.failure_prefix) +
-                               (end ? end->error() : std::string(worker_stopped)));
+        return std::unexpected(std::string(texts.failure_prefix) + (end ? end->error() : std::string(worker_stopped)));
       }};
   held_switches.push_back(held->hold(std::move(plan)));
 }

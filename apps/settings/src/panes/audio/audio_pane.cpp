@@ -8,8 +8,8 @@
 #include "operations/operation_text.hpp"
 #include "prefs/settings_document.hpp"
 
-#include <kavo_ui/widgets/support.hpp>
 #include <file_writer/file_writer.hpp>
+#include <kavo_ui/widgets/support.hpp>
 #include <os_actions/audio.hpp>
 #include <stored_file/stored_file.hpp>
 

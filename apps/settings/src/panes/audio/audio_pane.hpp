@@ -9,8 +9,8 @@
 #include "operations/audio_operation.hpp"
 #include "panes/audio/audio_tool.hpp"
 #include "panes/frame/pane_frame.hpp"
-#include "workers/held_operations.hpp"
 #include "prefs/preference_records.hpp"
+#include "workers/held_operations.hpp"
 
 #include <channel/channel.hpp>
 #include <file_writer/file_writer.hpp>

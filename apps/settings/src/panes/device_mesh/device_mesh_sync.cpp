@@ -1,17 +1,17 @@
 // The pane's sync: the apply's outcome, the request, the first seed, the
 // periodic refresh, then the page.
 
-#include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/device_mesh/device_mesh_apply.hpp"
+#include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/frame/save_failure.hpp"
 
 #include "actions/state_values.hpp"
-#include "operations/operation_text.hpp"
-#include "section_list/settings_section.hpp"
 #include "model/unix_time.hpp"
+#include "operations/operation_text.hpp"
 #include "panes/device_mesh/continuity_cards.hpp"
 #include "panes/device_mesh/device_mesh_requests.hpp"
 #include "panes/device_mesh/home_peer_card.hpp"
+#include "section_list/settings_section.hpp"
 #include "state/local_state.hpp"
 
 #include <widget/wake_cell.hpp>

@@ -139,14 +139,13 @@ void UpdatesPane::handle_automatic(StateDocument& document) {
   report_saved(document, *saved);
   applied_prefs.auto_ = *requested;
   const bool enabled = *requested;
-  start_change(
-      operation,
-      [enabled](const UpdateServices& system) {
-        UpdateChangeResult result{system.backend->set_automatic_updates(enabled)};
-        result.auto_timer = system.backend->automatic_updates_enabled();
-        return result;
-      },
-      {*saved});
+  start_change(operation,
+               [enabled](const UpdateServices& system) {
+                 UpdateChangeResult result{system.backend->set_automatic_updates(enabled)};
+                 result.auto_timer = system.backend->automatic_updates_enabled();
+                 return result;
+               },
+               {*saved});
 }
 
 void UpdatesPane::finish_automatic(StateDocument& document, bool requested, UpdateChangeResult& result) {

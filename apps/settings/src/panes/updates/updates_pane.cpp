@@ -131,8 +131,7 @@ std::vector<StoredValue> UpdatesPane::values_as_stored() {
 UpdatesPane&& UpdatesPane::with_held(std::shared_ptr<HeldOperations> operations) && {
   if (operations) {
     held = std::move(operations);
-    auto left =
-        held->running_of<HeldUpdateChange, UpdateChangeResult>(SettingsSection(SettingsSection::updates).id());
+    auto left = held->running_of<HeldUpdateChange, UpdateChangeResult>(SettingsSection(SettingsSection::updates).id());
     if (!left.empty()) {
       changing = left.front().change().operation;
       change_held = std::move(left.front());

@@ -10,11 +10,11 @@
 #include "cells/settings_cells.hpp"
 #include "operations/update_operation.hpp"
 #include "panes/frame/pane_frame.hpp"
-#include "workers/held_operations.hpp"
 #include "panes/updates/updates_keys.hpp"
 #include "prefs/preference_records.hpp"
 #include "update_system/image_status.hpp"
 #include "update_system/update_backend.hpp"
+#include "workers/held_operations.hpp"
 
 #include <channel/channel.hpp>
 #include <file_writer/file_writer.hpp>

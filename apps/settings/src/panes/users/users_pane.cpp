@@ -1,7 +1,7 @@
 #include "panes/users/users_pane.hpp"
 
-#include "section_list/settings_section.hpp"
 #include "panes/users/make_users_pane.hpp"
+#include "section_list/settings_section.hpp"
 
 #include "faults/unreadable_file.hpp"
 

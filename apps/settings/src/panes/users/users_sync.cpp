@@ -175,8 +175,7 @@ void UsersPane::take_change_end(kavo_ui::StateDocument& document) {
   running.reset();
   const ChangeFor& purpose = ended.change();
   const std::string_view lost = purpose.creation ? creation_lost : change_lost;
-  UsersChangeEnd end =
-      ended.end() ? *ended.end() : UsersChangeEnd{std::unexpected(std::string(lost)), std::nullopt};
+  UsersChangeEnd end = ended.end() ? *ended.end() : UsersChangeEnd{std::unexpected(std::string(lost)), std::nullopt};
   if (purpose.creation) {
     const auto typed_meanwhile = read_user_form(document);
     if (end.change) {

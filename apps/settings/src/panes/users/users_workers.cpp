@@ -54,13 +54,13 @@ void UsersPane::start_change(std::move_only_function<UserChange()> change, Chang
       std::string(SettingsSection(SettingsSection::users).id()),
       std::move(purpose),
       {},
-      step_on_worker<UsersChangeEnd>(workers,
-                                     "kavo-user-change",
-                                     std::move(job),
-                                     [failed](const WorkerFault& fault) {
-                                       return UsersChangeEnd{std::unexpected(std::string(failed) + fault.text),
-                                                             std::nullopt};
-                                     }),
+      step_on_worker<UsersChangeEnd>(
+          workers,
+          "kavo-user-change",
+          std::move(job),
+          [failed](const WorkerFault& fault) {
+            return UsersChangeEnd{std::unexpected(std::string(failed) + fault.text), std::nullopt};
+          }),
       [](const ChangeFor& purpose, const StepEnd<UsersChangeEnd>& end) {
         if (!end) {
           return HeldOutcome(std::unexpected(std::string(purpose.creation ? creation_lost : change_lost)));
