@@ -141,7 +141,8 @@ PaneCells SettingsApp::pane_cells() const {
                    account_prober,
                    keyboard_layouts,
                    account_form_outcomes,
-                   account_writes};
+                   account_writes,
+                   held_operations};
 }
 
 std::unique_ptr<Widget> SettingsApp::build_content() {
@@ -215,6 +216,8 @@ void SettingsApp::sync(StateDocument& document, SyncContext& context) {
     }
   }
   settle_saving_operation();
+  held_operations->advance();
+  answer_held_operation();
   std::string typed = search_text_state.snapshot();
   if (typed != search_text) {
     search_text = std::move(typed);

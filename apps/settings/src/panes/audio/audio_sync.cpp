@@ -156,7 +156,8 @@ void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
   }
   drain_level_answers(document);
   drain_graph_answers(document);
-  start_stored_switches(document);
+  held->advance();
+  take_held_switches(document);
   drain_output_levels(document);
   follow_tests();
   poll_topology(context.now);
