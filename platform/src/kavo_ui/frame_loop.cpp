@@ -4,6 +4,7 @@
 #include "press_guard.hpp"
 #include "tree_walk.hpp"
 
+#include <file_writer/file_writer.hpp>
 #include <logging/log.hpp>
 
 #include <malloc.h>
@@ -193,9 +194,9 @@ void FrameLoop::run() {
       // the allocator keeps such holes resident until asked.
       malloc_trim(0);
     }
-    // Once closed, only the end of the work (its holds wake the loop) or
-    // the end of the patience is waited for.
-    Instant until = closed() ? closed_at->after(options.close_patience) : next_frame_time();
+    // Once closed, only the end of the work (its holds and each write wake
+    // the loop) or the end of a patience is waited for.
+    Instant until = closed() ? closing_deadline() : next_frame_time();
     SurfaceInput input = surface_->wait(until);
     if (closed()) {
       continue;
@@ -226,26 +227,53 @@ std::size_t FrameLoop::running_work() const {
 }
 
 bool FrameLoop::run_ended() const {
-  return closed() && (running_work() == 0 || clock_->now() >= closed_at->after(options.close_patience));
+  if (!closed()) {
+    return false;
+  }
+  const Instant now = clock_->now();
+  if (running_work() == 0 || now >= closed_at->after(options.writes_patience)) {
+    return true;
+  }
+  // Work that only computes is not waited for beyond the close patience;
+  // the writes of what the window took are.
+  return now >= closed_at->after(options.close_patience) && !file_writer::busy();
+}
+
+Instant FrameLoop::closing_deadline() const {
+  const Instant workers_given_up = closed_at->after(options.close_patience);
+  return clock_->now() < workers_given_up ? workers_given_up : closed_at->after(options.writes_patience);
 }
 
 void FrameLoop::close_now() {
   if (closed()) {
     return;
   }
-  commit_pending();
-  // What the window took is kept: a control's change not yet carried out,
-  // and values in the document the shown pane has not taken yet, are taken
-  // by one last sync, so their writes are queued before the window goes.
-  collect_invocations();
-  SyncContext last_sync(clock_->now());
-  root_->sync(document_, last_sync);
   closed_at = clock_->now();
+  commit_pending();
+  collect_invocations();
   surface_->close();
   for (auto& hook : std::exchange(close_hooks, {})) {
     hook();
   }
   commands_stopped.emplace();
+  take_what_was_asked();
+}
+
+// What the window took is kept: values in the document the shown pane has
+// not taken yet (a person's last edit, a control's change) and what the road
+// still holds (an agent's set-setting waiting for its turn or its pane) are
+// taken by syncs with their pane shown, so their writes are queued before
+// the writer is let finish. Nothing is drawn and nobody is answered.
+void FrameLoop::take_what_was_asked() {
+  for (std::size_t syncs = 0; syncs < options.closing_sync_limit; ++syncs) {
+    SyncContext context(clock_->now());
+    root_->sync(document_, context);
+    input_before_sync = false;
+    sync_left_edits = context.follow_up_requested();
+    if (!road_->after_closing_sync(*this) || clock_->now() >= closed_at->after(options.closing_syncs_patience)) {
+      return;
+    }
+  }
 }
 
 void FrameLoop::run_frame() {
