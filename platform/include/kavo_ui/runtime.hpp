@@ -115,7 +115,8 @@ struct FrameLoopOptions {
   std::size_t closing_sync_limit = 512;
   // How long it waits for the writes of the stored files, from the close:
   // the process is gone within 10 s of the close being asked, with room
-  // left for the frame that ran when it was asked and for ending.
+  // left for ending (and for the frame that ran when a close without a time
+  // of its own was asked).
   std::chrono::milliseconds writes_patience = closing_limit - std::chrono::seconds(1);
 };
 
@@ -178,8 +179,9 @@ public:
   // The person asked to close the window from the keyboard (Ctrl+Q or
   // Ctrl+W that no control took).
   bool close_requested() const { return close_wanted; }
-  // Closes the window now (the window manager's close).
-  void request_close();
+  // Closes the window now (the window manager's close); its patience is
+  // measured from `asked_at` when the close was asked earlier.
+  void request_close(std::optional<Instant> asked_at = std::nullopt);
   // The window has closed; no frame runs any more.
   bool closed() const { return closed_at.has_value(); }
   // Runs once, when the window closes, on the user-interface thread.
@@ -233,9 +235,9 @@ private:
   // The window lost focus: transient interaction states end and a pending
   // edit is committed.
   void end_interaction();
-  void close_now();
+  void close_now(std::optional<Instant> asked_at = std::nullopt);
   // The syncs that carry out what the window took, as it closes.
-  void take_what_was_asked();
+  void carry_out_what_was_taken();
   // When the closed run next gives up on something: the running work, then
   // the writes.
   Instant closing_deadline() const;

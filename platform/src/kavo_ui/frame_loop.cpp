@@ -208,14 +208,14 @@ void FrameLoop::run() {
       request_frame();
     }
     if (input.close_requested) {
-      request_close();
+      request_close(input.close_requested_at);
     }
   }
 }
 
-void FrameLoop::request_close() {
+void FrameLoop::request_close(std::optional<Instant> asked_at) {
   close_wanted = true;
-  close_now();
+  close_now(asked_at);
 }
 
 void FrameLoop::on_close(std::function<void()> hook) {
@@ -244,11 +244,13 @@ Instant FrameLoop::closing_deadline() const {
   return clock_->now() < workers_given_up ? workers_given_up : closed_at->after(options.writes_patience);
 }
 
-void FrameLoop::close_now() {
+void FrameLoop::close_now(std::optional<Instant> asked_at) {
   if (closed()) {
     return;
   }
-  closed_at = clock_->now();
+  // Closing is measured from when it was asked, not from the end of the
+  // frame that ran then.
+  closed_at = std::min(clock_->now(), asked_at.value_or(clock_->now()));
   commit_pending();
   collect_invocations();
   surface_->close();
@@ -256,7 +258,7 @@ void FrameLoop::close_now() {
     hook();
   }
   commands_stopped.emplace();
-  take_what_was_asked();
+  carry_out_what_was_taken();
 }
 
 // What the window took is kept: values in the document the shown pane has
@@ -264,7 +266,7 @@ void FrameLoop::close_now() {
 // still holds (an agent's set-setting waiting for its turn or its pane) are
 // taken by syncs with their pane shown, so their writes are queued before
 // the writer is let finish. Nothing is drawn and nobody is answered.
-void FrameLoop::take_what_was_asked() {
+void FrameLoop::carry_out_what_was_taken() {
   for (std::size_t syncs = 0; syncs < options.closing_sync_limit; ++syncs) {
     SyncContext context(clock_->now());
     root_->sync(document_, context);
@@ -329,7 +331,7 @@ void FrameLoop::run_frame() {
   road_->after_frame(*this);
   schedule(frame_time, before);
   if (close_wanted) {
-    close_now();
+    close_now(frame_time);
   }
 }
 

@@ -750,8 +750,9 @@ TEST_P(FrameLoopAtClock, AClosedWindowsRunEndsAfterThePatienceWhateverStillRuns)
 // A stored file still being written keeps a closed run going past the close
 // patience: until its write has landed (the writer wakes the loop), or, on
 // a disk that never lets it land and with a worker that never ends, until
-// the writes' patience, which leaves the process room to end within the
-// closing limit. All on the loop's clock.
+// the writes' patience from when the close was asked (a signal that came
+// while a frame ran is taken after it), which leaves the process room to end
+// within the closing limit. All on the loop's clock.
 TEST_P(FrameLoopAtClock, AClosedWindowsRunWaitsForItsWritesAtMostTheWritesPatience) {
   const FrameLoopOptions options;
   EXPECT_GT(options.writes_patience, options.close_patience);
@@ -766,8 +767,14 @@ TEST_P(FrameLoopAtClock, AClosedWindowsRunWaitsForItsWritesAtMostTheWritesPatien
     ASSERT_TRUE(file_writer::write(file, lands ? "landed\n" : "cut\n"));
     ASSERT_TRUE(disk.reached(1));
     WorkHold stuck = lands ? nullptr : WakeHandle().hold_work();
-    f.driver->surface().request_close();
-    f.driver->pump();
+    const Instant asked_at = f.driver->clock().now();
+    if (lands) {
+      f.driver->surface().request_close();
+      f.driver->pump();
+    } else {
+      f.driver->clock().advance(1s);
+      f.driver->loop().request_close(asked_at);
+    }
     ASSERT_TRUE(f.driver->loop().closed());
     f.driver->advance(options.close_patience);
     EXPECT_FALSE(f.driver->loop().run_ended()) << "a write of what the window took still runs";
@@ -780,7 +787,7 @@ TEST_P(FrameLoopAtClock, AClosedWindowsRunWaitsForItsWritesAtMostTheWritesPatien
       EXPECT_EQ(stored_file::read(file).value_or(""), "landed\n");
       continue;
     }
-    f.driver->advance(options.writes_patience - options.close_patience - 1ms);
+    f.driver->advance(options.writes_patience - 1s - options.close_patience - 1ms);
     EXPECT_FALSE(f.driver->loop().run_ended());
     f.driver->advance(1ms);
     EXPECT_TRUE(f.driver->loop().run_ended());

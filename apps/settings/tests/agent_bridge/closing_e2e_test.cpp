@@ -1,7 +1,7 @@
 // kavo-settings ended by SIGTERM while agents' changes are still on their
 // way: what it gave a ticket for is carried out and written before it ends,
-// and kavo-settings-ctl never calls an agent whose request was taken one that
-// could not reach Settings.
+// and kavo-settings-ctl never tells an agent whose request was taken that
+// Settings could not be reached.
 
 #include "running_settings.hpp"
 
