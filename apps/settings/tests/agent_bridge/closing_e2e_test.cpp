@@ -5,8 +5,6 @@
 
 #include "running_settings.hpp"
 
-#include <kavo_test/source_dir.hpp>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,11 +154,7 @@ TEST(ClosingEndToEnd, EveryChangeGivenATicketJustBeforeSigtermIsStored) {
 // answers the connection lost after its ticket as "unknown", with the
 // ticket (exit 3), as for its own time limit.
 TEST(ClosingEndToEnd, TheCtlAnswersALostConnectionAfterItsTicketAsUnknown) {
-  Json sections = Json::object();
-  for (const std::string name : {"updates", "systemd"}) {
-    sections[name] =
-        Json::parse(kavo_test::read_file(kavo_test::source_path("platform/sim/default_device/" + name + ".json")));
-  }
+  Json sections = default_device_sections({"updates", "systemd"});
   // The update service would take an hour.
   sections["updates"]["update_delay_ms"] = 3'600'000;
   RunningSettings settings(sections);
