@@ -41,8 +41,9 @@
 // road goes on with what it holds (an agent's set-setting is taken by its
 // section's pane). The run is over once the work counted through the loop's
 // wake handles (workers and the stored files' writes) has ended, or on the
-// loop's clock: after the close patience when no stored file is still being
-// written, else after the writes' patience.
+// loop's clock, counted from when the close was asked: after the close
+// patience when no stored file is still being written, else after the
+// writes' patience.
 
 #include <bounded_command/bounded_command.hpp>
 #include <kavo_ui/app.hpp>
