@@ -53,6 +53,13 @@
 // "failed" with the page's line when one of them failed. Meanwhile it holds
 // up nothing: frames, other requests and the next set-setting go on.
 //
+// When the window closes, what the road took is carried out before the
+// writes are let land: each set-setting still waiting (for its turn, a
+// person's edit, its pane or the sync that takes its value) runs in turn
+// with its section shown, as it would in frames, and so does every other
+// operation that was given a ticket, except an "open", which has nothing
+// left to show. Nobody hears the answers: the socket is gone.
+//
 // A control-started invocation that is refused, or that fails or succeeds
 // with a message the page does not show in view, becomes a notice at the
 // bottom of the window for a few seconds of the loop's clock; a failure the
@@ -155,6 +162,7 @@ public:
 
   void submit(kavo_actions::ControlInvocation invocation, FrameLoop& loop) override;
   void after_frame(FrameLoop& loop) override;
+  bool after_closing_sync(FrameLoop& loop) override;
   void draw_overlay(Scene& scene, TextRenderer& text, const Theme& theme, Size logical) override;
   std::optional<Instant> next_wake_deadline() const override;
   std::unique_ptr<AvailabilityContext> availability(FrameLoop& loop) override;
@@ -285,6 +293,9 @@ private:
   // once they ended.
   std::optional<RoadOutcome> after_taking(FrameLoop& loop, Running& entry);
   std::optional<RoadOutcome> advance_saving(FrameLoop& loop, Running& entry);
+  // Every running invocation after a sync: the operations are polled, the
+  // waiting ones go on, and the queued ones begin in turn.
+  void advance_running(FrameLoop& loop);
   // Whether an agent's set-setting waits or ran in a frame whose sync has
   // not come yet: the next one queues behind it.
   bool agent_setting_busy() const;
@@ -324,6 +335,11 @@ private:
   // frame's: the pane takes it at the coming sync.
   bool control_setting_written = false;
   bool control_setting_untaken = false;
+  // The window has closed: what the road took is carried out without
+  // answers or pictures, and an agent's "open" is not.
+  bool closing = false;
+  // An operation started on the root since the last sync.
+  bool started_unsynced = false;
   std::vector<std::function<void(FrameLoop&)>> frame_tasks;
 };
 

@@ -13,8 +13,10 @@
 // KAVO_UI_SCALE), titled with the root's accessible name (else the
 // application id); closing it ends the run with 0 without waiting on running
 // work: the window and the agent socket go at once and running commands are
-// stopped; work still running once the frame loop's close patience has
-// passed ends with the process, which then ends from inside run(). Bound
+// stopped; what the window took is carried out (runtime.hpp) and its writes
+// are let land within the loop's writes' patience; work still running once
+// the loop has given up on it ends with the process, which then ends from
+// inside run(), and a write cut then is named in the log. Bound
 // controls and agents invoke actions through the action road; agents reach it
 // over the agent bridge's socket (agent_server.hpp), unless it cannot be
 // opened, when the window runs without it.
@@ -118,9 +120,6 @@ std::expected<void, std::string> write_frame_png(FrameLoop& loop, const std::fil
 // frame as a PNG of the surface's size.
 std::expected<void, std::string> write_screenshot(FrameLoop& loop, const std::filesystem::path& path);
 
-// How long a closed program lets the writes it took land before it ends,
-// from the close.
-inline constexpr std::chrono::seconds closing_writes_patience{10};
 // The log line naming a file whose write a closing program had to cut.
 inline constexpr std::string_view write_cut_at_close =
     "closing before a write of this file ended; it keeps its earlier content";

@@ -39,9 +39,14 @@
 // close was asked for (or at once, when the window manager asks), a pending
 // edit is committed, the window goes, the close hooks run (the agent socket
 // goes) and every running command is asked to stop; no frame runs after
-// that. The run is over once the work counted through the loop's wake
-// handles (workers) has ended, or when the close patience has passed on the
-// loop's clock with work still running.
+// that. What the window took is then carried out by syncs without drawing:
+// the shown pane takes the values it has not taken yet, and the invocation
+// road goes on with what it holds (an agent's set-setting is taken by its
+// section's pane). The run is over once the work counted through the loop's
+// wake handles (workers and the stored files' writes) has ended, or on the
+// loop's clock, counted from when the close was asked: after the close
+// patience when no stored file is still being written, else after the
+// writes' patience.
 
 #include <bounded_command/bounded_command.hpp>
 #include <kavo_ui/app.hpp>
@@ -82,6 +87,10 @@ public:
   Instant now() const override { return Instant::now(); }
 };
 
+// A closed program ends within this time of its close being asked, whatever
+// it still writes.
+inline constexpr std::chrono::seconds closing_limit{10};
+
 struct FrameLoopOptions {
   // The look when no widget of the tree overrides it.
   Theme theme = Theme::dark();
@@ -101,8 +110,18 @@ struct FrameLoopOptions {
   // Control invocations taken from the tree in one frame at most.
   std::size_t invocations_per_frame = 64;
   // How long a closed window's run waits for running work to end; the
-  // process must be gone within 2 s of the close.
+  // process must be gone within 2 s of the close unless it still writes.
   std::chrono::milliseconds close_patience{1500};
+  // How long, from the close, the syncs that carry out what the window took
+  // may go on, and how many there may be at most; the writes they queued
+  // get the rest of the writes' patience.
+  std::chrono::milliseconds closing_syncs_patience{4500};
+  std::size_t closing_sync_limit = 512;
+  // How long it waits for the writes of the stored files, from the close:
+  // the process is gone within 10 s of the close being asked, with room
+  // left for ending (and for the frame that ran when a close without a time
+  // of its own was asked).
+  std::chrono::milliseconds writes_patience = closing_limit - std::chrono::seconds(1);
 };
 
 struct FrameStats {
@@ -170,16 +189,17 @@ public:
   // The person asked to close the window from the keyboard (Ctrl+Q or
   // Ctrl+W that no control took).
   bool close_requested() const { return close_wanted; }
-  // Closes the window now (the window manager's close).
-  void request_close();
+  // Closes the window now (the window manager's close); its patience is
+  // measured from `asked_at` when the close was asked earlier.
+  void request_close(std::optional<Instant> asked_at = std::nullopt);
   // The window has closed; no frame runs any more.
   bool closed() const { return closed_at.has_value(); }
   // Runs once, when the window closes, on the user-interface thread.
   void on_close(std::function<void()> hook);
   // Work counted through this loop's wake handles that has not ended.
   std::size_t running_work() const;
-  // The window has closed and its work has ended, or the close patience has
-  // passed on the loop's clock.
+  // The window has closed and its work has ended, or its patience (see
+  // FrameLoopOptions) has passed on the loop's clock.
   bool run_ended() const;
   // Runs frames and waits on the surface until the run has ended.
   void run();
@@ -228,7 +248,12 @@ private:
   // The window lost focus: transient interaction states end and a pending
   // edit is committed.
   void end_interaction();
-  void close_now();
+  void close_now(std::optional<Instant> asked_at = std::nullopt);
+  // The syncs that carry out what the window took, as it closes.
+  void carry_out_what_was_taken();
+  // When the closed run next gives up on something: the running work, then
+  // the writes.
+  Instant closing_deadline() const;
   void commit_pending();
   // The marks of the tree's widgets, sorted; a widget seen for the first
   // time is given the next one.

@@ -547,6 +547,7 @@ std::optional<RoadOutcome> ActionRoad::start_on_root(FrameLoop& loop, Running& e
   note_agent_replaced_page(loop, entry, shown);
   if (std::holds_alternative<OperationAccepted>(started.value)) {
     entry.operation = ticket;
+    started_unsynced = true;
     loop.request_frame();
     return std::nullopt;
   }
@@ -586,6 +587,10 @@ void ActionRoad::note_agent_replaced_page(FrameLoop& loop,
 }
 
 bool ActionRoad::waits_for_person(FrameLoop& loop, Running& entry) const {
+  // Once the window is gone nobody is looking at a page.
+  if (closing) {
+    return false;
+  }
   const auto input = loop.person_input_at();
   const Instant now = loop.clock().now();
   if (!input || now >= input->after(person_pause)) {
@@ -620,6 +625,11 @@ std::optional<RoadOutcome> ActionRoad::await_person_edits(FrameLoop& loop, Runni
 }
 
 std::optional<RoadOutcome> ActionRoad::begin_agent_operation(FrameLoop& loop, Running& entry, bool edits_awaited) {
+  if (closing && entry.prepared.encoded.operation_type == open_pane_kind) {
+    // The window is gone: a section opened now would only be built and
+    // dropped.
+    return ended(RoadOutcome::Kind::cancelled, std::string(cancelled_message), entry.prepared.encoded);
+  }
   if (waits_for_person(loop, entry)) {
     return std::nullopt;
   }
@@ -847,6 +857,25 @@ void ActionRoad::after_frame(FrameLoop& loop) {
       last_notice_outcome = std::move(outcome);
     }
   }
+  advance_running(loop);
+  if (notice && loop.clock().now() >= notice->until) {
+    notice.reset();
+    loop.request_frame();
+  }
+}
+
+bool ActionRoad::after_closing_sync(FrameLoop& loop) {
+  closing = true;
+  started_unsynced = false;
+  advance_running(loop);
+  // A set-setting still to be taken, or an operation whose pane has not
+  // synced since it started, wants the pane of its section to sync; what
+  // only waits for its writes wants nothing more of the window.
+  return started_unsynced ||
+         std::ranges::any_of(running, [](const Running& entry) { return !entry.operation && !entry.is_saving(); });
+}
+
+void ActionRoad::advance_running(FrameLoop& loop) {
   // This frame's sync took what a set-setting wrote before it; what a
   // control wrote after it waits for the next.
   setting_untaken = false;
@@ -880,10 +909,6 @@ void ActionRoad::after_frame(FrameLoop& loop) {
   }
   running = std::move(still);
   begin_queued(loop);
-  if (notice && loop.clock().now() >= notice->until) {
-    notice.reset();
-    loop.request_frame();
-  }
 }
 
 void ActionRoad::finish(FrameLoop& loop, const Running& entry, RoadOutcome outcome) {

@@ -303,6 +303,10 @@ struct AgentServer::State {
   // until the next one would, or -1 for none.
   int close_idle(Clock::time_point now);
   void take_answers();
+  // The server goes: the answers already handed back are sent once,
+  // without waiting, and every connection is closed, so that a client that
+  // was given a ticket has it and learns at once that nothing more comes.
+  void send_last_answers_and_close();
   void accept_peers();
   void send_to(Connection& connection);
   void read_from(Connection& connection);
@@ -425,6 +429,7 @@ AgentServer::~AgentServer() {
     state->thread.join();
   }
   ::unlink(state->path.c_str());
+  state->send_last_answers_and_close();
 }
 
 const std::filesystem::path& AgentServer::path() const {
@@ -595,6 +600,18 @@ void AgentServer::State::take_answers() {
     found->second.in_flight = false;
     found->second.last_active = now();
   }
+}
+
+void AgentServer::State::send_last_answers_and_close() {
+  take_answers();
+  for (auto& [id, connection] : connections) {
+    if (!connection.out.empty()) {
+      send_to(connection);
+    }
+    ::close(connection.fd);
+  }
+  connections.clear();
+  ::close(std::exchange(listen_fd, -1));
 }
 
 // Takes every connection that waits, so none is left in the backlog until

@@ -4,6 +4,7 @@
 #include "press_guard.hpp"
 #include "tree_walk.hpp"
 
+#include <file_writer/file_writer.hpp>
 #include <logging/log.hpp>
 
 #include <malloc.h>
@@ -202,9 +203,9 @@ void FrameLoop::run() {
       // the allocator keeps such holes resident until asked.
       malloc_trim(0);
     }
-    // Once closed, only the end of the work (its holds wake the loop) or
-    // the end of the patience is waited for.
-    Instant until = closed() ? closed_at->after(options.close_patience) : next_frame_time();
+    // Once closed, only the end of the work (its holds and each write wake
+    // the loop) or the end of a patience is waited for.
+    Instant until = closed() ? closing_deadline() : next_frame_time();
     SurfaceInput input = surface_->wait(until);
     if (closed()) {
       continue;
@@ -216,7 +217,7 @@ void FrameLoop::run() {
       request_frame();
     }
     if (input.close_requested) {
-      request_close();
+      request_close(input.close_requested_at);
     }
   }
 }
@@ -227,9 +228,9 @@ void FrameLoop::note_page_replaced_unasked() {
   page_replaced_unguarded = true;
 }
 
-void FrameLoop::request_close() {
+void FrameLoop::request_close(std::optional<Instant> asked_at) {
   close_wanted = true;
-  close_now();
+  close_now(asked_at);
 }
 
 void FrameLoop::on_close(std::function<void()> hook) {
@@ -241,26 +242,55 @@ std::size_t FrameLoop::running_work() const {
 }
 
 bool FrameLoop::run_ended() const {
-  return closed() && (running_work() == 0 || clock_->now() >= closed_at->after(options.close_patience));
+  if (!closed()) {
+    return false;
+  }
+  const Instant now = clock_->now();
+  if (running_work() == 0 || now >= closed_at->after(options.writes_patience)) {
+    return true;
+  }
+  // Work that only computes is not waited for beyond the close patience;
+  // the writes of what the window took are.
+  return now >= closed_at->after(options.close_patience) && !file_writer::busy();
 }
 
-void FrameLoop::close_now() {
+Instant FrameLoop::closing_deadline() const {
+  const Instant workers_given_up = closed_at->after(options.close_patience);
+  return clock_->now() < workers_given_up ? workers_given_up : closed_at->after(options.writes_patience);
+}
+
+void FrameLoop::close_now(std::optional<Instant> asked_at) {
   if (closed()) {
     return;
   }
+  // Closing is measured from when it was asked, not from the end of the
+  // frame that ran then.
+  closed_at = std::min(clock_->now(), asked_at.value_or(clock_->now()));
   commit_pending();
-  // What the window took is kept: a control's change not yet carried out,
-  // and values in the document the shown pane has not taken yet, are taken
-  // by one last sync, so their writes are queued before the window goes.
   collect_invocations();
-  SyncContext last_sync(clock_->now());
-  root_->sync(document_, last_sync);
-  closed_at = clock_->now();
   surface_->close();
   for (auto& hook : std::exchange(close_hooks, {})) {
     hook();
   }
   commands_stopped.emplace();
+  carry_out_what_was_taken();
+}
+
+// What the window took is kept: values in the document the shown pane has
+// not taken yet (a person's last edit, a control's change) and what the road
+// still holds (an agent's set-setting waiting for its turn or its pane) are
+// taken by syncs with their pane shown, so their writes are queued before
+// the writer is let finish. Nothing is drawn and nobody is answered.
+void FrameLoop::carry_out_what_was_taken() {
+  for (std::size_t syncs = 0; syncs < options.closing_sync_limit; ++syncs) {
+    SyncContext context(clock_->now());
+    root_->sync(document_, context);
+    input_before_sync = false;
+    sync_left_edits = context.follow_up_requested();
+    if (!road_->after_closing_sync(*this) || clock_->now() >= closed_at->after(options.closing_syncs_patience)) {
+      return;
+    }
+  }
 }
 
 void FrameLoop::run_frame() {
@@ -316,7 +346,7 @@ void FrameLoop::run_frame() {
   road_->after_frame(*this);
   schedule(frame_time, before);
   if (close_wanted) {
-    close_now();
+    close_now(frame_time);
   }
 }
 

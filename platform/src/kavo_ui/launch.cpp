@@ -249,19 +249,14 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   // From the first frame on, the window never waits on the disk.
   file_writer::run_in_background(true);
   // The socket goes with the window: no agent is told anything after it.
-  std::optional<std::chrono::steady_clock::time_point> closed_at;
-  loop.on_close([&server, &closed_at] {
-    server.reset();
-    closed_at = std::chrono::steady_clock::now();
-  });
+  loop.on_close([&server] { server.reset(); });
   if (auto* headless = dynamic_cast<HeadlessSurface*>(surface->get())) {
     (void)close_on_signals([headless] { headless->request_close(); });
   }
+  // Once closed, the loop waits for the writes of what the window took as
+  // long as closing may last; a write still running now is cut.
   loop.run();
-  // What the window took is written before the process ends: the loop has
-  // waited its close patience at most, the writes get the rest.
-  const auto closed_for = std::chrono::steady_clock::now() - closed_at.value_or(std::chrono::steady_clock::now());
-  (void)let_writes_land(std::chrono::duration_cast<std::chrono::milliseconds>(closing_writes_patience - closed_for));
+  (void)let_writes_land(std::chrono::milliseconds(0));
   if (std::size_t running = loop.running_work(); running > 0) {
     end_with_work_running(running);
   }

@@ -604,6 +604,66 @@ TEST(ActionRoad, AWaitingSetSettingCanBeCancelledBeforeItRuns) {
   EXPECT_FALSE(f.road->poll(f.loop(), *ticket, false).has_value()) << "the ticket is spent";
 }
 
+// An agent's set-setting waiting for its pane's first sync, one of another
+// section and that section's operation queued behind it, and an "open"
+// behind them all, when the window closes before another frame: each
+// set-setting is taken by its own section's pane and the operation is
+// started, in the order they came, with nothing drawn; the open is not
+// carried out, since nothing is shown any more.
+TEST(ActionRoad, ClosingCarriesOutWhatTheRoadTookInOrderButNoOpen) {
+  struct Way {
+    const char* name;
+    void (*close)(Driver&);
+    std::uint64_t frames;
+  };
+  const Way ways[] = {
+      {"Ctrl+Q",
+       [](Driver& driver) {
+         driver.inject(Event{Event::KeyPress{KeyCode::Character, false, Modifiers{false, true, false, false}, "q"}});
+       },
+       1},
+      {"the window manager's close",
+       [](Driver& driver) {
+         driver.surface().request_close();
+         driver.pump();
+       },
+       0},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    RoadFixture f([](RoadRoot& root) { root.tree[0].children[1].actions.push_back(open_action("sound")); });
+    f.root->shown_at_sync.clear();
+    const std::string sound = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(false)).value();
+    const std::string network = f.road->invoke(f.loop(), "settings.section:network", "metered", value(true)).value();
+    const std::string wifi = f.road->invoke(f.loop(), "settings.section:network", "wifi", value(true)).value();
+    const std::string open = f.road->invoke(f.loop(), "settings.section:sound", "open", ActionArgs()).value();
+    ASSERT_EQ(f.road->in_flight(), 4U);
+    const auto frames = f.driver->frames();
+
+    way.close(*f.driver);
+    ASSERT_TRUE(f.loop().closed());
+    EXPECT_EQ(f.driver->frames(), frames + way.frames) << "nothing is drawn after the close";
+    const auto& shown = f.root->shown_at_sync;
+    auto sound_took = std::ranges::find(shown, "sound:false");
+    ASSERT_NE(sound_took, shown.end()) << ::testing::PrintToString(shown);
+    EXPECT_NE(std::find(sound_took, shown.end(), "network:true"), shown.end()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(f.root->section, "network") << "the open was carried out";
+    ASSERT_EQ(std::ranges::count(f.root->started, std::string(effect_kind), &RoadRoot::Started::kind), 1);
+    EXPECT_EQ(f.road->in_flight(), 0U);
+
+    // Nobody hears it when the socket is gone; a poll here shows what was done.
+    const std::pair<std::string, RoadOutcome::Kind> ended[] = {{sound, RoadOutcome::Kind::completed},
+                                                               {network, RoadOutcome::Kind::completed},
+                                                               {wifi, RoadOutcome::Kind::succeeded},
+                                                               {open, RoadOutcome::Kind::cancelled}};
+    for (const auto& [ticket, kind] : ended) {
+      auto outcome = f.road->poll(f.loop(), ticket, false);
+      ASSERT_TRUE(outcome.has_value() && outcome->has_value()) << ticket;
+      EXPECT_EQ((*outcome)->kind, kind) << (*outcome)->operation.value_or("");
+    }
+  }
+}
+
 // A button published as its own control, bound to its "invoke" action.
 Button control_button(std::string id, std::function<void()> handler) {
   ActionSpec spec;

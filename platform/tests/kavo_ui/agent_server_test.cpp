@@ -221,6 +221,36 @@ TEST(AgentServer, AClientThatHangsUpWhileItsRequestRunsIsNoLongerPolled) {
   EXPECT_TRUE(Json::parse(lines[0]).contains("section"));
 }
 
+// The socket goes with the window: an answer handed back before it goes
+// still reaches its client (a ticket given is known to its agent), and a
+// request the window has not answered (it never will) ends its client's
+// connection at once rather than when the process ends.
+TEST(AgentServer, AsItGoesItSendsTheAnswersHandedBackAndEndsEveryConnection) {
+  Served served;
+  std::vector<std::string> answered;
+  std::thread first([&] { answered = exchange(served.socket, "{\"op\":\"state\"}\n", 1); });
+  (void)served.driver->surface().wait(std::nullopt);
+  served.driver->loop().run_frame();
+
+  int fd = connect_to(served.socket);
+  ASSERT_GE(fd, 0);
+  // Bounded only so a connection left open fails the test instead of hanging it.
+  const timeval patience{60, 0};
+  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience)), 0);
+  ASSERT_TRUE(send_all(fd, "{\"op\":\"state\"}\n"));
+  // Posted to the loop, which runs no frame before the server goes.
+  (void)served.driver->surface().wait(std::nullopt);
+  served.server.reset();
+
+  first.join();
+  ASSERT_EQ(answered.size(), 1U);
+  EXPECT_TRUE(Json::parse(answered[0]).contains("section")) << answered[0];
+  char byte = 0;
+  EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << "the unanswered connection was left open: " << std::strerror(errno);
+  ::close(fd);
+  served.driver->loop().run_frame();
+}
+
 // A clock the test moves, shared with the server's thread.
 struct MovedClock {
   std::shared_ptr<std::atomic<std::chrono::nanoseconds::rep>> at =
