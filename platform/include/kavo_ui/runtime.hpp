@@ -16,6 +16,10 @@
 // What the person changed themselves (a scroll, a resize, a page they opened
 // from the navigation) takes presses at once.
 //
+// A page built anew keeps what the person had open or aimed at: the focus
+// goes to the control of the same identity, and an open list stays open in
+// it with its highlighted option, while that control is there and enabled.
+//
 // After a frame whose structure changed, or in which an operation of the road
 // ended, the bound controls refresh whether their action is available. When
 // the window loses focus, transient interaction states end and a pending edit
@@ -111,6 +115,7 @@ struct FrameStats {
 
 class PressGuard;
 struct FocusPlace;
+class OpenListKeeper;
 
 // What names a control across rebuilds of its page: the published action it
 // is bound to, which follows the thing it acts on wherever its row moves,
@@ -287,6 +292,8 @@ private:
   std::optional<ControlIdentity> focused_control;
   // Where that control stood among the others, taken while the tree held it.
   std::unique_ptr<FocusPlace> focus_place;
+  // The open list, handed on like the focus to a page built anew.
+  std::unique_ptr<OpenListKeeper> open_lists;
   // The focus ring shows only once the keyboard moved or used the focus,
   // not after a click.
   bool focus_visible = false;

@@ -211,12 +211,14 @@ void AudioPane::drain_wpctl_results(StateDocument& document) {
       put_state(document, keys::input_volume, ScalarValue::f64(input_volume));
     }
   }
-  if (read.listing && graph.sinks.empty() && graph.sources.empty()) {
+  // The level reaches its slider through the document; only another
+  // listing changes the page.
+  if (read.listing && graph.sinks.empty() && graph.sources.empty() && *read.listing != devices) {
     devices = std::move(*read.listing);
     selected_output = first_default_entry(devices.outputs);
     selected_input = first_default_entry(devices.inputs);
+    request_rebuild();
   }
-  request_rebuild();
 }
 
 void AudioPane::poll_topology(kavo_ui::Instant now) {
