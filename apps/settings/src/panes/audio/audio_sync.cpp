@@ -205,7 +205,12 @@ void AudioPane::drain_wpctl_results(StateDocument& document) {
   }
   wpctl_results.reset();
   WpctlRead read = received ? std::move(*received) : WpctlRead{};
-  if (!std::exchange(input_level_set, false)) {
+  // A level set, being set or recorded since the read began is newer than
+  // the read: taken, the read would set the device back to its level.
+  const bool level_newer = std::exchange(input_level_set, false) ||
+                           level_changes[static_cast<std::size_t>(LevelControl::input_level)].has_value() ||
+                           wanted_level(document, LevelControl::input_level).has_value();
+  if (!level_newer) {
     input_volume = read.input_level;
     if (!seed_pending) {
       put_state(document, keys::input_volume, ScalarValue::f64(input_volume));
