@@ -294,8 +294,10 @@ void AudioPane::take_request(StateDocument& document) {
   if (missing_from(graph, *request)) {
     // The runner checked the request against a fresher graph than the last poll's.
     AudioGraph fresh = enumerator->enumerate();
-    apply_topology(std::move(fresh));
-    seed_streams(document);
+    if (fresh.topology_signature() != graph.topology_signature()) {
+      apply_topology(std::move(fresh));
+      seed_streams(document);
+    }
   }
   if (auto missing = missing_from(graph, *request)) {
     finish_operation(*request, std::unexpected(std::string(*missing)));
