@@ -46,7 +46,7 @@ TEST(ContinuityCards, ThePrivacyCardBindsEverySwitchAndShowsASaveFailure) {
   ContinuityPrivacy record;
   record.allowed(ContinuityCapability::typed_gamepad) = true;
   auto card = continuity_privacy_card(
-      device_mesh_section_resource(), record, std::string("The setting could not be saved: disk full"), nullptr);
+      device_mesh_section_resource(), record, std::string("The setting could not be saved: disk full"), ContinuityRoute{});
   for (const auto& row : continuity_capabilities) {
     const auto* toggle =
         kavo_test::find_control<kavo_ui::Toggle>(*card, "device_mesh.continuity." + std::string(row.key));

@@ -1,0 +1,50 @@
+// The pane's read of the trusted devices, on a worker: finding the identity
+// folder of a fresh profile writes the default identity first, and the
+// window never waits on the disk.
+
+#include "panes/device_mesh/device_mesh_pane.hpp"
+
+#include "workers/writes_in_progress.hpp"
+
+#include <runtime_identity/unix.hpp>
+
+namespace settings::panes {
+namespace {
+
+constexpr std::string_view read_lost = "the work ended without an answer";
+
+TrustedDevices unread(std::string why) {
+  TrustedDevices trusted;
+  trusted.devices_error = std::move(why);
+  return trusted;
+}
+
+} // namespace
+
+void DeviceMeshPane::start_trusted_read() {
+  auto [sender, receiver] = channel::make_channel<TrustedDevices>();
+  trusted_reading.emplace(std::move(receiver));
+  auto job = [held = hold_writes(runtime_identity::unix::default_identity_files())] { return load_trusted_devices(); };
+  workers.start("kavo-fleet-read", std::move(sender), std::move(job), [](const WorkerFault& fault) {
+    return unread(fault.text);
+  });
+}
+
+void DeviceMeshPane::take_trusted_read(kavo_ui::StateDocument& document) {
+  if (!trusted_reading) {
+    return;
+  }
+  auto received = trusted_reading->try_recv();
+  if (!received && received.error() == channel::TryRecvError::empty) {
+    return;
+  }
+  trusted_reading.reset();
+  trusted = received ? std::move(*received) : unread(std::string(read_lost));
+  // The first sync seeds the devices it knows; these came later.
+  if (!seed_pending) {
+    seed_trusted_devices(document, trusted);
+  }
+  request_rebuild();
+}
+
+} // namespace settings::panes
