@@ -92,10 +92,6 @@ AboutPane::AboutPane(ThisDevice read) : device(std::move(read)) {
 }
 
 void AboutPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
-  if (!identity_read && !identity_reading) {
-    // Started with the first sync, through the starter the pane has by then.
-    start_identity_read();
-  }
   take_identity_read();
   if (backup->take_changed()) {
     request_rebuild();
@@ -103,29 +99,21 @@ void AboutPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& con
   sync_content(document, context);
 }
 
-void AboutPane::start_identity_read() {
-  auto [sender, receiver] = channel::make_channel<DeviceIdentity>();
-  identity_reading.emplace(std::move(receiver));
-  auto job = [held = hold_writes(runtime_identity::unix::default_identity_files())] { return load_device_identity(); };
-  // Without a worker the page shows no identity, as when none loads.
-  workers.start(
-      "kavo-about-identity", std::move(sender), std::move(job), [](const WorkerFault&) { return DeviceIdentity{}; });
-}
-
 void AboutPane::take_identity_read() {
-  if (!identity_reading) {
-    return;
+  if (!identity_read && !identity_reading.awaited()) {
+    // Started with the first sync, through the starter the pane has by then.
+    auto job = [held = hold_writes(runtime_identity::unix::default_identity_files())] {
+      return load_device_identity();
+    };
+    // Without a worker the page shows no identity, as when none loads.
+    identity_reading.start(
+        workers, "kavo-about-identity", std::move(job), [](const WorkerFault&) { return DeviceIdentity{}; });
   }
-  auto received = identity_reading->try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
+  if (auto identity = identity_reading.take([] { return DeviceIdentity{}; })) {
+    take_identity(device, std::move(*identity));
+    identity_read = true;
+    request_rebuild();
   }
-  identity_reading.reset();
-  identity_read = true;
-  if (received) {
-    take_identity(device, std::move(*received));
-  }
-  request_rebuild();
 }
 
 std::unique_ptr<kavo_ui::Widget> AboutPane::view() const {

@@ -6,13 +6,11 @@
 #include "panes/about/this_device.hpp"
 #include "panes/frame/deed_report.hpp"
 #include "panes/frame/pane_frame.hpp"
+#include "workers/pending_answer.hpp"
 
 #include <widget/widget.hpp>
 
-#include <channel/channel.hpp>
-
 #include <memory>
-#include <optional>
 #include <string_view>
 
 namespace settings::panes {
@@ -45,12 +43,11 @@ public:
 
 private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
-  void start_identity_read();
   void take_identity_read();
 
   ThisDevice device;
   bool identity_read = false;
-  std::optional<channel::Receiver<DeviceIdentity>> identity_reading;
+  PendingAnswer<DeviceIdentity> identity_reading;
   SharedDeedReport backup = std::make_shared<DeedReport>();
 };
 

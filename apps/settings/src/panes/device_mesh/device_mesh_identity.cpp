@@ -21,25 +21,20 @@ TrustedDevices unread(std::string why) {
 
 } // namespace
 
-void DeviceMeshPane::start_trusted_read() {
-  auto [sender, receiver] = channel::make_channel<TrustedDevices>();
-  trusted_reading.emplace(std::move(receiver));
-  auto job = [held = hold_writes(runtime_identity::unix::default_identity_files())] { return load_trusted_devices(); };
-  workers.start("kavo-fleet-read", std::move(sender), std::move(job), [](const WorkerFault& fault) {
-    return unread(fault.text);
-  });
-}
-
 void DeviceMeshPane::take_trusted_read(kavo_ui::StateDocument& document) {
-  if (!trusted_reading) {
+  if (trusted.loading && !trusted_reading.awaited()) {
+    // Started with the first sync, through the starter the pane has by then.
+    auto job = [held = hold_writes(runtime_identity::unix::default_identity_files())] {
+      return load_trusted_devices();
+    };
+    trusted_reading.start(
+        workers, "kavo-fleet-read", std::move(job), [](const WorkerFault& fault) { return unread(fault.text); });
+  }
+  auto read = trusted_reading.take([] { return unread(std::string(read_lost)); });
+  if (!read) {
     return;
   }
-  auto received = trusted_reading->try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
-  }
-  trusted_reading.reset();
-  trusted = received ? std::move(*received) : unread(std::string(read_lost));
+  trusted = std::move(*read);
   // The first sync seeds the devices it knows; these came later.
   if (!seed_pending) {
     seed_trusted_devices(document, trusted);

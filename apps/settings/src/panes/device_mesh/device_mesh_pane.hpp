@@ -22,6 +22,7 @@
 #include "panes/device_mesh/roaming_card.hpp"
 #include "panes/device_mesh/trusted_devices_card.hpp"
 #include "panes/frame/pane_frame.hpp"
+#include "workers/pending_answer.hpp"
 
 #include <kavo_relay/relay_config.hpp>
 #include <kavo_ui/instant.hpp>
@@ -95,7 +96,6 @@ private:
 
   // The trusted devices are read on a worker from the first sync: the first
   // read of a fresh profile writes the default identity.
-  void start_trusted_read();
   void take_trusted_read(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::Instant now);
   // A "continuity." service: changes and saves the record, then applies.
@@ -144,7 +144,7 @@ private:
   // The certified devices of the active identity, with the revocations
   // waiting for their confirmation.
   TrustedDevices trusted;
-  std::optional<channel::Receiver<TrustedDevices>> trusted_reading;
+  PendingAnswer<TrustedDevices> trusted_reading;
   ContinuityPrivacy continuity;
   std::optional<std::filesystem::path> settings_path;
   std::optional<std::string> continuity_error;

@@ -33,9 +33,6 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
   apply_after_continuity_stored();
   poll_pairing();
   poll_admin();
-  if (trusted.loading && !trusted_reading) {
-    start_trusted_read();
-  }
   take_trusted_read(document);
   take_request(context.now);
   if (seed_pending) {
