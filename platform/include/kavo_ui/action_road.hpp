@@ -41,12 +41,24 @@
 // may open its section or build the page again), wait while the shown pane
 // has still to take a person's edit (input before the frame's sync, a
 // control's edit the last sync wrote, a control's set-setting after it):
-// one sync, at most edit_sync_frames frames.
+// one sync, at most edit_sync_frames frames. Such an invocation that would
+// show another section also waits while the person is at work on the page
+// shown (a key, a press or a scroll less than person_pause ago), so what they
+// type or press next reaches the page they see; at most person_wait_limit.
+// When one does show another section, the loop is told, and keeps the
+// person's next input from the page that came (see FrameLoop).
 //
 // A set-setting, an agent's or a click's, ends once the writes its pane
 // made when it took the value have ended: "completed" after they landed,
 // "failed" with the page's line when one of them failed. Meanwhile it holds
 // up nothing: frames, other requests and the next set-setting go on.
+//
+// When the window closes, what the road took is carried out before the
+// writes are let land: each set-setting still waiting (for its turn, a
+// person's edit, its pane or the sync that takes its value) runs in turn
+// with its section shown, as it would in frames, and so does every other
+// operation that was given a ticket, except an "open", which has nothing
+// left to show. Nobody hears the answers: the socket is gone.
 //
 // A control-started invocation that is refused, or that fails or succeeds
 // with a message the page does not show in view, becomes a notice for a few
@@ -142,6 +154,10 @@ public:
   // Frames an agent's invocation that may switch the page waits at most for
   // the shown pane to take a person's edits.
   static constexpr int edit_sync_frames = 8;
+  // An agent's invocation that would show another section waits until the
+  // person's input has paused this long, and for this long at most.
+  static constexpr std::chrono::milliseconds person_pause{1000};
+  static constexpr std::chrono::seconds person_wait_limit{5};
 
   struct Notice {
     RoadOutcome outcome;
@@ -152,6 +168,7 @@ public:
 
   void submit(kavo_actions::ControlInvocation invocation, FrameLoop& loop) override;
   void after_frame(FrameLoop& loop) override;
+  bool after_closing_sync(FrameLoop& loop) override;
   void draw_overlay(FrameLoop& loop, Scene& scene, TextRenderer& text, const Theme& theme, Size logical) override;
   std::optional<Instant> next_wake_deadline() const override;
   std::unique_ptr<AvailabilityContext> availability(FrameLoop& loop) override;
@@ -175,6 +192,10 @@ public:
   lookup(FrameLoop& loop, InvocationOrigin origin, std::string_view resource_id) const;
   // Runs the task after the next frame is drawn, and asks for that frame.
   void after_next_frame(FrameLoop& loop, std::function<void(FrameLoop&)> task);
+  // Runs the task once the writes have ended: at once when they have, else
+  // after the frame the writer's wake brings when the last of them ends. No
+  // frame is asked for meanwhile.
+  void after_writes(FrameLoop& loop, file_writer::Writes writes, std::function<void(FrameLoop&)> task);
   // The action an invocation of this origin would run, as the road finds it.
   std::expected<kavo_actions::ActionSpec, kavo_actions::ActionError>
   find_action(FrameLoop& loop, InvocationOrigin origin, std::string_view resource_id, std::string_view action_id) const;
@@ -201,6 +222,9 @@ private:
     enum class Wait : std::uint8_t {
       // An agent's invocation: for a set-setting before it.
       queued,
+      // An agent's invocation that would show another section: for the
+      // person at work on the page shown to pause.
+      person,
       // An agent's invocation that may switch the page: for the shown pane
       // to take a person's edits.
       edits,
@@ -222,12 +246,17 @@ private:
     // Frames gone by in the present wait.
     int frames_waited = 0;
     int selections = 0;
+    // Since when it waits for the person, and until when it does now.
+    std::optional<Instant> person_wait_since;
+    Instant person_wait_until{};
     // The writes its value rests on, once taken.
     file_writer::Writes writes;
     bool cancel = false;
 
     // Nothing of it has run yet: it still waits for its turn or its pane.
-    bool has_not_run() const { return wait == Wait::queued || wait == Wait::edits || wait == Wait::pane; }
+    bool has_not_run() const {
+      return wait == Wait::queued || wait == Wait::person || wait == Wait::edits || wait == Wait::pane;
+    }
     bool is_saving() const { return wait == Wait::saving || wait == Wait::shown; }
   };
 
@@ -246,6 +275,16 @@ private:
   // pane to take a person's edits unless that was awaited; an outcome when
   // it ended.
   std::optional<RoadOutcome> begin_agent_operation(FrameLoop& loop, Running& entry, bool edits_awaited);
+  // The section shown before an agent's invocation runs on the root; none
+  // for a click's.
+  std::optional<std::string> shown_if_agent(FrameLoop& loop, const Running& entry) const;
+  // An agent's invocation that showed another section replaced the page
+  // under the person: the loop keeps their next input from it.
+  void
+  note_agent_replaced_page(FrameLoop& loop, const Running& entry, const std::optional<std::string>& shown_before) const;
+  // Whether the invocation would show another section while the person is
+  // at work on the one shown; it then waits (see person_pause).
+  bool waits_for_person(FrameLoop& loop, Running& entry) const;
   // Whether a person's edit may still be untaken by the shown pane.
   bool person_edits_untaken(FrameLoop& loop) const;
   // Lets the entry wait for the shown pane to take a person's edits.
@@ -264,6 +303,9 @@ private:
   // once they ended.
   std::optional<RoadOutcome> after_taking(FrameLoop& loop, Running& entry);
   std::optional<RoadOutcome> advance_saving(FrameLoop& loop, Running& entry);
+  // Every running invocation after a sync: the operations are polled, the
+  // waiting ones go on, and the queued ones begin in turn.
+  void advance_running(FrameLoop& loop);
   // Whether an agent's set-setting waits or ran in a frame whose sync has
   // not come yet: the next one queues behind it.
   bool agent_setting_busy() const;
@@ -303,7 +345,17 @@ private:
   // frame's: the pane takes it at the coming sync.
   bool control_setting_written = false;
   bool control_setting_untaken = false;
+  // The window has closed: what the road took is carried out without
+  // answers or pictures, and an agent's "open" is not.
+  bool closing = false;
+  // An operation started on the root since the last sync.
+  bool started_unsynced = false;
   std::vector<std::function<void(FrameLoop&)>> frame_tasks;
+  struct WriteTask {
+    file_writer::Writes writes;
+    std::function<void(FrameLoop&)> task;
+  };
+  std::vector<WriteTask> write_tasks;
 };
 
 } // namespace kavo_ui

@@ -27,6 +27,13 @@ public:
   // At the end of every frame: a road with operations in flight polls them
   // here and asks for another frame through the loop when it needs one.
   virtual void after_frame(FrameLoop& loop) { (void)loop; }
+  // After each of the syncs the loop runs as the window closes (no frame is
+  // drawn any more): the road carries on with what it took and answers
+  // whether it needs another sync for it.
+  virtual bool after_closing_sync(FrameLoop& loop) {
+    (void)loop;
+    return false;
+  }
   // Drawn over the tree in every frame, in logical pixels, once the tree is
   // drawn.
   virtual void draw_overlay(FrameLoop& loop, Scene& scene, TextRenderer& text, const Theme& theme, Size logical) {

@@ -14,7 +14,14 @@
 // nowhere, so the second press of a double click never reaches a button
 // that appeared, or a row that moved, under the pointer after the first.
 // What the person changed themselves (a scroll, a resize, a page they opened
-// from the navigation) takes presses at once.
+// from the navigation) takes presses at once. A page that replaced the one
+// shown unasked (an agent opened another section) takes neither a press nor
+// a key for the double-click time: both were aimed at the page the person
+// saw, and go nowhere; Ctrl+Q and Ctrl+W still close the window.
+//
+// A page built anew keeps what the person had open or aimed at: the focus
+// goes to the control of the same identity, and an open list stays open in
+// it with its highlighted option, while that control is there and enabled.
 //
 // After a frame whose structure changed, or in which an operation of the road
 // ended, the bound controls refresh whether their action is available. When
@@ -36,9 +43,14 @@
 // close was asked for (or at once, when the window manager asks), a pending
 // edit is committed, the window goes, the close hooks run (the agent socket
 // goes) and every running command is asked to stop; no frame runs after
-// that. The run is over once the work counted through the loop's wake
-// handles (workers) has ended, or when the close patience has passed on the
-// loop's clock with work still running.
+// that. What the window took is then carried out by syncs without drawing:
+// the shown pane takes the values it has not taken yet, and the invocation
+// road goes on with what it holds (an agent's set-setting is taken by its
+// section's pane). The run is over once the work counted through the loop's
+// wake handles (workers and the stored files' writes) has ended, or on the
+// loop's clock, counted from when the close was asked: after the close
+// patience when no stored file is still being written, else after the
+// writes' patience.
 
 #include <bounded_command/bounded_command.hpp>
 #include <kavo_ui/app.hpp>
@@ -79,6 +91,10 @@ public:
   Instant now() const override { return Instant::now(); }
 };
 
+// A closed program ends within this time of its close being asked, whatever
+// it still writes.
+inline constexpr std::chrono::seconds closing_limit{10};
+
 struct FrameLoopOptions {
   // The look when no widget of the tree overrides it.
   Theme theme = Theme::dark();
@@ -98,8 +114,18 @@ struct FrameLoopOptions {
   // Control invocations taken from the tree in one frame at most.
   std::size_t invocations_per_frame = 64;
   // How long a closed window's run waits for running work to end; the
-  // process must be gone within 2 s of the close.
+  // process must be gone within 2 s of the close unless it still writes.
   std::chrono::milliseconds close_patience{1500};
+  // How long, from the close, the syncs that carry out what the window took
+  // may go on, and how many there may be at most; the writes they queued
+  // get the rest of the writes' patience.
+  std::chrono::milliseconds closing_syncs_patience{4500};
+  std::size_t closing_sync_limit = 512;
+  // How long it waits for the writes of the stored files, from the close:
+  // the process is gone within 10 s of the close being asked, with room
+  // left for ending (and for the frame that ran when a close without a time
+  // of its own was asked).
+  std::chrono::milliseconds writes_patience = closing_limit - std::chrono::seconds(1);
 };
 
 struct FrameStats {
@@ -111,6 +137,7 @@ struct FrameStats {
 
 class PressGuard;
 struct FocusPlace;
+class OpenListKeeper;
 
 // What names a control across rebuilds of its page: the published action it
 // is bound to, which follows the thing it acts on wherever its row moves,
@@ -158,19 +185,26 @@ public:
   // (it asked for a follow-up) that the next one takes. Whatever replaces
   // the page before then loses the edit.
   bool edits_untaken() const { return input_before_sync || sync_left_edits; }
+  // When the person last pressed a key or a pointer button, typed or
+  // scrolled; none before they did.
+  std::optional<Instant> person_input_at() const { return person_input; }
+  // Another page has just replaced the one shown without the person asking
+  // for it (an agent's request opened another section).
+  void note_page_replaced_unasked();
   // The person asked to close the window from the keyboard (Ctrl+Q or
   // Ctrl+W that no control took).
   bool close_requested() const { return close_wanted; }
-  // Closes the window now (the window manager's close).
-  void request_close();
+  // Closes the window now (the window manager's close); its patience is
+  // measured from `asked_at` when the close was asked earlier.
+  void request_close(std::optional<Instant> asked_at = std::nullopt);
   // The window has closed; no frame runs any more.
   bool closed() const { return closed_at.has_value(); }
   // Runs once, when the window closes, on the user-interface thread.
   void on_close(std::function<void()> hook);
   // Work counted through this loop's wake handles that has not ended.
   std::size_t running_work() const;
-  // The window has closed and its work has ended, or the close patience has
-  // passed on the loop's clock.
+  // The window has closed and its work has ended, or its patience (see
+  // FrameLoopOptions) has passed on the loop's clock.
   bool run_ended() const;
   // Runs frames and waits on the surface until the run has ended.
   void run();
@@ -199,6 +233,9 @@ private:
   void deliver(const Event& event);
   void deliver_pointer(const Event& event, double scale);
   void deliver_keyboard(const Event& event, double scale);
+  // Whether keyboard input goes nowhere: it came too soon after a page the
+  // person did not ask for replaced the one they saw.
+  bool drops_key(const Event& event);
   void finish_delivery(const EventContext& context);
   void update_cursor(Point logical);
   void run_posted_tasks();
@@ -216,7 +253,12 @@ private:
   // The window lost focus: transient interaction states end and a pending
   // edit is committed.
   void end_interaction();
-  void close_now();
+  void close_now(std::optional<Instant> asked_at = std::nullopt);
+  // The syncs that carry out what the window took, as it closes.
+  void carry_out_what_was_taken();
+  // When the closed run next gives up on something: the running work, then
+  // the writes.
+  Instant closing_deadline() const;
   void commit_pending();
   // The marks of the tree's widgets, sorted; a widget seen for the first
   // time is given the next one.
@@ -274,6 +316,11 @@ private:
   bool scrolled = false;
   // The last sync showed a page the person opened.
   bool page_opened = false;
+  // When a page the person did not ask for replaced the one shown, and
+  // whether the press guard has yet to learn it.
+  std::optional<Instant> page_replaced_at;
+  bool page_replaced_unguarded = false;
+  std::optional<Instant> person_input;
   // The last primary press went nowhere; so does its release.
   bool press_swallowed = false;
   std::unique_ptr<PressGuard> press_guard;
@@ -287,6 +334,8 @@ private:
   std::optional<ControlIdentity> focused_control;
   // Where that control stood among the others, taken while the tree held it.
   std::unique_ptr<FocusPlace> focus_place;
+  // The open list, handed on like the focus to a page built anew.
+  std::unique_ptr<OpenListKeeper> open_lists;
   // The focus ring shows only once the keyboard moved or used the focus,
   // not after a click.
   bool focus_visible = false;

@@ -30,6 +30,9 @@ struct SurfaceInput {
   std::vector<Event> events;
   bool resized = false;
   bool close_requested = false;
+  // When the close was asked, where the surface knows (a signal may come
+  // while a frame runs); none: when it is taken.
+  std::optional<Instant> close_requested_at;
 };
 
 struct FrameInfo {

@@ -403,6 +403,14 @@ void ActionRoad::after_next_frame(FrameLoop& loop, std::function<void(FrameLoop&
   loop.request_frame();
 }
 
+void ActionRoad::after_writes(FrameLoop& loop, file_writer::Writes writes, std::function<void(FrameLoop&)> task) {
+  if (file_writer::outcome_of(writes)) {
+    task(loop);
+    return;
+  }
+  write_tasks.push_back({std::move(writes), std::move(task)});
+}
+
 std::expected<ActionRoad::Prepared, ActionError>
 ActionRoad::prepare(FrameLoop& loop, InvocationOrigin origin, const kavo_actions::ControlInvocation& invocation) const {
   auto spec = find_action(loop, origin, invocation.resource_id, invocation.action_id);
@@ -557,13 +565,16 @@ std::optional<RoadOutcome> ActionRoad::route(FrameLoop& loop, Running& entry) {
 std::optional<RoadOutcome> ActionRoad::start_on_root(FrameLoop& loop, Running& entry) {
   const auto& encoded = entry.prepared.encoded;
   OperationTicket ticket = fresh_ticket();
+  const auto shown = shown_if_agent(loop, entry);
   StartOutcome started = loop.root().start_resource_operation_with_document(ticket,
                                                                             OperationClass{entry.prepared.mode},
                                                                             encoded.operation_type,
                                                                             encoded.payload,
                                                                             OperationExtra{&loop.document()});
+  note_agent_replaced_page(loop, entry, shown);
   if (std::holds_alternative<OperationAccepted>(started.value)) {
     entry.operation = ticket;
+    started_unsynced = true;
     loop.request_frame();
     return std::nullopt;
   }
@@ -590,6 +601,45 @@ RoadOutcome ActionRoad::execute_setting(FrameLoop& loop, const Prepared& prepare
   return ended(RoadOutcome::Kind::completed, "", encoded);
 }
 
+std::optional<std::string> ActionRoad::shown_if_agent(FrameLoop& loop, const Running& entry) const {
+  return entry.origin == InvocationOrigin::agent ? read_root_state(loop.root()).section : std::nullopt;
+}
+
+void ActionRoad::note_agent_replaced_page(FrameLoop& loop,
+                                          const Running& entry,
+                                          const std::optional<std::string>& shown_before) const {
+  if (entry.origin == InvocationOrigin::agent && read_root_state(loop.root()).section != shown_before) {
+    loop.note_page_replaced_unasked();
+  }
+}
+
+bool ActionRoad::waits_for_person(FrameLoop& loop, Running& entry) const {
+  // Once the window is gone nobody is looking at a page.
+  if (closing) {
+    return false;
+  }
+  const auto input = loop.person_input_at();
+  const Instant now = loop.clock().now();
+  if (!input || now >= input->after(person_pause)) {
+    return false;
+  }
+  // A root that does not say what it shows is not known to switch.
+  const auto section = owning_section(loop, entry.resource_id);
+  const auto shown = read_root_state(loop.root()).section;
+  if (!section || !shown || *section == *shown) {
+    return false;
+  }
+  if (!entry.person_wait_since) {
+    entry.person_wait_since = now;
+  }
+  entry.person_wait_until = std::min(input->after(person_pause), entry.person_wait_since->after(person_wait_limit));
+  if (now >= entry.person_wait_until) {
+    return false;
+  }
+  entry.wait = Running::Wait::person;
+  return true;
+}
+
 bool ActionRoad::person_edits_untaken(FrameLoop& loop) const {
   return loop.edits_untaken() || control_setting_untaken;
 }
@@ -602,6 +652,14 @@ std::optional<RoadOutcome> ActionRoad::await_person_edits(FrameLoop& loop, Runni
 }
 
 std::optional<RoadOutcome> ActionRoad::begin_agent_operation(FrameLoop& loop, Running& entry, bool edits_awaited) {
+  if (closing && entry.prepared.encoded.operation_type == open_pane_kind) {
+    // The window is gone: a section opened now would only be built and
+    // dropped.
+    return ended(RoadOutcome::Kind::cancelled, std::string(cancelled_message), entry.prepared.encoded);
+  }
+  if (waits_for_person(loop, entry)) {
+    return std::nullopt;
+  }
   // The operation may open its section or build the page again.
   if (!edits_awaited && person_edits_untaken(loop)) {
     return await_person_edits(loop, entry);
@@ -610,6 +668,9 @@ std::optional<RoadOutcome> ActionRoad::begin_agent_operation(FrameLoop& loop, Ru
 }
 
 std::optional<RoadOutcome> ActionRoad::begin_agent_setting(FrameLoop& loop, Running& entry, bool edits_awaited) {
+  if (waits_for_person(loop, entry)) {
+    return std::nullopt;
+  }
   if (!edits_awaited && person_edits_untaken(loop)) {
     auto section = owning_section(loop, entry.resource_id);
     auto shown = read_root_state(loop.root()).section;
@@ -634,6 +695,12 @@ std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Ru
   switch (entry.wait) {
   case Running::Wait::queued:
     return std::nullopt;
+  case Running::Wait::person:
+    if (loop.clock().now() < entry.person_wait_until) {
+      return std::nullopt;
+    }
+    return entry.prepared.mode == kavo_actions::mode_set_setting ? begin_agent_setting(loop, entry, false)
+                                                                 : begin_agent_operation(loop, entry, false);
   case Running::Wait::edits:
     entry.frames_waited += 1;
     if (person_edits_untaken(loop) && entry.frames_waited < edit_sync_frames) {
@@ -675,6 +742,9 @@ std::optional<RoadOutcome> ActionRoad::advance_control_setting(FrameLoop& loop, 
   // Written after the sync of the frame it came in: the next one takes it.
   entry.frames_waited += 1;
   if (entry.frames_waited < 2) {
+    // A failure a sync left before that one (a late write of an earlier
+    // change) is not this value's; the entries before it have read theirs.
+    (void)take_setting_failure(loop.document());
     return std::nullopt;
   }
   return after_taking(loop, entry);
@@ -780,8 +850,10 @@ std::expected<bool, RoadOutcome> ActionRoad::select_owning_section(FrameLoop& lo
     return false;
   }
   std::string payload = nlohmann::json(*section).dump();
+  const auto shown = shown_if_agent(loop, entry);
   StartOutcome opened = loop.root().start_resource_operation_with_document(
       fresh_ticket(), OperationClass::Update, open_pane_kind, payload, OperationExtra{&loop.document()});
+  note_agent_replaced_page(loop, entry, shown);
   if (const auto* rejected = std::get_if<OperationRejected>(&opened.value)) {
     return std::unexpected(RoadOutcome{
         RoadOutcome::Kind::rejected, rejected->message, std::nullopt, std::string(open_pane_kind) + ":" + payload});
@@ -801,6 +873,13 @@ void ActionRoad::after_frame(FrameLoop& loop) {
   for (auto& task : std::exchange(frame_tasks, {})) {
     task(loop);
   }
+  for (auto& waiting : std::exchange(write_tasks, {})) {
+    if (file_writer::outcome_of(waiting.writes)) {
+      waiting.task(loop);
+    } else {
+      write_tasks.push_back(std::move(waiting));
+    }
+  }
   const SurfaceSize surface = loop.surface().size();
   const Size logical{surface.width / loop.scale_factor(), surface.height / loop.scale_factor()};
   if (auto line = take_shown_failure(loop.document())) {
@@ -815,6 +894,25 @@ void ActionRoad::after_frame(FrameLoop& loop) {
       last_notice_outcome = std::move(outcome);
     }
   }
+  advance_running(loop);
+  if (notice && loop.clock().now() >= notice->until) {
+    notice.reset();
+    loop.request_frame();
+  }
+}
+
+bool ActionRoad::after_closing_sync(FrameLoop& loop) {
+  closing = true;
+  started_unsynced = false;
+  advance_running(loop);
+  // A set-setting still to be taken, or an operation whose pane has not
+  // synced since it started, wants the pane of its section to sync; what
+  // only waits for its writes wants nothing more of the window.
+  return started_unsynced ||
+         std::ranges::any_of(running, [](const Running& entry) { return !entry.operation && !entry.is_saving(); });
+}
+
+void ActionRoad::advance_running(FrameLoop& loop) {
   // This frame's sync took what a set-setting wrote before it; what a
   // control wrote after it waits for the next.
   setting_untaken = false;
@@ -833,8 +931,9 @@ void ActionRoad::after_frame(FrameLoop& loop) {
       finish(loop, entry, std::move(*outcome));
       continue;
     }
-    if (entry.wait == Running::Wait::saving) {
-      // Its writes run: the writer wakes the loop when one ends.
+    if (entry.wait == Running::Wait::saving || entry.wait == Running::Wait::person) {
+      // Its writes run: the writer wakes the loop when one ends. Or it waits
+      // for the person, until the deadline the road gives the loop.
       still.push_back(std::move(entry));
       continue;
     }
@@ -847,10 +946,6 @@ void ActionRoad::after_frame(FrameLoop& loop) {
   }
   running = std::move(still);
   begin_queued(loop);
-  if (notice && loop.clock().now() >= notice->until) {
-    notice.reset();
-    loop.request_frame();
-  }
 }
 
 void ActionRoad::finish(FrameLoop& loop, const Running& entry, RoadOutcome outcome) {
@@ -929,10 +1024,16 @@ void ActionRoad::draw_overlay(FrameLoop& loop, Scene& scene, TextRenderer& text,
 }
 
 std::optional<Instant> ActionRoad::next_wake_deadline() const {
-  if (!notice) {
-    return std::nullopt;
+  std::optional<Instant> soonest;
+  if (notice) {
+    soonest = notice->until;
   }
-  return notice->until;
+  for (const Running& entry : running) {
+    if (entry.wait == Running::Wait::person && (!soonest || entry.person_wait_until < *soonest)) {
+      soonest = entry.person_wait_until;
+    }
+  }
+  return soonest;
 }
 
 std::unique_ptr<AvailabilityContext> ActionRoad::availability(FrameLoop& loop) {

@@ -177,11 +177,23 @@ void answer_request(FrameLoop& loop,
     answer(search_answer(loop, *search));
   } else if (const auto* shot = std::get_if<agent_bridge::ScreenshotRequest>(&request)) {
     const Instant until = loop.clock().now().after(screenshot_patience);
-    after_loaded_frame(road, loop, until, [path = shot->path, answer = std::move(answer)](FrameLoop& drawn) {
-      auto written = launch::write_frame_png(drawn, path);
-      Json out = Json::object();
-      out["path"] = path.string();
-      answer(written ? out : error_json(written.error()));
+    after_loaded_frame(road, loop, until, [&road, path = shot->path, answer = std::move(answer)](FrameLoop& drawn) {
+      // Drawn here; encoded and written by the background writer, and
+      // answered once the file is whole.
+      auto queued = launch::queue_frame_png(drawn, path);
+      if (!queued) {
+        answer(error_json(queued.error()));
+        return;
+      }
+      road.after_writes(drawn, {*queued}, [path, answer, written = *queued](FrameLoop&) {
+        if (auto ended = written.outcome(); ended && !*ended) {
+          answer(error_json(ended->error()));
+          return;
+        }
+        Json out = Json::object();
+        out["path"] = path.string();
+        answer(out);
+      });
     });
   } else if (std::holds_alternative<agent_bridge::PresentRequest>(request)) {
     Json out = Json::object();
@@ -303,6 +315,10 @@ struct AgentServer::State {
   // until the next one would, or -1 for none.
   int close_idle(Clock::time_point now);
   void take_answers();
+  // The server goes: the answers already handed back are sent once,
+  // without waiting, and every connection is closed, so that a client that
+  // was given a ticket has it and learns at once that nothing more comes.
+  void send_last_answers_and_close();
   void accept_peers();
   void send_to(Connection& connection);
   void read_from(Connection& connection);
@@ -425,6 +441,7 @@ AgentServer::~AgentServer() {
     state->thread.join();
   }
   ::unlink(state->path.c_str());
+  state->send_last_answers_and_close();
 }
 
 const std::filesystem::path& AgentServer::path() const {
@@ -595,6 +612,18 @@ void AgentServer::State::take_answers() {
     found->second.in_flight = false;
     found->second.last_active = now();
   }
+}
+
+void AgentServer::State::send_last_answers_and_close() {
+  take_answers();
+  for (auto& [id, connection] : connections) {
+    if (!connection.out.empty()) {
+      send_to(connection);
+    }
+    ::close(connection.fd);
+  }
+  connections.clear();
+  ::close(std::exchange(listen_fd, -1));
 }
 
 // Takes every connection that waits, so none is left in the backlog until

@@ -1,9 +1,11 @@
 #include <kavo_ui/runtime.hpp>
 
 #include "focus_place.hpp"
+#include "open_list_keeper.hpp"
 #include "press_guard.hpp"
 #include "tree_walk.hpp"
 
+#include <file_writer/file_writer.hpp>
 #include <logging/log.hpp>
 
 #include <malloc.h>
@@ -44,6 +46,15 @@ float applied_scale(float asked) {
 
 bool is_primary(const Event::PointerButtonChange& change) {
   return change.button == PointerButton::Primary;
+}
+
+// What the person does, not what merely passes over the window.
+bool is_person_input(const Event& event) {
+  if (const auto* button = std::get_if<Event::PointerButtonChange>(&event.value)) {
+    return button->pressed;
+  }
+  return std::holds_alternative<Event::KeyPress>(event.value) ||
+         std::holds_alternative<Event::TextInput>(event.value) || std::holds_alternative<Event::Scroll>(event.value);
 }
 
 // Ctrl+Q and Ctrl+W close the window as its close button does.
@@ -104,6 +115,7 @@ FrameLoop::FrameLoop(std::unique_ptr<Widget> root,
       road_(std::make_unique<RecordingInvocationRoad>()), frame_theme(this->options.theme), look(this->options.look),
       root_(std::move(root)) {
   press_guard = std::make_unique<PressGuard>();
+  open_lists = std::make_unique<OpenListKeeper>();
   previous_waker = install_running_loop_waker(waker);
   if (this->options.follow_stored_look) {
     if (auto stored = stored_look_reader.take_changed()) {
@@ -193,9 +205,9 @@ void FrameLoop::run() {
       // the allocator keeps such holes resident until asked.
       malloc_trim(0);
     }
-    // Once closed, only the end of the work (its holds wake the loop) or
-    // the end of the patience is waited for.
-    Instant until = closed() ? closed_at->after(options.close_patience) : next_frame_time();
+    // Once closed, only the end of the work (its holds and each write wake
+    // the loop) or the end of a patience is waited for.
+    Instant until = closed() ? closing_deadline() : next_frame_time();
     SurfaceInput input = surface_->wait(until);
     if (closed()) {
       continue;
@@ -207,14 +219,20 @@ void FrameLoop::run() {
       request_frame();
     }
     if (input.close_requested) {
-      request_close();
+      request_close(input.close_requested_at);
     }
   }
 }
 
-void FrameLoop::request_close() {
+// From now: the input still queued was aimed at the page the person saw.
+void FrameLoop::note_page_replaced_unasked() {
+  page_replaced_at = clock_->now();
+  page_replaced_unguarded = true;
+}
+
+void FrameLoop::request_close(std::optional<Instant> asked_at) {
   close_wanted = true;
-  close_now();
+  close_now(asked_at);
 }
 
 void FrameLoop::on_close(std::function<void()> hook) {
@@ -226,26 +244,55 @@ std::size_t FrameLoop::running_work() const {
 }
 
 bool FrameLoop::run_ended() const {
-  return closed() && (running_work() == 0 || clock_->now() >= closed_at->after(options.close_patience));
+  if (!closed()) {
+    return false;
+  }
+  const Instant now = clock_->now();
+  if (running_work() == 0 || now >= closed_at->after(options.writes_patience)) {
+    return true;
+  }
+  // Work that only computes is not waited for beyond the close patience;
+  // the writes of what the window took are.
+  return now >= closed_at->after(options.close_patience) && !file_writer::busy();
 }
 
-void FrameLoop::close_now() {
+Instant FrameLoop::closing_deadline() const {
+  const Instant workers_given_up = closed_at->after(options.close_patience);
+  return clock_->now() < workers_given_up ? workers_given_up : closed_at->after(options.writes_patience);
+}
+
+void FrameLoop::close_now(std::optional<Instant> asked_at) {
   if (closed()) {
     return;
   }
+  // Closing is measured from when it was asked, not from the end of the
+  // frame that ran then.
+  closed_at = std::min(clock_->now(), asked_at.value_or(clock_->now()));
   commit_pending();
-  // What the window took is kept: a control's change not yet carried out,
-  // and values in the document the shown pane has not taken yet, are taken
-  // by one last sync, so their writes are queued before the window goes.
   collect_invocations();
-  SyncContext last_sync(clock_->now());
-  root_->sync(document_, last_sync);
-  closed_at = clock_->now();
   surface_->close();
   for (auto& hook : std::exchange(close_hooks, {})) {
     hook();
   }
   commands_stopped.emplace();
+  carry_out_what_was_taken();
+}
+
+// What the window took is kept: values in the document the shown pane has
+// not taken yet (a person's last edit, a control's change) and what the road
+// still holds (an agent's set-setting waiting for its turn or its pane) are
+// taken by syncs with their pane shown, so their writes are queued before
+// the writer is let finish. Nothing is drawn and nobody is answered.
+void FrameLoop::carry_out_what_was_taken() {
+  for (std::size_t syncs = 0; syncs < options.closing_sync_limit; ++syncs) {
+    SyncContext context(clock_->now());
+    root_->sync(document_, context);
+    input_before_sync = false;
+    sync_left_edits = context.follow_up_requested();
+    if (!road_->after_closing_sync(*this) || clock_->now() >= closed_at->after(options.closing_syncs_patience)) {
+      return;
+    }
+  }
 }
 
 void FrameLoop::run_frame() {
@@ -269,6 +316,7 @@ void FrameLoop::run_frame() {
   }
   // Before the sync, which may build the page anew without that control.
   note_focus_place(false);
+  open_lists->note(*root_, last_mark);
   input_before_sync = !events.empty();
   run_posted_tasks();
 
@@ -301,7 +349,7 @@ void FrameLoop::run_frame() {
   road_->after_frame(*this);
   schedule(frame_time, before);
   if (close_wanted) {
-    close_now();
+    close_now(frame_time);
   }
 }
 
@@ -394,6 +442,7 @@ void FrameLoop::lay_out(Size logical) {
   // already divided by it): the tree has no scale of its own left to apply,
   // or a sidebar that widens itself with the scale would be scaled twice.
   LayoutContext context(1.0F, scaled_text);
+  open_lists->note(*root_, last_mark);
   NodeId node = root_->build_layout(tree, context, registry);
   // Between building and placing: a control focused here has not been laid
   // out yet, which tells it the focus was kept, not moved by the keyboard.
@@ -405,6 +454,8 @@ void FrameLoop::lay_out(Size logical) {
         frame_loop_log_target, frame_loop_log_module, "layout failed", {{"error", computed.error().display()}});
   }
   root_->apply_layout(tree, node, 0.0, 0.0);
+  // Once placed, so the list opens where its control now stands.
+  open_lists->keep(*root_, last_mark);
 }
 
 // After the layout: where the controls now are. What the person moved
@@ -412,6 +463,9 @@ void FrameLoop::lay_out(Size logical) {
 // watch change and aim at anew.
 void FrameLoop::guard_presses(Instant frame_time, Size logical) {
   press_guard->record(*root_, frame_time);
+  if (std::exchange(page_replaced_unguarded, false)) {
+    press_guard->replaced_unasked();
+  }
   bool resized = laid_out_size && *laid_out_size != logical;
   laid_out_size = logical;
   if (scrolled || resized || std::exchange(page_opened, false)) {
@@ -558,6 +612,9 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<std::uint64_t>& b
 
 void FrameLoop::deliver(const Event& event) {
   stats_.events += 1;
+  if (is_person_input(event)) {
+    person_input = event_time;
+  }
   // The scale the frame on screen was drawn with.
   double scale = scale_factor();
   if (event.position()) {
@@ -649,7 +706,20 @@ bool FrameLoop::swallows(const Event::PointerButtonChange& button, Point logical
   return std::exchange(press_swallowed, false);
 }
 
+bool FrameLoop::drops_key(const Event& event) {
+  return page_replaced_at && event_time < page_replaced_at->after(double_click_time) &&
+         (std::holds_alternative<Event::KeyPress>(event.value) ||
+          std::holds_alternative<Event::TextInput>(event.value));
+}
+
 void FrameLoop::deliver_keyboard(const Event& event, double scale) {
+  if (drops_key(event)) {
+    // Closing speaks to the window, not to the page that came unasked.
+    if (const auto* key = std::get_if<Event::KeyPress>(&event.value); key != nullptr && is_close_chord(*key)) {
+      close_wanted = true;
+    }
+    return;
+  }
   EventContext context(scale);
   context.set_time(event_time);
   context.set_clipboard(surface_->clipboard());

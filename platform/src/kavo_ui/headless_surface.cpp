@@ -66,6 +66,9 @@ void HeadlessSurface::request_close() {
   {
     std::lock_guard guard(lock);
     pending.close_requested = true;
+    if (!pending.close_requested_at) {
+      pending.close_requested_at = Instant::now();
+    }
   }
   changed.notify_all();
 }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -86,14 +87,28 @@ std::expected<std::unique_ptr<Surface>, std::string> open_surface(const LaunchDe
   std::_Exit(0);
 }
 
+// The loop's last drawn frame, as pixels of the surface's size.
+std::expected<Image, std::string> frame_image(FrameLoop& loop) {
+  SurfaceSize size = loop.surface().size();
+  RenderOptions options;
+  options.width = static_cast<int>(size.width);
+  options.height = static_cast<int>(size.height);
+  options.scale = loop.scale_factor();
+  options.background = loop.theme().colors.background;
+  return render_scene(loop.scene(), options);
+}
+
 } // namespace
 
 bool let_writes_land(std::chrono::milliseconds patience) {
   if (file_writer::wait_idle(std::max(patience, std::chrono::milliseconds(0)))) {
     return true;
   }
-  for (const auto& file : file_writer::unfinished_files()) {
-    logging::warn_target(launch_log_target, launch_log_module, write_cut_at_close, {{"path", file.string()}});
+  for (const auto& file : file_writer::unfinished_writes()) {
+    logging::warn_target(launch_log_target,
+                         launch_log_module,
+                         file.replaced ? write_cut_after_rename : write_cut_at_close,
+                         {{"path", file.path.string()}});
   }
   return false;
 }
@@ -174,17 +189,25 @@ std::expected<void, std::string> write_screenshot(FrameLoop& loop, const std::fi
 }
 
 std::expected<void, std::string> write_frame_png(FrameLoop& loop, const std::filesystem::path& path) {
-  SurfaceSize size = loop.surface().size();
-  RenderOptions options;
-  options.width = static_cast<int>(size.width);
-  options.height = static_cast<int>(size.height);
-  options.scale = loop.scale_factor();
-  options.background = loop.theme().colors.background;
-  auto image = render_scene(loop.scene(), options);
+  auto image = frame_image(loop);
   if (!image) {
     return std::unexpected(image.error());
   }
   return write_png(*image, path);
+}
+
+std::expected<file_writer::Write, std::string> queue_frame_png(FrameLoop& loop, const std::filesystem::path& path) {
+  auto image = frame_image(loop);
+  if (!image) {
+    return std::unexpected(image.error());
+  }
+  // Encoding a whole window takes tens of milliseconds: not on the window's
+  // thread either.
+  auto drawn = std::make_shared<const Image>(std::move(*image));
+  return file_writer::submit_made(
+      path,
+      [drawn, path] { return encode_png(*drawn, path); },
+      [](const std::filesystem::path& target, std::string_view png) { return write_png_bytes(target, png); });
 }
 
 int run(LaunchDescription description, const LaunchEnvironment& environment) {
@@ -249,19 +272,14 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   // From the first frame on, the window never waits on the disk.
   file_writer::run_in_background(true);
   // The socket goes with the window: no agent is told anything after it.
-  std::optional<std::chrono::steady_clock::time_point> closed_at;
-  loop.on_close([&server, &closed_at] {
-    server.reset();
-    closed_at = std::chrono::steady_clock::now();
-  });
+  loop.on_close([&server] { server.reset(); });
   if (auto* headless = dynamic_cast<HeadlessSurface*>(surface->get())) {
     (void)close_on_signals([headless] { headless->request_close(); });
   }
+  // Once closed, the loop waits for the writes of what the window took as
+  // long as closing may last; a write still running now is cut.
   loop.run();
-  // What the window took is written before the process ends: the loop has
-  // waited its close patience at most, the writes get the rest.
-  const auto closed_for = std::chrono::steady_clock::now() - closed_at.value_or(std::chrono::steady_clock::now());
-  (void)let_writes_land(std::chrono::duration_cast<std::chrono::milliseconds>(closing_writes_patience - closed_for));
+  (void)let_writes_land(std::chrono::milliseconds(0));
   if (std::size_t running = loop.running_work(); running > 0) {
     end_with_work_running(running);
   }

@@ -93,6 +93,12 @@ void PressGuard::settle() {
   }
 }
 
+void PressGuard::replaced_unasked() {
+  if (!layouts.empty()) {
+    layouts.back().unasked = true;
+  }
+}
+
 bool PressGuard::admits(Point point, Instant at) const {
   if (layouts.empty()) {
     return true;
@@ -112,8 +118,9 @@ bool PressGuard::admits(Point point, Instant at) const {
       continue;
     }
     // A control that appeared where nothing was takes the press (a page
-    // just drawn); one that moved there, or replaced another, does not.
-    if (before == 0 && !holds(layouts[i].places, aimed)) {
+    // just drawn); one that moved there, or replaced another, does not, nor
+    // one of a page that came unasked.
+    if (before == 0 && !holds(layouts[i].places, aimed) && !layouts[i + 1].unasked) {
       continue;
     }
     return false;

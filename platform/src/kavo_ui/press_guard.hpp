@@ -38,6 +38,10 @@ public:
   // they opened): they aim at what they now see, so the earlier places no
   // longer count.
   void settle();
+  // The layout recorded last is of a page that replaced the one shown
+  // without the person asking (an agent opened another section): nothing on
+  // it was aimed at, not even a control where the page before had none.
+  void replaced_unasked();
   // Whether a press at the point (logical pixels) at `at` may reach what the
   // last recorded layout shows there.
   bool admits(Point point, Instant at) const;
@@ -54,6 +58,7 @@ private:
   struct Layout {
     Instant since;
     std::vector<Place> places;
+    bool unasked = false;
   };
 
   static std::vector<Place> places_of(const Widget& root);

@@ -77,6 +77,12 @@ Button& Button::with_size(double width, double h) & {
   return *this;
 }
 
+Button& Button::with_labels(std::span<const std::string_view> labels) & {
+  labels_of_place.assign(labels.begin(), labels.end());
+  label_changed = true;
+  return *this;
+}
+
 Button& Button::arms_after_shown(std::chrono::milliseconds on_screen) & {
   arming = on_screen;
   armed = false;
@@ -204,6 +210,9 @@ bool Button::bound_to_own_control() const {
 // never runs past its edges.
 Size Button::label_size_in(TextMeasurer& text) const {
   TextMetrics label = text.measure(caption, label_style());
+  for (const auto& other : labels_of_place) {
+    label.width = std::max(label.width, text.measure(other, label_style()).width);
+  }
   double label_width = std::max(label.width + 2 * button_pad_x, button_min_width);
   double label_height = label.height + 2 * button_pad_y;
   if (fixed_size) {

@@ -269,7 +269,7 @@ bool Scrollable::show_new_card_above(const LayoutTree& tree, const std::vector<P
   if (highest < rect.y0) {
     shift_by(tree, highest - rect.y0 - reveal_margin);
     // The new form wins over the control, which is not brought back.
-    revealed = focused_descendant(*this);
+    take_as_shown(focused_descendant(*this));
     return true;
   }
   return false;
@@ -347,10 +347,24 @@ void Scrollable::follow_focus() {
     }
   }
   const Widget* focused_widget = focused_descendant(*this);
-  if (focused_widget != revealed) {
-    revealed = focused_widget;
-    if (focused_widget != nullptr) {
-      reveal(focused_widget->get_rect());
+  if (focused_widget == revealed) {
+    return;
+  }
+  const auto before = revealed_control;
+  take_as_shown(focused_widget);
+  // The same control built anew where it was is where the person saw it.
+  if (focused_widget != nullptr && (!revealed_control || revealed_control != before)) {
+    reveal(focused_widget->get_rect());
+  }
+}
+
+void Scrollable::take_as_shown(const Widget* control) {
+  revealed = control;
+  revealed_control.reset();
+  if (control != nullptr) {
+    auto identity = identity_of(*control, control->accessibility());
+    if (identity.id || identity.action) {
+      revealed_control = std::move(identity);
     }
   }
 }
@@ -475,6 +489,12 @@ void Scrollable::handle_event(const Event& event, EventContext& context) {
     anchor = pressed && pressed->used.in_view ? pressed : std::nullopt;
   }
   ParentWidget::handle_event(event, context);
+  if (const auto* button = std::get_if<Event::PointerButtonChange>(&event.value); button && button->pressed) {
+    // The press focused what the person aimed at where they saw it, partly
+    // out of view or not: only a focus the keyboard moves is brought into
+    // view.
+    take_as_shown(focused_descendant(*this));
+  }
   bool own_kind =
       std::holds_alternative<Event::Scroll>(event.value) || std::holds_alternative<Event::KeyPress>(event.value);
   if (own_kind && !context.is_handled() && handle_own_event(event, context)) {

@@ -3,8 +3,9 @@
 //
 // Exit status: 0 when the request did what was asked, 1 when Settings
 // refused it or the invoked action did not succeed, 2 for usage and
-// connection errors, 3 when an invoked operation asked to stop at the time
-// limit has not ended yet (its outcome is not known).
+// connection errors, 3 when the outcome of an invocation Settings took (its
+// ticket was given) is not known: asked to stop at the time limit, it has
+// not ended yet, or the connection was lost before its outcome came.
 
 #include <agent_bridge/client.hpp>
 #include <agent_bridge/protocol.hpp>
@@ -43,6 +44,9 @@ constexpr std::string_view unknown_outcome_kind = "unknown";
 constexpr std::string_view unknown_outcome_message =
     "no outcome within the time limit: the operation was asked to stop and has not ended yet; it may still succeed "
     "or fail";
+constexpr std::string_view connection_lost_message =
+    "no outcome: Settings took the request, then the connection was lost (Settings may have closed); the request may "
+    "have been carried out or not";
 
 constexpr std::string_view usage_text =
     "usage: kavo-settings-ctl tree [ID]\n"
@@ -99,12 +103,12 @@ Json outcome_of(const Json& answer) {
   return out;
 }
 
-// The operation still runs after it was asked to stop: nothing is claimed
-// about how it ends.
-Json unknown_outcome(const Json& ticket) {
+// Settings took the request and its outcome did not come: nothing is
+// claimed about how it ends.
+Json unknown_outcome(const Json& ticket, std::string_view message) {
   Json out = outcome_of(Json::object());
   out["outcome"] = unknown_outcome_kind;
-  out["message"] = unknown_outcome_message;
+  out["message"] = message;
   out["ticket"] = ticket;
   return out;
 }
@@ -195,7 +199,7 @@ int run_invoke(std::vector<std::string> args) {
     const Json ticket = (*answer)["ticket"];
     const auto now = std::chrono::steady_clock::now();
     if (stop_asked && now >= *stop_asked + stop_wait) {
-      print(unknown_outcome(ticket));
+      print(unknown_outcome(ticket, unknown_outcome_message));
       return exit_unknown;
     }
     Json poll = Json::object();
@@ -208,6 +212,12 @@ int run_invoke(std::vector<std::string> args) {
       std::this_thread::sleep_for(poll_interval);
     }
     answer = client->ask(poll, answer_wait);
+    if (!answer) {
+      // The request was taken: a closing Settings still carries it out.
+      std::cerr << "kavo-settings-ctl: " << answer.error() << "\n";
+      print(unknown_outcome(ticket, connection_lost_message));
+      return exit_unknown;
+    }
   }
   if (!answer) {
     std::cerr << "kavo-settings-ctl: " << answer.error() << "\n";

@@ -551,6 +551,62 @@ ActionSpec open_action(std::string section) {
   return spec;
 }
 
+// While the person types on the page shown, an agent's "open" of another
+// section waits until they pause, and for the road's limit at most; an open
+// of the section shown switches nothing and does not wait. The loop's clock
+// alone moves it on, with no other input.
+TEST(ActionRoad, AnAgentsOpenOfAnotherSectionWaitsWhileThePersonTypesForItsLimitAtMost) {
+  const auto key = [](RoadFixture& f) { f.driver->key(KeyCode::Space); };
+  const auto open = [](RoadFixture& f, const char* section) {
+    auto ticket = f.road->invoke(f.loop(), std::string("settings.section:") + section, "open", ActionArgs());
+    EXPECT_TRUE(ticket);
+    return ticket.value_or("");
+  };
+  const auto opened_now = [](RoadFixture& f, const std::string& ticket) {
+    auto polled = f.road->poll(f.loop(), ticket, false);
+    return polled && *polled && (*polled)->kind == RoadOutcome::Kind::completed;
+  };
+  {
+    SCOPED_TRACE("the person pauses");
+    RoadFixture f([](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); });
+    f.root->section = "sound";
+    key(f);
+    const auto ticket = open(f, "network");
+    f.driver->advance(ActionRoad::person_pause / 2);
+    EXPECT_FALSE(opened_now(f, ticket));
+    EXPECT_EQ(f.root->section, "sound");
+    f.driver->advance(ActionRoad::person_pause / 2);
+    EXPECT_TRUE(opened_now(f, ticket));
+    EXPECT_EQ(f.root->section, "network");
+  }
+  {
+    SCOPED_TRACE("the person keeps typing");
+    RoadFixture f([](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); });
+    f.root->section = "sound";
+    key(f);
+    const auto ticket = open(f, "network");
+    const auto step = ActionRoad::person_pause / 2;
+    std::chrono::milliseconds waited{0};
+    while (!opened_now(f, ticket) && waited <= ActionRoad::person_wait_limit) {
+      f.driver->advance(step);
+      waited += step;
+      key(f);
+    }
+    EXPECT_EQ(f.root->section, "network");
+    EXPECT_GE(waited, ActionRoad::person_wait_limit - step);
+    EXPECT_LE(waited, std::chrono::milliseconds(ActionRoad::person_wait_limit));
+  }
+  {
+    SCOPED_TRACE("the section shown");
+    RoadFixture f([](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); });
+    f.root->section = "network";
+    key(f);
+    auto outcome = f.agent("settings.section:network", "open", ActionArgs());
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed);
+  }
+}
+
 // Another agent's "open" or operation that comes in the same frame as a
 // set-setting waits until the shown pane took the value: run first, the open
 // would drop that pane and its new one would seed the old value back.
@@ -604,6 +660,66 @@ TEST(ActionRoad, AWaitingSetSettingCanBeCancelledBeforeItRuns) {
   f.driver->pump();
   EXPECT_EQ(read_bool(f.driver->document(), "sound.mono"), true) << "only the pane's seed is there";
   EXPECT_FALSE(f.road->poll(f.loop(), *ticket, false).has_value()) << "the ticket is spent";
+}
+
+// An agent's set-setting waiting for its pane's first sync, one of another
+// section and that section's operation queued behind it, and an "open"
+// behind them all, when the window closes before another frame: each
+// set-setting is taken by its own section's pane and the operation is
+// started, in the order they came, with nothing drawn; the open is not
+// carried out, since nothing is shown any more.
+TEST(ActionRoad, ClosingCarriesOutWhatTheRoadTookInOrderButNoOpen) {
+  struct Way {
+    const char* name;
+    void (*close)(Driver&);
+    std::uint64_t frames;
+  };
+  const Way ways[] = {
+      {"Ctrl+Q",
+       [](Driver& driver) {
+         driver.inject(Event{Event::KeyPress{KeyCode::Character, false, Modifiers{false, true, false, false}, "q"}});
+       },
+       1},
+      {"the window manager's close",
+       [](Driver& driver) {
+         driver.surface().request_close();
+         driver.pump();
+       },
+       0},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    RoadFixture f([](RoadRoot& root) { root.tree[0].children[1].actions.push_back(open_action("sound")); });
+    f.root->shown_at_sync.clear();
+    const std::string sound = f.road->invoke(f.loop(), "settings.section:sound", "mono", value(false)).value();
+    const std::string network = f.road->invoke(f.loop(), "settings.section:network", "metered", value(true)).value();
+    const std::string wifi = f.road->invoke(f.loop(), "settings.section:network", "wifi", value(true)).value();
+    const std::string open = f.road->invoke(f.loop(), "settings.section:sound", "open", ActionArgs()).value();
+    ASSERT_EQ(f.road->in_flight(), 4U);
+    const auto frames = f.driver->frames();
+
+    way.close(*f.driver);
+    ASSERT_TRUE(f.loop().closed());
+    EXPECT_EQ(f.driver->frames(), frames + way.frames) << "nothing is drawn after the close";
+    const auto& shown = f.root->shown_at_sync;
+    auto sound_took = std::ranges::find(shown, "sound:false");
+    ASSERT_NE(sound_took, shown.end()) << ::testing::PrintToString(shown);
+    EXPECT_NE(std::find(sound_took, shown.end(), "network:true"), shown.end()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(f.root->section, "network") << "the open was carried out";
+    ASSERT_EQ(std::ranges::count(f.root->started, std::string(effect_kind), &RoadRoot::Started::kind), 1);
+    EXPECT_EQ(f.road->in_flight(), 0U);
+
+    // Nobody hears it when the socket is gone; a poll here shows what was done.
+    const std::pair<std::string, RoadOutcome::Kind> ended[] = {{sound, RoadOutcome::Kind::completed},
+                                                               {network, RoadOutcome::Kind::completed},
+                                                               {wifi, RoadOutcome::Kind::succeeded},
+                                                               {open, RoadOutcome::Kind::cancelled}};
+    for (const auto& [ticket, kind] : ended) {
+      auto outcome = f.road->poll(f.loop(), ticket, false);
+      ASSERT_TRUE(outcome.has_value() && outcome->has_value()) << ticket;
+      EXPECT_EQ((*outcome)->kind, kind) << (*outcome)->operation.value_or("");
+    }
+  }
 }
 
 // A button published as its own control, bound to its "invoke" action.
@@ -675,6 +791,8 @@ TEST(ActionRoad, AnAgentsSwitchOfThePageWaitsForTheShownPaneToTakeAPersonsEdit) 
       });
       f.driver->run_frame();
       ASSERT_TRUE(ticket.has_value());
+      // It also waits for the person to pause.
+      f.driver->advance(ActionRoad::person_pause);
       auto outcome = f.agent_outcome(*ticket);
       ASSERT_TRUE(outcome) << outcome.error();
       EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed) << outcome->message;
@@ -871,7 +989,9 @@ TEST(ActionRoad, AControlBoundToAnActionNoNodePublishesIsEnabledAndRunsThroughIt
   ASSERT_TRUE(f.road->last_notice());
   EXPECT_EQ(f.road->last_notice()->kind, RoadOutcome::Kind::succeeded) << "nothing was refused";
 
-  // An agent reaches the action while the control is shown, and not after.
+  // An agent reaches the action while the control is shown, and not after;
+  // its request of another section waits for the person to pause.
+  f.driver->advance(ActionRoad::person_pause);
   auto outcome = f.agent("settings.section:sound", "cancel-form", ActionArgs());
   ASSERT_TRUE(outcome.has_value()) << outcome.error();
   EXPECT_EQ(outcome->kind, RoadOutcome::Kind::succeeded);

@@ -1,9 +1,15 @@
 #include "test_widgets.hpp"
 
 #include <bounded_command/bounded_command.hpp>
+#include <file_writer/file_writer.hpp>
+#include <kavo_test/slow_disk.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/wake.hpp>
+#include <kavo_ui/widgets/control.hpp>
 #include <logging/log.hpp>
+#include <stored_file/stored_file.hpp>
 #include <widget/wake_cell.hpp>
 
 #include <gtest/gtest.h>
@@ -658,6 +664,70 @@ TEST_P(FrameLoopAtClock, ClosingTakesTheWindowAtOnceAndEndsTheRunWhenTheWorkHasE
   EXPECT_EQ(hooks, 1) << "the hooks run once";
 }
 
+// A value the shown pane has not taken yet (put in the document after the
+// last frame's sync, as an agent's set-setting on the shown page is) is taken
+// by one more sync as the window closes; nothing is laid out or drawn.
+TEST_P(FrameLoopAtClock, ClosingSyncsOnceMoreSoThePaneTakesWhatItHadNotYet) {
+  for (bool by_keyboard : {true, false}) {
+    SCOPED_TRACE(by_keyboard ? "Ctrl+Q" : "the window manager's close");
+    LoopFixture f(at_clock_start());
+    std::vector<bool> taken;
+    f.root->on_sync = [&taken](Box&, StateDocument& document) {
+      taken.push_back(read_bool(document, "test.switch").value_or(false));
+    };
+    f.driver->pump();
+    ASSERT_TRUE(f.driver->document().put(ObjId::root(), "test.switch", ScalarValue(true)));
+    f.journal->clear();
+    if (by_keyboard) {
+      f.driver->inject(ctrl_q());
+    } else {
+      f.driver->surface().request_close();
+      f.driver->pump();
+    }
+    ASSERT_TRUE(f.driver->loop().closed());
+    ASSERT_FALSE(taken.empty());
+    EXPECT_TRUE(taken.back()) << "the pane never took the value";
+    const std::vector<std::string> frame = {"sync", "build_layout", "apply_layout", "draw"};
+    std::vector<std::string> expected = by_keyboard ? frame : std::vector<std::string>{};
+    expected.push_back("sync");
+    EXPECT_EQ(f.root_steps(), expected);
+  }
+}
+
+// A road that asks for sync after sync as the window closes (as one whose
+// pane never took its value would) holds the close no longer than the
+// closing syncs' patience on the loop's clock, and for no more syncs than
+// their limit.
+TEST_P(FrameLoopAtClock, TheSyncsThatCarryOutWhatTheWindowTookAreBounded) {
+  class Insatiable final : public InvocationRoad {
+  public:
+    void submit(kavo_actions::ControlInvocation, FrameLoop&) override {}
+    bool after_closing_sync(FrameLoop&) override {
+      ++syncs;
+      return true;
+    }
+    std::size_t syncs = 0;
+  };
+  const FrameLoopOptions options;
+  EXPECT_LT(options.closing_syncs_patience, options.writes_patience);
+  for (bool each_takes_a_second : {true, false}) {
+    SCOPED_TRACE(each_takes_a_second ? "each sync takes a second" : "syncs take no time");
+    LoopFixture f(at_clock_start());
+    f.driver->pump();
+    auto installed = std::make_unique<Insatiable>();
+    Insatiable& road = *installed;
+    f.driver->loop().set_invocation_road(std::move(installed));
+    if (each_takes_a_second) {
+      f.root->on_sync = [&f](Box&, StateDocument&) { f.driver->clock().advance(1s); };
+    }
+    f.driver->surface().request_close();
+    f.driver->pump();
+    ASSERT_TRUE(f.driver->loop().closed());
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(options.closing_syncs_patience).count();
+    EXPECT_EQ(road.syncs, each_takes_a_second ? static_cast<std::size_t>(seconds) : options.closing_sync_limit);
+  }
+}
+
 // Work that does not end keeps the run no longer than the close patience,
 // well within 2 s of the close, on the loop's clock.
 TEST_P(FrameLoopAtClock, AClosedWindowsRunEndsAfterThePatienceWhateverStillRuns) {
@@ -675,6 +745,54 @@ TEST_P(FrameLoopAtClock, AClosedWindowsRunEndsAfterThePatienceWhateverStillRuns)
   f.driver->advance(1ms);
   EXPECT_TRUE(f.driver->loop().run_ended());
   EXPECT_EQ(f.driver->loop().running_work(), 1U);
+}
+
+// A stored file still being written keeps a closed run going past the close
+// patience: until its write has landed (the writer wakes the loop), or, on
+// a disk that never lets it land and with a worker that never ends, until
+// the writes' patience from when the close was asked (a signal that came
+// while a frame ran is taken after it), which leaves the process room to end
+// within the closing limit. All on the loop's clock.
+TEST_P(FrameLoopAtClock, AClosedWindowsRunWaitsForItsWritesAtMostTheWritesPatience) {
+  const FrameLoopOptions options;
+  EXPECT_GT(options.writes_patience, options.close_patience);
+  EXPECT_LE(options.writes_patience + 500ms, closing_limit);
+  kavo_test::TempDir dir;
+  const auto file = dir.path() / "settings.json";
+  for (bool lands : {true, false}) {
+    SCOPED_TRACE(lands ? "the write lands" : "the write never lands");
+    LoopFixture f(at_clock_start());
+    f.driver->pump();
+    kavo_test::SlowDisk disk;
+    ASSERT_TRUE(file_writer::write(file, lands ? "landed\n" : "cut\n"));
+    ASSERT_TRUE(disk.reached(1));
+    WorkHold stuck = lands ? nullptr : WakeHandle().hold_work();
+    const Instant asked_at = f.driver->clock().now();
+    if (lands) {
+      f.driver->surface().request_close();
+      f.driver->pump();
+    } else {
+      f.driver->clock().advance(1s);
+      f.driver->loop().request_close(asked_at);
+    }
+    ASSERT_TRUE(f.driver->loop().closed());
+    f.driver->advance(options.close_patience);
+    EXPECT_FALSE(f.driver->loop().run_ended()) << "a write of what the window took still runs";
+    if (lands) {
+      disk.open();
+      while (f.driver->loop().running_work() > 0) {
+        ASSERT_TRUE(kavo_test::wait_for_wake(*f.driver)) << "the writer did not wake the loop";
+      }
+      EXPECT_TRUE(f.driver->loop().run_ended());
+      EXPECT_EQ(stored_file::read(file).value_or(""), "landed\n");
+      continue;
+    }
+    f.driver->advance(options.writes_patience - 1s - options.close_patience - 1ms);
+    EXPECT_FALSE(f.driver->loop().run_ended());
+    f.driver->advance(1ms);
+    EXPECT_TRUE(f.driver->loop().run_ended());
+    EXPECT_EQ(file_writer::unfinished_files(), std::vector<std::filesystem::path>{file}) << "the write is cut";
+  }
 }
 
 // The commands the program started are asked to stop when the window closes,

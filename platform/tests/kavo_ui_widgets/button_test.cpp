@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -164,6 +165,62 @@ TEST(Button, GrowsToHoldItsLabelAndDrawsItInside) {
     EXPECT_LE(runs[0]->position.x + drawn.width, rect.x1);
     EXPECT_GE(runs[0]->position.y, rect.y0);
     EXPECT_LE(runs[0]->position.y + drawn.height, rect.y1);
+  }
+}
+
+// A button that knows the labels of its place is as wide with each of them,
+// and its neighbour stays where it was whichever it shows; the label is
+// drawn in its middle.
+TEST(Button, ARelabelledButtonKeepsTheWidthOfItsWidestLabel) {
+  constexpr std::array<std::string_view, 2> scan_labels = {"Find devices", "Stop discovery"};
+  struct Case {
+    std::string name;
+    double text_scale;
+    std::optional<Size> fixed;
+  };
+  const std::vector<Case> cases = {
+      {"at the usual text size", 1.0, std::nullopt},
+      {"at a larger text size", 1.6, std::nullopt},
+      {"with a fixed size too small for the widest", 1.0, Size{80, 32}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedAdvanceTextMeasurer plain;
+    ScaledTextMeasurer scaled(plain);
+    scaled.set_text_scale(c.text_scale);
+    std::vector<Rect> buttons;
+    std::vector<Rect> neighbours;
+    for (const auto label : {"Find devices", "Stop discovery", "Less"}) {
+      Button button("scan", label);
+      button.with_labels(scan_labels);
+      if (c.fixed) {
+        button.with_size(c.fixed->width, c.fixed->height);
+      }
+      LayoutTree tree;
+      WidgetRegistry registry;
+      LayoutContext context(1.0F, scaled);
+      Row row;
+      row.push(boxed(std::move(button)));
+      row.push(boxed(Button("refresh", "Refresh")));
+      NodeId root = row.build_layout(tree, context, registry);
+      ASSERT_TRUE(tree.compute_layout(root, Size{800, 600}, scaled).has_value());
+      row.apply_layout(tree, root, 0, 0);
+      buttons.push_back(row.children()[0]->get_rect());
+      neighbours.push_back(row.children()[1]->get_rect());
+
+      Scene scene;
+      TextRenderer text(scene, scaled);
+      row.draw(scene, Affine::identity(), text, Theme::dark(), PaintContext{});
+      const auto* run = scene.all<TextCommand>().front();
+      const double drawn = plain.measure(run->text, run->style).width;
+      EXPECT_NEAR(run->position.x - buttons.back().x0, buttons.back().x1 - (run->position.x + drawn), 1e-6)
+          << label << " is drawn in the middle";
+    }
+    const double widest = std::string_view("Stop discovery").size() * 6.5 * c.text_scale + 32;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      EXPECT_NEAR(buttons[i].width(), widest, 1e-6) << i;
+      EXPECT_EQ(neighbours[i], neighbours.front()) << i;
+    }
   }
 }
 

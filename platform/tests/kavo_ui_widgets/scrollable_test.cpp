@@ -1,3 +1,4 @@
+#include <kavo_ui/event_dispatch.hpp>
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
 #include <kavo_ui/widgets/container.hpp>
@@ -82,6 +83,84 @@ TEST(Scrollable, ShowsAWidgetThatTakesTheFocus) {
   Rect shown = p.last->get_rect();
   EXPECT_GE(shown.y0, p.scroll->get_rect().y0);
   EXPECT_LE(shown.y1, p.scroll->get_rect().y1);
+}
+
+// Holds one widget that the test replaces, as a page is built anew.
+class Rebuilt final : public Widget {
+public:
+  explicit Rebuilt(std::unique_ptr<Widget> first) : child(std::move(first)) {}
+
+  NodeId build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) override {
+    return child->build_layout(tree, context, registry);
+  }
+  void apply_layout(const LayoutTree& tree, NodeId node, double x, double y) override {
+    child->apply_layout(tree, node, x, y);
+  }
+  void sync(StateDocument& document, SyncContext& context) override { child->sync(document, context); }
+  void
+  draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) override {
+    child->draw_with_presence(scene, transform, text, theme, paint);
+  }
+  void handle_event(const Event& event, EventContext& context) override { forward_event(child_list(), event, context); }
+  std::string_view type_name() const override { return "Rebuilt"; }
+  Rect get_rect() const override { return child->get_rect(); }
+  bool is_layout_dirty() const override { return child->is_layout_dirty(); }
+
+  std::unique_ptr<Widget> child;
+
+private:
+  std::vector<Widget*> child_list() const override { return {child.get()}; }
+};
+
+// A 300-pixel view whose button stands half below the view's edge, from
+// 280 to 320, with more rows below it.
+struct HalfShownButton {
+  Scrollable* scroll = nullptr;
+  Rebuilt* slot = nullptr;
+  std::unique_ptr<Driven> tree;
+
+  HalfShownButton() {
+    Column rows;
+    rows.push(boxed(Container().with_height(280)));
+    auto owned_slot = std::make_unique<Rebuilt>(made());
+    slot = owned_slot.get();
+    rows.push(std::move(owned_slot));
+    rows.push(boxed(Container().with_height(400)));
+    auto owned = std::make_unique<Scrollable>(boxed(std::move(rows)));
+    scroll = owned.get();
+    Column page;
+    page.push(boxed(Container::with_child(std::move(owned)).with_height(300)));
+    tree = std::make_unique<Driven>(boxed(std::move(page)));
+  }
+
+  static std::unique_ptr<Widget> made() { return boxed(Button("half", "Half").with_size(80, 40)); }
+  Button& button() const { return dynamic_cast<Button&>(*slot->child); }
+};
+
+// The person aims at what they see: a press on a control partly out of view
+// acts where it is, also when the press builds the page anew; only the
+// keyboard's focus brings a control into view.
+TEST(Scrollable, APressOnAControlPartlyOutOfViewScrollsNothing) {
+  HalfShownButton p;
+  ASSERT_EQ(p.button().get_rect().y0, 280.0);
+  p.tree->driver->click(Point{40, 290});
+  p.tree->driver->pump();
+  ASSERT_TRUE(p.button().is_focused());
+  EXPECT_EQ(p.scroll->offset(), 0.0);
+  EXPECT_EQ(p.button().get_rect().y0, 280.0);
+
+  p.slot->child = HalfShownButton::made();
+  p.tree->driver->loop().request_frame();
+  p.tree->driver->pump();
+  ASSERT_TRUE(p.button().is_focused()) << "the focus follows the button built anew";
+  EXPECT_EQ(p.scroll->offset(), 0.0);
+
+  p.tree->driver->click(Point{40, 100});
+  ASSERT_FALSE(p.button().is_focused());
+  p.tree->driver->key(KeyCode::Tab);
+  p.tree->driver->pump();
+  ASSERT_TRUE(p.button().is_focused());
+  EXPECT_LE(p.button().get_rect().y1, p.scroll->get_rect().y1) << "Tab to it shows it whole";
 }
 
 // A 300-pixel view of a gap whose height the test changes, five 40-pixel

@@ -106,7 +106,7 @@ SettingsApp::run_device_local_operation(kavo_ui::OperationClass, std::string_vie
   static const auto rows = [&]<class... Kinds>(TypeList<Kinds...>) {
     return std::array<Row, sizeof...(Kinds)>{Row{Kinds::kind, Kinds::section, step_of(Kinds{})}...};
   }(DeviceLocalKinds{});
-  if (busy) {
+  if (!park_running_operation()) {
     return std::unexpected(std::string(operation_still_running_message));
   }
   for (const Row& row : rows) {
@@ -159,6 +159,54 @@ void SettingsApp::settle_saving_operation() {
   }
 }
 
+void SettingsApp::answer_held_operation() {
+  if (!running_operation) {
+    return;
+  }
+  auto entry = held_operations->find(*running_operation);
+  if (entry == nullptr || !entry->outcome) {
+    return;
+  }
+  if (operation_status.snapshot().is_running(*running_operation)) {
+    if (*entry->outcome) {
+      operation_status.publish(OperationStatus::succeeded(*running_operation, **entry->outcome));
+    } else {
+      operation_status.publish(OperationStatus::failed(*running_operation, entry->outcome->error()));
+    }
+  }
+  held_operations->forget(entry);
+}
+
+bool SettingsApp::park_running_operation() {
+  if (!busy) {
+    return true;
+  }
+  if (!running_operation) {
+    return false;
+  }
+  settle_saving_operation();
+  answer_held_operation();
+  const OperationStatus status = operation_status.snapshot();
+  const std::string& text = *running_operation;
+  Parked set_aside{busy_ticket, status, !hand_off_section};
+  if (status.is_running(text)) {
+    auto entry = held_operations->find(text);
+    if (entry == nullptr) {
+      return false;
+    }
+    set_aside.waits = std::move(entry);
+  } else if (const auto* saving = std::get_if<operation_status::Saving>(&status.value);
+             saving == nullptr || saving->operation != text) {
+    // An outcome already published waits for its poll.
+    return false;
+  }
+  parked.push_back(std::move(set_aside));
+  busy = false;
+  running_operation.reset();
+  hand_off_section.reset();
+  return true;
+}
+
 bool SettingsApp::withdraw_request() {
   if (hand_off_section == SettingsSection::devices_sync) {
     return kavo_ui::take(device_mesh_requests).has_value();
@@ -179,7 +227,8 @@ void SettingsApp::end_hand_off_of_dropped_pane() {
   if (!app_shell && section == *hand_off_section) {
     return;
   }
-  if (operation_status.snapshot().is_running(*running_operation)) {
+  // A held operation goes on without its page and is answered as it ends.
+  if (operation_status.snapshot().is_running(*running_operation) && !held_operations->find(*running_operation)) {
     withdraw_request();
     operation_status.publish(OperationStatus::failed(*running_operation, std::string(pane_closed_message)));
   }

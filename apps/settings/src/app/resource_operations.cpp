@@ -6,6 +6,8 @@
 #include "operations/account_operation.hpp"
 #include "operations/operation_text.hpp"
 
+#include <kavo_ui/setting_failure.hpp>
+
 #include <algorithm>
 
 namespace settings {
@@ -58,18 +60,89 @@ void SettingsApp::clear_busy() {
   operation_status.publish(OperationStatus::idle());
 }
 
-std::optional<CompletionRecord> SettingsApp::report_outcome(OperationTicket ticket, bool cancel) {
-  settle_saving_operation();
-  const OperationStatus status = operation_status.snapshot();
-  const std::string& text = *running_operation;
+namespace {
+
+// The record of an ended status of the operation with this text; none
+// while it runs or saves.
+std::optional<CompletionRecord>
+ended_record(OperationTicket ticket, const OperationStatus& status, const std::string& text) {
   if (const auto* done = std::get_if<operation_status::Succeeded>(&status.value); done && done->operation == text) {
-    clear_busy();
     return CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, done->message}};
   }
   if (const auto* failed = std::get_if<operation_status::Failed>(&status.value); failed && failed->operation == text) {
-    clear_busy();
     return CompletionRecord{
         ticket, CompletionRecord::Failed{std::string(device_local_failure_code), failed->message, std::nullopt, 0}};
+  }
+  return std::nullopt;
+}
+
+// How a set-aside operation ended: its writes, or the window's hold on it.
+std::optional<OperationStatus> parked_status(const OperationStatus& status, const std::string& text) {
+  const auto* saving = std::get_if<operation_status::Saving>(&status.value);
+  if (saving == nullptr) {
+    return status;
+  }
+  auto written = file_writer::outcome_of(saving->writes);
+  if (!written) {
+    return std::nullopt;
+  }
+  if (*written) {
+    return OperationStatus::succeeded(text, saving->message);
+  }
+  return OperationStatus::failed(text, std::string(kavo_ui::setting_not_saved_prefix) + written->error());
+}
+
+std::optional<OperationStatus> parked_status(const HeldEntry& entry, const std::string& text) {
+  if (!entry->outcome) {
+    return std::nullopt;
+  }
+  if (*entry->outcome) {
+    return OperationStatus::succeeded(text, **entry->outcome);
+  }
+  return OperationStatus::failed(text, entry->outcome->error());
+}
+
+} // namespace
+
+std::optional<CompletionRecord> SettingsApp::report_parked(OperationTicket ticket) {
+  auto found = std::ranges::find(parked, ticket, &Parked::ticket);
+  held_operations->advance();
+  std::optional<OperationStatus> ended;
+  std::string text;
+  std::visit(
+      [&](const auto& waits) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(waits)>, HeldEntry>) {
+          text = waits->operation;
+        } else {
+          text = *waits.operation();
+        }
+        ended = parked_status(waits, text);
+      },
+      found->waits);
+  if (!ended) {
+    return std::nullopt;
+  }
+  if (const auto* entry = std::get_if<HeldEntry>(&found->waits)) {
+    held_operations->forget(*entry);
+  }
+  // An operation applied here has no pane to put its values back: the page
+  // reads the files again, as they are stored.
+  if (found->applied_here && ended->tag() == OperationStatus::Tag::failed) {
+    structure_changed = true;
+    rebuild();
+  }
+  parked.erase(found);
+  return ended_record(ticket, *ended, text);
+}
+
+std::optional<CompletionRecord> SettingsApp::report_outcome(OperationTicket ticket, bool cancel) {
+  settle_saving_operation();
+  answer_held_operation();
+  const OperationStatus status = operation_status.snapshot();
+  const std::string& text = *running_operation;
+  if (auto ended = ended_record(ticket, status, text)) {
+    clear_busy();
+    return ended;
   }
   // A cancel ends only what has not really started: a request still in its
   // cell, or one that waits for a person's confirmation.
@@ -87,6 +160,9 @@ std::optional<CompletionRecord>
 SettingsApp::poll_resource_operation(OperationTicket ticket, bool cancel, OperationExtra extra) {
   if (busy && ticket == busy_ticket && running_operation) {
     return report_outcome(ticket, cancel);
+  }
+  if (std::ranges::find(parked, ticket, &Parked::ticket) != parked.end()) {
+    return report_parked(ticket);
   }
   if (pending_account_check && ticket == pending_account_check->ticket) {
     return poll_account_check(ticket, cancel);

@@ -9,6 +9,7 @@
 #include "sidebar/page_frame.hpp"
 
 #include <accounts/config_root.hpp>
+#include <file_writer/file_writer.hpp>
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/layout.hpp>
 #include <kavo_ui/setting_failure.hpp>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace settings {
@@ -140,16 +142,21 @@ PaneCells SettingsApp::pane_cells() const {
                    account_prober,
                    keyboard_layouts,
                    account_form_outcomes,
-                   account_writes};
+                   account_writes,
+                   held_operations};
 }
 
 std::unique_ptr<Widget> SettingsApp::build_content() {
   end_hand_off_of_dropped_pane();
   end_form_save_of_dropped_pane();
   new_pane = true;
+  // The page rests on the writes still to land of the files it read, and on
+  // no other file's.
+  file_writer::ReadRecorder reads;
   auto pane = pane_factory(section, pane_cells());
   PageLineSource line;
   if (auto* frame = dynamic_cast<panes::PaneFrame*>(pane.get())) {
+    frame->built_on(reads.writes());
     frame->keep_workers_in(workers);
     frame->show_failures_through(shown_failures);
     // The band and the pane go together with the page.
@@ -211,6 +218,8 @@ void SettingsApp::sync(StateDocument& document, SyncContext& context) {
     }
   }
   settle_saving_operation();
+  held_operations->advance();
+  answer_held_operation();
   std::string typed = search_text_state.snapshot();
   if (typed != search_text) {
     search_text = std::move(typed);
@@ -295,7 +304,40 @@ void SettingsApp::draw_with_presence(
 void SettingsApp::handle_event(const Event& event, EventContext& context) {
   if (app_shell && context.reaches(app_shell.get())) {
     app_shell->handle_event(event, context);
+    return;
   }
+  // Nothing has the focus (the button clicked went with the page it was
+  // on): a key still speaks to the page shown, though to none of its
+  // controls, so Escape closes what the page opened.
+  Widget* pane = std::holds_alternative<Event::KeyPress>(event.value) ? shown_pane() : nullptr;
+  if (pane == nullptr) {
+    return;
+  }
+  EventContext page(context.scale_factor());
+  if (auto at = context.now()) {
+    page.set_time(*at);
+  }
+  page.set_route({pane});
+  pane->handle_event(event, page);
+  if (page.is_handled()) {
+    context.set_handled();
+  }
+}
+
+Widget* SettingsApp::shown_pane() const {
+  std::function<Widget*(Widget&)> find = [&find](Widget& widget) -> Widget* {
+    if (dynamic_cast<panes::PaneFrame*>(&widget) != nullptr) {
+      return &widget;
+    }
+    for (Widget* child : widget.children_mut()) {
+      if (Widget* found = child != nullptr ? find(*child) : nullptr) {
+        return found;
+      }
+    }
+    return nullptr;
+  };
+  Widget* content = app_shell ? app_shell->content() : nullptr;
+  return content != nullptr ? find(*content) : nullptr;
 }
 
 std::vector<Widget*> SettingsApp::child_list() const {

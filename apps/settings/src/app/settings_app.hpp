@@ -13,6 +13,7 @@
 #include "runner/applied_operations.hpp"
 #include "search/search_documents.hpp"
 #include "section_list/settings_section.hpp"
+#include "workers/held_operations.hpp"
 #include "workers/serial_queue.hpp"
 #include "workers/worker_starter.hpp"
 
@@ -120,8 +121,10 @@ public:
   const DeviceLocalRequestCell& device_local_request_cell() const { return device_local_requests; }
 
   // Whether a device-local operation is unfinished (accepted and not yet
-  // reported by a poll).
+  // reported by a poll) and still needs its page.
   bool is_busy() const { return busy; }
+  // The operations the window holds for its pages.
+  HeldOperations& held() const { return *held_operations; }
 
   // The device-local runner: one operation at a time; it switches to the
   // operation's section, then applies the operation itself or hands it to the
@@ -136,6 +139,9 @@ public:
   // and a failed write of an operation applied here shows the stored state
   // again.
   void settle_saving_operation();
+  // The held operation the status runs with has ended: its outcome is
+  // published.
+  void answer_held_operation();
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   kavo_ui::NodeId
@@ -198,6 +204,8 @@ protected:
 private:
   PaneCells pane_cells() const;
   void build_shell(float scale);
+  // The pane of the page shown; none without a shell.
+  kavo_ui::Widget* shown_pane() const;
 
   template <class Op> RunnerResult hand_off(std::string_view kind, std::string_view document, SettingsSection target);
   template <class Op>
@@ -209,6 +217,12 @@ private:
   // or the section that would take it, is about to be dropped.
   void end_hand_off_of_dropped_pane();
   std::optional<kavo_ui::CompletionRecord> report_outcome(kavo_ui::OperationTicket ticket, bool cancel);
+  // Sets the running operation aside when its page has nothing left to do
+  // for it (it is saving or held by the window), so the runner takes the
+  // next; false when it still needs its page or its outcome waits for a
+  // poll.
+  bool park_running_operation();
+  std::optional<kavo_ui::CompletionRecord> report_parked(kavo_ui::OperationTicket ticket);
   void clear_busy();
 
   kavo_ui::InvokeOutcome open_pane(std::string_view payload);
@@ -259,6 +273,17 @@ private:
   std::optional<std::string> running_operation;
   // The section of a handed-off operation whose outcome is not published yet.
   std::optional<SettingsSection> hand_off_section;
+  // Operations accepted earlier that no longer need their page, until a
+  // poll reports how they ended: their writes (a saving status) or the
+  // held operation.
+  struct Parked {
+    kavo_ui::OperationTicket ticket;
+    std::variant<OperationStatus, HeldEntry> waits;
+    // Applied by the runner itself: a failed write shows the stored state.
+    bool applied_here = false;
+  };
+  std::vector<Parked> parked;
+  std::shared_ptr<HeldOperations> held_operations = std::make_shared<HeldOperations>();
   kavo_ui::Rect rect;
   // The app's own layout node and the shell's, from the last build; equal
   // when the app's node could not be created.

@@ -12,6 +12,7 @@
 namespace settings {
 
 class AccountProber;
+class HeldOperations;
 class KeyboardLayoutCatalog;
 class SerialQueue;
 
@@ -31,6 +32,8 @@ struct PaneCells {
   // The one worker that writes the account changes, in order: the window's
   // and every External Accounts pane's.
   std::shared_ptr<SerialQueue> account_writes;
+  // Where a pane hands over an operation that must outlive its page.
+  std::shared_ptr<HeldOperations> held_operations;
 };
 
 } // namespace settings

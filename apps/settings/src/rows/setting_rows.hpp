@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +48,9 @@ WidgetBox named_value_row(std::string_view name, std::string_view value);
 // A Column of setting_row's row and the description (caption role) right
 // under it, no gap between them. The column fills its parent's width.
 WidgetBox described_setting_row(std::string_view label, std::string_view description, WidgetBox control);
+WidgetBox described_setting_row(std::string_view label, WidgetBox description, WidgetBox control);
 WidgetBox described_setting_row_fixed(std::string_view label, std::string_view description, WidgetBox control);
+WidgetBox described_setting_row_fixed(std::string_view label, WidgetBox description, WidgetBox control);
 
 // The control in a column control_slot_width wide, or as wide as the control
 // needs to show its text whole, up to its parent's width.
@@ -77,10 +81,17 @@ WidgetBox section_card(std::string_view title, std::vector<WidgetBox> rows);
 WidgetBox tone_badge(std::string_view text, std::uint8_t tone);
 WidgetBox color_badge(std::string_view text, kavo_ui::Color color);
 
-// A button that records its press in the document under its id.
-WidgetBox press_button(const std::string& id, std::string_view label);
-// The same for a step that cannot be taken back: it takes no press in its
-// first second on screen.
-WidgetBox confirm_button(const std::string& id, std::string_view label);
+// A button that records its press in the document under its id. `labels`:
+// every label its place shows in turn, whose widest it keeps the width of
+// (kavo_ui::Button::with_labels).
+WidgetBox press_button(const std::string& id, std::string_view label, std::span<const std::string_view> labels = {});
+// The same for the second step of a destructive or trust action (remove,
+// forget, revoke, accept a license): it takes no press, key or activation in
+// its first second on screen, so the second press of a double click never
+// confirms what nobody read. Its press is recorded under `key`, else its id.
+WidgetBox confirm_button(const std::string& id,
+                         std::string_view label,
+                         std::span<const std::string_view> labels = {},
+                         std::optional<std::string> key = std::nullopt);
 
 } // namespace settings

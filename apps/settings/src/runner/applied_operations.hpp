@@ -37,10 +37,9 @@ inline constexpr std::string_view unit_interval_message = "input value must be b
 std::expected<double, std::string> check_unit_interval(double value);
 
 // Makes `change` on the input section as stored when the write is made, with
-// its sources in order after it; a refused change stores nothing.
-// `persist_failure` opens the message of a store that failed.
-Applied apply_to_input_section(const std::function<AppliedOutcome(InputPrefs&)>& change,
-                               std::string_view persist_failure);
+// its sources in order after it; a refused change stores nothing, and a store
+// that failed says so with the one failure text of a setting not saved.
+Applied apply_to_input_section(const std::function<AppliedOutcome(InputPrefs&)>& change);
 
 Applied apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed);
 Applied apply_keyboard_source_operation(const KeyboardSourceOperation& operation, const InstalledLayouts& installed);

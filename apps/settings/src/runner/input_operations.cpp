@@ -2,6 +2,8 @@
 #include "prefs/settings_document.hpp"
 #include "runner/applied_operations.hpp"
 
+#include <kavo_ui/setting_failure.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -114,8 +116,7 @@ std::expected<double, std::string> check_unit_interval(double value) {
   return value;
 }
 
-Applied apply_to_input_section(const std::function<AppliedOutcome(InputPrefs&)>& change,
-                               std::string_view persist_failure) {
+Applied apply_to_input_section(const std::function<AppliedOutcome(InputPrefs&)>& change) {
   std::optional<AppliedOutcome> outcome;
   auto saved = save_prefs_section(&SettingsPrefs::input, [&](InputPrefs& input) -> std::expected<void, std::string> {
     InputPrefs changed = input;
@@ -131,17 +132,15 @@ Applied apply_to_input_section(const std::function<AppliedOutcome(InputPrefs&)>&
     return {std::move(*outcome), {}};
   }
   if (!saved) {
-    return {std::unexpected(std::string(persist_failure) + saved.error()), {}};
+    return {std::unexpected(std::string(kavo_ui::setting_not_saved_prefix) + saved.error()), {}};
   }
   return {std::move(*outcome), {std::move(saved->write)}};
 }
 
 Applied apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed) {
-  return apply_to_input_section(
-      [&](InputPrefs& input) {
-        return std::visit(InputChange{input, installed}, operation);
-      },
-      "could not persist input preferences: ");
+  return apply_to_input_section([&](InputPrefs& input) {
+    return std::visit(InputChange{input, installed}, operation);
+  });
 }
 
 } // namespace settings

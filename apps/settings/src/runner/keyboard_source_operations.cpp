@@ -68,12 +68,10 @@ struct SourceChange {
 } // namespace
 
 Applied apply_keyboard_source_operation(const KeyboardSourceOperation& operation, const InstalledLayouts& installed) {
-  return apply_to_input_section(
-      [&](InputPrefs& input) {
-        input.normalise_sources();
-        return std::visit(SourceChange{input, installed}, operation);
-      },
-      "could not persist keyboard input sources: ");
+  return apply_to_input_section([&](InputPrefs& input) {
+    input.normalise_sources();
+    return std::visit(SourceChange{input, installed}, operation);
+  });
 }
 
 } // namespace settings

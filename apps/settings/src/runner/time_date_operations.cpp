@@ -1,6 +1,7 @@
 #include "prefs/settings_document.hpp"
 #include "runner/applied_operations.hpp"
 
+#include <kavo_ui/setting_failure.hpp>
 #include <os_actions/time.hpp>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ struct TimeChange {
       return {};
     });
     if (!saved) {
-      return std::unexpected("could not persist clock format: " + saved.error());
+      return std::unexpected(std::string(kavo_ui::setting_not_saved_prefix) + saved.error());
     }
     writes->push_back(std::move(*saved));
     return "clock format updated";

@@ -5,6 +5,7 @@
 #include <bounded_command/bounded_command.hpp>
 #include <kavo_test/agent_socket.hpp>
 #include <kavo_test/device.hpp>
+#include <kavo_test/source_dir.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +29,16 @@ using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 constexpr auto start_limit = 120s;
+
+// Sections of the built-in simulated device, as its source folder keeps them.
+inline Json default_device_sections(const std::vector<std::string>& names) {
+  Json sections = Json::object();
+  for (const auto& name : names) {
+    sections[name] =
+        Json::parse(kavo_test::read_file(kavo_test::source_path("platform/sim/default_device/" + name + ".json")));
+  }
+  return sections;
+}
 
 struct Ctl {
   int status = -1;

@@ -19,11 +19,7 @@ using namespace settings_e2e;
 constexpr std::string_view updates_id = "settings.section:updates";
 
 Json update_system(const std::function<void(Json&)>& change = {}) {
-  Json sections = Json::object();
-  for (const std::string name : {"updates", "systemd"}) {
-    sections[name] =
-        Json::parse(kavo_test::read_file(kavo_test::source_path("platform/sim/default_device/" + name + ".json")));
-  }
+  Json sections = default_device_sections({"updates", "systemd"});
   if (change) {
     change(sections);
   }

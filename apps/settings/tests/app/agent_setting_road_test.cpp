@@ -299,6 +299,10 @@ TEST(AgentSettingRoad, APersonsEditBesideAnAgentsRequestThatSwitchesThePageIsSto
       if (ticket) {
         outcome = w.poll(*ticket);
       }
+      // A request that shows another section waits for the person to pause.
+      if (frame == 16) {
+        w.driver->advance(kavo_ui::ActionRoad::person_pause);
+      }
     }
     ASSERT_TRUE(outcome) << "no outcome";
     w.driver->pump();

@@ -9,8 +9,11 @@
 #include "app/settings_app.hpp"
 #include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
+#include "published_settings.hpp"
 
 #include <agent_bridge/protocol.hpp>
+#include <atomic_file/atomic_file.hpp>
+#include <desktop_policy/defaults.hpp>
 #include <file_writer/file_writer.hpp>
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/slow_disk.hpp>
@@ -19,15 +22,19 @@
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+#include <logging/log.hpp>
 #include <settings_store/sections.hpp>
 #include <stored_file/stored_file.hpp>
+#include <text_forms/errno_text.hpp>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace settings {
 namespace {
@@ -297,6 +304,134 @@ TEST_F(BackgroundSaveRoad, AnOutcomeWaitsTenMinutesForItsCallerThenIsSaidToHaveE
   auto expired = road->poll(driver->loop(), forgotten, false);
   ASSERT_FALSE(expired);
   EXPECT_NE(expired.error().find("expired"), std::string::npos) << expired.error();
+}
+
+// A change taken in the frame right after an earlier write of the page
+// failed rests on that failure until the page has put the stored value back:
+// the refused value is never stored with it.
+TEST_F(BackgroundSaveRoad, AnEditTakenRightAfterAWriteFailedDoesNotStoreTheRefusedValue) {
+  const auto stored = SettingsPrefs::load().appearance;
+  ASSERT_NE(stored.theme, "Nord");
+  ASSERT_NE(stored.text_scale, 1.3);
+  disk.emplace();
+  disk->fail_with("the disk is full");
+  const auto theme = invoke("settings.section:appearance", "theme", R"({"choice": "Nord"})");
+  run_frames(4);
+  ASSERT_TRUE(disk->reached(1));
+  // The failure lands before the frame that takes the next edit.
+  disk->open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  disk->heal();
+  const auto text = invoke("settings.section:appearance", "text_size", R"({"choice": "Larger"})");
+  const auto theme_outcome = outcome_of(theme);
+  const auto text_outcome = outcome_of(text);
+  ASSERT_TRUE(theme_outcome);
+  ASSERT_TRUE(text_outcome);
+  EXPECT_EQ(theme_outcome->kind, RoadOutcome::Kind::failed) << theme_outcome->message;
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  EXPECT_EQ(on_disk().appearance.theme, stored.theme) << "the refused theme is not stored with the text size";
+  if (text_outcome->kind == RoadOutcome::Kind::completed) {
+    EXPECT_EQ(on_disk().appearance.text_scale, 1.3);
+  } else {
+    EXPECT_EQ(on_disk().appearance.text_scale, stored.text_scale) << text_outcome->message;
+  }
+
+  const auto again = invoke("settings.section:appearance", "text_size", R"({"choice": "Larger"})");
+  const auto landed = outcome_of(again);
+  ASSERT_TRUE(landed);
+  EXPECT_EQ(landed->kind, RoadOutcome::Kind::completed) << landed->message;
+  EXPECT_EQ(on_disk().appearance.text_scale, 1.3);
+  EXPECT_EQ(on_disk().appearance.theme, stored.theme);
+}
+
+// A page rests on the writes still to land of the files it read: a write of
+// another file that fails meanwhile is not its change's, in either order.
+TEST_F(BackgroundSaveRoad, APageBuiltBesideAnotherFilesFailingWriteStoresItsChange) {
+  struct Case {
+    SettingsSection page;
+    std::filesystem::path other;
+  };
+  const Case cases[] = {
+      {SettingsSection::appearance, *desktop_policy::defaults::PersonalDefaults::default_path()},
+      {SettingsSection::default_apps, path},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page.id()));
+    app().select_section(SettingsSection::about);
+    run_frames(2);
+    disk.emplace();
+    disk->fail_with("the disk is full", c.other);
+    const auto other = file_writer::write(c.other, "{}\n");
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(disk->reached(1)) << "the other file's write is held";
+    app().select_section(c.page);
+    run_frames(4);
+
+    std::optional<SettingCase> setting;
+    std::optional<ChangingSetting> changing;
+    const auto settings =
+        settings_of_section(app().resources(driver->document()), "settings.section:" + std::string(c.page.id()));
+    for (const auto& candidate : settings) {
+      auto spec =
+          road->find_action(driver->loop(), kavo_ui::InvocationOrigin::agent, candidate.resource, candidate.action);
+      if (spec && (changing = changing_setting(*spec, driver->document()))) {
+        setting = candidate;
+        break;
+      }
+    }
+    ASSERT_TRUE(setting) << "the page publishes a setting to change";
+    const auto ticket = road->invoke(driver->loop(), setting->resource, setting->action, changing->args).value_or("");
+    run_frames(4);
+    disk->open();
+    ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    EXPECT_FALSE(*other->outcome()) << "the other file's write failed";
+    const auto landed = outcome_of(ticket);
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(landed->kind, RoadOutcome::Kind::completed) << landed->message;
+    disk.reset();
+    // Stored: a page opened anew reads it.
+    app().select_section(SettingsSection::about);
+    run_frames(2);
+    app().select_section(c.page);
+    run_frames(4);
+    EXPECT_EQ(shown_value(driver->document(), changing->key), changing->value);
+  }
+}
+
+// "Completed" means the folder's entry is flushed too: a flush that fails
+// with an I/O error fails the change, with the reason; a file system that
+// cannot flush folders at all has nothing more to flush.
+TEST_F(BackgroundSaveRoad, AChangeWhoseFolderCannotBeFlushedIsAnsweredFailedUnlessFoldersCannotBeFlushed) {
+  struct Case {
+    std::string name;
+    int error;
+    std::string theme;
+    RoadOutcome::Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"an I/O error", EIO, "Light", RoadOutcome::Kind::failed},
+      {"no folder flush on this file system", EINVAL, "Dark", RoadOutcome::Kind::completed},
+  };
+  disk.emplace();
+  disk->open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    atomic_file::set_folder_flush_error([&](const std::filesystem::path& file) { return file == path ? c.error : 0; });
+    logging::Capture capture;
+    const auto theme = invoke("settings.section:appearance", "theme", R"({"choice": ")" + c.theme + R"("})");
+    ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    const auto outcome = outcome_of(theme);
+    atomic_file::set_folder_flush_error(nullptr);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, c.kind) << outcome->message;
+    EXPECT_EQ(capture.with_message(atomic_file::folder_not_flushed_warning).size(),
+              c.kind == RoadOutcome::Kind::failed ? 1U : 0U);
+    if (c.kind == RoadOutcome::Kind::failed) {
+      EXPECT_EQ(outcome->message,
+                std::string(setting_not_saved_prefix) + "could not flush the folder of " + path.string() + ": " +
+                    text_forms::errno_text(c.error));
+    }
+  }
 }
 
 } // namespace

@@ -32,10 +32,12 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace settings::page_places {
@@ -338,6 +340,79 @@ TEST_F(PagePlaces, PowersCardsStandAsFarApartAsOtherPagesCards) {
   for (const double gap : power) {
     EXPECT_NEAR(gap, appearance.front(), slack);
   }
+}
+
+// The lowest edge of what a widget shows: its texts, controls and pictures,
+// not the empty room a gap or a kept line holds.
+double content_bottom(const kavo_ui::Widget& widget) {
+  const auto children = widget.children();
+  if (children.empty()) {
+    const auto type = widget.type_name();
+    const bool room = type == "Container" || type == "Spacer" || type == "StatusLineRow";
+    return room ? -std::numeric_limits<double>::infinity() : widget.get_rect().y1;
+  }
+  double bottom = -std::numeric_limits<double>::infinity();
+  for (const auto* child : children) {
+    bottom = std::max(bottom, content_bottom(*child));
+  }
+  return bottom;
+}
+
+// Every card of Power and Displays ends as far below its last line as
+// Appearance's cards do: no blank line kept at a card's end.
+TEST_F(PagePlaces, CardsEndWithTheSameRoomAsEveryOtherPagesCards) {
+  const auto rooms = [&] {
+    std::vector<std::pair<std::string, double>> found;
+    for (const auto* card : outer_cards()) {
+      found.emplace_back(card->title().value_or("(untitled)"), card->get_rect().y1 - content_bottom(*card));
+    }
+    return found;
+  };
+  open(SettingsSection::appearance);
+  ASSERT_TRUE(until([&] { return page_shows("Active theme"); }));
+  const auto appearance = rooms();
+  ASSERT_FALSE(appearance.empty());
+  const double room = appearance.front().second;
+  for (const auto& [title, each] : appearance) {
+    EXPECT_NEAR(each, room, slack) << title;
+  }
+  show(SettingsSection::power);
+  ASSERT_TRUE(until([&] { return page_shows("Battery health"); }));
+  for (const auto& [title, each] : rooms()) {
+    EXPECT_NEAR(each, room, slack) << "Power: " << title;
+  }
+  show(SettingsSection::displays);
+  ASSERT_NO_FATAL_FAILURE(wait_for_outputs());
+  for (const auto& [title, each] : rooms()) {
+    EXPECT_NEAR(each, room, slack) << "Displays: " << title;
+  }
+}
+
+// With nothing staged the configuration card offers only the step that
+// will apply a change, labelled; a test offers the way back beside Keep.
+TEST_F(PagePlaces, TheDisplayConfigurationCardOffersNoWayBackWhileNothingIsStaged) {
+  open(SettingsSection::displays);
+  ASSERT_NO_FATAL_FAILURE(wait_for_outputs());
+  EXPECT_NE(card_titled("Display configuration"), nullptr);
+  EXPECT_EQ(control("settings.display.revert"), nullptr);
+  ASSERT_NE(control("settings.display.apply"), nullptr);
+  EXPECT_FALSE(control("settings.display.apply")->is_enabled());
+
+  ASSERT_NO_FATAL_FAILURE(wheel_to("display.night_light"));
+  choose("display.output.DP-1.transform", "Portrait right");
+  settle();
+  driver->advance(1s);
+  const Rect card = card_titled("Apply display changes")->get_rect();
+  click_on(*control("settings.display.apply"));
+  ASSERT_TRUE(until([&] { return control("settings.display.keep") != nullptr; }));
+  settle();
+  ASSERT_NE(control("settings.display.revert"), nullptr);
+  EXPECT_TRUE(control("settings.display.revert")->is_enabled());
+  EXPECT_LT(control("settings.display.revert")->get_rect().x1, control("settings.display.keep")->get_rect().x0)
+      << "the way back before Keep, which stands where Apply was";
+  const Rect testing = card_titled("Keep this display configuration?")->get_rect();
+  EXPECT_NEAR(testing.y0, card.y0, slack);
+  EXPECT_NEAR(testing.height(), card.height(), slack) << "the test's card is as tall as the staged one";
 }
 
 } // namespace

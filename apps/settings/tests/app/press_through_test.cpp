@@ -11,6 +11,8 @@
 #include "panes/display/display_pane.hpp"
 #include "sidebar/sidebar_row.hpp"
 
+#include <accounts/accounts_store.hpp>
+#include <runtime_identity/unix.hpp>
 #include <sim/device_store.hpp>
 
 #include <kavo_test/device.hpp>
@@ -29,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -54,10 +57,14 @@ Point middle(const Rect& rect) {
 // machine takes between Apply and Keep.
 class Window {
 public:
-  explicit Window(SettingsSection section) {
+  // `arrange` writes what the page reads beside the device before it opens.
+  explicit Window(SettingsSection section, const std::function<void(const kavo_test::XdgSandbox&)>& arrange = {}) {
     auto device = sim::default_document();
     device["time"]["now"] = 1796998500.0;
     kavo_test::write_device(sandbox, device.dump(2));
+    if (arrange) {
+      arrange(sandbox);
+    }
     kavo_ui::testing::DriverOptions options;
     options.size = kavo_ui::SurfaceSize{1280, 2600, 1.0};
     driver = std::move(Driver::open(settings_launch_description(), options).value());
@@ -69,8 +76,11 @@ public:
 
   SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   kavo_ui::Widget& content() { return *app().shell()->content(); }
-  // The first button whose label starts with the text.
+  // The button with the id, else the first whose label starts with the text.
   const kavo_ui::Button* button(std::string_view label) {
+    if (const auto* found = kavo_test::find_control<kavo_ui::Button>(content(), label)) {
+      return found;
+    }
     for (const auto* found : kavo_test::find_all<kavo_ui::Button>(content())) {
       if (found->label().starts_with(label)) {
         return found;
@@ -128,7 +138,47 @@ struct Confirmation {
   // The second step is destructive or grants trust: its button takes a
   // press only once it has been on screen for a second.
   bool waits = true;
+  // The confirmation takes the first button's place; otherwise it shows
+  // elsewhere on the page, and the presses aimed at it are made there.
+  bool in_place = true;
+  // What the page reads beside the device (an account, another identity).
+  std::function<void(const kavo_test::XdgSandbox&, const kavo_test::IdentityFixture&)> arrange = nullptr;
 };
+
+// A second identity beside the fixture's active one, which can be removed.
+void add_work_identity(const kavo_test::XdgSandbox&, const kavo_test::IdentityFixture& identity) {
+  ASSERT_TRUE(
+      runtime_identity::unix::add_identity(identity.identities(), "work", "Work", kavo_test::test_seed(2), false));
+}
+
+void add_mail_account(const kavo_test::XdgSandbox& sandbox, const kavo_test::IdentityFixture&) {
+  kavo_test::write_file(accounts::account_store_path_in(sandbox.config / "kavo"), R"({"accounts":[
+    {"id":"m1","type_id":"email","display_name":"Work mail","config":{"display_name":"Work mail",
+     "email":"alice@example.test","imap_host":"imap.example.test","imap_port":993,"imap_tls":true,
+     "smtp_host":"smtp.example.test","smtp_port":465,"smtp_tls":true,"username":"alice"}}]})");
+}
+
+// A paired device's details hold "Forget…".
+void open_mouse_details(Window& w) {
+  const auto details = [&] {
+    return kavo_test::find_control<kavo_ui::Button>(w.content(), "settings.bluetooth.details.dev_38_18_4C_1A_2B_3C");
+  };
+  ASSERT_TRUE(w.until([&] { return details() != nullptr; }));
+  w.driver->advance(1s);
+  w.driver->click(middle(details()->get_rect()));
+  ASSERT_TRUE(w.until([&] { return w.button("Forget…") != nullptr; }));
+}
+
+// A home server paired the deliberate way first.
+void pair_home_server(Window& w) {
+  ASSERT_TRUE(w.until([&] { return w.button("Pair home server") && w.button("Pair home server")->is_enabled(); }));
+  w.driver->advance(1s);
+  w.driver->click(middle(w.button("Pair home server")->get_rect()));
+  ASSERT_TRUE(w.until([&] { return w.button("Approve") != nullptr; }));
+  w.driver->advance(1s);
+  w.driver->click(middle(w.button("Approve")->get_rect()));
+  ASSERT_TRUE(w.until([&] { return w.button("Remove server") != nullptr; }));
+}
 
 std::vector<Confirmation> confirmations() {
   const auto nothing = [](Window&) {};
@@ -190,6 +240,62 @@ std::vector<Confirmation> confirmations() {
        "Revoke access",
        "can no longer access your workspaces",
        false},
+      {"Devices & Sync: a home server is not revoked and removed unread",
+       SettingsSection::devices_sync,
+       pair_home_server,
+       "Remove server",
+       "Revoke & remove",
+       ""},
+      {"Users: the identity and its secret key are not removed",
+       SettingsSection::users,
+       nothing,
+       "settings.users.identity.remove.work",
+       "settings.users.identity.confirm_remove.work",
+       "work · key",
+       true,
+       true,
+       true,
+       add_work_identity},
+      {"Bluetooth: the device is not forgotten",
+       SettingsSection::bluetooth,
+       open_mouse_details,
+       "Forget…",
+       "Confirm forget",
+       "Forgot WH-1000XM4."},
+      {"Agent Models: the installed model is not removed",
+       SettingsSection::agent_models,
+       nothing,
+       "Remove…",
+       "Confirm remove",
+       ""},
+      {"Agent Models: the license is not accepted nor the model downloaded",
+       SettingsSection::agent_models,
+       nothing,
+       "Set up on this device",
+       "Accept license & download",
+       "",
+       false,
+       true,
+       false},
+      {"External Accounts: the account is not removed",
+       SettingsSection::external_accounts,
+       nothing,
+       "settings.accounts.remove.m1",
+       "Remove from this device",
+       "Work mail",
+       true,
+       true,
+       false,
+       add_mail_account},
+      {"Updates: the machine is not rolled back unread",
+       SettingsSection::updates,
+       nothing,
+       "Roll back…",
+       "Roll back and restart later",
+       "",
+       false,
+       true,
+       false},
   };
 }
 
@@ -202,8 +308,20 @@ Point first_press(Window& window, const Confirmation& c) {
   const Point at = middle(window.button(c.first)->get_rect());
   window.driver->click(at);
   EXPECT_TRUE(window.until([&] { return window.button(c.second) != nullptr; }));
+  if (!c.in_place) {
+    return middle(window.button(c.second)->get_rect());
+  }
   EXPECT_TRUE(window.button(c.second)->get_rect().contains(at)) << "the confirmation takes the first button's place";
   return at;
+}
+
+// The case's window, with what it reads beside the device.
+std::unique_ptr<Window> window_for(const Confirmation& c, const kavo_test::IdentityFixture& identity) {
+  return std::make_unique<Window>(c.section, [&](const kavo_test::XdgSandbox& sandbox) {
+    if (c.arrange) {
+      c.arrange(sandbox, identity);
+    }
+  });
 }
 
 // Whether the second step has been carried out.
@@ -211,63 +329,128 @@ bool done(Window& window, const Confirmation& c, const std::string& confirmation
   return window.button(confirmation) == nullptr && (c.done.empty() || window.mentions(c.done) != c.gone);
 }
 
-TEST(PressThrough, ADoubleClickOnAButtonDoesNotPressTheConfirmationThatTakesItsPlace) {
-  for (const auto& c : confirmations()) {
-    SCOPED_TRACE(c.name);
-    kavo_test::IdentityFixture identity;
-    identity.write();
-    Window window(c.section);
-    const Point at = first_press(window, c);
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    const std::string confirmation = window.button(c.second)->label();
+// Each page's two-step buttons, one case each.
+class ConfirmationOf : public ::testing::TestWithParam<std::size_t> {};
 
-    window.driver->advance(50ms);
-    window.driver->press(at);
-    EXPECT_FALSE(window.button(c.second)->is_pressed()) << "the confirmation shows no press";
-    window.driver->release(at);
-    window.settle();
-    ASSERT_NE(window.button(confirmation), nullptr) << "the confirmation still waits";
+INSTANTIATE_TEST_SUITE_P(Pages,
+                         ConfirmationOf,
+                         ::testing::Range<std::size_t>(0, confirmations().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           const std::string label = confirmations()[info.param].name;
+                           std::string name;
+                           for (const char ch : label) {
+                             if (std::isalnum(static_cast<unsigned char>(ch)) != 0) {
+                               name += ch;
+                             } else if (!name.empty() && name.back() != '_') {
+                               name += '_';
+                             }
+                           }
+                           return name;
+                         });
 
-    // The same press made once the confirmation takes presses is the
-    // person's own.
-    window.driver->advance(c.waits ? 950ms : 400ms);
-    window.driver->click(at);
-    EXPECT_TRUE(window.until([&] { return done(window, c, confirmation); }))
-        << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
-  }
+TEST_P(ConfirmationOf, ADoubleClickOnAButtonDoesNotPressTheConfirmationThatTakesItsPlace) {
+  const Confirmation c = confirmations()[GetParam()];
+  SCOPED_TRACE(c.name);
+  kavo_test::IdentityFixture identity;
+  identity.write();
+  auto shown = window_for(c, identity);
+  Window& window = *shown;
+  const Point at = first_press(window, c);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::string confirmation = window.button(c.second)->label();
+
+  window.driver->advance(50ms);
+  window.driver->press(at);
+  EXPECT_FALSE(window.button(c.second)->is_pressed()) << "the confirmation shows no press";
+  window.driver->release(at);
+  window.settle();
+  ASSERT_NE(window.button(confirmation), nullptr) << "the confirmation still waits";
+
+  // The same press made once the confirmation takes presses is the
+  // person's own.
+  window.driver->advance(c.waits ? 950ms : 400ms);
+  window.driver->click(at);
+  EXPECT_TRUE(window.until([&] { return done(window, c, confirmation); }))
+      << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
 }
 
 // A slow double click, its second press at 450 ms, passes the double-click
 // time: the confirmation itself refuses it until it has been on screen for a
 // second, drawn as a disabled button, and then takes a press without any
 // input having woken the window.
-TEST(PressThrough, AConfirmationOfADestructiveOrTrustStepTakesNoPressForASecond) {
-  for (const auto& c : confirmations()) {
-    if (!c.waits) {
-      continue;
-    }
-    SCOPED_TRACE(c.name);
-    kavo_test::IdentityFixture identity;
-    identity.write();
-    Window window(c.section);
-    const Point at = first_press(window, c);
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    const std::string confirmation = window.button(c.second)->label();
-    EXPECT_FALSE(window.button(confirmation)->is_enabled()) << "drawn as one that takes no press";
+TEST_P(ConfirmationOf, AConfirmationOfADestructiveOrTrustStepTakesNoPressForASecond) {
+  const Confirmation c = confirmations()[GetParam()];
+  if (!c.waits) {
+    GTEST_SKIP() << "a step that is neither destructive nor a trust step";
+  }
+  SCOPED_TRACE(c.name);
+  kavo_test::IdentityFixture identity;
+  identity.write();
+  auto shown = window_for(c, identity);
+  Window& window = *shown;
+  const Point at = first_press(window, c);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::string confirmation = window.button(c.second)->label();
+  EXPECT_FALSE(window.button(confirmation)->is_enabled()) << "drawn as one that takes no press";
 
-    window.driver->advance(450ms);
-    window.driver->click(at);
+  window.driver->advance(450ms);
+  window.driver->click(at);
+  window.settle();
+  ASSERT_NE(window.button(confirmation), nullptr) << "the confirmation still waits";
+  EXPECT_FALSE(done(window, c, confirmation));
+  EXPECT_FALSE(window.button(confirmation)->is_enabled());
+
+  window.driver->advance(550ms);
+  EXPECT_TRUE(window.button(confirmation)->is_enabled()) << "pressable by itself after the second";
+  window.driver->click(at);
+  EXPECT_TRUE(window.until([&] { return done(window, c, confirmation); }))
+      << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
+}
+
+// The same from the keyboard and as an activation: with the focus on the
+// confirmation, as Enter on the first step leaves it, neither Enter, nor
+// Space, nor the activation assistive technology sends takes it at once or
+// 450 ms later; once it has been on screen for a second, Enter does.
+TEST_P(ConfirmationOf, AConfirmationTakesNoKeyOrActivationForASecond) {
+  const Confirmation c = confirmations()[GetParam()];
+  if (!c.waits) {
+    GTEST_SKIP() << "a step that is neither destructive nor a trust step";
+  }
+  SCOPED_TRACE(c.name);
+  kavo_test::IdentityFixture identity;
+  identity.write();
+  auto shown = window_for(c, identity);
+  Window& window = *shown;
+  (void)first_press(window, c);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::string confirmation = window.button(c.second)->label();
+  const auto focused_confirmation = [&] {
+    for (auto* widget : kavo_test::find_all<kavo_ui::Widget>(window.driver->root())) {
+      widget->set_focus(false);
+    }
+    auto* button =
+        kavo_test::find_widget<kavo_ui::Button>(window.content(), window.button(confirmation)->id().value_or(""));
+    button->set_focus(true);
+    return button;
+  };
+
+  for (const auto wait : {0ms, 450ms}) {
+    SCOPED_TRACE(::testing::Message() << wait.count() << " ms after it showed");
+    window.driver->advance(wait);
+    EXPECT_FALSE(focused_confirmation()->perform_action(kavo_ui::WidgetAction{kavo_ui::WidgetAction::Activate{}}, {}));
+    window.driver->key(kavo_ui::KeyCode::Enter);
+    focused_confirmation();
+    window.driver->key(kavo_ui::KeyCode::Space);
     window.settle();
     ASSERT_NE(window.button(confirmation), nullptr) << "the confirmation still waits";
     EXPECT_FALSE(done(window, c, confirmation));
-    EXPECT_FALSE(window.button(confirmation)->is_enabled());
-
-    window.driver->advance(550ms);
-    EXPECT_TRUE(window.button(confirmation)->is_enabled()) << "pressable by itself after the second";
-    window.driver->click(at);
-    EXPECT_TRUE(window.until([&] { return done(window, c, confirmation); }))
-        << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
   }
+
+  window.driver->advance(550ms);
+  focused_confirmation();
+  window.driver->key(kavo_ui::KeyCode::Enter);
+  EXPECT_TRUE(window.until([&] { return done(window, c, confirmation); }))
+      << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
 }
 
 // A page the person opens from the sidebar, with the pointer or the

@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <iomanip>
 #include <map>
@@ -174,6 +175,99 @@ TEST_F(StillControls, TheUsersRemoveChoicesMoveNoOtherButtonOfTheRow) {
 
   EXPECT_EQ(moved_since(before), std::vector<std::string>{});
   EXPECT_EQ(keep_files()->get_rect().x0, pressed.x0) << "the first choice takes the place of Remove…";
+}
+
+// A button whose label changes with a press keeps its width, as does the
+// button that takes its place: nothing beside it moves.
+TEST_F(StillControls, ARelabelledButtonMovesNothingBesideIt) {
+  struct Case {
+    SettingsSection section;
+    // The button pressed, by id or else by label, and the label of the one
+    // in its place after.
+    std::string pressed;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {SettingsSection::bluetooth, "Find devices", "Stop discovery"},
+      {SettingsSection::bluetooth, "Details", "Less"},
+      {SettingsSection::users, "settings.users.role.alex", "Make "},
+      {SettingsSection::printers, "Remove…", "Remove printer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section.title()) + ": " + c.pressed);
+    open(c.section, kavo_ui::SurfaceSize{1280, 800, 1.0});
+    const auto button = [&](std::string_view wanted, bool by_id) -> kavo_ui::Button* {
+      for (auto* found : kavo_test::find_all<kavo_ui::Button>(content())) {
+        if (by_id ? found->id() == wanted : found->label().starts_with(wanted)) {
+          return found;
+        }
+      }
+      return nullptr;
+    };
+    const auto pressed = [&] { return button(c.pressed, true) ? button(c.pressed, true) : button(c.pressed, false); };
+    ASSERT_TRUE(until([&] { return pressed() != nullptr; }));
+    settle();
+    const Rect place = pressed()->get_rect();
+    const std::string before_label = pressed()->label();
+    // Beside it: the controls of its line; what opens below it may move on.
+    auto before = controls_in_view();
+    before.erase(*pressed()->id());
+    std::erase_if(before, [&](const auto& seen) { return seen.second.y1 <= place.y0 || seen.second.y0 >= place.y1; });
+    ASSERT_GE(before.size(), 1U);
+
+    driver->advance(1s);
+    driver->click(middle(place));
+    const auto in_place = [&]() -> kavo_ui::Button* {
+      for (auto* found : kavo_test::find_all<kavo_ui::Button>(content())) {
+        if (found->get_rect().contains(middle(place)) && found->label() != before_label &&
+            found->label().starts_with(c.after)) {
+          return found;
+        }
+      }
+      return nullptr;
+    };
+    ASSERT_TRUE(until([&] { return in_place() != nullptr; }));
+    settle();
+
+    EXPECT_EQ(moved_since(before), std::vector<std::string>{});
+    EXPECT_NEAR(in_place()->get_rect().x0, place.x0, position_slack) << in_place()->label();
+    EXPECT_NEAR(in_place()->get_rect().width(), place.width(), position_slack) << in_place()->label();
+    driver.reset();
+  }
+}
+
+// A press on a button that stands partly below the window's edge acts where
+// the person saw it: the page does not scroll under the pointer.
+TEST_F(StillControls, APressOnAButtonUnderTheWindowsEdgeScrollsNothing) {
+  open(SettingsSection::storage, scrolling_window);
+  const auto disks = [&] { return kavo_test::find_widget<kavo_ui::Button>(content(), "storage.disks"); };
+  // The synced storage read, so nothing above the button changes height.
+  ASSERT_TRUE(until([&] { return disks() != nullptr && shows("Safe to free"); }));
+  settle();
+  const Rect view = page_view().get_rect();
+  // Its upper 12 pixels in view, the rest under the edge.
+  page_view().scroll_to(page_view().offset() + disks()->get_rect().y0 - (view.y1 - 12));
+  run_frames(2);
+  ASSERT_LT(disks()->get_rect().y0, view.y1);
+  ASSERT_GT(disks()->get_rect().y1, view.y1);
+  const double offset = page_view().offset();
+  const Rect place = disks()->get_rect();
+
+  const auto opened = [&] {
+    const auto file = kavo_test::device_file(sandbox);
+    if (!std::filesystem::exists(file)) {
+      return false;
+    }
+    const auto device = sim::Json::parse(kavo_test::read_file(file));
+    return device.contains("tools") && !device["tools"]["intents"].empty();
+  };
+  ASSERT_FALSE(opened());
+  driver->click(Point{middle(place).x, view.y1 - 6});
+  ASSERT_TRUE(until(opened));
+  settle();
+  EXPECT_EQ(page_view().offset(), offset);
+  EXPECT_EQ(disks()->get_rect().y0, place.y0);
+  EXPECT_TRUE(disks()->is_focused()) << "the press took";
 }
 
 // A failed check puts a card at the top of Updates, and the next check

@@ -11,6 +11,7 @@
 #include "app/settings_app.hpp"
 #include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
+#include "published_settings.hpp"
 #include "shown_sections.hpp"
 
 #include <desktop_policy/defaults.hpp>
@@ -33,12 +34,8 @@
 namespace settings {
 namespace {
 
-using kavo_actions::ActionArgs;
-using kavo_actions::ActionSpec;
-using kavo_actions::Resource;
 using kavo_ui::RoadOutcome;
 using kavo_ui::testing::Driver;
-using Json = nlohmann::ordered_json;
 
 // The three stores, each with a folder in its place.
 std::vector<std::filesystem::path> unwritable_stores() {
@@ -51,92 +48,6 @@ std::vector<std::filesystem::path> unwritable_stores() {
   return stores;
 }
 
-// The SetSetting an invocation with `args` carries: {"key": …, "value": …};
-// none for an action that encodes something else.
-std::optional<Json> set_setting_of(const ActionSpec& spec, const ActionArgs& args) {
-  const auto encoded = spec.encode(args);
-  auto json = Json::parse(encoded.payload, nullptr, false);
-  if (!json.is_object() || !json.contains("SetSetting")) {
-    return std::nullopt;
-  }
-  return json["SetSetting"];
-}
-
-// The document's value under the key, written as a SetSetting value is.
-Json shown_value(const kavo_ui::StateDocument& document, const std::string& key) {
-  if (auto flag = state_bool_at(document, key)) {
-    return {{"Bool", *flag}};
-  }
-  if (auto text = state_text_at(document, key)) {
-    return {{"Text", *text}};
-  }
-  if (auto number = read_state_number(document, kavo_ui::ObjId::root(), key)) {
-    return {{"Float", *number}};
-  }
-  return nullptr;
-}
-
-// A free text's example, from its description ("e.g. Super+K").
-std::optional<std::string> described_example(const ActionSpec& spec) {
-  const auto* schema = std::get_if<Json>(&spec.input);
-  if (schema == nullptr || !schema->contains("description") || !(*schema)["description"].is_string()) {
-    return std::nullopt;
-  }
-  constexpr std::string_view marker = "e.g. ";
-  const auto description = (*schema)["description"].get<std::string>();
-  const auto at = description.find(marker);
-  if (at == std::string::npos) {
-    return std::nullopt;
-  }
-  return description.substr(at + marker.size());
-}
-
-// The arguments to try for the action: a parameterless toggle turns the
-// shown value around; a parameter is tried with its options, both truth
-// values or its described example.
-std::vector<ActionArgs> candidate_args(const ActionSpec& spec) {
-  if (spec.params.empty()) {
-    return {ActionArgs()};
-  }
-  if (spec.params.size() != 1) {
-    return {};
-  }
-  const auto& param = spec.params.front();
-  std::vector<ActionArgs> candidates;
-  switch (param.kind) {
-  case kavo_actions::ParamKind::boolean:
-    candidates = {ActionArgs().set(param.name, true), ActionArgs().set(param.name, false)};
-    break;
-  case kavo_actions::ParamKind::text:
-    for (const auto& option : param.options) {
-      candidates.push_back(ActionArgs().set(param.name, option));
-    }
-    if (auto example = described_example(spec); param.options.empty() && example) {
-      candidates.push_back(ActionArgs().set(param.name, *example));
-    }
-    break;
-  case kavo_actions::ParamKind::number:
-    break;
-  }
-  return candidates;
-}
-
-struct SettingCase {
-  std::string resource;
-  std::string action;
-};
-
-void collect_settings(const Resource& node, std::vector<SettingCase>& cases) {
-  for (const auto& spec : node.actions) {
-    if (spec.mode == kavo_actions::mode_set_setting) {
-      cases.push_back({node.id, spec.id});
-    }
-  }
-  for (const auto& child : node.children) {
-    collect_settings(child, cases);
-  }
-}
-
 struct UnwritableWindow {
   kavo_test::XdgSandbox sandbox;
   std::vector<std::filesystem::path> stores = unwritable_stores();
@@ -147,15 +58,7 @@ struct UnwritableWindow {
 
   // The set-settings of the section, or of every section when none is named.
   std::vector<SettingCase> settings_of(std::optional<std::string_view> section) {
-    std::vector<SettingCase> cases;
-    for (const auto& tree : app().resources(driver->document())) {
-      for (const auto& node : tree.children) {
-        if (!section || node.id == *section) {
-          collect_settings(node, cases);
-        }
-      }
-    }
-    return cases;
+    return settings_of_section(app().resources(driver->document()), section);
   }
 };
 
@@ -179,26 +82,10 @@ TEST_P(UnwritableStoresRoadOf, EveryChangeOfAPublishedSettingFailsWithTheReasonA
     // The action as published now, for the values shown now.
     auto spec = w.road.find_action(w.driver->loop(), kavo_ui::InvocationOrigin::agent, c.resource, c.action);
     ASSERT_TRUE(spec);
-    std::optional<ActionArgs> changing;
-    std::string key;
-    Json before;
-    const auto candidates = candidate_args(*spec);
-    for (const auto& args : candidates) {
-      auto setting = set_setting_of(*spec, args);
-      if (!setting) {
-        continue;
-      }
-      key = (*setting)["key"].get<std::string>();
-      before = shown_value(w.driver->document(), key);
-      if ((*setting)["value"] != before) {
-        changing = args;
-        break;
-      }
-    }
+    bool one_shown_option = false;
+    const auto changing = changing_setting(*spec, w.driver->document(), &one_shown_option);
     // A choice of one option, already shown (a kind of file only one
     // application opens), has nothing to change to.
-    const bool one_shown_option = candidates.size() == 1 && spec->params.size() == 1 &&
-                                  spec->params.front().options.size() == 1 && !before.is_null();
     if (!changing && one_shown_option) {
       continue;
     }
@@ -207,7 +94,7 @@ TEST_P(UnwritableStoresRoadOf, EveryChangeOfAPublishedSettingFailsWithTheReasonA
       continue;
     }
 
-    auto outcome = kavo_test::invoke_on_road(*w.driver, w.road, c.resource, c.action, *changing);
+    auto outcome = kavo_test::invoke_on_road(*w.driver, w.road, c.resource, c.action, changing->args);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->kind, RoadOutcome::Kind::failed)
         << kavo_ui::outcome_kind_name(outcome->kind) << ": " << outcome->message;
@@ -217,7 +104,7 @@ TEST_P(UnwritableStoresRoadOf, EveryChangeOfAPublishedSettingFailsWithTheReasonA
         << "the reason names the store: " << outcome->message;
     w.driver->loop().request_frame();
     w.driver->pump();
-    EXPECT_EQ(shown_value(w.driver->document(), key), before) << "the stored value is shown again";
+    EXPECT_EQ(shown_value(w.driver->document(), changing->key), changing->before) << "the stored value is shown again";
   }
 }
 

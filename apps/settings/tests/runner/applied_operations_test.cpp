@@ -3,6 +3,7 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/setting_failure.hpp>
 #include <os_actions/time.hpp>
 
 #include <gtest/gtest.h>
@@ -218,13 +219,30 @@ TEST(InputOperations, CheckThenStoreTheInputPreferences) {
   }
 }
 
-TEST(InputOperations, AFailedSaveKeepsTheFile) {
-  Sandbox box;
-  fs::create_directories(box.settings_file); // there, but not readable as a file
-  auto outcome = apply_input_operation(input_operation::SetTapToClick{false}, fixture_layouts).outcome;
-  ASSERT_FALSE(outcome);
-  EXPECT_TRUE(outcome.error().starts_with("could not persist input preferences: ")) << outcome.error();
-  EXPECT_TRUE(fs::is_directory(box.settings_file));
+// The pointer, keyboard-source and clock operations fail as every setting
+// whose store failed does, with the one failure text and the reason.
+TEST(AppliedOperations, AFailedSaveKeepsTheFileAndSaysTheSettingCouldNotBeSaved) {
+  struct Case {
+    const char* name;
+    std::function<Applied()> apply;
+  };
+  const std::vector<Case> cases = {
+      {"pointer", [] { return apply_input_operation(input_operation::SetTapToClick{false}, fixture_layouts); }},
+      {"keyboard source",
+       [] { return apply_keyboard_source_operation(keyboard_source_operation::Add{"German"}, fixture_layouts); }},
+      {"clock format", [] { return apply_time_date_operation(time_date_operation::SetHourCycle{true}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    fs::create_directories(box.settings_file); // there, but not readable as a file
+    const Applied applied = c.apply();
+    ASSERT_FALSE(applied.outcome);
+    const std::string reason = "could not read " + box.settings_file.string() + ": it is a folder, not a file";
+    EXPECT_EQ(applied.outcome.error(), std::string(kavo_ui::setting_not_saved_prefix) + reason);
+    EXPECT_TRUE(applied.writes.empty());
+    EXPECT_TRUE(fs::is_directory(box.settings_file));
+  }
 }
 
 TEST(TimeDateOperations, SetTheZoneOnlyWhenTheDeviceListsIt) {

@@ -25,6 +25,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,12 @@ public:
   // the button grows to hold a label that does not.
   Button& with_size(double width, double height) &;
   Button&& with_size(double width, double height) && { return std::move(with_size(width, height)); }
+  // Every label the button shows in its place, in turn ("Find devices",
+  // "Stop discovery"), or that a button standing there in its stead shows:
+  // it is as wide as the widest of them and its own, so relabelling it moves
+  // nothing beside it.
+  Button& with_labels(std::span<const std::string_view> labels) &;
+  Button&& with_labels(std::span<const std::string_view> labels) && { return std::move(with_labels(labels)); }
   // The button takes no press (pointer, key or activation) until it has
   // been on screen for the time, and is drawn as a disabled one meanwhile;
   // then it becomes pressable by itself. The time on screen counts from
@@ -173,6 +180,8 @@ private:
   std::optional<std::string> tip;
   std::optional<std::string> accessible_name;
   std::optional<Size> fixed_size;
+  // The other labels whose width the button keeps.
+  std::vector<std::string> labels_of_place;
   std::function<DeedOutcome()> click_handler;
   std::optional<ActionEmitter<void>> emitter;
   // Started invocations whose deed failed, until their ticket is polled.

@@ -4,7 +4,8 @@
 // a drag of the scroll bar's thumb (a press on the bar pages), and the Page
 // Up, Page Down, Home, End and Up and Down keys that the focused widget
 // inside leaves unused move it. When the keyboard focus moves to a widget
-// inside that lies outside the view, the view scrolls to show it. The view
+// inside that lies outside the view, the view scrolls to show it; a press
+// that focuses a control partly out of view scrolls nothing. The view
 // itself takes no focus, so Tab goes straight to the controls in it.
 //
 // Inside a parent of fixed height (the shell's columns) the scrollable
@@ -108,6 +109,9 @@ private:
   void scroll_by_person(double target);
   void reveal(const Rect& target);
   void follow_focus();
+  // The control is in view as far as the person needs: the focus on it
+  // brings nothing into view.
+  void take_as_shown(const Widget* control);
   void place_children(const LayoutTree& tree);
   // Scrolls by what the used control moved since the last layout.
   void keep_anchor(const LayoutTree& tree);
@@ -154,6 +158,8 @@ private:
   // The scroll position changed since the last layout placed the child.
   bool moved = false;
   const Widget* revealed = nullptr;
+  // What tells the revealed control apart, where something does.
+  std::optional<Identity> revealed_control;
   std::optional<const Widget*> reveal_request;
 };
 

@@ -3,7 +3,6 @@
 #include "panes/accounts/accounts_pane.hpp"
 #include "rows/setting_rows.hpp"
 
-#include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/support.hpp>
 
@@ -33,13 +32,10 @@ std::string removal_failure_text(std::string_view message) {
 std::unique_ptr<kavo_ui::Widget> account_removal_card(const AccountRow& row) {
   // Plain buttons: the removal is carried out by the pane when it sees the
   // confirmation, never straight from a published action.
-  auto plain_button = [](std::string_view key, std::string_view label) {
-    return kavo_ui::boxed(kavo_ui::Button(std::string(key), std::string(label), std::string(key)));
-  };
   kavo_ui::Row buttons;
-  buttons.push(plain_button(remove_confirm_key, "Remove from this device"));
+  buttons.push(confirm_button(std::string(remove_confirm_key), "Remove from this device"));
   buttons.push(horizontal_gap(removal_button_gap));
-  buttons.push(plain_button(remove_cancel_key, "Cancel"));
+  buttons.push(press_button(std::string(remove_cancel_key), "Cancel"));
   std::vector<WidgetBox> rows;
   rows.push_back(caption_text(removal_caption(row.title)));
   rows.push_back(kavo_ui::boxed(std::move(buttons)));

@@ -5,6 +5,8 @@
 #include "panes/agent_models/agent_models_labels.hpp"
 #include "panes/agent_models/model_widgets.hpp"
 
+#include <array>
+#include <span>
 #include <string>
 
 namespace settings::panes {
@@ -13,6 +15,24 @@ namespace {
 namespace phases = local_model_phase;
 
 constexpr std::string_view confirm_remove = "Confirm remove";
+// The labels of a button's place: Start and Stop take turns in the first,
+// the removal's two steps in the last.
+std::span<const std::string_view> labels_of_place(ModelAction action) {
+  static const std::array<std::string_view, 2> run_labels = {model_action_label(ModelAction::start),
+                                                             model_action_label(ModelAction::stop)};
+  static const std::array<std::string_view, 2> remove_labels = {model_action_label(ModelAction::remove),
+                                                                confirm_remove};
+  switch (action) {
+  case ModelAction::start:
+  case ModelAction::stop:
+    return run_labels;
+  case ModelAction::remove:
+    return remove_labels;
+  case ModelAction::retry:
+    break;
+  }
+  return {};
+}
 
 struct PhaseItems {
   const LocalModelPackage& package;
@@ -53,7 +73,8 @@ WidgetBox action_buttons(const InstalledLocalModel& model, std::span<const Model
     const std::string key = agent_models_keys::model_action(model.package.id, action);
     const std::string id = "agent-models-" + std::string(model_action_name(action)) + "-" + key;
     const bool confirming = action == ModelAction::remove && removal_pending;
-    buttons.push_back(page_button(id, confirming ? confirm_remove : model_action_label(action), key));
+    buttons.push_back(confirming ? confirm_button(id, confirm_remove, labels_of_place(action), key)
+                                 : page_button(id, model_action_label(action), key, true, labels_of_place(action)));
     buttons.push_back(horizontal_gap(button_gap));
   }
   return button_row(std::move(buttons));

@@ -28,9 +28,15 @@ WidgetBox button_row(std::vector<WidgetBox> items) {
   return boxed(std::move(row));
 }
 
-WidgetBox page_button(std::string_view id, std::string_view label, std::optional<std::string_view> key, bool enabled) {
+WidgetBox page_button(std::string_view id,
+                      std::string_view label,
+                      std::optional<std::string_view> key,
+                      bool enabled,
+                      std::span<const std::string_view> labels) {
   auto state_key = key ? std::optional<std::string>(std::string(*key)) : std::nullopt;
-  return boxed(kavo_ui::Button(std::string(id), std::string(label), std::move(state_key)).with_enabled(enabled));
+  return boxed(kavo_ui::Button(std::string(id), std::string(label), std::move(state_key))
+                   .with_enabled(enabled)
+                   .with_labels(labels));
 }
 
 WidgetBox progress_bar(std::optional<float> fraction, std::string label) {

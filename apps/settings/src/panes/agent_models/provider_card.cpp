@@ -14,6 +14,8 @@
 #include <kavo_ui/widgets/spacer.hpp>
 #include <secrets/secret_text.hpp>
 
+#include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,11 @@ constexpr std::string_view endpoint_placeholder = "https://api.example.com/v1";
 constexpr std::string_view key_stored = "API key is stored in the Kavo vault.";
 constexpr std::string_view no_key = "No API key stored.";
 constexpr std::string_view details_not_saved_prefix = "Provider details were not saved: ";
+// Each button keeps one width whatever it says: off, on; no key, a key
+// stored; another provider, this one the default.
+constexpr std::array<std::string_view, 2> enable_labels = {"Enable", "Disable"};
+constexpr std::array<std::string_view, 2> key_labels = {"Save key", "Replace key"};
+constexpr std::array<std::string_view, 2> default_labels = {"Use by default", "Default for new tasks"};
 
 std::string_view placement_label(ProviderPlacement placement) {
   switch (placement) {
@@ -84,11 +91,12 @@ WidgetBox handler_button(std::string id,
                          std::string label,
                          const std::shared_ptr<ProviderCardState>& state,
                          LinePlace place,
-                         std::function<ProviderChange()> handler) {
+                         std::function<ProviderChange()> handler,
+                         std::span<const std::string_view> labels = {}) {
   // The handler outlives no pane: it holds the state only weakly.
   std::weak_ptr<ProviderCardState> weak = state;
   return boxed(control_button(
-      kavo_ui::Button(std::move(id), std::move(label)),
+      kavo_ui::Button(std::move(id), std::move(label)).with_labels(labels),
       [weak, place, handler = std::move(handler)]() -> kavo_ui::DeedOutcome {
         auto change = handler();
         if (auto held = weak.lock()) {
@@ -143,8 +151,9 @@ void add_provider(std::vector<WidgetBox>& items,
   actions.push_back(boxed(provider_action_button(section,
                                                  id,
                                                  "agent-models-enabled-" + id,
-                                                 profile.enabled ? "Disable" : "Enable",
-                                                 profile.enabled ? "disable" : "enable")));
+                                                 enable_labels[profile.enabled],
+                                                 profile.enabled ? "disable" : "enable")
+                              .with_labels(enable_labels)));
   actions.push_back(gap());
   actions.push_back(
       boxed(provider_action_button(section, id, "agent-models-remove-provider-" + id, "Remove provider", "remove")));
@@ -158,9 +167,12 @@ void add_provider(std::vector<WidgetBox>& items,
   const LinePlace key_place{id, ProviderLine::Row::key};
   std::vector<WidgetBox> key_buttons;
   key_buttons.push_back(handler_button(
-      "agent-models-set-api-key-" + id, stored ? "Replace key" : "Save key", state, key_place, [id, key] {
-        return save_provider_api_key(id, *key);
-      }));
+      "agent-models-set-api-key-" + id,
+      std::string(key_labels[stored]),
+      state,
+      key_place,
+      [id, key] { return save_provider_api_key(id, *key); },
+      key_labels));
   key_buttons.push_back(gap());
   key_buttons.push_back(handler_button("agent-models-remove-api-key-" + id, "Remove key", state, key_place, [id] {
     return remove_provider_api_key(id);
@@ -174,11 +186,9 @@ void add_provider(std::vector<WidgetBox>& items,
 
   if (profile.selected_model) {
     const bool is_default = config.default_provider == id;
-    items.push_back(boxed(provider_action_button(section,
-                                                 id,
-                                                 "agent-models-default-" + id,
-                                                 is_default ? "Default for new tasks" : "Use by default",
-                                                 "set-default")));
+    items.push_back(boxed(
+        provider_action_button(section, id, "agent-models-default-" + id, default_labels[is_default], "set-default")
+            .with_labels(default_labels)));
   }
 }
 

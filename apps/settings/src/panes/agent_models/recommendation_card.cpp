@@ -37,7 +37,8 @@ void add_confirmation(std::vector<WidgetBox>& rows, const LocalModelPackage& pac
   rows.push_back(value_row("License", package.license));
   rows.push_back(caption_text("By continuing, you accept the model license at " + package.license_url));
   std::vector<WidgetBox> buttons;
-  buttons.push_back(page_button("agent-models-confirm-install", "Accept license & download", keys::local_confirm));
+  buttons.push_back(confirm_button(
+      "agent-models-confirm-install", "Accept license & download", {}, std::string(keys::local_confirm)));
   buttons.push_back(horizontal_gap(button_gap));
   buttons.push_back(page_button("agent-models-cancel-install", "Cancel", keys::local_cancel));
   rows.push_back(button_row(std::move(buttons)));

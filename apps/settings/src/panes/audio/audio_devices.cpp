@@ -9,7 +9,9 @@
 #include "panes/frame/save_failure.hpp"
 
 #include "actions/state_values.hpp"
+#include "operations/operation_text.hpp"
 #include "prefs/settings_document.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <logging/log.hpp>
 
@@ -137,6 +139,34 @@ std::optional<std::string>& preferred_device(AudioPrefs& prefs, GraphChangeKind 
   return kind == GraphChangeKind::output ? prefs.output_device : prefs.input_device;
 }
 
+// A switch that failed stores again the preference it replaced.
+void forget_device(const GraphChange& change) {
+  if (!change.preference_saved) {
+    return;
+  }
+  if (auto saved = save_prefs_section(
+          &SettingsPrefs::audio,
+          [&](AudioPrefs& prefs) { preferred_device(prefs, change.kind) = change.preference_before; });
+      !saved) {
+    logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", saved.error()}});
+  }
+}
+
+// The change without its answer's channel: what the page handed over.
+GraphChange copy_of(const GraphChange& change) {
+  GraphChange copy;
+  copy.kind = change.kind;
+  copy.target = change.target;
+  copy.device = change.device;
+  copy.text = change.text;
+  copy.volume = change.volume;
+  copy.muted = change.muted;
+  copy.operation = change.operation;
+  copy.preference_saved = change.preference_saved;
+  copy.preference_before = change.preference_before;
+  return copy;
+}
+
 } // namespace
 
 // The message that a device, stream or profile request whose value already
@@ -180,7 +210,7 @@ void AudioPane::seed_streams(StateDocument& document) {
 bool AudioPane::graph_change_running(GraphChangeKind kind, std::uint32_t target) const {
   auto of_control = [&](const GraphChange& change) { return change.kind == kind && change.target == target; };
   return std::ranges::any_of(graph_changes, of_control) ||
-         std::ranges::any_of(stored_switches, [&](const StoredSwitch& waiting) { return of_control(waiting.change); });
+         std::ranges::any_of(held_switches, [&](const HeldSwitch& waiting) { return of_control(waiting.change()); });
 }
 
 void AudioPane::select_devices(StateDocument& document) {
@@ -233,45 +263,73 @@ void AudioPane::select_devices(StateDocument& document) {
       if (selected) {
         shown.push_back({std::string(key_of_device(kind)), *selected});
       }
-      line_card = kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output;
       report_save_failure(document, remembered.error(), shown);
+      line_card = kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output;
       finish_operation(operation, std::unexpected(std::string(setting_not_saved_prefix) + remembered.error()));
       continue;
     }
     if (*remembered) {
       saved_card = kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output;
       report_saved(document, **remembered);
-      stored_switches.push_back(StoredSwitch{std::move(change), std::move(**remembered)});
-      // A write that ended already (no background) starts the switch now.
-      start_stored_switches(document);
+      hold_switch(std::move(change), {std::move(**remembered)});
       continue;
     }
-    start_graph_change(std::move(change), [setter = default_device_setter, id = entry->id] { return setter->run(id); });
+    hold_switch(std::move(change), {});
   }
 }
 
-void AudioPane::start_stored_switches(StateDocument& document) {
-  for (std::size_t i = 0; i < stored_switches.size();) {
-    auto written = stored_switches[i].write.outcome();
-    if (!written) {
+void AudioPane::hold_switch(GraphChange change, file_writer::Writes writes) {
+  const GraphTexts texts = texts_of(change.kind);
+  std::string operation;
+  if (change.operation && status_attached) {
+    operation = encode_audio_operation(audio_operation::kind, *change.operation);
+  }
+  auto job = [setter = default_device_setter, device = change.device] { return setter->run(device); };
+  HeldPlan<GraphChange, LevelAnswer> plan{
+      std::move(operation),
+      std::string(SettingsSection(SettingsSection::sound).id()),
+      std::move(change),
+      std::move(writes),
+      step_on_worker<LevelAnswer>(
+          workers,
+          std::string(texts.thread),
+          std::move(job),
+          [](WorkerFault fault) { return LevelAnswer(std::unexpected(std::move(fault.text))); }),
+      [](const GraphChange& change, const StepEnd<LevelAnswer>& end) -> HeldOutcome {
+        const GraphTexts texts = texts_of(change.kind);
+        if (!end && end.error().why == StepNotRun::Why::write_failed) {
+          return std::unexpected(std::string(setting_not_saved_prefix) + end.error().reason);
+        }
+        if (end && *end) {
+          return std::string(texts.success);
+        }
+        // Nothing was switched: the preference it replaced is stored again.
+        forget_device(change);
+        return std::unexpected(std::string(texts.failure_prefix) + (end ? end->error() : std::string(worker_stopped)));
+      }};
+  held_switches.push_back(held->hold(std::move(plan)));
+}
+
+void AudioPane::take_held_switches(StateDocument& document) {
+  for (std::size_t i = 0; i < held_switches.size();) {
+    if (!held_switches[i].ended()) {
       ++i;
       continue;
     }
-    GraphChange change = std::move(stored_switches[i].change);
-    stored_switches.erase(stored_switches.begin() + static_cast<std::ptrdiff_t>(i));
-    if (*written) {
-      const std::uint32_t device = change.device;
-      start_graph_change(std::move(change), [setter = default_device_setter, device] { return setter->run(device); });
-      continue;
+    const HeldSwitch ended = std::move(held_switches[i]);
+    held_switches.erase(held_switches.begin() + static_cast<std::ptrdiff_t>(i));
+    GraphChange change = copy_of(ended.change());
+    const auto& end = ended.end();
+    if (!end && end.error().why == StepNotRun::Why::write_failed) {
+      // Nothing was switched: the stored device shows again.
+      put_back(document, change);
+      say(change.kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output, ended.outcome().error());
+      request_rebuild();
+    } else {
+      take_graph_answer(document, std::move(change), end ? *end : std::unexpected(std::string(worker_stopped)), true);
     }
-    // Nothing was switched: the stored device shows again, and the request
-    // ends with the page's line.
-    put_back(document, change);
-    say(change.kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output,
-        std::string(setting_not_saved_prefix) + written->error());
-    request_rebuild();
-    if (change.operation && operation_allowed(*change.operation)) {
-      finish_operation(*change.operation, std::unexpected(*status_line));
+    if (!ended.operation().empty()) {
+      PaneFrame::finish_operation(ended.operation(), ended.outcome());
     }
   }
 }
@@ -300,19 +358,6 @@ std::expected<std::optional<file_writer::Write>, std::string> AudioPane::remembe
   change.preference_saved = true;
   change.preference_before = std::move(before);
   return std::move(saved->write);
-}
-
-void AudioPane::forget_device(const GraphChange& change) const {
-  if (!change.preference_saved) {
-    return;
-  }
-  if (auto saved = save_prefs_section(
-          &SettingsPrefs::audio,
-          [&](AudioPrefs& prefs) { preferred_device(prefs, change.kind) = change.preference_before; },
-          saves_basis());
-      !saved) {
-    logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", saved.error()}});
-  }
 }
 
 void AudioPane::sync_streams_and_profiles(StateDocument& document) {
@@ -540,14 +585,16 @@ void AudioPane::put_back(StateDocument& document, const GraphChange& change) con
   }
 }
 
-void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, LevelAnswer answer) {
+void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, LevelAnswer answer, bool held) {
   const GraphTexts texts = texts_of(change.kind);
-  const bool ends_request = change.operation && operation_allowed(*change.operation);
+  const bool ends_request = !held && change.operation && operation_allowed(*change.operation);
   request_rebuild();
   if (!answer) {
     const std::string& error = answer.error();
     put_back(document, change);
-    forget_device(change);
+    if (!held) {
+      forget_device(change);
+    }
     std::vector<logging::Field> fields = {{"op", std::string(texts.op)}, {"error", error}};
     switch (change.kind) {
     case GraphChangeKind::output:
@@ -574,6 +621,8 @@ void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, L
   case GraphChangeKind::input: {
     const bool output = change.kind == GraphChangeKind::output;
     (output ? selected_output : selected_input) = change.text;
+    // A page that took the switch over from the one before it shows it now.
+    put_state(document, key_of_device(change.kind), change.text);
     // The default marks follow at once: the tests play on and read the new
     // default without waiting for the next topology change.
     for (auto& node : output ? graph.sinks : graph.sources) {

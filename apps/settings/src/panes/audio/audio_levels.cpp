@@ -306,11 +306,11 @@ void AudioPane::drain_output_levels(StateDocument& document) {
     volume = (*received)->volume;
     put_back(document, LevelControl::output_volume);
   }
+  // The slider and the switch show them through the document: the page stays.
   if (!kept(LevelControl::mute)) {
     muted = (*received)->muted;
     put_back(document, LevelControl::mute);
   }
-  request_rebuild();
 }
 
 void AudioPane::drain_level_answers(StateDocument& document) {
@@ -424,8 +424,8 @@ std::vector<StoredValue> AudioPane::values_as_stored() {
 void AudioPane::set_balance_and_mono(StateDocument& document) {
   auto persist_failed = [&](std::string_view key, const AudioOperation& operation, const std::string& error) {
     logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", error}});
-    line_card = SoundCard::output;
     report_save_failure(document, error, {mix_value(key)});
+    line_card = SoundCard::output;
     finish_operation(operation, std::unexpected(std::string(setting_not_saved_prefix) + error));
   };
 

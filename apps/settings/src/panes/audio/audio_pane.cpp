@@ -8,8 +8,11 @@
 #include "operations/operation_text.hpp"
 #include "prefs/settings_document.hpp"
 
+#include <file_writer/file_writer.hpp>
+#include <kavo_ui/widgets/control.hpp>
 #include <kavo_ui/widgets/support.hpp>
 #include <os_actions/audio.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <algorithm>
 #include <utility>
@@ -46,6 +49,17 @@ void prefer(std::vector<media_audio::AudioNode>& nodes,
   }
 }
 
+// The devices as the disk holds them: a choice still being written is
+// switched by the change that stores it, once it is stored, and not by a
+// page opened meanwhile.
+AudioPrefs landed_audio_prefs(const AudioPrefs& read) {
+  const auto path = settings_json_path();
+  if (!path || !file_writer::pending_content(*path)) {
+    return read;
+  }
+  return SettingsPrefs::parse(stored_file::read(*path).value_or("")).audio;
+}
+
 } // namespace
 
 std::optional<std::string> first_default_entry(const std::vector<AudioDeviceEntry>& entries) {
@@ -70,8 +84,9 @@ AudioPane::AudioPane() {
   runtime = std::make_shared<const media_audio::RealAudioRuntime>();
   capabilities = runtime->capabilities();
   graph_control = std::make_shared<const media_audio::RealGraphControl>();
-  prefer(graph.sinks, prefs.output_device, [&](std::uint32_t id) { return graph_control->set_default_sink(id); });
-  prefer(graph.sources, prefs.input_device, [&](std::uint32_t id) { return graph_control->set_default_source(id); });
+  const AudioPrefs landed = landed_audio_prefs(prefs);
+  prefer(graph.sinks, landed.output_device, [&](std::uint32_t id) { return graph_control->set_default_sink(id); });
+  prefer(graph.sources, landed.input_device, [&](std::uint32_t id) { return graph_control->set_default_source(id); });
   if (!graph.sinks.empty() || !graph.sources.empty()) {
     devices = device_lists_of(graph);
   }
@@ -99,9 +114,26 @@ AudioPane&& AudioPane::with_status(OperationStatusCell cell) && {
   return std::move(*this);
 }
 
+AudioPane&& AudioPane::with_held(std::shared_ptr<HeldOperations> operations) && {
+  if (operations) {
+    held = std::move(operations);
+    held_switches = held->running_of<GraphChange, LevelAnswer>(SettingsSection(SettingsSection::sound).id());
+  }
+  return std::move(*this);
+}
+
 void AudioPane::say(SoundCard card, std::string line) {
+  if (status_line == line && line_card == card) {
+    return;
+  }
   status_line = std::move(line);
   line_card = card;
+  request_rebuild();
+}
+
+void AudioPane::show_mic_level(float level) {
+  mic_level = level;
+  (void)kavo_ui::LocalState<std::string>::write(*mic_activity, microphone_activity_text(level));
 }
 
 bool AudioPane::operation_allowed(const AudioOperation& operation) const {
@@ -118,7 +150,10 @@ bool AudioPane::default_sink_is_stereo() const {
 }
 
 std::unique_ptr<kavo_ui::Widget> make_audio_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(AudioPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  return kavo_ui::boxed(AudioPane()
+                            .with_requests(cells.device_local_requests)
+                            .with_status(cells.operation_status)
+                            .with_held(cells.held_operations));
 }
 
 } // namespace settings::panes

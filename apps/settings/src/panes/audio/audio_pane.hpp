@@ -10,10 +10,12 @@
 #include "panes/audio/audio_tool.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "prefs/preference_records.hpp"
+#include "workers/held_operations.hpp"
 
 #include <channel/channel.hpp>
 #include <file_writer/file_writer.hpp>
 #include <kavo_ui/instant.hpp>
+#include <kavo_ui/wake.hpp>
 #include <media/audio.hpp>
 #include <os_actions/audio.hpp>
 #include <os_actions/dispatcher.hpp>
@@ -90,18 +92,19 @@ struct GraphChange {
   std::optional<channel::Receiver<LevelAnswer>> answer;
 };
 
-// A default switch whose device is being stored as the preferred one: the
-// switch starts once the write has landed.
-struct StoredSwitch {
-  GraphChange change;
-  file_writer::Write write;
-};
+// A default switch the window holds: the device stored as the preferred
+// one first, then the switch, then its answer, whether or not the page is
+// still there.
+using HeldSwitch = HeldHandle<GraphChange, LevelAnswer>;
 
 // The control and the stream or card (0 for the default devices) that a
 // device, stream or profile request changes; none for another request.
 std::optional<std::pair<GraphChangeKind, std::uint32_t>> graph_request_control(const AudioOperation& operation);
 // The message of such a request whose value already holds.
 std::optional<std::string> graph_unchanged_text(const AudioOperation& operation);
+
+// What the microphone meter's line says of a level.
+std::string microphone_activity_text(float level);
 
 class AudioPane final : public PaneFrame {
 public:
@@ -111,6 +114,9 @@ public:
 
   AudioPane&& with_requests(DeviceLocalRequestCell cell) &&;
   AudioPane&& with_status(OperationStatusCell cell) &&;
+  // Default switches are held by the window; a page takes over those of the
+  // page before it.
+  AudioPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "AudioPane"; }
@@ -157,8 +163,11 @@ private:
   // once the pane had taken a value. A device the pane switched to stays:
   // it is the one in use.
   std::vector<StoredValue> values_as_stored() override;
-  // The status line, shown in the card of the control it speaks of.
+  // The status line, shown in the card of the control it speaks of; the
+  // page is built again only when it changed.
   void say(SoundCard card, std::string line);
+  // The meter's level, shown by its line alone.
+  void show_mic_level(float level);
   // The speaker test controls, the two channels, then the microphone meter.
   void run_tests(kavo_ui::StateDocument& document);
   // A tone's end, and the meter's level and end.
@@ -177,18 +186,20 @@ private:
   bool graph_change_running(GraphChangeKind kind, std::uint32_t target) const;
   void start_graph_change(GraphChange change, std::function<LevelAnswer()> job);
   void drain_graph_answers(kavo_ui::StateDocument& document);
-  void take_graph_answer(kavo_ui::StateDocument& document, GraphChange change, LevelAnswer answer);
+  // A held switch was answered by the window, which also stored the
+  // preference back when it failed: the page only shows it.
+  void take_graph_answer(kavo_ui::StateDocument& document, GraphChange change, LevelAnswer answer, bool held = false);
   // The recorded value of the change's key put back to the remembered one.
   void put_back(kavo_ui::StateDocument& document, const GraphChange& change) const;
   // Stores a default switch's device as the preferred one before the switch
   // starts; the write, none when the device was stored already, or the
   // save's error.
   std::expected<std::optional<file_writer::Write>, std::string> remember_device(GraphChange& change) const;
-  // Default switches whose preference has landed start; one whose write
-  // failed ends with that failure and the stored device shown again.
-  void start_stored_switches(kavo_ui::StateDocument& document);
-  // After a default switch failed, stores again the preference it replaced.
-  void forget_device(const GraphChange& change) const;
+  // Hands the switch to the window: it starts once `writes` landed.
+  void hold_switch(GraphChange change, file_writer::Writes writes);
+  // Switches that ended show their outcome; one whose write failed shows
+  // the stored device again with the page's line.
+  void take_held_switches(kavo_ui::StateDocument& document);
   // The running request, when it is of type T.
   template <class T> const T* running_request_of() const {
     return running_request ? std::get_if<T>(&*running_request) : nullptr;
@@ -245,6 +256,9 @@ private:
   float balance = 0.5F;
   bool mono = false;
   float mic_level = 0.0F;
+  // The meter's line, which follows the level without a new page.
+  std::shared_ptr<kavo_ui::LocalStateInner<std::string>> mic_activity =
+      std::make_shared<kavo_ui::LocalStateInner<std::string>>(microphone_activity_text(0.0F));
   // The card whose control the status line speaks of, and the card of the
   // last save, where a failure of its write that comes later shows.
   SoundCard line_card = SoundCard::output;
@@ -275,7 +289,8 @@ private:
   std::optional<AudioOperation> open_level_request;
   // The graph changes on their way.
   std::vector<GraphChange> graph_changes;
-  std::vector<StoredSwitch> stored_switches;
+  std::vector<HeldSwitch> held_switches;
+  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   // The request taken last, while it runs: a lookup by shown text prefers
   // the entry it names.
   std::optional<AudioOperation> running_request;

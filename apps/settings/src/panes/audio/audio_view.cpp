@@ -27,7 +27,9 @@
 #include "section_nodes/section_nodes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <span>
 
 namespace settings::panes {
 namespace {
@@ -82,20 +84,30 @@ WidgetBox toggle(const Control& control, bool enabled = true) {
   return bound<kavo_ui::Toggle>(control, sound_toggle_binding, enabled);
 }
 
-// A button that invokes its action of the Sound node.
-WidgetBox
-action_button(std::string_view id, std::string_view label, std::string_view action, std::string_view invariant) {
+// A button that invokes its action of the Sound node; `labels`: every
+// label it shows in turn, whose widest it keeps.
+WidgetBox action_button(std::string_view id,
+                        std::string_view label,
+                        std::string_view action,
+                        std::string_view invariant,
+                        std::span<const std::string_view> labels = {}) {
   return boxed(kavo_ui::Button(std::string(id), std::string(label))
+                   .with_labels(labels)
                    .on_action(required_binding(sound_action_binding(action), audio_log_module, invariant)));
 }
+
+// Off, on.
+constexpr std::array<std::string_view, 2> speaker_test_labels = {"Test speakers…", "Hide speaker test"};
+constexpr std::array<std::string_view, 2> microphone_test_labels = {"Test microphone", "Stop test"};
 
 // The speaker test button and, while diagnostics are shown, the two tones.
 void add_speaker_test(std::vector<WidgetBox>& rows, bool shown) {
   rows.push_back(boxed(kavo_ui::Row()
                            .push(action_button("settings.audio.advanced",
-                                               shown ? "Hide speaker test" : "Test speakers…",
+                                               speaker_test_labels[shown],
                                                "diagnostics",
-                                               "audio diagnostics action is published"))
+                                               "audio diagnostics action is published",
+                                               speaker_test_labels))
                            .push(boxed(kavo_ui::Spacer()))));
   if (!shown) {
     return;
@@ -111,17 +123,21 @@ void add_speaker_test(std::vector<WidgetBox>& rows, bool shown) {
 
 // The microphone test row: the meter's level while it runs, the test button
 // and what the test keeps.
-void add_microphone_test(std::vector<WidgetBox>& rows, bool running, float level) {
-  const long percent = std::max(0L, whole_percent(level));
-  std::string activity =
-      running ? "Input activity: " + std::to_string(percent) + "%" : std::string("Microphone test records no audio");
+void add_microphone_test(std::vector<WidgetBox>& rows,
+                         bool running,
+                         const std::shared_ptr<kavo_ui::LocalStateInner<std::string>>& activity) {
+  kavo_ui::Text line("Microphone test records no audio");
+  if (running) {
+    line.following(activity);
+  }
   rows.push_back(boxed(kavo_ui::Row()
-                           .push(boxed(kavo_ui::Text(std::move(activity)).with_size(12)))
+                           .push(boxed(std::move(line).with_size(12)))
                            .push(boxed(kavo_ui::Spacer()))
                            .push(action_button("settings.audio.mic_test",
-                                               running ? "Stop test" : "Test microphone",
+                                               microphone_test_labels[running],
                                                "microphone-meter",
-                                               "microphone meter action is published"))));
+                                               "microphone meter action is published",
+                                               microphone_test_labels))));
   rows.push_back(caption_text("The test reads an eight-second level meter in memory. It never stores audio or routes "
                               "the microphone to speakers."));
 }
@@ -191,12 +207,12 @@ WidgetBox input_card(const std::vector<AudioDeviceEntry>& inputs,
                      const std::optional<std::string>& status,
                      bool meter_offered,
                      bool metering,
-                     float level) {
+                     const std::shared_ptr<kavo_ui::LocalStateInner<std::string>>& activity) {
   std::vector<WidgetBox> rows;
   add_device_chooser(rows, "Input device", "input-device", keys::input_device, inputs);
   rows.push_back(setting_row("Input level", slider(input_volume_control)));
   if (meter_offered) {
-    add_microphone_test(rows, metering, level);
+    add_microphone_test(rows, metering, activity);
   }
   return card_with_line("Input", card_line({&level_change, &status}), section_box(std::move(rows)));
 }
@@ -238,6 +254,10 @@ std::optional<WidgetBox> profile_row(const media::audio::AudioCard& card) {
 
 } // namespace
 
+std::string microphone_activity_text(float level) {
+  return "Input activity: " + std::to_string(std::max(0L, whole_percent(level))) + "%";
+}
+
 std::unique_ptr<kavo_ui::Widget> AudioPane::capabilities_card() const {
   std::vector<WidgetBox> rows;
   for (const auto& card : graph.cards) {
@@ -274,7 +294,7 @@ std::unique_ptr<kavo_ui::Widget> AudioPane::view() const {
                              line_in(SoundCard::input),
                              capabilities.microphone_meter && graph.default_source() != nullptr,
                              mic_test != nullptr,
-                             mic_level));
+                             mic_activity));
   if (auto capabilities_shown = capabilities_card()) {
     cards.push_back(std::move(capabilities_shown));
   }

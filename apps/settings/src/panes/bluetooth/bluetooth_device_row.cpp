@@ -19,6 +19,8 @@
 #include <kavo_ui/widgets/toggle.hpp>
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace settings::panes {
 namespace {
@@ -40,17 +42,24 @@ struct PrimaryAction {
   std::string_view label;
 };
 
+// Each button of a device stands in one place whatever it says.
+constexpr std::array<std::string_view, 4> primary_labels = {"Cancel pairing", "Pair", "Connect", "Disconnect"};
+// Closed, open.
+constexpr std::array<std::string_view, 2> details_labels = {"Details", "Less"};
+// Asked, confirming.
+constexpr std::array<std::string_view, 2> forget_labels = {"Forget…", "Confirm forget"};
+
 PrimaryAction primary_action(const BluetoothDevice& device, const std::optional<std::string>& pairing_path) {
   if (pairing_path == device.path) {
-    return {keys::cancel, "Cancel pairing"};
+    return {keys::cancel, primary_labels[0]};
   }
   if (!device.paired) {
-    return {keys::pair, "Pair"};
+    return {keys::pair, primary_labels[1]};
   }
   if (!device.connected) {
-    return {keys::connect, "Connect"};
+    return {keys::connect, primary_labels[2]};
   }
-  return {keys::disconnect, "Disconnect"};
+  return {keys::disconnect, primary_labels[3]};
 }
 
 std::string state_caption(const BluetoothDevice& device) {
@@ -61,10 +70,25 @@ std::string state_caption(const BluetoothDevice& device) {
   return caption;
 }
 
-WidgetBox device_button(std::string_view action, std::string_view label, const BluetoothDevice& device) {
-  return boxed(kavo_ui::Button("settings.bluetooth." + std::string(action) + "." + device_path_segment(device.path),
-                               std::string(label),
-                               bluetooth_device_key(device.path, action)));
+std::string device_control_id(std::string_view action, const BluetoothDevice& device) {
+  return "settings.bluetooth." + std::string(action) + "." + device_path_segment(device.path);
+}
+
+WidgetBox device_button(std::string_view action,
+                        std::string_view label,
+                        const BluetoothDevice& device,
+                        std::span<const std::string_view> labels = {}) {
+  return boxed(
+      kavo_ui::Button(device_control_id(action, device), std::string(label), bluetooth_device_key(device.path, action))
+          .with_labels(labels));
+}
+
+// The bond and keys go: it takes the place of "Forget…" and is read first.
+WidgetBox forget_confirmation(const BluetoothDevice& device) {
+  return confirm_button(device_control_id(keys::forget, device),
+                        forget_labels[1],
+                        forget_labels,
+                        bluetooth_device_key(device.path, keys::forget));
 }
 
 WidgetBox with_spacer_row(std::vector<WidgetBox> items) {
@@ -92,8 +116,9 @@ void push_paired_details(std::vector<WidgetBox>& children,
   children.push_back(boxed(std::move(alias)));
   std::vector<WidgetBox> buttons;
   buttons.push_back(device_button(keys::rename, "Rename", device));
-  buttons.push_back(
-      device_button(keys::forget, forget_confirm_path == device.path ? "Confirm forget" : "Forget…", device));
+  buttons.push_back(forget_confirm_path == device.path
+                        ? forget_confirmation(device)
+                        : device_button(keys::forget, forget_labels[0], device, forget_labels));
   buttons.push_back(boxed(kavo_ui::Spacer()));
   children.push_back(with_spacer_row(std::move(buttons)));
 }
@@ -129,8 +154,8 @@ std::unique_ptr<kavo_ui::Widget> bluetooth_device_row(const BluetoothDevice& dev
   std::vector<WidgetBox> top;
   top.push_back(boxed(role_text(device.name, TextRole::Value).with_ellipsis(true)));
   top.push_back(boxed(kavo_ui::Spacer()));
-  top.push_back(device_button(primary.action, primary.label, device));
-  top.push_back(device_button(keys::details, pane.details_path == device.path ? "Less" : "Details", device));
+  top.push_back(device_button(primary.action, primary.label, device, primary_labels));
+  top.push_back(device_button(keys::details, details_labels[pane.details_path == device.path], device, details_labels));
 
   std::vector<WidgetBox> children;
   children.push_back(with_spacer_row(std::move(top)));

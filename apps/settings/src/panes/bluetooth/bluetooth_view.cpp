@@ -15,17 +15,23 @@
 #include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
+#include <array>
+
 namespace settings::panes {
 namespace {
 
 namespace keys = bluetooth_keys;
 using kavo_ui::boxed;
 
+// Not scanning, scanning.
+constexpr std::array<std::string_view, 2> scan_labels = {"Find devices", "Stop discovery"};
+
 // The two buttons, with the status line beside them.
 WidgetBox toolbar(bool scanning, const std::optional<std::string>& status_line) {
   kavo_ui::Row buttons;
-  buttons.push(boxed(kavo_ui::Button(
-      "settings.bluetooth.scan", scanning ? "Stop discovery" : "Find devices", std::string(keys::scan))));
+  buttons.push(
+      boxed(kavo_ui::Button("settings.bluetooth.scan", std::string(scan_labels[scanning]), std::string(keys::scan))
+                .with_labels(scan_labels)));
   buttons.push(boxed(kavo_ui::Button("settings.bluetooth.refresh", "Refresh", std::string(keys::refresh))));
   return buttons_with_line(boxed(std::move(buttons)), status_line);
 }

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace settings::panes {
@@ -33,6 +35,12 @@ std::string_view sent_replication(const kavo_relay::ReplicationMode& mode) {
     return kavo_relay::replication_name(kavo_relay::replication::OnDemand{});
   }
   return kavo_relay::replication_name(mode);
+}
+
+constexpr std::array<std::string_view, 5> log_levels = {"TRACE ", "DEBUG ", "INFO ", "WARN ", "ERROR "};
+
+bool is_log_record(std::string_view line) {
+  return std::ranges::any_of(log_levels, [&](std::string_view level) { return line.starts_with(level); });
 }
 
 } // namespace
@@ -57,7 +65,19 @@ std::string apply_request_text(const kavo_relay::RelayConfig& config, std::strin
 
 std::string command_message(std::string_view bytes, std::string_view fallback) {
   const auto text = decode_utf8_lossy(bytes);
-  const auto trimmed = trim_white_space(text);
+  // A tool's log records (its warnings, with the machine's paths) are not
+  // what it says of its own failure.
+  std::string said;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const auto line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+    rest.remove_prefix(line.size());
+    if (!is_log_record(trim_white_space(line))) {
+      said += line;
+    }
+  }
+  const auto trimmed = trim_white_space(said);
   if (trimmed.empty()) {
     return std::string(fallback);
   }
@@ -65,23 +85,52 @@ std::string command_message(std::string_view bytes, std::string_view fallback) {
                                     std::numeric_limits<std::size_t>::max());
 }
 
-std::optional<std::string> DeviceMeshPane::apply_device_config() {
+std::expected<MeshCommand, std::string> apply_command_for(const kavo_relay::RelayConfig& config) {
   const auto found_root = identity_root();
   if (!found_root) {
-    status_line = std::string(not_saved_prefix) + found_root.error();
-    return status_line;
+    return std::unexpected(std::string(not_saved_prefix) + found_root.error());
   }
   const auto root = found_root->string();
   if (!text_forms::is_valid_utf8(root)) {
-    status_line = std::string(identity_root_not_utf8_message);
+    return std::unexpected(std::string(identity_root_not_utf8_message));
+  }
+  return MeshCommand{std::string(apply_program),
+                     {std::string(home_peer_control_tool), std::string(apply_verb)},
+                     apply_request_text(config, root),
+                     apply_time_limit};
+}
+
+std::optional<std::string> apply_failure_line(const MeshCommandOutcome& outcome) {
+  if (!outcome) {
+    const auto& error = outcome.error();
+    return std::string(not_saved_prefix) + (never_started(error) ? std::string(start_failed_prefix) : "") +
+           error.display();
+  }
+  if (!outcome->success()) {
+    return std::string(not_saved_prefix) + command_message(outcome->stderr_bytes, approval_refused_message);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> apply_stored_configuration() {
+  auto loaded = kavo_relay::RelayConfig::load(relay_config_file);
+  if (!loaded && loaded.error().kind != kavo_relay::ConfigError::Kind::not_found) {
+    return std::nullopt;
+  }
+  auto command = apply_command_for(loaded ? *loaded : kavo_relay::RelayConfig::default_config());
+  if (!command) {
+    return command.error();
+  }
+  return apply_failure_line(run_mesh_command(*command));
+}
+
+std::optional<std::string> DeviceMeshPane::apply_device_config() {
+  auto command = apply_command_for(relay_config);
+  if (!command) {
+    status_line = command.error();
     return status_line;
   }
-  auto started = RunningCommand::start(workers,
-                                       apply_thread_name,
-                                       MeshCommand{std::string(apply_program),
-                                                   {std::string(home_peer_control_tool), std::string(apply_verb)},
-                                                   apply_request_text(relay_config, root),
-                                                   apply_time_limit});
+  auto started = RunningCommand::start(workers, apply_thread_name, std::move(*command));
   if (!started) {
     status_line = std::string(not_saved_prefix) + std::string(start_failed_prefix) + started.error().display();
     return status_line;
@@ -101,12 +150,8 @@ void DeviceMeshPane::poll_apply() {
   }
   apply_command.reset();
   request_rebuild();
-  if (!*outcome) {
-    const auto& error = outcome->error();
-    fail_apply(std::string(not_saved_prefix) + (never_started(error) ? std::string(start_failed_prefix) : "") +
-               error.display());
-  } else if (!(*outcome)->success()) {
-    fail_apply(std::string(not_saved_prefix) + command_message((*outcome)->stderr_bytes, approval_refused_message));
+  if (auto failed = apply_failure_line(*outcome)) {
+    fail_apply(std::move(*failed));
   } else if (std::exchange(apply_again, false)) {
     finish_all(carried, std::nullopt);
     carried = std::exchange(waiting, {});

@@ -5,6 +5,7 @@
 #include "identity/identity_root.hpp"
 #include "mesh_workspaces/workspace_entries.hpp"
 #include "operations/operation_text.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/layout.hpp>
@@ -41,7 +42,7 @@ DeviceMeshPane::DeviceMeshPane() {
   const auto root = identity_root();
   home_peers = root ? load_home_peers(*root) : std::vector<HomePeerRegistration>();
   paired_server_count = home_peers.size();
-  trusted = load_trusted_devices();
+  trusted.loading = true;
   settings_path = settings_store::settings_path();
   continuity = load_continuity_privacy(settings_path);
   provenance_path = settings_store::roaming_provenance::path();
@@ -125,9 +126,20 @@ void DeviceMeshPane::finish_operation(const DeviceMeshOperation& operation, std:
                         : OperationResult(std::string(device_mesh_saved_message)));
 }
 
+DeviceMeshPane&& DeviceMeshPane::with_held(std::shared_ptr<HeldOperations> operations) && {
+  if (operations) {
+    held = std::move(operations);
+    held_continuity =
+        held->running_of<HeldContinuity, ContinuityApplied>(SettingsSection(SettingsSection::devices_sync).id());
+  }
+  return std::move(*this);
+}
+
 std::unique_ptr<kavo_ui::Widget> make_device_mesh_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(
-      DeviceMeshPane().with_mesh_requests(cells.device_mesh_requests).with_status(cells.operation_status));
+  return kavo_ui::boxed(DeviceMeshPane()
+                            .with_mesh_requests(cells.device_mesh_requests)
+                            .with_status(cells.operation_status)
+                            .with_held(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -22,10 +22,13 @@
 #include "panes/device_mesh/roaming_card.hpp"
 #include "panes/device_mesh/trusted_devices_card.hpp"
 #include "panes/frame/pane_frame.hpp"
+#include "workers/held_operations.hpp"
+#include "workers/pending_answer.hpp"
 
 #include <kavo_relay/relay_config.hpp>
 #include <kavo_ui/instant.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -39,6 +42,18 @@ namespace settings::panes {
 inline constexpr std::string_view relay_config_file = "/etc/kavo/relay.toml";
 inline constexpr std::string_view device_mesh_saved_message = "Device & Sync settings saved on this device";
 inline constexpr std::string_view unreadable_config_prefix = "Configuration could not be read: ";
+
+// A Continuity change the window holds: its write, the apply that follows
+// it, and its answer. An apply that fails takes the switch back.
+struct HeldContinuity {
+  std::optional<std::filesystem::path> settings_path;
+  // None: the master switch.
+  std::optional<ContinuityCapability> capability;
+  bool enabled = false;
+  AuditEntry entry;
+};
+// The apply's "Not saved: …" line; none when it ended well or none ran.
+using ContinuityApplied = std::optional<std::string>;
 
 // The cards whose controls start the configuration apply: its line shows
 // in the card of the control that started it.
@@ -54,6 +69,9 @@ public:
 
   DeviceMeshPane&& with_mesh_requests(DeviceMeshRequestCell cell) &&;
   DeviceMeshPane&& with_status(OperationStatusCell cell) &&;
+  // Continuity changes are held by the window; a page takes over those the
+  // page before it left running.
+  DeviceMeshPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
@@ -61,6 +79,8 @@ public:
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::string_view type_name() const override { return "DeviceMeshPane"; }
   std::optional<kavo_ui::Instant> next_wake_deadline() const override;
+  // A picture of the page waits for the trusted devices.
+  bool needs_idle_sync() const override { return trusted.loading; }
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
 
@@ -75,7 +95,11 @@ public:
   const std::vector<WorkspaceEntry>& known_workspaces() const { return workspaces; }
   RelayHealth health() const { return relay_health; }
   const ContinuityPrivacy& continuity_record() const { return continuity; }
-  bool applying() const { return apply_command.has_value(); }
+  // An apply runs: the page's own, or one that follows a Continuity change.
+  bool applying() const {
+    return apply_command.has_value() ||
+           std::ranges::any_of(held_continuity, [](const auto& change) { return !change.ended(); });
+  }
   const TrustedDevices& trusted_devices() const { return trusted; }
   bool pairing() const { return pairing_command.has_value(); }
   bool administering() const { return admin_command.has_value(); }
@@ -91,14 +115,16 @@ private:
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
+  // The trusted devices are read on a worker from the first sync: the first
+  // read of a fresh profile writes the default identity.
+  void take_trusted_read(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::Instant now);
   // A "continuity." service: changes and saves the record, then applies.
   void take_continuity_request(const DeviceMeshOperation& operation, const device_mesh_operation::SetService& request);
-  // Writes the record to the settings store; the failure stays on the page
-  // until the next save succeeds.
-  std::optional<std::string> save_continuity_privacy();
-  // The apply follows the Continuity record once its write has landed.
-  void apply_after_continuity_stored();
+  // Hands the change to the window once its record is queued.
+  void hold_continuity_change(const DeviceMeshOperation& operation, HeldContinuity change, file_writer::Write write);
+  // Held changes that ended show their outcome.
+  void take_held_continuity();
   std::vector<StoredValue> values_as_stored() override;
   void show_save_failure(const std::string& line) override;
   // The request's change of the relay configuration; the failure text.
@@ -138,11 +164,12 @@ private:
   // The certified devices of the active identity, with the revocations
   // waiting for their confirmation.
   TrustedDevices trusted;
+  PendingAnswer<TrustedDevices> trusted_reading;
   ContinuityPrivacy continuity;
   std::optional<std::filesystem::path> settings_path;
   std::optional<std::string> continuity_error;
-  // The write of the Continuity record that the apply waits for.
-  std::optional<file_writer::Write> continuity_stored;
+  std::vector<HeldHandle<HeldContinuity, ContinuityApplied>> held_continuity;
+  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   std::optional<std::filesystem::path> provenance_path;
   RoamingState roaming;
   RelayHealth relay_health = RelayHealth::offline;

@@ -1,14 +1,17 @@
 // The pane's sync: the apply's outcome, the request, the first seed, the
 // periodic refresh, then the page.
 
+#include "panes/device_mesh/device_mesh_apply.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/frame/save_failure.hpp"
 
 #include "actions/state_values.hpp"
 #include "model/unix_time.hpp"
+#include "operations/operation_text.hpp"
 #include "panes/device_mesh/continuity_cards.hpp"
 #include "panes/device_mesh/device_mesh_requests.hpp"
 #include "panes/device_mesh/home_peer_card.hpp"
+#include "section_list/settings_section.hpp"
 #include "state/local_state.hpp"
 
 #include <widget/wake_cell.hpp>
@@ -20,6 +23,36 @@ constexpr auto refresh_interval = std::chrono::seconds(2);
 constexpr std::string_view saving_latest_text = "Saving latest changes…";
 constexpr std::string_view continuity_prefix = "continuity.";
 constexpr std::string_view continuity_master = "enabled";
+constexpr std::string_view continuity_apply_thread = "kavo-mesh-apply";
+constexpr std::string_view continuity_saving_text = "Saving changes…";
+constexpr std::string_view continuity_saved_text = "Saved";
+constexpr std::string_view continuity_not_saved = "Not saved: ";
+
+void set_continuity_switch(ContinuityPrivacy& record, std::optional<ContinuityCapability> capability, bool enabled) {
+  if (capability) {
+    record.allowed(*capability) = enabled;
+  } else {
+    record.enabled = enabled;
+  }
+}
+
+// An apply that failed: the switch goes back, unless changed again since,
+// and its audit entry goes with it.
+void take_continuity_switch_back(const HeldContinuity& change) {
+  ContinuityPrivacy stored = load_continuity_privacy(change.settings_path);
+  auto entry = std::ranges::find(stored.audit, change.entry);
+  if (entry == stored.audit.end()) {
+    return;
+  }
+  const bool latest = std::none_of(std::next(entry), stored.audit.end(), [&](const AuditEntry& later) {
+    return later.capability == change.capability;
+  });
+  stored.audit.erase(entry);
+  if (latest) {
+    set_continuity_switch(stored, change.capability, !change.enabled);
+  }
+  (void)save_continuity_privacy(change.settings_path, stored);
+}
 
 } // namespace
 
@@ -30,9 +63,11 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
     refresh_deadline = context.now.after(refresh_interval);
   }
   poll_apply();
-  apply_after_continuity_stored();
+  held->advance();
+  take_held_continuity();
   poll_pairing();
   poll_admin();
+  take_trusted_read(document);
   take_request(context.now);
   if (seed_pending) {
     for (const auto& peer : home_peers) {
@@ -146,70 +181,101 @@ std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMesh
       operation);
 }
 
-// The Continuity outcome is the save's: it succeeds once the record is on
-// disk, and the apply that follows the write does not carry the request
-// (none follows while the relay configuration is unreadable). A choice that
-// could not be saved changes nothing: the switches show the stored choices
-// again and no apply starts.
+// The Continuity outcome is the save's and the apply's that follows it
+// (none while the relay configuration is unreadable): it succeeds once the
+// record is on disk and the apply ended well. A choice that could not be
+// saved changes nothing, and one whose apply failed is taken back, so the
+// switches, the answer and the card say the same.
 void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operation,
                                              const device_mesh_operation::SetService& request) {
   const auto key = std::string_view(request.service).substr(continuity_prefix.size());
-  const ContinuityPrivacy stored = continuity;
-  std::optional<ContinuityCapability> capability;
+  HeldContinuity change{settings_path, std::nullopt, request.enabled, {}};
   if (key != continuity_master) {
-    capability = capability_named(key);
-    if (!capability) {
+    change.capability = capability_named(key);
+    if (!change.capability) {
       finish_operation(operation, std::string(unsupported_continuity_message));
       return;
     }
-    continuity.allowed(*capability) = request.enabled;
-  } else {
-    continuity.enabled = request.enabled;
   }
-  push_audit_entry(continuity, capability, request.enabled, unix_time_secs());
-  auto failed = save_continuity_privacy();
-  if (failed) {
-    continuity = stored;
-    finish_operation(operation, std::move(failed));
-    return;
-  }
-  finish_operation(operation, std::nullopt);
-  apply_after_continuity_stored();
-}
-
-void DeviceMeshPane::apply_after_continuity_stored() {
-  if (!continuity_stored) {
-    return;
-  }
-  auto written = continuity_stored->outcome();
-  if (!written) {
-    return;
-  }
-  continuity_stored.reset();
-  // A write that failed shows through the frame; nothing is applied.
-  if (!*written || config_error) {
-    return;
-  }
-  if (apply_command) {
-    apply_again = true;
-    status_line = std::string(saving_latest_text);
-  } else {
-    // A failure to start shows in the status line.
-    apply_device_config();
-  }
-  request_rebuild();
-}
-
-std::optional<std::string> DeviceMeshPane::save_continuity_privacy() {
+  // The stored record, with what was written there since the page read it.
+  continuity = load_continuity_privacy(settings_path);
+  set_continuity_switch(continuity, change.capability, change.enabled);
+  push_audit_entry(continuity, change.capability, request.enabled, unix_time_secs());
+  change.entry = continuity.audit.back();
   auto saved = panes::save_continuity_privacy(settings_path, continuity, saves_basis());
   if (!saved) {
     continuity_error = std::string(setting_not_saved_prefix) + saved.error();
-    return continuity_error;
+    continuity = load_continuity_privacy(settings_path);
+    finish_operation(operation, continuity_error);
+    return;
   }
   continuity_error.reset();
   report_saved(own_document(), *saved);
-  continuity_stored = std::move(*saved);
-  return std::nullopt;
+  hold_continuity_change(operation, std::move(change), std::move(*saved));
+}
+
+void DeviceMeshPane::hold_continuity_change(const DeviceMeshOperation& operation,
+                                            HeldContinuity change,
+                                            file_writer::Write write) {
+  std::string text = status_attached ? encode_device_mesh_operation(device_mesh_operation::kind, operation) : "";
+  apply_card = MeshCard::continuity;
+  status_line = std::string(continuity_saving_text);
+  std::move_only_function<void(channel::Sender<ContinuityApplied>)> step;
+  if (config_error) {
+    // An unreadable configuration is never applied.
+    step = [](channel::Sender<ContinuityApplied> applied) { (void)applied.send(std::nullopt); };
+  } else {
+    step = step_on_worker<ContinuityApplied>(
+        workers,
+        std::string(continuity_apply_thread),
+        [] { return apply_stored_configuration(); },
+        [](WorkerFault fault) { return ContinuityApplied(std::string(continuity_not_saved) + fault.text); });
+  }
+  held_continuity.push_back(held->hold(HeldPlan<HeldContinuity, ContinuityApplied>{
+      std::move(text),
+      std::string(SettingsSection(SettingsSection::devices_sync).id()),
+      std::move(change),
+      {std::move(write)},
+      std::move(step),
+      [](const HeldContinuity& change, const StepEnd<ContinuityApplied>& end) -> HeldOutcome {
+        if (!end && end.error().why == StepNotRun::Why::write_failed) {
+          return std::unexpected(std::string(setting_not_saved_prefix) + end.error().reason);
+        }
+        std::optional<std::string> failed = end ? *end : std::string(continuity_not_saved) + end.error().reason;
+        if (!failed) {
+          return std::string(device_mesh_saved_message);
+        }
+        take_continuity_switch_back(change);
+        return std::unexpected(std::move(*failed));
+      }}));
+  // One that ended at once (its write landed, nothing to apply) answers now.
+  take_held_continuity();
+}
+
+void DeviceMeshPane::take_held_continuity() {
+  for (std::size_t i = 0; i < held_continuity.size();) {
+    if (!held_continuity[i].ended()) {
+      ++i;
+      continue;
+    }
+    const auto ended = std::move(held_continuity[i]);
+    held_continuity.erase(held_continuity.begin() + static_cast<std::ptrdiff_t>(i));
+    request_rebuild();
+    continuity = load_continuity_privacy(settings_path);
+    apply_card = MeshCard::continuity;
+    const auto& outcome = ended.outcome();
+    if (outcome) {
+      status_line = std::string(continuity_saved_text);
+    } else if (!ended.end() && ended.end().error().why == StepNotRun::Why::write_failed) {
+      // The frame shows the write's failure in the card.
+      status_line.reset();
+    } else {
+      status_line = outcome.error();
+    }
+    if (!ended.operation().empty()) {
+      PaneFrame::finish_operation(ended.operation(), outcome);
+    }
+  }
 }
 
 std::vector<StoredValue> DeviceMeshPane::values_as_stored() {

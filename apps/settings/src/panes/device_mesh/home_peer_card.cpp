@@ -11,14 +11,23 @@
 #include <kavo_ui/widgets/support.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 
+#include <array>
+#include <span>
+
 namespace settings::panes {
 namespace {
 
 using kavo_ui::boxed;
 
-WidgetBox peer_button(std::string_view field, const HomePeerRegistration& peer, std::string_view label) {
+// Asked, confirming: the button keeps one width whatever it says.
+constexpr std::array<std::string_view, 2> peer_remove_labels = {"Remove server", "Revoke & remove"};
+
+WidgetBox peer_button(std::string_view field,
+                      const HomePeerRegistration& peer,
+                      std::string_view label,
+                      std::span<const std::string_view> labels = {}) {
   const auto key = home_peer_key(field, peer.device_node_id);
-  return boxed(kavo_ui::Button(key, std::string(label), key));
+  return boxed(kavo_ui::Button(key, std::string(label), key).with_labels(labels));
 }
 
 } // namespace
@@ -96,7 +105,9 @@ WidgetBox home_peer_card(const HomePeerRegistration& peer, std::string_view stat
   }
   return card_box_with_description(
       peer.label,
-      peer_button(home_peer_field::remove, peer, remove_pending ? "Revoke & remove" : "Remove server"),
+      remove_pending
+          ? confirm_button(home_peer_key(home_peer_field::remove, node), peer_remove_labels[1], peer_remove_labels)
+          : peer_button(home_peer_field::remove, peer, peer_remove_labels[0], peer_remove_labels),
       section_box(std::move(rows)));
 }
 

@@ -10,7 +10,9 @@ namespace {
 using bounded_command::Error;
 using bounded_command::ErrorKind;
 
-MeshCommandOutcome run_to_end(const MeshCommand& command) {
+} // namespace
+
+MeshCommandOutcome run_mesh_command(const MeshCommand& command) {
   std::optional<std::string_view> input;
   if (command.input) {
     input = *command.input;
@@ -18,6 +20,8 @@ MeshCommandOutcome run_to_end(const MeshCommand& command) {
   return bounded_command::run(
       command.program, command.args, input, bounded_command::default_output_cap, command.time_limit);
 }
+
+namespace {
 
 MeshCommandOutcome worker_fault(WorkerFault fault) {
   return std::unexpected(Error{fault.not_started ? ErrorKind::start_failed : ErrorKind::failed, std::move(fault.text)});
@@ -37,7 +41,7 @@ RunningCommand::start(const WorkerStarter& workers, std::string_view name, MeshC
   }
   auto [sender, receiver] = channel::make_channel<MeshCommandOutcome>();
   workers.start(
-      name, std::move(sender), [command = std::move(command)] { return run_to_end(command); }, worker_fault);
+      name, std::move(sender), [command = std::move(command)] { return run_mesh_command(command); }, worker_fault);
   return RunningCommand(std::move(receiver));
 }
 

@@ -29,6 +29,9 @@ struct MeshCommand {
 // What a command left behind, or what kept it from running to its end.
 using MeshCommandOutcome = std::expected<bounded_command::Output, bounded_command::Error>;
 
+// Runs the command to its end on the calling thread (a worker).
+MeshCommandOutcome run_mesh_command(const MeshCommand& command);
+
 // Whether the error kept the command from starting at all.
 bool never_started(const bounded_command::Error& error);
 

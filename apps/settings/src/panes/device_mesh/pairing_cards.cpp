@@ -6,6 +6,8 @@
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/support.hpp>
 
+#include <array>
+
 namespace settings::panes {
 namespace {
 
@@ -14,9 +16,11 @@ using kavo_ui::boxed;
 constexpr std::string_view personal_button_id = "device_mesh.approve_personal_device";
 constexpr std::string_view server_button_id = "device_mesh.approve_enrollment";
 
+constexpr std::string_view pairing_label = "Pairing…";
+
 std::string button_label(const PairingView& pairing, bool personal, std::string_view idle) {
   if (pairing.running && pairing.personal == personal) {
-    return "Pairing…";
+    return std::string(pairing_label);
   }
   if (pairing.candidate && pairing.personal == personal) {
     return approve_label(*pairing.candidate);
@@ -27,9 +31,12 @@ std::string button_label(const PairingView& pairing, bool personal, std::string_
 WidgetBox pairing_button(const PairingView& pairing, bool personal) {
   const auto id = personal ? personal_button_id : server_button_id;
   const auto key = personal ? approve_personal_device_key : approve_enrollment_key;
-  auto label = button_label(pairing, personal, personal ? "Add device" : "Pair home server");
-  kavo_ui::Button button(std::string(id), std::move(label), std::string(key));
-  button.with_enabled(!pairing.running);
+  const std::string_view idle = personal ? "Add device" : "Pair home server";
+  const std::array<std::string_view, 2> labels = {idle, pairing_label};
+  kavo_ui::Button button(std::string(id), button_label(pairing, personal, idle), std::string(key));
+  // A found device's name is not known before it is found: only its
+  // approval may widen the button.
+  button.with_enabled(!pairing.running).with_labels(labels);
   if (!pairing.running && pairing.candidate && pairing.personal == personal) {
     // The approval of a found device is read before it is pressed.
     button.arms_after_shown();

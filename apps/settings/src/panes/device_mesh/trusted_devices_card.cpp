@@ -9,6 +9,9 @@
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/support.hpp>
 
+#include <array>
+#include <span>
+
 namespace settings::panes {
 namespace {
 
@@ -18,6 +21,8 @@ constexpr std::string_view revoke_field = "revoke";
 constexpr std::string_view cancel_field = "cancel";
 constexpr std::string_view reason_field = "reason";
 constexpr std::string_view revoked_suffix = " can no longer access your workspaces";
+// Asked, confirming: the button keeps one width whatever it says.
+constexpr std::array<std::string_view, 2> revoke_labels = {"Decommission", "Revoke access"};
 constexpr std::array<std::string_view, 4> reason_choices = {"Retired", "Lost", "Stolen", "Compromised"};
 
 RevocationReason reason_from(const std::optional<std::string>& text) {
@@ -49,16 +54,21 @@ void revoke(kavo_ui::StateDocument& document,
   status_line = device.label + std::string(revoked_suffix);
 }
 
-WidgetBox device_button(std::string_view field, const FleetDevice& device, std::string_view label, bool enabled) {
+WidgetBox device_button(std::string_view field,
+                        const FleetDevice& device,
+                        std::string_view label,
+                        bool enabled,
+                        std::span<const std::string_view> labels = {}) {
   const auto key = personal_device_key(field, device.device_public_key);
-  return boxed(kavo_ui::Button(key, std::string(label), key).with_enabled(enabled));
+  return boxed(kavo_ui::Button(key, std::string(label), key).with_enabled(enabled).with_labels(labels));
 }
 
 // It takes the place of "Decommission": it is read before it is pressed.
 WidgetBox revoke_button(const FleetDevice& device) {
   const auto key = personal_device_key(revoke_field, device.device_public_key);
-  return boxed(kavo_ui::Button(key, "Revoke access", key)
+  return boxed(kavo_ui::Button(key, std::string(revoke_labels[1]), key)
                    .with_enabled(!device.this_device && !device.revoked)
+                   .with_labels(revoke_labels)
                    .arms_after_shown());
 }
 
@@ -93,7 +103,7 @@ WidgetBox device_control(const FleetDevice& device) {
   if (device.can_act_as_host) {
     return tone_badge("Home server", 2);
   }
-  return device_button(revoke_field, device, "Decommission", true);
+  return device_button(revoke_field, device, revoke_labels[0], true, revoke_labels);
 }
 
 } // namespace
@@ -174,7 +184,9 @@ WidgetBox trusted_devices_card(const TrustedDevices& trusted) {
       rows.push_back(described_setting_row(device.label, fingerprint_text(device), device_control(device)));
     }
   }
-  if (trusted.devices.empty() && !trusted.devices_error) {
+  if (trusted.loading) {
+    rows.push_back(caption_text(trusted_devices_loading));
+  } else if (trusted.devices.empty() && !trusted.devices_error) {
     rows.push_back(caption_text("This device appears here after identity setup completes."));
   }
   // A revocation that fails says so where nothing moves.

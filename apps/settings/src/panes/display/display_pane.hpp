@@ -118,6 +118,16 @@ private:
   // What the per-output controls show: the staged configuration, else the
   // committed one.
   const settings_store::hardware::DisplayConfig& shown_config() const;
+  // What the outputs show now: the configuration on its safety test, else
+  // the committed one.
+  const settings_store::hardware::DisplayConfig& active_config() const;
+  // The configuration with an entry for every probed output, as the
+  // controls show it.
+  settings_store::hardware::DisplayConfig
+  with_every_output(settings_store::hardware::DisplayConfig configuration) const;
+  // Once the safety test ended: the values changed since Apply, on the
+  // committed configuration, when they make a valid change of it.
+  std::optional<settings_store::hardware::DisplayConfig> edits_after_test() const;
   // Writes the configuration's per-output values into the controls.
   void output_config_values(kavo_ui::StateDocument& document,
                             const settings_store::hardware::DisplayConfig& config) const;
@@ -134,6 +144,9 @@ private:
   std::vector<DisplayOutput> outputs;
   settings_store::hardware::DisplayConfig config;
   std::optional<settings_store::hardware::DisplayConfig> staged;
+  // What the last Apply handed to the compositor, until its safety test
+  // ends: what was staged beyond it outlives the test.
+  std::optional<settings_store::hardware::DisplayConfig> applied;
   DisplayPrefs prefs;
   DisplayPrefs applied_prefs;
   // The frame clock's time of the last look at the snapshot; none until the

@@ -129,6 +129,27 @@ std::optional<Placement> placement_of_text(const std::vector<DisplayOutput>& out
   return std::nullopt;
 }
 
+// Every value `edited` changed from `tested` goes into `into`.
+template <auto... Fields>
+void carry_fields(const hw::OutputConfig& edited, const hw::OutputConfig& tested, hw::OutputConfig& into) {
+  ((edited.*Fields != tested.*Fields ? void(into.*Fields = edited.*Fields) : void()), ...);
+}
+
+void carry_changed_fields(const hw::OutputConfig& edited, const hw::OutputConfig& tested, hw::OutputConfig& into) {
+  using C = hw::OutputConfig;
+  carry_fields<&C::enabled,
+               &C::primary,
+               &C::scale,
+               &C::mode,
+               &C::transform,
+               &C::hdr,
+               &C::vrr,
+               &C::color_profile,
+               &C::mirror,
+               &C::x,
+               &C::y>(edited, tested, into);
+}
+
 } // namespace
 
 std::optional<hw::OutputMode> find_mode_by_label(std::span<const hw::OutputMode> modes, std::string_view text) {
@@ -198,6 +219,35 @@ std::vector<hw::OutputCapabilities> output_capabilities(const std::vector<Displa
 
 const hw::DisplayConfig& DisplayPane::shown_config() const {
   return staged ? *staged : config;
+}
+
+const hw::DisplayConfig& DisplayPane::active_config() const {
+  return applied ? *applied : config;
+}
+
+hw::DisplayConfig DisplayPane::with_every_output(hw::DisplayConfig configuration) const {
+  for (std::size_t index = 0; index < outputs.size(); ++index) {
+    configuration.outputs.try_emplace(outputs[index].connector, display_output_entry_or_default(index));
+  }
+  return configuration;
+}
+
+std::optional<hw::DisplayConfig> DisplayPane::edits_after_test() const {
+  if (!staged || !applied) {
+    return std::nullopt;
+  }
+  const auto edited = with_every_output(*staged);
+  const auto tested = with_every_output(*applied);
+  auto carried = with_every_output(config);
+  for (const auto& [connector, entry] : edited.outputs) {
+    auto was = tested.outputs.find(connector);
+    carry_changed_fields(
+        entry, was == tested.outputs.end() ? hw::OutputConfig{} : was->second, carried.outputs[connector]);
+  }
+  if (carried == with_every_output(config) || !carried.validate_for(output_capabilities(outputs))) {
+    return std::nullopt;
+  }
+  return carried;
 }
 
 // Reads one output's controls into its entry; true when a value was taken.
@@ -378,6 +428,14 @@ void DisplayPane::stage_output_change(StateDocument& document) {
   changed = normalise_primary(document, working) || changed;
   changed = share_mirror_modes(working) || changed;
   if (!changed) {
+    finish_operation(DisplayHandler::staging, std::string(unchanged_message));
+    return;
+  }
+  if (with_every_output(working) == with_every_output(active_config())) {
+    // Set back to what the outputs show: nothing is left to apply (on
+    // test, what is staged is the tested layout itself).
+    staged = applied;
+    request_rebuild();
     finish_operation(DisplayHandler::staging, std::string(unchanged_message));
     return;
   }

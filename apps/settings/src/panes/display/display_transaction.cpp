@@ -96,6 +96,7 @@ void DisplayPane::request_transaction() {
     return;
   }
   requested_transaction = requested->id;
+  applied = staged;
 }
 
 void DisplayPane::answer_transaction(bool keep) {
@@ -166,8 +167,11 @@ void DisplayPane::poll_transaction(StateDocument& document, std::uint64_t now_ms
     return;
   }
   config = hw::DisplayConfig::load();
-  staged.reset();
-  output_config_values(document, config);
+  // A value picked while the layout was on test is not the tested one: it
+  // stays staged on whichever layout the test left.
+  staged = edits_after_test();
+  applied.reset();
+  output_config_values(document, shown_config());
   switch (transaction->state) {
   case states::kept:
     finish_operation(DisplayHandler::transaction, std::string(kept_message));

@@ -6,8 +6,13 @@
 #include "section_nodes/displays_resource.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/spacer.hpp>
+#include <kavo_ui/widgets/support.hpp>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace settings::panes {
 namespace {
@@ -33,20 +38,74 @@ WidgetBox apply_button(std::string_view label) {
 
 constexpr std::string_view test_staged_label = "Test staged layout";
 
-// Every state of the card has the same rows: a caption, the step that goes
-// on (apply, keep, try again) and the way back (revert). Applying and the
-// safety test replace one button by the next in its place, and nothing below
-// the card moves when a change is staged, applied or ended.
-WidgetBox card_of(std::string_view title, WidgetBox caption, WidgetBox step, WidgetBox back) {
+// Every state of the card has the same two rows: a caption and the row of
+// its steps. Applying and the safety test put each button in the place of
+// the one before (Keep where Apply was), and nothing below the card moves
+// when a change is staged, applied or ended.
+WidgetBox card_of(std::string_view title, WidgetBox caption, WidgetBox steps) {
   std::vector<WidgetBox> rows;
   rows.push_back(std::move(caption));
-  rows.push_back(std::move(step));
-  rows.push_back(std::move(back));
+  rows.push_back(std::move(steps));
   return section_card(title, std::move(rows));
 }
 
-WidgetBox no_way_back() {
-  return setting_row("", idle_button("settings.display.revert", "Revert now"));
+// A row laid out from its end: its first child stands at its right. Keep
+// comes first in the order a person reads and tabs through, as it comes
+// first on the card, and stands at the row's end, where Apply stood, so the
+// focus that leaves Apply goes to Keep.
+class EndFirstRow final : public kavo_ui::ParentWidget {
+public:
+  explicit EndFirstRow(std::vector<WidgetBox> children) {
+    for (auto& child : children) {
+      add_child(std::move(child));
+    }
+  }
+
+  kavo_ui::NodeId
+  build_layout(kavo_ui::LayoutTree& tree, kavo_ui::LayoutContext& context, kavo_ui::WidgetRegistry& registry) override {
+    item_nodes.clear();
+    std::vector<kavo_ui::NodeId> built;
+    for (auto& item : items) {
+      item_nodes.push_back(item->build_layout(tree, context, registry));
+      if (tree.contains(item_nodes.back())) {
+        built.push_back(item_nodes.back());
+      }
+    }
+    std::ranges::reverse(built);
+    kavo_ui::LayoutStyle style = kavo_ui::LayoutStyle::row();
+    style.column_gap = setting_row_gap;
+    style.row_gap = setting_row_gap;
+    style.align_items = kavo_ui::Align::Center;
+    style.wrap = true;
+    auto node = tree.new_with_children(style, built);
+    if (!node) {
+      return kavo_ui::NodeId{};
+    }
+    registry.register_widget(*node, this);
+    return *node;
+  }
+
+  std::string_view type_name() const override { return "EndFirstRow"; }
+};
+
+// A label with its button.
+WidgetBox labelled(std::string_view label, WidgetBox button) {
+  kavo_ui::Row row = kavo_ui::Row().with_gap(setting_row_gap);
+  row.push(boxed(role_text(label, TextRole::SettingLabel)));
+  row.push(std::move(button));
+  return boxed(std::move(row));
+}
+
+// Keep at the row's end, the way back at its start.
+WidgetBox test_steps() {
+  std::vector<WidgetBox> steps;
+  // Keeping a layout nobody has looked at ends its safety test.
+  steps.push_back(labelled("Everything looks correct",
+                           boxed(transaction_button("settings.display.keep", "Keep", "confirm").arms_after_shown())));
+  steps.push_back(boxed(kavo_ui::Spacer()));
+  steps.push_back(
+      labelled("Something is wrong", boxed(transaction_button("settings.display.revert", "Revert now", "revert"))));
+  return std::make_unique<EndFirstRow>(std::move(steps));
 }
 
 } // namespace
@@ -61,39 +120,29 @@ WidgetBox transaction_card(const std::optional<settings_store::hardware::Display
                            const CountdownLine& countdown) {
   const auto state = transaction ? std::optional(transaction->state) : std::nullopt;
   if (state == states::awaiting_confirmation) {
-    // Keeping a layout nobody has looked at ends its safety test.
     return card_of(
-        "Keep this display configuration?",
-        boxed(role_text({}, TextRole::Caption).following(countdown)),
-        setting_row("Everything looks correct",
-                    boxed(transaction_button("settings.display.keep", "Keep", "confirm").arms_after_shown())),
-        setting_row("Something is wrong",
-                    boxed(transaction_button("settings.display.revert", "Revert now", "revert"))));
+        "Keep this display configuration?", boxed(role_text({}, TextRole::Caption).following(countdown)), test_steps());
   }
   if (state && *state <= 3) {
     return card_of(
         "Applying display configuration",
         caption_text(transaction->reason.value_or("The compositor is validating and applying the output plan…")),
-        setting_row(test_staged_label, idle_button("settings.display.apply", "Apply")),
-        no_way_back());
+        setting_row(test_staged_label, idle_button("settings.display.apply", "Apply")));
   }
   if (state == states::rejected) {
     return card_of("Display change was not applied",
                    caption_text(transaction->reason.value_or("The compositor rejected this output plan.")),
-                   setting_row("Test the newly edited layout", apply_button("Try again")),
-                   no_way_back());
+                   setting_row("Test the newly edited layout", apply_button("Try again")));
   }
   if (has_staged) {
     return card_of("Apply display changes",
                    caption_text("The layout is staged, not active. Applying it starts a 15-second safety test; "
                                 "closing Settings cannot cancel the automatic restore."),
-                   setting_row(test_staged_label, apply_button("Apply")),
-                   no_way_back());
+                   setting_row(test_staged_label, apply_button("Apply")));
   }
   return card_of("Display configuration",
                  caption_text("No unapplied display changes."),
-                 setting_row(test_staged_label, idle_button("settings.display.apply", "Apply")),
-                 no_way_back());
+                 setting_row(test_staged_label, idle_button("settings.display.apply", "Apply")));
 }
 
 } // namespace settings::panes

@@ -94,8 +94,7 @@ WidgetBox brightness_card(bool has_ambient_light_sensor,
                 .with_placeholder(night_light_label(night_light_temperature)))));
   rows.push_back(caption_text("Night Light applies a whole-desktop colour transform. Automatic brightness follows the "
                               "kernel ambient-light sensor with smoothing and a deadband."));
-  rows.push_back(status_line_row(status_line));
-  return card_box("Brightness", section_box(std::move(rows)));
+  return card_with_line("Brightness", status_line, section_box(std::move(rows)));
 }
 
 } // namespace

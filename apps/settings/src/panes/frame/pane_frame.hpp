@@ -75,6 +75,12 @@ public:
   // itself stays until that changes what it shows.
   void request_follow_up() { follow_up_wanted = true; }
 
+  // The writes still to land whose content the pane read as it was built
+  // (file_writer::ReadRecorder around its construction): its fields rest on
+  // them until they have landed, and a failure among them puts the stored
+  // values back.
+  void built_on(const file_writer::Writes& writes);
+
   // Hands the pane's workers, running and later ones, to the window's group,
   // which waits for them after the pane has gone.
   void keep_workers_in(std::shared_ptr<WorkerGroup> group) { workers.move_to(std::move(group)); }
@@ -116,11 +122,11 @@ protected:
   // pane stays there, and one whose take was refused waits for the next sync.
   template <class Op> std::optional<Op> take_request_of() const { return take_device_local_request<Op>(request_cell); }
 
-  // A value the pane took could not be saved: each control in `stored`
-  // shows its stored value again, the status line says why and the page is
-  // built again, and an agent's set-setting that brought the value is
-  // answered failed with that line. The pane has put its own fields back to
-  // what is stored.
+  // A value the pane took could not be saved: the pane's records are read
+  // from the stores again (`values_as_stored`), each control in `stored` and
+  // in those values shows its stored value again, the status line says why
+  // and the page is built again, and an agent's set-setting that brought the
+  // value is answered failed with that line.
   void
   report_save_failure(kavo_ui::StateDocument& document, std::string_view error, const std::vector<StoredValue>& stored);
   // A save was queued as `write`: the line of an earlier failure goes, and
@@ -128,19 +134,24 @@ protected:
   // the values `values_as_stored` gives; set-settings and operations that
   // rest on it fail with it.
   void report_saved(kavo_ui::StateDocument& document, const file_writer::Write& write);
-  // The writes the pane's fields rest on: its saves that have not landed and
-  // the writes still to land when it was built. Every save passes them as
-  // its basis, so a value whose write failed is never stored by a later one.
+  // The writes the pane's fields rest on: its saves that have not landed,
+  // the writes still to land of the files it read as it was built, and a
+  // failed one of them until the frame has put the stored values back. Every
+  // save passes them as its basis, so a value whose write failed is never
+  // stored by a later one.
   file_writer::Writes saves_basis() const;
   // The writes of saves that have ended: a failure is reported with the
   // controls' values as stored (a failed write the pane was built from puts
   // them back without a line: the change was not the person's here), and
-  // the writes still awaited are published for the road. Every sync of the
-  // content does it.
+  // the writes still awaited are published for the road, and a failure of
+  // the pane's own is left for it too (the road may not have read the
+  // write's number yet). Every sync of the content does it.
   void settle_saves(kavo_ui::StateDocument& document);
-  // A write of a save failed after the pane took its value: the pane puts
-  // its own fields back to what is stored and gives each control's stored
-  // value. A pane that saves nothing gives none.
+  // A save failed, at once or after the pane took its value: the pane reads
+  // every record it keeps beside the document (its fields, labels, values
+  // last applied or seen) from the stores again and gives each control's
+  // stored value. The frame calls it on every failure, so no record still
+  // holds the refused value. A pane that saves nothing gives none.
   virtual std::vector<StoredValue> values_as_stored() { return {}; }
   // The line of a save of the pane's that failed after it was queued; the
   // status line unless the pane shows it by the controls it speaks of.
@@ -193,9 +204,10 @@ private:
     file_writer::Write write;
     bool own = false;
   };
-  std::vector<AwaitedWrite> awaited_writes = built_on_pending_writes();
-  static std::vector<AwaitedWrite> built_on_pending_writes();
+  std::vector<AwaitedWrite> awaited_writes;
   void publish_awaited_writes(kavo_ui::StateDocument& document) const;
+  // Puts the stored values back after a failed save.
+  void put_back_as_stored(kavo_ui::StateDocument& document);
 
   std::unique_ptr<kavo_ui::Widget> content;
   kavo_ui::Rect rect;

@@ -18,6 +18,7 @@ void PaneFrame::report_save_failure(kavo_ui::StateDocument& document,
                                     std::string_view error,
                                     const std::vector<StoredValue>& stored) {
   put_back_stored(document, stored);
+  put_back_as_stored(document);
   std::string line = std::string(setting_not_saved_prefix) + std::string(error);
   kavo_ui::put_setting_failure(document, line);
   shown_failures.publish(line);
@@ -34,20 +35,22 @@ void PaneFrame::report_saved(kavo_ui::StateDocument& document, const file_writer
   }
 }
 
-file_writer::Writes PaneFrame::saves_basis() const {
-  file_writer::Writes basis;
-  for (const auto& awaited : awaited_writes) {
-    basis.push_back(awaited.write);
+void PaneFrame::built_on(const file_writer::Writes& writes) {
+  for (const auto& write : writes) {
+    awaited_writes.push_back(AwaitedWrite{write, false});
   }
-  return file_writer::unended(basis);
 }
 
-std::vector<PaneFrame::AwaitedWrite> PaneFrame::built_on_pending_writes() {
-  std::vector<AwaitedWrite> pending;
-  for (auto& write : file_writer::pending()) {
-    pending.push_back(AwaitedWrite{std::move(write), false});
+file_writer::Writes PaneFrame::saves_basis() const {
+  // A failed write counts until the settlement has put the stored values
+  // back: a save made before that would store the refused value with its own.
+  file_writer::Writes basis;
+  for (const auto& awaited : awaited_writes) {
+    if (auto ended = awaited.write.outcome(); !ended || !*ended) {
+      basis.push_back(awaited.write);
+    }
   }
-  return pending;
+  return basis;
 }
 
 void PaneFrame::publish_awaited_writes(kavo_ui::StateDocument& document) const {
@@ -56,6 +59,10 @@ void PaneFrame::publish_awaited_writes(kavo_ui::StateDocument& document) const {
     numbers.push_back(awaited.write.number());
   }
   kavo_ui::put_setting_writes(document, numbers);
+}
+
+void PaneFrame::put_back_as_stored(kavo_ui::StateDocument& document) {
+  put_back_stored(document, values_as_stored());
 }
 
 void PaneFrame::settle_saves(kavo_ui::StateDocument& document) {
@@ -73,14 +80,19 @@ void PaneFrame::settle_saves(kavo_ui::StateDocument& document) {
   if (!failure) {
     return;
   }
-  // What the fields show was not stored: they read the stores again. The
-  // road and the runner answer from the writes themselves.
-  put_back_stored(document, values_as_stored());
-  if (own_failed) {
-    const std::string line = std::string(setting_not_saved_prefix) + *failure;
-    show_save_failure(line);
-    shown_failures.publish(line);
+  // What the fields show was not stored: they read the stores again.
+  put_back_as_stored(document);
+  if (!own_failed) {
+    // Not the person's change here: the page shows the stored value again.
+    request_rebuild();
+    return;
   }
+  std::string line = std::string(setting_not_saved_prefix) + *failure;
+  // A write that ended before the road read its number is gone from the
+  // numbers: the road finds its failure here, as one that failed at once.
+  kavo_ui::put_setting_failure(document, line);
+  show_save_failure(line);
+  shown_failures.publish(line);
   request_rebuild();
 }
 

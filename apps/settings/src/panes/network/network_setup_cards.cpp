@@ -10,12 +10,18 @@
 #include <kavo_ui/widgets/qr_widget.hpp>
 #include <os_actions/network_setup.hpp>
 
+#include <array>
+
 namespace settings::panes {
 namespace {
 
 namespace keys = network_keys;
 using kavo_ui::boxed;
 using namespace network_widgets;
+
+// Closed, open: each button keeps one width whatever it says.
+constexpr std::array<std::string_view, 2> enterprise_labels = {"Set up enterprise", "Close enterprise setup"};
+constexpr std::array<std::string_view, 2> qr_labels = {"Share QR", "Hide QR"};
 
 WidgetBox bound_entry(std::string_view key, std::string_view placeholder) {
   return entry(key, key, placeholder);
@@ -68,8 +74,9 @@ WidgetBox enterprise_card(const NetworkFields& pane, const std::optional<std::st
         button("settings.network.enterprise.connect", "Save and connect", keys::enterprise_connect), WidgetBox{})));
   }
   children.push_back(row(widgets(button("settings.network.enterprise.editor",
-                                        pane.enterprise_open ? "Close enterprise setup" : "Set up enterprise",
-                                        keys::enterprise_editor),
+                                        enterprise_labels[pane.enterprise_open],
+                                        keys::enterprise_editor,
+                                        enterprise_labels),
                                  WidgetBox{})));
   return card_with_line("Enterprise Wi-Fi", line, section_box(std::move(children)));
 }
@@ -80,13 +87,12 @@ WidgetBox hotspot_card(const NetworkFields& pane, const std::optional<std::strin
       bound_entry(keys::hotspot_ssid, "Hotspot name"),
       boxed(secret_field(pane.hotspot_password, "network.hotspot.password", "Password · at least 8 characters", true)),
       setting_row_fixed("Band", choice_with_id({"Automatic", "2.4 GHz", "5 GHz"}, keys::hotspot_band, "Automatic")),
-      row(widgets(
-          waiting_button(pane.pending_changes.contains(std::string(keys::hotspot_apply)),
-                         "settings.network.hotspot.apply",
-                         "Apply and start",
-                         keys::hotspot_apply),
-          button("settings.network.hotspot.qr", pane.hotspot_qr_shown ? "Hide QR" : "Share QR", keys::hotspot_qr),
-          WidgetBox{})));
+      row(widgets(waiting_button(pane.pending_changes.contains(std::string(keys::hotspot_apply)),
+                                 "settings.network.hotspot.apply",
+                                 "Apply and start",
+                                 keys::hotspot_apply),
+                  button("settings.network.hotspot.qr", qr_labels[pane.hotspot_qr_shown], keys::hotspot_qr, qr_labels),
+                  WidgetBox{})));
   if (pane.hotspot_qr_shown) {
     push_hotspot_qr(pane, children);
   }

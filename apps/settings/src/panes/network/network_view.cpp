@@ -63,11 +63,16 @@ std::string network_title(const os_actions::network::WifiNetwork& network) {
   return std::string(signal) + "  " + std::string(network.secured ? secured_glyph : open_glyph) + "  " + network.ssid;
 }
 
+// A network's button says one of these in one width.
+constexpr std::array<std::string_view, 3> connect_labels = {"Connect", "Cancel", "Connected"};
+// Closed, open.
+constexpr std::array<std::string_view, 2> policy_labels = {"Connection policy", "Hide connection policy"};
+
 std::string_view connect_label(const NetworkFields& pane, const os_actions::network::WifiNetwork& network) {
   if (network.active) {
-    return "Connected";
+    return connect_labels[2];
   }
-  return pane.expanded_network == network.ssid ? "Cancel" : "Connect";
+  return connect_labels[pane.expanded_network == network.ssid];
 }
 
 void push_network_rows(const NetworkFields& pane, std::vector<WidgetBox>& children) {
@@ -76,7 +81,8 @@ void push_network_rows(const NetworkFields& pane, std::vector<WidgetBox>& childr
                                    WidgetBox{},
                                    button("settings.network.connect." + network.ssid,
                                           connect_label(pane, network),
-                                          keys::connect(network.ssid)))));
+                                          keys::connect(network.ssid),
+                                          connect_labels))));
     if (pane.expanded_network != network.ssid) {
       continue;
     }
@@ -162,8 +168,7 @@ void push_policy_editor(const NetworkFields& pane,
 }
 
 WidgetBox profiles_card(const NetworkFields& pane, const std::optional<std::string>& line) {
-  auto header = button(
-      "settings.network.advanced", pane.advanced_open ? "Hide connection policy" : "Connection policy", keys::advanced);
+  auto header = button("settings.network.advanced", policy_labels[pane.advanced_open], keys::advanced, policy_labels);
   auto wifi = profiles_of_kind(pane.saved_profiles, wifi_kind);
   std::vector<WidgetBox> children;
   if (wifi.empty()) {

@@ -13,6 +13,7 @@
 #include <kavo_ui/widgets/text_input.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,10 @@ template <class... Boxes> std::vector<WidgetBox> widgets(Boxes... items) {
   return list;
 }
 
-inline WidgetBox button(std::string id, std::string_view label, std::string_view key) {
-  return kavo_ui::boxed(kavo_ui::Button(std::move(id), std::string(label), std::string(key)));
+// `labels`: every label the button shows in turn, whose widest it keeps.
+inline WidgetBox
+button(std::string id, std::string_view label, std::string_view key, std::span<const std::string_view> labels = {}) {
+  return kavo_ui::boxed(kavo_ui::Button(std::move(id), std::string(label), std::string(key)).with_labels(labels));
 }
 
 // A button that waits, disabled, while the work it started runs.

@@ -23,11 +23,16 @@ NotificationsPane::NotificationsPane(Clock clock)
 
 void NotificationsPane::set_clock(Clock given) {
   clock = std::move(given);
+  take_mute_labels();
+  request_rebuild();
+}
+
+void NotificationsPane::take_mute_labels() {
   const std::int64_t now = clock();
+  mute_labels.clear();
   for (const auto& app : apps) {
     app_mute_label_entry(prefs.per_app, now, app, mute_labels);
   }
-  request_rebuild();
 }
 
 std::unique_ptr<kavo_ui::Widget> make_notifications_pane(const PaneCells&) {

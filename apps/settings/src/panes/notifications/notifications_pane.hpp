@@ -64,10 +64,11 @@ private:
   // One application's switches and mute; whether one was edited.
   bool reconcile_app(kavo_ui::StateDocument& document, const NotificationAppEntry& app, std::int64_t now);
   bool reconcile_time(kavo_ui::StateDocument& document, std::string_view key, std::uint16_t& minute);
-  // Writes the record; when that fails, the stored choices and the mute
-  // labels seen with them come back on the page and under every control's
-  // keys.
-  void save(kavo_ui::StateDocument& document, const std::map<std::string, std::string>& stored_mute_labels);
+  // Writes the record; when that fails, the stored choices and their mute
+  // labels come back on the page and under every control's keys.
+  void save(kavo_ui::StateDocument& document);
+  // Each application's mute label as `prefs` gives it at the clock's time.
+  void take_mute_labels();
 
   // Fixed for the pane's life.
   std::vector<NotificationAppEntry> apps;

@@ -80,9 +80,8 @@ void NotificationsPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
     publish(document);
   }
   const NotificationPrefs before = prefs;
-  const auto seen_mute_labels = mute_labels;
   if (reconcile(document)) {
-    save(document, seen_mute_labels);
+    save(document);
   }
   if (prefs != before) {
     follow_global_switches(document);
@@ -234,11 +233,13 @@ bool NotificationsPane::reconcile_time(kavo_ui::StateDocument& document, std::st
 std::vector<StoredValue> NotificationsPane::values_as_stored() {
   prefs = SettingsPrefs::load().notifications;
   stored = prefs;
+  // The labels as a page opened now would see them: a refused mute is no
+  // longer taken.
+  take_mute_labels();
   return shown_values();
 }
 
-void NotificationsPane::save(kavo_ui::StateDocument& document,
-                             const std::map<std::string, std::string>& stored_mute_labels) {
+void NotificationsPane::save(kavo_ui::StateDocument& document) {
   if (prefs == stored) {
     return;
   }
@@ -247,9 +248,7 @@ void NotificationsPane::save(kavo_ui::StateDocument& document,
   if (!saved) {
     logging::warn(
         log_module, "failed to persist notification prefs", {{"op", "notifications_save"}, {"error", saved.error()}});
-    prefs = stored;
-    mute_labels = stored_mute_labels;
-    report_save_failure(document, saved.error(), shown_values());
+    report_save_failure(document, saved.error(), {});
     return;
   }
   report_saved(document, saved->write);

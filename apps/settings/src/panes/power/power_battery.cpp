@@ -115,8 +115,7 @@ WidgetBox battery_card(const PowerHardware& hardware, const std::optional<std::s
   } else {
     rows.push_back(value_row("Charge cap", "Not supported by this hardware"));
   }
-  rows.push_back(status_line_row(charge_message));
-  return card_box("Battery", section_box(std::move(rows)));
+  return card_with_line("Battery", charge_message, section_box(std::move(rows)));
 }
 
 std::optional<WidgetBox> power_devices_card(const std::vector<battery::PowerDevice>& devices) {

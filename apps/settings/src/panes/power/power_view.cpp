@@ -71,8 +71,7 @@ WidgetBox PowerPane::profile_card() const {
   }
   rows.push_back(caption_text("Only modes supported by this device are shown. Balanced trades performance for battery "
                               "life; Power Saver favours runtime; Performance favours speed."));
-  rows.push_back(status_line_row(profile_message));
-  return card_box("Power profile", section_box(std::move(rows)));
+  return card_with_line("Power profile", profile_message, section_box(std::move(rows)));
 }
 
 WidgetBox PowerPane::power_saving_card() const {

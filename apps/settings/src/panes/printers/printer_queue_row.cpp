@@ -5,6 +5,7 @@
 
 #include <kavo_ui/theme.hpp>
 
+#include <array>
 #include <vector>
 
 namespace settings::panes {
@@ -66,6 +67,11 @@ std::string queue_supplies_text(const PrintQueue& queue) {
   return text;
 }
 
+// Running, paused; asked, confirming: each button keeps one width whatever
+// it says, so the buttons beside it stay.
+constexpr std::array<std::string_view, 2> pause_labels = {"Pause", "Resume"};
+constexpr std::array<std::string_view, 2> queue_remove_labels = {"Remove…", "Remove printer"};
+
 WidgetBox printer_queue_row(const PrintQueue& queue, bool confirming) {
   const std::string& name = queue.name;
   std::vector<WidgetBox> trailing;
@@ -74,11 +80,12 @@ WidgetBox printer_queue_row(const PrintQueue& queue, bool confirming) {
     trailing.push_back(press_button(printer_control_id("default", name), "Make default"));
   }
   trailing.push_back(
-      press_button(printer_control_id("enabled", name), queue.state == QueueState::paused ? "Resume" : "Pause"));
+      press_button(printer_control_id("enabled", name), pause_labels[queue.state == QueueState::paused], pause_labels));
   if (confirming) {
-    trailing.push_back(confirm_button(printer_control_id("confirm_remove", name), "Remove printer"));
+    trailing.push_back(
+        confirm_button(printer_control_id("confirm_remove", name), queue_remove_labels[1], queue_remove_labels));
   } else {
-    trailing.push_back(press_button(printer_control_id("remove", name), "Remove…"));
+    trailing.push_back(press_button(printer_control_id("remove", name), queue_remove_labels[0], queue_remove_labels));
   }
   std::vector<WidgetBox> rows;
   rows.push_back(item_top_row(name, std::move(trailing)));

@@ -13,6 +13,8 @@
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/support.hpp>
 
+#include <array>
+
 namespace settings::panes {
 
 namespace printers_text {
@@ -26,6 +28,10 @@ inline constexpr std::string_view no_jobs = "No active print jobs.";
 inline constexpr std::string_view no_scanners =
     "No SANE-compatible scanners found. Network eSCL/WSD scanners appear here through sane-airscan.";
 } // namespace printers_text
+
+// Idle, running: the card's button keeps one width whatever it says.
+constexpr std::array<std::string_view, 2> refresh_labels = {"Refresh", "Refreshing…"};
+constexpr std::array<std::string_view, 2> discover_labels = {"Find printers", "Searching…"};
 
 struct PrintersView {
   const PrintersPane& pane;
@@ -49,7 +55,7 @@ struct PrintersView {
     });
     return card_box_with_description(
         "Printers",
-        press_button(std::string(refresh_printers_id), pane.refreshing ? "Refreshing…" : "Refresh"),
+        press_button(std::string(refresh_printers_id), refresh_labels[pane.refreshing], refresh_labels),
         std::move(body));
   }
 
@@ -66,7 +72,7 @@ struct PrintersView {
                           });
     return card_box_with_description(
         "Nearby",
-        press_button(std::string(discover_printers_id), pane.discovering ? "Searching…" : "Find printers"),
+        press_button(std::string(discover_printers_id), discover_labels[pane.discovering], discover_labels),
         std::move(body));
   }
 

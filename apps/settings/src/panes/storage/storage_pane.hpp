@@ -71,6 +71,8 @@ public:
   using PaneFrame::finish_operation;
   void finish_operation(const StorageOperation& operation, OperationResult outcome) const;
 
+  static constexpr std::string_view loading_synced = "Loading synced storage…";
+
   // The test seam: what the page shows.
   const desktop_policy::storage::StorageSnapshot& scan() const { return local_scan; }
   const std::optional<desktop_policy::storage::CleanupPreview>& preview() const { return cleanup_preview; }
@@ -78,8 +80,6 @@ public:
 private:
   using SnapshotMessage = std::expected<runtime_fs::storage::SyncedStorageSnapshot, std::string>;
   using EvictMessage = std::expected<runtime_fs::storage::EvictionReport, std::string>;
-
-  static constexpr std::string_view loading_synced = "Loading synced storage…";
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
@@ -106,6 +106,9 @@ private:
   std::optional<channel::Receiver<EvictMessage>> evict_receiver;
   // The last snapshot received.
   std::optional<runtime_fs::storage::SyncedStorageSnapshot> synced;
+  // The files the synced card lists: a row, once shown, stays while the
+  // page does, so freeing them moves nothing below.
+  std::vector<runtime_fs::storage::SyncedFileState> listed_synced;
   // The synced-storage card's message: loading, a failure, an eviction's report.
   std::optional<std::string> synced_message;
   bool evicting = false;

@@ -5,6 +5,7 @@
 #include "panes/storage/storage_keys.hpp"
 #include "panes/storage/storage_pane.hpp"
 #include "panes/storage/storage_tools.hpp"
+#include "panes/storage/synced_card.hpp"
 
 #include "actions/state_values.hpp"
 #include "state/local_state.hpp"
@@ -139,6 +140,7 @@ void StoragePane::drain_snapshot(StateDocument& document) {
     return;
   }
   synced = std::move(**received);
+  listed_synced = listed_synced_files(listed_synced, *synced);
   if (synced_message == loading_synced) {
     synced_message.reset();
   }

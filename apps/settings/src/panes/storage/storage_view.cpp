@@ -100,7 +100,10 @@ WidgetBox storage_tools_card(const SharedDeedReport& report) {
 std::unique_ptr<kavo_ui::Widget> StoragePane::view() const {
   std::vector<WidgetBox> cards;
   cards.push_back(storage_use_card(local_scan, synced));
-  cards.push_back(synced_storage_card(synced, synced_message, evicting));
+  const auto work = evicting                      ? SyncedWork::evicting
+                    : synced && snapshot_receiver ? SyncedWork::reading_again
+                                                  : SyncedWork::none;
+  cards.push_back(synced_storage_card(synced, listed_synced, synced_message, work));
   cards.push_back(largest_items_card(local_scan));
   cards.push_back(cache_cleanup_card(cleanup_preview));
   cards.push_back(storage_tools_card(tools));

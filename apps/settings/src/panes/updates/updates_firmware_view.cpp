@@ -7,6 +7,7 @@
 #include <kavo_ui/widgets/progress_bar.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace settings::panes {
 namespace {
@@ -18,6 +19,9 @@ using os_actions::firmware::FirmwareUpdate;
 constexpr std::string_view card_title = "Device firmware";
 constexpr std::string_view refresh_name = "settings.updates.firmware.refresh";
 constexpr std::string_view refresh_action = "refresh-firmware";
+// Idle, refreshing: the button keeps one width whatever it says.
+constexpr std::array<std::string_view, 2> firmware_retry_labels = {"Try again", "Refreshing…"};
+constexpr std::array<std::string_view, 2> firmware_check_labels = {"Check firmware", "Checking firmware…"};
 
 // The card's button, with the line of the firmware work beside it.
 WidgetBox restart_row(const std::optional<std::string>& line) {
@@ -40,7 +44,9 @@ WidgetBox error_card(const std::string& error, bool refreshing, const std::optio
   rows.push_back(value_row("Status", "Firmware inventory could not be queried"));
   rows.push_back(caption_text("fwupd reported: " + error));
   rows.push_back(buttons_with_line(
-      updates_action_button(refresh_name, refreshing ? "Refreshing…" : "Try again", refresh_action), line));
+      updates_action_button(
+          refresh_name, firmware_retry_labels[refreshing], refresh_action, true, firmware_retry_labels),
+      line));
   return card_box(card_title, section_box(std::move(rows)));
 }
 
@@ -54,7 +60,8 @@ up_to_date_card(const FirmwareInstallState& install_state, bool refreshing, cons
     rows.push_back(restart_row(line));
   } else {
     rows.push_back(buttons_with_line(
-        updates_action_button(refresh_name, refreshing ? "Checking firmware…" : "Check firmware", refresh_action),
+        updates_action_button(
+            refresh_name, firmware_check_labels[refreshing], refresh_action, true, firmware_check_labels),
         line));
   }
   return card_box(card_title, section_box(std::move(rows)));

@@ -104,14 +104,11 @@ void UpdatesPane::handle_restart(StateDocument& document) {
 }
 
 void UpdatesPane::finish_restart(UpdateChangeResult& result) {
-  const UpdateOperation restart = update_operation::Restart{};
   if (result.changed) {
-    publish_update_success(restart, "restart command accepted by the system");
     return;
   }
   warn("restart & update failed", "reboot", result.changed.error());
   notice = "Restarting into the staged update failed: " + result.changed.error();
-  publish_update_failure(restart, *notice);
 }
 
 void UpdatesPane::handle_automatic(StateDocument& document) {
@@ -141,39 +138,17 @@ void UpdatesPane::handle_automatic(StateDocument& document) {
   }
   report_saved(document, *saved);
   applied_prefs.auto_ = *requested;
-  changing = operation;
-  automatic_stored = std::move(*saved);
-  request_rebuild();
-  start_stored_automatic();
-}
-
-void UpdatesPane::start_stored_automatic() {
-  if (!automatic_stored || !changing) {
-    return;
-  }
-  auto written = automatic_stored->outcome();
-  if (!written) {
-    return;
-  }
-  automatic_stored.reset();
-  UpdateOperation operation = std::move(*changing);
-  changing.reset();
-  request_rebuild();
-  if (!*written) {
-    // The frame shows the stored choice again with the page's line.
-    publish_update_failure(operation, std::string(setting_not_saved_prefix) + written->error());
-    return;
-  }
-  const bool enabled = std::get<update_operation::SetAutomatic>(operation).enabled;
-  start_change(std::move(operation), [enabled](const UpdateServices& system) {
-    UpdateChangeResult result{system.backend->set_automatic_updates(enabled)};
-    result.auto_timer = system.backend->automatic_updates_enabled();
-    return result;
-  });
+  const bool enabled = *requested;
+  start_change(operation,
+               [enabled](const UpdateServices& system) {
+                 UpdateChangeResult result{system.backend->set_automatic_updates(enabled)};
+                 result.auto_timer = system.backend->automatic_updates_enabled();
+                 return result;
+               },
+               {*saved});
 }
 
 void UpdatesPane::finish_automatic(StateDocument& document, bool requested, UpdateChangeResult& result) {
-  const UpdateOperation operation = update_operation::SetAutomatic{requested};
   if (result.answered) {
     auto_timer = result.auto_timer;
   }
@@ -184,8 +159,6 @@ void UpdatesPane::finish_automatic(StateDocument& document, bool requested, Upda
     prefs.auto_ = effective;
     applied_prefs.auto_ = effective;
     (void)document.put(ObjId::root(), automatic_key, effective);
-    store_automatic_back(document, effective);
-    publish_update_failure(operation, *notice);
     return;
   }
   bool effective = auto_timer.value_or(requested);
@@ -205,13 +178,6 @@ void UpdatesPane::finish_automatic(StateDocument& document, bool requested, Upda
       applied_prefs.auto_ = effective;
       (void)document.put(ObjId::root(), automatic_key, effective);
     }
-  }
-  if (effective != requested) {
-    // The requested choice was stored before the change.
-    store_automatic_back(document, effective);
-    publish_update_failure(operation, "the system did not accept the automatic-update timer change");
-  } else {
-    publish_update_success(operation, "automatic-update timer changed");
   }
 }
 
@@ -251,16 +217,13 @@ void UpdatesPane::handle_schedule(StateDocument& document) {
 }
 
 void UpdatesPane::finish_schedule(StateDocument& document, const std::string& requested, UpdateChangeResult& result) {
-  const UpdateOperation operation = update_operation::SetSchedule{requested};
   if (!result.changed) {
     notice = "Download schedule could not be changed: " + result.changed.error();
-    publish_update_failure(operation, *notice);
     (void)document.put(ObjId::root(), schedule_key, *schedule);
     return;
   }
   schedule = result.schedule.value_or(requested);
   notice.reset();
-  publish_update_success(operation, "update schedule changed");
 }
 
 void UpdatesPane::handle_metered(StateDocument& document) {
@@ -294,16 +257,13 @@ void UpdatesPane::handle_metered(StateDocument& document) {
 }
 
 void UpdatesPane::finish_metered(StateDocument& document, bool requested, UpdateChangeResult& result) {
-  const UpdateOperation operation = update_operation::SetMetered{requested};
   if (!result.changed) {
     notice = "Metered-network policy could not be changed: " + result.changed.error();
-    publish_update_failure(operation, *notice);
     (void)document.put(ObjId::root(), metered_key, *metered);
     return;
   }
   metered = result.metered.value_or(requested);
   notice.reset();
-  publish_update_success(operation, "metered-network policy changed");
 }
 
 void UpdatesPane::handle_rollback(StateDocument& document) {
@@ -330,17 +290,14 @@ void UpdatesPane::handle_rollback(StateDocument& document) {
 }
 
 void UpdatesPane::finish_rollback(UpdateChangeResult& result) {
-  const UpdateOperation rollback = update_operation::Rollback{};
   if (!result.changed) {
     warn("rollback failed", "rollback", result.changed.error());
     notice = "Rolling back failed: " + result.changed.error();
-    publish_update_failure(rollback, *notice);
     return;
   }
   rollback_review_open = false;
   notice = std::string(rollback_done_notice);
   rollback_target = std::move(result.rollback_target);
-  publish_update_success(rollback, "previous system image selected for next boot");
 }
 
 bool UpdatesPane::refuse_during_change(const UpdateOperation& operation) {
@@ -353,34 +310,44 @@ bool UpdatesPane::refuse_during_change(const UpdateOperation& operation) {
 }
 
 void UpdatesPane::drain_change_results(StateDocument& document) {
-  if (!change_results) {
+  if (!change_held || !change_held->ended()) {
     return;
   }
-  auto received = change_results->try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
-  }
-  change_results.reset();
-  UpdateOperation operation = std::move(*changing);
+  const auto ended = std::move(*change_held);
+  change_held.reset();
   changing.reset();
   request_rebuild();
-  UpdateChangeResult result = received ? std::move(*received) : UpdateChangeResult{std::unexpected("worker stopped")};
-  std::visit(
-      [&](const auto& variant) {
-        using T = std::decay_t<decltype(variant)>;
-        if constexpr (std::is_same_v<T, update_operation::SetAutomatic>) {
-          finish_automatic(document, variant.enabled, result);
-        } else if constexpr (std::is_same_v<T, update_operation::SetSchedule>) {
-          finish_schedule(document, variant.schedule, result);
-        } else if constexpr (std::is_same_v<T, update_operation::SetMetered>) {
-          finish_metered(document, variant.allowed, result);
-        } else if constexpr (std::is_same_v<T, update_operation::Restart>) {
-          finish_restart(result);
-        } else if constexpr (std::is_same_v<T, update_operation::Rollback>) {
-          finish_rollback(result);
-        }
-      },
-      operation);
+  const auto& end = ended.end();
+  // A choice whose write failed was not carried out: the frame shows the
+  // stored one again with the page's line.
+  if (end || end.error().why != StepNotRun::Why::write_failed) {
+    UpdateChangeResult result = end ? *end : UpdateChangeResult{std::unexpected("worker stopped")};
+    std::visit(
+        [&](const auto& variant) {
+          using T = std::decay_t<decltype(variant)>;
+          if constexpr (std::is_same_v<T, update_operation::SetAutomatic>) {
+            finish_automatic(document, variant.enabled, result);
+          } else if constexpr (std::is_same_v<T, update_operation::SetSchedule>) {
+            finish_schedule(document, variant.schedule, result);
+          } else if constexpr (std::is_same_v<T, update_operation::SetMetered>) {
+            finish_metered(document, variant.allowed, result);
+          } else if constexpr (std::is_same_v<T, update_operation::Restart>) {
+            finish_restart(result);
+          } else if constexpr (std::is_same_v<T, update_operation::Rollback>) {
+            finish_rollback(result);
+          }
+        },
+        ended.change().operation);
+  }
+  // A refused choice the window stored back as the system keeps it.
+  if (const auto& stored_back = ended.change().stored_back; stored_back && *stored_back) {
+    report_saved(document, **stored_back);
+  } else if (stored_back) {
+    report_save_failure(document, stored_back->error(), {automatic_value()});
+  }
+  if (!ended.operation().empty()) {
+    finish_operation(ended.operation(), ended.outcome());
+  }
 }
 
 } // namespace settings::panes

@@ -3,7 +3,9 @@
 
 #include "operations/operation_json.hpp"
 #include "operations/operation_text.hpp"
+#include "panes/frame/save_failure.hpp"
 #include "prefs/settings_document.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_ui/widgets/section.hpp>
 #include <kavo_ui/widgets/support.hpp>
@@ -14,6 +16,19 @@ namespace settings::panes {
 namespace {
 
 constexpr std::string_view pane_log_module = "settings::panes::updates";
+constexpr std::string_view change_stopped = "worker stopped";
+
+// A timer the system kept as it was: its state is stored as the choice.
+std::expected<file_writer::Write, std::string> store_automatic_choice(bool effective) {
+  auto saved =
+      save_prefs_section(&SettingsPrefs::updates, [effective](UpdatePrefs& stored) { stored.auto_ = effective; });
+  if (!saved) {
+    logging::warn(
+        pane_log_module, "failed to persist update prefs", {{"op", "update_prefs_save"}, {"error", saved.error()}});
+    return std::unexpected(std::move(saved.error()));
+  }
+  return std::move(saved->write);
+}
 
 } // namespace
 
@@ -100,15 +115,6 @@ UpdatesPane::persist_prefs(const std::function<void(UpdatePrefs&)>& change) cons
   return std::move(saved->write);
 }
 
-void UpdatesPane::store_automatic_back(kavo_ui::StateDocument& document, bool effective) {
-  auto saved = persist_prefs([effective](UpdatePrefs& stored) { stored.auto_ = effective; });
-  if (!saved) {
-    report_save_failure(document, saved.error(), {automatic_value()});
-    return;
-  }
-  report_saved(document, *saved);
-}
-
 StoredValue UpdatesPane::automatic_value() const {
   return {std::string(automatic_key), applied_prefs.auto_};
 }
@@ -122,8 +128,64 @@ std::vector<StoredValue> UpdatesPane::values_as_stored() {
   return {automatic_value()};
 }
 
+UpdatesPane&& UpdatesPane::with_held(std::shared_ptr<HeldOperations> operations) && {
+  if (operations) {
+    held = std::move(operations);
+    auto left = held->running_of<HeldUpdateChange, UpdateChangeResult>(SettingsSection(SettingsSection::updates).id());
+    if (!left.empty()) {
+      changing = left.front().change().operation;
+      change_held = std::move(left.front());
+    }
+  }
+  return std::move(*this);
+}
+
+HeldOutcome update_change_answer(HeldUpdateChange& change, const StepEnd<UpdateChangeResult>& end) {
+  if (!end && end.error().why == StepNotRun::Why::write_failed) {
+    return std::unexpected(std::string(setting_not_saved_prefix) + end.error().reason);
+  }
+  const UpdateChangeResult result = end ? *end : UpdateChangeResult{std::unexpected(std::string(change_stopped))};
+  return std::visit(
+      [&](const auto& variant) -> HeldOutcome {
+        using T = std::decay_t<decltype(variant)>;
+        const auto& changed = result.changed;
+        if constexpr (std::is_same_v<T, update_operation::SetAutomatic>) {
+          if (!changed) {
+            if (result.answered) {
+              change.stored_back = store_automatic_choice(result.auto_timer.value_or(!variant.enabled));
+            }
+            return std::unexpected("Automatic updates could not be changed: " + changed.error());
+          }
+          if (result.auto_timer.value_or(variant.enabled) != variant.enabled) {
+            // The requested choice was stored before the change.
+            change.stored_back = store_automatic_choice(!variant.enabled);
+            return std::unexpected(std::string("the system did not accept the automatic-update timer change"));
+          }
+          return std::string("automatic-update timer changed");
+        } else if constexpr (std::is_same_v<T, update_operation::SetSchedule>) {
+          return changed ? HeldOutcome(std::string("update schedule changed"))
+                         : std::unexpected("Download schedule could not be changed: " + changed.error());
+        } else if constexpr (std::is_same_v<T, update_operation::SetMetered>) {
+          return changed ? HeldOutcome(std::string("metered-network policy changed"))
+                         : std::unexpected("Metered-network policy could not be changed: " + changed.error());
+        } else if constexpr (std::is_same_v<T, update_operation::Restart>) {
+          return changed ? HeldOutcome(std::string("restart command accepted by the system"))
+                         : std::unexpected("Restarting into the staged update failed: " + changed.error());
+        } else if constexpr (std::is_same_v<T, update_operation::Rollback>) {
+          return changed ? HeldOutcome(std::string("previous system image selected for next boot"))
+                         : std::unexpected("Rolling back failed: " + changed.error());
+        } else {
+          return std::unexpected(std::string("unsupported update change"));
+        }
+      },
+      change.operation);
+}
+
 std::unique_ptr<kavo_ui::Widget> make_updates_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(UpdatesPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  return kavo_ui::boxed(UpdatesPane()
+                            .with_requests(cells.device_local_requests)
+                            .with_status(cells.operation_status)
+                            .with_held(cells.held_operations));
 }
 
 } // namespace settings::panes

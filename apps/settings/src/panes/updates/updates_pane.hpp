@@ -14,6 +14,7 @@
 #include "prefs/preference_records.hpp"
 #include "update_system/image_status.hpp"
 #include "update_system/update_backend.hpp"
+#include "workers/held_operations.hpp"
 
 #include <channel/channel.hpp>
 #include <file_writer/file_writer.hpp>
@@ -106,6 +107,17 @@ UpdateServices system_update_services();
 // The canonical text of an update operation.
 std::string update_operation_text(const UpdateOperation& operation);
 
+// A change of the system the window holds, and the write that stored a
+// refused choice back as the system keeps it, or why it could not be.
+struct HeldUpdateChange {
+  UpdateOperation operation;
+  std::optional<std::expected<file_writer::Write, std::string>> stored_back;
+};
+
+// How a change of the system is answered, from what the system said; a
+// choice it refused is stored back.
+HeldOutcome update_change_answer(HeldUpdateChange& change, const StepEnd<UpdateChangeResult>& end);
+
 class UpdatesPane final : public PaneFrame {
 public:
   UpdatesPane();
@@ -113,6 +125,9 @@ public:
 
   UpdatesPane&& with_requests(DeviceLocalRequestCell cell) &&;
   UpdatesPane&& with_status(OperationStatusCell cell) &&;
+  // Changes of the system are held by the window; a page takes over the
+  // one the page before it left running.
+  UpdatesPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
@@ -150,13 +165,6 @@ private:
   // Saves the members `change` sets in the stored update preferences; the
   // write, or a failure, logged and returned for the caller to report.
   std::expected<file_writer::Write, std::string> persist_prefs(const std::function<void(UpdatePrefs&)>& change) const;
-  // The timer changes once the automatic choice stored before it has
-  // landed; a choice whose write failed ends failed and changes nothing.
-  void start_stored_automatic();
-  // After a timer change that did not take: the stored choice becomes the
-  // system's again; a failed save is reported with the switch showing the
-  // system's state.
-  void store_automatic_back(kavo_ui::StateDocument& document, bool effective);
   // What the automatic-updates switch shows for the applied choice: what a
   // failed save puts back.
   StoredValue automatic_value() const;
@@ -191,7 +199,11 @@ private:
   void start_firmware_refresh();
   void start_status_read();
   // Runs a change of the system on a worker; its answer finishes `operation`.
-  void start_change(UpdateOperation operation, std::function<UpdateChangeResult(const UpdateServices&)> change);
+  // Hands the change to the window, which runs it once `writes` landed
+  // and answers it whether or not the page is still there.
+  void start_change(UpdateOperation operation,
+                    std::function<UpdateChangeResult(const UpdateServices&)> change,
+                    file_writer::Writes writes = {});
   void drain_change_results(kavo_ui::StateDocument& document);
   // A change asked for while another runs: refused, its control put back.
   // False when `operation` is the running change itself, which waits.
@@ -212,10 +224,9 @@ private:
   std::optional<channel::Receiver<StatusMessage>> status_results;
   // The change of the system running on a worker, one at a time; its
   // controls are disabled until it answers.
-  std::optional<channel::Receiver<UpdateChangeResult>> change_results;
+  std::optional<HeldHandle<HeldUpdateChange, UpdateChangeResult>> change_held;
   std::optional<UpdateOperation> changing;
-  // The write of the automatic choice the timer change waits for.
-  std::optional<file_writer::Write> automatic_stored;
+  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   OsReleaseInfo release;
   ImageStatus image;
   UpdatePrefs prefs;

@@ -94,8 +94,8 @@ void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   }
   drain_check_results(working);
   drain_refresh_results();
+  held->advance();
   drain_change_results(working);
-  start_stored_automatic();
   drain_install_events();
   take_request(working);
   if (status_attached) {

@@ -28,6 +28,8 @@ constexpr std::string_view view_log_module = "settings::panes::updates";
 constexpr double body_text_size = 13.0;
 constexpr double small_text_size = 11.0;
 
+// Idle, checking: the button keeps one width whatever it says.
+constexpr std::array<std::string_view, 2> updates_check_labels = {"Check for updates", "Checking for updates…"};
 constexpr std::string_view failure_title = "That did not work";
 constexpr std::string_view status_title = "Update status";
 // The notices that tell of a success, titled as such.
@@ -88,12 +90,33 @@ WidgetBox button_row(WidgetBox button) {
   return boxed(kavo_ui::Row().push(std::move(button)).push(boxed(kavo_ui::Spacer())));
 }
 
-WidgetBox updates_action_button(std::string_view name, std::string_view label, std::string_view action, bool enabled) {
-  return boxed(kavo_ui::Button(std::string(name), std::string(label))
-                   .with_enabled(enabled)
-                   .on_action(required_binding(updates_action_binding(action),
-                                               view_log_module,
-                                               "Updates action " + std::string(action) + " must be published")));
+namespace {
+
+kavo_ui::Button action_button(std::string_view name,
+                              std::string_view label,
+                              std::string_view action,
+                              bool enabled,
+                              std::span<const std::string_view> labels = {}) {
+  return kavo_ui::Button(std::string(name), std::string(label))
+      .with_enabled(enabled)
+      .with_labels(labels)
+      .on_action(required_binding(updates_action_binding(action),
+                                  view_log_module,
+                                  "Updates action " + std::string(action) + " must be published"));
+}
+
+} // namespace
+
+WidgetBox updates_action_button(std::string_view name,
+                                std::string_view label,
+                                std::string_view action,
+                                bool enabled,
+                                std::span<const std::string_view> labels) {
+  return boxed(action_button(name, label, action, enabled, labels));
+}
+
+WidgetBox updates_confirm_button(std::string_view name, std::string_view label, std::string_view action, bool enabled) {
+  return boxed(action_button(name, label, action, enabled).arms_after_shown());
 }
 
 // The cards that read the pane's fields.
@@ -163,7 +186,7 @@ struct UpdatesView {
     // The status read at opening shows as a check that runs.
     const bool checking = pane.checking || pane.reading_status();
     rows.push_back(button_row(updates_action_button(
-        "settings.updates.check", checking ? "Checking for updates…" : "Check for updates", "check")));
+        "settings.updates.check", updates_check_labels[checking], "check", true, updates_check_labels)));
     return card_box("Details", section_box(std::move(rows)));
   }
 
@@ -200,7 +223,7 @@ struct UpdatesView {
                        "shared by every image on this disk, so a rollback neither restores them nor loses them."));
       column.push(caption_text("Apps you installed yourself do NOT revert either, and one built for a newer system can "
                                "stop launching until you reinstall it or roll forward again."));
-      column.push(button_row(updates_action_button(
+      column.push(button_row(updates_confirm_button(
           "settings.updates.rollback.confirm", "Roll back and restart later", "rollback", !pane.changing.has_value())));
     }
     return card_box("Go back to the previous image", boxed(std::move(column)));

@@ -3,6 +3,8 @@
 
 #include "panes/updates/updates_pane.hpp"
 
+#include "section_list/settings_section.hpp"
+
 namespace settings::panes {
 namespace {
 
@@ -73,10 +75,9 @@ void UpdatesPane::start_firmware_refresh() {
 }
 
 void UpdatesPane::start_change(UpdateOperation operation,
-                               std::function<UpdateChangeResult(const UpdateServices&)> change) {
-  auto [sender, receiver] = channel::make_channel<UpdateChangeResult>();
-  change_results.emplace(std::move(receiver));
-  changing = std::move(operation);
+                               std::function<UpdateChangeResult(const UpdateServices&)> change,
+                               file_writer::Writes writes) {
+  changing = operation;
   request_rebuild();
   auto job = [system = services, change = std::move(change)] {
     auto result = change(system);
@@ -84,7 +85,14 @@ void UpdatesPane::start_change(UpdateOperation operation,
     return result;
   };
   auto fault = [](WorkerFault fault) { return UpdateChangeResult{std::unexpected(std::move(fault.text))}; };
-  workers.start("kavo-update-change", std::move(sender), std::move(job), fault);
+  std::string text = status_attached ? update_operation_text(operation) : std::string();
+  change_held = held->hold(HeldPlan<HeldUpdateChange, UpdateChangeResult>{
+      std::move(text),
+      std::string(SettingsSection(SettingsSection::updates).id()),
+      HeldUpdateChange{std::move(operation), std::nullopt},
+      std::move(writes),
+      step_on_worker<UpdateChangeResult>(workers, "kavo-update-change", std::move(job), std::move(fault)),
+      update_change_answer});
 }
 
 } // namespace settings::panes

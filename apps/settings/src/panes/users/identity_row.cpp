@@ -11,6 +11,7 @@
 #include <kavo_ui/widgets/text.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace settings::panes {
 namespace {
@@ -44,6 +45,9 @@ std::string key_prefix(const runtime_identity::unix::PublicKey& key) {
   return hex;
 }
 
+// Asked, confirming: one width, so "Use" beside it stays.
+constexpr std::array<std::string_view, 2> identity_remove_labels = {"Remove…", "Remove identity"};
+
 WidgetBox title_line(const IdentityEntry& identity, bool removal_pending) {
   kavo_ui::Row row;
   row.push(boxed(kavo_ui::Text(identity.label.empty() ? identity.id : identity.label).with_size(name_size)));
@@ -53,8 +57,11 @@ WidgetBox title_line(const IdentityEntry& identity, bool removal_pending) {
   std::vector<WidgetBox> buttons;
   if (!identity.active) {
     buttons.push_back(press_button(keys::identity_activate(identity.id), "Use"));
-    buttons.push_back(removal_pending ? press_button(keys::identity_confirm_remove(identity.id), "Remove identity")
-                                      : press_button(keys::identity_remove(identity.id), "Remove…"));
+    buttons.push_back(
+        removal_pending
+            ? confirm_button(
+                  keys::identity_confirm_remove(identity.id), identity_remove_labels[1], identity_remove_labels)
+            : press_button(keys::identity_remove(identity.id), identity_remove_labels[0], identity_remove_labels));
   }
   if (identity.protection == IdentityProtection::MigrationRequired) {
     buttons.push_back(press_button(keys::identity_protect(identity.id), "Protect now"));

@@ -10,6 +10,7 @@
 #include <kavo_ui/widgets/support.hpp>
 #include <kavo_ui/widgets/text.hpp>
 
+#include <array>
 #include <string>
 
 namespace settings::panes {
@@ -36,17 +37,22 @@ WidgetBox detail_line(const LocalUser& user) {
   return boxed(kavo_ui::Text(std::move(detail)).with_size(detail_size).muted());
 }
 
-// A destructive step nobody has read yet takes no press.
+// Standard, administrator: each button keeps one width whatever it says.
+constexpr std::array<std::string_view, 2> role_labels = {"Make administrator", "Make standard"};
+// Off, on.
+constexpr std::array<std::string_view, 2> autologin_labels = {"Enable automatic login", "Disable automatic login"};
+
 WidgetBox action_line(const LocalUser& user, bool removal_pending) {
   std::vector<WidgetBox> buttons;
   if (!user.signed_in) {
-    buttons.push_back(press_button(keys::role(user.login), user.admin ? "Make standard" : "Make administrator"));
-    buttons.push_back(press_button(keys::autologin(user.login),
-                                   user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
+    buttons.push_back(press_button(keys::role(user.login), role_labels[user.admin], role_labels));
+    buttons.push_back(
+        press_button(keys::autologin(user.login), autologin_labels[user.automatic_login], autologin_labels));
     if (removal_pending) {
       // Both remove the account at once; the first takes the place of "Remove…".
       buttons.push_back(confirm_button(keys::confirm_remove_keep(user.login), "Remove, keep files"));
       buttons.push_back(confirm_button(keys::confirm_remove(user.login), "Remove account and files"));
+      buttons.push_back(press_button(keys::cancel_remove(user.login), "Cancel"));
     } else {
       buttons.push_back(press_button(keys::remove(user.login), "Remove…"));
     }

@@ -28,6 +28,9 @@ inline std::string confirm_remove(std::string_view login) {
 inline std::string confirm_remove_keep(std::string_view login) {
   return "settings.users.confirm_remove_keep." + std::string(login);
 }
+inline std::string cancel_remove(std::string_view login) {
+  return "settings.users.cancel_remove." + std::string(login);
+}
 
 inline std::string identity_activate(std::string_view id) {
   return "settings.users.identity.activate." + std::string(id);

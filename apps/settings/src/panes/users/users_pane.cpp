@@ -1,5 +1,7 @@
 #include "panes/users/users_pane.hpp"
+
 #include "panes/users/make_users_pane.hpp"
+#include "section_list/settings_section.hpp"
 
 #include "faults/unreadable_file.hpp"
 
@@ -71,6 +73,25 @@ UsersPane&& UsersPane::with_status(OperationStatusCell cell) && {
   return std::move(*this);
 }
 
+UsersPane&& UsersPane::with_held(std::shared_ptr<HeldOperations> operations) && {
+  if (operations) {
+    held = std::move(operations);
+    // One change at a time: the page before this one ran at most one.
+    auto left = held->running_of<ChangeFor, UsersChangeEnd>(SettingsSection(SettingsSection::users).id());
+    if (!left.empty()) {
+      running = std::move(left.front());
+    }
+  }
+  return std::move(*this);
+}
+
+HeldOutcome user_change_outcome(const UserChange& change) {
+  if (!change) {
+    return std::unexpected(change.error());
+  }
+  return std::string(change_applied);
+}
+
 void UsersPane::set_pending_removal(std::optional<std::string> login) {
   if (login != pending_user_removal) {
     pending_user_removal = std::move(login);
@@ -89,9 +110,7 @@ void UsersPane::finish_operation(const std::optional<std::string>& served,
                                  const UserChange& change,
                                  std::optional<UsersRead> read) {
   if (served) {
-    PaneFrame::finish_operation(*served,
-                                change ? OperationResult(std::string(change_applied))
-                                       : OperationResult(std::unexpected(change.error())));
+    PaneFrame::finish_operation(*served, user_change_outcome(change));
   }
   message = change ? std::nullopt : std::optional(change.error());
   if (read) {
@@ -104,7 +123,10 @@ void UsersPane::finish_operation(const std::optional<std::string>& served,
 }
 
 std::unique_ptr<kavo_ui::Widget> make_users_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(UsersPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  return kavo_ui::boxed(UsersPane()
+                            .with_requests(cells.device_local_requests)
+                            .with_status(cells.operation_status)
+                            .with_held(cells.held_operations));
 }
 
 } // namespace settings::panes

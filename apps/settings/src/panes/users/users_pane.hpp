@@ -16,6 +16,7 @@
 #include "panes/frame/pane_frame.hpp"
 #include "panes/users/user_form.hpp"
 #include "rows/secret_field.hpp"
+#include "workers/held_operations.hpp"
 #include "workers/writes_in_progress.hpp"
 
 #include <channel/channel.hpp>
@@ -72,9 +73,14 @@ struct UsersChangeEnd {
   std::optional<UsersRead> read;
 };
 
+// How a change is answered: the page's message, or the change's error.
+HeldOutcome user_change_outcome(const UserChange& change);
+
 inline constexpr std::string_view users_loading_text = "Loading login accounts…";
 inline constexpr std::string_view identities_loading_text = "Loading identities…";
 inline constexpr std::string_view change_running_text = "Applying the change…";
+inline constexpr std::string_view change_lost = "The change could not be applied: the work ended without an answer";
+inline constexpr std::string_view creation_lost = "The account could not be created: the work ended without an answer";
 
 class UsersPane final : public PaneFrame {
 public:
@@ -88,8 +94,13 @@ public:
 
   UsersPane&& with_requests(DeviceLocalRequestCell cell) &&;
   UsersPane&& with_status(OperationStatusCell cell) &&;
+  // Changes are held by the window; a page takes over the one the page
+  // before it left running.
+  UsersPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
+  // Escape, or a click anywhere but on them, closes the removal choices.
+  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::string_view type_name() const override { return "UsersPane"; }
   // A running change speaks of the whole page.
   std::optional<std::string> page_line() const override {
@@ -111,16 +122,18 @@ public:
 private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
+public:
   // What a change is for: the request it serves, if any, and for a new
   // account the names the form gives back when it is refused.
   struct ChangeFor {
     std::optional<std::string> served;
     std::optional<UserFormNames> creation;
   };
-  struct RunningChange {
-    channel::Receiver<UsersChangeEnd> end;
-    ChangeFor purpose;
-  };
+
+private:
+  // A change the window holds, so it ends and is answered whether or not
+  // this page is still there.
+  using RunningChange = HeldHandle<ChangeFor, UsersChangeEnd>;
 
   void start_opening();
   void take_opened();
@@ -136,6 +149,9 @@ private:
   // the store's absence as an error.
   void change_identity(IdentityChange (IdentityBackend::*change)(std::string_view) const, std::string id);
   void set_pending_removal(std::optional<std::string> login);
+  // The removal choices shown, by their control ids; none when none is.
+  std::vector<std::string> removal_choice_ids() const;
+  bool on_removal_choice(kavo_ui::Point point) const;
   // Runs `change` on a worker, then reads the users and identities again;
   // its end comes to `take_change_end`.
   void start_change(std::move_only_function<UserChange()> change, ChangeFor purpose);
@@ -166,6 +182,7 @@ private:
   // The password field's text; never in a state document.
   SecretBuffer password = std::make_shared<kavo_ui::TextBuffer>();
   std::optional<RunningChange> running;
+  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
 };
 
 } // namespace settings::panes

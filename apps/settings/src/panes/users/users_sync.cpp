@@ -25,8 +25,6 @@ namespace keys = users_keys;
 constexpr std::string_view stale_request = "Ignored a stale user-management command.";
 constexpr std::string_view user_gone = "User account is no longer available.";
 constexpr std::string_view store_unavailable = "identity store is unavailable";
-constexpr std::string_view change_lost = "The change could not be applied: the work ended without an answer";
-constexpr std::string_view creation_lost = "The account could not be created: the work ended without an answer";
 constexpr std::string_view creation_refused = "The account could not be created: ";
 
 template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
@@ -35,8 +33,10 @@ template <class... Handlers> struct Overloaded : Handlers... { using Handlers::o
 
 void UsersPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContext& context) {
   kavo_ui::StateDocument& document = working_document(frame_document);
-  if (!opened && !opening) {
-    // Started with the first sync, through the starter the pane has by then.
+  held->advance();
+  // Started with the first sync, through the starter the pane has by then;
+  // after a change the page before it left running, so it reads its end.
+  if (!opened && !opening && !running) {
     start_opening();
   }
   take_opened();
@@ -168,18 +168,14 @@ void UsersPane::start_creation(kavo_ui::StateDocument& document) {
 }
 
 void UsersPane::take_change_end(kavo_ui::StateDocument& document) {
-  if (!running) {
+  if (!running || !running->ended()) {
     return;
   }
-  auto received = running->end.try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
-  }
-  const ChangeFor purpose = std::move(running->purpose);
+  const RunningChange ended = std::move(*running);
   running.reset();
+  const ChangeFor& purpose = ended.change();
   const std::string_view lost = purpose.creation ? creation_lost : change_lost;
-  UsersChangeEnd end =
-      received ? std::move(*received) : UsersChangeEnd{std::unexpected(std::string(lost)), std::nullopt};
+  UsersChangeEnd end = ended.end() ? *ended.end() : UsersChangeEnd{std::unexpected(std::string(lost)), std::nullopt};
   if (purpose.creation) {
     const auto typed_meanwhile = read_user_form(document);
     if (end.change) {
@@ -233,6 +229,9 @@ void UsersPane::take_user_presses(kavo_ui::StateDocument& document) {
   const std::vector<LocalUser> listed = users;
   auto backend = users_backend;
   for (const auto& user : listed) {
+    if (take_state_flag(document, keys::cancel_remove(user.login))) {
+      set_pending_removal(std::nullopt);
+    }
     if (running) {
       return;
     }

@@ -4,6 +4,8 @@
 
 #include "panes/users/users_pane.hpp"
 
+#include "section_list/settings_section.hpp"
+
 #include <os_actions/users.hpp>
 
 namespace settings::panes {
@@ -40,17 +42,31 @@ void UsersPane::start_opening() {
 }
 
 void UsersPane::start_change(std::move_only_function<UserChange()> change, ChangeFor purpose) {
-  auto [sender, receiver] = channel::make_channel<UsersChangeEnd>();
   const std::string_view failed = purpose.creation ? creation_failed : change_failed;
-  running.emplace(RunningChange{std::move(receiver), std::move(purpose)});
   request_rebuild();
-  auto job = [change = std::move(change), read_users = reader, held = hold_files()]() mutable {
+  auto job = [change = std::move(change), read_users = reader, held_files = hold_files()]() mutable {
     auto changed = change();
     return UsersChangeEnd{std::move(changed), read_users_again(read_users)};
   };
-  workers.start("kavo-user-change", std::move(sender), std::move(job), [failed](const WorkerFault& fault) {
-    return UsersChangeEnd{std::unexpected(std::string(failed) + fault.text), std::nullopt};
-  });
+  std::string operation = purpose.served.value_or("");
+  running = held->hold(HeldPlan<ChangeFor, UsersChangeEnd>{
+      std::move(operation),
+      std::string(SettingsSection(SettingsSection::users).id()),
+      std::move(purpose),
+      {},
+      step_on_worker<UsersChangeEnd>(
+          workers,
+          "kavo-user-change",
+          std::move(job),
+          [failed](const WorkerFault& fault) {
+            return UsersChangeEnd{std::unexpected(std::string(failed) + fault.text), std::nullopt};
+          }),
+      [](const ChangeFor& purpose, const StepEnd<UsersChangeEnd>& end) {
+        if (!end) {
+          return HeldOutcome(std::unexpected(std::string(purpose.creation ? creation_lost : change_lost)));
+        }
+        return user_change_outcome(end->change);
+      }});
 }
 
 } // namespace settings::panes

@@ -10,6 +10,7 @@
 #include <accounts/vault.hpp>
 #include <kavo_test/device.hpp>
 #include <kavo_test/workers.hpp>
+#include <kavo_ui/widgets/button.hpp>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ protected:
   // The confirmation, and the removal it starts written on the pane's
   // worker.
   void confirm() {
+    // It is read before it takes a press.
+    driver->advance(kavo_ui::Button::confirmation_wait);
     click("settings.accounts.remove.confirm");
     ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return !pane().writing(); })) << "the removal never ended";
   }

@@ -237,9 +237,16 @@ TEST_F(AgentModelsRoad, ClicksSetUpCancelConfirmAndRemoveInTwoPresses) {
   EXPECT_TRUE(shows("Set up on this device"));
 
   click("agent-models-setup-local");
+  // The license is read before its acceptance takes a press.
+  click("agent-models-confirm-install");
+  EXPECT_TRUE(shows("Accept license & download")) << "a press at once is not taken";
+  driver->advance(kavo_ui::Button::confirmation_wait);
   click("agent-models-confirm-install");
   EXPECT_EQ(badge_of("Local model service"), "Installation could not start: model service refused the installation");
 
+  // The closed confirmation moved the cards: the person looks before the
+  // next click.
+  driver->advance(kavo_ui::double_click_time);
   click(compact_remove);
   EXPECT_EQ(badge_of("Local model service"),
             "Remove Kavo Compact 3B? This deletes its 2.3 GiB local snapshot. Tasks and workspace data are "
@@ -247,6 +254,7 @@ TEST_F(AgentModelsRoad, ClicksSetUpCancelConfirmAndRemoveInTwoPresses) {
   ASSERT_NE(button(compact_remove), nullptr);
   EXPECT_EQ(button(compact_remove)->label(), "Confirm remove");
   EXPECT_FALSE(device.document()["models"]["models"].empty());
+  driver->advance(kavo_ui::Button::confirmation_wait);
   click(compact_remove);
   EXPECT_TRUE(device.document()["models"]["models"].empty());
   EXPECT_TRUE(shows("Models on this device"));

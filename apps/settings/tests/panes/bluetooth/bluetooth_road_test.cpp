@@ -152,6 +152,11 @@ TEST_F(BluetoothRoad, ForgetAsksFirstThenForgets) {
   EXPECT_EQ(label(forget), "Confirm forget");
   EXPECT_TRUE(device.device(testing::mouse).is_object()) << "nothing is forgotten yet";
 
+  // The bond and keys go: the confirmation is read before it takes a press.
+  click<kavo_ui::Button>(forget);
+  EXPECT_EQ(label(forget), "Confirm forget");
+  EXPECT_TRUE(device.device(testing::mouse).is_object()) << "a press at once is not taken";
+  driver->advance(kavo_ui::Button::confirmation_wait);
   click<kavo_ui::Button>(forget);
   EXPECT_TRUE(shows("Forgot MX Master 3. Pair it again to reconnect."));
   EXPECT_TRUE(device.device(testing::mouse).is_null());
@@ -162,6 +167,7 @@ TEST_F(BluetoothRoad, ForgetAsksFirstThenForgets) {
 TEST_F(BluetoothRoad, AForgottenDeviceIsFoundAgainByDiscoveryAndPairsAgain) {
   click<kavo_ui::Button>("settings.bluetooth.details." + mouse_segment);
   click<kavo_ui::Button>("settings.bluetooth.forget." + mouse_segment);
+  driver->advance(kavo_ui::Button::confirmation_wait);
   click<kavo_ui::Button>("settings.bluetooth.forget." + mouse_segment);
   ASSERT_TRUE(shows("Forgot MX Master 3. Pair it again to reconnect."));
   ASSERT_FALSE(shows("MX Master 3"));

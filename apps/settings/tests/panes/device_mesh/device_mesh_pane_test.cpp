@@ -239,18 +239,21 @@ TEST_F(DeviceMeshPaneTest, TheWakeFollowsTheApplyAndTheRole) {
   EXPECT_LE(*deadline, now.after(std::chrono::seconds(2)));
 }
 
-TEST_F(DeviceMeshPaneTest, ContinuityRequestsAreReportedWhenTheirSaveReturns) {
+TEST_F(DeviceMeshPaneTest, ContinuityRequestsAreReportedWhenTheirApplyHasEnded) {
   hold_applies(true);
   auto pane = open();
   request(pane, SetService{"continuity.media", true});
-  EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::succeeded) << "not carried by the apply that follows";
-  EXPECT_EQ(*status.snapshot().message(), device_mesh_saved_message);
+  EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::running) << "carried by the apply that follows";
   EXPECT_TRUE(pane.applying());
+  hold_applies(false);
+  settle(pane);
+  EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::succeeded);
+  EXPECT_EQ(*status.snapshot().message(), device_mesh_saved_message);
 
   request(pane, SetService{"continuity.enabled", true});
   request(pane, SetService{"continuity.enabled", false});
   request(pane, SetService{"continuity.media", true});
-  EXPECT_EQ(pane.shown_status(), "Saving latest changes…");
+  settle(pane);
   const auto stored = stored_continuity();
   EXPECT_EQ(stored.at("media"), true) << stored;
   EXPECT_EQ(stored.at("enabled"), false);
@@ -259,9 +262,7 @@ TEST_F(DeviceMeshPaneTest, ContinuityRequestsAreReportedWhenTheirSaveReturns) {
   EXPECT_EQ(stored.at("audit")[1].at("capability"), nullptr);
   EXPECT_EQ(stored.at("audit")[3].at("capability"), "media");
   EXPECT_TRUE(pane.continuity_record().allowed(ContinuityCapability::media)) << "the master switch keeps it";
-  hold_applies(false);
-  settle(pane);
-  EXPECT_EQ(home_peer_tool_runs(), 2) << "one apply and the one that followed";
+  EXPECT_EQ(home_peer_tool_runs(), 4) << "each change's apply";
 }
 
 TEST_F(DeviceMeshPaneTest, AFailedContinuitySaveIsReportedUntilASaveSucceeds) {
@@ -280,12 +281,12 @@ TEST_F(DeviceMeshPaneTest, AFailedContinuitySaveIsReportedUntilASaveSucceeds) {
 
   std::filesystem::remove(sandbox.config / "kavo");
   request(pane, SetService{"continuity.notifications", true});
+  settle(pane);
   EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::succeeded);
   EXPECT_FALSE(kavo_test::shows(kavo_test::page_texts(*pane.fresh_page()), *failed.message()));
   EXPECT_EQ(stored_continuity().at("clipboard"), false) << "the change that was not saved is gone";
   EXPECT_EQ(stored_continuity().at("notifications"), true);
   EXPECT_EQ(stored_continuity().at("audit").size(), 1U);
-  settle(pane);
 }
 
 TEST_F(DeviceMeshPaneTest, ContinuityRequestsWithoutAnApply) {

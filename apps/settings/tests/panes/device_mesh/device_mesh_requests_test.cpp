@@ -103,6 +103,11 @@ TEST(CommandMessage, IsOneTrimmedLineOfAtMost512Characters) {
       {long_text, long_text.substr(0, 512)},
       // Cut first, then the control characters go: fewer than 512 remain.
       {std::string(10, '\a') + long_text, long_text.substr(0, 502)},
+      // A tool's log records are left out.
+      {"WARN kavo::sim sim::device_store: the device document at /home/x/device.json is unusable\n"
+       "kavo-home-peer-control: the relay configuration could not be written\n",
+       "kavo-home-peer-control: the relay configuration could not be written"},
+      {"ERROR kavo::sim: /tmp/x\n", "fallback"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(command_message(c.bytes, "fallback"), c.expected) << c.bytes;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace settings::panes {
 namespace {
 
@@ -192,6 +194,90 @@ TEST_F(DisplayTransactions, AStoredOutcomeIsNotReportedAgain) {
   AttachedPane reopened;
   reopened.settle_probe();
   EXPECT_EQ(carry_out(reopened, SetBrightness{0.4}), "succeeded: Brightness set to 40%.");
+}
+
+// A rotation picked while a mode is on test is another change: however the
+// test ends (nobody keeps it, Revert now, Keep), the rotation stays staged on
+// the layout the test left, and applying it stores the rotation alone.
+TEST_F(DisplayTransactions, ARotationPickedDuringTheTestStaysStagedWhateverEndsTheTest) {
+  const Json committed = device.displays()["config"];
+  const std::string fhd = "1920 × 1080 @ 60 Hz";
+  const struct {
+    std::string name;
+    std::function<void(AttachedPane&)> end;
+    // The mode stored once the rotation is applied and kept.
+    Json mode;
+  } ends[] = {
+      {"the automatic restore",
+       [this](AttachedPane& attached) {
+         set_clock(start_seconds + 16);
+         attached.now = attached.now.after(std::chrono::seconds(2));
+         attached.sync();
+         EXPECT_EQ(DisplayTransaction::load()->state, 5);
+       },
+       committed["DP-1"]["mode"]},
+      {"Revert now",
+       [this](AttachedPane& attached) {
+         EXPECT_EQ(carry_out(attached, Revert{}), "succeeded: Display changes reverted.");
+       },
+       committed["DP-1"]["mode"]},
+      {"Keep",
+       [this](AttachedPane& attached) {
+         EXPECT_EQ(carry_out(attached, Confirm{}), "succeeded: Display changes kept.");
+       },
+       {{"width", 1920}, {"height", 1080}, {"refresh_mhz", 60000}}},
+  };
+  for (const auto& each : ends) {
+    SCOPED_TRACE(each.name);
+    set_clock(start_seconds);
+    AttachedPane attached;
+    attached.settle_probe();
+    ASSERT_EQ(carry_out(attached, SetModeLabel{"DP-1", fhd}).substr(0, 10), "succeeded:");
+    ASSERT_EQ(carry_out(attached, Apply{}), applied);
+    ASSERT_EQ(carry_out(attached, SetTransformLabel{"DP-1", "Portrait right"}).substr(0, 10), "succeeded:");
+
+    each.end(attached);
+    const auto& staged = attached.pane.staged_configuration();
+    ASSERT_TRUE(staged.has_value()) << "the rotation is still asked for";
+    EXPECT_EQ(staged->outputs.at("DP-1").transform, settings_store::hardware::OutputTransform::rotate90);
+    EXPECT_EQ(attached.text(display_output_key("DP-1", "transform")), "Portrait right");
+    EXPECT_TRUE(shows(attached, "Apply display changes"));
+
+    ASSERT_EQ(carry_out(attached, Apply{}), applied);
+    ASSERT_EQ(carry_out(attached, Confirm{}), "succeeded: Display changes kept.");
+    EXPECT_EQ(device.displays()["config"]["DP-1"]["transform"], "rotate90");
+    EXPECT_EQ(device.displays()["config"]["DP-1"]["mode"], each.mode);
+    EXPECT_FALSE(attached.pane.staged_configuration());
+    kavo_test::write_device(device.sandbox, [&] {
+      auto reset = device.document();
+      reset["displays"]["config"] = committed;
+      return reset.dump(2);
+    }());
+  }
+}
+
+// A staged value set back to what the outputs show leaves nothing to apply,
+// also while a layout is on test.
+TEST_F(DisplayTransactions, AStagedValueSetBackToTheActiveOneLeavesNothingToApply) {
+  const std::string unchanged = "succeeded: The display configuration already has this setting.";
+  AttachedPane attached;
+  attached.settle_probe();
+  ASSERT_EQ(carry_out(attached, SetOutputScale{"DP-1", "125%"}).substr(0, 10), "succeeded:");
+  ASSERT_TRUE(shows(attached, "Apply display changes"));
+  EXPECT_EQ(carry_out(attached, SetOutputScale{"DP-1", "100%"}), unchanged);
+  EXPECT_FALSE(attached.pane.staged_configuration());
+  EXPECT_TRUE(shows(attached, "No unapplied display changes."));
+  EXPECT_FALSE(shows(attached, "Revert now")) << "nothing to revert while nothing is staged";
+  EXPECT_EQ(carry_out(attached, Apply{}), "failed: There are no staged display changes to apply.");
+
+  ASSERT_EQ(carry_out(attached, SetOutputScale{"DP-1", "150%"}).substr(0, 10), "succeeded:");
+  ASSERT_EQ(carry_out(attached, Apply{}), applied);
+  ASSERT_EQ(carry_out(attached, SetTransformLabel{"DP-1", "Upside down"}).substr(0, 10), "succeeded:");
+  EXPECT_EQ(carry_out(attached, SetTransformLabel{"DP-1", "Landscape"}), unchanged);
+  EXPECT_EQ(carry_out(attached, Confirm{}), "succeeded: Display changes kept.");
+  EXPECT_EQ(device.displays()["config"]["DP-1"]["scale"], 1.5);
+  EXPECT_FALSE(attached.pane.staged_configuration()) << "the test's own layout is kept, nothing more";
+  EXPECT_TRUE(shows(attached, "No unapplied display changes."));
 }
 
 TEST(DisplayCountdown, RoundsUpTheSecondsLeft) {

@@ -185,12 +185,13 @@ TEST_F(PowerRoad, TheCardsInOrderAndTheProfileRowWithoutAService) {
       {"no profile service",
        [](PowerDevice& d) { d.edit_power([](Json& power) { power.erase("profiles"); }); },
        {"Power profile",
+        // In the card's title line, where it moves nothing.
+        "Power-profile service is unavailable: no power-profile service is running; capabilities: no power-profile "
+        "service is running.",
         "Profile",
         "Power-profile service unavailable",
         "Only modes supported by this device are shown. Balanced trades performance for battery life; Power Saver "
         "favours runtime; Performance favours speed.",
-        "Power-profile service is unavailable: no power-profile service is running; capabilities: no power-profile "
-        "service is running.",
         "Automatic power saving"}},
   };
   for (const auto& c : cases) {

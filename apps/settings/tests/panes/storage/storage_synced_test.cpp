@@ -96,22 +96,22 @@ TEST_F(SyncedStorage, TheCardShowsEightFilesOrWhyNothingCanBeFreed) {
       {"twelve files", snapshot_of(twelve), {}},
       {"online, nothing reclaimable",
        snapshot_of({{"p", "pinned", 0}}),
-       {"On this device",
+       {"Nothing is safely reclaimable. Dirty, pinned, shared, and unverified content stays local.",
+        "On this device",
         "6.0 MB",
         "On other devices only",
         "3.0 MB",
         "Safe to free",
-        "0 B",
-        "Nothing is safely reclaimable. Dirty, pinned, shared, and unverified content stays local."}},
+        "0 B"}},
       {"offline",
        snapshot_of({{"p", "pinned", 0}}, false),
-       {"On this device",
+       {"You are offline. Local synced content stays available and cannot be reclaimed.",
+        "On this device",
         "6.0 MB",
         "On other devices only",
         "3.0 MB",
         "Safe to free",
-        "0 B",
-        "You are offline. Local synced content stays available and cannot be reclaimed."}},
+        "0 B"}},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
@@ -157,6 +157,59 @@ TEST_F(SyncedStorage, EvictionReportsEndTheOperationAndBringAFreshSnapshot) {
   }
 }
 
+// Free a person clicks: the card says what runs where the button was, the
+// button does not come back while the freed size is read again, the freed
+// files keep their rows, and the card keeps its height all along.
+TEST_F(SyncedStorage, FreeingKeepsTheCardsHeightAndTheButtonStaysAway) {
+  fake->snapshot = snapshot_of({{"Documents/a.mov", "a.mov", 2'000'000},
+                                {"Documents/pinned", "pinned", 0},
+                                {"Documents/b.pdf", "b.pdf", 1'400'000}});
+  fake->report = synced::EvictionReport{0, 2, 3'400'000};
+  open(Json{{"storage", fixture_storage()}});
+  settle();
+  const auto largest_top = [&] {
+    for (const auto* card : kavo_test::find_all<kavo_ui::Card>(pane())) {
+      if (card->title() == "Largest items") {
+        return card->get_rect().y0;
+      }
+    }
+    return -1.0;
+  };
+  const double before = largest_top();
+  ASSERT_GT(before, 0.0);
+  ASSERT_TRUE(has_free_button());
+
+  click("storage.sync.free");
+  EXPECT_FALSE(has_free_button());
+  EXPECT_EQ(synced_card().front(), "Verifying remote copies and freeing local space…");
+  EXPECT_EQ(largest_top(), before) << "while the eviction runs";
+
+  fake->snapshot = snapshot_of({{"Documents/a.mov", "a.mov", 0}, {"Documents/pinned", "pinned", 0}});
+  ASSERT_EQ(held->run_all(), 1u) << "the eviction";
+  driver->pump();
+  EXPECT_FALSE(has_free_button()) << "the freed size is read again";
+  EXPECT_EQ(synced_card().front(), "Loading synced storage…");
+  EXPECT_EQ(largest_top(), before) << "while the storage is read again";
+
+  settle();
+  EXPECT_FALSE(has_free_button());
+  EXPECT_EQ(synced_card(),
+            (std::vector<std::string>{"Nothing is safely reclaimable. Dirty, pinned, shared, and unverified content "
+                                      "stays local.",
+                                      "On this device",
+                                      "6.0 MB",
+                                      "On other devices only",
+                                      "3.0 MB",
+                                      "Safe to free",
+                                      "0 B",
+                                      "Freed 3.4 MB from 2 synced files.",
+                                      "a.mov",
+                                      "0 B",
+                                      "b.pdf",
+                                      "0 B"}));
+  EXPECT_EQ(largest_top(), before) << "once the fresh snapshot shows";
+}
+
 TEST_F(SyncedStorage, WhileAnEvictionRunsTheCardSaysSoAndDisksStillOpens) {
   open(Json{{"storage", fixture_storage()}});
   settle();
@@ -165,7 +218,7 @@ TEST_F(SyncedStorage, WhileAnEvictionRunsTheCardSaysSoAndDisksStillOpens) {
   requests().publish(DeviceLocalRequest::of(StorageOperation{op::FreeSyncedFiles{}}));
   driver->run_frame();
   driver->pump();
-  EXPECT_EQ(synced_card().back(), "Verifying remote copies and freeing local space…");
+  EXPECT_EQ(synced_card().front(), "Verifying remote copies and freeing local space…") << "where Free was";
   EXPECT_FALSE(has_free_button());
 
   click("storage.disks");

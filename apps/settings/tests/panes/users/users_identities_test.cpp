@@ -8,6 +8,8 @@
 
 #include <kavo_test/identity_fixture.hpp>
 
+#include <chrono>
+
 namespace settings::panes::users_test {
 namespace {
 
@@ -131,6 +133,10 @@ TEST_F(UserIdentities, UseRemoveAndProtectChangeTheIdentityFolder) {
   press("settings.users.identity.remove.personal");
   EXPECT_EQ(button_label("settings.users.identity.confirm_remove.personal"), "Remove identity");
   EXPECT_EQ(button_label("settings.users.identity.remove.personal"), "");
+  // It removes the key for good: it takes a press once it has been read.
+  press("settings.users.identity.confirm_remove.personal");
+  EXPECT_TRUE(shows("Personal"));
+  driver->advance(std::chrono::seconds(1));
   press("settings.users.identity.confirm_remove.personal");
   EXPECT_FALSE(shows("Personal"));
   ASSERT_EQ(unix_identity::list_identities(dir()).value().size(), 1U);
