@@ -304,6 +304,9 @@ std::vector<Confirmation> confirmations() {
 Point first_press(Window& window, const Confirmation& c) {
   c.prepare(window);
   EXPECT_TRUE(window.until([&] { return window.button(c.first) && window.button(c.first)->is_enabled(); }));
+  // What the page reads on its workers may still reflow it: the person
+  // presses once it has loaded.
+  EXPECT_TRUE(window.until([&] { return !window.mentions("Loading"); }));
   window.driver->advance(1s);
   const Point at = middle(window.button(c.first)->get_rect());
   window.driver->click(at);
