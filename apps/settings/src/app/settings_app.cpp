@@ -122,6 +122,7 @@ SettingsApp::SettingsApp(PaneFactory panes, SharedAccountProber prober)
     : workers(std::make_shared<WorkerGroup>()), pane_factory(std::move(panes)),
       account_prober(prober ? std::move(prober) : production_account_prober()) {
   account_check_workers.move_to(workers);
+  account_change_workers.move_to(workers);
   recover_interrupted_account_change();
   account_list = accounts::AccountStore::load().accounts;
 }
@@ -131,6 +132,11 @@ SettingsApp::~SettingsApp() = default;
 void SettingsApp::set_account_check_workers(WorkerStarter starter) {
   account_check_workers = std::move(starter);
   account_check_workers.move_to(workers);
+}
+
+void SettingsApp::set_account_change_workers(WorkerStarter starter) {
+  account_change_workers = std::move(starter);
+  account_change_workers.move_to(workers);
 }
 
 PaneCells SettingsApp::pane_cells() const {

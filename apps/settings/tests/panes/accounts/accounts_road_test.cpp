@@ -14,6 +14,7 @@
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/event.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 
@@ -49,9 +50,12 @@ protected:
     driver->pump();
   }
 
+  // The person acts on the page an agent showed later than the window's
+  // guard against input aimed at a page an agent replaced.
   RoadOutcome agent(std::string_view resource, std::string_view action) {
     auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
     EXPECT_TRUE(outcome) << outcome.error();
+    driver->advance(kavo_ui::double_click_time);
     return outcome.value_or(RoadOutcome{});
   }
 

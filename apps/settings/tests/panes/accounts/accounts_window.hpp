@@ -15,6 +15,7 @@
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/event.hpp>
 #include <kavo_ui/testing.hpp>
 
 #include <gtest/gtest.h>
@@ -47,11 +48,15 @@ protected:
   std::filesystem::path root() const { return sandbox.config / "kavo"; }
   std::filesystem::path journal() const { return accounts::accounts_dir_in(root()) / "mutation-journal.json"; }
 
-  // An agent's invocation, and the frame that shows its change.
+  // An agent's invocation, and the frame that shows its change. It comes
+  // once the person has paused, as an agent's page switch waits for them, and
+  // the person acts on its page later than the window's guard against input
+  // aimed at a page an agent replaced.
   kavo_ui::RoadOutcome agent(std::string_view resource, std::string_view action) {
+    driver->advance(kavo_ui::ActionRoad::person_pause);
     auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
     EXPECT_TRUE(outcome) << outcome.error();
-    driver->pump();
+    driver->advance(kavo_ui::double_click_time);
     return outcome.value_or(kavo_ui::RoadOutcome{});
   }
 
