@@ -88,8 +88,23 @@ std::expected<std::filesystem::path, std::string> keep_unparsable(const std::fil
 
 // The steps of a write that make it durable, in the order they happen.
 enum class Step { bytes_flushed, renamed, folder_flushed };
+using StepSeen = std::function<void(Step, const std::filesystem::path&)>;
+// Sees each step of every write in the process, with the written file, on
+// the thread that writes: how the background writer knows how far a write it
+// has to cut got. One at a time; none removes it.
+void set_step_listener(StepSeen listener);
 // The test seam: sees each step of every write, with the written file. None
 // removes it.
-void set_step_observer(std::function<void(Step, const std::filesystem::path&)> observer);
+void set_step_observer(StepSeen observer);
+
+// After the rename, the folder is flushed so that its entry survives a power
+// loss. A file system that cannot flush a folder (EINVAL, EROFS) has nothing
+// more to make durable; any other error fails the write, which is logged:
+// the new content is in place but may not survive.
+inline constexpr std::string_view folder_not_flushed_warning =
+    "a written file's folder could not be flushed; the write counts as failed";
+// The test seam: the error (an errno value) a folder's flush reports instead
+// of flushing, asked with the written file; 0 flushes. None removes it.
+void set_folder_flush_error(std::function<int(const std::filesystem::path&)> error);
 
 } // namespace atomic_file

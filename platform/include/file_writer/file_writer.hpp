@@ -85,6 +85,14 @@ using Replace = std::function<atomic_file::Result(const std::filesystem::path&, 
 // writes still wait.
 Write submit(const std::filesystem::path& path, std::string bytes, Replace replace, const Writes& basis = {});
 
+// The bytes of a write that are costly to make (an image to encode), made on
+// the writer's thread just before the write; an error fails the write.
+using Make = std::function<std::expected<std::string, std::string>()>;
+
+// As `submit`, with bytes that `make` gives on the writer's thread. Until the
+// write lands, a reader finds the file as stored.
+Write submit_made(const std::filesystem::path& path, Make make, Replace replace);
+
 // Refuses at once what the write would refuse before touching the disk
 // (`atomic_file::check_writable`), and a basis that failed; else queues a
 // durable `atomic_file::write` of the bytes (the file and its folder are
@@ -144,6 +152,18 @@ bool wait_idle(std::chrono::milliseconds patience);
 
 // The files of the writes that wait or run, each once, in the order asked.
 std::vector<std::filesystem::path> unfinished_files();
+
+// A file whose write would be cut now, and how far it got.
+struct UnfinishedFile {
+  std::filesystem::path path;
+  // The content of its last write is in place (renamed over the file) but
+  // its folder is not flushed yet; otherwise the file keeps its earlier
+  // content.
+  bool replaced = false;
+};
+// The files of `unfinished_files` that a cut would leave short of their last
+// write: a file whose write has made it durable already is not one.
+std::vector<UnfinishedFile> unfinished_writes();
 
 // Whether writes run on the writer's thread (the window's program turns it
 // on) or on the thread that asks for them, which then waits on the disk (the

@@ -186,6 +186,10 @@ public:
   lookup(FrameLoop& loop, InvocationOrigin origin, std::string_view resource_id) const;
   // Runs the task after the next frame is drawn, and asks for that frame.
   void after_next_frame(FrameLoop& loop, std::function<void(FrameLoop&)> task);
+  // Runs the task once the writes have ended: at once when they have, else
+  // after the frame the writer's wake brings when the last of them ends. No
+  // frame is asked for meanwhile.
+  void after_writes(FrameLoop& loop, file_writer::Writes writes, std::function<void(FrameLoop&)> task);
   // The action an invocation of this origin would run, as the road finds it.
   std::expected<kavo_actions::ActionSpec, kavo_actions::ActionError>
   find_action(FrameLoop& loop, InvocationOrigin origin, std::string_view resource_id, std::string_view action_id) const;
@@ -341,6 +345,11 @@ private:
   // An operation started on the root since the last sync.
   bool started_unsynced = false;
   std::vector<std::function<void(FrameLoop&)>> frame_tasks;
+  struct WriteTask {
+    file_writer::Writes writes;
+    std::function<void(FrameLoop&)> task;
+  };
+  std::vector<WriteTask> write_tasks;
 };
 
 } // namespace kavo_ui

@@ -21,6 +21,7 @@
 // over the agent bridge's socket (agent_server.hpp), unless it cannot be
 // opened, when the window runs without it.
 
+#include <file_writer/file_writer.hpp>
 #include <kavo_ui/app.hpp>
 #include <kavo_ui/persist.hpp>
 #include <kavo_ui/runtime.hpp>
@@ -115,18 +116,24 @@ std::string running_instance_message(std::string_view app_id, const RunningInsta
 // The loop's last drawn frame as a PNG of the surface's size, written
 // atomically.
 std::expected<void, std::string> write_frame_png(FrameLoop& loop, const std::filesystem::path& path);
+// The same frame, drawn here and queued on the background writer, which
+// encodes and writes it; the write, or why the frame could not be drawn.
+std::expected<file_writer::Write, std::string> queue_frame_png(FrameLoop& loop, const std::filesystem::path& path);
 
 // Runs frames until the loop settles (at most a few dozen), then writes the
 // frame as a PNG of the surface's size.
 std::expected<void, std::string> write_screenshot(FrameLoop& loop, const std::filesystem::path& path);
 
-// The log line naming a file whose write a closing program had to cut.
+// The log lines naming a file whose write a closing program had to cut:
+// before the new content was renamed over it, and after.
 inline constexpr std::string_view write_cut_at_close =
     "closing before a write of this file ended; it keeps its earlier content";
+inline constexpr std::string_view write_cut_after_rename =
+    "closing before a write of this file ended; it holds the new content, its folder not flushed";
 
 // Lets the background writer's queued and running writes land, at most
 // `patience`; each file whose write it had to cut is named in the log (field
-// "path"). Whether every write landed.
+// "path") with what it holds. Whether every write landed.
 bool let_writes_land(std::chrono::milliseconds patience);
 
 // Runs the application until its window closes and answers the exit status.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavo_ui {
@@ -101,5 +102,9 @@ std::expected<Image, std::string> render_scene(const Scene& scene, const RenderO
 // Writes the image as a PNG file, atomically; refuses to replace a file
 // that is not a PNG image (or is not a regular file).
 std::expected<void, std::string> write_png(const Image& image, const std::filesystem::path& path);
+// Its two halves: the image as the bytes of a PNG file (the path names the
+// file in the error), and the bytes written as `write_png` writes them.
+std::expected<std::string, std::string> encode_png(const Image& image, const std::filesystem::path& path);
+std::expected<void, std::string> write_png_bytes(const std::filesystem::path& path, std::string_view png);
 
 } // namespace kavo_ui

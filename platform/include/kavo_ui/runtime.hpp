@@ -19,6 +19,10 @@
 // a key for the double-click time: both were aimed at the page the person
 // saw, and go nowhere; Ctrl+Q and Ctrl+W still close the window.
 //
+// A page built anew keeps what the person had open or aimed at: the focus
+// goes to the control of the same identity, and an open list stays open in
+// it with its highlighted option, while that control is there and enabled.
+//
 // After a frame whose structure changed, or in which an operation of the road
 // ended, the bound controls refresh whether their action is available. When
 // the window loses focus, transient interaction states end and a pending edit
@@ -133,6 +137,7 @@ struct FrameStats {
 
 class PressGuard;
 struct FocusPlace;
+class OpenListKeeper;
 
 // What names a control across rebuilds of its page: the published action it
 // is bound to, which follows the thing it acts on wherever its row moves,
@@ -333,6 +338,8 @@ private:
   std::optional<ControlIdentity> focused_control;
   // Where that control stood among the others, taken while the tree held it.
   std::unique_ptr<FocusPlace> focus_place;
+  // The open list, handed on like the focus to a page built anew.
+  std::unique_ptr<OpenListKeeper> open_lists;
   // The focus ring shows only once the keyboard moved or used the focus,
   // not after a click.
   bool focus_visible = false;

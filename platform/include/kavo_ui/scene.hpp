@@ -102,12 +102,14 @@ enum class FontWeight : std::uint16_t { Normal = 400, Medium = 500, Semibold = 6
 // How a text run is set: size in logical pixels, weight, and an optional
 // width at which lines wrap (none: one line per '\n'-separated paragraph).
 // With `ellipsize`, a paragraph wider than the max width is not wrapped but
-// cut to one line that ends in an ellipsis.
+// cut to one line that ends in an ellipsis; with `ellipsize_middle` too, the
+// ellipsis stands in the middle of the line, so its start and its end show.
 struct TextStyle {
   double size = 14.0;
   FontWeight weight = FontWeight::Normal;
   std::optional<double> max_width;
   bool ellipsize = false;
+  bool ellipsize_middle = false;
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,15 @@ struct UserFiles {
 UserFiles user_files();
 // The same places, with nothing written.
 UserFiles user_file_paths();
+
+// The text `user_files` would write into each file that is missing, made
+// from the device's users, with nothing written; none for a file that is
+// there, and for both when the device cannot be read.
+struct UserFileTexts {
+  std::optional<std::string> passwd;
+  std::optional<std::string> group;
+};
+UserFileTexts unwritten_user_files();
 
 // Whether the user logs in automatically.
 std::expected<bool, std::string> automatic_login(std::string_view login);

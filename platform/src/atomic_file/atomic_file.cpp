@@ -1,5 +1,6 @@
 #include <atomic_file/atomic_file.hpp>
 
+#include <logging/log.hpp>
 #include <stored_file/stored_file.hpp>
 #include <text_forms/errno_text.hpp>
 
@@ -22,6 +23,9 @@ namespace {
 
 using text_forms::errno_text;
 
+constexpr std::string_view log_target = "kavo::atomic_file";
+constexpr std::string_view log_module = "atomic_file";
+
 // Only the owner can open the temporary file while the bytes go in.
 constexpr mode_t temporary_mode = 0600;
 // As the kernel counts symbolic links in one path before giving up (ELOOP).
@@ -35,27 +39,45 @@ struct ModeChoice {
   bool keep_existing = false;
 };
 
-// The test seam's observer, shared by every thread that writes.
-struct StepObserver {
+// Who sees the steps of every write, and the test seam's folder flush;
+// shared by every thread that writes.
+struct Seams {
   std::mutex lock;
-  std::function<void(Step, const std::filesystem::path&)> observer;
+  StepSeen listener;
+  StepSeen observer;
+  std::function<int(const std::filesystem::path&)> folder_flush_error;
 };
 
-StepObserver& step_observer() {
-  static auto& instance = *new StepObserver;
+Seams& seams() {
+  static auto& instance = *new Seams;
   return instance;
 }
 
 void observe(Step step, const std::filesystem::path& target) {
-  auto& shared = step_observer();
-  std::function<void(Step, const std::filesystem::path&)> observer;
+  auto& shared = seams();
+  StepSeen listener;
+  StepSeen observer;
   {
     std::lock_guard guard(shared.lock);
+    listener = shared.listener;
     observer = shared.observer;
   }
-  if (observer) {
-    observer(step, target);
+  for (const auto* seen : {&listener, &observer}) {
+    if (*seen) {
+      (*seen)(step, target);
+    }
   }
+}
+
+// The error the test seam puts in place of the folder's flush; 0 for none.
+int injected_folder_flush_error(const std::filesystem::path& target) {
+  std::function<int(const std::filesystem::path&)> error;
+  {
+    auto& shared = seams();
+    std::lock_guard guard(shared.lock);
+    error = shared.folder_flush_error;
+  }
+  return error ? error(target) : 0;
 }
 
 std::unexpected<std::string> failure(std::string_view what, const std::filesystem::path& path, int error) {
@@ -229,13 +251,31 @@ Result write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// The rename is durable only once the folder's entry is on disk too.
-void sync_folder(const std::filesystem::path& target) {
+// The errno of flushing the folder that holds the target; 0 when it was
+// flushed.
+int flush_folder(const std::filesystem::path& target) {
   int fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+  if (fd < 0) {
+    return errno;
   }
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+// The rename is durable only once the folder's entry is on disk too.
+Result sync_folder(const std::filesystem::path& target, const std::filesystem::path& requested) {
+  int error = injected_folder_flush_error(requested);
+  if (error == 0) {
+    error = flush_folder(target);
+  }
+  // A file system that cannot flush a folder keeps nothing more to flush.
+  if (error == 0 || error == EINVAL || error == EROFS) {
+    return {};
+  }
+  logging::warn_target(
+      log_target, log_module, folder_not_flushed_warning, {{"path", requested.string()}, {"error", errno_text(error)}});
+  return failure("could not flush the folder of", requested, error);
 }
 
 mode_t final_mode(const std::filesystem::path& target, const ModeChoice& choice) {
@@ -303,7 +343,9 @@ Result replace(const std::filesystem::path& requested,
   release();
   observe(Step::renamed, requested);
   if (durability == Durability::new_file) {
-    sync_folder(*target);
+    if (auto flushed = sync_folder(*target, requested); !flushed) {
+      return flushed;
+    }
     observe(Step::folder_flushed, requested);
   }
   return {};
@@ -344,10 +386,22 @@ Result write_creating_parent_with_mode(const std::filesystem::path& path,
   return write_with_mode(path, bytes, mode);
 }
 
-void set_step_observer(std::function<void(Step, const std::filesystem::path&)> observer) {
-  auto& shared = step_observer();
+void set_step_listener(StepSeen listener) {
+  auto& shared = seams();
+  std::lock_guard guard(shared.lock);
+  shared.listener = std::move(listener);
+}
+
+void set_step_observer(StepSeen observer) {
+  auto& shared = seams();
   std::lock_guard guard(shared.lock);
   shared.observer = std::move(observer);
+}
+
+void set_folder_flush_error(std::function<int(const std::filesystem::path&)> error) {
+  auto& shared = seams();
+  std::lock_guard guard(shared.lock);
+  shared.folder_flush_error = std::move(error);
 }
 
 } // namespace atomic_file

@@ -54,6 +54,8 @@ struct Job {
   std::string key;
   std::filesystem::path path;
   std::string bytes;
+  // Makes the bytes on the writer's thread instead, when set.
+  Make make;
   Replace replace;
   // This write and those folded into it.
   std::vector<StatePtr> writes;
@@ -68,6 +70,26 @@ bool has_failed(const StatePtr& state) {
   return state->outcome && !*state->outcome;
 }
 
+// Runs a job on the writer's thread without the lock: nobody changes the
+// running job meanwhile.
+atomic_file::Result run_job(const Job& job, const std::function<void(const std::filesystem::path&)>& hook) {
+  try {
+    if (hook) {
+      hook(job.path);
+    }
+    if (!job.make) {
+      return job.replace(job.path, job.bytes);
+    }
+    auto made = job.make();
+    if (!made) {
+      return std::unexpected(std::move(made.error()));
+    }
+    return job.replace(job.path, *made);
+  } catch (const std::exception& error) {
+    return std::unexpected("could not write " + job.path.string() + ": " + error.what());
+  }
+}
+
 // The first failed write of the basis.
 const WriteState* failed_basis(const std::vector<StatePtr>& basis) {
   auto found = std::ranges::find_if(basis, has_failed);
@@ -76,12 +98,21 @@ const WriteState* failed_basis(const std::vector<StatePtr>& basis) {
 
 class Writer {
 public:
-  Write submit(const std::filesystem::path& path, std::string bytes, Replace replace, const Writes& basis);
+  Writer() {
+    atomic_file::set_step_listener(
+        [this](atomic_file::Step step, const std::filesystem::path& path) { note_step(step, path); });
+  }
+
+  Write submit(Job job, const Writes& basis);
   std::optional<std::string> pending_content(const std::filesystem::path& path);
   Reading read_with_basis(const std::filesystem::path& path);
-  // The content the queued writes of the file will leave and those writes;
-  // no writes when none waits or runs.
-  Reading pending_of(const std::filesystem::path& path);
+  // The queued writes of a file, and the content they will leave when the
+  // latest one's bytes are known (a made write's are not until it runs).
+  struct Pending {
+    Writes writes;
+    std::optional<std::string> content;
+  };
+  Pending pending_of(const std::filesystem::path& path);
   Writes pending();
   std::optional<Write> find(Sequence number);
   std::optional<atomic_file::Result> outcome(const WriteState& state) {
@@ -96,10 +127,15 @@ public:
     std::unique_lock guard(lock);
     return idle.wait_for(guard, patience, [this] { return idle_now(); });
   }
-  std::vector<std::filesystem::path> unfinished_files();
+  std::vector<std::filesystem::path> unfinished_files() {
+    std::lock_guard guard(lock);
+    return unfinished_now();
+  }
+  std::vector<UnfinishedFile> unfinished_writes();
   void begin_outside(const std::filesystem::path& path) {
     std::lock_guard guard(lock);
     outside.push_back(path);
+    progress.erase(key_of(path));
   }
   void end_outside(const std::filesystem::path& path) {
     {
@@ -107,6 +143,7 @@ public:
       if (auto found = std::ranges::find(outside, path); found != outside.end()) {
         outside.erase(found);
       }
+      forget_progress(key_of(path));
     }
     idle.notify_all();
   }
@@ -133,6 +170,13 @@ private:
   void start_drainer(std::unique_lock<std::mutex>& guard);
   StatePtr new_state(const std::filesystem::path& path);
   void forget_old_numbers();
+  std::vector<std::filesystem::path> unfinished_now() const;
+  // A write under way of the file: the running job's or one outside the
+  // queue.
+  bool written_now(const std::string& key) const;
+  void note_step(atomic_file::Step step, const std::filesystem::path& path);
+  // Once no write of the file is under way.
+  void forget_progress(const std::string& key);
 
   std::mutex lock;
   std::condition_variable idle;
@@ -141,6 +185,9 @@ private:
   std::optional<Job> current;
   // Files written outside the queue right now.
   std::vector<std::filesystem::path> outside;
+  // The last step of the write under way of each file (by key), so a cut
+  // knows whether the new content is in place.
+  std::map<std::string, atomic_file::Step> progress;
   // Every write by number, while a copy lives.
   std::map<Sequence, std::weak_ptr<WriteState>> known;
   // Ended writes kept for a while, so their numbers still find them.
@@ -177,12 +224,13 @@ void Writer::forget_old_numbers() {
   }
 }
 
-Write Writer::submit(const std::filesystem::path& path, std::string bytes, Replace replace, const Writes& basis) {
+Write Writer::submit(Job job, const Writes& basis) {
   std::unique_lock guard(lock);
   forget_old_numbers();
-  StatePtr state = new_state(path);
+  StatePtr state = new_state(job.path);
   Write handle(state);
-  Job job{key_of(path), path, std::move(bytes), std::move(replace), {state}, {}};
+  job.key = key_of(job.path);
+  job.writes = {state};
   for (const Write& earlier : basis) {
     job.basis.push_back(Access::state(earlier));
   }
@@ -219,14 +267,14 @@ void Writer::start_drainer(std::unique_lock<std::mutex>& guard) {
   }
 }
 
-Reading Writer::pending_of(const std::filesystem::path& path) {
+Writer::Pending Writer::pending_of(const std::filesystem::path& path) {
   const std::string key = key_of(path);
-  Reading reading;
+  Pending pending;
   std::lock_guard guard(lock);
   const Job* latest = nullptr;
   auto take = [&](const Job& job) {
     for (const auto& state : job.writes) {
-      reading.pending.emplace_back(state);
+      pending.writes.emplace_back(state);
     }
     latest = &job;
   };
@@ -238,28 +286,28 @@ Reading Writer::pending_of(const std::filesystem::path& path) {
       take(job);
     }
   }
-  // Only the latest content is what the file will hold.
-  if (latest != nullptr) {
-    reading.text = latest->bytes;
+  // Only the latest content is what the file will hold; bytes still to be
+  // made are not known yet, and the file reads as stored meanwhile.
+  if (latest != nullptr && !latest->make) {
+    pending.content = latest->bytes;
   }
-  return reading;
+  return pending;
 }
 
 std::optional<std::string> Writer::pending_content(const std::filesystem::path& path) {
-  Reading reading = pending_of(path);
-  if (reading.pending.empty()) {
+  Pending pending = pending_of(path);
+  if (pending.writes.empty()) {
     return std::nullopt;
   }
-  Access::record_read(reading.pending);
-  return std::move(*reading.text);
+  Access::record_read(pending.writes);
+  return std::move(pending.content);
 }
 
 Reading Writer::read_with_basis(const std::filesystem::path& path) {
-  Reading reading = pending_of(path);
-  if (reading.pending.empty()) {
-    reading.text = stored_file::read(path);
-    return reading;
-  }
+  Pending pending = pending_of(path);
+  Reading reading;
+  reading.text = pending.content ? stored_file::ReadResult(std::move(*pending.content)) : stored_file::read(path);
+  reading.pending = std::move(pending.writes);
   Access::record_read(reading.pending);
   return reading;
 }
@@ -291,8 +339,7 @@ std::optional<Write> Writer::find(Sequence number) {
   return std::nullopt;
 }
 
-std::vector<std::filesystem::path> Writer::unfinished_files() {
-  std::lock_guard guard(lock);
+std::vector<std::filesystem::path> Writer::unfinished_now() const {
   std::vector<std::filesystem::path> files;
   auto add = [&files](const std::filesystem::path& path) {
     if (std::ranges::find(files, path) == files.end()) {
@@ -309,6 +356,41 @@ std::vector<std::filesystem::path> Writer::unfinished_files() {
   return files;
 }
 
+std::vector<UnfinishedFile> Writer::unfinished_writes() {
+  std::lock_guard guard(lock);
+  std::vector<UnfinishedFile> files;
+  for (auto& path : unfinished_now()) {
+    const std::string key = key_of(path);
+    // A write waiting behind the one under way has not touched the file.
+    const bool later_waits = std::ranges::any_of(queue, [&key](const Job& job) { return job.key == key; });
+    const auto seen = progress.find(key);
+    const auto last = seen == progress.end() ? std::nullopt : std::optional(seen->second);
+    if (!later_waits && last == atomic_file::Step::folder_flushed) {
+      continue;
+    }
+    files.push_back({std::move(path), !later_waits && last == atomic_file::Step::renamed});
+  }
+  return files;
+}
+
+bool Writer::written_now(const std::string& key) const {
+  return (current && current->key == key) ||
+         std::ranges::any_of(outside, [&key](const auto& path) { return key_of(path) == key; });
+}
+
+void Writer::note_step(atomic_file::Step step, const std::filesystem::path& path) {
+  std::lock_guard guard(lock);
+  if (const std::string key = key_of(path); written_now(key)) {
+    progress[key] = step;
+  }
+}
+
+void Writer::forget_progress(const std::string& key) {
+  if (!written_now(key)) {
+    progress.erase(key);
+  }
+}
+
 Job Writer::take_next() {
   Job job = std::move(queue.front());
   queue.pop_front();
@@ -318,6 +400,7 @@ Job Writer::take_next() {
       continue;
     }
     job.bytes = std::move(later->bytes);
+    job.make = std::move(later->make);
     job.replace = std::move(later->replace);
     job.writes.insert(job.writes.end(), later->writes.begin(), later->writes.end());
     job.basis.insert(job.basis.end(), later->basis.begin(), later->basis.end());
@@ -352,28 +435,23 @@ void Writer::drain(std::unique_lock<std::mutex>& guard) {
   while (!queue.empty()) {
     current = take_next();
     Job& job = *current;
+    progress.erase(job.key);
     atomic_file::Result result;
     if (const WriteState* failed = failed_basis(job.basis)) {
       result = std::unexpected(failed->outcome->error());
     } else {
       auto hook = before_write;
       guard.unlock();
-      try {
-        if (hook) {
-          hook(job.path);
-        }
-        // Nobody changes the running job's bytes meanwhile.
-        result = job.replace(job.path, job.bytes);
-      } catch (const std::exception& error) {
-        result = std::unexpected("could not write " + job.path.string() + ": " + error.what());
-      }
+      result = run_job(job, hook);
       guard.lock();
     }
     record(job.writes, result);
     if (!result) {
       fail_dependents(job.key, result.error());
     }
+    const std::string key = job.key;
     current.reset();
+    forget_progress(key);
     idle.notify_all();
     guard.unlock();
     kavo_ui::WakeHandle().wake();
@@ -426,7 +504,19 @@ void add_writes(Writes& writes, const Writes& more) {
 }
 
 Write submit(const std::filesystem::path& path, std::string bytes, Replace replace, const Writes& basis) {
-  return writer().submit(path, std::move(bytes), std::move(replace), basis);
+  Job job;
+  job.path = path;
+  job.bytes = std::move(bytes);
+  job.replace = std::move(replace);
+  return writer().submit(std::move(job), basis);
+}
+
+Write submit_made(const std::filesystem::path& path, Make make, Replace replace) {
+  Job job;
+  job.path = path;
+  job.make = std::move(make);
+  job.replace = std::move(replace);
+  return writer().submit(std::move(job), {});
 }
 
 std::expected<Write, std::string> write(const std::filesystem::path& path, std::string bytes, const Writes& basis) {
@@ -482,6 +572,10 @@ bool wait_idle(std::chrono::milliseconds patience) {
 
 std::vector<std::filesystem::path> unfinished_files() {
   return writer().unfinished_files();
+}
+
+std::vector<UnfinishedFile> unfinished_writes() {
+  return writer().unfinished_writes();
 }
 
 void run_in_background(bool background) {

@@ -384,6 +384,14 @@ void ActionRoad::after_next_frame(FrameLoop& loop, std::function<void(FrameLoop&
   loop.request_frame();
 }
 
+void ActionRoad::after_writes(FrameLoop& loop, file_writer::Writes writes, std::function<void(FrameLoop&)> task) {
+  if (file_writer::outcome_of(writes)) {
+    task(loop);
+    return;
+  }
+  write_tasks.push_back({std::move(writes), std::move(task)});
+}
+
 std::expected<ActionRoad::Prepared, ActionError>
 ActionRoad::prepare(FrameLoop& loop, InvocationOrigin origin, const kavo_actions::ControlInvocation& invocation) const {
   auto spec = find_action(loop, origin, invocation.resource_id, invocation.action_id);
@@ -845,6 +853,13 @@ bool ActionRoad::pane_pending(FrameLoop& loop, std::string_view resource_id) con
 void ActionRoad::after_frame(FrameLoop& loop) {
   for (auto& task : std::exchange(frame_tasks, {})) {
     task(loop);
+  }
+  for (auto& waiting : std::exchange(write_tasks, {})) {
+    if (file_writer::outcome_of(waiting.writes)) {
+      waiting.task(loop);
+    } else {
+      write_tasks.push_back(std::move(waiting));
+    }
   }
   const SurfaceSize surface = loop.surface().size();
   const Size logical{surface.width / loop.scale_factor(), surface.height / loop.scale_factor()};

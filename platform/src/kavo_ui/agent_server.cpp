@@ -177,11 +177,23 @@ void answer_request(FrameLoop& loop,
     answer(search_answer(loop, *search));
   } else if (const auto* shot = std::get_if<agent_bridge::ScreenshotRequest>(&request)) {
     const Instant until = loop.clock().now().after(screenshot_patience);
-    after_loaded_frame(road, loop, until, [path = shot->path, answer = std::move(answer)](FrameLoop& drawn) {
-      auto written = launch::write_frame_png(drawn, path);
-      Json out = Json::object();
-      out["path"] = path.string();
-      answer(written ? out : error_json(written.error()));
+    after_loaded_frame(road, loop, until, [&road, path = shot->path, answer = std::move(answer)](FrameLoop& drawn) {
+      // Drawn here; encoded and written by the background writer, and
+      // answered once the file is whole.
+      auto queued = launch::queue_frame_png(drawn, path);
+      if (!queued) {
+        answer(error_json(queued.error()));
+        return;
+      }
+      road.after_writes(drawn, {*queued}, [path, answer, written = *queued](FrameLoop&) {
+        if (auto ended = written.outcome(); ended && !*ended) {
+          answer(error_json(ended->error()));
+          return;
+        }
+        Json out = Json::object();
+        out["path"] = path.string();
+        answer(out);
+      });
     });
   } else if (std::holds_alternative<agent_bridge::PresentRequest>(request)) {
     Json out = Json::object();

@@ -1,6 +1,7 @@
 #include <kavo_ui/runtime.hpp>
 
 #include "focus_place.hpp"
+#include "open_list_keeper.hpp"
 #include "press_guard.hpp"
 #include "tree_walk.hpp"
 
@@ -121,6 +122,7 @@ FrameLoop::FrameLoop(std::unique_ptr<Widget> root,
       road_(std::make_unique<RecordingInvocationRoad>()), frame_theme(this->options.theme), look(this->options.look),
       root_(std::move(root)) {
   press_guard = std::make_unique<PressGuard>();
+  open_lists = std::make_unique<OpenListKeeper>();
   previous_waker = install_running_loop_waker(waker);
   if (this->options.follow_stored_look) {
     if (auto stored = stored_look_reader.take_changed()) {
@@ -337,6 +339,7 @@ void FrameLoop::run_frame() {
   }
   // Before the sync, which may build the page anew without that control.
   note_focus_place(false);
+  open_lists->note(*root_, last_mark);
   input_before_sync = !events.empty();
   run_posted_tasks();
 
@@ -462,6 +465,7 @@ void FrameLoop::lay_out(Size logical) {
   // already divided by it): the tree has no scale of its own left to apply,
   // or a sidebar that widens itself with the scale would be scaled twice.
   LayoutContext context(1.0F, scaled_text);
+  open_lists->note(*root_, last_mark);
   NodeId node = root_->build_layout(tree, context, registry);
   // Between building and placing: a control focused here has not been laid
   // out yet, which tells it the focus was kept, not moved by the keyboard.
@@ -473,6 +477,8 @@ void FrameLoop::lay_out(Size logical) {
         frame_loop_log_target, frame_loop_log_module, "layout failed", {{"error", computed.error().display()}});
   }
   root_->apply_layout(tree, node, 0.0, 0.0);
+  // Once placed, so the list opens where its control now stands.
+  open_lists->keep(*root_, last_mark);
 }
 
 // After the layout: where the controls now are. What the person moved

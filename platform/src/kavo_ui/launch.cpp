@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -96,14 +97,28 @@ void wait_for_stopped_work(const FrameLoop& loop) {
   }
 }
 
+// The loop's last drawn frame, as pixels of the surface's size.
+std::expected<Image, std::string> frame_image(FrameLoop& loop) {
+  SurfaceSize size = loop.surface().size();
+  RenderOptions options;
+  options.width = static_cast<int>(size.width);
+  options.height = static_cast<int>(size.height);
+  options.scale = loop.scale_factor();
+  options.background = loop.theme().colors.background;
+  return render_scene(loop.scene(), options);
+}
+
 } // namespace
 
 bool let_writes_land(std::chrono::milliseconds patience) {
   if (file_writer::wait_idle(std::max(patience, std::chrono::milliseconds(0)))) {
     return true;
   }
-  for (const auto& file : file_writer::unfinished_files()) {
-    logging::warn_target(launch_log_target, launch_log_module, write_cut_at_close, {{"path", file.string()}});
+  for (const auto& file : file_writer::unfinished_writes()) {
+    logging::warn_target(launch_log_target,
+                         launch_log_module,
+                         file.replaced ? write_cut_after_rename : write_cut_at_close,
+                         {{"path", file.path.string()}});
   }
   return false;
 }
@@ -184,17 +199,25 @@ std::expected<void, std::string> write_screenshot(FrameLoop& loop, const std::fi
 }
 
 std::expected<void, std::string> write_frame_png(FrameLoop& loop, const std::filesystem::path& path) {
-  SurfaceSize size = loop.surface().size();
-  RenderOptions options;
-  options.width = static_cast<int>(size.width);
-  options.height = static_cast<int>(size.height);
-  options.scale = loop.scale_factor();
-  options.background = loop.theme().colors.background;
-  auto image = render_scene(loop.scene(), options);
+  auto image = frame_image(loop);
   if (!image) {
     return std::unexpected(image.error());
   }
   return write_png(*image, path);
+}
+
+std::expected<file_writer::Write, std::string> queue_frame_png(FrameLoop& loop, const std::filesystem::path& path) {
+  auto image = frame_image(loop);
+  if (!image) {
+    return std::unexpected(image.error());
+  }
+  // Encoding a whole window takes tens of milliseconds: not on the window's
+  // thread either.
+  auto drawn = std::make_shared<const Image>(std::move(*image));
+  return file_writer::submit_made(
+      path,
+      [drawn, path] { return encode_png(*drawn, path); },
+      [](const std::filesystem::path& target, std::string_view png) { return write_png_bytes(target, png); });
 }
 
 int run(LaunchDescription description, const LaunchEnvironment& environment) {

@@ -634,6 +634,14 @@ std::expected<void, std::string> write_png(const Image& image, const std::filesy
   if (auto replaceable = replaceable_by_png(path); !replaceable) {
     return replaceable;
   }
+  auto png = encode_png(image, path);
+  if (!png) {
+    return std::unexpected(std::move(png.error()));
+  }
+  return write_png_bytes(path, *png);
+}
+
+std::expected<std::string, std::string> encode_png(const Image& image, const std::filesystem::path& path) {
   if (image.width <= 0 || image.height <= 0 ||
       image.stride < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.width) ||
       image.pixels.size() < static_cast<std::size_t>(image.stride) * static_cast<std::size_t>(image.height)) {
@@ -651,6 +659,13 @@ std::expected<void, std::string> write_png(const Image& image, const std::filesy
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
     return std::unexpected("could not encode " + path.string() + ": " + cairo_status_to_string(status));
+  }
+  return png;
+}
+
+std::expected<void, std::string> write_png_bytes(const std::filesystem::path& path, std::string_view png) {
+  if (auto replaceable = replaceable_by_png(path); !replaceable) {
+    return replaceable;
   }
   // A reader (a test, a person looking at the screenshot) never sees half an image.
   return atomic_file::write(path, png);

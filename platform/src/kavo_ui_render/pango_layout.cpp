@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kavo_ui {
 
@@ -48,24 +49,33 @@ std::size_t kept_characters(const TextStyle& style, double size) {
   return std::max(least_kept_characters, static_cast<std::size_t>(std::min(fits, 1e9)));
 }
 
-// The paragraph's first `keep` characters and an ellipsis, or none when it
-// is not longer than that.
-std::optional<std::string> cut_paragraph(std::string_view paragraph, std::size_t keep) {
+// The paragraph's first `keep` characters and an ellipsis (in the middle:
+// its first and last halves of them around the ellipsis), or none when it is
+// not longer than that.
+std::optional<std::string> cut_paragraph(std::string_view paragraph, std::size_t keep, bool middle) {
   if (paragraph.size() <= keep) {
     return std::nullopt;
   }
-  std::size_t seen = 0;
+  std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < paragraph.size(); ++i) {
-    if (starts_character(paragraph[i]) && seen++ == keep) {
-      return std::string(paragraph.substr(0, i)) + std::string(ellipsis);
+    if (starts_character(paragraph[i])) {
+      starts.push_back(i);
     }
   }
-  return std::nullopt;
+  if (starts.size() <= keep) {
+    return std::nullopt;
+  }
+  if (!middle) {
+    return std::string(paragraph.substr(0, starts[keep])) + std::string(ellipsis);
+  }
+  const std::size_t head = keep / 2;
+  return std::string(paragraph.substr(0, starts[head])) + std::string(ellipsis) +
+         std::string(paragraph.substr(starts[starts.size() - (keep - head)]));
 }
 
-// The text an ellipsized style shows: each paragraph cut after `keep`
+// The text an ellipsized style shows: each paragraph cut to `keep`
 // characters; the text itself when none is that long.
-std::string ellipsized_text(std::string text, std::size_t keep) {
+std::string ellipsized_text(std::string text, std::size_t keep, bool middle) {
   // No paragraph can hold more characters than the text has bytes.
   if (text.size() <= keep) {
     return text;
@@ -77,7 +87,7 @@ std::string ellipsized_text(std::string text, std::size_t keep) {
     const std::size_t end = text.find('\n', start);
     const std::string_view paragraph =
         std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (auto shorter = cut_paragraph(paragraph, keep)) {
+    if (auto shorter = cut_paragraph(paragraph, keep, middle)) {
       out += *shorter;
       cut = true;
     } else {
@@ -126,7 +136,7 @@ void set_text(PangoLayout* layout, std::string_view text, const TextStyle& style
   }
   double size = std::isfinite(style.size) && style.size > 0.0 ? style.size : 0.0;
   if (style.ellipsize) {
-    valid = ellipsized_text(std::move(valid), kept_characters(style, size));
+    valid = ellipsized_text(std::move(valid), kept_characters(style, size), style.ellipsize_middle);
   }
   pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
 
@@ -146,7 +156,8 @@ void set_text(PangoLayout* layout, std::string_view text, const TextStyle& style
   }
   // The layout is reused across runs, so the mode is set every time; with a
   // width and the default height, an ellipsized paragraph keeps to one line.
-  pango_layout_set_ellipsize(layout, style.ellipsize ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+  PangoEllipsizeMode mode = style.ellipsize_middle ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END;
+  pango_layout_set_ellipsize(layout, style.ellipsize ? mode : PANGO_ELLIPSIZE_NONE);
 }
 
 std::vector<double> caret_stops(PangoLayout* layout) {

@@ -22,6 +22,7 @@ struct MeasureKey {
   FontWeight weight = FontWeight::Normal;
   double max_width = -1.0; // none
   bool ellipsize = false;
+  bool ellipsize_middle = false;
   friend bool operator==(const MeasureKey&, const MeasureKey&) = default;
 };
 
@@ -33,6 +34,7 @@ struct MeasureKeyHash {
     mix(static_cast<std::size_t>(k.weight));
     mix(std::hash<double>{}(k.max_width));
     mix(static_cast<std::size_t>(k.ellipsize));
+    mix(static_cast<std::size_t>(k.ellipsize_middle));
     return h;
   }
 };
@@ -68,7 +70,7 @@ TextMetrics PangoTextMeasurer::measure(std::string_view text, const TextStyle& s
   // Keyed the way set_text reads the style, so equal layouts share an entry.
   double size = std::isfinite(style.size) && style.size > 0.0 ? style.size : 0.0;
   double max_width = style.max_width && std::isfinite(*style.max_width) ? std::max(*style.max_width, 0.0) : -1.0;
-  MeasureKey key{std::string(text), size, style.weight, max_width, style.ellipsize};
+  MeasureKey key{std::string(text), size, style.weight, max_width, style.ellipsize, style.ellipsize_middle};
   if (auto it = state->remembered.find(key); it != state->remembered.end()) {
     return it->second;
   }

@@ -158,6 +158,35 @@ void Dropdown::set_open(bool on) {
   }
 }
 
+std::optional<OpenList> Dropdown::open_list() const {
+  if (!open) {
+    return std::nullopt;
+  }
+  OpenList list;
+  if (highlight && *highlight < choices.size()) {
+    list.highlighted = choices[*highlight];
+  }
+  list.first_visible = first_visible;
+  return list;
+}
+
+bool Dropdown::reopen_list(const OpenList& list) {
+  set_open(true);
+  if (!open) {
+    return false;
+  }
+  if (list.highlighted) {
+    auto found = std::find(choices.begin(), choices.end(), *list.highlighted);
+    if (found != choices.end()) {
+      highlight = static_cast<std::size_t>(found - choices.begin());
+    }
+  }
+  first_visible = list.first_visible;
+  compute_list_area();
+  scroll_into_view(*highlight);
+  return true;
+}
+
 void Dropdown::choose(std::size_t index) {
   if (!is_enabled() || index >= choices.size()) {
     return;

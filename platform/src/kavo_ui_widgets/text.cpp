@@ -36,6 +36,11 @@ Text& Text::with_ellipsis(bool on) & {
   return *this;
 }
 
+Text& Text::with_middle_ellipsis() & {
+  text_style.ellipsize_middle = true;
+  return with_ellipsis(true);
+}
+
 Text& Text::muted() & {
   muted_tone = true;
   explicit_color.reset();

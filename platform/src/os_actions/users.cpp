@@ -468,6 +468,32 @@ UserFiles user_files() {
   return files;
 }
 
+UserFileTexts unwritten_user_files() {
+  const UserFiles files = user_file_paths();
+  const bool group_missing = !file_exists(files.group);
+  const bool passwd_missing = !file_exists(files.passwd);
+  if (!group_missing && !passwd_missing) {
+    return {};
+  }
+  auto section = sim::device().read(service, "user_files");
+  if (!section) {
+    return {};
+  }
+  auto users = users_of(*section);
+  auto groups = groups_of(*section);
+  if (!users || !groups) {
+    return {};
+  }
+  UserFileTexts texts;
+  if (passwd_missing) {
+    texts.passwd = passwd_text(*users);
+  }
+  if (group_missing) {
+    texts.group = group_text(*groups);
+  }
+  return texts;
+}
+
 std::expected<bool, std::string> automatic_login(std::string_view login) {
   auto section = sim::device().read(service, "automatic_login");
   if (!section) {

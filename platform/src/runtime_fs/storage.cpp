@@ -1,6 +1,7 @@
 #include <runtime_fs/storage.hpp>
 #include <runtime_fs/storage_service.hpp>
 
+#include "socket_address.hpp"
 #include "stream_lines.hpp"
 
 #include <os_actions/system_path.hpp>
@@ -185,17 +186,15 @@ std::expected<StorageClient, StorageError> StorageClient::connect(const std::fil
   if (socket == device_socket()) {
     start_device_service();
   }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socket.native().size() >= sizeof(address.sun_path)) {
-    return std::unexpected(error("the socket path is too long"));
+  auto address = SocketAddress::of(socket);
+  if (!address) {
+    return std::unexpected(error(std::move(address.error())));
   }
-  std::memcpy(address.sun_path, socket.c_str(), socket.native().size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     return std::unexpected(error("cannot create a socket: " + text_forms::errno_text(errno)));
   }
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+  if (::connect(fd, address->get(), address->size()) != 0) {
     int failed = errno;
     ::close(fd);
     return std::unexpected(error("nothing answers on its socket (" + text_forms::errno_text(failed) + ")"));

@@ -1,5 +1,6 @@
 #include <runtime_fs/storage_service.hpp>
 
+#include "socket_address.hpp"
 #include "stream_lines.hpp"
 
 #include <sim/members.hpp>
@@ -125,21 +126,18 @@ std::expected<EvictionReport, std::string> evict_in(sim::Json& section, const st
 
 std::expected<std::unique_ptr<SimulatedStorageService>, StorageError>
 SimulatedStorageService::start(std::filesystem::path socket, sim::DeviceStore& store) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socket.native().size() >= sizeof(address.sun_path)) {
-    return std::unexpected(StorageError{"the socket path is too long"});
-  }
-  std::memcpy(address.sun_path, socket.c_str(), socket.native().size() + 1);
   std::error_code ignored;
   std::filesystem::create_directories(socket.parent_path(), ignored);
+  auto address = SocketAddress::of(socket);
+  if (!address) {
+    return std::unexpected(StorageError{std::move(address.error())});
+  }
   std::filesystem::remove(socket, ignored);
   int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) {
     return std::unexpected(StorageError{"cannot create a socket: " + text_forms::errno_text(errno)});
   }
-  if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::listen(listener, 16) != 0) {
+  if (::bind(listener, address->get(), address->size()) != 0 || ::listen(listener, 16) != 0) {
     int failed = errno;
     ::close(listener);
     return std::unexpected(StorageError{"cannot listen on the socket: " + text_forms::errno_text(failed)});

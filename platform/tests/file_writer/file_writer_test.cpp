@@ -2,10 +2,15 @@
 
 #include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <logging/log.hpp>
 #include <stored_file/stored_file.hpp>
+#include <text_forms/errno_text.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -227,6 +232,106 @@ TEST_F(FileWriter, AReadRecorderTakesThePendingWritesOfTheFilesReadOnly) {
   file_writer::ReadRecorder later;
   (void)file_writer::read(settings);
   EXPECT_TRUE(later.writes().empty()) << "a file whose writes landed is read from the disk";
+}
+
+// A folder's flush that fails leaves the new content in place but its
+// survival unknown: an I/O error fails the write, with the reason and a log
+// line; a file system that cannot flush a folder at all fails nothing.
+TEST_F(FileWriter, AFolderFlushThatFailsWithAnIOErrorFailsTheWriteAndOnlyThen) {
+  struct Case {
+    std::string name;
+    int error;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"an I/O error", EIO, true},
+      {"a full disk", ENOSPC, true},
+      {"a file system that cannot flush a folder", EINVAL, false},
+      {"a read-only folder entry", EROFS, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::SlowDisk disk;
+    disk.open();
+    atomic_file::set_folder_flush_error(
+        [&](const std::filesystem::path& path) { return path == settings ? c.error : 0; });
+    logging::Capture capture;
+    const auto written = write(settings, c.name);
+    const auto other = write(store, c.name);
+    ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    atomic_file::set_folder_flush_error(nullptr);
+
+    const auto logged = capture.with_message(atomic_file::folder_not_flushed_warning);
+    if (c.fails) {
+      EXPECT_EQ(ended_with(written),
+                "could not flush the folder of " + settings.string() + ": " + text_forms::errno_text(c.error));
+      ASSERT_EQ(logged.size(), 1U);
+      EXPECT_EQ(*logged[0].field("path"), settings.string());
+    } else {
+      EXPECT_EQ(ended_with(written), "");
+      EXPECT_TRUE(logged.empty());
+    }
+    EXPECT_EQ(read_text(settings), c.name) << "the new content is in place either way";
+    EXPECT_EQ(ended_with(other), "") << "another folder's flush is its own";
+  }
+}
+
+// What a write that has to be cut leaves, as each step of it is taken: the
+// earlier content until the rename, the new content, its folder not flushed,
+// after it; a write that flushed its folder is no longer cut.
+TEST_F(FileWriter, AnUnfinishedWriteTellsWhetherItsNewContentIsInPlace) {
+  using atomic_file::Step;
+  using Seen = std::vector<file_writer::UnfinishedFile>;
+  auto seen_as = [](const Seen& files) {
+    std::string text;
+    for (const auto& file : files) {
+      text += file.path.filename().string() + (file.replaced ? " replaced; " : " earlier; ");
+    }
+    return text;
+  };
+  std::mutex lock;
+  std::map<Step, std::string> at;
+  std::function<void(Step)> also;
+  atomic_file::set_step_observer([&](Step step, const std::filesystem::path&) {
+    auto files = seen_as(file_writer::unfinished_writes());
+    std::lock_guard guard(lock);
+    at[step] += files;
+    if (also) {
+      also(step);
+    }
+  });
+
+  (void)write(settings, "queued");
+  EXPECT_EQ(at[Step::bytes_flushed], "settings.json earlier; ");
+  EXPECT_EQ(at[Step::renamed], "settings.json replaced; ");
+  EXPECT_EQ(at[Step::folder_flushed], "") << "landed with its folder";
+
+  // Written outside the queue, by a worker that holds the file.
+  at.clear();
+  {
+    file_writer::WriteInProgress held(dir.path() / "passwd");
+    ASSERT_TRUE(atomic_file::write(dir.path() / "passwd", "outside"));
+    EXPECT_EQ(at[Step::bytes_flushed], "passwd earlier; ");
+    EXPECT_EQ(at[Step::renamed], "passwd replaced; ");
+    EXPECT_TRUE(file_writer::unfinished_writes().empty()) << "its write landed while the worker still holds it";
+    EXPECT_EQ(file_writer::unfinished_files(), std::vector<std::filesystem::path>{dir.path() / "passwd"});
+  }
+
+  // A later write of the same file waits: the file does not hold its content.
+  at.clear();
+  bool asked = false;
+  also = [&](Step step) {
+    if (step == Step::bytes_flushed && !asked) {
+      asked = true;
+      (void)file_writer::submit(
+          settings, "later", [](const auto& path, std::string_view bytes) { return atomic_file::write(path, bytes); });
+    }
+  };
+  (void)write(settings, "first");
+  atomic_file::set_step_observer(nullptr);
+  EXPECT_EQ(at[Step::renamed], "settings.json earlier; settings.json replaced; ")
+      << "the first write's rename, then the later one's";
+  EXPECT_EQ(read_text(settings), "later");
 }
 
 } // namespace

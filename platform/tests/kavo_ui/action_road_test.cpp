@@ -549,6 +549,62 @@ ActionSpec open_action(std::string section) {
   return spec;
 }
 
+// While the person types on the page shown, an agent's "open" of another
+// section waits until they pause, and for the road's limit at most; an open
+// of the section shown switches nothing and does not wait. The loop's clock
+// alone moves it on, with no other input.
+TEST(ActionRoad, AnAgentsOpenOfAnotherSectionWaitsWhileThePersonTypesForItsLimitAtMost) {
+  const auto key = [](RoadFixture& f) { f.driver->key(KeyCode::Space); };
+  const auto open = [](RoadFixture& f, const char* section) {
+    auto ticket = f.road->invoke(f.loop(), std::string("settings.section:") + section, "open", ActionArgs());
+    EXPECT_TRUE(ticket);
+    return ticket.value_or("");
+  };
+  const auto opened_now = [](RoadFixture& f, const std::string& ticket) {
+    auto polled = f.road->poll(f.loop(), ticket, false);
+    return polled && *polled && (*polled)->kind == RoadOutcome::Kind::completed;
+  };
+  {
+    SCOPED_TRACE("the person pauses");
+    RoadFixture f([](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); });
+    f.root->section = "sound";
+    key(f);
+    const auto ticket = open(f, "network");
+    f.driver->advance(ActionRoad::person_pause / 2);
+    EXPECT_FALSE(opened_now(f, ticket));
+    EXPECT_EQ(f.root->section, "sound");
+    f.driver->advance(ActionRoad::person_pause / 2);
+    EXPECT_TRUE(opened_now(f, ticket));
+    EXPECT_EQ(f.root->section, "network");
+  }
+  {
+    SCOPED_TRACE("the person keeps typing");
+    RoadFixture f([](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); });
+    f.root->section = "sound";
+    key(f);
+    const auto ticket = open(f, "network");
+    const auto step = ActionRoad::person_pause / 2;
+    std::chrono::milliseconds waited{0};
+    while (!opened_now(f, ticket) && waited <= ActionRoad::person_wait_limit) {
+      f.driver->advance(step);
+      waited += step;
+      key(f);
+    }
+    EXPECT_EQ(f.root->section, "network");
+    EXPECT_GE(waited, ActionRoad::person_wait_limit - step);
+    EXPECT_LE(waited, std::chrono::milliseconds(ActionRoad::person_wait_limit));
+  }
+  {
+    SCOPED_TRACE("the section shown");
+    RoadFixture f([](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); });
+    f.root->section = "network";
+    key(f);
+    auto outcome = f.agent("settings.section:network", "open", ActionArgs());
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed);
+  }
+}
+
 // Another agent's "open" or operation that comes in the same frame as a
 // set-setting waits until the shown pane took the value: run first, the open
 // would drop that pane and its new one would seed the old value back.

@@ -1,5 +1,7 @@
 #include "test_widgets.hpp"
 
+#include <file_writer/file_writer.hpp>
+#include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/testing.hpp>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -201,6 +204,37 @@ TEST(AgentServer, NeverWritesAScreenshotOverAFileThatIsNotAPicture) {
   auto again = served.ask(request.dump() + "\n", 1);
   ASSERT_EQ(again.size(), 1U);
   EXPECT_EQ(Json::parse(again[0])["path"], shot.string()) << again[0];
+}
+
+// The picture is drawn on the window's thread and encoded and written off
+// it: while its write waits on the disk the window answers, and the picture
+// is answered only once its file is whole.
+TEST(AgentServer, AScreenshotIsAnsweredOnceItsFileIsWholeAndTheWindowGoesOnMeanwhile) {
+  Served served;
+  kavo_test::SlowDisk disk;
+  auto& loop = served.driver->loop();
+  const auto target = served.dir.path / "shot.png";
+  std::optional<Json> shot;
+  answer_request(
+      loop, *served.road, agent_bridge::ScreenshotRequest{target}, [&](Json answer) { shot = std::move(answer); });
+  served.driver->pump();
+  ASSERT_TRUE(disk.reached(1)) << "the picture's write waits on the disk";
+  EXPECT_FALSE(disk.waited_on_owner()) << "nothing was written on the window's thread";
+  EXPECT_FALSE(shot) << "no answer before the file is whole";
+  EXPECT_FALSE(std::filesystem::exists(target));
+
+  std::optional<Json> state;
+  answer_request(loop, *served.road, agent_bridge::StateRequest{}, [&](Json answer) { state = std::move(answer); });
+  EXPECT_TRUE(state) << "the window answers meanwhile";
+  served.driver->pump();
+  EXPECT_FALSE(shot);
+
+  disk.open();
+  ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+  served.driver->pump();
+  ASSERT_TRUE(shot) << "the writer's wake brings the answer";
+  EXPECT_EQ((*shot)["path"], target.string());
+  EXPECT_EQ(kavo_test::read_file(target).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 TEST(AgentServer, AClientThatHangsUpWhileItsRequestRunsIsNoLongerPolled) {

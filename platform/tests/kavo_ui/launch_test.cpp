@@ -1,5 +1,6 @@
 #include "test_widgets.hpp"
 
+#include <atomic_file/atomic_file.hpp>
 #include <file_writer/file_writer.hpp>
 #include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
@@ -15,8 +16,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -113,6 +116,69 @@ TEST(Launch, AClosingProgramLetsItsWritesLandAndNamesAFileWhoseWriteItHadToCut) 
     EXPECT_TRUE(capture.with_message(launch::write_cut_at_close).empty());
   }
   EXPECT_EQ(stored_file::read(settings).value_or(""), "taken\n");
+}
+
+// Holds every write of one file on the writer's thread right after its
+// rename, until the test lets go (or the gate goes).
+class AfterRename {
+public:
+  explicit AfterRename(std::filesystem::path file) : file(std::move(file)) {
+    atomic_file::set_step_observer([this](atomic_file::Step step, const std::filesystem::path& path) {
+      if (step != atomic_file::Step::renamed || path != this->file) {
+        return;
+      }
+      std::unique_lock guard(lock);
+      reached = true;
+      changed.notify_all();
+      changed.wait(guard, [this] { return released; });
+    });
+  }
+  AfterRename(const AfterRename&) = delete;
+  AfterRename& operator=(const AfterRename&) = delete;
+  ~AfterRename() {
+    release();
+    (void)file_writer::wait_idle(kavo_test::SlowDisk::patience);
+    atomic_file::set_step_observer(nullptr);
+  }
+
+  bool wait_until_reached() {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, kavo_test::SlowDisk::patience, [this] { return reached; });
+  }
+  void release() {
+    std::lock_guard guard(lock);
+    released = true;
+    changed.notify_all();
+  }
+
+private:
+  std::filesystem::path file;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool reached = false;
+  bool released = false;
+};
+
+// The log says what a file whose write was cut holds: after the rename the
+// new content is there, only its folder's flush is missing.
+TEST(Launch, AWriteCutAfterItsRenameIsNamedWithTheNewContentInPlace) {
+  TempDir dir;
+  const auto settings = dir.path() / "settings.json";
+  kavo_test::SlowDisk disk;
+  disk.open();
+  {
+    AfterRename gate(settings);
+    ASSERT_TRUE(file_writer::write(settings, "taken\n"));
+    ASSERT_TRUE(gate.wait_until_reached());
+    logging::Capture capture;
+    EXPECT_FALSE(launch::let_writes_land(std::chrono::milliseconds(0)));
+    auto cut = capture.with_message(launch::write_cut_after_rename);
+    ASSERT_EQ(cut.size(), 1U);
+    EXPECT_EQ(*cut.front().field("path"), settings.string());
+    EXPECT_TRUE(capture.with_message(launch::write_cut_at_close).empty());
+    EXPECT_EQ(stored_file::read(settings).value_or(""), "taken\n") << "as the log says";
+  }
+  EXPECT_TRUE(launch::let_writes_land(kavo_test::SlowDisk::patience));
 }
 
 TEST(Launch, StartsWithTheDescriptionsWindowSize) {

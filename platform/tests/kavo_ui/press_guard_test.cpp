@@ -2,7 +2,8 @@
 // moves, under the pointer after the first press of a double click does not
 // take the second one, until the layout there has held for the double-click
 // time; what the person changed themselves (a page they opened, a scroll)
-// takes a press at once. Driven through the test driver's manual clock.
+// takes a press at once, and a page that came unasked takes none for the
+// double-click time. Driven through the test driver's manual clock.
 
 #include "test_widgets.hpp"
 
@@ -126,6 +127,12 @@ TEST(PressGuard, TheSecondPressReachesOnlyWhatWasThereWhenThePersonAimed) {
     column.add_row("details", 0);
     column.root->announce_page = true;
   };
+  // Another page came without the person asking for it (an agent opened
+  // it): not even a control where nothing was takes the press.
+  const auto page_came_unasked = [](Column& column) {
+    column.add_row("new", 3);
+    column.driver->loop().note_page_replaced_unasked();
+  };
   const std::vector<PressCase> cases = {
       {"a button that takes the place of the one pressed first", confirm_in_place, on_a, 50ms, ""},
       {"the same button after the double-click time", confirm_in_place, on_a, 400ms, "confirm"},
@@ -137,6 +144,8 @@ TEST(PressGuard, TheSecondPressReachesOnlyWhatWasThereWhenThePersonAimed) {
       {"a row that moved to where nothing was", [](Column& c) { c.add_line(2, 100); }, {50, 225}, 50ms, ""},
       {"a button of a page the person opened", page_opened, on_a, 150ms, "details"},
       {"the same button, had it come unasked", confirm_in_place, on_a, 150ms, ""},
+      {"a row where nothing was, on a page that came unasked", page_came_unasked, {50, 175}, 50ms, ""},
+      {"that row after the double-click time", page_came_unasked, {50, 175}, 400ms, "new"},
   };
   for (const auto& c : cases) {
     Column column(c.change);

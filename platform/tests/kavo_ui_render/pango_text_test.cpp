@@ -116,6 +116,33 @@ TEST(PangoTextMeasurer, ALongEllipsizedTextIsLaidOutOnlyAsFarAsItCanShow) {
   EXPECT_EQ(drawn(long_name), drawn(start));
 }
 
+// A line whose end says as much as its start (a long path, then what is
+// wrong with it): cut in its middle, its end still shows.
+TEST(PangoTextMeasurer, ATextEllipsizedInItsMiddleShowsItsEnd) {
+  PangoTextMeasurer m;
+  const auto drawn = [&m](const std::string& text, bool middle) {
+    Scene scene;
+    TextRenderer renderer(scene, m);
+    TextStyle style = style_of(13, 240.0);
+    style.ellipsize = true;
+    style.ellipsize_middle = middle;
+    EXPECT_EQ(m.measure(text, style).lines, 1U);
+    EXPECT_LE(m.measure(text, style).width, 240.0);
+    renderer.draw_text(text, style, Color::hex(0xFFFFFF), Point{4, 4});
+    auto image = render_scene(scene, RenderOptions{260, 30, 1.0, Color::hex(0x000000)});
+    EXPECT_TRUE(image.has_value());
+    return image ? image->pixels : std::vector<std::uint8_t>{};
+  };
+  const std::string path = "could not read /home/" + std::string(300, 'p') + "/default-apps.json: ";
+  const std::string folder = path + "it is a folder, not a file";
+  const std::string missing = path + "no such file";
+  EXPECT_EQ(drawn(folder, false), drawn(missing, false)) << "cut at its end, the reason does not show";
+  EXPECT_NE(drawn(folder, true), drawn(missing, true));
+  // Only what can show is laid out, from both ends.
+  const std::string long_name = std::string(10000, 'a') + std::string(10000, 'z');
+  EXPECT_EQ(drawn(long_name, true), drawn(long_name.substr(0, 2000) + long_name.substr(18000), true));
+}
+
 TEST(PangoTextMeasurer, DrawnTextStaysInsideItsMeasuredBox) {
   PangoTextMeasurer m;
   TextStyle style = style_of(14, 90.0);

@@ -152,6 +152,24 @@ TEST_F(StorageProtocol, FailuresAreErrorsWithADisplayText) {
   }
 }
 
+// A Unix socket's address holds 107 bytes; a device folder in a long home
+// or temporary folder puts its socket deeper than that.
+TEST_F(StorageProtocol, ASocketDeeperThanAnAddressHoldsIsServed) {
+  socket = folder / std::string(120, 'd') / "fs-storage.sock";
+  ASSERT_GT(socket.native().size(), sizeof(sockaddr_un{}.sun_path));
+  serve(synced_fixture());
+  auto taken = snapshot();
+  ASSERT_TRUE(taken) << taken.error().display();
+  EXPECT_EQ(taken->files.size(), 4u);
+  EXPECT_TRUE(evict({"Documents/a.mov"}));
+
+  socket = folder / (std::string(120, 'n') + ".sock");
+  auto refused = SimulatedStorageService::start(socket, *store);
+  ASSERT_FALSE(refused) << "a name alone longer than an address";
+  EXPECT_EQ(refused.error().display(), "the socket path is too long");
+  EXPECT_EQ(StorageClient::connect(socket).error().display(), "the socket path is too long");
+}
+
 TEST_F(StorageProtocol, NobodyListeningIsAnError) {
   auto taken = snapshot();
   ASSERT_FALSE(taken);

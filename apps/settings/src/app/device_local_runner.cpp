@@ -207,7 +207,9 @@ bool SettingsApp::park_running_operation() {
       return false;
     }
     set_aside.waits = std::move(entry);
-  } else if (status.operation() == nullptr || *status.operation() != text) {
+  } else if (const auto* saving = std::get_if<operation_status::Saving>(&status.value);
+             saving == nullptr || saving->operation != text) {
+    // An outcome already published waits for its poll.
     return false;
   }
   parked.push_back(std::move(set_aside));

@@ -226,8 +226,9 @@ private:
   void end_hand_off_of_dropped_pane();
   std::optional<kavo_ui::CompletionRecord> report_outcome(kavo_ui::OperationTicket ticket, bool cancel);
   // Sets the running operation aside when its page has nothing left to do
-  // for it (it is saving, held by the window or ended), so the runner takes
-  // the next; false when it still needs its page.
+  // for it (it is saving or held by the window), so the runner takes the
+  // next; false when it still needs its page or its outcome waits for a
+  // poll.
   bool park_running_operation();
   std::optional<kavo_ui::CompletionRecord> report_parked(kavo_ui::OperationTicket ticket);
   void clear_busy();
@@ -287,8 +288,8 @@ private:
   std::uint64_t held_from = 0;
   HeldEntry running_held;
   // Operations accepted earlier that no longer need their page, until a
-  // poll reports how they ended: their writes (a saving status), the held
-  // operation, or the outcome already published.
+  // poll reports how they ended: their writes (a saving status) or the
+  // held operation.
   struct Parked {
     kavo_ui::OperationTicket ticket;
     std::variant<OperationStatus, HeldEntry> waits;

@@ -97,11 +97,19 @@ std::optional<LocalUser> parse_passwd_line(std::string_view line,
 }
 
 std::vector<LocalUser> load_local_users(const LocalUserSources& sources) {
+  return load_local_users(sources, {});
+}
+
+std::vector<LocalUser> load_local_users(const LocalUserSources& sources,
+                                        const os_actions::users::UserFileTexts& unwritten) {
+  auto text_of = [](const std::filesystem::path& file, const std::optional<std::string>& text) {
+    return text ? text : read_utf8_file(file, local_users_log_module);
+  };
   std::set<std::string, std::less<>> admins;
-  if (auto group = read_utf8_file(sources.group, local_users_log_module)) {
+  if (auto group = text_of(sources.group, unwritten.group)) {
     admins = admin_members(*group);
   }
-  auto passwd = read_utf8_file(sources.passwd, local_users_log_module);
+  auto passwd = text_of(sources.passwd, unwritten.passwd);
   if (!passwd) {
     return {};
   }
@@ -118,7 +126,10 @@ std::vector<LocalUser> load_local_users(const LocalUserSources& sources) {
 }
 
 LocalUserSources device_user_sources() {
-  auto files = os_actions::users::user_files();
+  return device_user_sources(os_actions::users::user_files());
+}
+
+LocalUserSources device_user_sources(os_actions::users::UserFiles files) {
   std::optional<std::string> signed_in;
   if (const char* user = std::getenv("USER"); user != nullptr && text_forms::is_valid_utf8(user)) {
     signed_in = user;
@@ -130,6 +141,11 @@ LocalUserSources device_user_sources() {
 
 std::vector<LocalUser> load_local_users() {
   return load_local_users(device_user_sources());
+}
+
+std::vector<LocalUser> list_local_users() {
+  return load_local_users(device_user_sources(os_actions::users::user_file_paths()),
+                          os_actions::users::unwritten_user_files());
 }
 
 } // namespace settings

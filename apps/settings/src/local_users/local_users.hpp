@@ -4,6 +4,8 @@
 // members of "wheel" or "sudo"), who is signed in now and who logs in
 // automatically. Nothing here fails: what cannot be read is left out.
 
+#include <os_actions/users.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,10 +52,20 @@ std::optional<LocalUser> parse_passwd_line(std::string_view line,
 
 // The users of the user file in its order.
 std::vector<LocalUser> load_local_users(const LocalUserSources& sources);
+// The same, reading the text given for a file the device has not written yet
+// in place of that file.
+std::vector<LocalUser> load_local_users(const LocalUserSources& sources,
+                                        const os_actions::users::UserFileTexts& unwritten);
 
-// The device's users: its user files, this process's "USER" and the
-// platform's automatic-login setting.
+// The device's users: its user files (written first where missing), this
+// process's "USER" and the platform's automatic-login setting.
 LocalUserSources device_user_sources();
+LocalUserSources device_user_sources(os_actions::users::UserFiles files);
 std::vector<LocalUser> load_local_users();
+
+// The device's users as `load_local_users` finds them, with nothing written:
+// a user file the device has not written yet reads as it would be written.
+// For the published tree, which the window's thread builds.
+std::vector<LocalUser> list_local_users();
 
 } // namespace settings

@@ -32,6 +32,8 @@ inline constexpr std::string_view newer_version_kept_warning =
     "settings document was written by a newer version; kept a copy before replacing it";
 // How a member written twice is named among the members of a warning.
 inline constexpr std::string_view written_twice_note = " (written twice)";
+// How a section stored as the array of its values is named among them.
+inline constexpr std::string_view written_as_array_note = " (written as an array)";
 
 // The warnings of a read (field "path", and "members" or "error").
 inline constexpr std::string_view unread_members_warning =
@@ -52,6 +54,10 @@ struct DocumentReading {
   std::vector<std::string> written_twice;
   // The document's "version" when it is later than this version's.
   std::optional<std::string> newer_version;
+  // Sections stored as the array of their members' values ("locale"): their
+  // values read, but a rewrite stores them as objects, which a reader that
+  // wrote the array may not take, so a writer keeps the document aside first.
+  std::vector<std::string> written_as_arrays;
 };
 
 // The members that did not read back, of the sections given or else of

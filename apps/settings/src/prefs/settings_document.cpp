@@ -152,6 +152,19 @@ std::optional<std::string> replace_member(ordered_json& root, std::string_view k
   return std::nullopt;
 }
 
+// The members a rewrite of the sections would not write back as stored: those
+// that did not read back, those written twice, and the sections written as
+// arrays.
+std::string rewritten_member_list(const DocumentReading& reading, std::span<const std::string_view> sections) {
+  auto members = unread_member_list(reading, sections);
+  for (const auto& section : reading.written_as_arrays) {
+    if (std::ranges::find(sections, section) != sections.end()) {
+      members += (members.empty() ? "" : ", ") + section + std::string(written_as_array_note);
+    }
+  }
+  return members;
+}
+
 // The warning of a copy kept before a rewrite, and its fields beside the two
 // paths.
 struct RewriteLoss {
@@ -173,7 +186,7 @@ std::optional<RewriteLoss> rewrite_losses(std::string_view existing, std::span<c
     return RewriteLoss{unparsable_kept_warning, {}};
   }
   const auto reading = read_settings_document(existing);
-  if (auto members = unread_member_list(reading, sections); !members.empty()) {
+  if (auto members = rewritten_member_list(reading, sections); !members.empty()) {
     std::vector<logging::Field> fields = {{"members", std::move(members)}};
     if (reading.newer_version) {
       fields.push_back({"version", *reading.newer_version});
@@ -287,6 +300,9 @@ DocumentReading read_settings_document(std::string_view text) {
     }
     if (!nothing_read) {
       reading.locale = decoded.record;
+      if (locale->is_array()) {
+        reading.written_as_arrays.emplace_back(locale_key);
+      }
     }
   }
   return reading;

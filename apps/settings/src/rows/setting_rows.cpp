@@ -47,16 +47,24 @@ WidgetBox named_value_row(std::string_view name, std::string_view value) {
 }
 
 WidgetBox described_setting_row(std::string_view label, std::string_view description, WidgetBox control) {
+  return described_setting_row(label, caption_text(description), std::move(control));
+}
+
+WidgetBox described_setting_row(std::string_view label, WidgetBox description, WidgetBox control) {
   // Filling the width lets a long description wrap across the whole row
   // rather than at its own natural width.
   kavo_ui::Column column = kavo_ui::Column().with_fill_width(true).with_grow(true);
   column.push(setting_row(label, std::move(control)));
-  column.push(caption_text(description));
+  column.push(std::move(description));
   return boxed(std::move(column));
 }
 
 WidgetBox described_setting_row_fixed(std::string_view label, std::string_view description, WidgetBox control) {
   return described_setting_row(label, description, control_slot(std::move(control)));
+}
+
+WidgetBox described_setting_row_fixed(std::string_view label, WidgetBox description, WidgetBox control) {
+  return described_setting_row(label, std::move(description), control_slot(std::move(control)));
 }
 
 WidgetBox control_slot(WidgetBox control) {

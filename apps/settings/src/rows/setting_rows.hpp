@@ -48,7 +48,9 @@ WidgetBox named_value_row(std::string_view name, std::string_view value);
 // A Column of setting_row's row and the description (caption role) right
 // under it, no gap between them. The column fills its parent's width.
 WidgetBox described_setting_row(std::string_view label, std::string_view description, WidgetBox control);
+WidgetBox described_setting_row(std::string_view label, WidgetBox description, WidgetBox control);
 WidgetBox described_setting_row_fixed(std::string_view label, std::string_view description, WidgetBox control);
+WidgetBox described_setting_row_fixed(std::string_view label, WidgetBox description, WidgetBox control);
 
 // The control in a column control_slot_width wide, or as wide as the control
 // needs to show its text whole, up to its parent's width.

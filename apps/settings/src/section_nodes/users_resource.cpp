@@ -66,7 +66,8 @@ Resource users_section(const std::vector<LocalUser>& users) {
 }
 
 Resource users_section() {
-  return users_section(load_local_users());
+  // Built on the window's thread: the listing writes no file.
+  return users_section(list_local_users());
 }
 
 } // namespace settings

@@ -12,6 +12,7 @@
 #include "published_settings.hpp"
 
 #include <agent_bridge/protocol.hpp>
+#include <atomic_file/atomic_file.hpp>
 #include <desktop_policy/defaults.hpp>
 #include <file_writer/file_writer.hpp>
 #include <kavo_test/section_window.hpp>
@@ -21,15 +22,19 @@
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+#include <logging/log.hpp>
 #include <settings_store/sections.hpp>
 #include <stored_file/stored_file.hpp>
+#include <text_forms/errno_text.hpp>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace settings {
 namespace {
@@ -390,6 +395,42 @@ TEST_F(BackgroundSaveRoad, APageBuiltBesideAnotherFilesFailingWriteStoresItsChan
     app().select_section(c.page);
     run_frames(4);
     EXPECT_EQ(shown_value(driver->document(), changing->key), changing->value);
+  }
+}
+
+// "Completed" means the folder's entry is flushed too: a flush that fails
+// with an I/O error fails the change, with the reason; a file system that
+// cannot flush folders at all has nothing more to flush.
+TEST_F(BackgroundSaveRoad, AChangeWhoseFolderCannotBeFlushedIsAnsweredFailedUnlessFoldersCannotBeFlushed) {
+  struct Case {
+    std::string name;
+    int error;
+    std::string theme;
+    RoadOutcome::Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"an I/O error", EIO, "Light", RoadOutcome::Kind::failed},
+      {"no folder flush on this file system", EINVAL, "Dark", RoadOutcome::Kind::completed},
+  };
+  disk.emplace();
+  disk->open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    atomic_file::set_folder_flush_error([&](const std::filesystem::path& file) { return file == path ? c.error : 0; });
+    logging::Capture capture;
+    const auto theme = invoke("settings.section:appearance", "theme", R"({"choice": ")" + c.theme + R"("})");
+    ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    const auto outcome = outcome_of(theme);
+    atomic_file::set_folder_flush_error(nullptr);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, c.kind) << outcome->message;
+    EXPECT_EQ(capture.with_message(atomic_file::folder_not_flushed_warning).size(),
+              c.kind == RoadOutcome::Kind::failed ? 1U : 0U);
+    if (c.kind == RoadOutcome::Kind::failed) {
+      EXPECT_EQ(outcome->message,
+                std::string(setting_not_saved_prefix) + "could not flush the folder of " + path.string() + ": " +
+                    text_forms::errno_text(c.error));
+    }
   }
 }
 

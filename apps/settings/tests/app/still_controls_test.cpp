@@ -241,7 +241,8 @@ TEST_F(StillControls, ARelabelledButtonMovesNothingBesideIt) {
 TEST_F(StillControls, APressOnAButtonUnderTheWindowsEdgeScrollsNothing) {
   open(SettingsSection::storage, scrolling_window);
   const auto disks = [&] { return kavo_test::find_widget<kavo_ui::Button>(content(), "storage.disks"); };
-  ASSERT_TRUE(until([&] { return disks() != nullptr; }));
+  // The synced storage read, so nothing above the button changes height.
+  ASSERT_TRUE(until([&] { return disks() != nullptr && shows("Safe to free"); }));
   settle();
   const Rect view = page_view().get_rect();
   // Its upper 12 pixels in view, the rest under the edge.

@@ -173,5 +173,37 @@ TEST(DeviceLocalUsers, ReadsTheDevicesUsersWithUserAndAutomaticLogin) {
   }
 }
 
+// The published tree is built on the window's thread: listing the users
+// writes no file, and lists the users the device would write.
+TEST(DeviceLocalUsers, ListingWritesNothingAndReadsAFileNotYetWrittenAsItWouldBe) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(sandbox, R"({"users": {
+    "users": [
+      {"login": "alice", "uid": 1000, "full_name": "Alice Liddell", "home": "/home/alice", "shell": "/bin/bash"},
+      {"login": "bob", "uid": 1001, "full_name": "", "home": "/home/bob", "shell": "/bin/bash"}],
+    "groups": [{"name": "wheel", "gid": 10, "members": ["alice"]}],
+    "automatic_login": "bob"}})");
+  kavo_test::ScopedEnv user("USER", "alice");
+  const std::vector<LocalUser> expected = {{"alice", "Alice Liddell", 1000, true, true, false},
+                                           {"bob", "bob", 1001, false, false, true}};
+  const auto files = os_actions::users::user_file_paths();
+
+  EXPECT_EQ(list_local_users(), expected);
+  EXPECT_FALSE(std::filesystem::exists(files.passwd));
+  EXPECT_FALSE(std::filesystem::exists(files.group));
+
+  // The written files list the same users; one file missing reads as the
+  // device would write it beside the other as it stands.
+  EXPECT_EQ(load_local_users(), expected);
+  ASSERT_TRUE(std::filesystem::exists(files.passwd));
+  std::filesystem::remove(files.group);
+  kavo_test::write_file(files.passwd, kavo_test::read_file(files.passwd) + "carol:x:1002:1002::/home/carol:/bin/sh\n");
+  auto listed = list_local_users();
+  ASSERT_EQ(listed.size(), 3U);
+  EXPECT_EQ(listed[2].login, "carol") << "the user file as it stands";
+  EXPECT_TRUE(listed[0].admin) << "the group file as the device would write it";
+  EXPECT_FALSE(std::filesystem::exists(files.group));
+}
+
 } // namespace
 } // namespace settings

@@ -641,14 +641,14 @@ TEST_F(SettingsDocument, AWriterKeepsTheFileOnlyForTheSectionsItWrites) {
   EXPECT_EQ(kept_copies(path().parent_path()).size(), 1u) << "a member written twice";
   EXPECT_EQ(nlohmann::ordered_json::parse(stored())["locale"]["era"], "CE");
 
-  // An array that holds the members in order reads back whole: its values
-  // are written back as an object, and nothing more is kept.
+  // An array that holds the members in order reads whole, but its values
+  // are written back as an object: the array is kept beside it first.
   store(R"({"locale": ["CHF", "EU", "H12"]})");
   auto locale = load_locale();
   ASSERT_EQ(locale, (Locale{.currency = Currency::CHF, .date_format = DateFormat::EU, .time_format = HourCycle::H12}));
   locale->first_day_of_week = FirstDayOfWeek::Sunday;
   ASSERT_TRUE(save_locale(*locale).has_value());
-  EXPECT_EQ(kept_copies(path().parent_path()).size(), 1u);
+  EXPECT_EQ(kept_copies(path().parent_path()).size(), 2u);
   EXPECT_EQ(load_locale(), locale);
 }
 
@@ -806,6 +806,23 @@ TEST_F(SettingsDocument, WhatAnUnrelatedSaveWouldLoseIsKeptBesideTheDocumentAndN
        [](const SettingsPrefs& p, const std::optional<Locale>& l) {
          return l == std::nullopt && p.power.blank_minutes == 3;
        }},
+      {"the locale written as the array of its values",
+       R"({"locale": ["GBP", "EU", "H12"], "power": {"blank_minutes": 3}})",
+       locale_save(),
+       unread_members_kept_warning,
+       "members",
+       "locale (written as an array)",
+       [](const SettingsPrefs& p, const std::optional<Locale>& l) {
+         return l == Locale{.currency = Currency::GBP, .date_format = DateFormat::EU, .time_format = HourCycle::H12} &&
+                p.power.blank_minutes == 3;
+       }},
+      {"the locale written as an empty array",
+       R"({"locale": []})",
+       locale_save(),
+       unread_members_kept_warning,
+       "members",
+       "locale (written as an array)",
+       [](const SettingsPrefs&, const std::optional<Locale>& l) { return l == Locale{}; }},
       {"the locale written as an array with a member that does not read back",
        R"({"locale": ["GBP", "Julian", "H12"]})",
        locale_save(),

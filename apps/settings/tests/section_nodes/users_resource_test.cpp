@@ -1,9 +1,14 @@
 #include "section_nodes/users_resource.hpp"
 
 #include <kavo_actions/action_spec.hpp>
+#include <kavo_test/device.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_test/watched_writes.hpp>
+#include <os_actions/users.hpp>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,24 @@ TEST(UsersSection, PublishesEveryUserButTheSignedInOne) {
   EXPECT_EQ(node.children[1].id, "settings.user:bob");
   EXPECT_TRUE(users_section({{"me", "Me", 1001, false, true, false}}).children.empty())
       << "the signed-in user has no node even when alone";
+}
+
+// The tree is built on the window's thread: on a fresh device it lists the
+// users the device's files will hold, and writes none of them.
+TEST(UsersSection, ListsTheDevicesUsersWithoutWritingTheirFiles) {
+  kavo_test::XdgSandbox sandbox;
+  kavo_test::write_device(sandbox, R"({"users": {
+    "users": [
+      {"login": "alice", "uid": 1000, "full_name": "Alice Liddell", "home": "/home/alice", "shell": "/bin/bash"},
+      {"login": "bob", "uid": 1001, "full_name": "", "home": "/home/bob", "shell": "/bin/bash"}]}})");
+  kavo_test::ScopedEnv user("USER", "bob");
+  kavo_test::WatchedWrites disk({});
+  const auto node = users_section();
+  ASSERT_EQ(node.children.size(), 1U);
+  EXPECT_EQ(node.children[0].id, "settings.user:alice");
+  EXPECT_FALSE(std::filesystem::exists(os_actions::users::user_file_paths().passwd));
+  EXPECT_FALSE(std::filesystem::exists(os_actions::users::user_file_paths().group));
+  EXPECT_TRUE(disk.flushed_on_window_thread().empty());
 }
 
 TEST(UsersSection, EachUserIsOfferedTheOppositeOfWhatItHasNow) {

@@ -12,8 +12,12 @@
 //
 // A drop-down bound to a published action queues an invocation of it when
 // the user chooses another option.
+//
+// A page built anew hands the open list on to the drop-down that replaced
+// this one (see ListOpener).
 
 #include <kavo_ui/instant.hpp>
+#include <kavo_ui/open_list.hpp>
 #include <kavo_ui/widgets/control.hpp>
 #include <widget/action_emitter.hpp>
 
@@ -25,7 +29,7 @@
 
 namespace kavo_ui {
 
-class Dropdown : public ControlWidget {
+class Dropdown : public ControlWidget, public ListOpener {
 public:
   static constexpr const char* default_id = "dropdown";
   static constexpr double height = 32.0;
@@ -65,6 +69,9 @@ public:
   void set_open(bool open);
   // Chooses the option as the user does; nothing while disabled.
   void choose(std::size_t index);
+
+  std::optional<OpenList> open_list() const override;
+  bool reopen_list(const OpenList& list) override;
 
   NodeId build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) override;
   void apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y) override;

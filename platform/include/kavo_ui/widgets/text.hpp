@@ -39,6 +39,11 @@ public:
   // turning it on turns wrapping off.
   Text& with_ellipsis(bool on) &;
   Text&& with_ellipsis(bool on) && { return std::move(with_ellipsis(on)); }
+  // The ellipsis in the middle of the line instead, so its end shows too:
+  // for a line whose end says as much as its start (a file's path, then
+  // what is wrong with it).
+  Text& with_middle_ellipsis() &;
+  Text&& with_middle_ellipsis() && { return std::move(with_middle_ellipsis()); }
   // The theme's muted tone; removes an explicit colour.
   Text& muted() &;
   Text&& muted() && { return std::move(muted()); }

@@ -4,6 +4,7 @@
 #include "actions/control_button.hpp"
 #include "rows/setting_rows.hpp"
 #include "rows/status_line.hpp"
+#include "workers/writes_in_progress.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
@@ -12,6 +13,7 @@
 #include <kavo_ui/widgets/spacer.hpp>
 #include <kavo_ui/widgets/text.hpp>
 #include <os_actions/tool_intent.hpp>
+#include <runtime_identity/unix.hpp>
 
 namespace settings::panes {
 namespace {
@@ -34,10 +36,15 @@ WidgetBox device_card(const ThisDevice& device) {
   return boxed(kavo_ui::Card(boxed(std::move(row))));
 }
 
-WidgetBox identity_card(const ThisDevice& device) {
+WidgetBox identity_card(const ThisDevice& device, bool identity_read) {
   std::vector<WidgetBox> rows;
-  rows.push_back(value_row("Person", device.identity_name.value_or("Not connected")));
-  rows.push_back(value_row("Identity", identity_code(device)));
+  if (identity_read) {
+    rows.push_back(value_row("Person", device.identity_name.value_or("Not connected")));
+    rows.push_back(value_row("Identity", identity_code(device)));
+  } else {
+    rows.push_back(value_row("Person", std::string(identity_loading_text)));
+    rows.push_back(value_row("Identity", std::string(identity_loading_text)));
+  }
   rows.push_back(caption_text("This is the identity selected for the current workspace. Apps receive its public "
                               "profile; private signing material stays outside the sandbox."));
   return section_card("Workspace identity", std::move(rows));
@@ -62,10 +69,11 @@ WidgetBox backup_card(const SharedDeedReport& backup) {
 
 } // namespace
 
-std::unique_ptr<kavo_ui::Widget> about_page_content(const ThisDevice& device, const SharedDeedReport& backup) {
+std::unique_ptr<kavo_ui::Widget>
+about_page_content(const ThisDevice& device, const SharedDeedReport& backup, bool identity_read) {
   std::vector<WidgetBox> page;
   page.push_back(device_card(device));
-  page.push_back(identity_card(device));
+  page.push_back(identity_card(device, identity_read));
   page.push_back(backup_card(backup));
   std::vector<WidgetBox> system;
   system.push_back(value_row("OS", device.os_name));
@@ -84,18 +92,36 @@ AboutPane::AboutPane(ThisDevice read) : device(std::move(read)) {
 }
 
 void AboutPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  take_identity_read();
   if (backup->take_changed()) {
     request_rebuild();
   }
   sync_content(document, context);
 }
 
+void AboutPane::take_identity_read() {
+  if (!identity_read && !identity_reading.awaited()) {
+    // Started with the first sync, through the starter the pane has by then.
+    auto job = [held = hold_writes(runtime_identity::unix::default_identity_files())] {
+      return load_device_identity();
+    };
+    // Without a worker the page shows no identity, as when none loads.
+    identity_reading.start(
+        workers, "kavo-about-identity", std::move(job), [](const WorkerFault&) { return DeviceIdentity{}; });
+  }
+  if (auto identity = identity_reading.take([] { return DeviceIdentity{}; })) {
+    take_identity(device, std::move(*identity));
+    identity_read = true;
+    request_rebuild();
+  }
+}
+
 std::unique_ptr<kavo_ui::Widget> AboutPane::view() const {
-  return about_page_content(device, backup);
+  return about_page_content(device, backup, identity_read);
 }
 
 std::unique_ptr<kavo_ui::Widget> make_about_pane(const PaneCells&) {
-  return boxed(AboutPane(load_this_device(system_device_files())));
+  return boxed(AboutPane(load_device_facts(system_device_files())));
 }
 
 } // namespace settings::panes

@@ -168,6 +168,12 @@ std::string processor_of(std::string_view cpuinfo) {
 }
 
 ThisDevice load_this_device(const ThisDeviceFiles& files) {
+  ThisDevice device = load_device_facts(files);
+  take_identity(device, load_device_identity());
+  return device;
+}
+
+ThisDevice load_device_facts(const ThisDeviceFiles& files) {
   ThisDevice device;
   auto os_release = read_utf8_file(files.os_release, about_log_module);
   device.os_name = os_release ? os_name_of(*os_release) : std::string(unknown_text);
@@ -180,14 +186,24 @@ ThisDevice load_this_device(const ThisDeviceFiles& files) {
   device.processor = cpuinfo ? processor_of(*cpuinfo) : std::string(unknown_text);
   auto meminfo = read_utf8_file(files.meminfo, about_log_module);
   device.memory = meminfo ? memory_text(*meminfo) : std::string(unknown_text);
+  return device;
+}
+
+DeviceIdentity load_device_identity() {
+  DeviceIdentity found;
   if (auto identity = runtime_identity::unix::load()) {
     auto name = trim_white_space(identity->name);
     if (!name.empty()) {
-      device.identity_name = std::string(name);
+      found.name = std::string(name);
     }
-    device.identity_key = identity->public_key;
+    found.key = identity->public_key;
   }
-  return device;
+  return found;
+}
+
+void take_identity(ThisDevice& device, DeviceIdentity identity) {
+  device.identity_name = std::move(identity.name);
+  device.identity_key = identity.key;
 }
 
 std::string identity_code(const ThisDevice& device) {

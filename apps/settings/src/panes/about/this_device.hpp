@@ -39,9 +39,22 @@ struct ThisDeviceFiles {
 // The device's own copies of these files.
 ThisDeviceFiles system_device_files();
 
+// The current identity's name (trimmed; none when empty) and public key;
+// both none when no identity loads.
+struct DeviceIdentity {
+  std::optional<std::string> name;
+  std::optional<std::array<std::uint8_t, 32>> key;
+};
+
 // Never fails: every fact has its fallback. The identity is read through the
 // identity library.
 ThisDevice load_this_device(const ThisDeviceFiles& files);
+// Its halves: the facts of the files, the identity fields left empty; and
+// the identity, whose first read on a fresh profile writes the default
+// identity (a worker's job).
+ThisDevice load_device_facts(const ThisDeviceFiles& files);
+DeviceIdentity load_device_identity();
+void take_identity(ThisDevice& device, DeviceIdentity identity);
 
 std::string os_name_of(std::string_view os_release);
 std::string uptime_text(std::string_view proc_uptime);

@@ -34,15 +34,14 @@ void AudioPane::follow_tests() {
   if (speaker_test && !speaker_test->is_running()) {
     speaker_test.reset();
     say(SoundCard::output, "Speaker test finished.");
-    request_rebuild();
   }
   if (!mic_test) {
     return;
   }
   const float level = mic_test->level();
+  // Only the meter's line follows the level: the page stays.
   if (std::fabs(level - mic_level) >= level_step) {
-    mic_level = level;
-    request_rebuild();
+    show_mic_level(level);
   }
   if (!mic_test->is_running()) {
     mic_test.reset();
@@ -116,7 +115,7 @@ void AudioPane::run_tests(StateDocument& document) {
       return;
     }
     mic_test = std::move(*started);
-    mic_level = 0.0F;
+    show_mic_level(0.0F);
     say(SoundCard::input, "Microphone level test started for eight seconds.");
     finish_operation(operation, *status_line);
   }

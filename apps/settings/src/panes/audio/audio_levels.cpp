@@ -306,11 +306,11 @@ void AudioPane::drain_output_levels(StateDocument& document) {
     volume = (*received)->volume;
     put_back(document, LevelControl::output_volume);
   }
+  // The slider and the switch show them through the document: the page stays.
   if (!kept(LevelControl::mute)) {
     muted = (*received)->muted;
     put_back(document, LevelControl::mute);
   }
-  request_rebuild();
 }
 
 void AudioPane::drain_level_answers(StateDocument& document) {

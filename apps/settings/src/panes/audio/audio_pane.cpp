@@ -9,6 +9,7 @@
 #include "prefs/settings_document.hpp"
 
 #include <file_writer/file_writer.hpp>
+#include <kavo_ui/widgets/control.hpp>
 #include <kavo_ui/widgets/support.hpp>
 #include <os_actions/audio.hpp>
 #include <stored_file/stored_file.hpp>
@@ -122,8 +123,17 @@ AudioPane&& AudioPane::with_held(std::shared_ptr<HeldOperations> operations) && 
 }
 
 void AudioPane::say(SoundCard card, std::string line) {
+  if (status_line == line && line_card == card) {
+    return;
+  }
   status_line = std::move(line);
   line_card = card;
+  request_rebuild();
+}
+
+void AudioPane::show_mic_level(float level) {
+  mic_level = level;
+  (void)kavo_ui::LocalState<std::string>::write(*mic_activity, microphone_activity_text(level));
 }
 
 bool AudioPane::operation_allowed(const AudioOperation& operation) const {

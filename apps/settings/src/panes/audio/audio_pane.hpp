@@ -15,6 +15,7 @@
 #include <channel/channel.hpp>
 #include <file_writer/file_writer.hpp>
 #include <kavo_ui/instant.hpp>
+#include <kavo_ui/wake.hpp>
 #include <media/audio.hpp>
 #include <os_actions/audio.hpp>
 #include <os_actions/dispatcher.hpp>
@@ -102,6 +103,9 @@ std::optional<std::pair<GraphChangeKind, std::uint32_t>> graph_request_control(c
 // The message of such a request whose value already holds.
 std::optional<std::string> graph_unchanged_text(const AudioOperation& operation);
 
+// What the microphone meter's line says of a level.
+std::string microphone_activity_text(float level);
+
 class AudioPane final : public PaneFrame {
 public:
   AudioPane();
@@ -159,8 +163,11 @@ private:
   // once the pane had taken a value. A device the pane switched to stays:
   // it is the one in use.
   std::vector<StoredValue> values_as_stored() override;
-  // The status line, shown in the card of the control it speaks of.
+  // The status line, shown in the card of the control it speaks of; the
+  // page is built again only when it changed.
   void say(SoundCard card, std::string line);
+  // The meter's level, shown by its line alone.
+  void show_mic_level(float level);
   // The speaker test controls, the two channels, then the microphone meter.
   void run_tests(kavo_ui::StateDocument& document);
   // A tone's end, and the meter's level and end.
@@ -249,6 +256,9 @@ private:
   float balance = 0.5F;
   bool mono = false;
   float mic_level = 0.0F;
+  // The meter's line, which follows the level without a new page.
+  std::shared_ptr<kavo_ui::LocalStateInner<std::string>> mic_activity =
+      std::make_shared<kavo_ui::LocalStateInner<std::string>>(microphone_activity_text(0.0F));
   // The card whose control the status line speaks of, and the card of the
   // last save, where a failure of its write that comes later shows.
   SoundCard line_card = SoundCard::output;

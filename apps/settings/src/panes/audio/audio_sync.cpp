@@ -206,18 +206,25 @@ void AudioPane::drain_wpctl_results(StateDocument& document) {
   }
   wpctl_results.reset();
   WpctlRead read = received ? std::move(*received) : WpctlRead{};
-  if (!std::exchange(input_level_set, false)) {
+  // A level set, being set or recorded since the read began is newer than
+  // the read: taken, the read would set the device back to its level.
+  const bool level_newer = std::exchange(input_level_set, false) ||
+                           level_changes[static_cast<std::size_t>(LevelControl::input_level)].has_value() ||
+                           wanted_level(document, LevelControl::input_level).has_value();
+  if (!level_newer) {
     input_volume = read.input_level;
     if (!seed_pending) {
       put_state(document, keys::input_volume, ScalarValue::f64(input_volume));
     }
   }
-  if (read.listing && graph.sinks.empty() && graph.sources.empty()) {
+  // The level reaches its slider through the document; only another
+  // listing changes the page.
+  if (read.listing && graph.sinks.empty() && graph.sources.empty() && *read.listing != devices) {
     devices = std::move(*read.listing);
     selected_output = first_default_entry(devices.outputs);
     selected_input = first_default_entry(devices.inputs);
+    request_rebuild();
   }
-  request_rebuild();
 }
 
 void AudioPane::poll_topology(kavo_ui::Instant now) {
@@ -288,8 +295,10 @@ void AudioPane::take_request(StateDocument& document) {
   if (missing_from(graph, *request)) {
     // The runner checked the request against a fresher graph than the last poll's.
     AudioGraph fresh = enumerator->enumerate();
-    apply_topology(std::move(fresh));
-    seed_streams(document);
+    if (fresh.topology_signature() != graph.topology_signature()) {
+      apply_topology(std::move(fresh));
+      seed_streams(document);
+    }
   }
   if (auto missing = missing_from(graph, *request)) {
     finish_operation(*request, std::unexpected(std::string(*missing)));

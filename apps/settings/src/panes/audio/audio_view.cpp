@@ -123,12 +123,15 @@ void add_speaker_test(std::vector<WidgetBox>& rows, bool shown) {
 
 // The microphone test row: the meter's level while it runs, the test button
 // and what the test keeps.
-void add_microphone_test(std::vector<WidgetBox>& rows, bool running, float level) {
-  const long percent = std::max(0L, whole_percent(level));
-  std::string activity =
-      running ? "Input activity: " + std::to_string(percent) + "%" : std::string("Microphone test records no audio");
+void add_microphone_test(std::vector<WidgetBox>& rows,
+                         bool running,
+                         const std::shared_ptr<kavo_ui::LocalStateInner<std::string>>& activity) {
+  kavo_ui::Text line("Microphone test records no audio");
+  if (running) {
+    line.following(activity);
+  }
   rows.push_back(boxed(kavo_ui::Row()
-                           .push(boxed(kavo_ui::Text(std::move(activity)).with_size(12)))
+                           .push(boxed(std::move(line).with_size(12)))
                            .push(boxed(kavo_ui::Spacer()))
                            .push(action_button("settings.audio.mic_test",
                                                microphone_test_labels[running],
@@ -204,12 +207,12 @@ WidgetBox input_card(const std::vector<AudioDeviceEntry>& inputs,
                      const std::optional<std::string>& status,
                      bool meter_offered,
                      bool metering,
-                     float level) {
+                     const std::shared_ptr<kavo_ui::LocalStateInner<std::string>>& activity) {
   std::vector<WidgetBox> rows;
   add_device_chooser(rows, "Input device", "input-device", keys::input_device, inputs);
   rows.push_back(setting_row("Input level", slider(input_volume_control)));
   if (meter_offered) {
-    add_microphone_test(rows, metering, level);
+    add_microphone_test(rows, metering, activity);
   }
   return card_with_line("Input", card_line({&level_change, &status}), section_box(std::move(rows)));
 }
@@ -251,6 +254,10 @@ std::optional<WidgetBox> profile_row(const media::audio::AudioCard& card) {
 
 } // namespace
 
+std::string microphone_activity_text(float level) {
+  return "Input activity: " + std::to_string(std::max(0L, whole_percent(level))) + "%";
+}
+
 std::unique_ptr<kavo_ui::Widget> AudioPane::capabilities_card() const {
   std::vector<WidgetBox> rows;
   for (const auto& card : graph.cards) {
@@ -287,7 +294,7 @@ std::unique_ptr<kavo_ui::Widget> AudioPane::view() const {
                              line_in(SoundCard::input),
                              capabilities.microphone_meter && graph.default_source() != nullptr,
                              mic_test != nullptr,
-                             mic_level));
+                             mic_activity));
   if (auto capabilities_shown = capabilities_card()) {
     cards.push_back(std::move(capabilities_shown));
   }

@@ -4,6 +4,7 @@
 #include "actions/state_values.hpp"
 #include "pane_lists/default_app_candidates.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/text_roles.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
@@ -22,6 +23,16 @@ constexpr std::string_view no_kinds_caption = "No installed application currentl
 constexpr std::string_view workspace_caption =
     "A workspace may set a shared choice. In Workspace Settings you can follow it, return to this personal choice, "
     "or select a different app for that workspace.";
+
+// The row's description, or the line of its change that failed in its
+// place: on the description's one line, so no row moves whatever its length,
+// cut in its middle, so what went wrong after a long path still shows.
+WidgetBox row_caption(const std::optional<std::string>& failure) {
+  if (!failure) {
+    return caption_text(row_description);
+  }
+  return boxed(role_text(*failure, TextRole::Caption).with_middle_ellipsis());
+}
 
 WidgetBox personal_card() {
   std::vector<WidgetBox> rows;
@@ -48,11 +59,10 @@ std::unique_ptr<kavo_ui::Widget> PersonalAppsPane::view() const {
     }
     const std::string current = shown_label(kind).value_or(options.front());
     const std::string key = default_apps_control_id(kind);
-    // The line of a change that failed stands in the chosen row's
-    // description, under the list the person used, so no row moves.
+    // The line of a change that failed stands under the list the person used.
     const bool line_here = status_line && line_kind == key;
     rows.push_back(described_setting_row_fixed(kind.display_label(),
-                                               line_here ? std::string_view(*status_line) : row_description,
+                                               row_caption(line_here ? status_line : std::nullopt),
                                                boxed(kavo_ui::Dropdown(std::move(options), edit_control_id(key))
                                                          .with_id(default_app_dropdown_id(kind))
                                                          .with_placeholder(current))));

@@ -1,6 +1,7 @@
 #include "panes/device_mesh/continuity_cards.hpp"
 
 #include "panes/device_mesh/mesh_controls.hpp"
+#include "panes/device_mesh/trusted_devices_card.hpp"
 #include "rows/status_line.hpp"
 #include "section_nodes/device_mesh_resource.hpp"
 
@@ -19,6 +20,15 @@ std::string capability_action(std::string_view key) {
   std::string action = "continuity-" + std::string(key);
   std::replace(action.begin(), action.end(), '_', '-');
   return action;
+}
+
+// Whether a capability is active for the target is not known before the
+// trusted devices are read.
+std::string described(const ContinuityPrivacy& record, ContinuityCapability capability, const ContinuityRoute& route) {
+  if (!route.known && record.enabled && record.allowed(capability)) {
+    return std::string(capability_text(capability).description) + " " + std::string(trusted_devices_loading);
+  }
+  return capability_description(record, capability, route.target);
 }
 
 } // namespace
@@ -59,7 +69,7 @@ std::string audit_row_value(const AuditEntry& entry) {
 WidgetBox continuity_privacy_card(const kavo_actions::Resource& section,
                                   const ContinuityPrivacy& record,
                                   const std::optional<std::string>& line,
-                                  const FleetDevice* target) {
+                                  const ContinuityRoute& route) {
   auto list = widget_list(described_setting_row(
       "Allow Continuity from this device",
       "Master device-local kill switch. Turning it off stops every facet immediately without forgetting individual "
@@ -67,7 +77,7 @@ WidgetBox continuity_privacy_card(const kavo_actions::Resource& section,
       switch_control(device_mesh_toggle_binding(section, master_action), master_id, record.enabled)));
   for (const auto& row : continuity_capabilities) {
     list.push_back(described_setting_row(row.label,
-                                         capability_description(record, row.capability, target),
+                                         described(record, row.capability, route),
                                          switch_control(device_mesh_toggle_binding(section, capability_action(row.key)),
                                                         "device_mesh.continuity." + std::string(row.key),
                                                         record.allowed(row.capability))));
@@ -79,6 +89,11 @@ WidgetBox continuity_privacy_card(const kavo_actions::Resource& section,
 
 WidgetBox continuity_route_card(const ContinuityRoute& route) {
   std::vector<WidgetBox> list;
+  if (!route.known) {
+    list.push_back(value_row("Current target", std::string(trusted_devices_loading)));
+    list.push_back(value_row("Source", std::string(trusted_devices_loading)));
+    return card_box("Current Continuity route", section_box(std::move(list)));
+  }
   if (route.target != nullptr) {
     list.push_back(value_row("Current target", route.target->label));
     list.push_back(caption_text("Certified by your Kavo identity · fingerprint " + route.target->fingerprint +

@@ -19,6 +19,8 @@ namespace settings::panes {
 struct ContinuityRoute {
   const FleetDevice* target = nullptr;
   const FleetDevice* source = nullptr;
+  // The trusted devices have been read; until then the cards say so.
+  bool known = true;
 };
 ContinuityRoute continuity_route(const std::vector<FleetDevice>& devices);
 
@@ -33,7 +35,7 @@ std::string audit_row_value(const AuditEntry& entry);
 WidgetBox continuity_privacy_card(const kavo_actions::Resource& section,
                                   const ContinuityPrivacy& record,
                                   const std::optional<std::string>& line,
-                                  const FleetDevice* target);
+                                  const ContinuityRoute& route);
 WidgetBox continuity_route_card(const ContinuityRoute& route);
 WidgetBox continuity_activity_card(const ContinuityPrivacy& record);
 

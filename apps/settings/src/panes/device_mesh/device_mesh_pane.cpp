@@ -42,7 +42,7 @@ DeviceMeshPane::DeviceMeshPane() {
   const auto root = identity_root();
   home_peers = root ? load_home_peers(*root) : std::vector<HomePeerRegistration>();
   paired_server_count = home_peers.size();
-  trusted = load_trusted_devices();
+  trusted.loading = true;
   settings_path = settings_store::settings_path();
   continuity = load_continuity_privacy(settings_path);
   provenance_path = settings_store::roaming_provenance::path();

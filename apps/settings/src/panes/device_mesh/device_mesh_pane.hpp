@@ -23,6 +23,7 @@
 #include "panes/device_mesh/trusted_devices_card.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "workers/held_operations.hpp"
+#include "workers/pending_answer.hpp"
 
 #include <kavo_relay/relay_config.hpp>
 #include <kavo_ui/instant.hpp>
@@ -78,6 +79,8 @@ public:
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::string_view type_name() const override { return "DeviceMeshPane"; }
   std::optional<kavo_ui::Instant> next_wake_deadline() const override;
+  // A picture of the page waits for the trusted devices.
+  bool needs_idle_sync() const override { return trusted.loading; }
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
 
@@ -112,6 +115,9 @@ private:
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
+  // The trusted devices are read on a worker from the first sync: the first
+  // read of a fresh profile writes the default identity.
+  void take_trusted_read(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::Instant now);
   // A "continuity." service: changes and saves the record, then applies.
   void take_continuity_request(const DeviceMeshOperation& operation, const device_mesh_operation::SetService& request);
@@ -158,6 +164,7 @@ private:
   // The certified devices of the active identity, with the revocations
   // waiting for their confirmation.
   TrustedDevices trusted;
+  PendingAnswer<TrustedDevices> trusted_reading;
   ContinuityPrivacy continuity;
   std::optional<std::filesystem::path> settings_path;
   std::optional<std::string> continuity_error;

@@ -67,6 +67,7 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
   take_held_continuity();
   poll_pairing();
   poll_admin();
+  take_trusted_read(document);
   take_request(context.now);
   if (seed_pending) {
     for (const auto& peer : home_peers) {

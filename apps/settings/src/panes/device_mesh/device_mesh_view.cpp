@@ -160,7 +160,8 @@ WidgetBox services_card(const kavo_actions::Resource& section,
 std::unique_ptr<kavo_ui::Widget> DeviceMeshPane::view() const {
   // One build of the section serves every control of the page.
   const auto section = device_mesh_section_resource();
-  const auto route = continuity_route(trusted.devices);
+  auto route = continuity_route(trusted.devices);
+  route.known = !trusted.loading;
   const PairingView pairing{pairing_command.has_value(),
                             pairing_personal,
                             pair_candidate,
@@ -176,7 +177,7 @@ std::unique_ptr<kavo_ui::Widget> DeviceMeshPane::view() const {
   };
   const auto continuity_line = continuity_error ? continuity_error : apply_line(MeshCard::continuity);
   auto cards = widget_list(continue_card(section, relay_config, apply_line(MeshCard::continue_across)),
-                           continuity_privacy_card(section, continuity, continuity_line, route.target),
+                           continuity_privacy_card(section, continuity, continuity_line, route),
                            continuity_route_card(route),
                            roaming_card(roaming.provenance, roaming.provenance_error),
                            continuity_activity_card(continuity),

@@ -184,7 +184,9 @@ WidgetBox trusted_devices_card(const TrustedDevices& trusted) {
       rows.push_back(described_setting_row(device.label, fingerprint_text(device), device_control(device)));
     }
   }
-  if (trusted.devices.empty() && !trusted.devices_error) {
+  if (trusted.loading) {
+    rows.push_back(caption_text(trusted_devices_loading));
+  } else if (trusted.devices.empty() && !trusted.devices_error) {
     rows.push_back(caption_text("This device appears here after identity setup completes."));
   }
   // A revocation that fails says so where nothing moves.

@@ -21,6 +21,9 @@ using DeviceKey = std::array<std::uint8_t, 32>;
 
 // What the card shows and the revocation flow changes.
 struct TrustedDevices {
+  // The list is being read: the first read of a fresh profile writes the
+  // default identity, so it runs on a worker.
+  bool loading = false;
   std::vector<FleetDevice> devices;
   // Why the list is missing, or why the last revocation failed.
   std::optional<std::string> devices_error;
@@ -28,6 +31,8 @@ struct TrustedDevices {
 };
 
 inline constexpr std::string_view default_revocation_reason = "Retired";
+// What the cards that name devices say until the list is read.
+inline constexpr std::string_view trusted_devices_loading = "Loading your trusted devices…";
 
 // "device_mesh.personal_device.{field}.{key}.edit", the key in hex.
 std::string personal_device_key(std::string_view field, const DeviceKey& key);

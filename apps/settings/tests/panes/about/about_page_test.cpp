@@ -6,15 +6,19 @@
 #include "panes/about/about_page.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
 
+#include <file_writer/file_writer.hpp>
 #include <kavo_test/device.hpp>
 #include <kavo_test/identity_fixture.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/section_window.hpp>
+#include <kavo_test/watched_writes.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/window_goes_on.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
+#include <runtime_identity/unix.hpp>
 #include <sim/device_store.hpp>
 
 #include <gtest/gtest.h>
@@ -62,19 +66,26 @@ TEST(AboutPage, TheContentShowsEveryCardFromTheRecord) {
       shows(kavo_test::page_texts(*about_page_content(device, std::make_shared<DeedReport>())), "Not connected"));
 }
 
+// The value beside a label in the shown page's rows.
+std::string value_after(const kavo_ui::Widget& root, std::string_view label) {
+  auto texts = kavo_test::page_texts(root);
+  auto found = std::find(texts.begin(), texts.end(), label);
+  return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
+}
+
+bool knows_identity(kavo_ui::testing::Driver& driver) {
+  const auto* pane = kavo_test::find_widget<AboutPane>(driver.root());
+  return pane != nullptr && pane->knows_identity();
+}
+
 class AboutWindow : public kavo_test::SectionWindow {
 protected:
   void SetUp() override {
     open_section(SettingsSection::about);
-    driver->pump();
+    ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return knows_identity(*driver); }));
   }
 
-  // The value beside a label in the shown page's rows.
-  std::string value_after(std::string_view label) {
-    auto texts = kavo_test::page_texts(driver->root());
-    auto found = std::find(texts.begin(), texts.end(), label);
-    return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
-  }
+  std::string value_after(std::string_view label) { return panes::value_after(driver->root(), label); }
   Json intents() const {
     return Json::parse(kavo_test::read_file(kavo_test::device_file(sandbox)))["tools"]["intents"];
   }
@@ -149,6 +160,37 @@ TEST_F(AboutWindow, TheMemoryIsTheFigureAgentModelsAssesses) {
     return pane != nullptr && !pane->awaits_service() && !value_after("System memory").empty();
   }));
   EXPECT_EQ(value_after("System memory"), "16 GiB");
+}
+
+// A fresh profile's first look at the identity writes the default one. It is
+// written by the pane's worker, held here on a slow disk, while the window
+// draws and answers and the identity's rows say they load.
+class AboutFirstLook : public kavo_test::SectionWindow {
+protected:
+  kavo_test::XdgSandbox sandbox;
+  // The identities of the data folder, where the default one is put.
+  kavo_test::ScopedEnv data_folder{runtime_identity::unix::identity_root_variable, ""};
+};
+
+TEST_F(AboutFirstLook, TheDefaultIdentityIsWrittenOffTheWindowsThreadWhileThePageSaysItLoads) {
+  const auto index = sandbox.data / "kavo" / "identities" / runtime_identity::unix::index_file_name;
+  kavo_test::WatchedWrites disk(runtime_identity::unix::default_identity_files());
+  open_section(SettingsSection::about);
+  driver->pump();
+  ASSERT_TRUE(disk.reached()) << "the identity's first write waits on the disk";
+  EXPECT_EQ(panes::value_after(driver->root(), "Person"), identity_loading_text);
+  EXPECT_EQ(panes::value_after(driver->root(), "Identity"), identity_loading_text);
+  EXPECT_TRUE(file_writer::busy()) << "the files it may write count as writes in progress";
+  EXPECT_TRUE(kavo_test::window_goes_on(*driver, *road));
+  EXPECT_FALSE(std::filesystem::exists(index));
+
+  disk.release();
+  ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return knows_identity(*driver); }));
+  EXPECT_EQ(panes::value_after(driver->root(), "Person"), "Personal");
+  EXPECT_TRUE(std::filesystem::exists(index));
+  const auto written = disk.written();
+  EXPECT_NE(std::ranges::find(written, index), written.end()) << "by the worker";
+  EXPECT_TRUE(disk.flushed_on_window_thread().empty()) << disk.flushed_on_window_thread().front();
 }
 
 } // namespace

@@ -56,6 +56,29 @@ TEST(AudioRequests, EachRequestEndsWithItsMessageAndChangesTheDevice) {
   EXPECT_NEAR(attached.number("audio.volume").value_or(0.0), 0.3, 1e-6);
 }
 
+// The start-up read answers while the input level is being set: the read is
+// older than the value being set, which stays, on the device and the page.
+TEST(AudioRequests, TheStartUpReadNeverSetsBackAnInputLevelBeingSet) {
+  AudioDevice device;
+  device.edit_audio([](Json& a) { a["sources"][0]["volume"] = 0.75; });
+  AttachedPane attached;
+  attached.pane.use_workers(WorkerStarter::holding(attached.held));
+  attached.sync();
+  ASSERT_EQ(attached.held->waiting(), 1U) << "the start-up read waits";
+  attached.request(SetInputVolume{0.46});
+  attached.sync();
+  ASSERT_EQ(attached.held->waiting(), 2U) << "the level's change waits behind it";
+
+  attached.settle();
+  attached.settle();
+  EXPECT_EQ(attached.status.snapshot(),
+            OperationStatus::succeeded(text_of(SetInputVolume{0.46}), "Input level set to 46%."));
+  EXPECT_EQ(attached.held->waiting(), 0U) << "no change follows";
+  EXPECT_EQ(device.audio()["sources"][0]["volume"], 0.46);
+  EXPECT_EQ(device.last_wpctl_args("set-volume"), (Json{"set-volume", "@DEFAULT_AUDIO_SOURCE@", "0.46"}));
+  EXPECT_NEAR(attached.number("audio.input_volume").value_or(0.0), 0.46, 1e-6);
+}
+
 TEST(AudioRequests, ALevelActsOnlyForItsOwnRunningOperation) {
   AudioDevice device;
   AttachedPane attached;

@@ -309,6 +309,94 @@ TEST_F(AudioRoad, AnotherOutputShowsItsOwnVolumeAndMuteAtOnce) {
   }
 }
 
+// Work the person did not start changes the page while they hold the
+// output list open: the start-up read answering, a tone starting and ending,
+// the microphone meter stepping and ending, an application starting to play.
+// The list stays open with its highlighted option; what changes nothing the
+// page shows builds no page.
+TEST_F(AudioRoad, TheOpenOutputListStaysOpenWhileThePageFollowsWhatItShows) {
+  device.edit_audio([](Json& a) {
+    a["tests"] = {{"channel_test_answers", 3}, {"meter_answers", 4}};
+    a["sources"][0]["meter_levels"] = {0.2, 0.4, 0.6};
+  });
+  auto held = std::make_shared<HeldWorkers>();
+  open(tall_window);
+  road = &kavo_test::install_action_road(*driver);
+  app().select_section(SettingsSection::sound);
+  kavo_test::find_widget<AudioPane>(driver->root())->use_workers(WorkerStarter::holding(held));
+  driver->pump();
+  ASSERT_EQ(held->waiting(), 1U) << "the start-up read waits";
+
+  const auto list = [&] { return dropdown("audio.output_device"); };
+  ASSERT_NE(list(), nullptr);
+  click_on(*list());
+  ASSERT_TRUE(list()->is_open());
+  driver->key(kavo_ui::KeyCode::ArrowDown);
+  const auto highlighted = list()->highlighted();
+  ASSERT_EQ(highlighted, 1U);
+  // The page's own idle frames, until it shows the text.
+  const auto frames_until_shown = [&](std::string_view text) {
+    for (int frame = 0; frame < 40; ++frame) {
+      if (kavo_test::shows(kavo_test::page_texts(driver->root()), text)) {
+        return true;
+      }
+      driver->advance(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  const auto sound = section_resource_id(SettingsSection::sound);
+
+  struct Source {
+    std::string_view name;
+    std::function<void()> answer;
+    // Nothing the page shows changed: the list is the same widget.
+    bool page_stays;
+  };
+  const std::vector<Source> sources = {
+      {"the start-up read answers",
+       [&] {
+         ASSERT_EQ(held->run_all(), 1U);
+         driver->pump();
+       },
+       true},
+      {"a tone starts and ends",
+       [&] {
+         EXPECT_EQ(agent(sound, "test-left", Json::object()), "succeeded: left speaker test started.");
+         EXPECT_TRUE(frames_until_shown("Speaker test finished."));
+       },
+       false},
+      {"the microphone meter steps",
+       [&] {
+         EXPECT_EQ(agent(sound, "microphone-meter", Json::object()),
+                   "succeeded: Microphone level test started for eight seconds.");
+         const auto* started = list();
+         EXPECT_TRUE(frames_until_shown("Input activity: 40%"));
+         EXPECT_EQ(list(), started) << "a step of the meter builds no page";
+         EXPECT_EQ(list()->loop_mark(), started->loop_mark());
+         EXPECT_TRUE(frames_until_shown("Microphone test finished; no audio was saved."));
+       },
+       false},
+      {"an application starts playing",
+       [&] {
+         device.edit_audio([](Json& a) { a["playback_streams"].push_back({{"id", 93}, {"name", "Music"}}); });
+         driver->advance(std::chrono::seconds(2));
+         EXPECT_TRUE(frames_until_shown("Music"));
+       },
+       false},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(std::string(source.name));
+    const auto mark = list()->loop_mark();
+    source.answer();
+    ASSERT_NE(list(), nullptr);
+    EXPECT_TRUE(list()->is_open());
+    EXPECT_EQ(list()->highlighted(), highlighted);
+    if (source.page_stays) {
+      EXPECT_EQ(list()->loop_mark(), mark) << "nothing shown changed: no page was built";
+    }
+  }
+}
+
 TEST_F(AudioRoad, AOneChannelOutputHasNoBalanceOrMono) {
   device.edit_audio([](Json& a) { a["sinks"][0]["channels"] = 1; });
   open();

@@ -157,10 +157,25 @@ protected:
     }
   }
 
+  // Opens the page, makes a choice that cannot be saved and checks the line
+  // and the lists.
+  void say_why_and_move_nothing();
+
   kavo_test::XdgSandbox sandbox;
 };
 
+// The line quotes the file's path: in a folder as deep as a person's home
+// may be, it is longer than the row is wide, and still moves nothing.
 TEST_F(DefaultAppsFailure, AChoiceThatCannotBeSavedSaysWhyUnderItsListAndMovesNothing) {
+  for (const auto& deeper : {std::string(), std::string(90, 'h')}) {
+    SCOPED_TRACE(deeper.empty() ? "the sandbox's folder" : "a folder 90 characters deeper");
+    kavo_test::ScopedEnv config("XDG_CONFIG_HOME", (sandbox.config / deeper).string());
+    ASSERT_NO_FATAL_FAILURE(say_why_and_move_nothing());
+    driver.reset();
+  }
+}
+
+void DefaultAppsFailure::say_why_and_move_nothing() {
   // A folder where default-apps.json belongs: no one can write over it.
   std::filesystem::create_directories(*desktop_policy::defaults::PersonalDefaults::default_path());
   open_section(SettingsSection::default_apps, kavo_test::window_of(kavo_ui::SurfaceSize{1280, 800, 1.0}));

@@ -1,6 +1,7 @@
 // The texts of the three Continuity cards.
 
 #include "panes/device_mesh/continuity_cards.hpp"
+#include "panes/device_mesh/trusted_devices_card.hpp"
 
 #include "section_nodes/device_mesh_resource.hpp"
 
@@ -45,8 +46,10 @@ TEST(ContinuityCards, CapabilityDescriptionsFollowTheMasterSwitchAndTheTarget) {
 TEST(ContinuityCards, ThePrivacyCardBindsEverySwitchAndShowsASaveFailure) {
   ContinuityPrivacy record;
   record.allowed(ContinuityCapability::typed_gamepad) = true;
-  auto card = continuity_privacy_card(
-      device_mesh_section_resource(), record, std::string("The setting could not be saved: disk full"), nullptr);
+  auto card = continuity_privacy_card(device_mesh_section_resource(),
+                                      record,
+                                      std::string("The setting could not be saved: disk full"),
+                                      ContinuityRoute{});
   for (const auto& row : continuity_capabilities) {
     const auto* toggle =
         kavo_test::find_control<kavo_ui::Toggle>(*card, "device_mesh.continuity." + std::string(row.key));
@@ -83,6 +86,26 @@ TEST(ContinuityCards, TheRouteNamesTheFirstUsableTargetAndThisDevice) {
   EXPECT_TRUE(shows(texts, "Desk · certified fingerprint 3F 0A 9C 11 D2 7E"));
   EXPECT_FALSE(
       shows(texts, "No capability can become active until another non-revoked certified device is available."));
+}
+
+// Before the trusted devices are read nothing is said of a target: the
+// route and an active capability say they load.
+TEST(ContinuityCards, UntilTheDevicesAreReadTheRouteAndAnActiveCapabilitySayTheyLoad) {
+  ContinuityPrivacy record;
+  record.enabled = true;
+  record.allowed(ContinuityCapability::clipboard) = true;
+  ContinuityRoute unknown;
+  unknown.known = false;
+  const auto route = page_texts(*continuity_route_card(unknown));
+  EXPECT_EQ(std::ranges::count(route, std::string(trusted_devices_loading)), 2);
+  EXPECT_FALSE(shows(route, "No certified target"));
+  const auto privacy =
+      page_texts(*continuity_privacy_card(device_mesh_section_resource(), record, std::nullopt, unknown));
+  EXPECT_TRUE(
+      shows(privacy,
+            "Share copied text and images with the current certified device. " + std::string(trusted_devices_loading)));
+  EXPECT_TRUE(shows(privacy, "Continue playback and expose media transport controls. Off on this device."))
+      << "what does not depend on the target is said";
 }
 
 TEST(ContinuityCards, ActivityShowsTheSixNewestChangesNewestFirst) {

@@ -84,12 +84,17 @@ protected:
     kavo_test::write_file(relay_file_of_device(), *text);
   }
 
+  // The pane with its first sync made and the trusted devices it started
+  // reading there read: the next sync takes them.
   DeviceMeshPane open(bool attach_status = true) {
     auto pane = DeviceMeshPane().with_mesh_requests(requests);
     pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(wake)));
     if (attach_status) {
-      return std::move(pane).with_status(status);
+      // Attaches in place.
+      (void)std::move(pane).with_status(status);
     }
+    sync(pane);
+    wake->wait();
     return pane;
   }
 

@@ -49,7 +49,9 @@ protected:
 TEST_F(StorageRoad, AnAgentCleansTheCachesOfTheBuiltInDevice) {
   open();
   ASSERT_FALSE(device()["storage"]["cache"]["items"].empty());
-  EXPECT_TRUE(kavo_test::find_widget<kavo_ui::Button>(pane(), "storage.clean")->label().starts_with("Remove "));
+  const auto* clean = kavo_test::find_widget<kavo_ui::Button>(pane(), "storage.clean");
+  ASSERT_NE(clean, nullptr);
+  EXPECT_TRUE(clean->label().starts_with("Remove "));
 
   const auto outcome = invoke("cleanup-caches");
   EXPECT_EQ(outcome.kind, kavo_ui::RoadOutcome::Kind::succeeded);
@@ -76,8 +78,10 @@ TEST_F(StorageRoad, AnAgentOpensTheToolsAndSeesAToolsFailure) {
 TEST_F(StorageRoad, AnAgentFreesTheSyncedFilesOfTheBuiltInDevice) {
   open();
   settle();
-  EXPECT_EQ(value_of("Safe to free"), "4.4 GB");
-  EXPECT_EQ(kavo_test::find_widget<kavo_ui::Button>(pane(), "storage.sync.free")->label(), "Free 4.4 GB");
+  ASSERT_EQ(value_of("Safe to free"), "4.4 GB") << "the synced-storage snapshot arrived";
+  const auto* free = kavo_test::find_widget<kavo_ui::Button>(pane(), "storage.sync.free");
+  ASSERT_NE(free, nullptr);
+  EXPECT_EQ(free->label(), "Free 4.4 GB");
 
   EXPECT_EQ(finish(start("free-synced-files")), "succeeded: Synced-file reclamation completed.");
   EXPECT_EQ(synced_paths(),

@@ -43,9 +43,12 @@ TEST_F(StorageWindow, ShowsTheFiveCardsWithTheScanThePreviewAndTheTools) {
                                       "mail",
                                       "999 B"}));
   EXPECT_NE(kavo_test::find_widget<kavo_ui::Button>(pane(), "storage.disks"), nullptr);
-  EXPECT_EQ(kavo_test::find_widget<kavo_ui::Button>(pane(), "storage.backups")->label(), "Open Backups");
-  EXPECT_EQ(kavo_test::find_widget<kavo_ui::Button>(pane(), "storage.clean")->state_key(),
-            std::optional<std::string>("storage.cleanup.confirmed.edit"));
+  const auto* backups = kavo_test::find_widget<kavo_ui::Button>(pane(), "storage.backups");
+  const auto* clean = kavo_test::find_widget<kavo_ui::Button>(pane(), "storage.clean");
+  ASSERT_NE(backups, nullptr);
+  ASSERT_NE(clean, nullptr);
+  EXPECT_EQ(backups->label(), "Open Backups");
+  EXPECT_EQ(clean->state_key(), std::optional<std::string>("storage.cleanup.confirmed.edit"));
 }
 
 TEST_F(StorageWindow, AnUnavailableCategoryIsNotAvailableEvenWhenTotalled) {
