@@ -677,7 +677,8 @@ std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Ru
   case Running::Wait::queued:
     return std::nullopt;
   case Running::Wait::person:
-    if (loop.clock().now() < entry.person_wait_until) {
+    // Once the window is gone nobody is looking at a page.
+    if (!closing && loop.clock().now() < entry.person_wait_until) {
       return std::nullopt;
     }
     return entry.prepared.mode == kavo_actions::mode_set_setting ? begin_agent_setting(loop, entry, false)
