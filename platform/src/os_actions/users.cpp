@@ -492,6 +492,11 @@ UserFiles user_files() {
 
 void correct_user_files() {
   const UserFiles files = user_file_paths();
+  // Without files there is nothing to put right, and the device is left
+  // unopened.
+  if (!file_exists(files.group) && !file_exists(files.passwd)) {
+    return;
+  }
   auto section = sim::device().look(service, "user_files");
   if (!section || !disagreeing(files, **section).any()) {
     return;
