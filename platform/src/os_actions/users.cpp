@@ -491,12 +491,12 @@ UserFiles user_files() {
 }
 
 void correct_user_files() {
-  const UserFiles files = user_file_paths();
   // Without files there is nothing to put right, and the device is left
-  // unopened.
-  if (!file_exists(files.group) && !file_exists(files.passwd)) {
+  // unopened (opening it provides its system files).
+  if (!file_exists(sim::system_file(group_file)) && !file_exists(sim::system_file(passwd_file))) {
     return;
   }
+  const UserFiles files = user_file_paths();
   auto section = sim::device().look(service, "user_files");
   if (!section || !disagreeing(files, **section).any()) {
     return;
