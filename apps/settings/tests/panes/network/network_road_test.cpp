@@ -105,13 +105,14 @@ TEST_F(NetworkRoad, AirplaneModeThroughItsPublishedAction) {
 // page: an agent's switch whose page another section replaced is answered
 // with how it ended, never "pane closed".
 TEST_F(NetworkRoad, ASwitchWhosePageGoesIsAnsweredWithHowItEnded) {
-  for (const bool fails : {false, true}) {
+  for (const bool fails : {true, false}) {
     SCOPED_TRACE(fails ? "refused" : "switched");
-    if (fails) {
-      device.fault("set_airplane_mode", "rfkill is hard-blocked");
-    }
+    device.edit([&](Json& d) {
+      d["faults"] = fails ? Json{{"network.set_airplane_mode", "rfkill is hard-blocked"}} : Json::object();
+    });
     open();
-    const auto* spec = network_section().find_action("enable-airplane-mode");
+    const auto section = network_section();
+    const auto* spec = section.find_action("enable-airplane-mode");
     ASSERT_NE(spec, nullptr);
     const auto encoded = spec->encode(kavo_actions::ActionArgs{Json::object()});
     const auto ticket = Driver::ticket(++tickets);
@@ -124,7 +125,7 @@ TEST_F(NetworkRoad, ASwitchWhosePageGoesIsAnsweredWithHowItEnded) {
     ASSERT_TRUE(frames_until([&] { return (record = driver->poll(ticket)).has_value(); }));
     if (fails) {
       const auto* failed = std::get_if<kavo_ui::CompletionRecord::Failed>(&record->outcome);
-      ASSERT_NE(failed, nullptr);
+      ASSERT_NE(failed, nullptr) << record->outcome.index();
       EXPECT_EQ(failed->message, "Could not change airplane state: rfkill is hard-blocked");
       EXPECT_EQ(device.network()["radio"]["airplane_mode"], false);
     } else {
