@@ -19,20 +19,20 @@ struct UserFiles {
   std::filesystem::path group;
 };
 
-// Where the device keeps its user and group files; files that are missing,
-// or that say other than the device's users (a change cut between writing
-// them and storing the device's record), are written first from the
-// device's users.
+// Where the device keeps its user and group files; files that are missing
+// are written first from the device's users.
 UserFiles user_files();
-// Writes anew from the device's users only the files that are there and say
-// otherwise; missing ones stay missing.
+// Writes anew from the device's users the files that are there and say
+// otherwise, as a change cut between writing them and storing the device's
+// record (stored last, so it holds what was answered) leaves them; missing
+// ones stay missing. For the program's start.
 void correct_user_files();
 // The same places, with nothing written.
 UserFiles user_file_paths();
 
-// The text `user_files` would write into each file, made from the device's
-// users, with nothing written; none for a file that already says it, and for
-// both when the device cannot be read.
+// The text `user_files` would write into each file that is missing, made
+// from the device's users, with nothing written; none for a file that is
+// there, and for both when the device cannot be read.
 struct UserFileTexts {
   std::optional<std::string> passwd;
   std::optional<std::string> group;

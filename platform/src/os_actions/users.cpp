@@ -476,17 +476,15 @@ UserFiles user_file_paths() {
 
 UserFiles user_files() {
   UserFiles files = user_file_paths();
-  // A device that cannot be read leaves the files as they are: readers of
-  // missing ones then list nobody.
-  auto section = sim::device().read(service, "user_files");
-  if (!section) {
+  // Only what is missing is written: whatever stands at the other path stays.
+  const WrittenFiles missing{!file_exists(files.group), !file_exists(files.passwd)};
+  if (!missing.group && !missing.passwd) {
     return files;
   }
-  const WrittenFiles missing{!file_exists(files.group), !file_exists(files.passwd)};
-  if (missing.group || missing.passwd) {
+  // A device that cannot be read leaves the files missing: readers then list nobody.
+  if (auto section = sim::device().read(service, "user_files")) {
     (void)write_files(*section, missing);
   }
-  correct_user_files();
   return files;
 }
 
@@ -510,27 +508,25 @@ void correct_user_files() {
 
 UserFileTexts unwritten_user_files() {
   const UserFiles files = user_file_paths();
-  auto section = sim::device().look(service, "user_files");
+  const bool group_missing = !file_exists(files.group);
+  const bool passwd_missing = !file_exists(files.passwd);
+  if (!group_missing && !passwd_missing) {
+    return {};
+  }
+  auto section = sim::device().read(service, "user_files");
   if (!section) {
     return {};
   }
-  const WrittenFiles missing{!file_exists(files.group), !file_exists(files.passwd)};
-  WrittenFiles stale = disagreeing(files, **section);
-  stale.group = stale.group || missing.group;
-  stale.passwd = stale.passwd || missing.passwd;
-  if (!stale.any()) {
-    return {};
-  }
-  auto users = users_of(**section);
-  auto groups = groups_of(**section);
+  auto users = users_of(*section);
+  auto groups = groups_of(*section);
   if (!users || !groups) {
     return {};
   }
   UserFileTexts texts;
-  if (stale.passwd) {
+  if (passwd_missing) {
     texts.passwd = passwd_text(*users);
   }
-  if (stale.group) {
+  if (group_missing) {
     texts.group = group_text(*groups);
   }
   return texts;

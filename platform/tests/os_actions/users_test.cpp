@@ -103,35 +103,25 @@ TEST_F(UsersService, RolesMoveUsersInAndOutOfTheAdministratorGroups) {
 
 // A role change cut after the user files were written and before the
 // device's record was (the record is stored last, so it holds what the
-// change's caller was answered): readers see the record, and the files are
-// written again to say it, by the start-up check and by the next read.
+// change's caller was answered): the start-up check writes the files again
+// to say what the record says, and leaves files that agree and the record
+// as they are.
 TEST_F(UsersService, FilesLeftByACutChangeAreWrittenAgainFromTheDevicesRecord) {
   load(fixture_users);
   const auto files = os_actions::users::user_files();
   const auto group_before = group_file();
   const auto passwd_before = passwd_file();
   const auto record = kavo_test::read_file(device_file());
-  for (const bool at_start : {true, false}) {
-    SCOPED_TRACE(at_start ? "the start-up check" : "the next read");
-    ASSERT_TRUE(os_actions::users::set_role("bob", false));
-    kavo_test::write_file(device_file(), record);
-    ASSERT_NE(kavo_test::read_file(files.group), group_before);
+  ASSERT_TRUE(os_actions::users::set_role("bob", false));
+  kavo_test::write_file(device_file(), record);
+  ASSERT_NE(kavo_test::read_file(files.group), group_before);
+  const auto passwd_time = std::filesystem::last_write_time(files.passwd);
 
-    const auto unwritten = os_actions::users::unwritten_user_files();
-    EXPECT_EQ(unwritten.group, group_before) << "a reader that writes nothing reads the record";
-    EXPECT_FALSE(unwritten.passwd) << "a file that agrees is read as it is";
-    EXPECT_NE(kavo_test::read_file(files.group), group_before) << "nothing written";
-
-    if (at_start) {
-      os_actions::users::correct_user_files();
-    } else {
-      (void)os_actions::users::user_files();
-    }
-    EXPECT_EQ(kavo_test::read_file(files.group), group_before);
-    EXPECT_EQ(kavo_test::read_file(files.passwd), passwd_before);
-    EXPECT_EQ(os_actions::users::unwritten_user_files().group, std::nullopt);
-    EXPECT_EQ(kavo_test::read_file(device_file()), record) << "the record stays as it is";
-  }
+  os_actions::users::correct_user_files();
+  EXPECT_EQ(kavo_test::read_file(files.group), group_before);
+  EXPECT_EQ(kavo_test::read_file(files.passwd), passwd_before);
+  EXPECT_EQ(std::filesystem::last_write_time(files.passwd), passwd_time) << "a file that agrees is not written";
+  EXPECT_EQ(kavo_test::read_file(device_file()), record) << "the record stays as it is";
 }
 
 TEST_F(UsersService, AtMostOneUserLogsInAutomatically) {

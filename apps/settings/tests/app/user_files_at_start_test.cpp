@@ -1,8 +1,8 @@
 // A role change cut at the last run (the process killed after the group file
 // was written and before the device's record was) leaves the two
 // disagreeing. The record, stored last, holds what the person was answered:
-// the published tree reads it at once, and the program puts the files right
-// as it starts, on a worker.
+// the program puts the files right as it starts, on a worker, while the
+// window goes on.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
@@ -47,13 +47,13 @@ TEST(UserFilesAtStart, AGroupFileLeftByACutRoleChangeIsPutRightFromTheDevicesRec
     auto driver = std::move(Driver::open(settings_launch_description()).value());
     ASSERT_TRUE(disk.reached()) << "the group file is written again on a worker";
     driver->pump();
-    EXPECT_TRUE(list_local_users()[1].admin) << "the tree reads the record meanwhile";
     disk.release();
   } // The window's workers end with it.
 
   EXPECT_TRUE(disk.flushed_on_window_thread().empty());
   EXPECT_EQ(kavo_test::read_file(files.group), stored_group);
   EXPECT_EQ(kavo_test::read_file(kavo_test::device_file(sandbox)), stored_record) << "the record stays";
+  EXPECT_TRUE(list_local_users()[1].admin) << "the tree lists what was answered";
 }
 
 } // namespace
