@@ -291,6 +291,12 @@ void FrameLoop::close_now(std::optional<Instant> asked_at) {
   // Closing is measured from when it was asked, not from the end of the
   // frame that ran then.
   closed_at = std::min(clock_->now(), asked_at.value_or(clock_->now()));
+  // Input that came with the window manager's close was aimed at the page
+  // the person saw: it is taken as the next frame would have taken it.
+  event_time = clock_->now();
+  for (const auto& event : std::exchange(queued, {})) {
+    deliver(event);
+  }
   commit_pending();
   collect_invocations();
   surface_->close();

@@ -694,6 +694,20 @@ TEST_P(FrameLoopAtClock, ClosingSyncsOnceMoreSoThePaneTakesWhatItHadNotYet) {
   }
 }
 
+// Input that came in the same batch as the window manager's close (a click
+// just before it) reaches the page before the window goes.
+TEST_P(FrameLoopAtClock, InputThatCameWithTheWindowManagersCloseIsTaken) {
+  LoopFixture f(at_clock_start());
+  f.driver->pump();
+  const Point at{50, 75};
+  f.driver->surface().push_event(Event{Event::PointerButtonChange{PointerButton::Primary, true, at}});
+  f.driver->surface().push_event(Event{Event::PointerButtonChange{PointerButton::Primary, false, at}});
+  f.driver->surface().request_close();
+  f.driver->pump();
+  ASSERT_TRUE(f.driver->loop().closed());
+  EXPECT_EQ(f.b->clicks, 1);
+}
+
 // A road that asks for sync after sync as the window closes (as one whose
 // pane never took its value would) holds the close no longer than the
 // closing syncs' patience on the loop's clock, and for no more syncs than

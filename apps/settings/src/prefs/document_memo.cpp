@@ -97,6 +97,7 @@ DocumentMemo::read_afresh(const std::filesystem::path& path,
     *reading = read_settings_document(*text);
     warn_unread(path, *reading);
   } else if (!text.error().missing) {
+    reading->unreadable = true;
     logging::warn(
         memo_log_module, unreadable_document_warning, {{"path", path.string()}, {"error", text.error().message}});
   }

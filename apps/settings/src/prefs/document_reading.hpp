@@ -58,6 +58,8 @@ struct DocumentReading {
   // values read, but a rewrite stores them as objects, which a reader that
   // wrote the array may not take, so a writer keeps the document aside first.
   std::vector<std::string> written_as_arrays;
+  // The file is there but could not be read: the sections are defaults.
+  bool unreadable = false;
 };
 
 // The members that did not read back, of the sections given or else of

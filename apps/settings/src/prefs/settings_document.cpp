@@ -336,6 +336,11 @@ SettingsPrefs SettingsPrefs::load() {
   return current_reading()->prefs;
 }
 
+std::optional<SettingsPrefs> SettingsPrefs::load_if_readable() {
+  auto reading = current_reading();
+  return reading->unreadable ? std::nullopt : std::optional(reading->prefs);
+}
+
 SettingsPrefs SettingsPrefs::parse(std::string_view text) {
   return read_settings_document(text).prefs;
 }

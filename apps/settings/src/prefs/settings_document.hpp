@@ -53,6 +53,8 @@ struct SettingsPrefs {
   // The document as stored; the defaults when there is no file or it cannot
   // be read.
   static SettingsPrefs load();
+  // The same, but none when the file is there and cannot be read.
+  static std::optional<SettingsPrefs> load_if_readable();
 
   // Never fails: a member that is missing or does not decode takes its
   // default and the others keep theirs; the input section is also reconciled with older files (the

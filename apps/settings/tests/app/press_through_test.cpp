@@ -302,8 +302,13 @@ std::vector<Confirmation> confirmations() {
 // The section of the case, with the first button pressed once the person has
 // read the page: answers where the confirmation now stands under the pointer.
 Point first_press(Window& window, const Confirmation& c) {
+  // What the page reads on its workers may still reflow it: the person
+  // presses once it has loaded.
+  const auto loaded = [&] { EXPECT_TRUE(window.until([&] { return !window.mentions("Loading"); })); };
+  loaded();
   c.prepare(window);
   EXPECT_TRUE(window.until([&] { return window.button(c.first) && window.button(c.first)->is_enabled(); }));
+  loaded();
   window.driver->advance(1s);
   const Point at = middle(window.button(c.first)->get_rect());
   window.driver->click(at);

@@ -120,7 +120,11 @@ StoredValue UpdatesPane::automatic_value() const {
 }
 
 std::vector<StoredValue> UpdatesPane::values_as_stored() {
-  prefs = SettingsPrefs::load().updates;
+  // A store that cannot be read says nothing new: the time of the last check
+  // read before is still the best known.
+  if (auto stored = SettingsPrefs::load_if_readable()) {
+    prefs = stored->updates;
+  }
   if (auto_timer) {
     prefs.auto_ = *auto_timer;
   }
