@@ -100,10 +100,31 @@ private:
 // run again once the last one is gone.
 class StopCommands {
 public:
-  StopCommands();
+  enum class Reach {
+    // Every command but those started under FinishWhileClosing.
+    all_but_finishing,
+    // Those too: nothing runs on.
+    everything,
+  };
+  explicit StopCommands(Reach reach = Reach::all_but_finishing);
   ~StopCommands();
   StopCommands(const StopCommands&) = delete;
   StopCommands& operator=(const StopCommands&) = delete;
+
+private:
+  Reach reach;
+};
+
+// While one lives, the commands the calling thread starts are part of a
+// change the program finishes as it closes: a StopCommands that does not
+// reach everything neither refuses nor stops them, and their own time limit
+// still holds.
+class FinishWhileClosing {
+public:
+  FinishWhileClosing();
+  ~FinishWhileClosing();
+  FinishWhileClosing(const FinishWhileClosing&) = delete;
+  FinishWhileClosing& operator=(const FinishWhileClosing&) = delete;
 };
 
 // Starts the command without waiting; the same inputs as `run`.

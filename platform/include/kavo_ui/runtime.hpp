@@ -175,7 +175,8 @@ public:
   bool frame_due() const;
   // When a frame becomes due with no input and no wake.
   Instant next_frame_time() const;
-  // Runs a frame when one is due; answers whether it did.
+  // Runs a frame when one is due (after the close, the sync of a change
+  // still being finished); answers whether it did.
   bool run_frame_if_due();
   void run_frame();
   // The last frame asked for no follow-up and no animation frame.
@@ -256,6 +257,9 @@ private:
   void close_now(std::optional<Instant> asked_at = std::nullopt);
   // The syncs that carry out what the window took, as it closes.
   void carry_out_what_was_taken();
+  // After the close: a sync of the tree after a wake while work it must
+  // finish runs; whether one ran.
+  bool sync_finishing_work();
   // When the closed run next gives up on something: the running work, then
   // the writes.
   Instant closing_deadline() const;

@@ -28,6 +28,10 @@ public:
   // that closes gives it a moment to end before the process does. None
   // where nothing counts.
   virtual WorkHold hold_work() { return nullptr; }
+  // Counts work as above that a closing window also waits for as it waits
+  // for the stored files' writes (a change it took that is still being
+  // carried out), and keeps syncing the tree for while it runs.
+  virtual WorkHold hold_finishing_work() { return hold_work(); }
 };
 
 // The waker of the frame loop running in this process, or none.
@@ -54,6 +58,10 @@ public:
   WorkHold hold_work() const {
     auto reached = resolve();
     return reached != nullptr ? reached->hold_work() : nullptr;
+  }
+  WorkHold hold_finishing_work() const {
+    auto reached = resolve();
+    return reached != nullptr ? reached->hold_finishing_work() : nullptr;
   }
 
 private:

@@ -22,6 +22,11 @@ struct UserFiles {
 // Where the device keeps its user and group files; files that are missing
 // are written first from the device's users.
 UserFiles user_files();
+// Writes anew from the device's users the files that are there and say
+// otherwise, as a change cut between writing them and storing the device's
+// record (stored last, so it holds what was answered) leaves them; missing
+// ones stay missing. For the program's start.
+void correct_user_files();
 // The same places, with nothing written.
 UserFiles user_file_paths();
 

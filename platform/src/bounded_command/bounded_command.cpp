@@ -84,10 +84,40 @@ Stopping& stopping() {
   return state;
 }
 
+// The stop of the commands a closing program still lets finish.
+Stopping& stopping_everything() {
+  static auto& state = *new Stopping;
+  return state;
+}
+
+// How many FinishWhileClosing guards the calling thread holds.
+thread_local int finishing_depth = 0;
+
+// The stop that reaches a command started on this thread now.
+Stopping& stop_of_this_thread() {
+  return finishing_depth > 0 ? stopping_everything() : stopping();
+}
+
 bool commands_stopped() {
-  auto& state = stopping();
+  auto& state = stop_of_this_thread();
   std::lock_guard guard(state.lock);
   return state.holders > 0;
+}
+
+void hold_stop(Stopping& state) {
+  std::lock_guard guard(state.lock);
+  if (state.holders++ == 0 && state.event >= 0) {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(state.event, &one, sizeof one);
+  }
+}
+
+void release_stop(Stopping& state) {
+  std::lock_guard guard(state.lock);
+  if (--state.holders == 0 && state.event >= 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto taken = ::read(state.event, &count, sizeof count);
+  }
 }
 
 std::string closing_text(std::string_view program, std::string_view what) {
@@ -157,7 +187,8 @@ public:
             std::size_t cap,
             std::chrono::milliseconds limit)
       : program(std::move(program)), pid(pid), input_fd(std::move(input_fd)), out_fd(std::move(out_fd)),
-        err_fd(std::move(err_fd)), input(std::move(input)), cap(cap), limit(limit), deadline(Clock::now() + limit) {
+        err_fd(std::move(err_fd)), input(std::move(input)), cap(cap), limit(limit), deadline(Clock::now() + limit),
+        stop_event(stop_of_this_thread().event) {
     int raw = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (raw >= 0) {
       pid_fd = Fd(raw);
@@ -167,7 +198,7 @@ public:
       : program(std::move(other.program)), pid(other.pid), pid_fd(std::move(other.pid_fd)),
         input_fd(std::move(other.input_fd)), out_fd(std::move(other.out_fd)), err_fd(std::move(other.err_fd)),
         input(std::move(other.input)), input_offset(other.input_offset), cap(other.cap), limit(other.limit),
-        deadline(other.deadline), output(std::move(other.output)), exited(other.exited),
+        deadline(other.deadline), stop_event(other.stop_event), output(std::move(other.output)), exited(other.exited),
         reaped(std::exchange(other.reaped, true)) {}
   Execution(const Execution&) = delete;
   Execution& operator=(const Execution&) = delete;
@@ -224,7 +255,6 @@ private:
     if (pid_fd.valid()) {
       fds.push_back({pid_fd.get(), POLLIN, 0});
     }
-    const int stop_event = stopping().event;
     if (stop_event >= 0) {
       fds.push_back({stop_event, POLLIN, 0});
     }
@@ -332,6 +362,8 @@ private:
   std::size_t cap;
   std::chrono::milliseconds limit;
   Clock::time_point deadline;
+  // The event of the stop that reaches this command.
+  int stop_event;
   Output output;
   bool exited = false;
   bool reaped = false;
@@ -482,22 +514,26 @@ std::expected<Output, Error> run(std::string_view program,
   return execution->run_to_end();
 }
 
-StopCommands::StopCommands() {
-  auto& state = stopping();
-  std::lock_guard guard(state.lock);
-  if (state.holders++ == 0 && state.event >= 0) {
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(state.event, &one, sizeof one);
+StopCommands::StopCommands(Reach reach) : reach(reach) {
+  hold_stop(stopping());
+  if (reach == Reach::everything) {
+    hold_stop(stopping_everything());
   }
 }
 
 StopCommands::~StopCommands() {
-  auto& state = stopping();
-  std::lock_guard guard(state.lock);
-  if (--state.holders == 0 && state.event >= 0) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] auto taken = ::read(state.event, &count, sizeof count);
+  if (reach == Reach::everything) {
+    release_stop(stopping_everything());
   }
+  release_stop(stopping());
+}
+
+FinishWhileClosing::FinishWhileClosing() {
+  ++finishing_depth;
+}
+
+FinishWhileClosing::~FinishWhileClosing() {
+  --finishing_depth;
 }
 
 AsyncCommand::AsyncCommand(std::shared_ptr<State> state, pid_t pid) : state(std::move(state)), child_pid(pid) {

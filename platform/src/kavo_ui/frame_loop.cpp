@@ -83,6 +83,11 @@ public:
       self->wake();
     });
   }
+  WorkHold hold_finishing_work() override {
+    finishing.fetch_add(1);
+    return WorkHold(nullptr,
+                    [self = shared_from_this(), work = hold_work()](const void*) { self->finishing.fetch_sub(1); });
+  }
   void wake() override {
     woken.store(true);
     std::lock_guard guard(lock);
@@ -98,6 +103,8 @@ public:
   std::atomic<bool> woken{false};
   std::atomic<bool> refusing{false};
   std::atomic<std::size_t> work{0};
+  // Of that work, what a closing window waits for as for its writes.
+  std::atomic<std::size_t> finishing{0};
 
 private:
   std::mutex lock;
@@ -186,10 +193,26 @@ Instant FrameLoop::next_frame_time() const {
 }
 
 bool FrameLoop::run_frame_if_due() {
+  if (closed()) {
+    return sync_finishing_work();
+  }
   if (!frame_due()) {
     return false;
   }
   run_frame();
+  return true;
+}
+
+// A change the window took may still be on its way after the close (its
+// writes landing, then the step that follows them): each wake lets the tree
+// carry it on, within the writes' patience. Nothing is drawn.
+bool FrameLoop::sync_finishing_work() {
+  if (!waker->woken.exchange(false) || waker->finishing.load() == 0 ||
+      clock_->now() >= closed_at->after(options.writes_patience)) {
+    return false;
+  }
+  SyncContext context(clock_->now());
+  root_->sync(document_, context);
   return true;
 }
 
@@ -252,8 +275,8 @@ bool FrameLoop::run_ended() const {
     return true;
   }
   // Work that only computes is not waited for beyond the close patience;
-  // the writes of what the window took are.
-  return now >= closed_at->after(options.close_patience) && !file_writer::busy();
+  // the writes of what the window took are, and what it still carries out.
+  return now >= closed_at->after(options.close_patience) && !file_writer::busy() && waker->finishing.load() == 0;
 }
 
 Instant FrameLoop::closing_deadline() const {

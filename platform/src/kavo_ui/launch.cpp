@@ -3,6 +3,7 @@
 #include "closing_signals.hpp"
 
 #include <agent_bridge/client.hpp>
+#include <bounded_command/bounded_command.hpp>
 #include <file_writer/file_writer.hpp>
 #include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/pango_text.hpp>
@@ -85,6 +86,15 @@ std::expected<std::unique_ptr<Surface>, std::string> open_surface(const LaunchDe
                        {{"workers", std::to_string(running)}});
   std::fflush(nullptr);
   std::_Exit(0);
+}
+
+// The stopped commands' watchers kill and reap them, then their workers
+// end; a moment is all that takes.
+void wait_for_stopped_work(const FrameLoop& loop) {
+  constexpr auto step = std::chrono::milliseconds(10);
+  for (int waited = 0; waited < 20 && loop.running_work() > 0; ++waited) {
+    std::this_thread::sleep_for(step);
+  }
 }
 
 // The loop's last drawn frame, as pixels of the surface's size.
@@ -280,8 +290,12 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
   // long as closing may last; a write still running now is cut.
   loop.run();
   (void)let_writes_land(std::chrono::milliseconds(0));
-  if (std::size_t running = loop.running_work(); running > 0) {
-    end_with_work_running(running);
+  if (loop.running_work() > 0) {
+    // The close's bound is over: a change still being finished is stopped
+    // too, so nothing started here runs on unwatched.
+    bounded_command::StopCommands everything(bounded_command::StopCommands::Reach::everything);
+    wait_for_stopped_work(loop);
+    end_with_work_running(loop.running_work());
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <atomic_file/atomic_file.hpp>
 #include <sim/device_store.hpp>
 #include <sim/members.hpp>
+#include <stored_file/stored_file.hpp>
 
 #include <openssl_library/openssl_library.hpp>
 
@@ -154,6 +155,8 @@ sim::Result write_file(std::string_view name, const std::string& text) {
 struct WrittenFiles {
   bool group = true;
   bool passwd = true;
+
+  bool any() const { return group || passwd; }
 };
 
 sim::Result write_files(const sim::Json& section, WrittenFiles which = {}) {
@@ -176,6 +179,23 @@ sim::Result write_files(const sim::Json& section, WrittenFiles which = {}) {
 bool file_exists(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
+}
+
+// The files that are there but do not say what the device's record says:
+// a change cut after writing them and before storing the record, which is
+// stored last and so holds what its caller was answered. A file that cannot
+// be read, or something other than a file, stays as it is.
+WrittenFiles disagreeing(const UserFiles& files, const sim::Json& section) {
+  auto users = users_of(section);
+  auto groups = groups_of(section);
+  if (!users || !groups) {
+    return {false, false};
+  }
+  auto differs = [](const std::filesystem::path& path, const std::string& text) {
+    auto stored = stored_file::read(path);
+    return stored && *stored != text;
+  };
+  return {differs(files.group, group_text(*groups)), differs(files.passwd, passwd_text(*users))};
 }
 
 std::string no_such_user(std::string_view login) {
@@ -466,6 +486,24 @@ UserFiles user_files() {
     (void)write_files(*section, missing);
   }
   return files;
+}
+
+void correct_user_files() {
+  // Without files there is nothing to put right, and the device is left
+  // unopened (opening it provides its system files).
+  if (!file_exists(sim::system_file(group_file)) && !file_exists(sim::system_file(passwd_file))) {
+    return;
+  }
+  const UserFiles files = user_file_paths();
+  auto section = sim::device().look(service, "user_files");
+  if (!section || !disagreeing(files, **section).any()) {
+    return;
+  }
+  // Compared again under the device's lock, so a change of the users that
+  // lands meanwhile is not undone; the record itself stays as it is.
+  (void)sim::device().update(service, "user_files", [&](sim::Json& record) -> sim::Result {
+    return write_files(record, disagreeing(files, record));
+  });
 }
 
 UserFileTexts unwritten_user_files() {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <semaphore>
 #include <thread>
 
@@ -305,4 +306,34 @@ TEST(BoundedCommandStop, RunningCommandsEndAndNoneStartsWhileAStopIsHeld) {
   auto again = bounded_command::run("/bin/sh", {"-c", "echo again"}, std::nullopt, mib, 10s);
   ASSERT_TRUE(again) << again.error().display();
   EXPECT_EQ(again->stdout_bytes, "again\n");
+}
+
+// The change a closing program finishes: its commands start and run on
+// through the close's stop, and only a stop of everything ends them.
+TEST(BoundedCommandStop, ACommandOfAChangeBeingFinishedRunsOnUntilEverythingIsStopped) {
+  std::optional<bounded_command::AsyncCommand> finishing;
+  {
+    bounded_command::FinishWhileClosing guard;
+    auto started = bounded_command::spawn_prepared("/bin/sleep", {"3600"}, std::nullopt, mib, 1h);
+    ASSERT_TRUE(started) << started.error().display();
+    finishing.emplace(std::move(*started));
+  }
+  std::binary_semaphore ended{0};
+  finishing->on_end([&] { ended.release(); });
+  bounded_command::StopCommands stop;
+  {
+    bounded_command::FinishWhileClosing guard;
+    auto quick = bounded_command::run("/bin/sh", {"-c", "echo finished"}, std::nullopt, mib, 10s);
+    ASSERT_TRUE(quick) << quick.error().display();
+    EXPECT_EQ(quick->stdout_bytes, "finished\n");
+  }
+  EXPECT_FALSE(bounded_command::run("/bin/true", {}, std::nullopt, mib, 10s).has_value()) << "any other is refused";
+  auto polled = finishing->try_wait();
+  ASSERT_TRUE(polled.has_value());
+  EXPECT_FALSE(polled->has_value()) << "still running through the close's stop";
+
+  bounded_command::StopCommands everything(bounded_command::StopCommands::Reach::everything);
+  // Bounded only so a broken stop fails instead of hanging the test.
+  ASSERT_TRUE(ended.try_acquire_for(60s)) << "the command was not stopped";
+  EXPECT_TRUE(process_over(finishing->pid(), false)) << "stopped and reaped";
 }

@@ -101,6 +101,29 @@ TEST_F(UsersService, RolesMoveUsersInAndOutOfTheAdministratorGroups) {
   EXPECT_EQ(os_actions::users::set_role("carol", true).error(), "There is no user named \"carol\" on this device.");
 }
 
+// A role change cut after the user files were written and before the
+// device's record was (the record is stored last, so it holds what the
+// change's caller was answered): the start-up check writes the files again
+// to say what the record says, and leaves files that agree and the record
+// as they are.
+TEST_F(UsersService, FilesLeftByACutChangeAreWrittenAgainFromTheDevicesRecord) {
+  load(fixture_users);
+  const auto files = os_actions::users::user_files();
+  const auto group_before = group_file();
+  const auto passwd_before = passwd_file();
+  const auto record = kavo_test::read_file(device_file());
+  ASSERT_TRUE(os_actions::users::set_role("bob", false));
+  kavo_test::write_file(device_file(), record);
+  ASSERT_NE(kavo_test::read_file(files.group), group_before);
+  const auto passwd_time = std::filesystem::last_write_time(files.passwd);
+
+  os_actions::users::correct_user_files();
+  EXPECT_EQ(kavo_test::read_file(files.group), group_before);
+  EXPECT_EQ(kavo_test::read_file(files.passwd), passwd_before);
+  EXPECT_EQ(std::filesystem::last_write_time(files.passwd), passwd_time) << "a file that agrees is not written";
+  EXPECT_EQ(kavo_test::read_file(device_file()), record) << "the record stays as it is";
+}
+
 TEST_F(UsersService, AtMostOneUserLogsInAutomatically) {
   load(fixture_users);
   EXPECT_EQ(os_actions::users::automatic_login("alice").value(), true);

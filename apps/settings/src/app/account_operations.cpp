@@ -13,6 +13,7 @@
 #include <accounts/vault.hpp>
 #include <secrets/secret_text.hpp>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -31,9 +32,8 @@ constexpr std::string_view check_failure_code = "account_connection_failed";
 constexpr std::string_view account_gone_message = "account no longer exists";
 constexpr std::string_view unsupported_type_message = "unsupported account type";
 constexpr std::string_view form_save_running_message = "the account form is still being checked";
-constexpr std::string_view account_change_running_message =
-    "another account change is still being saved; try again when it has ended";
 constexpr std::string_view form_not_saved_code = "account_form_not_saved";
+constexpr std::string_view account_not_removed_code = "account_not_removed";
 
 // The kind ids in the order of their command bytes.
 constexpr std::array<std::string_view, 4> account_kind_ids = {"mail", "caldav", "webdav", "nextcloud"};
@@ -87,12 +87,10 @@ bool is_form_command(const AccountOperation& operation, OperationClass operation
 
 } // namespace
 
-StartOutcome SettingsApp::remove_account_operation(std::string_view id) {
-  // The removal runs here: it must not overlap a change the pane's worker
-  // is writing, which would take its journal for an interrupted one.
-  if (!account_writes->idle()) {
-    return StartOutcome::rejected(std::string(account_change_running_message));
-  }
+StartOutcome SettingsApp::remove_account_operation(OperationTicket ticket, std::string_view id) {
+  // Read here so that what cannot be removed is refused at once; the removal
+  // itself is written on the account writes' worker, after the changes
+  // queued before it, so it never overlaps another change of the journal.
   const auto store = accounts::AccountStore::load();
   const auto* account = store.get(id);
   if (account == nullptr) {
@@ -102,12 +100,31 @@ StartOutcome SettingsApp::remove_account_operation(std::string_view id) {
   if (!kind) {
     return StartOutcome::rejected(std::string(unsupported_type_message));
   }
-  if (auto removed = remove_account(*kind, id); !removed) {
-    return StartOutcome::rejected(std::move(removed.error()));
+  auto change =
+      panes::hold_account_change(*held_operations,
+                                 account_writes,
+                                 account_change_workers,
+                                 panes::AccountChange{panes::AccountChange::Kind::removal, std::string(id), {}},
+                                 [kind = *kind, id = std::string(id)] { return remove_account(kind, id); });
+  account_removals.push_back(PendingAccountRemoval{ticket, std::move(change)});
+  return StartOutcome::accepted();
+}
+
+std::optional<CompletionRecord> SettingsApp::poll_account_removal(OperationTicket ticket) {
+  held_operations->advance();
+  auto found = std::ranges::find(account_removals, ticket, &PendingAccountRemoval::ticket);
+  if (!found->change.ended()) {
+    return std::nullopt;
   }
+  const HeldOutcome outcome = found->change.outcome();
+  account_removals.erase(found);
   reload_accounts();
   rebuild();
-  return StartOutcome::completed();
+  if (!outcome) {
+    return CompletionRecord{
+        ticket, CompletionRecord::Failed{std::string(account_not_removed_code), outcome.error(), std::nullopt, 0}};
+  }
+  return CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, *outcome}};
 }
 
 StartOutcome SettingsApp::start_account_check(OperationTicket ticket, std::string_view id) {
@@ -175,7 +192,7 @@ StartOutcome SettingsApp::start_account_operation(OperationTicket ticket,
   }
   if (const auto* remove = std::get_if<op::Remove>(&*operation);
       remove != nullptr && operation_class == OperationClass::Effect) {
-    return remove_account_operation(remove->id);
+    return remove_account_operation(ticket, remove->id);
   }
   if (const auto* test = std::get_if<op::Test>(&*operation);
       test != nullptr && operation_class == OperationClass::Effect) {
@@ -252,6 +269,13 @@ std::optional<CompletionRecord> SettingsApp::poll_form_save(OperationTicket tick
 void SettingsApp::end_form_save_of_dropped_pane() {
   if (!pending_form_save || pending_form_save->answer || account_form_outcomes.snapshot()) {
     return;
+  }
+  // A save being written goes on without its page and answers the form.
+  const auto owner = SettingsSection(SettingsSection::external_accounts).id();
+  for (const auto& change : held_operations->running_of<panes::AccountChange, AccountResult>(owner)) {
+    if (change.change().answer_to) {
+      return;
+    }
   }
   const auto waiting = account_commands.snapshot();
   if (waiting && std::holds_alternative<account_command::SubmitForm>(waiting->value)) {

@@ -85,6 +85,8 @@ RunnerResult SettingsApp::hand_off(std::string_view kind, std::string_view docum
   operation_status.publish(OperationStatus::running(decided->text));
   running_operation = std::move(decided->text);
   hand_off_section = target;
+  held_from = held_operations->next_serial();
+  running_held = nullptr;
   return {};
 }
 
@@ -159,11 +161,21 @@ void SettingsApp::settle_saving_operation() {
   }
 }
 
+HeldEntry SettingsApp::held_of_running() {
+  if (running_held == nullptr && running_operation && held_from != 0) {
+    running_held = held_operations->find(*running_operation, held_from);
+    if (running_held != nullptr) {
+      held_operations->claim(running_held);
+    }
+  }
+  return running_held;
+}
+
 void SettingsApp::answer_held_operation() {
   if (!running_operation) {
     return;
   }
-  auto entry = held_operations->find(*running_operation);
+  auto entry = held_of_running();
   if (entry == nullptr || !entry->outcome) {
     return;
   }
@@ -190,7 +202,7 @@ bool SettingsApp::park_running_operation() {
   const std::string& text = *running_operation;
   Parked set_aside{busy_ticket, status, !hand_off_section};
   if (status.is_running(text)) {
-    auto entry = held_operations->find(text);
+    auto entry = held_of_running();
     if (entry == nullptr) {
       return false;
     }
@@ -204,6 +216,8 @@ bool SettingsApp::park_running_operation() {
   busy = false;
   running_operation.reset();
   hand_off_section.reset();
+  held_from = 0;
+  running_held = nullptr;
   return true;
 }
 
@@ -228,7 +242,7 @@ void SettingsApp::end_hand_off_of_dropped_pane() {
     return;
   }
   // A held operation goes on without its page and is answered as it ends.
-  if (operation_status.snapshot().is_running(*running_operation) && !held_operations->find(*running_operation)) {
+  if (operation_status.snapshot().is_running(*running_operation) && held_of_running() == nullptr) {
     withdraw_request();
     operation_status.publish(OperationStatus::failed(*running_operation, std::string(pane_closed_message)));
   }

@@ -54,9 +54,17 @@ StartOutcome SettingsApp::start_resource_operation_with_document(OperationTicket
 }
 
 void SettingsApp::clear_busy() {
+  if (running_held != nullptr && running_held->outcome) {
+    held_operations->forget(running_held);
+  } else if (running_held != nullptr) {
+    // Answered by its page while still running: kept as any held change is.
+    held_operations->claim(running_held, false);
+  }
   busy = false;
   running_operation.reset();
   hand_off_section.reset();
+  held_from = 0;
+  running_held = nullptr;
   operation_status.publish(OperationStatus::idle());
 }
 
@@ -163,6 +171,9 @@ SettingsApp::poll_resource_operation(OperationTicket ticket, bool cancel, Operat
   }
   if (std::ranges::find(parked, ticket, &Parked::ticket) != parked.end()) {
     return report_parked(ticket);
+  }
+  if (std::ranges::find(account_removals, ticket, &PendingAccountRemoval::ticket) != account_removals.end()) {
+    return poll_account_removal(ticket);
   }
   if (pending_account_check && ticket == pending_account_check->ticket) {
     return poll_account_check(ticket, cancel);

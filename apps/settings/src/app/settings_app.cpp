@@ -18,6 +18,7 @@
 #include <kavo_ui/widgets/support.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 #include <logging/log.hpp>
+#include <os_actions/users.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,23 @@ void recover_interrupted_account_change() {
   if (auto recovered = recover_account_mutation(); !recovered) {
     logging::warn(log_module, "could not recover interrupted account mutation", {{"error", recovered.error()}});
   }
+}
+
+// A change of the users cut at the last run may have left their files
+// saying other than the device's record, which holds what was answered:
+// they are put right as the program starts, off the window's thread.
+void correct_user_files(const std::shared_ptr<WorkerGroup>& group) {
+  WorkerStarter starter;
+  starter.move_to(group);
+  auto [sender, receiver] = channel::make_channel<bool>();
+  starter.start(
+      "kavo-users-files",
+      std::move(sender),
+      [] {
+        os_actions::users::correct_user_files();
+        return true;
+      },
+      [](const WorkerFault&) { return false; });
 }
 
 } // namespace
@@ -123,7 +141,9 @@ SettingsApp::SettingsApp(PaneFactory panes, SharedAccountProber prober)
     : workers(std::make_shared<WorkerGroup>()), pane_factory(std::move(panes)),
       account_prober(prober ? std::move(prober) : production_account_prober()) {
   account_check_workers.move_to(workers);
+  account_change_workers.move_to(workers);
   recover_interrupted_account_change();
+  correct_user_files(workers);
   account_list = accounts::AccountStore::load().accounts;
 }
 
@@ -132,6 +152,11 @@ SettingsApp::~SettingsApp() = default;
 void SettingsApp::set_account_check_workers(WorkerStarter starter) {
   account_check_workers = std::move(starter);
   account_check_workers.move_to(workers);
+}
+
+void SettingsApp::set_account_change_workers(WorkerStarter starter) {
+  account_change_workers = std::move(starter);
+  account_change_workers.move_to(workers);
 }
 
 PaneCells SettingsApp::pane_cells() const {

@@ -10,6 +10,7 @@
 #include "app/pane_factory.hpp"
 #include "cells/settings_cells.hpp"
 #include "input_sources/keyboard_layout_catalog.hpp"
+#include "panes/accounts/account_changes.hpp"
 #include "runner/applied_operations.hpp"
 #include "search/search_documents.hpp"
 #include "section_list/settings_section.hpp"
@@ -92,6 +93,9 @@ public:
 
   // Tests run the account connection checks on held workers.
   void set_account_check_workers(WorkerStarter starter);
+  // Tests run the account changes the window writes itself (an agent's
+  // removal) on held workers.
+  void set_account_change_workers(WorkerStarter starter);
   ~SettingsApp() override;
 
   // Shows the section: the navigation and a new pane are built. Selecting
@@ -142,6 +146,9 @@ public:
   // The held operation the status runs with has ended: its outcome is
   // published.
   void answer_held_operation();
+  // The operation the window holds for the running hand-off, once its page
+  // has handed it over; none before, or for one applied here.
+  HeldEntry held_of_running();
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   kavo_ui::NodeId
@@ -171,7 +178,8 @@ public:
   std::vector<std::unique_ptr<kavo_ui::SearchProvider>> search_providers() const override;
   // What the runtime reports about the window: {"section": the selected
   // section id, "status": the operation status line (the running operation's
-  // text, the outcome's message, empty when idle)}.
+  // text, also of one set aside while it saves or is held, else the
+  // outcome's message, empty when idle)}.
   std::optional<std::string> get_state() const override;
   // The published tree, built afresh for every call.
   std::vector<kavo_actions::Resource> resources(const kavo_ui::StateDocument& document) const override;
@@ -230,10 +238,12 @@ private:
                                                 kavo_ui::OperationClass operation_class,
                                                 std::string_view payload,
                                                 kavo_ui::OperationExtra extra);
-  // Removes the stored account with the id under its stored kind, then
-  // reloads the accounts and rebuilds the page; refused while the account
-  // writes still hold a change.
-  kavo_ui::StartOutcome remove_account_operation(std::string_view id);
+  // Removes the stored account with the id under its stored kind on the
+  // account writes' worker, after the changes queued before it, as a change
+  // the window holds; once it has ended the accounts are read again and the
+  // page is built anew.
+  kavo_ui::StartOutcome remove_account_operation(kavo_ui::OperationTicket ticket, std::string_view id);
+  std::optional<kavo_ui::CompletionRecord> poll_account_removal(kavo_ui::OperationTicket ticket);
   // Starts the connection check of the stored account with its saved
   // credential on a worker; at most one runs.
   kavo_ui::StartOutcome start_account_check(kavo_ui::OperationTicket ticket, std::string_view id);
@@ -273,6 +283,10 @@ private:
   std::optional<std::string> running_operation;
   // The section of a handed-off operation whose outcome is not published yet.
   std::optional<SettingsSection> hand_off_section;
+  // What the window holds for the running hand-off: only operations held
+  // from `held_from` on can be its, and it is claimed once found.
+  std::uint64_t held_from = 0;
+  HeldEntry running_held;
   // Operations accepted earlier that no longer need their page, until a
   // poll reports how they ended: their writes (a saving status) or the
   // held operation.
@@ -321,6 +335,13 @@ private:
   // The one worker that writes account changes, shared with every External
   // Accounts pane: no two changes of the journal overlap.
   std::shared_ptr<SerialQueue> account_writes = std::make_shared<SerialQueue>();
+  WorkerStarter account_change_workers;
+  // Agents' removals being written, until a poll has reported how they ended.
+  struct PendingAccountRemoval {
+    kavo_ui::OperationTicket ticket;
+    panes::HeldAccountChange change;
+  };
+  std::vector<PendingAccountRemoval> account_removals;
   // Read again only after the rules files changed: the tree, the runner and
   // the Mouse & Keyboard pane all name the layouts.
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts = std::make_shared<KeyboardLayoutCatalog>();

@@ -14,9 +14,12 @@
 #include "workers/serial_queue.hpp"
 #include "workers/worker_starter.hpp"
 
+#include <bounded_command/bounded_command.hpp>
 #include <channel/channel.hpp>
 #include <file_writer/file_writer.hpp>
+#include <kavo_ui/wake.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -24,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace settings {
@@ -60,6 +64,12 @@ struct Entry {
   file_writer::Writes writes;
   bool step_started = false;
   std::optional<HeldOutcome> outcome;
+  // The order it was held in, from 1.
+  std::uint64_t serial = 0;
+  // A ticket waits on it: it stays until the window forgets it.
+  bool claimed = false;
+  // Until it has ended, a closing window carries it on.
+  kavo_ui::WorkHold finishing;
 };
 
 template <class Change, class Result> struct TypedEntry final : Entry {
@@ -95,6 +105,7 @@ template <class Change, class Result> struct TypedEntry final : Entry {
   void finish(StepEnd<Result> ended) {
     end = std::move(ended);
     outcome = settle(change, *end);
+    finishing.reset();
   }
 };
 
@@ -118,8 +129,41 @@ public:
   // Once ended: how it was answered.
   const HeldOutcome& outcome() const { return *entry->outcome; }
 
+  // The same held operation.
+  friend bool operator==(const HeldHandle& a, const HeldHandle& b) { return a.entry == b.entry; }
+
 private:
   std::shared_ptr<held_detail::TypedEntry<Change, Result>> entry;
+};
+
+// A step the window holds whose result the page that started it takes as it
+// would a worker's message: `try_recv` answers as a channel's does. A page
+// that goes leaves it running, and the window answers its operation.
+template <class Result> class HeldAnswer {
+public:
+  using Entry = held_detail::TypedEntry<std::monostate, Result>;
+
+  explicit HeldAnswer(std::shared_ptr<Entry> entry) : entry(std::move(entry)) {}
+
+  // Empty while the step runs; then its result, once; disconnected when it
+  // ended without one. A page outside a window moves the step on itself.
+  std::expected<Result, channel::TryRecvError> try_recv() {
+    entry->advance();
+    if (!entry->end || taken) {
+      return std::unexpected(taken ? channel::TryRecvError::disconnected : channel::TryRecvError::empty);
+    }
+    taken = true;
+    if (!*entry->end) {
+      return std::unexpected(channel::TryRecvError::disconnected);
+    }
+    return std::move(**entry->end);
+  }
+  // The operation it answers; empty for a change nobody waits on.
+  const std::string& operation() const { return entry->operation; }
+
+private:
+  std::shared_ptr<Entry> entry;
+  bool taken = false;
 };
 
 // What a page hands over.
@@ -143,23 +187,49 @@ template <class Change, class Result> struct HeldPlan {
   std::move_only_function<HeldOutcome(Change&, const StepEnd<Result>&)> settle;
 };
 
+// What a closing window does with a step's commands: stops them as it stops
+// every other, or lets them finish within its bound. A step that carries a
+// stored choice to the system finishes, so the two agree after the close.
+enum class AtClose { stops, finishes };
+
+namespace held_detail {
+
+template <class Job> auto closing_as(Job job, AtClose at_close) {
+  return [job = std::move(job), at_close]() mutable {
+    std::optional<bounded_command::FinishWhileClosing> finishing;
+    if (at_close == AtClose::finishes) {
+      finishing.emplace();
+    }
+    return job();
+  };
+}
+
+} // namespace held_detail
+
 // A step that runs `job` on a worker of `workers`.
 template <class Result, class Job, class Fault>
 std::move_only_function<void(channel::Sender<Result>)>
-step_on_worker(WorkerStarter workers, std::string name, Job job, Fault fault) {
-  return
-      [workers = std::move(workers), name = std::move(name), job = std::move(job), fault = std::move(fault)](
-          channel::Sender<Result> results) mutable { workers.start(name, std::move(results), std::move(job), fault); };
+step_on_worker(WorkerStarter workers, std::string name, Job job, Fault fault, AtClose at_close = AtClose::stops) {
+  return [workers = std::move(workers),
+          name = std::move(name),
+          job = held_detail::closing_as(std::move(job), at_close),
+          fault = std::move(fault)](channel::Sender<Result> results) mutable {
+    workers.start(name, std::move(results), std::move(job), fault);
+  };
 }
 
 // A step that runs `job` after the jobs already in `queue`.
 template <class Result, class Job, class Fault>
-std::move_only_function<void(channel::Sender<Result>)>
-step_in_queue(std::shared_ptr<SerialQueue> queue, WorkerStarter workers, std::string name, Job job, Fault fault) {
+std::move_only_function<void(channel::Sender<Result>)> step_in_queue(std::shared_ptr<SerialQueue> queue,
+                                                                     WorkerStarter workers,
+                                                                     std::string name,
+                                                                     Job job,
+                                                                     Fault fault,
+                                                                     AtClose at_close = AtClose::stops) {
   return [queue = std::move(queue),
           workers = std::move(workers),
           name = std::move(name),
-          job = std::move(job),
+          job = held_detail::closing_as(std::move(job), at_close),
           fault = std::move(fault)](channel::Sender<Result> results) mutable {
     queue->push(workers, name, std::move(results), std::move(job), fault);
   };
@@ -170,28 +240,30 @@ public:
   // Takes the plan over; its step starts at once when it waits for no
   // write that has not landed.
   template <class Change, class Result> HeldHandle<Change, Result> hold(HeldPlan<Change, Result> plan) {
-    auto entry = std::make_shared<held_detail::TypedEntry<Change, Result>>();
-    entry->operation = std::move(plan.operation);
-    entry->owner = std::move(plan.owner);
-    entry->writes = std::move(plan.writes);
-    entry->change = std::move(plan.change);
-    entry->start = std::move(plan.start);
-    entry->settle = std::move(plan.settle);
-    running.push_back(entry);
-    entry->advance();
-    return HeldHandle<Change, Result>(std::move(entry));
+    return HeldHandle<Change, Result>(take(std::move(plan)));
+  }
+  // The same for a step whose page takes its result as a worker's message.
+  template <class Result> HeldAnswer<Result> hold_answer(HeldPlan<std::monostate, Result> plan) {
+    return HeldAnswer<Result>(take(std::move(plan)));
   }
 
   // Starts the steps whose writes landed and settles those that ended.
   // The window's thread, at each sync.
   void advance();
 
-  // The latest held operation with this text that the window has not
-  // answered yet; none when there is none. Its `outcome` is set once it
-  // ended.
-  std::shared_ptr<const held_detail::Entry> find(std::string_view operation) const;
+  // The number the next held operation takes.
+  std::uint64_t next_serial() const { return serials + 1; }
+  // The latest held operation with this text, held as `from` or later, that
+  // no ticket waits on yet and the window has not answered; none when there
+  // is none. Its `outcome` is set once it ended.
+  HeldEntry find(std::string_view operation, std::uint64_t from = 0) const;
+  // A ticket waits on it (or no longer does): it is kept, ended or not,
+  // until forgotten.
+  void claim(const HeldEntry& entry, bool claimed = true);
   // The window has answered it.
-  void forget(const std::shared_ptr<const held_detail::Entry>& entry);
+  void forget(const HeldEntry& entry);
+  // The held operations of a section that have not ended.
+  std::vector<HeldEntry> running_in(std::string_view owner) const;
 
   // The changes of a section still running, as a new page of it takes them
   // over; a page adopts only those of its own kind.
@@ -213,9 +285,26 @@ public:
   bool busy() const;
 
 private:
+  template <class Change, class Result>
+  std::shared_ptr<held_detail::TypedEntry<Change, Result>> take(HeldPlan<Change, Result> plan) {
+    auto entry = std::make_shared<held_detail::TypedEntry<Change, Result>>();
+    entry->operation = std::move(plan.operation);
+    entry->owner = std::move(plan.owner);
+    entry->writes = std::move(plan.writes);
+    entry->change = std::move(plan.change);
+    entry->start = std::move(plan.start);
+    entry->settle = std::move(plan.settle);
+    entry->serial = ++serials;
+    entry->finishing = kavo_ui::WakeHandle().hold_finishing_work();
+    running.push_back(entry);
+    entry->advance();
+    return entry;
+  }
+
   // Those not yet ended, and ended operations whose answer the window has
   // not taken.
   std::vector<std::shared_ptr<held_detail::Entry>> running;
+  std::uint64_t serials = 0;
 };
 
 } // namespace settings

@@ -147,6 +147,27 @@ TEST_F(HeldOperationsRoad, AnOutputWhoseChoiceIsNotStoredIsNeitherSwitchedNorSto
                                            "Built-in Audio Analog Stereo");
 }
 
+// The window closes while the output's choice is still being stored: once
+// it lands, the switch that carries it to the device runs within the close's
+// bound, so the stored choice and the device agree afterwards.
+TEST_F(HeldOperationsRoad, AnOutputChosenAsTheWindowClosesIsSwitchedOnceItsChoiceLands) {
+  app().select_section(SettingsSection::sound);
+  driver->pump();
+  disk.emplace();
+  (void)invoke(SettingsSection::sound, "output-device", Json{{"choice", "Wireless Headphones"}});
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return disk->written().size() >= 1; }));
+  driver->surface().request_close();
+  driver->pump();
+  ASSERT_TRUE(driver->surface().closed());
+  driver->advance(kavo_ui::FrameLoopOptions{}.close_patience);
+  EXPECT_FALSE(driver->loop().run_ended()) << "the run ended before the change was carried out";
+
+  disk->open();
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return driver->loop().run_ended(); }));
+  EXPECT_EQ(stored_prefs().audio.output_device, "Wireless Headphones");
+  EXPECT_EQ(shown_default_output(device()), "Wireless Headphones") << "the device agrees with what is stored";
+}
+
 TEST_F(HeldOperationsRoad, AnAutomaticTimerChoiceIsCarriedOutAndAnsweredThoughItsPageWasReplaced) {
   struct Case {
     const char* name;
@@ -186,6 +207,26 @@ TEST_F(HeldOperationsRoad, AnAutomaticTimerChoiceIsCarriedOutAndAnsweredThoughIt
     EXPECT_EQ(stored_prefs().updates.auto_, c.stored) << "and so is the stored choice";
     disk.reset();
   }
+}
+
+// A change set aside while its write waits is still told as running by the
+// window's state, also once a later operation has ended.
+TEST_F(HeldOperationsRoad, AChangeSetAsideWhileItsWriteWaitsIsToldAsRunning) {
+  auto status = [&] { return Json::parse(app().get_state().value_or("{}")).value("status", ""); };
+  app().select_section(SettingsSection::devices_sync);
+  driver->pump();
+  disk.emplace();
+  const auto held = invoke(SettingsSection::devices_sync, "continuity-media", Json{{"value", true}});
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return disk->written().size() >= 1; }));
+  const auto running = status();
+  ASSERT_NE(running, "");
+
+  const auto quick = invoke(SettingsSection::network, "enable-airplane-mode", Json::object());
+  EXPECT_EQ(outcome_of(quick), "succeeded: airplane enabled.");
+  EXPECT_EQ(status(), running);
+  let_the_disk_go();
+  EXPECT_EQ(outcome_of(held), "succeeded: Device & Sync settings saved on this device");
+  EXPECT_NE(status(), running);
 }
 
 // Several agents' Continuity changes while each one's write waits: the

@@ -54,6 +54,14 @@ AccountsPane&& AccountsPane::with_account_writes(std::shared_ptr<SerialQueue> qu
   return std::move(*this);
 }
 
+AccountsPane&& AccountsPane::with_held(std::shared_ptr<HeldOperations> operations) && {
+  if (operations) {
+    held = std::move(operations);
+    take_over_changes();
+  }
+  return std::move(*this);
+}
+
 AccountsPane&& AccountsPane::with_unix_clock(std::function<std::int64_t()> clock) && {
   unix_now = std::move(clock);
   shown_sync_lines = sync_lines();
@@ -81,7 +89,8 @@ std::unique_ptr<kavo_ui::Widget> make_accounts_pane(const PaneCells& cells) {
                             .with_commands(cells.account_commands)
                             .with_form_outcomes(cells.account_form_outcomes)
                             .with_prober(cells.account_prober ? cells.account_prober : production_account_prober())
-                            .with_account_writes(cells.account_writes));
+                            .with_account_writes(cells.account_writes)
+                            .with_held(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -9,6 +9,7 @@
 #include "accounts/account_mutation_journal.hpp"
 #include "accounts/account_records.hpp"
 #include "cells/settings_cells.hpp"
+#include "panes/accounts/account_changes.hpp"
 #include "panes/accounts/account_form.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "rows/secret_field.hpp"
@@ -44,7 +45,6 @@ using settings::SharedAccountProber;
 using CheckResult = ProbeResult;
 
 inline constexpr std::string_view save_checking_message = "Checking the account before saving…";
-inline constexpr std::string_view save_failure_prefix = "Could not save: ";
 inline constexpr std::string_view no_form_open_message = "no account form is open";
 inline constexpr std::string_view reauth_checking_message = "Checking the replacement credential…";
 inline constexpr std::string_view check_timed_out_message = "connection check timed out";
@@ -55,7 +55,6 @@ inline constexpr std::string_view reauth_check_without_draft_message = "credenti
 inline constexpr std::string_view saving_account_message = "Saving the account…";
 inline constexpr std::string_view removing_account_message = "Removing the account…";
 inline constexpr std::string_view saving_credential_message = "Saving the new credential…";
-inline constexpr std::string_view account_write_lost_message = "the change ended without an answer";
 
 // How long a whole connection check may take, on the frame's clock.
 inline constexpr std::chrono::seconds check_time_limit{10};
@@ -124,6 +123,9 @@ public:
   // The queue that writes the account changes: the window's, shared with
   // its removals, so no two changes of the journal overlap.
   AccountsPane&& with_account_writes(std::shared_ptr<SerialQueue> queue) &&;
+  // The changes are held by the window: a page takes over those still
+  // running, whoever asked for them.
+  AccountsPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
 
   // Unix seconds now, for the ages of the last syncs: the system clock
   // unless a test gives its own.
@@ -134,8 +136,8 @@ public:
   std::string_view type_name() const override { return "AccountsPane"; }
   bool needs_idle_sync() const override;
 
-  // The test seam: a change of the pane is being written.
-  bool writing() const { return saving || removing || saving_credential; }
+  // The test seam: a change the page shows is being written.
+  bool writing() const { return saving || removing || saving_credential || !taken_over.empty(); }
 
 private:
   // Empties the four form cells and the password.
@@ -156,16 +158,16 @@ private:
 
   std::optional<PendingCheck> pending_save;
   std::optional<PendingCheck> pending_reauth;
-  // A removal being written: its outcome and the account's id.
-  struct RunningRemoval {
-    channel::Receiver<AccountResult> end;
-    std::string id;
-  };
   // The changes being written, each answered once its write has ended.
   std::shared_ptr<SerialQueue> account_writes = std::make_shared<SerialQueue>();
-  std::optional<channel::Receiver<AccountResult>> saving;
-  std::optional<RunningRemoval> removing;
-  std::optional<channel::Receiver<AccountResult>> saving_credential;
+  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
+  std::optional<HeldAccountChange> saving;
+  std::optional<HeldAccountChange> removing;
+  std::optional<HeldAccountChange> saving_credential;
+  // Changes asked for elsewhere (an earlier page, an agent's removal) that
+  // this page shows until they end, and the failure of the last that did.
+  std::vector<HeldAccountChange> taken_over;
+  std::optional<std::string> taken_over_failure;
   AccountLists lists;
   accounts::vault::SecretVault vault;
   // Ids removed through this pane, so a leftover press of their "Remove"
@@ -231,10 +233,12 @@ private:
                            secrets::SecretText credential,
                            kavo_ui::Instant now,
                            std::string_view stopped);
-  // Queues the change on the account writes, with the files it may write
-  // held as writes in progress; its outcome comes through the receiver.
-  channel::Receiver<AccountResult> write_account_change(std::string_view name,
-                                                        std::move_only_function<AccountResult()> change);
+  // Queues the change on the account writes as a change the window holds.
+  HeldAccountChange write_account_change(AccountChange change, std::move_only_function<AccountResult()> job);
+  // Takes over the running changes this page did not ask for, and shows
+  // those that ended.
+  void take_over_changes();
+  void poll_taken_over();
   // The checked draft validated again and saved on the account writes.
   void start_account_save(AccountDraft draft);
   void poll_account_save();

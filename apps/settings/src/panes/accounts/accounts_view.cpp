@@ -122,6 +122,19 @@ WidgetBox row_buttons(const AccountRow& row) {
   return account_button_row(std::move(buttons));
 }
 
+// What the page says while a change it took over is written.
+std::string_view running_change_text(AccountChange::Kind kind) {
+  switch (kind) {
+  case AccountChange::Kind::save:
+    return saving_account_message;
+  case AccountChange::Kind::removal:
+    return removing_account_message;
+  case AccountChange::Kind::credential:
+    break;
+  }
+  return saving_credential_message;
+}
+
 } // namespace
 
 // The cards that read the pane's fields.
@@ -135,8 +148,12 @@ struct AccountsView {
     std::optional<std::string> removal_line;
     if (pane.removing) {
       removal_line = std::string(removing_account_message);
+    } else if (!pane.taken_over.empty()) {
+      removal_line = std::string(running_change_text(pane.taken_over.front().change().kind));
     } else if (pane.removal_message) {
       removal_line = removal_failure_text(*pane.removal_message);
+    } else {
+      removal_line = pane.taken_over_failure;
     }
     if (pane.examples) {
       rows.push_back(caption_text(examples_caption));

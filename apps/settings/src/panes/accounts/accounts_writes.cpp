@@ -1,15 +1,18 @@
 // The External Accounts pane's writes: a checked form's save, a confirmed
 // removal and a replacement credential, each queued on the one worker that
-// writes account changes in order. The page says what is being written and
-// takes the outcome once the write has ended.
+// writes account changes in order and held by the window, so it is written
+// and answered whatever becomes of the page. The page says what is being
+// written and takes the outcome once the write has ended; a page built
+// meanwhile shows the changes it took over the same way.
 
 #include "panes/accounts/accounts_pane.hpp"
 
-#include "accounts/account_change_files.hpp"
 #include "accounts/account_removal.hpp"
 #include "accounts/account_save.hpp"
+#include "panes/accounts/account_removal_card.hpp"
+#include "panes/accounts/reauth_card.hpp"
+#include "section_list/settings_section.hpp"
 #include "text/unicode_text.hpp"
-#include "workers/writes_in_progress.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -28,49 +31,47 @@ AccountResult save_checked(const AccountDraft& draft) {
   return save_account(validated->account, typed ? &validated->credential : nullptr);
 }
 
-// The outcome once the write has ended: its own, or a failure when its
-// worker ended without one; none while it runs.
-std::optional<AccountResult> written(channel::Receiver<AccountResult>& end) {
-  auto received = end.try_recv();
-  if (received) {
-    return std::move(*received);
+// What the page says of a change it took over that failed.
+std::string taken_over_failure_text(AccountChange::Kind kind, const std::string& error) {
+  switch (kind) {
+  case AccountChange::Kind::save:
+    return std::string(save_failure_prefix) + error;
+  case AccountChange::Kind::removal:
+    return removal_failure_text(error);
+  case AccountChange::Kind::credential:
+    break;
   }
-  if (received.error() == channel::TryRecvError::empty) {
-    return std::nullopt;
-  }
-  return std::unexpected(std::string(account_write_lost_message));
+  return reauth_status_line(error, false);
 }
 
 } // namespace
 
-channel::Receiver<AccountResult> AccountsPane::write_account_change(std::string_view name,
-                                                                    std::move_only_function<AccountResult()> change) {
-  auto [sender, receiver] = channel::make_channel<AccountResult>();
-  auto job = [change = std::move(change), held = hold_writes(account_change_files())]() mutable { return change(); };
-  account_writes->push(workers, name, std::move(sender), std::move(job), [](const WorkerFault& fault) {
-    return AccountResult(std::unexpected(fault.text));
-  });
-  return std::move(receiver);
+HeldAccountChange AccountsPane::write_account_change(AccountChange change,
+                                                     std::move_only_function<AccountResult()> job) {
+  request_rebuild();
+  return hold_account_change(*held, account_writes, workers, std::move(change), std::move(job));
 }
 
 void AccountsPane::start_account_save(AccountDraft draft) {
   form_message = std::string(saving_account_message);
-  saving = write_account_change("kavo-account-save", [draft = std::move(draft)] { return save_checked(draft); });
-  request_rebuild();
+  AccountChange change{AccountChange::Kind::save, draft.id, std::nullopt};
+  // The window answers the form's command once the save is written, even
+  // after this page has gone.
+  if (std::exchange(form_outcome_owed, false)) {
+    change.answer_to = form_outcomes;
+  }
+  saving = write_account_change(std::move(change), [draft = std::move(draft)] { return save_checked(draft); });
 }
 
 void AccountsPane::poll_account_save() {
-  if (!saving) {
+  if (!saving || !saving->ended()) {
     return;
   }
-  auto saved = written(*saving);
-  if (!saved) {
-    return;
-  }
+  const auto saved = account_change_result(saving->end());
   saving.reset();
   request_rebuild();
-  if (!*saved) {
-    form_message = std::move(saved->error());
+  if (!saved) {
+    form_message = saved.error();
     answer_form(AccountFormOutcome::Ended::failed, std::string(save_failure_prefix) + *form_message);
     return;
   }
@@ -86,25 +87,20 @@ void AccountsPane::start_removal(PendingRemoval removal) {
   removal_message.reset();
   // A leftover press of its "Remove" asks nothing while it goes.
   removed_ids.push_back(removal.id);
-  auto end = write_account_change("kavo-account-remove",
+  removing = write_account_change(AccountChange{AccountChange::Kind::removal, removal.id, std::nullopt},
                                   [kind = removal.kind, id = removal.id] { return remove_account(kind, id); });
-  removing = RunningRemoval{std::move(end), std::move(removal.id)};
-  request_rebuild();
 }
 
 void AccountsPane::poll_removal() {
-  if (!removing) {
+  if (!removing || !removing->ended()) {
     return;
   }
-  auto removed = written(removing->end);
-  if (!removed) {
-    return;
-  }
-  const std::string id = std::move(removing->id);
+  const auto removed = account_change_result(removing->end());
+  const std::string id = removing->change().id;
   removing.reset();
   request_rebuild();
-  if (!*removed) {
-    removal_message = std::move(removed->error());
+  if (!removed) {
+    removal_message = removed.error();
     std::erase(removed_ids, id);
     return;
   }
@@ -113,34 +109,58 @@ void AccountsPane::poll_removal() {
 
 void AccountsPane::start_credential_save(ReauthDraft draft) {
   reauth_message = std::string(saving_credential_message);
-  saving_credential =
-      write_account_change("kavo-account-credential", [draft = std::move(draft)]() mutable -> AccountResult {
-        // Only the vault changes: no journal, the account store is not touched.
-        auto opened = accounts::vault::SecretVault::open();
-        opened.put(draft.id, std::move(draft.record));
-        return opened.try_save();
-      });
-  request_rebuild();
+  AccountChange change{AccountChange::Kind::credential, draft.id, std::nullopt};
+  saving_credential = write_account_change(std::move(change), [draft = std::move(draft)]() mutable -> AccountResult {
+    // Only the vault changes: no journal, the account store is not touched.
+    auto opened = accounts::vault::SecretVault::open();
+    opened.put(draft.id, std::move(draft.record));
+    return opened.try_save();
+  });
 }
 
 void AccountsPane::poll_credential_save() {
-  if (!saving_credential) {
+  if (!saving_credential || !saving_credential->ended()) {
     return;
   }
-  auto saved = written(*saving_credential);
-  if (!saved) {
-    return;
-  }
+  const auto saved = account_change_result(saving_credential->end());
   saving_credential.reset();
   request_rebuild();
-  if (!*saved) {
-    reauth_message = std::move(saved->error());
+  if (!saved) {
+    reauth_message = saved.error();
     return;
   }
   vault = accounts::vault::SecretVault::open();
   reauth_id.reset();
   reauth_message.reset();
   reauth_buffer->clear();
+}
+
+void AccountsPane::take_over_changes() {
+  const auto owner = SettingsSection(SettingsSection::external_accounts).id();
+  for (auto& change : held->running_of<AccountChange, AccountResult>(owner)) {
+    const auto mine = [&](const std::optional<HeldAccountChange>& own) { return own && *own == change; };
+    if (mine(saving) || mine(removing) || mine(saving_credential) ||
+        std::ranges::find(taken_over, change) != taken_over.end()) {
+      continue;
+    }
+    taken_over.push_back(std::move(change));
+    taken_over_failure.reset();
+    request_rebuild();
+  }
+}
+
+void AccountsPane::poll_taken_over() {
+  for (auto change = taken_over.begin(); change != taken_over.end();) {
+    if (!change->ended()) {
+      ++change;
+      continue;
+    }
+    if (const auto result = account_change_result(change->end()); !result) {
+      taken_over_failure = taken_over_failure_text(change->change().kind, result.error());
+    }
+    change = taken_over.erase(change);
+    reload_accounts();
+  }
 }
 
 } // namespace settings::panes

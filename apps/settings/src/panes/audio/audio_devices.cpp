@@ -285,6 +285,9 @@ void AudioPane::hold_switch(GraphChange change, file_writer::Writes writes) {
     operation = encode_audio_operation(audio_operation::kind, *change.operation);
   }
   auto job = [setter = default_device_setter, device = change.device] { return setter->run(device); };
+  // A switch that carries a stored preference to the device finishes through
+  // a close, so the two agree afterwards.
+  const AtClose at_close = writes.empty() ? AtClose::stops : AtClose::finishes;
   HeldPlan<GraphChange, LevelAnswer> plan{
       std::move(operation),
       std::string(SettingsSection(SettingsSection::sound).id()),
@@ -294,7 +297,8 @@ void AudioPane::hold_switch(GraphChange change, file_writer::Writes writes) {
           workers,
           std::string(texts.thread),
           std::move(job),
-          [](WorkerFault fault) { return LevelAnswer(std::unexpected(std::move(fault.text))); }),
+          [](WorkerFault fault) { return LevelAnswer(std::unexpected(std::move(fault.text))); },
+          at_close),
       [](const GraphChange& change, const StepEnd<LevelAnswer>& end) -> HeldOutcome {
         const GraphTexts texts = texts_of(change.kind);
         if (!end && end.error().why == StepNotRun::Why::write_failed) {

@@ -229,7 +229,9 @@ void DeviceMeshPane::hold_continuity_change(const DeviceMeshOperation& operation
         workers,
         std::string(continuity_apply_thread),
         [] { return apply_stored_configuration(); },
-        [](WorkerFault fault) { return ContinuityApplied(std::string(continuity_not_saved) + fault.text); });
+        [](WorkerFault fault) { return ContinuityApplied(std::string(continuity_not_saved) + fault.text); },
+        // The stored record reaches the relay even through a close.
+        AtClose::finishes);
   }
   held_continuity.push_back(held->hold(HeldPlan<HeldContinuity, ContinuityApplied>{
       std::move(text),

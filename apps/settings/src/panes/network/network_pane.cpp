@@ -201,6 +201,13 @@ NetworkPane&& NetworkPane::with_status(OperationStatusCell cell) && {
   return std::move(*this);
 }
 
+NetworkPane&& NetworkPane::with_held(std::shared_ptr<HeldOperations> operations) && {
+  if (operations) {
+    held = std::move(operations);
+  }
+  return std::move(*this);
+}
+
 bool NetworkPane::is_current_operation(const NetworkOperation& operation) const {
   return PaneFrame::is_current_operation(encode_network_operation(network_operation::kind, operation));
 }
@@ -406,7 +413,10 @@ const net::SavedProfile* edited_profile(const std::vector<const net::SavedProfil
 }
 
 std::unique_ptr<kavo_ui::Widget> make_network_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(NetworkPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  return kavo_ui::boxed(NetworkPane()
+                            .with_requests(cells.device_local_requests)
+                            .with_status(cells.operation_status)
+                            .with_held(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -10,6 +10,7 @@
 #include "operations/network_operation.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "rows/secret_field.hpp"
+#include "workers/held_operations.hpp"
 
 #include <channel/channel.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
@@ -135,10 +136,12 @@ struct SwitchAnswer {
   std::optional<AirplaneFollowUp> follow;
 };
 
-// A power switch being changed on a worker: the position it goes to.
+// A power switch being changed on a worker, held by the window so that an
+// agent's switch is answered even when the page goes: the position it goes
+// to.
 struct SwitchChange {
   bool enabled = false;
-  channel::Receiver<SwitchAnswer> answer;
+  HeldAnswer<SwitchAnswer> answer;
 };
 
 // The live network state as a worker read it; what could not be read is
@@ -235,6 +238,7 @@ struct NetworkFields {
   std::shared_ptr<const WifiContinuity> wifi_continuity;
   // The power switches a worker is changing: each one's answer, by switch.
   std::array<std::optional<SwitchChange>, power_switch_count> switch_changes;
+  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   // The reading of the live state that runs, and whether another one is
   // wanted after it.
   std::optional<PendingReading> reading;
@@ -264,6 +268,8 @@ public:
 
   NetworkPane&& with_requests(DeviceLocalRequestCell cell) &&;
   NetworkPane&& with_status(OperationStatusCell cell) &&;
+  // The window's hold on the switches being changed.
+  NetworkPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "NetworkPane"; }

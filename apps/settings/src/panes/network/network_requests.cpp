@@ -6,6 +6,7 @@
 #include "panes/network/network_pane.hpp"
 
 #include "actions/state_values.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <logging/log.hpp>
 
@@ -157,11 +158,13 @@ void NetworkPane::set_switches(StateDocument& document) {
 }
 
 // A switch runs the system's network tools, so it runs on a worker; the
-// switch shows the wanted position, disabled, until the answer comes.
+// switch shows the wanted position, disabled, until the answer comes. Once
+// started it has changed the system, so the window holds it and answers an
+// agent's request with how it ended, whatever becomes of the page.
 void NetworkPane::start_switch(PowerSwitch which, bool enabled) {
-  auto [sender, receiver] = channel::make_channel<SwitchAnswer>();
   const auto index = static_cast<std::size_t>(which);
-  switch_changes[index] = SwitchChange{enabled, std::move(receiver)};
+  const auto& entry = switch_entries[index];
+  const NetworkOperation operation = entry.operation(enabled);
   request_rebuild();
   auto job = [call = switch_entries[index].call,
               dispatcher = dispatcher,
@@ -174,9 +177,31 @@ void NetworkPane::start_switch(PowerSwitch which, bool enabled) {
     }
     return answer;
   };
-  workers.start("network-switch", std::move(sender), std::move(job), [](WorkerFault fault) {
-    return SwitchAnswer{std::unexpected(std::move(fault.text)), std::nullopt};
-  });
+  auto settle = [name = entry.name, failure = entry.failure, enabled](std::monostate&,
+                                                                      const StepEnd<SwitchAnswer>& end) -> HeldOutcome {
+    if (!end) {
+      return std::unexpected(std::string(failure) + std::string(keys::worker_stopped));
+    }
+    if (!end->done) {
+      return std::unexpected(std::string(failure) + end->done.error());
+    }
+    return switched(name, enabled);
+  };
+  const bool answered = status_attached && is_current_operation(operation);
+  switch_changes[index] = SwitchChange{
+      enabled,
+      held->hold_answer(HeldPlan<std::monostate, SwitchAnswer>{
+          answered ? encode_network_operation(network_operation::kind, operation) : std::string(),
+          std::string(SettingsSection(SettingsSection::network).id()),
+          {},
+          {},
+          step_on_worker<SwitchAnswer>(workers,
+                                       "network-switch",
+                                       std::move(job),
+                                       [](WorkerFault fault) {
+                                         return SwitchAnswer{std::unexpected(std::move(fault.text)), std::nullopt};
+                                       }),
+          std::move(settle)})};
 }
 
 void NetworkPane::drain_switch_answers(StateDocument& document) {

@@ -104,10 +104,10 @@ TEST_F(AccountRemoval, AFailedRemovalIsShownOnThePageAndChangesNothing) {
       << "a new request clears the old failure";
 }
 
-TEST_F(AccountRemoval, AnAgentRemovesAtOnceAndIsRefusedAnAccountThatIsGone) {
+TEST_F(AccountRemoval, AnAgentRemovesOnceWrittenAndIsRefusedAnAccountThatIsGone) {
   ASSERT_TRUE(tree_lists("m1"));
   const auto removed = agent("settings.account:m1", "remove");
-  EXPECT_EQ(removed.kind, RoadOutcome::Kind::completed) << removed.message;
+  EXPECT_EQ(removed.kind, RoadOutcome::Kind::succeeded) << removed.message;
   EXPECT_FALSE(stored("m1"));
   EXPECT_FALSE(page_shows("Work mail"));
   EXPECT_FALSE(tree_lists("m1"));

@@ -2,7 +2,9 @@
 // while the window goes on: a checked form's save, a removal and a
 // replacement credential each show what is being written, are answered once
 // the write has ended, and one that fails late shows the stored account and
-// why. An agent's removal, which runs at once, never overlaps such a write.
+// why. The window holds each of them, so a page replaced meanwhile changes
+// nothing of how it ends. An agent's removal is written on the same worker,
+// after the changes queued before it, never on the window's thread.
 
 #include "accounts_window.hpp"
 
@@ -55,7 +57,8 @@ protected:
                               .with_commands(cells.account_commands)
                               .with_form_outcomes(cells.account_form_outcomes)
                               .with_prober(std::make_shared<AcceptingProber>())
-                              .with_account_writes(cells.account_writes);
+                              .with_account_writes(cells.account_writes)
+                              .with_held(cells.held_operations);
       pane.use_workers(WorkerStarter::holding(held));
       return kavo_ui::boxed(std::move(pane));
     });
@@ -238,21 +241,150 @@ TEST_F(AccountWrites, APageBuiltWhileAChangeIsWrittenLeavesItsJournalAlone) {
   EXPECT_FALSE(std::filesystem::exists(journal()));
 }
 
-TEST_F(AccountWrites, AnAgentsRemovalIsRefusedWhileAChangeIsWrittenAndRunsAfter) {
+TEST_F(AccountWrites, AnAgentsRemovalWaitsBehindAChangeBeingWrittenAndRunsAfter) {
   start_removal();
-  auto refused = driver->start(kavo_ui::testing::Driver::ticket(90),
-                               kavo_ui::OperationClass::Effect,
-                               "settings.account-operation",
-                               R"({"Remove":{"id":"w1"}})");
-  const auto* rejected = std::get_if<kavo_ui::OperationRejected>(&refused.value);
-  ASSERT_NE(rejected, nullptr);
-  EXPECT_EQ(rejected->message, "another account change is still being saved; try again when it has ended");
+  auto ticket = road->invoke(driver->loop(), "settings.account:w1", "remove", {});
+  ASSERT_TRUE(ticket) << ticket.error().display();
+  driver->run_frame();
+  EXPECT_EQ(jobs->waiting(), 1U) << "queued behind the page's removal, on its worker";
+  EXPECT_FALSE(road->poll(driver->loop(), *ticket, false).value_or(std::nullopt)) << "not answered before its write";
   EXPECT_NE(accounts::AccountStore::load().get("w1"), nullptr);
 
   let_writes();
-  const auto removed = agent("settings.account:w1", "remove");
-  EXPECT_EQ(removed.kind, RoadOutcome::Kind::completed) << removed.message;
+  auto removed = kavo_test::poll_frames(
+      *driver, [&] { return road->poll(driver->loop(), *ticket, false).value_or(std::nullopt); }, {16});
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->kind, RoadOutcome::Kind::succeeded) << removed->message;
   EXPECT_TRUE(accounts::AccountStore::load().accounts.empty());
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+}
+
+// An agent's removal writes its journal, the store and the sync statuses:
+// with those writes held, the window's thread goes on, the page says what is
+// being written, and the agent is answered once they have ended.
+TEST_F(AccountWrites, AnAgentsRemovalLeavesTheWindowsThreadFree) {
+  struct Case {
+    std::string name;
+    std::string fault;
+    RoadOutcome::Kind kind;
+    std::string answer;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"written", "{}", RoadOutcome::Kind::succeeded, "", true},
+      {"failing late",
+       R"({"accounts.store.save": "disk full"})",
+       RoadOutcome::Kind::failed,
+       "could not remove account metadata: disk full",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!driver) {
+      open_page();
+    }
+    app().set_account_change_workers(WorkerStarter::holding(jobs));
+    const auto store_before = store_file();
+    auto ticket = road->invoke(driver->loop(), "settings.account:m1", "remove", {});
+    ASSERT_TRUE(ticket) << ticket.error().display();
+    driver->run_frame();
+    EXPECT_EQ(jobs->waiting(), 1U) << "the removal waits on its worker";
+    EXPECT_TRUE(file_writer::busy()) << "its files count as writes in progress";
+    EXPECT_TRUE(kavo_test::window_goes_on(*driver, *road));
+    EXPECT_EQ(store_file(), store_before) << "nothing written on the window's thread";
+    EXPECT_EQ(secret_of("m1"), "old-pw");
+    EXPECT_TRUE(page_shows("Removing the account…"));
+    EXPECT_FALSE(road->poll(driver->loop(), *ticket, false).value_or(std::nullopt)) << "not answered before";
+
+    kavo_test::write_device(sandbox, R"({"faults": )" + c.fault + "}");
+    let_writes();
+    auto outcome = kavo_test::poll_frames(
+        *driver, [&] { return road->poll(driver->loop(), *ticket, false).value_or(std::nullopt); }, {16});
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, c.kind);
+    EXPECT_EQ(outcome->message, c.answer);
+    EXPECT_FALSE(file_writer::busy());
+    EXPECT_EQ(accounts::AccountStore::load().get("m1") == nullptr, c.removed);
+    EXPECT_EQ(page_shows("Work mail"), !c.removed) << "the page shows what is stored";
+    EXPECT_FALSE(page_shows("Removing the account…"));
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+    driver.reset();
+    kavo_test::write_device(sandbox, "{}");
+  }
+}
+
+// A page replaced while its change is written: the change is written all
+// the same, the new page shows it being written and then what is stored, and
+// the form's command is answered with how the save ended.
+TEST_F(AccountWrites, AChangeWhosePageIsReplacedIsWrittenAndShownByTheNextPage) {
+  struct Case {
+    std::string name;
+    std::function<void(AccountWrites&)> start;
+    std::string running;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"a checked form's save", &AccountWrites::start_save, "Saving the account…", "Team files renamed"},
+      {"a removal", &AccountWrites::start_removal, "Removing the account…", "No email accounts yet."},
+      {"a replacement credential", &AccountWrites::start_credential, "Saving the new credential…", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!driver) {
+      open_page();
+    }
+    c.start(*this);
+    ASSERT_EQ(jobs->waiting(), 1U);
+    ASSERT_NE(agent("settings.section:about", "open").kind, RoadOutcome::Kind::rejected);
+    ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
+    EXPECT_TRUE(page_shows(c.running)) << "the new page shows the change it took over";
+    EXPECT_TRUE(pane().writing());
+
+    let_writes();
+    EXPECT_FALSE(pane().writing());
+    EXPECT_FALSE(page_shows(c.running));
+    if (!c.stored.empty()) {
+      EXPECT_TRUE(page_shows(c.stored));
+    }
+    if (c.name == "a replacement credential") {
+      EXPECT_EQ(secret_of("m1"), new_password);
+    }
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+    driver.reset();
+  }
+}
+
+TEST_F(AccountWrites, AnAgentsSaveWhosePageIsReplacedIsAnsweredOnceWritten) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing late" : "written");
+    if (!driver) {
+      open_page();
+    }
+    ASSERT_NE(agent("settings.account:w1", "edit").kind, RoadOutcome::Kind::rejected);
+    type_into("accounts.form.password", std::string(new_password));
+    auto ticket = road->invoke(driver->loop(), "settings.section:external_accounts", "save-form", {});
+    ASSERT_TRUE(ticket) << ticket.error().display();
+    driver->run_frame();
+    finish_checks();
+    ASSERT_TRUE(page_shows("Saving the account…"));
+    app().section_request_cell().publish(SettingsSection::about);
+    run_frames(2);
+    ASSERT_EQ(app().current_section(), SettingsSection::about);
+    EXPECT_FALSE(road->poll(driver->loop(), *ticket, false).value_or(std::nullopt)) << "the page went, the save runs";
+
+    if (fails) {
+      kavo_test::write_device(sandbox, R"({"faults": {"accounts.vault.save": "vault gone"}})");
+    }
+    let_writes();
+    auto outcome = kavo_test::poll_frames(
+        *driver, [&] { return road->poll(driver->loop(), *ticket, false).value_or(std::nullopt); }, {16});
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, fails ? RoadOutcome::Kind::failed : RoadOutcome::Kind::succeeded) << outcome->message;
+    EXPECT_EQ(outcome->message, fails ? "Could not save: could not save credential: vault gone" : "");
+    EXPECT_EQ(secret_of("w1"), fails ? "files-pw" : new_password);
+    driver.reset();
+    kavo_test::write_device(sandbox, "{}");
+  }
 }
 
 } // namespace

@@ -101,6 +101,43 @@ TEST_F(NetworkRoad, AirplaneModeThroughItsPublishedAction) {
   EXPECT_TRUE(toggle("settings.network.airplane")->is_on()) << "the switch shows the real state again";
 }
 
+// Once a switch has started it changes the system whatever becomes of its
+// page: an agent's switch whose page another section replaced is answered
+// with how it ended, never "pane closed".
+TEST_F(NetworkRoad, ASwitchWhosePageGoesIsAnsweredWithHowItEnded) {
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "refused" : "switched");
+    device.edit([&](Json& d) {
+      d["faults"] = fails ? Json{{"network.set_airplane_mode", "rfkill is hard-blocked"}} : Json::object();
+    });
+    open();
+    const auto section = network_section();
+    const auto* spec = section.find_action("enable-airplane-mode");
+    ASSERT_NE(spec, nullptr);
+    const auto encoded = spec->encode(kavo_actions::ActionArgs{Json::object()});
+    const auto ticket = Driver::ticket(++tickets);
+    ASSERT_EQ(driver->start(ticket, kavo_ui::OperationClass::Effect, encoded.operation_type, encoded.payload),
+              kavo_ui::StartOutcome::accepted());
+    driver->run_frame();
+    app().select_section(SettingsSection::about);
+    driver->run_frame();
+    std::optional<kavo_ui::CompletionRecord> record;
+    ASSERT_TRUE(frames_until([&] { return (record = driver->poll(ticket)).has_value(); }));
+    if (fails) {
+      const auto* failed = std::get_if<kavo_ui::CompletionRecord::Failed>(&record->outcome);
+      ASSERT_NE(failed, nullptr) << record->outcome.index();
+      EXPECT_EQ(failed->message, "Could not change airplane state: rfkill is hard-blocked");
+      EXPECT_EQ(device.network()["radio"]["airplane_mode"], false);
+    } else {
+      const auto* done = std::get_if<kavo_ui::CompletionRecord::Succeeded>(&record->outcome);
+      ASSERT_NE(done, nullptr);
+      EXPECT_EQ(done->output, "airplane enabled.");
+      EXPECT_EQ(device.network()["radio"]["airplane_mode"], true);
+    }
+    driver.reset();
+  }
+}
+
 TEST_F(NetworkRoad, AirplaneModeTakesWifiDownAndBringsItBackAsItWas) {
   open();
   const Json before = device.network();

@@ -1,0 +1,262 @@
+// The operations the window holds for its pages: a change's writes, the step
+// that follows once they landed and the answer, whatever becomes of the page
+// that handed it over. The writes wait on a disk the test opens, the steps
+// on workers the test runs: nothing here waits on time.
+
+#include "workers/held_operations.hpp"
+
+#include <file_writer/file_writer.hpp>
+#include <kavo_test/slow_disk.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <kavo_ui/wake.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace settings {
+namespace {
+
+using namespace std::string_literals;
+
+// What the page handed over with its change.
+struct Note {
+  std::string name;
+};
+using StepResult = std::expected<std::string, std::string>;
+
+enum class Write { none, lands, fails };
+enum class Step { succeeds, fails, sends_nothing };
+enum class Page { kept, dropped, replaced };
+
+// Whether the answer reads as `expected`, where "…" stands for the reason's
+// middle (the file a failed write names).
+bool reads_as(const std::string& answer, const std::string& expected) {
+  const auto cut = expected.find("…");
+  if (cut == std::string::npos) {
+    return answer == expected;
+  }
+  return answer.starts_with(expected.substr(0, cut)) &&
+         answer.ends_with(expected.substr(cut + std::string("…").size()));
+}
+
+// "ok: …" or "failed: …", as a page would show the answer.
+std::string shown(const HeldOutcome& outcome) {
+  return outcome ? "ok: " + *outcome : "failed: " + outcome.error();
+}
+
+HeldOutcome settle_note(Note& note, const StepEnd<StepResult>& end) {
+  if (!end) {
+    const bool write = end.error().why == StepNotRun::Why::write_failed;
+    return std::unexpected(note.name + (write ? " not saved: " : " lost: ") + end.error().reason);
+  }
+  if (!*end) {
+    return std::unexpected(note.name + ": " + end->error());
+  }
+  return note.name + ": " + **end;
+}
+
+// Counts the work a closing window would carry on.
+class FinishingCounter final : public kavo_ui::Waker {
+public:
+  kavo_ui::WorkHold hold_finishing_work() override {
+    finishing.fetch_add(1);
+    return kavo_ui::WorkHold(nullptr, [this](const void*) { finishing.fetch_sub(1); });
+  }
+  std::atomic<int> finishing{0};
+};
+
+class HeldOperationsTest : public ::testing::Test {
+protected:
+  void SetUp() override { replaced_waker = kavo_ui::install_running_loop_waker(waker); }
+  void TearDown() override { kavo_ui::install_running_loop_waker(replaced_waker); }
+
+  HeldPlan<Note, StepResult> plan(std::string operation, Step step, file_writer::Writes writes) {
+    auto job = [step, ran = ran]() -> StepResult {
+      ++*ran;
+      if (step == Step::sends_nothing) {
+        throw std::runtime_error("the worker went");
+      }
+      if (step == Step::fails) {
+        return std::unexpected("the device refused"s);
+      }
+      return "switched"s;
+    };
+    // A fault that throws too leaves the channel closed without a message.
+    auto fault = [step](const WorkerFault& fault) -> StepResult {
+      if (step == Step::sends_nothing) {
+        throw std::runtime_error(fault.text);
+      }
+      return std::unexpected(fault.text);
+    };
+    return HeldPlan<Note, StepResult>{
+        std::move(operation),
+        "sound",
+        Note{"output"},
+        std::move(writes),
+        step_on_worker<StepResult>(WorkerStarter::holding(jobs), "kavo-test-step", std::move(job), fault),
+        settle_note};
+  }
+
+  std::shared_ptr<HeldWorkers> jobs = std::make_shared<HeldWorkers>();
+  std::shared_ptr<int> ran = std::make_shared<int>(0);
+  std::shared_ptr<FinishingCounter> waker = std::make_shared<FinishingCounter>();
+  std::shared_ptr<kavo_ui::Waker> replaced_waker;
+  kavo_test::TempDir folder;
+};
+
+TEST_F(HeldOperationsTest, AnOperationEndsAsItsWritesAndStepDidWhateverBecameOfItsPage) {
+  struct Case {
+    std::string name;
+    Write write;
+    Step step;
+    Page page;
+    std::string answer;
+    bool step_ran;
+  };
+  const std::vector<Case> cases = {
+      {"no write, the step succeeds", Write::none, Step::succeeds, Page::kept, "ok: output: switched", true},
+      {"the write lands, the step succeeds", Write::lands, Step::succeeds, Page::dropped, "ok: output: switched", true},
+      {"the write lands, the step fails",
+       Write::lands,
+       Step::fails,
+       Page::replaced,
+       "failed: output: the device refused",
+       true},
+      {"the write fails: no step",
+       Write::fails,
+       Step::succeeds,
+       Page::dropped,
+       "failed: output not saved: …disk full",
+       false},
+      {"the write fails, the page replaced",
+       Write::fails,
+       Step::succeeds,
+       Page::replaced,
+       "failed: output not saved: …disk full",
+       false},
+      {"the step ends without a result",
+       Write::none,
+       Step::sends_nothing,
+       Page::dropped,
+       "failed: output lost: "s + std::string(step_lost_text),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    *ran = 0;
+    HeldOperations held;
+    std::optional<kavo_test::SlowDisk> disk;
+    file_writer::Writes writes;
+    if (c.write != Write::none) {
+      disk.emplace();
+      if (c.write == Write::fails) {
+        disk->fail_with("disk full");
+      }
+      auto write = file_writer::write(folder.path() / "settings.json", "{}");
+      ASSERT_TRUE(write) << write.error();
+      writes.push_back(*write);
+    }
+    const std::string operation = "settings.audio-operation:" + c.name;
+    std::optional page = held.hold(plan(operation, c.step, writes));
+    EXPECT_EQ(waker->finishing, 1) << "a closing window carries it on";
+    ASSERT_NE(held.find(operation), nullptr);
+    EXPECT_FALSE(held.find(operation)->outcome) << "nothing is answered before its writes and step";
+
+    if (c.page == Page::dropped) {
+      page.reset();
+    }
+    if (c.page == Page::replaced) {
+      page.reset();
+      auto taken_over = held.running_of<Note, StepResult>("sound");
+      ASSERT_EQ(taken_over.size(), 1U) << "the new page takes it over";
+      page = taken_over.front();
+      EXPECT_EQ((held.running_of<Note, StepResult>("displays").size()), 0U) << "only its own section's page";
+      EXPECT_EQ(held.running_in("sound").size(), 1U);
+    }
+    if (disk) {
+      held.advance();
+      EXPECT_EQ(jobs->waiting(), 0U) << "the step waits for the write";
+      disk->open();
+      ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    }
+    held.advance();
+    jobs->run_all();
+    held.advance();
+
+    const auto entry = held.find(operation);
+    ASSERT_NE(entry, nullptr) << "kept until the window answers it";
+    ASSERT_TRUE(entry->outcome);
+    EXPECT_TRUE(reads_as(shown(*entry->outcome), c.answer)) << shown(*entry->outcome);
+    EXPECT_EQ(*ran == 1, c.step_ran);
+    EXPECT_EQ(waker->finishing, 0);
+    EXPECT_TRUE(held.running_in("sound").empty());
+    if (page) {
+      ASSERT_TRUE(page->ended()) << "the page that holds it sees the same end";
+      EXPECT_EQ(shown(page->outcome()), shown(*entry->outcome));
+    }
+    held.forget(entry);
+    EXPECT_EQ(held.find(operation), nullptr);
+  }
+}
+
+TEST_F(HeldOperationsTest, AnAnswerATicketWaitsOnIsKeptAndOthersOnlyTheLatestSixteen) {
+  HeldOperations held;
+  auto claimed_plan = plan("settings.audio-operation:first", Step::succeeds, {});
+  (void)held.hold(std::move(claimed_plan));
+  const auto waited_on = held.find("settings.audio-operation:first");
+  held.claim(waited_on);
+  EXPECT_EQ(held.find("settings.audio-operation:first"), nullptr) << "a second ticket does not take it";
+  const auto from = held.next_serial();
+  for (int index = 0; index < 20; ++index) {
+    (void)held.hold(plan("settings.audio-operation:" + std::to_string(index), Step::succeeds, {}));
+  }
+  (void)held.hold(plan("", Step::succeeds, {}));
+  jobs->run_all();
+  held.advance();
+  EXPECT_TRUE(waited_on->outcome) << "nobody polled: it ended all the same";
+  EXPECT_EQ(held.find("settings.audio-operation:3"), nullptr) << "the oldest unclaimed answers went";
+  for (int index = 4; index < 20; ++index) {
+    EXPECT_NE(held.find("settings.audio-operation:" + std::to_string(index), from), nullptr) << index;
+  }
+  EXPECT_EQ(held.find("settings.audio-operation:5", held.next_serial()), nullptr) << "held before the hand-off";
+  held.claim(waited_on, false);
+  EXPECT_EQ(held.find("settings.audio-operation:first"), waited_on);
+}
+
+TEST_F(HeldOperationsTest, APageTakesAHeldStepsResultAsAWorkersMessage) {
+  HeldOperations held;
+  auto job = [ran = ran] {
+    ++*ran;
+    return 7;
+  };
+  auto answer = held.hold_answer(HeldPlan<std::monostate, int>{
+      "settings.network-operation:wifi",
+      "network",
+      {},
+      {},
+      step_on_worker<int>(
+          WorkerStarter::holding(jobs), "kavo-test-step", std::move(job), [](const WorkerFault&) { return -1; }),
+      [](std::monostate&, const StepEnd<int>& end) -> HeldOutcome {
+        return end ? HeldOutcome(std::to_string(*end)) : std::unexpected(end.error().reason);
+      }});
+  EXPECT_EQ(answer.try_recv().error(), channel::TryRecvError::empty);
+  EXPECT_EQ(answer.operation(), "settings.network-operation:wifi");
+  jobs->run_all();
+  // Outside a window nobody advances the held operations: the page does.
+  auto received = answer.try_recv();
+  ASSERT_TRUE(received);
+  EXPECT_EQ(*received, 7);
+  EXPECT_FALSE(answer.try_recv()) << "once";
+  const auto entry = held.find("settings.network-operation:wifi");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(shown(*entry->outcome), "ok: 7") << "and the window answers it";
+}
+
+} // namespace
+} // namespace settings
