@@ -9,13 +9,17 @@
 #include "app/settings_app.hpp"
 
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/scrollable.hpp>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace kavo_test {
@@ -70,6 +74,28 @@ public:
   void click_on(const kavo_ui::Widget& widget) {
     const auto at = widget.get_rect();
     driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
+  }
+
+  // The control with the id once the page shows it, wheeled down as a person
+  // would bring it until it stands wholly in the top `share` of the view
+  // (or the page ends); null when the page never shows it.
+  const kavo_ui::Widget* wheel_into_view(std::string_view id, double share = 1.0) {
+    kavo_ui::Widget& content = *app().shell()->content();
+    auto control = [&] { return find_control<kavo_ui::Widget>(content, id); };
+    if (!run_until(*driver, [&] { return control() != nullptr; })) {
+      return nullptr;
+    }
+    const auto* view = find_widget<kavo_ui::Scrollable>(content);
+    if (view == nullptr) {
+      return control();
+    }
+    const kavo_ui::Rect shown = view->get_rect();
+    const kavo_ui::Point middle{(shown.x0 + shown.x1) / 2, (shown.y0 + shown.y1) / 2};
+    const double bottom = shown.y0 + shown.height() * share;
+    for (int turn = 0; turn < 80 && control() != nullptr && control()->get_rect().y1 > bottom; ++turn) {
+      driver->scroll(middle, 0, 40);
+    }
+    return control();
   }
 
   // Draws `count` frames, whether or not anything asked for one.

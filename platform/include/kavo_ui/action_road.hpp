@@ -61,10 +61,14 @@
 // left to show. Nobody hears the answers: the socket is gone.
 //
 // A control-started invocation that is refused, or that fails or succeeds
-// with a message the page does not show in view, becomes a notice at the
-// bottom of the window for a few seconds of the loop's clock; a failure the
-// page shows in view is not said twice, and is still the last notice the
-// state reports.
+// with a message the page does not show in view, becomes a notice for a few
+// seconds of the loop's clock; a failure the page shows in view is not said
+// twice, and is still the last notice the state reports. So does a failure
+// line the root hands over under the shown-failure key (a preference of the
+// page that could not be saved, whoever changed it). A notice stands at the
+// bottom of the area the tree's notice area names (the content beside the
+// navigation; else the window), or at its top when the bottom would cover
+// the focused control, the one the person just used.
 //
 // The root tells the road where a resource is shown through
 // resource_placement (the section, and whether its pane was built and has not
@@ -158,12 +162,14 @@ public:
   struct Notice {
     RoadOutcome outcome;
     Instant until;
+    // Where it was drawn last, in logical pixels; empty before it is drawn.
+    Rect box;
   };
 
   void submit(kavo_actions::ControlInvocation invocation, FrameLoop& loop) override;
   void after_frame(FrameLoop& loop) override;
   bool after_closing_sync(FrameLoop& loop) override;
-  void draw_overlay(Scene& scene, TextRenderer& text, const Theme& theme, Size logical) override;
+  void draw_overlay(FrameLoop& loop, Scene& scene, TextRenderer& text, const Theme& theme, Size logical) override;
   std::optional<Instant> next_wake_deadline() const override;
   std::unique_ptr<AvailabilityContext> availability(FrameLoop& loop) override;
   bool take_operation_ended() override;

@@ -34,8 +34,10 @@ public:
     (void)loop;
     return false;
   }
-  // Drawn over the tree in every frame, in logical pixels.
-  virtual void draw_overlay(Scene& scene, TextRenderer& text, const Theme& theme, Size logical) {
+  // Drawn over the tree in every frame, in logical pixels, once the tree is
+  // drawn.
+  virtual void draw_overlay(FrameLoop& loop, Scene& scene, TextRenderer& text, const Theme& theme, Size logical) {
+    (void)loop;
     (void)scene;
     (void)text;
     (void)theme;

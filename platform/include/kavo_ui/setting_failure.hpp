@@ -5,7 +5,8 @@
 // value (the set-setting is then answered failed with the reason); else the
 // numbers of the background writes the pane's values rest on (its saves not
 // yet landed, the writes it was built from), under another key that the pane
-// keeps current, for the road to wait on.
+// keeps current, for the road to wait on. A third key carries a failure
+// line the page showed to the road, which tells it where the person looks.
 
 #include <kavo_ui/state_document.hpp>
 
@@ -28,18 +29,37 @@ inline void put_setting_failure(StateDocument& document, std::string_view reason
   (void)document.put(ObjId::root(), setting_failure_key, ScalarValue(std::string(reason)));
 }
 
-// The reason left since the last take, removed; none when nothing failed.
-inline std::optional<std::string> take_setting_failure(StateDocument& document) {
-  auto stored = document.get(ObjId::root(), setting_failure_key);
+// The text left under the key, removed; none when nothing was left.
+inline std::optional<std::string> take_text_at(StateDocument& document, std::string_view key) {
+  auto stored = document.get(ObjId::root(), key);
   if (!stored || !*stored) {
     return std::nullopt;
   }
-  std::optional<std::string> reason;
+  std::optional<std::string> text;
   if (const ScalarValue* scalar = (*stored)->scalar(); scalar != nullptr && scalar->as_str() != nullptr) {
-    reason = *scalar->as_str();
+    text = *scalar->as_str();
   }
-  (void)document.remove(ObjId::root(), setting_failure_key);
-  return reason;
+  (void)document.remove(ObjId::root(), key);
+  return text;
+}
+
+// The reason left since the last take, removed; none when nothing failed.
+inline std::optional<std::string> take_setting_failure(StateDocument& document) {
+  return take_text_at(document, setting_failure_key);
+}
+
+// A failure line the page showed since the last frame (a preference that
+// could not be saved, whoever changed it), for the road to tell where the
+// person looks when the page does not show it in view.
+inline constexpr std::string_view shown_failure_key = "kavo.shown_failure";
+
+inline void put_shown_failure(StateDocument& document, std::string_view line) {
+  (void)document.put(ObjId::root(), shown_failure_key, ScalarValue(std::string(line)));
+}
+
+// The line left since the last take, removed; none when nothing was left.
+inline std::optional<std::string> take_shown_failure(StateDocument& document) {
+  return take_text_at(document, shown_failure_key);
 }
 
 inline constexpr std::string_view setting_writes_key = "kavo.setting_writes";

@@ -3,6 +3,7 @@
 #include "tree_walk.hpp"
 
 #include <kavo_actions/action_address.hpp>
+#include <kavo_ui/notice_area.hpp>
 #include <kavo_ui/runtime.hpp>
 #include <kavo_ui/scene.hpp>
 #include <kavo_ui/setting_failure.hpp>
@@ -230,6 +231,24 @@ bool scene_shows_in_view(const Scene& scene, std::string_view message, Size logi
     }
   }
   return false;
+}
+
+// The area the tree's notice area names, the first one in tree order.
+std::optional<Rect> notice_area_of(const Widget& root) {
+  for (const Widget* widget : tree::all_widgets(root)) {
+    if (const auto* named = dynamic_cast<const NoticeArea*>(widget)) {
+      return named->notice_area();
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Rect> focused_control_rect(Widget& root) {
+  tree::Path focused = tree::focused_path(root);
+  if (focused.empty() || focused.back() == &root) {
+    return std::nullopt;
+  }
+  return focused.back()->get_rect();
 }
 
 // Looks each resource up once while one refresh runs: a lookup may build a
@@ -864,6 +883,9 @@ void ActionRoad::after_frame(FrameLoop& loop) {
   }
   const SurfaceSize surface = loop.surface().size();
   const Size logical{surface.width / loop.scale_factor(), surface.height / loop.scale_factor()};
+  if (auto line = take_shown_failure(loop.document())) {
+    unconfirmed.push_back(RoadOutcome{RoadOutcome::Kind::failed, std::move(*line), std::nullopt, std::nullopt});
+  }
   for (auto& outcome : std::exchange(unconfirmed, {})) {
     if (!scene_shows_in_view(loop.scene(), outcome.message, logical)) {
       show_notice(loop, std::move(outcome));
@@ -973,33 +995,33 @@ void ActionRoad::forget_old_results(Instant now) {
 
 void ActionRoad::show_notice(FrameLoop& loop, RoadOutcome outcome) {
   last_notice_outcome = outcome;
-  notice = Notice{std::move(outcome), loop.clock().now().after(notice_duration)};
+  notice = Notice{std::move(outcome), loop.clock().now().after(notice_duration), Rect{}};
   loop.request_frame();
 }
 
-void ActionRoad::draw_overlay(Scene& scene, TextRenderer& text, const Theme& theme, Size logical) {
+void ActionRoad::draw_overlay(FrameLoop& loop, Scene& scene, TextRenderer& text, const Theme& theme, Size logical) {
   if (!notice) {
     return;
   }
   constexpr double text_size = 13.0;
   constexpr double padding = 12.0;
   constexpr double margin = 16.0;
-  TextStyle style{text_size, FontWeight::Medium, std::max(0.0, logical.width - 2 * (margin + padding))};
+  const Rect window{0.0, 0.0, logical.width, logical.height};
+  const Rect area = notice_area_of(loop.root()).value_or(window).intersect(window);
+  TextStyle style{text_size, FontWeight::Medium, std::max(0.0, area.width() - 2 * (margin + padding))};
   TextMetrics metrics = text.measure(notice->outcome.message, style);
-  double width = metrics.width + 2 * padding;
-  double height = metrics.height + 2 * padding;
-  double x = std::max(margin, (logical.width - width) / 2);
-  double y = std::max(0.0, logical.height - margin - height);
+  const Rect box = notice_box(
+      area, Size{metrics.width + 2 * padding, metrics.height + 2 * padding}, margin, focused_control_rect(loop.root()));
+  notice->box = box;
   bool failure =
       notice->outcome.kind == RoadOutcome::Kind::failed || notice->outcome.kind == RoadOutcome::Kind::rejected;
-  Rect box{x, y, x + width, y + height};
   scene.fill(Affine::identity(), RoundedRect{box, theme.corner_radius}, Brush(theme.colors.surface_raised));
   scene.stroke(StrokeStyle::with_width(1.0),
                Affine::identity(),
                RoundedRect{box, theme.corner_radius},
                Brush(failure ? theme.colors.danger : theme.colors.border));
   text.set_transform(Affine::identity());
-  text.draw_text(notice->outcome.message, style, theme.colors.text_primary, Point{x + padding, y + padding});
+  text.draw_text(notice->outcome.message, style, theme.colors.text_primary, Point{box.x0 + padding, box.y0 + padding});
 }
 
 std::optional<Instant> ActionRoad::next_wake_deadline() const {

@@ -510,7 +510,7 @@ void FrameLoop::draw_frame(Size logical) {
   paint.screen_time = &screen_time;
   root_->draw_with_presence(scene_, Affine::identity(), text, frame_theme, paint);
   root_->draw_overlay(scene_, Affine::identity(), text, frame_theme, paint);
-  road_->draw_overlay(scene_, text, frame_theme, logical);
+  road_->draw_overlay(*this, scene_, text, frame_theme, logical);
   root_->mark_drawn();
 }
 

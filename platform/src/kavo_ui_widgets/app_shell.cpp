@@ -283,6 +283,13 @@ void AppShell::apply_layout(const LayoutTree& tree, NodeId node_id, double origi
   }
 }
 
+std::optional<Rect> AppShell::notice_area() const {
+  if (!shows_content() || content_area.area() <= 0.0) {
+    return std::nullopt;
+  }
+  return content_area;
+}
+
 void AppShell::draw(Scene& scene, Affine transform, TextRenderer& text, const Theme& theme, const PaintContext& paint) {
   const Colors& c = theme.colors;
   scene.fill(transform, rect, c.background);

@@ -1,9 +1,11 @@
 #include "test_widgets.hpp"
 
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/notice_area.hpp>
 #include <kavo_ui/setting_failure.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/text.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 #include <widget/wake_cell.hpp>
@@ -868,6 +870,86 @@ TEST(ActionRoad, AFailedControlInvocationShowsANoticeForAFewSeconds) {
   f.driver->advance(ActionRoad::notice_duration);
   EXPECT_FALSE(f.scene_has("Wi-Fi is not available"));
   EXPECT_EQ(f.road->last_notice()->message, "Wi-Fi is not available") << "state still reports it";
+}
+
+// A box that names the area right of a navigation column of 120 as the
+// place of the window's notices.
+class ContentArea final : public test::Box, public NoticeArea {
+public:
+  explicit ContentArea(LayoutStyle style) : Box("content", std::make_shared<test::Journal>(), style) {}
+  std::optional<Rect> notice_area() const override { return Rect{120, 0, 400, 300}; }
+};
+
+// A page whose control the person just used stands at the bottom of the
+// window, across its width; above it, maybe, the failure's line.
+struct UsedControlPage {
+  explicit UsedControlPage(bool line_in_view)
+      : f([line_in_view](RoadRoot& root) {
+          root.kids.push_back(std::make_unique<ContentArea>(test::fixed(10, 240)));
+          if (line_in_view) {
+            root.kids.push_back(std::make_unique<Text>(Text(std::string(line))));
+          }
+          auto used = std::make_unique<test::Box>("used", std::make_shared<test::Journal>(), test::fixed(400, 40));
+          used->focusable = true;
+          root.kids.push_back(std::move(used));
+        }) {}
+
+  static constexpr std::string_view line = "The setting could not be saved: the disk is full";
+  RoadFixture f;
+
+  Rect used_rect() const { return f.root->kids.back()->get_rect(); }
+  // Clicks the control, then hands the failure's line to the road as the
+  // root does after the sync in which the page showed it.
+  void fail_after_using() {
+    const Rect used = used_rect();
+    f.driver->click(Point{(used.x0 + used.x1) / 2, (used.y0 + used.y1) / 2});
+    f.driver->pump();
+    put_shown_failure(f.driver->document(), line);
+    f.driver->loop().request_frame();
+    f.driver->pump();
+  }
+};
+
+TEST(ActionRoad, AFailureLineOutOfViewIsToldInTheNoticeAreaClearOfTheControlJustUsed) {
+  UsedControlPage page(false);
+  page.fail_after_using();
+  ASSERT_TRUE(page.f.road->shown_notice());
+  EXPECT_EQ(page.f.road->shown_notice()->outcome.message, UsedControlPage::line);
+  EXPECT_EQ(page.f.road->last_notice()->kind, RoadOutcome::Kind::failed);
+  const Rect box = page.f.road->shown_notice()->box;
+  EXPECT_GT(box.area(), 0.0);
+  EXPECT_EQ(box.intersect(Rect{120, 0, 400, 300}), box) << "over the content, not the navigation";
+  EXPECT_EQ(box.intersect(page.used_rect()).area(), 0.0) << "the control just used stays in sight";
+  EXPECT_TRUE(take_shown_failure(page.f.driver->document()) == std::nullopt) << "taken once";
+}
+
+TEST(ActionRoad, AFailureLineThePageShowsInViewIsNotSaidTwice) {
+  UsedControlPage page(true);
+  page.fail_after_using();
+  EXPECT_FALSE(page.f.road->shown_notice());
+  ASSERT_TRUE(page.f.road->last_notice());
+  EXPECT_EQ(page.f.road->last_notice()->message, UsedControlPage::line) << "the state still reports it";
+}
+
+TEST(ActionRoad, ANoticeStandsAtTheBottomOfItsAreaUnlessItWouldCoverTheControlJustUsed) {
+  const Rect area{200, 0, 1000, 600};
+  const Size size{300, 40};
+  struct Case {
+    const char* name;
+    std::optional<Rect> used;
+    Rect expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing used", std::nullopt, Rect{450, 544, 750, 584}},
+      {"a control away from the bottom", Rect{220, 300, 980, 340}, Rect{450, 544, 750, 584}},
+      {"a control at the bottom", Rect{500, 550, 560, 580}, Rect{450, 16, 750, 56}},
+      {"a control as tall as the area", Rect{500, 0, 560, 600}, Rect{450, 544, 750, 584}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(notice_box(area, size, 16, c.used), c.expected);
+  }
+  EXPECT_EQ(notice_box(area, Size{2000, 40}, 16, std::nullopt), (Rect{216, 544, 984, 584})) << "no wider than the area";
 }
 
 TEST(ActionRoad, ASuccessMessageNoPaneShowsBecomesANotice) {

@@ -151,6 +151,7 @@ TEST(AppShell, RendersItsNavigationAndContentHeadless) {
   EXPECT_FALSE(raw->is_narrow());
   EXPECT_EQ(raw->sidebar_rect(), (Rect{0, 0, 264, 760}));
   EXPECT_EQ(raw->content_rect(), (Rect{264, 0, 1100, 760}));
+  EXPECT_EQ(raw->notice_area(), raw->content_rect()) << "notices stand beside the navigation";
   EXPECT_EQ(raw->search()->get_rect().x0, 14.0);
   EXPECT_GT(raw->nav()->get_rect().y0, raw->search()->get_rect().y1);
 }
@@ -166,12 +167,14 @@ TEST(AppShell, BelowTheBreakpointItShowsOnePartUnderATopBar) {
   EXPECT_FALSE(s->is_nav_open());
   EXPECT_EQ(s->nav()->get_rect(), Rect{});
   EXPECT_EQ(s->content()->get_rect(), (Rect{0, AppShell::top_bar_height, 600, 500}));
+  EXPECT_EQ(s->notice_area(), (Rect{0, AppShell::top_bar_height, 600, 500})) << "below the bar";
   EXPECT_NE(s->menu_button()->get_rect(), Rect{});
 
   tree.driver->click(center(s->menu_button()->get_rect()));
   ASSERT_TRUE(s->is_nav_open());
   EXPECT_EQ(s->nav()->get_rect(), (Rect{0, AppShell::top_bar_height, 600, 500}));
   EXPECT_EQ(s->content()->get_rect(), Rect{});
+  EXPECT_EQ(s->notice_area(), std::nullopt) << "no content shows: notices keep to the window";
 
   // Tab stays among what shows: the bar's menu button and search field, never
   // a control of the hidden content.

@@ -12,6 +12,7 @@
 #include <file_writer/file_writer.hpp>
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/layout.hpp>
+#include <kavo_ui/setting_failure.hpp>
 #include <kavo_ui/state_document.hpp>
 #include <kavo_ui/widgets/scrollable.hpp>
 #include <kavo_ui/widgets/support.hpp>
@@ -182,6 +183,7 @@ std::unique_ptr<Widget> SettingsApp::build_content() {
   if (auto* frame = dynamic_cast<panes::PaneFrame*>(pane.get())) {
     frame->built_on(reads.writes());
     frame->keep_workers_in(workers);
+    frame->show_failures_through(shown_failures);
     // The band and the pane go together with the page.
     line = [frame] { return frame->page_line(); };
   }
@@ -258,6 +260,9 @@ void SettingsApp::sync(StateDocument& document, SyncContext& context) {
     document.clear_root();
   }
   app_shell->sync(document, context);
+  if (auto line = kavo_ui::take(shown_failures)) {
+    kavo_ui::put_shown_failure(document, *line);
+  }
 }
 
 void SettingsApp::build_shell(float scale) {

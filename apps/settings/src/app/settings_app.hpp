@@ -348,6 +348,9 @@ private:
   DeviceMeshRequestCell device_mesh_requests{std::nullopt};
   OperationStatusCell operation_status{OperationStatus::idle()};
   DeviceLocalRequestCell device_local_requests{DeviceLocalRequest::none()};
+  // The failure line the shown pane's page showed last, handed to the
+  // window after each sync.
+  ShownFailureCell shown_failures{std::nullopt};
 };
 
 } // namespace settings

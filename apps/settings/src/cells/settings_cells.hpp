@@ -24,6 +24,9 @@ using AccountFormOutcomeCell = kavo_ui::WakeCell<std::optional<AccountFormOutcom
 using DeviceMeshRequestCell = kavo_ui::WakeCell<std::optional<DeviceMeshOperation>>;
 using OperationStatusCell = kavo_ui::WakeCell<OperationStatus>;
 using DeviceLocalRequestCell = kavo_ui::WakeCell<DeviceLocalRequest>;
+// The failure line a pane's page showed last, which SettingsApp hands to the
+// window to tell where the person looks when its place is out of view.
+using ShownFailureCell = kavo_ui::WakeCell<std::optional<std::string>>;
 
 // A pane's read of the device-local request cell: when the cell holds a
 // request for Op's pane, the cell is emptied and the operation returned; a

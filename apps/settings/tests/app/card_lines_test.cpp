@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace settings {
@@ -45,6 +46,8 @@ struct LineCase {
   SettingsSection section;
   // The controls pressed in turn, each once the page shows it.
   std::vector<std::string_view> pressed;
+  // Typed into the field with the first id before the presses.
+  std::optional<std::pair<std::string_view, std::string_view>> typed;
   // The line the last press brings.
   std::function<bool(std::string_view)> line;
   std::string card;
@@ -58,6 +61,7 @@ const std::vector<LineCase> line_cases = {
     {"a Continuity switch's save and apply in Continuity privacy",
      SettingsSection::devices_sync,
      {"device_mesh.continuity.clipboard"},
+     std::nullopt,
      [](std::string_view text) {
        return text == "Saved" || starts_any(text, {"Saving", "Not saved"});
      },
@@ -65,13 +69,35 @@ const std::vector<LineCase> line_cases = {
     {"the microphone test in Input",
      SettingsSection::sound,
      {"settings.audio.mic_test"},
+     std::nullopt,
      [](std::string_view text) { return text == "Microphone level test started for eight seconds."; },
      "Input"},
     {"the speaker test in Output",
      SettingsSection::sound,
      {"settings.audio.advanced", "settings.audio.test.left"},
+     std::nullopt,
      [](std::string_view text) { return text == "Playing a short left-channel tone…"; },
      "Output"},
+    {"sharing a saved network in Connection profiles",
+     SettingsSection::network,
+     {"settings.network.profile.share.6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40"},
+     std::nullopt,
+     [](std::string_view text) {
+       return starts_any(text, {"Sealing Harbour Lane", "Harbour Lane is sealed"});
+     },
+     "Connection profiles"},
+    {"starting the hotspot in Wi-Fi hotspot",
+     SettingsSection::network,
+     {"settings.network.hotspot.apply"},
+     std::pair{std::string_view("network.hotspot.password"), std::string_view("north-light-studio")},
+     [](std::string_view text) { return text == "Hotspot is active."; },
+     "Wi-Fi hotspot"},
+    {"a hotspot password too short in Wi-Fi hotspot",
+     SettingsSection::network,
+     {"settings.network.hotspot.qr"},
+     std::pair{std::string_view("network.hotspot.password"), std::string_view("short")},
+     [](std::string_view text) { return text.starts_with("the hotspot password must be"); },
+     "Wi-Fi hotspot"},
 };
 
 class CardLines : public kavo_test::SectionWindow {
@@ -90,9 +116,17 @@ TEST_F(CardLines, TheLineOfAControlShowsInThatControlsCardAlone) {
     open_section(c.section);
     driver->run_frame();
     driver->pump();
+    if (c.typed) {
+      const auto* field = wheel_into_view(c.typed->first);
+      ASSERT_NE(field, nullptr) << c.typed->first;
+      click_on(*field);
+      driver->type_text(std::string(c.typed->second));
+      driver->run_frame();
+    }
     for (const auto id : c.pressed) {
-      ASSERT_TRUE(until([&] { return kavo_test::find_control<kavo_ui::Widget>(content(), id) != nullptr; })) << id;
-      click_on(*kavo_test::find_control<kavo_ui::Widget>(content(), id));
+      const auto* pressed = wheel_into_view(id);
+      ASSERT_NE(pressed, nullptr) << id;
+      click_on(*pressed);
     }
     ASSERT_TRUE(until([&] { return !cards_showing(content(), c.line).empty(); }));
     EXPECT_EQ(cards_showing(content(), c.line), std::vector<std::string>{c.card});

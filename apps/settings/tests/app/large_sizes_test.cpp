@@ -48,7 +48,7 @@ std::string describe(const Widget& widget) {
   return text;
 }
 
-std::string describe(const Rect& rect) {
+std::string corners(const Rect& rect) {
   return "[" + std::to_string(rect.x0) + ", " + std::to_string(rect.y0) + " – " + std::to_string(rect.x1) + ", " +
          std::to_string(rect.y1) + "]";
 }
@@ -123,7 +123,7 @@ private:
     check(widget, box, card);
     for (const auto& [text, text_box, cut] : drawn_texts(widget, theme)) {
       if (!holds(box, text_box) && dynamic_cast<const kavo_ui::Button*>(&widget) != nullptr) {
-        found.push_back(describe(widget) + ": label " + describe(text_box) + " outside the button " + describe(box));
+        found.push_back(describe(widget) + ": label " + corners(text_box) + " outside the button " + corners(box));
       }
       if (cut) {
         found.push_back(describe(widget) + " cuts its text to \"" + text + "\"");
@@ -134,10 +134,10 @@ private:
 
   void check(const Widget& widget, const Rect& box, std::optional<Rect> card) {
     if (box.x0 < window.x0 - slack || box.x1 > window.x1 + slack) {
-      found.push_back(describe(widget) + " " + describe(box) + " runs past the window's side");
+      found.push_back(describe(widget) + " " + corners(box) + " runs past the window's side");
     }
     if (card && !holds(*card, box)) {
-      found.push_back(describe(widget) + " " + describe(box) + " leaves its card " + describe(*card));
+      found.push_back(describe(widget) + " " + corners(box) + " leaves its card " + corners(*card));
     }
   }
 

@@ -12,7 +12,11 @@
 // Every part stays a child of the shell, hidden or not, so frame, sync,
 // commit and resource-operation calls keep reaching the current pane; a
 // hidden part is laid out to zero rectangles and not drawn.
+//
+// The window's notices stand over the content area, never over the
+// navigation.
 
+#include <kavo_ui/notice_area.hpp>
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/support.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
@@ -24,7 +28,7 @@
 
 namespace kavo_ui {
 
-class AppShell : public ParentWidget {
+class AppShell : public ParentWidget, public NoticeArea {
 public:
   static constexpr double default_sidebar_width = 264.0;
   static constexpr double default_narrow_breakpoint = 720.0;
@@ -65,6 +69,8 @@ public:
   bool is_nav_open() const { return *nav_open; }
   Rect sidebar_rect() const { return sidebar_area; }
   Rect content_rect() const { return content_area; }
+  // The content area while it is shown.
+  std::optional<Rect> notice_area() const override;
 
   NodeId build_layout(LayoutTree& tree, LayoutContext& context, WidgetRegistry& registry) override;
   void apply_layout(const LayoutTree& tree, NodeId node, double origin_x, double origin_y) override;

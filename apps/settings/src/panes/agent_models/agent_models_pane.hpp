@@ -107,8 +107,9 @@ private:
   void finish_call(const ServiceCall& finished, ServiceAnswer answer, kavo_ui::Instant now);
   std::string operation_text(const AgentModelOperation& operation) const;
   void set_status_line(std::optional<std::string> line);
-  // A provider handler's message becomes the status line; a configuration
-  // that differs from the one the page shows builds the page again.
+  // A provider handler's message becomes the provider card's line; a
+  // configuration that differs from the one the page shows builds the page
+  // again.
   void follow_providers();
 
   std::shared_ptr<const LocalModelService> service;
@@ -128,6 +129,8 @@ private:
   bool sync_provider_on_refresh = false;
   // The provider card's buffers and notice, shared with its handlers.
   std::shared_ptr<ProviderCardState> providers = std::make_shared<ProviderCardState>();
+  // The last provider handler's message, shown beside its buttons.
+  std::optional<ProviderLine> provider_line;
   // The configuration the page was last built from.
   agent_provider_config::ProviderConfig shown_providers;
 };

@@ -57,7 +57,7 @@ void AgentModelsPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::Sync
 
 void AgentModelsPane::follow_providers() {
   if (auto notice = kavo_ui::take(providers->notice())) {
-    status_line = std::move(*notice);
+    provider_line = std::move(*notice);
     request_rebuild();
   }
   auto current = agent_provider_config::ProviderConfig::load();

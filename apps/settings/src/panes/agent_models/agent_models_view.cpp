@@ -44,12 +44,12 @@ std::unique_ptr<kavo_ui::Widget> AgentModelsPane::view() const {
   cards.push_back(privacy_card());
   if (!loaded) {
     cards.push_back(asking_card());
-    cards.push_back(providers_card(providers, shown_providers, section));
+    cards.push_back(providers_card(providers, shown_providers, section, provider_line));
     return section_box_wide(std::move(cards));
   }
   if (!service_available) {
     cards.push_back(unavailable_card());
-    cards.push_back(providers_card(providers, shown_providers, section));
+    cards.push_back(providers_card(providers, shown_providers, section, provider_line));
     return section_box_wide(std::move(cards));
   }
   if (status_line) {
@@ -65,7 +65,7 @@ std::unique_ptr<kavo_ui::Widget> AgentModelsPane::view() const {
   for (const auto& model : snapshot.models) {
     cards.push_back(model_card(model, pending_remove));
   }
-  cards.push_back(providers_card(providers, shown_providers, section));
+  cards.push_back(providers_card(providers, shown_providers, section, provider_line));
   return section_box_wide(std::move(cards));
 }
 

@@ -4,11 +4,13 @@
 #include "agent_providers/provider_edits.hpp"
 #include "panes/agent_models/model_widgets.hpp"
 #include "rows/secret_field.hpp"
+#include "rows/status_line.hpp"
 #include "section_nodes/agent_models_resource.hpp"
 #include "text/text_bounds.hpp"
 #include "text/unicode_text.hpp"
 
 #include <kavo_model_gateway/model_gateway.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/spacer.hpp>
 #include <secrets/secret_text.hpp>
 
@@ -31,12 +33,12 @@ constexpr std::string_view card_caption =
 constexpr std::string_view endpoint_placeholder = "https://api.example.com/v1";
 constexpr std::string_view key_stored = "API key is stored in the Kavo vault.";
 constexpr std::string_view no_key = "No API key stored.";
+constexpr std::string_view details_not_saved_prefix = "Provider details were not saved: ";
 // Each button keeps one width whatever it says: off, on; no key, a key
 // stored; another provider, this one the default.
 constexpr std::array<std::string_view, 2> enable_labels = {"Enable", "Disable"};
 constexpr std::array<std::string_view, 2> key_labels = {"Save key", "Replace key"};
 constexpr std::array<std::string_view, 2> default_labels = {"Use by default", "Default for new tasks"};
-constexpr std::string_view details_not_saved_prefix = "Provider details were not saved: ";
 
 std::string_view placement_label(ProviderPlacement placement) {
   switch (placement) {
@@ -70,34 +72,63 @@ WidgetBox gap() {
   return horizontal_gap(button_gap);
 }
 
-// A button whose click runs the handler and hands its message to the pane;
-// a failed change also fails the button's invocation.
+void show_stored(const ProviderDetailBuffers& buffers, const ProviderProfile& stored) {
+  buffers.label->set(stored.label);
+  buffers.endpoint->set(stored.endpoint);
+  buffers.model->set(stored.selected_model.value_or(std::string()));
+}
+
+// Where a handler's message stands on the page.
+struct LinePlace {
+  std::string provider_id;
+  ProviderLine::Row row;
+};
+
+// A button whose click runs the handler and hands its message to the pane,
+// to be shown at `place`; a failed change also fails the button's
+// invocation.
 WidgetBox handler_button(std::string id,
                          std::string label,
                          const std::shared_ptr<ProviderCardState>& state,
+                         LinePlace place,
                          std::function<ProviderChange()> handler,
                          std::span<const std::string_view> labels = {}) {
   // The handler outlives no pane: it holds the state only weakly.
   std::weak_ptr<ProviderCardState> weak = state;
-  return boxed(control_button(kavo_ui::Button(std::move(id), std::move(label)).with_labels(labels),
-                              [weak, handler = std::move(handler)]() -> kavo_ui::DeedOutcome {
-                                auto change = handler();
-                                if (auto held = weak.lock()) {
-                                  held->notice().publish(change ? *change : change.error());
-                                }
-                                if (!change) {
-                                  return std::unexpected(std::move(change.error()));
-                                }
-                                return {};
-                              }));
+  return boxed(control_button(
+      kavo_ui::Button(std::move(id), std::move(label)).with_labels(labels),
+      [weak, place, handler = std::move(handler)]() -> kavo_ui::DeedOutcome {
+        auto change = handler();
+        if (auto held = weak.lock()) {
+          held->notice().publish(ProviderLine{place.provider_id, place.row, change ? *change : change.error()});
+        }
+        if (!change) {
+          return std::unexpected(std::move(change.error()));
+        }
+        return {};
+      }));
+}
+
+// A row of buttons with the line of the handler that one of them ran beside
+// them, in room the row has, so nothing moves when it comes or goes.
+WidgetBox buttons_and_line(std::vector<WidgetBox> buttons, const std::optional<std::string>& line) {
+  kavo_ui::Row row;
+  for (auto& button : buttons) {
+    row.push(std::move(button));
+  }
+  return buttons_with_line(boxed(std::move(row)), line);
 }
 
 void add_provider(std::vector<WidgetBox>& items,
                   const std::shared_ptr<ProviderCardState>& state,
                   const ProviderConfig& config,
                   const kavo_actions::Resource& section,
-                  const ProviderProfile& profile) {
+                  const ProviderProfile& profile,
+                  const std::optional<ProviderLine>& line) {
   const std::string& id = profile.id;
+  auto line_in = [&](ProviderLine::Row row) {
+    return line && line->provider_id == id && line->row == row ? std::optional(line->text) : std::nullopt;
+  };
   items.push_back(named_value_row(profile.display_label(), placement_label(profile.placement)));
 
   auto details = state->details_for(profile);
@@ -107,9 +138,10 @@ void add_provider(std::vector<WidgetBox>& items,
   items.push_back(detail_input(details.model, "agent-models-model-" + id, "Model ID", name_max_characters));
 
   std::vector<WidgetBox> actions;
-  actions.push_back(handler_button("agent-models-save-provider-" + id, "Save details", state, [id, details] {
-    return save_provider_details(id, details);
-  }));
+  actions.push_back(handler_button(
+      "agent-models-save-provider-" + id, "Save details", state, {id, ProviderLine::Row::details}, [id, details] {
+        return save_provider_details(id, details);
+      }));
   actions.push_back(gap());
   const auto other = profile.protocol == ProviderProtocol::anthropic ? ProviderProtocol::openai_compatible
                                                                      : ProviderProtocol::anthropic;
@@ -125,26 +157,31 @@ void add_provider(std::vector<WidgetBox>& items,
   actions.push_back(gap());
   actions.push_back(
       boxed(provider_action_button(section, id, "agent-models-remove-provider-" + id, "Remove provider", "remove")));
-  items.push_back(button_row(std::move(actions)));
+  items.push_back(buttons_and_line(std::move(actions), line_in(ProviderLine::Row::details)));
 
   items.push_back(value_row("Protocol", protocol_label(profile.protocol)));
 
   auto key = state->key_for(id);
   // A vault that cannot answer counts as holding no key.
   const bool stored = kavo_model_gateway::secret_configured(id).value_or(false);
-  std::vector<WidgetBox> key_row;
-  key_row.push_back(boxed(secret_field(key, "agent-models-api-key-" + id, "API key (stored in Kavo vault)", true)));
-  key_row.push_back(gap());
-  key_row.push_back(handler_button(
+  const LinePlace key_place{id, ProviderLine::Row::key};
+  std::vector<WidgetBox> key_buttons;
+  key_buttons.push_back(handler_button(
       "agent-models-set-api-key-" + id,
       std::string(key_labels[stored]),
       state,
+      key_place,
       [id, key] { return save_provider_api_key(id, *key); },
       key_labels));
-  key_row.push_back(gap());
-  key_row.push_back(handler_button(
-      "agent-models-remove-api-key-" + id, "Remove key", state, [id] { return remove_provider_api_key(id); }));
-  items.push_back(button_row(std::move(key_row)));
+  key_buttons.push_back(gap());
+  key_buttons.push_back(handler_button("agent-models-remove-api-key-" + id, "Remove key", state, key_place, [id] {
+    return remove_provider_api_key(id);
+  }));
+  kavo_ui::Row key_row;
+  key_row.push(boxed(secret_field(key, "agent-models-api-key-" + id, "API key (stored in Kavo vault)", true)));
+  key_row.push(gap());
+  key_row.push(buttons_and_line(std::move(key_buttons), line_in(ProviderLine::Row::key)));
+  items.push_back(boxed(std::move(key_row)));
   items.push_back(caption_text(stored ? key_stored : no_key));
 
   if (profile.selected_model) {
@@ -192,18 +229,23 @@ ProviderChange save_provider_details(const std::string& provider_id, const Provi
   const std::string label = buffers.label->get();
   const std::string endpoint = buffers.endpoint->get();
   const std::string model = buffers.model->get();
-  if (auto refused = provider_details_too_long(label, endpoint, model)) {
-    return std::unexpected("Provider details were not saved: " + *refused + ".");
-  }
   auto config = ProviderConfig::load();
   auto* profile = config.find(provider_id);
   if (profile == nullptr) {
     return std::unexpected("Provider is no longer available.");
   }
-  // A refused detail stores nothing: the typed text stays in the fields to be
-  // corrected.
+  // A refused detail stores nothing, and the fields show what is stored
+  // rather than a value that is not in effect; the line beside the button
+  // says why.
+  auto refuse = [&](const std::string& reason) -> ProviderChange {
+    show_stored(buffers, *profile);
+    return std::unexpected(std::string(details_not_saved_prefix) + reason);
+  };
+  if (auto refused = provider_details_too_long(label, endpoint, model)) {
+    return refuse(*refused + ".");
+  }
   if (auto set = set_provider_details(*profile, label, endpoint, model); !set) {
-    return std::unexpected(std::string(details_not_saved_prefix) + set.error());
+    return refuse(set.error());
   }
   if (auto saved = config.save(); !saved) {
     return std::unexpected(std::string(details_not_saved_prefix) + saved.error());
@@ -243,7 +285,8 @@ kavo_ui::Button provider_action_button(const kavo_actions::Resource& section,
 
 WidgetBox providers_card(const std::shared_ptr<ProviderCardState>& state,
                          const ProviderConfig& config,
-                         const kavo_actions::Resource& section) {
+                         const kavo_actions::Resource& section,
+                         const std::optional<ProviderLine>& line) {
   std::vector<WidgetBox> items;
   items.push_back(caption_text(card_caption));
   std::vector<WidgetBox> adds;
@@ -256,7 +299,7 @@ WidgetBox providers_card(const std::shared_ptr<ProviderCardState>& state,
   for (const auto& profile : config.providers) {
     // The local model service keeps the device's own profile.
     if (profile.placement != ProviderPlacement::local) {
-      add_provider(items, state, config, section, profile);
+      add_provider(items, state, config, section, profile, line);
     }
   }
   for (const auto& problem : config.validation_errors()) {

@@ -12,6 +12,7 @@
 #include <kavo_ui/widgets/text_input.hpp>
 #include <widget/wake_cell.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <memory>
@@ -22,7 +23,16 @@
 
 namespace settings::panes {
 
-using ProviderNoticeCell = kavo_ui::WakeCell<std::optional<std::string>>;
+// A provider handler's message, shown beside the buttons of that provider
+// that made it: its details' or its key's.
+struct ProviderLine {
+  enum class Row : std::uint8_t { details, key };
+  std::string provider_id;
+  Row row = Row::details;
+  std::string text;
+};
+
+using ProviderNoticeCell = kavo_ui::WakeCell<std::optional<ProviderLine>>;
 using SharedText = std::shared_ptr<kavo_ui::TextBuffer>;
 
 struct ProviderDetailBuffers {
@@ -63,7 +73,7 @@ using ProviderChange = std::expected<std::string, std::string>;
 
 // The handlers behind "Save details", "Save key" and "Remove key". Details
 // that are refused (a blank name or endpoint, an endpoint agents cannot call)
-// store nothing.
+// store nothing, and the fields show the stored details again.
 ProviderChange save_provider_details(const std::string& provider_id, const ProviderDetailBuffers& buffers);
 // The key is taken out of the buffer and the buffer left empty, whether the
 // vault accepted it or not.
@@ -80,9 +90,11 @@ kavo_ui::Button provider_action_button(const kavo_actions::Resource& section,
                                        std::string_view action);
 
 // "Hosted and compatible providers": every provider of the configuration but
-// the device's own, its buttons bound to the section's actions.
+// the device's own, its buttons bound to the section's actions, and the
+// last handler's message beside the buttons that made it.
 WidgetBox providers_card(const std::shared_ptr<ProviderCardState>& state,
                          const agent_provider_config::ProviderConfig& config,
-                         const kavo_actions::Resource& section);
+                         const kavo_actions::Resource& section,
+                         const std::optional<ProviderLine>& line);
 
 } // namespace settings::panes

@@ -84,6 +84,10 @@ public:
   // Hands the pane's workers, running and later ones, to the window's group,
   // which waits for them after the pane has gone.
   void keep_workers_in(std::shared_ptr<WorkerGroup> group) { workers.move_to(std::move(group)); }
+  // Hands every line of a save that failed to the window as the page shows
+  // it: wherever the line stands, the window tells the person where they
+  // look when its place is out of view.
+  void show_failures_through(ShownFailureCell cell) { shown_failures = std::move(cell); }
 
   // The frame's test seam. The starter of the pane's workers: tests hand in
   // one whose threads never start, or one that wakes their own loop. The
@@ -216,6 +220,8 @@ private:
   bool content_stale = false;
   // A change that a build already shows and that is not yet reported.
   bool structure_built = false;
+  // Where the lines of failed saves go; the window reads it.
+  ShownFailureCell shown_failures{std::nullopt};
 };
 
 } // namespace settings::panes

@@ -21,6 +21,7 @@ void PaneFrame::report_save_failure(kavo_ui::StateDocument& document,
   put_back_as_stored(document);
   std::string line = std::string(setting_not_saved_prefix) + std::string(error);
   kavo_ui::put_setting_failure(document, line);
+  shown_failures.publish(line);
   status_line = std::move(line);
   request_rebuild();
 }
@@ -91,6 +92,7 @@ void PaneFrame::settle_saves(kavo_ui::StateDocument& document) {
   // numbers: the road finds its failure here, as one that failed at once.
   kavo_ui::put_setting_failure(document, line);
   show_save_failure(line);
+  shown_failures.publish(line);
   request_rebuild();
 }
 

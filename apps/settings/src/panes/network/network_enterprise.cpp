@@ -96,7 +96,7 @@ void NetworkPane::connect_enterprise(StateDocument& document) {
   if (enterprise_password) {
     enterprise_password->clear();
   }
-  status_line = "Connecting to enterprise Wi-Fi…";
+  say(NetworkCard::enterprise, "Connecting to enterprise Wi-Fi…");
   request_rebuild();
   auto job = [configuration = enterprise_configuration(document, std::move(password))] {
     auto connected = net::connect_enterprise_wifi(configuration);
@@ -132,12 +132,12 @@ void NetworkPane::drain_ca_chooser(StateDocument& document) {
   if (!received) {
     // The worker ended without an answer: a failure, and the next press
     // opens a new chooser.
-    status_line = "Could not choose certificate: " + std::string(chooser_gone);
+    say(NetworkCard::enterprise, "Could not choose certificate: " + std::string(chooser_gone));
   } else if (const auto* chosen = std::get_if<ca_choice::Chosen>(&*received)) {
     put_text_object(document, keys::enterprise_ca, chosen->path);
-    status_line = "CA certificate selected.";
+    say(NetworkCard::enterprise, "CA certificate selected.");
   } else if (const auto* error = std::get_if<ca_choice::Error>(&*received)) {
-    status_line = "Could not choose certificate: " + error->text;
+    say(NetworkCard::enterprise, "Could not choose certificate: " + error->text);
   }
   ca_chooser_rx.reset();
   request_rebuild();

@@ -72,7 +72,7 @@ void NetworkPane::hotspot_form(StateDocument& document) {
     if (auto configuration = validate_hotspot_form(*this, hotspot_name, hotspot_band)) {
       hotspot_qr_shown = !hotspot_qr_shown;
     } else {
-      status_line = configuration.error();
+      say(NetworkCard::hotspot, configuration.error());
     }
     request_rebuild();
   }
@@ -89,7 +89,7 @@ void NetworkPane::apply_hotspot(StateDocument& document) {
   read_hotspot_form(document);
   auto configuration = validate_hotspot_form(*this, hotspot_name, hotspot_band);
   if (!configuration) {
-    status_line = configuration.error();
+    say(NetworkCard::hotspot, configuration.error());
     return;
   }
   start_change(
@@ -98,12 +98,12 @@ void NetworkPane::apply_hotspot(StateDocument& document) {
       [configuration = std::move(*configuration)]() -> ChangeAnswer { return net::configure_hotspot(configuration); },
       [](ChangeTarget target, ChangeAnswer configured) {
         if (!configured) {
-          target.status_line = "Hotspot failed: " + configured.error();
+          target.say(NetworkCard::hotspot, "Hotspot failed: " + configured.error());
           return;
         }
         target.pane.radio.hotspot = true;
         put_state(target.document, keys::hotspot, true);
-        target.status_line = "Hotspot is active.";
+        target.say(NetworkCard::hotspot, "Hotspot is active.");
         // Its clients are read with the rest of the live state.
         target.read_live = true;
       });

@@ -31,7 +31,7 @@ void NetworkPane::create_mobile_profile(StateDocument& document) {
   // Sent as typed: the carrier decides what a valid APN is.
   auto name = read_state_text(document, ObjId::root(), keys::mobile_profile).value_or("");
   auto apn = read_state_text(document, ObjId::root(), keys::mobile_apn).value_or("");
-  status_line = "Creating mobile profile…";
+  say(NetworkCard::mobile, "Creating mobile profile…");
   request_rebuild();
   auto job = [name = std::move(name), apn = std::move(apn)] {
     auto created = os_actions::network::create_mobile_profile(name, apn);
@@ -60,7 +60,7 @@ void NetworkPane::unlock_sim(StateDocument& document) {
   if (sim != mobile_sims.end()) {
     identifier = sim->identifier;
   }
-  status_line = "Unlocking SIM…";
+  say(NetworkCard::mobile, "Unlocking SIM…");
   request_rebuild();
   auto job = [identifier = std::move(identifier), pin = std::move(pin)]() mutable {
     NetworkJobOutcome outcome = network_job::Failed{std::string(no_sim)};

@@ -116,6 +116,22 @@ std::string job_subject(const NetworkJob& job) {
   return std::string(job_label::enterprise_wifi);
 }
 
+NetworkCard card_of(const NetworkJob& job) {
+  if (std::holds_alternative<WifiJoinJob>(job)) {
+    return NetworkCard::wifi;
+  }
+  switch (std::get<NetworkJobKind>(job)) {
+  case NetworkJobKind::saved_wifi_profile:
+    return NetworkCard::profiles;
+  case NetworkJobKind::mobile_profile:
+  case NetworkJobKind::sim:
+    return NetworkCard::mobile;
+  case NetworkJobKind::enterprise_wifi:
+    break;
+  }
+  return NetworkCard::enterprise;
+}
+
 std::function<NetworkJobResult(WorkerFault)> failed_job_result(NetworkJob job) {
   return [job = std::move(job)](WorkerFault fault) {
     return NetworkJobResult{job, network_job::Failed{std::move(fault.text)}};
@@ -327,6 +343,15 @@ bool NetworkPane::start_change(std::string key,
     return std::unexpected(std::move(fault.text));
   });
   return true;
+}
+
+void NetworkPane::say(NetworkCard card, std::string line) {
+  line_card = card;
+  status_line = std::move(line);
+}
+
+std::optional<std::string> NetworkPane::line_in(NetworkCard card) const {
+  return line_card == card ? status_line : std::nullopt;
 }
 
 void NetworkPane::drain_changes(StateDocument& document) {

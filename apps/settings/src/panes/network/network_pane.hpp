@@ -73,6 +73,12 @@ using NetworkJob = std::variant<WifiJoinJob, NetworkJobKind>;
 // The words messages name a job by: the SSID, or the kind's label below.
 std::string job_subject(const NetworkJob& job);
 
+// The cards whose controls' outcomes the page tells, each in its own card.
+enum class NetworkCard : std::uint8_t { internet, wifi, enterprise, wired, profiles, diagnostics, hotspot, mobile };
+
+// The card of the controls that start the job.
+NetworkCard card_of(const NetworkJob& job);
+
 // What every network worker sends back: its job and the outcome.
 struct NetworkJobResult {
   NetworkJob job;
@@ -172,6 +178,9 @@ struct ChangeTarget {
   std::optional<std::string>& status_line;
   kavo_ui::StateDocument& document;
   bool& read_live;
+
+  // The status line becomes `line`, shown in `card`.
+  void say(NetworkCard card, std::string line);
 };
 using TakeChange = std::move_only_function<void(ChangeTarget, ChangeAnswer)>;
 
@@ -237,7 +246,14 @@ struct NetworkFields {
   std::optional<channel::Receiver<DiagnosticsAnswer>> diagnosing;
   // The other changes workers carry out, by their control's key.
   std::map<std::string, PendingChange> pending_changes;
+  // The card whose controls the status line speaks of.
+  NetworkCard line_card = NetworkCard::wifi;
 };
+
+inline void ChangeTarget::say(NetworkCard card, std::string line) {
+  pane.line_card = card;
+  status_line = std::move(line);
+}
 
 class NetworkPane final : public PaneFrame, private NetworkFields {
 public:
@@ -266,6 +282,10 @@ private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
   bool is_current_operation(const NetworkOperation& operation) const;
+  // The status line becomes `line`, shown in `card`.
+  void say(NetworkCard card, std::string line);
+  // The status line when it speaks of `card`'s controls.
+  std::optional<std::string> line_in(NetworkCard card) const;
   void finish_operation(const NetworkOperation& operation, OperationResult outcome) const;
 
   // Handlers, each on the document's root map.

@@ -145,7 +145,7 @@ void NetworkPane::profile_switches(StateDocument& document) {
             if (changed) {
               live->autoconnect = on;
             } else {
-              target.status_line = "Could not update " + name + ": " + changed.error();
+              target.say(NetworkCard::profiles, "Could not update " + name + ": " + changed.error());
             }
             put_state(target.document, key, live->autoconnect);
           });
@@ -160,9 +160,9 @@ void NetworkPane::profile_switches(StateDocument& document) {
         [uuid = profile.uuid, name = profile.name](ChangeTarget target, ChangeAnswer forgotten) {
           if (forgotten) {
             std::erase_if(target.pane.saved_profiles, [&](const auto& p) { return p.uuid == uuid; });
-            target.status_line = "Forgot " + name + ".";
+            target.say(NetworkCard::profiles, "Forgot " + name + ".");
           } else {
-            target.status_line = "Could not forget " + name + ": " + forgotten.error();
+            target.say(NetworkCard::profiles, "Could not forget " + name + ": " + forgotten.error());
           }
         });
   }
@@ -192,7 +192,7 @@ void NetworkPane::apply_ipv4(StateDocument& document) {
     }
     auto settings = profile_settings.find(profile.uuid);
     if (settings == profile_settings.end() || !settings->second.ipv4) {
-      status_line = std::string(unreadable_ipv4);
+      say(NetworkCard::wired, std::string(unreadable_ipv4));
       continue;
     }
     start_ipv4_apply(profile, ipv4_request(document, profile.uuid));
@@ -202,7 +202,7 @@ void NetworkPane::apply_ipv4(StateDocument& document) {
 // NetworkManager may take its time over a profile change, so it is applied
 // on a worker; the status line says so meanwhile.
 void NetworkPane::start_ipv4_apply(const net::SavedProfile& profile, net::Ipv4Settings request) {
-  status_line = "Applying IP settings to " + profile.name + "…";
+  say(NetworkCard::wired, "Applying IP settings to " + profile.name + "…");
   start_change(
       keys::ipv4(profile.uuid, "apply"),
       "network-ipv4",
@@ -210,8 +210,9 @@ void NetworkPane::start_ipv4_apply(const net::SavedProfile& profile, net::Ipv4Se
         return net::configure_ipv4(uuid, request);
       },
       [name = profile.name](ChangeTarget target, ChangeAnswer applied) {
-        target.status_line =
-            applied ? "Applied IP settings to " + name + "." : "IP settings were not applied: " + applied.error();
+        target.say(NetworkCard::wired,
+                   applied ? "Applied IP settings to " + name + "."
+                           : "IP settings were not applied: " + applied.error());
       });
 }
 
@@ -240,7 +241,7 @@ void NetworkPane::apply_policy(StateDocument& document) {
     request_rebuild();
     auto settings = profile_settings.find(uuid);
     if (settings == profile_settings.end()) {
-      status_line = std::string(unreadable_policy);
+      say(NetworkCard::profiles, std::string(unreadable_policy));
       continue;
     }
     const auto& current = settings->second;
@@ -256,8 +257,9 @@ void NetworkPane::apply_policy(StateDocument& document) {
           return net::configure_connection_policy_patch(uuid, patch);
         },
         [name = profile.name](ChangeTarget target, ChangeAnswer applied) {
-          target.status_line =
-              applied ? "Applied advanced policy to " + name + "." : "Policy was not applied: " + applied.error();
+          target.say(NetworkCard::profiles,
+                     applied ? "Applied advanced policy to " + name + "."
+                             : "Policy was not applied: " + applied.error());
         });
   }
 }

@@ -5,6 +5,7 @@
 #include "panes/network/network_pane.hpp"
 #include "panes/network/network_view.hpp"
 #include "panes/network/network_widgets.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/qr_widget.hpp>
 #include <os_actions/network_setup.hpp>
@@ -47,7 +48,7 @@ void push_hotspot_qr(const NetworkFields& pane, std::vector<WidgetBox>& children
 
 } // namespace
 
-WidgetBox enterprise_card(const NetworkFields& pane) {
+WidgetBox enterprise_card(const NetworkFields& pane, const std::optional<std::string>& line) {
   auto children = widgets(caption_text(
       "Use an enterprise network for PEAP, TTLS, or EAP-TLS sign-in. Server certificate validation is mandatory."));
   if (pane.enterprise_open) {
@@ -77,10 +78,10 @@ WidgetBox enterprise_card(const NetworkFields& pane) {
                                         keys::enterprise_editor,
                                         enterprise_labels),
                                  WidgetBox{})));
-  return card_box("Enterprise Wi-Fi", section_box(std::move(children)));
+  return card_with_line("Enterprise Wi-Fi", line, section_box(std::move(children)));
 }
 
-WidgetBox hotspot_card(const NetworkFields& pane) {
+WidgetBox hotspot_card(const NetworkFields& pane, const std::optional<std::string>& line) {
   auto children = widgets(
       value_row("Status", pane.radio.hotspot ? "Active" : "Off"),
       bound_entry(keys::hotspot_ssid, "Hotspot name"),
@@ -105,13 +106,14 @@ WidgetBox hotspot_card(const NetworkFields& pane) {
     children.push_back(caption_text("Client names are not guessed from traffic. Turn the hotspot off to disconnect "
                                     "every client immediately."));
   }
-  return card_box_with_description(
+  return card_with_line(
       "Wi-Fi hotspot",
-      waiting_toggle(switch_changing(pane, PowerSwitch::hotspot), "settings.network.hotspot", keys::hotspot),
-      section_box(std::move(children)));
+      line,
+      section_box(std::move(children)),
+      waiting_toggle(switch_changing(pane, PowerSwitch::hotspot), "settings.network.hotspot", keys::hotspot));
 }
 
-WidgetBox mobile_card(const NetworkFields& pane) {
+WidgetBox mobile_card(const NetworkFields& pane, const std::optional<std::string>& line) {
   auto children = widgets(
       caption_text("Create the carrier profile through NetworkManager. The APN is supplied by your carrier."),
       bound_entry(keys::mobile_profile, "Profile name"),
@@ -129,11 +131,12 @@ WidgetBox mobile_card(const NetworkFields& pane) {
   children.push_back(boxed(secret_field(pane.mobile_pin, "network.mobile.pin", "SIM PIN", true)));
   children.push_back(
       row(widgets(button("settings.network.mobile.unlock", "Unlock SIM", keys::mobile_unlock), WidgetBox{})));
-  return card_box_with_description("Mobile broadband",
-                                   waiting_toggle(switch_changing(pane, PowerSwitch::mobile_broadband),
-                                                  "settings.network.mobile",
-                                                  keys::mobile_broadband),
-                                   section_box(std::move(children)));
+  return card_with_line("Mobile broadband",
+                        line,
+                        section_box(std::move(children)),
+                        waiting_toggle(switch_changing(pane, PowerSwitch::mobile_broadband),
+                                       "settings.network.mobile",
+                                       keys::mobile_broadband));
 }
 
 } // namespace settings::panes

@@ -138,6 +138,7 @@ void NetworkPane::drain_job_results(StateDocument& document) {
 void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult result) {
   const auto* join = std::get_if<WifiJoinJob>(&result.job);
   const std::string subject = job_subject(result.job);
+  const NetworkCard card = card_of(result.job);
   if (join) {
     std::erase(pending_joins, join->ssid);
   }
@@ -145,12 +146,12 @@ void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult re
       [&](auto& outcome) {
         using T = std::decay_t<decltype(outcome)>;
         if constexpr (std::is_same_v<T, network_job::Failed>) {
-          status_line = "Could not configure " + subject + ": " + outcome.error;
+          say(card, "Could not configure " + subject + ": " + outcome.error);
           logging::warn(network_keys::log_module,
                         "network pane operation failed",
                         {{"op", "network_job"}, {"subject", subject}, {"error", outcome.error}});
         } else if constexpr (std::is_same_v<T, network_job::Connected>) {
-          status_line = "Connected to " + subject + "." + (outcome.detail ? " " + *outcome.detail : "");
+          say(card, "Connected to " + subject + "." + (outcome.detail ? " " + *outcome.detail : ""));
           // The list and the saved profiles changed with the connection.
           start_reading(false);
           if (join) {
@@ -159,14 +160,16 @@ void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult re
         } else if constexpr (std::is_same_v<T, network_job::PasswordNeeded>) {
           if (join) {
             set_expanded(document, join->ssid);
-            status_line = "Enter the password for " + subject + "." +
-                          (outcome.reason ? " Shared password unavailable: " + *outcome.reason : "");
+            say(card,
+                "Enter the password for " + subject + "." +
+                    (outcome.reason ? " Shared password unavailable: " + *outcome.reason : ""));
           }
         } else if constexpr (std::is_same_v<T, network_job::Sealed>) {
-          status_line =
-              outcome.name + " is sealed for your certified devices. Device-specific profile settings were not shared.";
+          say(card,
+              outcome.name +
+                  " is sealed for your certified devices. Device-specific profile settings were not shared.");
         } else {
-          status_line = outcome.text;
+          say(card, outcome.text);
         }
       },
       result.outcome);

@@ -22,7 +22,7 @@ using namespace network_widgets;
 
 using network_keys::wifi_kind;
 
-WidgetBox internet_card(const NetworkFields& pane) {
+WidgetBox internet_card(const NetworkFields& pane, const std::optional<std::string>& line) {
   const bool portal = pane.connectivity == 2;
   auto children =
       widgets(value_row("Connectivity", connectivity_label(pane.connectivity)),
@@ -34,7 +34,7 @@ WidgetBox internet_card(const NetworkFields& pane) {
     children.push_back(row(widgets(
         button("settings.network.captive-portal", "Open sign-in page", keys::captive_portal_open), WidgetBox{})));
   }
-  return card_box("Internet access", section_box(std::move(children)));
+  return card_with_line("Internet access", line, section_box(std::move(children)));
 }
 
 // Airplane mode blocks the Wi-Fi radio whatever its switch says: no
@@ -105,7 +105,7 @@ kavo_ui::Toggle wifi_switch(const NetworkFields& pane) {
   return shown;
 }
 
-WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>& status_line) {
+WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>& line) {
   auto children = widgets(value_row("Status", wifi_status(pane)));
   if (wifi_radio_on(pane)) {
     push_network_rows(pane, children);
@@ -114,17 +114,17 @@ WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>&
       WidgetBox{}, waiting_button(pane.reading.has_value(), "settings.network.refresh", "Refresh", keys::refresh))));
   children.push_back(caption_text("Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt "
                                   "for a password before joining."));
-  return card_with_line("Wi-Fi", status_line, section_box(std::move(children)), boxed(wifi_switch(pane)));
+  return card_with_line("Wi-Fi", line, section_box(std::move(children)), boxed(wifi_switch(pane)));
 }
 
-WidgetBox wired_card(const NetworkFields& pane) {
+WidgetBox wired_card(const NetworkFields& pane, const std::optional<std::string>& line) {
   auto rows = section_box(wired_rows(pane));
   if (!pane.wired.interface) {
-    return card_box("Wired", std::move(rows));
+    return card_with_line("Wired", line, std::move(rows));
   }
   kavo_ui::Toggle wired_switch("settings.network.wired", std::string(keys::wired_enabled));
   wired_switch.with_id("network.wired").with_enabled(!switch_changing(pane, PowerSwitch::wired));
-  return card_box_with_description("Wired", boxed(std::move(wired_switch)), std::move(rows));
+  return card_with_line("Wired", line, std::move(rows), boxed(std::move(wired_switch)));
 }
 
 std::vector<std::string> labels_of(const std::vector<const os_actions::network::SavedProfile*>& profiles) {
@@ -167,13 +167,13 @@ void push_policy_editor(const NetworkFields& pane,
       WidgetBox{})));
 }
 
-WidgetBox profiles_card(const NetworkFields& pane) {
+WidgetBox profiles_card(const NetworkFields& pane, const std::optional<std::string>& line) {
   auto header = button("settings.network.advanced", policy_labels[pane.advanced_open], keys::advanced, policy_labels);
   auto wifi = profiles_of_kind(pane.saved_profiles, wifi_kind);
   std::vector<WidgetBox> children;
   if (wifi.empty()) {
     children.push_back(caption_text("No saved Wi-Fi networks."));
-    return card_box_with_description("Connection profiles", std::move(header), section_box(std::move(children)));
+    return card_with_line("Connection profiles", line, section_box(std::move(children)), std::move(header));
   }
   for (const auto* profile : wifi) {
     const auto& uuid = profile->uuid;
@@ -196,10 +196,10 @@ WidgetBox profiles_card(const NetworkFields& pane) {
   if (pane.advanced_open) {
     push_policy_editor(pane, wifi, children);
   }
-  return card_box_with_description("Connection profiles", std::move(header), section_box(std::move(children)));
+  return card_with_line("Connection profiles", line, section_box(std::move(children)), std::move(header));
 }
 
-WidgetBox diagnostics_card(const NetworkFields& pane) {
+WidgetBox diagnostics_card(const NetworkFields& pane, const std::optional<std::string>& line) {
   auto children = widgets(row(widgets(
       waiting_button(
           pane.diagnosing.has_value(), "settings.network.diagnostics", "Run diagnostics", keys::diagnostics_run),
@@ -207,7 +207,7 @@ WidgetBox diagnostics_card(const NetworkFields& pane) {
   if (!pane.diagnostics) {
     children.push_back(caption_text(
         "Checks NetworkManager state, address, gateway and DNS without sending traffic to a Kavo service."));
-    return card_box("Connection diagnostics", section_box(std::move(children)));
+    return card_with_line("Connection diagnostics", line, section_box(std::move(children)));
   }
   const auto& report = *pane.diagnostics;
   children.push_back(value_row("NetworkManager", report.manager_state));
@@ -226,7 +226,7 @@ WidgetBox diagnostics_card(const NetworkFields& pane) {
   for (const auto& message : report.messages) {
     children.push_back(caption_text(message));
   }
-  return card_box("Connection diagnostics", section_box(std::move(children)));
+  return card_with_line("Connection diagnostics", line, section_box(std::move(children)));
 }
 
 WidgetBox vpn_card(const NetworkFields& pane) {
@@ -281,17 +281,17 @@ bool switch_changing(const NetworkFields& pane, PowerSwitch which) {
 }
 
 std::unique_ptr<kavo_ui::Widget> NetworkPane::view() const {
-  auto cards = widgets(internet_card(*this),
-                       wifi_card(*this, status_line),
-                       enterprise_card(*this),
-                       wired_card(*this),
-                       profiles_card(*this),
-                       diagnostics_card(*this),
+  auto cards = widgets(internet_card(*this, line_in(NetworkCard::internet)),
+                       wifi_card(*this, line_in(NetworkCard::wifi)),
+                       enterprise_card(*this, line_in(NetworkCard::enterprise)),
+                       wired_card(*this, line_in(NetworkCard::wired)),
+                       profiles_card(*this, line_in(NetworkCard::profiles)),
+                       diagnostics_card(*this, line_in(NetworkCard::diagnostics)),
                        vpn_card(*this),
                        airplane_card(*this),
-                       hotspot_card(*this));
+                       hotspot_card(*this, line_in(NetworkCard::hotspot)));
   if (radio.mobile_present) {
-    cards.push_back(mobile_card(*this));
+    cards.push_back(mobile_card(*this, line_in(NetworkCard::mobile)));
   }
   return section_box_wide(std::move(cards));
 }

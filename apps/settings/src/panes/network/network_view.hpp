@@ -51,10 +51,11 @@ std::vector<std::unique_ptr<kavo_ui::Widget>> wired_rows(const NetworkFields& pa
 // Whether a worker is changing the switch.
 bool switch_changing(const NetworkFields& pane, PowerSwitch which);
 
-// The cards of networks set up with a form.
-std::unique_ptr<kavo_ui::Widget> enterprise_card(const NetworkFields& pane);
-std::unique_ptr<kavo_ui::Widget> hotspot_card(const NetworkFields& pane);
-std::unique_ptr<kavo_ui::Widget> mobile_card(const NetworkFields& pane);
+// The cards of networks set up with a form, each with the line of its
+// controls' outcome at the end of its title line.
+std::unique_ptr<kavo_ui::Widget> enterprise_card(const NetworkFields& pane, const std::optional<std::string>& line);
+std::unique_ptr<kavo_ui::Widget> hotspot_card(const NetworkFields& pane, const std::optional<std::string>& line);
+std::unique_ptr<kavo_ui::Widget> mobile_card(const NetworkFields& pane, const std::optional<std::string>& line);
 
 // The band's text in the hotspot form.
 std::string_view hotspot_band_label(os_actions::network::HotspotBand band);

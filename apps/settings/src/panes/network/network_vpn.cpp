@@ -127,7 +127,7 @@ void NetworkPane::open_captive_portal(StateDocument& document) {
       },
       [](ChangeTarget target, ChangeAnswer opened) {
         if (!opened) {
-          target.status_line = "Could not open network sign-in: " + opened.error();
+          target.say(NetworkCard::internet, "Could not open network sign-in: " + opened.error());
         }
       });
 }
@@ -162,7 +162,7 @@ void NetworkPane::drain_diagnostics() {
     diagnostics = std::move(*report);
     finish_operation(operation, "Network diagnostics completed.");
   } else {
-    status_line = "Diagnostics unavailable: " + report.error();
+    say(NetworkCard::diagnostics, "Diagnostics unavailable: " + report.error());
     finish_operation(operation, std::unexpected(*status_line));
   }
   request_rebuild();

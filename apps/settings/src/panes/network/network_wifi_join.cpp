@@ -173,7 +173,7 @@ void NetworkPane::start_wifi_join(const std::string& ssid,
     return;
   }
   pending_joins.push_back(ssid);
-  status_line = "Connecting to " + ssid + "…";
+  say(NetworkCard::wifi, "Connecting to " + ssid + "…");
   request_rebuild();
   auto job = [input =
                   JoinInput{ssid, std::move(password), wifi_continuity, dispatcher, use_sealed, security}]() mutable {
@@ -188,7 +188,7 @@ void NetworkPane::share_profiles(StateDocument& document) {
     if (profile.kind != wifi_kind || !take_state_flag(document, keys::profile("share", profile.uuid))) {
       continue;
     }
-    status_line = "Sealing " + profile.name + " for your devices…";
+    say(NetworkCard::profiles, "Sealing " + profile.name + " for your devices…");
     request_rebuild();
     auto job = [continuity = wifi_continuity, uuid = profile.uuid] {
       return NetworkJobResult{NetworkJobKind::saved_wifi_profile, share(*continuity, uuid)};

@@ -8,7 +8,9 @@
 
 #include "cells/settings_cells.hpp"
 #include "operations/storage_operation.hpp"
+#include "panes/frame/deed_report.hpp"
 #include "panes/frame/pane_frame.hpp"
+#include "panes/storage/storage_tools.hpp"
 
 #include <channel/channel.hpp>
 #include <desktop_policy/storage.hpp>
@@ -89,20 +91,10 @@ private:
   void take_request(kavo_ui::StateDocument& document);
   void handle_cleanup(kavo_ui::StateDocument& document);
   void handle_free_synced(kavo_ui::StateDocument& document);
-  // What the operation says when the tool opened, and what the page says
-  // before the opener's error when it did not.
-  struct ToolTexts {
-    std::string_view opened;
-    std::string_view not_opened;
-  };
-  void handle_open_tool(kavo_ui::StateDocument& document,
-                        std::string_view key,
-                        const StorageOperation& operation,
-                        const os_actions::tool_intent::ToolIntent& intent,
-                        ToolTexts texts);
-  // The page's line under its last card: why the last cleanup or tool
-  // failed, whether a click or a request asked for it; none once one
-  // succeeded.
+  // A request to open the tool, pressed into the document by take_request.
+  void handle_open_tool(kavo_ui::StateDocument& document, const StorageTool& tool);
+  // The page's line under its last card: why the last cleanup failed,
+  // whether a click or a request asked for it; none once one succeeded.
   void show_failure(std::optional<std::string> line);
   void refresh_local();
 
@@ -123,6 +115,9 @@ private:
   // A free request that came before the first snapshot: carried out once it
   // arrives, failed if it cannot be read.
   bool free_waits_for_snapshot = false;
+  // How opening a tool went last, by a click or a request; the tools' card
+  // shows why one could not be opened.
+  SharedDeedReport tools = std::make_shared<DeedReport>();
 };
 
 } // namespace settings::panes

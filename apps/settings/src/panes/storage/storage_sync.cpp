@@ -4,6 +4,7 @@
 
 #include "panes/storage/storage_keys.hpp"
 #include "panes/storage/storage_pane.hpp"
+#include "panes/storage/storage_tools.hpp"
 #include "panes/storage/synced_card.hpp"
 
 #include "actions/state_values.hpp"
@@ -24,10 +25,6 @@ constexpr std::string_view caches_cleaned = "Application caches cleaned.";
 constexpr std::string_view no_cache = "No reclaimable application cache is available.";
 constexpr std::string_view cleanup_failed = "Could not clean application caches: ";
 constexpr std::string_view no_synced_files = "No reclaimable synced files are available.";
-constexpr std::string_view opened_disks = "Opened Disks.";
-constexpr std::string_view opened_backups = "Opened Backups.";
-constexpr std::string_view disks_not_opened = "Could not open Disks: ";
-constexpr std::string_view backups_not_opened = "Could not open Backups: ";
 constexpr std::string_view snapshot_ended = "Sync storage service ended unexpectedly.";
 constexpr std::string_view snapshot_unavailable = "Sync storage service unavailable: ";
 constexpr std::string_view eviction_ended = "The sync storage request ended unexpectedly; nothing was assumed removed.";
@@ -51,20 +48,12 @@ std::string report_text(const runtime_fs::storage::EvictionReport& report) {
 }
 
 std::string_view press_key(const StorageOperation& operation) {
-  return std::visit(
-      [](const auto& variant) -> std::string_view {
-        using T = std::decay_t<decltype(variant)>;
-        if constexpr (std::is_same_v<T, CleanupCaches>) {
-          return storage_keys::cleanup;
-        } else if constexpr (std::is_same_v<T, FreeSyncedFiles>) {
-          return storage_keys::free_synced;
-        } else if constexpr (std::is_same_v<T, OpenDisks>) {
-          return storage_keys::open_disks;
-        } else {
-          return storage_keys::open_backups;
-        }
-      },
-      operation);
+  for (const auto& tool : storage_tools()) {
+    if (tool.operation.index() == operation.index()) {
+      return tool.press_key;
+    }
+  }
+  return std::holds_alternative<CleanupCaches>(operation) ? storage_keys::cleanup : storage_keys::free_synced;
 }
 
 } // namespace
@@ -80,16 +69,13 @@ void StoragePane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   drain_eviction();
   handle_cleanup(working);
   handle_free_synced(working);
-  handle_open_tool(working,
-                   storage_keys::open_disks,
-                   OpenDisks{},
-                   os_actions::tool_intent::disks(),
-                   {opened_disks, disks_not_opened});
-  handle_open_tool(working,
-                   storage_keys::open_backups,
-                   OpenBackups{},
-                   os_actions::tool_intent::backups(),
-                   {opened_backups, backups_not_opened});
+  for (const auto& tool : storage_tools()) {
+    handle_open_tool(working, tool);
+  }
+  // A tool opened by a click or a request may have changed the tools' line.
+  if (tools->take_changed()) {
+    request_rebuild();
+  }
   sync_content(working, context);
 }
 
@@ -219,19 +205,14 @@ void StoragePane::handle_free_synced(StateDocument& document) {
   workers.start("kavo-synced-evict", std::move(sender), std::move(job), fault);
 }
 
-void StoragePane::handle_open_tool(StateDocument& document,
-                                   std::string_view key,
-                                   const StorageOperation& operation,
-                                   const os_actions::tool_intent::ToolIntent& intent,
-                                   ToolTexts texts) {
-  if (!take_state_flag(document, key)) {
+void StoragePane::handle_open_tool(StateDocument& document, const StorageTool& tool) {
+  if (!take_state_flag(document, tool.press_key)) {
     return;
   }
-  auto result = os_actions::tool_intent::open_tool(intent);
-  show_failure(result ? std::nullopt : std::optional(std::string(texts.not_opened) + result.error()));
+  auto result = open_storage_tool(tool, *tools);
   // The operation's own failure is the opener's error as it stands.
-  finish_operation(operation,
-                   result ? OperationResult(std::string(texts.opened))
+  finish_operation(tool.operation,
+                   result ? OperationResult(std::string(tool.opened))
                           : OperationResult(std::unexpected(result.error())));
 }
 

@@ -1,13 +1,15 @@
 // The Storage page: five cards, always in this order: the storage use by
 // category, the synced storage, the largest items, the cache cleanup and the
-// storage tools; then the line of a cleanup or tool that failed.
+// storage tools, whose title line says why a tool could not be opened; then
+// the line of a cleanup that failed.
 
 #include "panes/storage/cleanup_card.hpp"
-#include "panes/storage/storage_keys.hpp"
 #include "panes/storage/storage_pane.hpp"
 #include "panes/storage/synced_card.hpp"
 
+#include "actions/control_button.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 
@@ -72,22 +74,25 @@ WidgetBox largest_items_card(const StorageSnapshot& scan) {
   return card_box("Largest items", section_box(std::move(rows)));
 }
 
-WidgetBox tool_button(std::string_view id, std::string_view label, std::string_view key) {
-  return kavo_ui::boxed(kavo_ui::Button(std::string(id), std::string(label), std::string(key)));
+// A click opens the tool as the storage operation does and ends with what
+// that said: "Opened Disks.", or why not, which the card's line shows.
+WidgetBox tool_button(const StorageTool& tool, const SharedDeedReport& report) {
+  return kavo_ui::boxed(control_button(kavo_ui::Button(std::string(tool.button_id), std::string(tool.label)),
+                                       [&tool, report]() -> kavo_ui::DeedOutcome {
+                                         if (open_storage_tool(tool, *report)) {
+                                           return std::string(tool.opened);
+                                         }
+                                         return std::unexpected(report->line().value_or(std::string()));
+                                       }));
 }
 
-WidgetBox storage_tools_card() {
+WidgetBox storage_tools_card(const SharedDeedReport& report) {
   std::vector<WidgetBox> rows;
-  rows.push_back(
-      described_setting_row("Disks",
-                            "Partitions, formatting, drive health, and removable media",
-                            tool_button(storage_keys::disks_button, "Open Disks", storage_keys::open_disks)));
-  rows.push_back(
-      described_setting_row("Backups",
-                            "Backup history, schedules, retention, and restore",
-                            tool_button(storage_keys::backups_button, "Open Backups", storage_keys::open_backups)));
+  for (const auto& tool : storage_tools()) {
+    rows.push_back(described_setting_row(tool.name, tool.description, tool_button(tool, report)));
+  }
   rows.push_back(caption_text(tools_caption));
-  return card_box("Storage tools", section_box(std::move(rows)));
+  return card_with_line("Storage tools", report->line(), section_box(std::move(rows)));
 }
 
 } // namespace
@@ -101,7 +106,7 @@ std::unique_ptr<kavo_ui::Widget> StoragePane::view() const {
   cards.push_back(synced_storage_card(synced, listed_synced, synced_message, work));
   cards.push_back(largest_items_card(local_scan));
   cards.push_back(cache_cleanup_card(cleanup_preview));
-  cards.push_back(storage_tools_card());
+  cards.push_back(storage_tools_card(tools));
   // Below every control, so its coming and going moves none.
   if (status_line) {
     cards.push_back(caption_text(*status_line));

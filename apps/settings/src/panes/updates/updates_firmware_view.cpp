@@ -2,6 +2,7 @@
 
 #include "panes/updates/updates_controls.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/progress_bar.hpp>
 
@@ -22,8 +23,9 @@ constexpr std::string_view refresh_action = "refresh-firmware";
 constexpr std::array<std::string_view, 2> firmware_retry_labels = {"Try again", "Refreshing…"};
 constexpr std::array<std::string_view, 2> firmware_check_labels = {"Check firmware", "Checking firmware…"};
 
-WidgetBox restart_row() {
-  return button_row(updates_action_button("settings.updates.firmware.restart", "Restart now", "restart"));
+// The card's button, with the line of the firmware work beside it.
+WidgetBox restart_row(const std::optional<std::string>& line) {
+  return buttons_with_line(updates_action_button("settings.updates.firmware.restart", "Restart now", "restart"), line);
 }
 
 std::string joined(const std::vector<std::string>& items, std::string_view separator) {
@@ -37,48 +39,62 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
   return text;
 }
 
-WidgetBox error_card(const std::string& error, bool refreshing) {
+WidgetBox error_card(const std::string& error, bool refreshing, const std::optional<std::string>& line) {
   std::vector<WidgetBox> rows;
   rows.push_back(value_row("Status", "Firmware inventory could not be queried"));
   rows.push_back(caption_text("fwupd reported: " + error));
-  rows.push_back(button_row(updates_action_button(
-      refresh_name, firmware_retry_labels[refreshing], refresh_action, true, firmware_retry_labels)));
+  rows.push_back(buttons_with_line(
+      updates_action_button(
+          refresh_name, firmware_retry_labels[refreshing], refresh_action, true, firmware_retry_labels),
+      line));
   return card_box(card_title, section_box(std::move(rows)));
 }
 
-WidgetBox up_to_date_card(const FirmwareInstallState& install_state, bool refreshing) {
+WidgetBox
+up_to_date_card(const FirmwareInstallState& install_state, bool refreshing, const std::optional<std::string>& line) {
   std::vector<WidgetBox> rows;
   rows.push_back(value_row("Status", "Device firmware is up to date"));
   const auto* finished = std::get_if<install_state::Finished>(&install_state);
   if (finished != nullptr && finished->restart_required) {
     rows.push_back(value_row("Activation", "Restart required"));
-    rows.push_back(restart_row());
+    rows.push_back(restart_row(line));
   } else {
-    rows.push_back(button_row(updates_action_button(
-        refresh_name, firmware_check_labels[refreshing], refresh_action, true, firmware_check_labels)));
+    rows.push_back(buttons_with_line(
+        updates_action_button(
+            refresh_name, firmware_check_labels[refreshing], refresh_action, true, firmware_check_labels),
+        line));
   }
   return card_box(card_title, section_box(std::move(rows)));
 }
 
 // What the installation shows under the list: the button while none ran,
-// its progress, or how it ended.
-void push_installation(std::vector<WidgetBox>& rows, const FirmwareInstallState& state) {
+// its progress, or how it ended; whether a button took the line beside it.
+bool push_installation(std::vector<WidgetBox>& rows,
+                       const FirmwareInstallState& state,
+                       const std::optional<std::string>& line) {
   if (const auto* running = std::get_if<install_state::Running>(&state)) {
     rows.push_back(boxed(kavo_ui::ProgressBar(static_cast<float>(running->percent) / 100.0F)));
     rows.push_back(value_row("Installing", running->text));
-  } else if (const auto* finished = std::get_if<install_state::Finished>(&state)) {
+    return false;
+  }
+  if (const auto* finished = std::get_if<install_state::Finished>(&state)) {
     rows.push_back(value_row("Installation",
                              finished->restart_required ? "Installed · restart required" : "Installed successfully"));
-    if (finished->restart_required) {
-      rows.push_back(restart_row());
+    if (!finished->restart_required) {
+      return false;
     }
-  } else {
-    rows.push_back(button_row(
-        updates_action_button("settings.updates.firmware.install", "Install firmware upgrades", "install-firmware")));
+    rows.push_back(restart_row(line));
+    return true;
   }
+  rows.push_back(buttons_with_line(
+      updates_action_button("settings.updates.firmware.install", "Install firmware upgrades", "install-firmware"),
+      line));
+  return true;
 }
 
-WidgetBox list_card(const std::vector<FirmwareUpdate>& updates, const FirmwareInstallState& install_state) {
+WidgetBox list_card(const std::vector<FirmwareUpdate>& updates,
+                    const FirmwareInstallState& install_state,
+                    const std::optional<std::string>& line) {
   auto rows = firmware_update_rows(updates);
   for (const auto& update : updates) {
     if (update.note) {
@@ -90,8 +106,11 @@ WidgetBox list_card(const std::vector<FirmwareUpdate>& updates, const FirmwareIn
   }
   rows.push_back(caption_text("Firmware is verified and installed by fwupd. Keep the device connected and do not "
                               "suspend it while installation is active."));
-  push_installation(rows, install_state);
-  return card_box(card_title, section_box(std::move(rows)));
+  if (push_installation(rows, install_state, line)) {
+    return card_box(card_title, section_box(std::move(rows)));
+  }
+  // No button to stand beside: the line ends the card's title line.
+  return card_with_line(card_title, line, section_box(std::move(rows)));
 }
 
 std::string history_value(const FirmwareHistoryEntry& entry) {
@@ -128,12 +147,12 @@ WidgetBox firmware_card(const FirmwareCardState& state) {
     return card_box(card_title, section_box(std::move(rows)));
   }
   if (!state.updates) {
-    return error_card(state.updates.error(), state.refreshing);
+    return error_card(state.updates.error(), state.refreshing, state.line);
   }
   if (state.updates->empty()) {
-    return up_to_date_card(state.install_state, state.refreshing);
+    return up_to_date_card(state.install_state, state.refreshing, state.line);
   }
-  return list_card(*state.updates, state.install_state);
+  return list_card(*state.updates, state.install_state, state.line);
 }
 
 std::optional<WidgetBox>

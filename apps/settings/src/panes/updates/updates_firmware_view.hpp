@@ -1,6 +1,7 @@
 #pragma once
 // The device firmware cards of the Updates page: what the firmware service
-// offers or why it cannot be asked, the installation under way, and the
+// offers or why it cannot be asked, the installation under way with the line
+// of how the last firmware work went beside the card's button, and the
 // history of earlier installations.
 
 #include "panes/updates/updates_pane.hpp"
@@ -22,6 +23,8 @@ struct FirmwareCardState {
   bool refreshing = false;
   // The pane is still reading the system: neither list is known yet.
   bool reading = false;
+  // How the last refresh or installation went, or why it could not start.
+  std::optional<std::string> line = std::nullopt;
 };
 
 // One value row per offered update, in list order.

@@ -68,7 +68,7 @@ void UpdatesPane::handle_firmware_install(StateDocument& document) {
   const UpdateOperation install = update_operation::InstallFirmware{};
   request_rebuild();
   if (firmware_busy()) {
-    notice = "Firmware work is already in progress";
+    firmware_line = "Firmware work is already in progress";
     publish_update_failure(install, "firmware work is already in progress");
     return;
   }
@@ -77,13 +77,13 @@ void UpdatesPane::handle_firmware_install(StateDocument& document) {
                      : std::expected<channel::Receiver<os_actions::firmware::FirmwareInstallEvent>, std::string>(
                            std::unexpected(firmware_updates.error()));
   if (!started) {
-    notice = "Firmware upgrades could not be installed: " + started.error();
-    publish_update_failure(install, *notice);
+    firmware_line = "Firmware upgrades could not be installed: " + started.error();
+    publish_update_failure(install, *firmware_line);
     return;
   }
   install_events.emplace(std::move(*started));
   install_state = install_state::Running{"Preparing firmware transaction…", 0};
-  notice.reset();
+  firmware_line.reset();
 }
 
 void UpdatesPane::handle_restart(StateDocument& document) {

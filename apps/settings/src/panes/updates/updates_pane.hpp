@@ -234,6 +234,8 @@ private:
   std::optional<std::string> schedule;
   std::optional<std::string> rollback_target;
   std::optional<std::string> notice;
+  // How the last firmware work went; its card shows it.
+  std::optional<std::string> firmware_line;
   FirmwareInstallState install_state = install_state::Idle{};
   UpdateServices services;
   bool checking = false;

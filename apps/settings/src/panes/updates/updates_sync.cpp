@@ -241,7 +241,7 @@ void UpdatesPane::drain_refresh_results() {
     error = "firmware refresh worker stopped";
   } else if (!*received && received->error().not_started) {
     // Nothing was read, so the lists shown stay.
-    notice = "Firmware metadata could not be refreshed: worker could not start";
+    firmware_line = "Firmware metadata could not be refreshed: worker could not start";
     publish_update_failure(refresh, "firmware refresh worker could not start");
     return;
   } else if (!*received) {
@@ -249,14 +249,14 @@ void UpdatesPane::drain_refresh_results() {
   } else {
     firmware_updates = std::move((*received)->updates);
     firmware_history = std::move((*received)->history);
-    notice.reset();
+    firmware_line.reset();
     publish_update_success(refresh, "firmware metadata refreshed");
     return;
   }
   firmware_updates = std::unexpected(error);
   firmware_history = std::unexpected(error);
-  notice = "Firmware metadata could not be refreshed: " + error;
-  publish_update_failure(refresh, *notice);
+  firmware_line = "Firmware metadata could not be refreshed: " + error;
+  publish_update_failure(refresh, *firmware_line);
 }
 
 // Every event that waits, in order; the stream is dropped once it has ended.
@@ -302,8 +302,8 @@ bool UpdatesPane::take_install_event(os_actions::firmware::FirmwareInstallEvent 
   }
   if (const auto* finished = std::get_if<event_kind::Finished>(&event)) {
     install_state = install_state::Finished{finished->restart_required};
-    notice = finished->restart_required ? "Firmware installation finished. Restart to activate the update."
-                                        : "Firmware installation finished successfully.";
+    firmware_line = finished->restart_required ? "Firmware installation finished. Restart to activate the update."
+                                               : "Firmware installation finished successfully.";
     firmware_updates = os_actions::firmware::get_firmware_updates();
     firmware_history = os_actions::firmware::get_firmware_history();
     publish_update_success(install, "firmware installation finished");
@@ -311,8 +311,8 @@ bool UpdatesPane::take_install_event(os_actions::firmware::FirmwareInstallEvent 
   }
   const auto& failed = std::get<event_kind::Failed>(event);
   install_state = install_state::Idle{};
-  notice = "Firmware installation failed: " + failed.message;
-  publish_update_failure(install, *notice);
+  firmware_line = "Firmware installation failed: " + failed.message;
+  publish_update_failure(install, *firmware_line);
   return true;
 }
 

@@ -33,11 +33,9 @@ constexpr std::array<std::string_view, 2> updates_check_labels = {"Check for upd
 constexpr std::string_view failure_title = "That did not work";
 constexpr std::string_view status_title = "Update status";
 // The notices that tell of a success, titled as such.
-constexpr std::array<std::string_view, 3> success_notices = {
+constexpr std::array<std::string_view, 1> success_notices = {
     "Done. The previous image is what this machine will boot next. Restart when you are ready — nothing has been "
     "removed, so this is reversible.",
-    "Firmware installation finished. Restart to activate the update.",
-    "Firmware installation finished successfully.",
 };
 
 template <class... Boxes> std::vector<WidgetBox> widgets(Boxes... items) {
@@ -147,8 +145,11 @@ struct UpdatesView {
   }
 
   static WidgetBox firmware_card(const UpdatesPane& pane) {
-    return panes::firmware_card(
-        {pane.firmware_updates, pane.install_state, pane.refreshing_firmware, pane.reading_status()});
+    return panes::firmware_card({pane.firmware_updates,
+                                 pane.install_state,
+                                 pane.refreshing_firmware,
+                                 pane.reading_status(),
+                                 pane.firmware_line});
   }
 
   static WidgetBox details_card(const UpdatesPane& pane) {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,10 +129,24 @@ protected:
     auto found = std::find(texts.begin(), texts.end(), label);
     return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
   }
-  std::string status_line() {
-    auto texts = kavo_test::page_texts(driver->root());
-    auto found = std::find(texts.begin(), texts.end(), "Local model service");
-    return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
+  // The line beside the buttons of a row that end with `last_button`, before
+  // the row that follows it; empty when there is none.
+  std::string line_after(std::string_view last_button, const std::function<bool(const std::string&)>& next_row) {
+    auto texts = card();
+    auto found = std::find(texts.begin(), texts.end(), last_button);
+    if (found == texts.end() || std::next(found) == texts.end() || next_row(*std::next(found))) {
+      return "";
+    }
+    return *std::next(found);
+  }
+  // The line beside the provider's details buttons, and beside its key's.
+  std::string details_line() {
+    return line_after("Remove provider", [](const std::string& text) { return text == "Protocol"; });
+  }
+  std::string key_line() {
+    return line_after("Remove key", [](const std::string& text) {
+      return text == "API key is stored in the Kavo vault." || text == "No API key stored.";
+    });
   }
 
   kavo_ui::Button* button(std::string_view id) { return kavo_test::find_widget<kavo_ui::Button>(driver->root(), id); }
@@ -268,7 +283,7 @@ TEST_F(ProviderCardRoad, SaveDetailsStoresWhatWasTyped) {
     type_into("agent-models-url-work", "https://api.example.test/v1");
     type_into("agent-models-model-work", c.model);
     click("agent-models-save-provider-work");
-    EXPECT_EQ(status_line(), "Provider details saved.");
+    EXPECT_EQ(details_line(), "Provider details saved.");
     const auto saved = provider("work");
     EXPECT_EQ(saved["label"], "Work");
     EXPECT_EQ(saved["endpoint"], "https://api.example.test/v1");
@@ -308,14 +323,21 @@ TEST_F(ProviderCardRoad, RefusedDetailsStoreNothingAndNothingSaysSaved) {
     type_into("agent-models-model-work", "m3");
     click("agent-models-save-provider-work");
     const std::string said = "Provider details were not saved: " + c.reason;
-    EXPECT_EQ(status_line(), said);
+    EXPECT_EQ(details_line(), said) << "beside the provider's buttons";
+    const auto page = kavo_test::page_texts(driver->root());
+    EXPECT_EQ(std::count(page.begin(), page.end(), said), 1) << "and nowhere else";
+    EXPECT_FALSE(kavo_test::shows(page, "Local model service")) << "no card of another service tells it";
     ASSERT_TRUE(road->last_notice());
     EXPECT_EQ(road->last_notice()->kind, RoadOutcome::Kind::failed);
     EXPECT_EQ(road->last_notice()->message, said);
+    EXPECT_FALSE(road->shown_notice()) << "said in view, not again";
     EXPECT_EQ(providers(), before) << "not the endpoint, the name or the model";
-    EXPECT_FALSE(kavo_test::shows(kavo_test::page_texts(driver->root()), "Provider details saved."));
+    EXPECT_FALSE(kavo_test::shows(page, "Provider details saved."));
     ASSERT_NE(field("agent-models-url-work"), nullptr);
-    EXPECT_EQ(field("agent-models-url-work")->text(), c.endpoint) << "left to be corrected";
+    EXPECT_EQ(field("agent-models-url-work")->text(), "https://old.example.test/v1")
+        << "the field shows what is stored";
+    EXPECT_EQ(field("agent-models-label-work")->text(), "Old");
+    EXPECT_EQ(field("agent-models-model-work")->text(), "m1");
     driver.reset();
   }
 }
@@ -368,7 +390,7 @@ TEST_F(ProviderCardRoad, SaveDetailsReportsASaveThatFailed) {
   type_into("agent-models-label-work", "Typed");
   device.fault("agent_providers.save", "disk full");
   click("agent-models-save-provider-work");
-  EXPECT_TRUE(status_line().starts_with("Provider details were not saved: ")) << status_line();
+  EXPECT_TRUE(details_line().starts_with("Provider details were not saved: ")) << details_line();
   EXPECT_EQ(provider("work")["label"], "Old");
   ASSERT_NE(field("agent-models-label-work"), nullptr);
   EXPECT_EQ(field("agent-models-label-work")->text(), "Typed") << "unsaved text survives the rebuild";
@@ -403,12 +425,12 @@ TEST_F(ProviderCardRoad, ANameLongerThanAPersonWouldTypeIsRefusedOnBothRoads) {
   // Saved as it stands, the stored name is refused too; the field takes no
   // more than a name's bound of what a person types.
   click("agent-models-save-provider-work");
-  EXPECT_EQ(status_line(), "Provider details were not saved: provider name is longer than 256 characters.");
+  EXPECT_EQ(details_line(), "Provider details were not saved: provider name is longer than 256 characters.");
   EXPECT_EQ(provider("work")["label"], stored_name);
   type_into("agent-models-label-work", std::string(300, 'w'));
   EXPECT_EQ(field("agent-models-label-work")->text(), std::string(256, 'w'));
   click("agent-models-save-provider-work");
-  EXPECT_EQ(status_line(), "Provider details saved.");
+  EXPECT_EQ(details_line(), "Provider details saved.");
   EXPECT_EQ(provider("work")["label"], std::string(256, 'w'));
 }
 
@@ -422,7 +444,8 @@ TEST_F(ProviderCardRoad, KeysAreSavedReplacedAndRemovedAndGoNowhereElse) {
 
   type_into(key_field, typed_key);
   click(save_key);
-  EXPECT_EQ(status_line(), "API key saved in the Kavo vault.");
+  EXPECT_EQ(key_line(), "API key saved in the Kavo vault.");
+  EXPECT_EQ(details_line(), "") << "beside the key's buttons only";
   EXPECT_EQ(stored_keys()["work"], typed_key);
   EXPECT_EQ(button(save_key)->label(), "Replace key");
   EXPECT_TRUE(card_shows("API key is stored in the Kavo vault."));
@@ -430,18 +453,18 @@ TEST_F(ProviderCardRoad, KeysAreSavedReplacedAndRemovedAndGoNowhereElse) {
   EXPECT_EQ(field(key_field)->external_buffer()->get(), "");
 
   click(save_key);
-  EXPECT_EQ(status_line(), "API key was not saved: the API key is empty");
+  EXPECT_EQ(key_line(), "API key was not saved: the API key is empty");
   EXPECT_EQ(stored_keys()["work"], typed_key) << "the stored key stays";
 
   device.fault("model_gateway.set_api_key", "vault locked");
   type_into(key_field, "sk-other-key");
   click(save_key);
-  EXPECT_TRUE(status_line().starts_with("API key was not saved: ")) << status_line();
+  EXPECT_TRUE(key_line().starts_with("API key was not saved: ")) << key_line();
   EXPECT_EQ(field(key_field)->text(), "") << "the typed key is gone though the vault refused it";
   EXPECT_EQ(stored_keys()["work"], typed_key);
 
   click("agent-models-remove-api-key-work");
-  EXPECT_EQ(status_line(), "API key removed from the Kavo vault.");
+  EXPECT_EQ(key_line(), "API key removed from the Kavo vault.");
   EXPECT_FALSE(stored_keys().contains("work"));
   EXPECT_EQ(button(save_key)->label(), "Save key");
   EXPECT_TRUE(card_shows("No API key stored."));

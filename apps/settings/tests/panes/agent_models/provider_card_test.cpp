@@ -1,5 +1,6 @@
 // The provider card's buffers: kept across rebuilds, and every typed key
-// wiped when the pane's state goes, whoever still holds the buffer.
+// wiped when the pane's state goes, whoever still holds the buffer; details
+// refused put the stored ones back into them.
 
 #include "panes/agent_models/provider_card.hpp"
 
@@ -69,6 +70,9 @@ TEST(ProviderCardHandlers, RefusedDetailsStoreNothingAndSayWhy) {
                                 std::make_shared<kavo_ui::TextBuffer>("m1")};
     EXPECT_EQ(save_provider_details("work", typed), std::unexpected(c.message)) << c.name;
     EXPECT_EQ(agent_provider_config::ProviderConfig::load(), config) << c.name;
+    EXPECT_EQ(typed.label->get(), work.label) << c.name << ": the fields show what is stored";
+    EXPECT_EQ(typed.endpoint->get(), work.endpoint) << c.name;
+    EXPECT_EQ(typed.model->get(), work.selected_model.value_or("")) << c.name;
   }
 }
 

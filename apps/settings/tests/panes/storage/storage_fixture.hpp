@@ -15,6 +15,7 @@
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/card.hpp>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace settings::panes::storage_test {
@@ -89,6 +91,15 @@ protected:
     return found == texts.end() || std::next(found) == texts.end() ? "" : *std::next(found);
   }
 
+  // The texts of the card with the title, its title first; none without one.
+  std::vector<std::string> card_texts(std::string_view title) {
+    for (auto* card : kavo_test::find_all<kavo_ui::Card>(pane())) {
+      if (card->title() == title) {
+        return kavo_test::page_texts(*card);
+      }
+    }
+    return {};
+  }
   // The titles of the page's cards, in order.
   std::vector<std::string> cards() {
     std::vector<std::string> titles;

@@ -98,7 +98,10 @@ TEST_F(StorageWindow, AClickOutsideARunningOperationChangesTheDeviceAndReportsNo
   EXPECT_EQ(status().snapshot(), OperationStatus::running(running));
 }
 
-TEST_F(StorageWindow, AClickThatFailsIsSaidAtTheEndOfThePageUntilOneSucceeds) {
+// A tool that cannot be opened is said in the tools' card, in view of its
+// button, until a tool opens; one that opens says so through the window; a
+// cleanup that failed is said at the end of the page until one succeeds.
+TEST_F(StorageWindow, AToolClickIsToldInTheToolsCardAndACleanupsFailureAtTheEndOfThePage) {
   const std::string backups_failed = "Could not open Backups: Backups is not installed";
   const std::string cleanup_failed = "Could not clean application caches: Device or resource busy";
   open(with_faults(
@@ -108,19 +111,27 @@ TEST_F(StorageWindow, AClickThatFailsIsSaidAtTheEndOfThePageUntilOneSucceeds) {
 
   click("storage.backups");
   EXPECT_FALSE(device().contains("tools"));
-  EXPECT_EQ(page().back(), backups_failed);
+  EXPECT_EQ(card_texts("Storage tools").at(1), backups_failed) << "at the end of the card's title line";
+  const auto texts = page();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), backups_failed), 1);
   EXPECT_EQ(status().snapshot(), OperationStatus::idle()) << "no operation ran";
+  ASSERT_TRUE(road->last_notice());
+  EXPECT_EQ(road->last_notice()->kind, kavo_ui::RoadOutcome::Kind::failed);
+  EXPECT_EQ(road->last_notice()->message, backups_failed);
+  EXPECT_FALSE(road->shown_notice()) << "the card says it in view";
 
   click("storage.clean");
   EXPECT_EQ(cache_paths(device()).size(), 3u);
   EXPECT_EQ(page().back(), cleanup_failed);
-  EXPECT_FALSE(shows(backups_failed)) << "one line: the latest failure";
+  EXPECT_TRUE(shows(backups_failed)) << "each in its own place";
 
   kavo_test::write_device(sandbox, with_faults(device(), Json::object()).dump());
   click("storage.disks");
   EXPECT_EQ(device()["tools"]["intents"].size(), 1u);
-  EXPECT_FALSE(shows(cleanup_failed));
-  EXPECT_FALSE(shows("Opened Disks.")) << "a success says nothing more than before";
+  EXPECT_FALSE(shows(backups_failed)) << "a tool opened";
+  EXPECT_EQ(page().back(), cleanup_failed) << "the cleanup has not succeeded yet";
+  ASSERT_TRUE(road->shown_notice());
+  EXPECT_EQ(road->shown_notice()->outcome.message, "Opened Disks.") << "the window says what happened";
 }
 
 } // namespace

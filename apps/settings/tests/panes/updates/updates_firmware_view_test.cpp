@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace settings::panes {
 namespace {
 
@@ -123,6 +125,38 @@ TEST(FirmwareCard, TheInstallationShowsByItsState) {
   const auto* bar = kavo_test::find_widget<kavo_ui::ProgressBar>(*installing);
   ASSERT_NE(bar, nullptr);
   EXPECT_FLOAT_EQ(bar->fraction(), 0.4F);
+}
+
+// The line of the last firmware work stands beside the card's button, where
+// the person pressed it, or ends the title line of a card without one.
+TEST(FirmwareCard, TheLineOfTheLastWorkStandsBesideTheButtonOrEndsTheTitleLine) {
+  const Updates listed = std::vector<FirmwareUpdate>{system_firmware};
+  const Updates none = std::vector<FirmwareUpdate>{};
+  const std::string line = "Firmware installation failed: the device went to sleep";
+  const struct {
+    std::string name;
+    Updates updates;
+    FirmwareInstallState state;
+    // The text the line follows.
+    std::string after;
+  } cases[] = {
+      {"an error", std::unexpected("no daemon"), install_state::Idle{}, "Try again"},
+      {"up to date", none, install_state::Idle{}, "Check firmware"},
+      {"up to date, restart required", none, install_state::Finished{true}, "Restart now"},
+      {"a list before installing", listed, install_state::Idle{}, "Install firmware upgrades"},
+      {"installed, restart required", listed, install_state::Finished{true}, "Restart now"},
+      {"installed, nothing to restart", listed, install_state::Finished{false}, "Device firmware"},
+      {"a list while installing", listed, install_state::Running{"Writing…", 40}, "Device firmware"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto texts = kavo_test::page_texts(*firmware_card({c.updates, c.state, false, false, line}));
+    const auto shown = std::find(texts.begin(), texts.end(), line);
+    ASSERT_NE(shown, texts.end());
+    ASSERT_NE(shown, texts.begin());
+    EXPECT_EQ(*std::prev(shown), c.after);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1);
+  }
 }
 
 TEST(FirmwareHistoryCard, ShowsTheFirstEightEntries) {

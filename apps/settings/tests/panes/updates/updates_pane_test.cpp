@@ -650,8 +650,17 @@ TEST_F(FirmwareInstallTest, ThePageFollowsTheInstallation) {
   sync(pane);
   EXPECT_EQ(outcome(), "succeeded: firmware installation finished");
   const auto titles = kavo_test::card_titles(*pane.fresh_page());
-  EXPECT_EQ(titles.front(), "Update status");
-  EXPECT_EQ(titles.at(4), "Firmware history");
+  EXPECT_EQ(titles.front(), "Update overview") << "the firmware card tells it, no card above the first";
+  EXPECT_EQ(titles.at(3), "Firmware history");
+  const auto page = pane.fresh_page();
+  std::vector<std::string> telling;
+  for (auto* card : kavo_test::find_all<kavo_ui::Card>(*page)) {
+    if (kavo_test::shows(kavo_test::page_texts(*card),
+                         "Firmware installation finished. Restart to activate the update.")) {
+      telling.push_back(card->title().value_or(""));
+    }
+  }
+  EXPECT_EQ(telling, std::vector<std::string>{"Device firmware"});
   for (const auto* text : {"Firmware installation finished. Restart to activate the update.",
                            "Device firmware is up to date",
                            "Activation",

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,36 @@ TEST_F(UpdatesRoad, FirmwareThatNeedsACIsNotInstalledOnBattery) {
   EXPECT_TRUE(shows("Install firmware upgrades")) << "nothing is installing";
   EXPECT_TRUE(shows("0.1.12 → 0.1.14"));
   EXPECT_EQ(device.document()["firmware"], before) << "nothing moved to the history";
+}
+
+// A person in a window of 800 scrolls to the firmware card and presses
+// Install: the refusal stands beside that button in its card, no card comes
+// above the first one, nothing in view moves, and the window says nothing
+// again over the page.
+TEST_F(UpdatesRoad, AFirmwareRefusalStandsInTheFirmwareCardAndMovesNothing) {
+  driver->surface().resize(kavo_ui::SurfaceSize{1280, 800, 1.0});
+  driver->pump();
+  auto install = [&] {
+    return kavo_test::find_control<kavo_ui::Button>(driver->root(), "settings.updates.firmware.install");
+  };
+  ASSERT_NE(wheel_into_view("settings.updates.firmware.install"), nullptr);
+  driver->advance(std::chrono::seconds(1));
+  const kavo_ui::Rect pressed = install()->get_rect();
+  click_on(*install());
+  const std::string refused = "Firmware upgrades could not be installed: the device is running on battery; connect "
+                              "the AC adapter to install System Firmware";
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return road->in_flight() == 0 && shows(refused); }));
+  driver->pump();
+
+  const auto* card = find_widget<kavo_ui::Card>(driver->root(), [](const kavo_ui::Card& c) {
+    return c.title() == std::optional<std::string>("Device firmware");
+  });
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*card), refused)) << "in the card of the button pressed";
+  EXPECT_EQ(kavo_test::card_titles(driver->root()).front(), "Update overview") << "no card above the first";
+  ASSERT_NE(install(), nullptr);
+  EXPECT_EQ(install()->get_rect(), pressed) << "the button stays under the pointer";
+  EXPECT_FALSE(road->shown_notice()) << "the card says it in view";
 }
 
 TEST_F(UpdatesRoad, InstallFirmwareRunsTheInstallerAndThePageOffersTheRestart) {
