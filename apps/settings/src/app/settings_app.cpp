@@ -161,8 +161,6 @@ void SettingsApp::set_account_change_workers(WorkerStarter starter) {
 
 PaneCells SettingsApp::pane_cells() const {
   return PaneCells{device_local_requests,
-                   operation_status,
-                   device_mesh_requests,
                    account_commands,
                    account_prober,
                    keyboard_layouts,
@@ -242,9 +240,12 @@ void SettingsApp::sync(StateDocument& document, SyncContext& context) {
       context.note_page_opened_by_person();
     }
   }
-  settle_saving_operation();
   held_operations->advance();
-  answer_held_operation();
+  // A person's change that failed after they left its page: the window
+  // tells them.
+  for (auto& failure : held_operations->take_unseen_failures()) {
+    shown_failures.publish(std::move(failure));
+  }
   std::string typed = search_text_state.snapshot();
   if (typed != search_text) {
     search_text = std::move(typed);

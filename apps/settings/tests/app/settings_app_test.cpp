@@ -70,11 +70,10 @@ TEST(SettingsApp, StartsWithoutShellOrPane) {
   EXPECT_TRUE(app.accounts().empty());
   EXPECT_EQ(app.search_catalog().name(), "Personal Settings");
   EXPECT_EQ(app.search_catalog().size(), 22U) << "one document per section from construction on";
-  EXPECT_EQ(app.operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(app.held().status_line(), "");
   EXPECT_EQ(app.device_local_request_cell().snapshot().tag(), DeviceLocalRequest::Tag::none);
   EXPECT_FALSE(app.section_request_cell().snapshot());
   EXPECT_FALSE(app.account_command_cell().snapshot());
-  EXPECT_FALSE(app.device_mesh_request_cell().snapshot());
 
   Scene scene;
   FixedAdvanceTextMeasurer measurer;

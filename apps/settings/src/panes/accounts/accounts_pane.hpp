@@ -125,7 +125,7 @@ public:
   AccountsPane&& with_account_writes(std::shared_ptr<SerialQueue> queue) &&;
   // The changes are held by the window: a page takes over those still
   // running, whoever asked for them.
-  AccountsPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
+  AccountsPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Unix seconds now, for the ages of the last syncs: the system clock
   // unless a test gives its own.
@@ -160,7 +160,6 @@ private:
   std::optional<PendingCheck> pending_reauth;
   // The changes being written, each answered once its write has ended.
   std::shared_ptr<SerialQueue> account_writes = std::make_shared<SerialQueue>();
-  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   std::optional<HeldAccountChange> saving;
   std::optional<HeldAccountChange> removing;
   std::optional<HeldAccountChange> saving_credential;

@@ -460,8 +460,6 @@ void AccountsPane::follow_sync_ages() {
 }
 
 void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
-  // Outside a window nobody else moves the held changes on.
-  held->advance();
   take_over_changes();
   poll_taken_over();
   // While a form's save is written, the commands and presses that would

@@ -103,7 +103,7 @@ AgentModelOperation model_operation(const LocalModelPackage& package, ModelActio
 } // namespace
 
 bool AgentModelsPane::operation_running(const AgentModelOperation& operation) const {
-  return status_cell.snapshot().is_running(operation_text(operation));
+  return status_attached && is_current_operation(operation_text(operation));
 }
 
 // A request is taken only while no call is out, so it is measured against

@@ -43,7 +43,7 @@ public:
                            std::filesystem::path meminfo = std::filesystem::path(meminfo_file));
 
   AgentModelsPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  AgentModelsPane&& with_status(OperationStatusCell cell) &&;
+  AgentModelsPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;

@@ -295,7 +295,7 @@ void BluetoothPane::forget_pressed(StateDocument& document, const BluetoothDevic
   }
   const BluetoothOperation operation = Forget{device.path};
   const bool operation_match =
-      status_cell.snapshot().is_running(encode_bluetooth_operation(bluetooth_operation::kind, operation));
+      status_attached && is_current_operation(encode_bluetooth_operation(bluetooth_operation::kind, operation));
   if (forget_confirm_path != device.path && !operation_match) {
     forget_confirm_path = device.path;
     status_line = "Forget " + device.name + "? This removes its bond and keys.";

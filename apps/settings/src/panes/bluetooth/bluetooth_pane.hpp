@@ -35,7 +35,7 @@ public:
   explicit BluetoothPane(std::shared_ptr<const BluetoothBackend> backend);
 
   BluetoothPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  BluetoothPane&& with_status(OperationStatusCell cell) &&;
+  BluetoothPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "BluetoothPane"; }

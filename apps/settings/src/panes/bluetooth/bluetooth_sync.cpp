@@ -123,9 +123,8 @@ bool BluetoothPane::handlers_may_run() const {
   if (!status_attached) {
     return true;
   }
-  const auto status = status_cell.snapshot();
-  const auto* running = std::get_if<operation_status::Running>(&status.value);
-  return running == nullptr || running->operation.starts_with(bluetooth_operation::kind);
+  const auto running = running_operation_text();
+  return !running || running->starts_with(bluetooth_operation::kind);
 }
 
 void BluetoothPane::run_handlers(StateDocument& document) {

@@ -50,6 +50,8 @@ struct HeldContinuity {
   // None: the master switch.
   std::optional<ContinuityCapability> capability;
   bool enabled = false;
+  // The switch as stored before the change: what a failed apply puts back.
+  bool before = false;
   AuditEntry entry;
 };
 // The apply's "Not saved: …" line; none when it ended well or none ran.
@@ -67,11 +69,8 @@ public:
   // Loads the relay configuration and the workspaces this device knows.
   DeviceMeshPane();
 
-  DeviceMeshPane&& with_mesh_requests(DeviceMeshRequestCell cell) &&;
-  DeviceMeshPane&& with_status(OperationStatusCell cell) &&;
-  // Continuity changes are held by the window; a page takes over those the
-  // page before it left running.
-  DeviceMeshPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
+  DeviceMeshPane&& with_requests(DeviceLocalRequestCell cell) &&;
+  DeviceMeshPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
@@ -85,7 +84,7 @@ public:
   std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
 
   // Publishes the outcome of a request, whatever operation the status runs.
-  void finish_operation(const DeviceMeshOperation& operation, std::optional<std::string> error) const;
+  void finish_operation(OperationId record, std::optional<std::string> error) const;
   // Recomputes the relay health, reloads a roaming provenance that changed
   // and sets the next refresh.
   void refresh_status(kavo_ui::Instant now);
@@ -110,8 +109,8 @@ public:
   std::string availability(const std::string& node) const;
 
 private:
-  // A request waiting for the outcome of an apply.
-  using PendingOperations = std::vector<DeviceMeshOperation>;
+  // The records of requests waiting for the outcome of an apply.
+  using PendingOperations = std::vector<OperationId>;
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
@@ -169,7 +168,6 @@ private:
   std::optional<std::filesystem::path> settings_path;
   std::optional<std::string> continuity_error;
   std::vector<HeldHandle<HeldContinuity, ContinuityApplied>> held_continuity;
-  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   std::optional<std::filesystem::path> provenance_path;
   RoamingState roaming;
   RelayHealth relay_health = RelayHealth::offline;
@@ -196,7 +194,6 @@ private:
   PeerLastSeen peer_last_seen;
   std::set<std::string> remove_pending;
   std::size_t status_cursor = 0;
-  std::optional<DeviceMeshRequestCell> mesh_requests;
   // The refresh runs on the frame's clock from the first sync.
   std::optional<kavo_ui::Instant> refresh_deadline;
   kavo_ui::Instant last_sync{};

@@ -11,6 +11,7 @@
 
 #include "actions/pending_edits.hpp"
 #include "cells/settings_cells.hpp"
+#include "workers/held_operations.hpp"
 #include "workers/worker_starter.hpp"
 
 #include <file_writer/file_writer.hpp>
@@ -54,17 +55,28 @@ public:
   // A change not yet built wants a layout as much as stale content does.
   bool is_layout_dirty() const override;
 
-  // The gate: true for a pane without a status cell; otherwise only while
-  // the status runs with exactly this canonical text.
+  // The gate: true for a pane without the program's records; otherwise
+  // only while the request the pane took last has exactly this canonical
+  // text and is still to be carried out.
   bool is_current_operation(std::string_view operation_text) const;
-  // Publishes the outcome when the status runs with exactly this text;
-  // otherwise drops it, so a person's own edit never touches the status. A
-  // success whose values rest on writes still to land is published as
-  // saving: it succeeds once they landed and fails when one of them fails.
+  // Ends the request the pane took last when the gate is open for this
+  // text; otherwise drops the outcome, so a person's own edit answers
+  // nobody. A success whose values rest on writes still to land is the
+  // answer once they landed, and fails when one of them fails.
   void finish_operation(std::string_view operation_text, OperationResult outcome) const;
-  // The outcome of the operation with this text, published as it is, a
-  // success as saving while the pane's values rest on writes still to land.
-  void publish_outcome(std::string operation_text, OperationResult outcome) const;
+  // The same for a request the pane keeps by its record (one it took
+  // earlier and carries out later).
+  void finish_request(OperationId record, OperationResult outcome) const;
+  // The record a hand-over answers: the request the pane took last when
+  // the gate is open for this text, else none (a person's own change).
+  OperationId answering(std::string_view operation_text) const;
+  // The request the pane took last waits only for the person to confirm it.
+  void await_confirmation(std::string_view operation_text) const;
+  // The record of the request the pane took last; none before.
+  OperationId taken_request() const { return taken_record; }
+  // The text of the one request a page still has to carry out, this pane's
+  // or another's; none when there is none or the pane has no records.
+  std::optional<std::string> running_operation_text() const;
 
   // What the page shows changed: the next layout builds it anew from `view`.
   // Every handler whose outcome the page shows calls it; nothing else
@@ -110,9 +122,10 @@ public:
 protected:
   PaneFrame() = default;
 
-  // The builder steps' work: the given cell replaces the placeholder.
+  // The builder steps' work: the given cell and records replace the
+  // placeholders.
   void attach_requests(DeviceLocalRequestCell cell);
-  void attach_status(OperationStatusCell cell);
+  void attach_status(std::shared_ptr<HeldOperations> records);
 
   // The document `sync` works on: the pane's own once requests are attached,
   // else the one the frame passes.
@@ -120,7 +133,15 @@ protected:
 
   // The request for Op's pane, taken out of the cell; a request for another
   // pane stays there, and one whose take was refused waits for the next sync.
-  template <class Op> std::optional<Op> take_request_of() const { return take_device_local_request<Op>(request_cell); }
+  // Its record is the one the pane answers from then on.
+  template <class Op> std::optional<Op> take_request_of() {
+    auto taken = take_device_local_request<Op>(request_cell);
+    if (!taken) {
+      return std::nullopt;
+    }
+    taken_record = taken->record;
+    return std::move(taken->operation);
+  }
 
   // A value the pane took could not be saved: the pane's records are read
   // from the stores again (`values_as_stored`), each control in `stored` and
@@ -181,9 +202,12 @@ protected:
   // The pane's own document, once requests are attached.
   kavo_ui::StateDocument state;
   DeviceLocalRequestCell request_cell{DeviceLocalRequest::none()};
-  OperationStatusCell status_cell{OperationStatus::idle()};
+  // The program's records, where the pane hands over and answers its
+  // requests; a pane outside a window keeps its own.
+  std::shared_ptr<HeldOperations> operations = std::make_shared<HeldOperations>();
   bool requests_attached = false;
   bool status_attached = false;
+  OperationId taken_record = no_operation;
   // The pane has not yet written its controls' first values.
   bool seed_pending = true;
   WorkerStarter workers;

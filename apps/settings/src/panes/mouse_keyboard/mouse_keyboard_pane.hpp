@@ -43,7 +43,7 @@ public:
 
   // The status cell is held for the frame's sake; the runner publishes every
   // input outcome.
-  MouseKeyboardPane&& with_status(OperationStatusCell cell) &&;
+  MouseKeyboardPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;

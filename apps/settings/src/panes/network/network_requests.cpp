@@ -187,11 +187,10 @@ void NetworkPane::start_switch(PowerSwitch which, bool enabled) {
     }
     return switched(name, enabled);
   };
-  const bool answered = status_attached && is_current_operation(operation);
   switch_changes[index] = SwitchChange{
       enabled,
-      held->hold_answer(HeldPlan<std::monostate, SwitchAnswer>{
-          answered ? encode_network_operation(network_operation::kind, operation) : std::string(),
+      operations->hold_answer(answering(encode_network_operation(network_operation::kind, operation)),
+                        HeldPlan<std::monostate, SwitchAnswer>{
           std::string(SettingsSection(SettingsSection::network).id()),
           {},
           {},

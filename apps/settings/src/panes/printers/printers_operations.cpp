@@ -163,7 +163,7 @@ void PrintersPane::take_queue_presses(StateDocument& document, const os_actions:
     set_pending_removal(name);
     if (item_request && item_request->press == press && is_current_operation(item_request->text)) {
       item_request->awaiting_confirmation = true;
-      status_cell.publish(OperationStatus::awaiting_confirmation(item_request->text));
+      await_confirmation(item_request->text);
     }
   }
   if (std::string press = printer_control_id("confirm_remove", name); take_change_press(document, press)) {

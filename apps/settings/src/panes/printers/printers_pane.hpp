@@ -68,7 +68,7 @@ public:
   explicit PrintersPane(std::shared_ptr<const PrintingBackend> backend);
 
   PrintersPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  PrintersPane&& with_status(OperationStatusCell cell) &&;
+  PrintersPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;

@@ -339,14 +339,12 @@ void UpdatesPane::drain_change_results(StateDocument& document) {
         },
         ended.change().operation);
   }
-  // A refused choice the window stored back as the system keeps it.
-  if (const auto& stored_back = ended.change().stored_back; stored_back && *stored_back) {
-    report_saved(document, **stored_back);
-  } else if (stored_back) {
-    report_save_failure(document, stored_back->error(), {automatic_value()});
+  // A refused choice stored back as the system keeps it.
+  for (const auto& write : ended.put_back()) {
+    report_saved(document, write);
   }
-  if (!ended.operation().empty()) {
-    finish_operation(ended.operation(), ended.outcome());
+  if (const auto& failure = ended.put_back_failure()) {
+    report_save_failure(document, *failure, {automatic_value()});
   }
 }
 

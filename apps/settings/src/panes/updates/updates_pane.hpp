@@ -111,8 +111,12 @@ std::string update_operation_text(const UpdateOperation& operation);
 // refused choice back as the system keeps it, or why it could not be.
 struct HeldUpdateChange {
   UpdateOperation operation;
-  std::optional<std::expected<file_writer::Write, std::string>> stored_back;
+  // A refused automatic-updates choice: stored back as the system keeps it.
+  std::optional<bool> kept_by_system;
 };
+
+// Stores back the automatic-updates choice the system kept.
+PutBackWrite store_back_kept_choice(HeldUpdateChange& change);
 
 // How a change of the system is answered, from what the system said; a
 // choice it refused is stored back.
@@ -124,10 +128,7 @@ public:
   explicit UpdatesPane(UpdateServices services);
 
   UpdatesPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  UpdatesPane&& with_status(OperationStatusCell cell) &&;
-  // Changes of the system are held by the window; a page takes over the
-  // one the page before it left running.
-  UpdatesPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
+  UpdatesPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
@@ -226,7 +227,6 @@ private:
   // controls are disabled until it answers.
   std::optional<HeldHandle<HeldUpdateChange, UpdateChangeResult>> change_held;
   std::optional<UpdateOperation> changing;
-  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   OsReleaseInfo release;
   ImageStatus image;
   UpdatePrefs prefs;

@@ -44,9 +44,8 @@ std::pair<std::string_view, ScalarValue> request_entry(const UpdateOperation& op
 }
 
 // The update operation of a running status, when it is one.
-std::optional<UpdateOperation> running_update_operation(const OperationStatus& status) {
-  const std::string* text = status.tag() == OperationStatus::Tag::running ? status.operation() : nullptr;
-  if (text == nullptr) {
+std::optional<UpdateOperation> running_update_operation(const std::optional<std::string>& text) {
+  if (!text) {
     return std::nullopt;
   }
   std::string prefix = std::string(update_operation::kind) + ":";
@@ -94,7 +93,6 @@ void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   }
   drain_check_results(working);
   drain_refresh_results();
-  held->advance();
   drain_change_results(working);
   drain_install_events();
   take_request(working);
@@ -125,8 +123,11 @@ void UpdatesPane::take_request(StateDocument& document) {
 void UpdatesPane::write_running_operation(StateDocument& document) {
   // The running operation is shown in the controls; its handlers ran when it
   // was taken, and a check or firmware refresh reports from its worker.
-  if (auto running = running_update_operation(status_cell.snapshot())) {
+  if (auto running = running_update_operation(running_operation_text())) {
     write_request(document, *running);
+  } else if (change_held && !change_held->ended()) {
+    // A change handed over shows until it ends.
+    write_request(document, change_held->change().operation);
   } else {
     write_request(document, update_operation::SetAutomatic{prefs.auto_});
   }

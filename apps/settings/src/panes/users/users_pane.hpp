@@ -93,10 +93,7 @@ public:
   UsersPane(UsersPane&&) = default;
 
   UsersPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  UsersPane&& with_status(OperationStatusCell cell) &&;
-  // Changes are held by the window; a page takes over the one the page
-  // before it left running.
-  UsersPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
+  UsersPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   // Escape, or a click anywhere but on them, closes the removal choices.
@@ -182,7 +179,6 @@ private:
   // The password field's text; never in a state document.
   SecretBuffer password = std::make_shared<kavo_ui::TextBuffer>();
   std::optional<RunningChange> running;
-  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
 };
 
 } // namespace settings::panes

@@ -33,7 +33,6 @@ template <class... Handlers> struct Overloaded : Handlers... { using Handlers::o
 
 void UsersPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContext& context) {
   kavo_ui::StateDocument& document = working_document(frame_document);
-  held->advance();
   // Started with the first sync, through the starter the pane has by then;
   // after a change the page before it left running, so it reads its end.
   if (!opened && !opening && !running) {

@@ -48,9 +48,9 @@ void UsersPane::start_change(std::move_only_function<UserChange()> change, Chang
     auto changed = change();
     return UsersChangeEnd{std::move(changed), read_users_again(read_users)};
   };
-  std::string operation = purpose.served.value_or("");
-  running = held->hold(HeldPlan<ChangeFor, UsersChangeEnd>{
-      std::move(operation),
+  const OperationId record = purpose.served ? answering(*purpose.served) : no_operation;
+  running = operations->hold(record,
+                       HeldPlan<ChangeFor, UsersChangeEnd>{
       std::string(SettingsSection(SettingsSection::users).id()),
       std::move(purpose),
       {},

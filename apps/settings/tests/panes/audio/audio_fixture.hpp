@@ -11,6 +11,7 @@
 #include <kavo_ui/wake.hpp>
 #include <sim/device_store.hpp>
 
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/device.hpp>
 #include <kavo_test/workers.hpp>
 
@@ -79,14 +80,16 @@ inline void sync_after_read(AudioPane& pane, kavo_ui::StateDocument& document, k
 
 struct AttachedPane {
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
-  OperationStatusCell status{OperationStatus::idle()};
-  AudioPane pane = AudioPane().with_requests(requests).with_status(status);
+  kavo_test::RecordedStatus status;
+  AudioPane pane = AudioPane().with_requests(requests).with_status(status.records);
   kavo_ui::StateDocument frame_document;
   kavo_ui::Instant now{1000, 0};
   // The pane's workers wait here until the test runs them.
   std::shared_ptr<HeldWorkers> held = std::make_shared<HeldWorkers>();
 
   void sync() {
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     kavo_ui::SyncContext context(now);
     pane.sync(frame_document, context);
   }
@@ -112,7 +115,7 @@ struct AttachedPane {
   // The request as the runner hands it over: running, then in the cell.
   void request(const AudioOperation& operation) {
     status.publish(OperationStatus::running(encode_audio_operation(audio_operation::kind, operation)));
-    requests.publish(DeviceLocalRequest::of(operation));
+    requests.publish(DeviceLocalRequest::of(operation, status.last));
   }
   std::optional<double> number(std::string_view key) const {
     return read_state_number(pane.own_document(), kavo_ui::ObjId::root(), key);

@@ -10,6 +10,7 @@
 
 #include <sim/device_store.hpp>
 
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
@@ -110,12 +111,14 @@ struct AttachedPane {
   AttachedPane() { pane.use_workers(WorkerStarter::holding(workers)); }
 
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
-  OperationStatusCell status{OperationStatus::idle()};
-  NetworkPane pane = NetworkPane().with_requests(requests).with_status(status);
+  kavo_test::RecordedStatus status;
+  NetworkPane pane = NetworkPane().with_requests(requests).with_status(status.records);
   std::shared_ptr<HeldWorkers> workers = std::make_shared<HeldWorkers>();
   kavo_ui::StateDocument frame_document;
 
   void sync() {
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     kavo_ui::SyncContext context;
     pane.sync(frame_document, context);
   }

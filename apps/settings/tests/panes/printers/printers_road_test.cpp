@@ -216,7 +216,7 @@ TEST_F(PrintersRoad, FindPrintersClickedInTheWindowSearchesWithoutAnOperation) {
   driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
   ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return shows("Lobby Colour MFP"); }));
   EXPECT_TRUE(shows("Find printers"));
-  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).held().status_line(), "");
 }
 
 TEST_F(PrintersRoad, QueueAndJobActionsChangeTheDeviceAndThePage) {
@@ -268,7 +268,7 @@ TEST_F(PrintersRoad, AFailedCancelFailsTheRequestOrOnlyShowsOnThePage) {
       kavo_ui::Event{kavo_ui::Event::PointerButtonChange{kavo_ui::PointerButton::Primary, false, at}});
   EXPECT_TRUE(shows_status_on_the_way(
       error, [this] { return pane().shown_status() == std::nullopt && !pane().is_changing(); }));
-  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).held().status_line(), "");
   EXPECT_EQ(stored_job_state("43"), os_actions::printing::JobState::held);
 }
 

@@ -10,6 +10,7 @@
 
 #include "prefs/settings_document.hpp"
 
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
@@ -119,14 +120,14 @@ UpdateServices fake_services(const std::shared_ptr<FakeSystem>& system) {
 class UpdatesPaneTest : public ::testing::Test {
 protected:
   UpdatesPaneTest()
-      : system(std::make_shared<FakeSystem>()), requests(DeviceLocalRequest::none()), status(OperationStatus::idle()) {}
+      : system(std::make_shared<FakeSystem>()), requests(DeviceLocalRequest::none()) {}
 
-  UpdatesPane shared_pane() { return UpdatesPane(fake_services(system)).with_requests(requests).with_status(status); }
+  UpdatesPane shared_pane() { return UpdatesPane(fake_services(system)).with_requests(requests).with_status(status.records); }
 
   // What the runner does: the request for the pane and its running status.
   void start_request(UpdatesPane& pane, const UpdateOperation& operation) {
     status.publish(OperationStatus::running(update_operation_text(operation)));
-    requests.publish(DeviceLocalRequest::of(operation));
+    requests.publish(DeviceLocalRequest::of(operation, status.last));
     sync(pane);
   }
   // The request, and the answer of the held change it started, if any.
@@ -134,10 +135,15 @@ protected:
     start_request(pane, operation);
     if (held->run_all() > 0) {
       sync(pane);
+      // A refused choice is put back before it is answered.
+      ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+      sync(pane);
     }
   }
   void sync(UpdatesPane& pane) {
     kavo_ui::SyncContext context;
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     pane.sync(toolkit_document, context);
   }
   // The first sync starts the status read; the pane knows the system once
@@ -177,7 +183,7 @@ protected:
   std::shared_ptr<HeldWorkers> held = std::make_shared<HeldWorkers>();
   std::shared_ptr<FakeSystem> system;
   DeviceLocalRequestCell requests;
-  OperationStatusCell status;
+  kavo_test::RecordedStatus status;
   StateDocument toolkit_document;
 };
 
@@ -523,7 +529,9 @@ TEST_F(UnwritableUpdatePrefs, ATimerChangeThatDidNotTakeAndCannotBePutBackInTheS
   make_unwritable();
   held->run_all();
   sync(pane);
-  EXPECT_EQ(outcome(), "failed: the system did not accept the automatic-update timer change");
+  EXPECT_TRUE(outcome().starts_with("failed: the system did not accept the automatic-update timer change. " +
+                                    std::string(put_back_failed_text)))
+      << "the answer says the refused choice stays stored: " << outcome();
   EXPECT_TRUE(automatic_switch_on(pane)) << "the switch shows the system's timer";
   EXPECT_TRUE(shows(pane, not_saved()));
 }
@@ -584,7 +592,7 @@ protected:
       installer.emplace(std::move(sender));
       return std::expected<channel::Receiver<FirmwareInstallEvent>, std::string>(std::move(receiver));
     };
-    return UpdatesPane(std::move(services)).with_requests(requests).with_status(status);
+    return UpdatesPane(std::move(services)).with_requests(requests).with_status(status.records);
   }
 
   std::optional<channel::Sender<FirmwareInstallEvent>> installer;

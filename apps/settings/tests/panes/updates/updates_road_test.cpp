@@ -166,7 +166,7 @@ TEST_F(UpdatesRoad, AClickOnRollBackOpensTheReview) {
   EXPECT_FALSE(std::any_of(after.begin() + static_cast<std::ptrdiff_t>(runs.size()), after.end(), [](const auto& run) {
     return run.find("rollback") != std::string::npos;
   })) << "opening the review rolls nothing back";
-  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).held().status_line(), "");
 }
 
 TEST_F(UpdatesRoad, FramesWithoutAChangeKeepThePageAndAChangeBuildsItOnce) {
