@@ -353,17 +353,18 @@ std::expected<file_writer::Write, std::string> rewrite_section_at(const std::fil
   if (auto checked = check_patch(rewritten->section); !checked) {
     return std::unexpected(checked.error());
   }
-  if (auto lost = lost_members(name, section, *rewritten, stored->repeating); !lost.empty()) {
-    if (auto kept = keep_copy(path, stored->text, unread_members_kept_warning, {{"members", std::move(lost)}}); !kept) {
-      return std::unexpected(kept.error());
-    }
-  }
+  auto lost = lost_members(name, section, *rewritten, stored->repeating);
   root[std::string(name)] = std::move(rewritten->section);
   std::string text;
   try {
     text = root.dump(2) + "\n";
   } catch (const nlohmann::json::exception&) {
     return std::unexpected("a settings section can only store text that is valid UTF-8");
+  }
+  if (!lost.empty()) {
+    if (auto kept = keep_copy(path, stored->text, unread_members_kept_warning, {{"members", std::move(lost)}}); !kept) {
+      return std::unexpected(kept.error());
+    }
   }
   // The window never waits on the disk: the write lands on the writer's
   // thread, and whoever answers for the change waits for it.
