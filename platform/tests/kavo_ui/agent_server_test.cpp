@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -124,7 +125,11 @@ struct Served {
     road = installed.get();
     driver->loop().set_invocation_road(std::move(installed));
     socket = dir.path / below / "agent.sock";
-    server = std::move(AgentServer::start(driver->loop(), *road, socket, idle_limit, std::move(clock)).value());
+    auto started = AgentServer::start(driver->loop(), *road, socket, idle_limit, std::move(clock));
+    if (!started) {
+      throw std::runtime_error("the agent server did not start: " + started.error());
+    }
+    server = std::move(*started);
   }
 
   // Runs `client` on a thread of its own while frames serve it.
