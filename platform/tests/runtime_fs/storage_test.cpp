@@ -166,8 +166,8 @@ TEST_F(StorageProtocol, ASocketDeeperThanAnAddressHoldsIsServed) {
   socket = folder / (std::string(120, 'n') + ".sock");
   auto refused = SimulatedStorageService::start(socket, *store);
   ASSERT_FALSE(refused) << "a name alone longer than an address";
-  EXPECT_EQ(refused.error().display(), "the socket path is too long");
-  EXPECT_EQ(StorageClient::connect(socket).error().display(), "the socket path is too long");
+  EXPECT_EQ(refused.error().display(), unix_socket::path_too_long);
+  EXPECT_EQ(StorageClient::connect(socket).error().display(), unix_socket::path_too_long);
 }
 
 TEST_F(StorageProtocol, NobodyListeningIsAnError) {

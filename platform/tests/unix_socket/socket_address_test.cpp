@@ -93,7 +93,9 @@ TEST(SocketAddress, RefusesWhatNoAddressCanReach) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"a name alone longer than an address", deep / (std::string(120, 'n') + ".sock"), "the socket path is too long"},
+      {"a name alone longer than an address",
+       deep / (std::string(120, 'n') + ".sock"),
+       std::string(unix_socket::path_too_long)},
       {"a deep folder that is not there",
        deep / "missing" / "agent.sock",
        "cannot open the socket's folder: No such file or directory"},
