@@ -350,4 +350,20 @@ TEST(AgentBridgeEndToEnd, ASocketInADeepRuntimeFolderIsServedAndFoundByASecondSt
   EXPECT_EQ(settings.ctl({"state"}).status, 0) << "the first still serves";
 }
 
+// A program that cannot open its socket (a file stands where its folder
+// would be) says so and runs on without it: whoever waits for the socket
+// stops there, not at the time limit.
+TEST(AgentBridgeEndToEnd, AProgramThatRunsWithoutItsSocketIsNotWaitedFor) {
+  RunningSettings settings({}, {}, [](const RunningSettings& s) {
+    std::filesystem::remove_all(s.socket_file().parent_path());
+    kavo_test::write_file(s.socket_file().parent_path(), "not a folder");
+  });
+  const auto serving = settings.serving();
+  ASSERT_FALSE(serving);
+  EXPECT_NE(std::string(serving.message()).find("the program runs without its socket"), std::string::npos)
+      << serving.message();
+  EXPECT_NE(settings.log().find(settings.socket_file().parent_path().string() + " is not a folder"), std::string::npos)
+      << settings.log();
+}
+
 } // namespace
