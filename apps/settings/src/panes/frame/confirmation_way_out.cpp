@@ -4,6 +4,8 @@
 
 #include "panes/frame/pane_frame.hpp"
 
+#include <kavo_ui/event.hpp>
+
 #include <algorithm>
 #include <functional>
 
