@@ -547,6 +547,8 @@ void FrameLoop::keep_focus() {
   }
   if (found != nullptr && found->is_focusable()) {
     tree::focus_widget(*root_, found);
+    // The control the focus is on now, should it go in turn.
+    focused_control = tree::identity_of(*found);
   }
 }
 
