@@ -129,8 +129,8 @@ void push_paired_details(std::vector<WidgetBox>& children,
   if (confirming) {
     buttons.push(device_button(keys::cancel_forget, "Cancel", device));
   }
-  children.push_back(buttons_with_line(boxed(std::move(buttons)),
-                                       confirming ? std::optional(forget_question(device)) : std::nullopt));
+  children.push_back(
+      buttons_with_line(boxed(std::move(buttons)), confirming ? std::optional(forget_question(device)) : std::nullopt));
 }
 
 void push_details(std::vector<WidgetBox>& children,

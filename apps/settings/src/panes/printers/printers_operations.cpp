@@ -225,7 +225,8 @@ std::vector<std::string> PrintersPane::confirmation_choices() const {
   if (!pending_removal) {
     return {};
   }
-  return {printer_control_id("confirm_remove", *pending_removal), printer_control_id("cancel_remove", *pending_removal)};
+  return {printer_control_id("confirm_remove", *pending_removal),
+          printer_control_id("cancel_remove", *pending_removal)};
 }
 
 // A removal request that waited for this confirmation can no longer be

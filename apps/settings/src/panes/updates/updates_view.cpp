@@ -191,12 +191,10 @@ struct UpdatesView {
     const bool checking = pane.checking || pane.reading_status();
     // A save of the card's preferences that failed speaks before the last
     // outcome of its controls.
-    rows.push_back(buttons_with_line(updates_action_button("settings.updates.check",
-                                                           updates_check_labels[checking],
-                                                           "check",
-                                                           true,
-                                                           updates_check_labels),
-                                     pane.status_line ? pane.status_line : pane.details_line));
+    rows.push_back(buttons_with_line(
+        updates_action_button(
+            "settings.updates.check", updates_check_labels[checking], "check", true, updates_check_labels),
+        pane.status_line ? pane.status_line : pane.details_line));
     return card_box("Details", section_box(std::move(rows)));
   }
 
@@ -230,16 +228,13 @@ struct UpdatesView {
       // in view of it; what does not revert is told right below them.
       column.push(text("Roll back to " + *pane.rollback_target));
       column.push(caption_text("The system image reverts — its programs, the compositor, the apps that ship with it."));
-      column.push(boxed(kavo_ui::Row()
-                            .push(updates_confirm_button(rollback_confirm_id,
-                                                         "Roll back and restart later",
-                                                         "rollback",
-                                                         !pane.changing.has_value()))
-                            .push(horizontal_gap(button_gap))
-                            .push(boxed(kavo_ui::Button(std::string(rollback_cancel_id),
-                                                        "Cancel",
-                                                        std::string(rollback_cancel_key))))
-                            .push(boxed(kavo_ui::Spacer()))));
+      column.push(boxed(
+          kavo_ui::Row()
+              .push(updates_confirm_button(
+                  rollback_confirm_id, "Roll back and restart later", "rollback", !pane.changing.has_value()))
+              .push(horizontal_gap(button_gap))
+              .push(boxed(kavo_ui::Button(std::string(rollback_cancel_id), "Cancel", std::string(rollback_cancel_key))))
+              .push(boxed(kavo_ui::Spacer()))));
       column.push(
           caption_text("Your files and app data do NOT revert. Workspaces, documents, keys and downloads are "
                        "shared by every image on this disk, so a rollback neither restores them nor loses them."));

@@ -59,9 +59,9 @@ WidgetBox title_line(const IdentityEntry& identity, bool removal_pending) {
                            : tone_badge("Available", kavo_ui::tone::neutral));
   std::vector<WidgetBox> buttons;
   if (!identity.active) {
-    buttons.push_back(removal_pending
-                          ? press_button(keys::identity_cancel_remove(identity.id), use_place_labels[1], use_place_labels)
-                          : press_button(keys::identity_activate(identity.id), use_place_labels[0], use_place_labels));
+    buttons.push_back(
+        removal_pending ? press_button(keys::identity_cancel_remove(identity.id), use_place_labels[1], use_place_labels)
+                        : press_button(keys::identity_activate(identity.id), use_place_labels[0], use_place_labels));
     buttons.push_back(
         removal_pending
             ? confirm_button(
