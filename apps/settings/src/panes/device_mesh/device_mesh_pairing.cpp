@@ -2,12 +2,12 @@
 // pane's start of a pairing command and handling of its outcome.
 
 #include "panes/device_mesh/device_mesh_pairing.hpp"
-#include "panes/device_mesh/home_peer_card.hpp"
-#include "panes/device_mesh/trusted_devices_card.hpp"
 
 #include "identity/identity_root.hpp"
 #include "panes/device_mesh/device_mesh_apply.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
+#include "panes/device_mesh/home_peer_card.hpp"
+#include "panes/device_mesh/trusted_devices_card.hpp"
 #include "json/record_reader.hpp"
 
 #include <runtime_identity/unix.hpp>
