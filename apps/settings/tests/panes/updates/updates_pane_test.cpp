@@ -602,6 +602,18 @@ TEST_F(UpdatesPaneTest, EachOutcomeStandsInTheCardOfItsControl) {
   }
 }
 
+// A status that could not be read speaks of the whole page: the band under
+// the header says so, no card above the first.
+TEST_F(UpdatesPaneTest, AStatusThatCouldNotBeReadIsThePagesLine) {
+  auto pane = shared_pane();
+  pane.use_workers(WorkerStarter::dropping_results());
+  sync(pane);
+  sync(pane);
+  ASSERT_FALSE(pane.reading_status());
+  EXPECT_EQ(pane.page_line(), "The update status could not be read: worker stopped");
+  EXPECT_EQ(kavo_test::card_titles(*pane.fresh_page()).front(), "Update overview");
+}
+
 // "Up to date" only once a check has said so: not while the status is read,
 // nor when no check has ever run.
 TEST_F(UpdatesPaneTest, TheSystemIsUpToDateOnlyOnceACheckHasRun) {
