@@ -6,6 +6,8 @@
 #include "identity/identity_root.hpp"
 #include "panes/device_mesh/device_mesh_apply.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
+#include "panes/device_mesh/home_peer_card.hpp"
+#include "panes/device_mesh/trusted_devices_card.hpp"
 #include "json/record_reader.hpp"
 
 #include <runtime_identity/unix.hpp>
@@ -117,6 +119,47 @@ void DeviceMeshPane::start_pairing(bool personal) {
     start_discovery(personal);
   }
   pairing_line = status_line;
+}
+
+// The found device is not approved: its line goes with it, and the button
+// starts a discovery again.
+void DeviceMeshPane::drop_candidate() {
+  if (!pair_candidate) {
+    return;
+  }
+  const std::string found = found_text(*pair_candidate);
+  if (status_line == found) {
+    status_line.reset();
+  }
+  if (pairing_line == found) {
+    pairing_line.reset();
+  }
+  pair_candidate.reset();
+  request_rebuild();
+}
+
+std::vector<std::string> DeviceMeshPane::confirmation_choices() const {
+  std::vector<std::string> ids = revocation_choice_ids(trusted);
+  if (pair_candidate && !pairing_command) {
+    ids.emplace_back(pairing_personal ? personal_button_id : server_button_id);
+    ids.emplace_back(cancel_candidate_id);
+  }
+  for (const auto& node : remove_pending) {
+    ids.push_back(home_peer_key(home_peer_field::remove, node));
+    ids.push_back(home_peer_key(home_peer_field::cancel_remove, node));
+  }
+  return ids;
+}
+
+// A found device's approval waits no more; a running approval is not
+// stopped.
+void DeviceMeshPane::close_confirmation() {
+  trusted.revoke_pending.clear();
+  remove_pending.clear();
+  if (!pairing_command) {
+    drop_candidate();
+  }
+  request_rebuild();
 }
 
 void DeviceMeshPane::start_discovery(bool personal) {

@@ -114,6 +114,11 @@ private:
   using PendingOperations = std::vector<DeviceMeshOperation>;
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The confirmations the page shows: a revocation, a home server's removal,
+  // a found device's approval. Escape or a click elsewhere closes them.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
+  void drop_candidate();
 
   // The trusted devices are read on a worker from the first sync: the first
   // read of a fresh profile writes the default identity.

@@ -76,6 +76,7 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
     seed_trusted_devices(document, trusted);
     put_state(document, approve_enrollment_key, false);
     put_state(document, approve_personal_device_key, false);
+    put_state(document, cancel_candidate_key, false);
     seed_pending = false;
   }
   take_pairing_presses(document);
@@ -92,6 +93,9 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
 
 // A press while a pairing command runs is taken and does nothing.
 void DeviceMeshPane::take_pairing_presses(kavo_ui::StateDocument& document) {
+  if (take_state_flag(document, cancel_candidate_key) && !pairing_command) {
+    drop_candidate();
+  }
   for (const auto& [key, personal] :
        {std::pair{approve_enrollment_key, false}, std::pair{approve_personal_device_key, true}}) {
     if (take_state_flag(document, key)) {

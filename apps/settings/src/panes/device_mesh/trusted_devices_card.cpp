@@ -121,6 +121,16 @@ std::string personal_device_key(std::string_view field, const DeviceKey& key) {
   return text;
 }
 
+std::vector<std::string> revocation_choice_ids(const TrustedDevices& trusted) {
+  std::vector<std::string> ids;
+  for (const auto& key : trusted.revoke_pending) {
+    for (auto field : {revoke_field, reason_field, cancel_field}) {
+      ids.push_back(personal_device_key(field, key));
+    }
+  }
+  return ids;
+}
+
 TrustedDevices load_trusted_devices() {
   TrustedDevices trusted;
   auto devices = load_active_fleet();

@@ -54,6 +54,9 @@ bool take_device_presses(kavo_ui::StateDocument& document,
                          TrustedDevices& trusted,
                          std::optional<std::string>& status_line);
 
+// The controls of the revocations that wait for their confirmation: the
+// confirming button, the reason and the Cancel of each.
+std::vector<std::string> revocation_choice_ids(const TrustedDevices& trusted);
 // A revocation's line shows in the personal pairing card; here the row's
 // badge tells it.
 WidgetBox trusted_devices_card(const TrustedDevices& trusted);
