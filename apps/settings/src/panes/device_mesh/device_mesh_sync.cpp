@@ -80,9 +80,7 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
     seed_pending = false;
   }
   take_pairing_presses(document);
-  if (take_device_presses(document, trusted, status_line)) {
-    request_rebuild();
-  }
+  take_revocation(document);
   take_home_peer_presses(document);
   if (context.now >= *refresh_deadline) {
     refresh_status(context.now);
