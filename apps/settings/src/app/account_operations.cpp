@@ -88,6 +88,9 @@ bool is_form_command(const AccountOperation& operation, OperationClass operation
 } // namespace
 
 StartOutcome SettingsApp::remove_account_operation(OperationTicket ticket, std::string_view id) {
+  if (account_recovery) {
+    return StartOutcome::rejected(std::string(accounts_recovering_message));
+  }
   // Read here so that what cannot be removed is refused at once; the removal
   // itself is written on the account writes' worker, after the changes
   // queued before it, so it never overlaps another change of the journal.
@@ -116,6 +119,9 @@ StartOutcome SettingsApp::remove_account_operation(OperationTicket ticket, std::
 StartOutcome SettingsApp::start_account_check(OperationTicket ticket, std::string_view id) {
   if (pending_account_check) {
     return StartOutcome::rejected(std::string(check_running_message));
+  }
+  if (account_recovery) {
+    return StartOutcome::rejected(std::string(accounts_recovering_message));
   }
   const auto store = accounts::AccountStore::load();
   const auto* account = store.get(id);

@@ -66,6 +66,10 @@ inline constexpr std::string_view operation_still_running_message =
 inline constexpr std::string_view operation_cancelled_message = "The operation was cancelled.";
 inline constexpr std::string_view pane_closed_message = "The Settings pane was closed before the operation finished.";
 inline constexpr std::string_view device_local_failure_code = "device_local_operation_failed";
+// While the account files are put right at start.
+inline constexpr std::string_view accounts_loading_text = "Loading accounts…";
+inline constexpr std::string_view accounts_recovering_message =
+    "the accounts are being recovered from an interrupted change; try again in a moment";
 
 // The runner's answer: accepted, or rejected with a message.
 using RunnerResult = std::expected<void, std::string>;
@@ -82,10 +86,15 @@ std::optional<std::string> take_pending_text_below(kavo_ui::Widget& widget);
 // Whether a widget anywhere below `widget` asks for idle sync.
 bool idle_sync_below(const kavo_ui::Widget& widget);
 
+// What External Accounts shows while the account files are put right.
+std::unique_ptr<kavo_ui::Widget> accounts_loading_page();
+
 class SettingsApp : public kavo_ui::Widget {
 public:
-  // Recovers an interrupted account change, creates the cells, loads the
-  // accounts; builds no shell and no pane. Panes come from `panes`.
+  // Creates the cells and loads the accounts, unless an interrupted account
+  // change must be recovered first: that starts on the account writes'
+  // worker, and the accounts are loaded once it has ended. Builds no shell
+  // and no pane. Panes come from `panes`.
   explicit SettingsApp(PaneFactory panes = build_pane);
   // Tests check accounts with a prober of their own (another CA, short
   // limits); the program always uses the production one.
@@ -104,8 +113,11 @@ public:
   // Builds the navigation and content columns from the current state and
   // gives them to the shell (without a shell they are built and dropped).
   void rebuild();
-  // Replaces the accounts by a fresh load of the account store.
+  // Replaces the accounts by a fresh load of the account store; nothing
+  // while they are being recovered.
   void reload_accounts();
+  // Whether the account files are being put right: nothing reads them yet.
+  bool recovering_accounts() const { return account_recovery.has_value(); }
   // The content column of the current section: its page frame and a new pane.
   std::unique_ptr<kavo_ui::Widget> build_content();
 
@@ -198,6 +210,11 @@ protected:
 private:
   PaneCells pane_cells() const;
   void build_shell(float scale);
+  // Starts the recovery of the account files when they need one.
+  void start_account_recovery();
+  // Once it has ended: the accounts are read, and External Accounts built
+  // anew.
+  void settle_account_recovery();
   // The pane of the page shown; none without a shell.
   kavo_ui::Widget* shown_pane() const;
 
@@ -258,6 +275,8 @@ private:
   std::string nav_search_text;
   std::optional<SettingsSection> content_section;
   std::vector<accounts::Account> account_list;
+  // The account files' recovery at start while it runs; it answers once.
+  std::optional<channel::Receiver<bool>> account_recovery;
   // The UI scale of the last shell build.
   float ui_scale = 1.0F;
   bool structure_changed = false;

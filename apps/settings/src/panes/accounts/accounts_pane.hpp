@@ -153,6 +153,10 @@ private:
 
   // The whole page, built from the fields.
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The removal's confirmation and its Cancel; Escape or a click elsewhere
+  // closes it.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
   // The sync line of each listed account, as the page shows them now.
   std::vector<std::string> sync_lines() const;
 

@@ -52,6 +52,9 @@ private:
                                                                const BluetoothPane& pane);
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The forget confirmation's buttons; Escape or a click elsewhere closes it.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
 
   // Handlers, each on the document's root map.
   void set_power(kavo_ui::StateDocument& document);

@@ -96,8 +96,14 @@ void BluetoothPane::seed(StateDocument& document) {
 }
 
 void BluetoothPane::seed_device(StateDocument& document, const BluetoothDevice& device) {
-  for (auto action :
-       {keys::pair, keys::connect, keys::cancel, keys::disconnect, keys::details, keys::rename, keys::forget}) {
+  for (auto action : {keys::pair,
+                      keys::connect,
+                      keys::cancel,
+                      keys::disconnect,
+                      keys::details,
+                      keys::rename,
+                      keys::forget,
+                      keys::cancel_forget}) {
     put_state(document, bluetooth_device_key(device.path, action), false);
   }
   put_state(document, bluetooth_device_key(device.path, keys::trusted), device.trusted);

@@ -100,7 +100,7 @@ std::optional<kavo_actions::ControlInvocation> DeviceMeshPane::take_control_invo
 }
 
 std::optional<kavo_ui::Instant> DeviceMeshPane::next_wake_deadline() const {
-  if (apply_command || pairing_command || admin_command) {
+  if (apply_command || pairing() || admin_command) {
     return last_sync.after(command_poll_interval);
   }
   if (relay_config.role == kavo_relay::DeviceRole::interactive) {

@@ -79,7 +79,7 @@ public:
   std::string_view type_name() const override { return "DeviceMeshPane"; }
   std::optional<kavo_ui::Instant> next_wake_deadline() const override;
   // A picture of the page waits for the trusted devices.
-  bool needs_idle_sync() const override { return trusted.loading; }
+  bool needs_idle_sync() const override { return trusted.loading || trusted.revoking.has_value(); }
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
 
@@ -100,7 +100,7 @@ public:
            std::ranges::any_of(held_continuity, [](const auto& change) { return !change.ended(); });
   }
   const TrustedDevices& trusted_devices() const { return trusted; }
-  bool pairing() const { return pairing_command.has_value(); }
+  bool pairing() const { return pairing_command.has_value() || identity_finding.awaited(); }
   bool administering() const { return admin_command.has_value(); }
   const std::optional<PairCandidate>& candidate() const { return pair_candidate; }
   const std::vector<HomePeerRegistration>& paired_home_peers() const { return home_peers; }
@@ -113,10 +113,18 @@ private:
   using PendingOperations = std::vector<OperationId>;
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The confirmations the page shows: a revocation, a home server's removal,
+  // a found device's approval. Escape or a click elsewhere closes them.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
+  void drop_candidate();
 
   // The trusted devices are read on a worker from the first sync: the first
   // read of a fresh profile writes the default identity.
   void take_trusted_read(kavo_ui::StateDocument& document);
+  // The presses of the trusted devices' buttons; a confirmed revocation is
+  // written on a worker, and its end taken once it has come.
+  void take_revocation(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::Instant now);
   // A "continuity." service: changes and saves the record, then applies.
   void take_continuity_request(const DeviceMeshOperation& operation, const device_mesh_operation::SetService& request);
@@ -141,6 +149,10 @@ private:
   void start_pairing(bool personal);
   void start_discovery(bool personal);
   void start_approval();
+  // The identity folder a personal approval waits for, once found.
+  void take_identity_folder();
+  // Starts the approval command with its arguments.
+  void run_approval(std::vector<std::string> args);
   void watch_pairing(RunningCommand command, bool discovery);
   void poll_pairing();
   void take_pairing_outcome(const MeshCommandOutcome& outcome);
@@ -164,6 +176,7 @@ private:
   // waiting for their confirmation.
   TrustedDevices trusted;
   PendingAnswer<TrustedDevices> trusted_reading;
+  PendingAnswer<RevocationEnd> revocation_writing;
   ContinuityPrivacy continuity;
   std::optional<std::filesystem::path> settings_path;
   std::optional<std::string> continuity_error;
@@ -182,6 +195,13 @@ private:
   std::vector<HomePeerRegistration> home_peers;
   std::size_t paired_server_count = 0;
   std::optional<RunningCommand> pairing_command;
+  // The identity folder a personal approval looks for, or why it was not
+  // found; a worker that never started is the approval failing to start.
+  struct IdentityFolder {
+    std::expected<std::filesystem::path, std::string> folder;
+    bool started = true;
+  };
+  PendingAnswer<IdentityFolder> identity_finding;
   bool pairing_discovery = false;
   bool pairing_personal = false;
   std::optional<PairCandidate> pair_candidate;

@@ -83,12 +83,11 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
     seed_trusted_devices(document, trusted);
     put_state(document, approve_enrollment_key, false);
     put_state(document, approve_personal_device_key, false);
+    put_state(document, cancel_candidate_key, false);
     seed_pending = false;
   }
   take_pairing_presses(document);
-  if (take_device_presses(document, trusted, status_line)) {
-    request_rebuild();
-  }
+  take_revocation(document);
   take_home_peer_presses(document);
   if (context.now >= *refresh_deadline) {
     refresh_status(context.now);
@@ -99,6 +98,9 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
 
 // A press while a pairing command runs is taken and does nothing.
 void DeviceMeshPane::take_pairing_presses(kavo_ui::StateDocument& document) {
+  if (take_state_flag(document, cancel_candidate_key) && !pairing_command) {
+    drop_candidate();
+  }
   for (const auto& [key, personal] :
        {std::pair{approve_enrollment_key, false}, std::pair{approve_personal_device_key, true}}) {
     if (take_state_flag(document, key)) {

@@ -70,9 +70,11 @@ void PaneFrame::draw(kavo_ui::Scene& scene,
 }
 
 void PaneFrame::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {
+  const bool list_held = page_holds_pointer(event);
   if (content) {
     kavo_ui::forward_event(child_list(), event, context);
   }
+  take_way_out(event, context, list_held);
 }
 
 std::unique_ptr<kavo_ui::Widget> PaneFrame::take_fresh_content() {

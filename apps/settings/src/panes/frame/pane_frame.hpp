@@ -48,6 +48,9 @@ public:
             kavo_ui::TextRenderer& text,
             const kavo_ui::Theme& theme,
             const kavo_ui::PaintContext& paint) override;
+  // Passes the event to the page; then Escape, or a click on the page
+  // anywhere but on the choices of the confirmation it shows, closes that
+  // confirmation (see confirmation_choices).
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   kavo_ui::Rect get_rect() const override { return rect; }
   // The pane's own flag, cleared, or the content's.
@@ -188,6 +191,14 @@ protected:
   // without waiting for the next input or tick.
   void sync_content_and_follow_edits(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
 
+  // The confirmation a two-step button opened, while the page shows one: the
+  // ids of its choices (the buttons that confirm, its Cancel, a choice it
+  // asks for); none while none shows. Escape, or a click on the page
+  // anywhere but on them, closes it through close_confirmation, as its
+  // Cancel does; a click on another control still does that control's deed.
+  virtual std::vector<std::string> confirmation_choices() const { return {}; }
+  virtual void close_confirmation() {}
+
   // Places the pane where the layout tree has no layout for it.
   void place_at(kavo_ui::Rect placed) { rect = placed; }
 
@@ -218,6 +229,14 @@ protected:
   bool pane_node_optional = false;
 
 private:
+  // Closes the confirmation shown on Escape or a click elsewhere; `list_held`:
+  // an open list of the page held the pointer as the event came, so a press
+  // is that list's.
+  void take_way_out(const kavo_ui::Event& event, kavo_ui::EventContext& context, bool list_held);
+  // A press that comes while a control of the page holds the pointer (an
+  // open list) is that control's.
+  bool page_holds_pointer(const kavo_ui::Event& event) const;
+
   // A new page from `view`, when it is missing or a change waits; the
   // change is then built, and reported once more at the next take.
   std::unique_ptr<kavo_ui::Widget> take_fresh_content();
@@ -240,6 +259,9 @@ private:
   // A change was marked that the page does not show yet.
   bool structure_dirty = false;
   bool follow_up_wanted = false;
+  // The last press reached the page off the confirmation's choices: its
+  // release closes the confirmation.
+  bool way_out_pressed = false;
   // A change was reported since the content was last built.
   bool content_stale = false;
   // A change that a build already shows and that is not yet reported.

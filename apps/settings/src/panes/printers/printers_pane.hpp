@@ -94,6 +94,10 @@ private:
   friend struct PrintersView;
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // A removal's confirmation and its Cancel; Escape or a click elsewhere
+  // closes it.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
 
   void take_request(kavo_ui::StateDocument& document);
   void drain_status_result(kavo_ui::Instant now);

@@ -89,7 +89,7 @@ kavo_ui::InvokeOutcome UpdatesPane::invoke_resource_operation(kavo_ui::Operation
     auto operation = read_operation<UpdateOperation>(payload);
     if (operation && std::holds_alternative<update_operation::ReviewRollback>(*operation)) {
       rollback_review_open = true;
-      notice.reset();
+      rollback_line.reset();
       request_rebuild();
       return kavo_ui::InvokeOutcome::handled(true);
     }

@@ -133,6 +133,8 @@ public:
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "UpdatesPane"; }
+  // A status that could not be read speaks of the whole page.
+  std::optional<std::string> page_line() const override { return status_read_failure; }
   bool needs_redraw() const override;
   // While an installation runs its events are polled at every idle sync.
   bool needs_idle_sync() const override;
@@ -156,6 +158,12 @@ private:
 
   // The whole page, built from the fields.
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The rollback's review, while it is open; Escape or a click elsewhere
+  // closes it, as its Cancel does.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
+  // The page's own presses, which start no operation: the review's Cancel.
+  void take_page_presses(kavo_ui::StateDocument& document);
 
   // Writes the operation into the document as its control would.
   void write_request(kavo_ui::StateDocument& document, const UpdateOperation& operation) const;
@@ -233,7 +241,13 @@ private:
   UpdatePrefs applied_prefs;
   std::optional<std::string> schedule;
   std::optional<std::string> rollback_target;
-  std::optional<std::string> notice;
+  // Each outcome stands in the card of the control it speaks of: a restart's
+  // in "Software updates", a check's and the policy switches' in "Details",
+  // a rollback's in its own card.
+  std::optional<std::string> software_line;
+  std::optional<std::string> details_line;
+  std::optional<std::string> rollback_line;
+  std::optional<std::string> status_read_failure;
   // How the last firmware work went; its card shows it.
   std::optional<std::string> firmware_line;
   FirmwareInstallState install_state = install_state::Idle{};

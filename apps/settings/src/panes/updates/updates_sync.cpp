@@ -95,6 +95,7 @@ void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   drain_refresh_results();
   drain_change_results(working);
   drain_install_events();
+  take_page_presses(working);
   take_request(working);
   if (status_attached) {
     write_running_operation(working);
@@ -158,7 +159,7 @@ void UpdatesPane::drain_status_results(StateDocument& document) {
   request_rebuild();
   if (!received || !*received) {
     const std::string error = received ? received->error() : "worker stopped";
-    notice = "The update status could not be read: " + error;
+    status_read_failure = "The update status could not be read: " + error;
     firmware_updates = std::unexpected(error);
     firmware_history = std::unexpected(error);
     return;
@@ -193,25 +194,25 @@ void UpdatesPane::drain_check_results(StateDocument& document) {
   request_rebuild();
   const UpdateOperation check = update_operation::Check{};
   if (!received) {
-    notice = "Updates could not be checked: worker stopped";
+    details_line = "Updates could not be checked: worker stopped";
     publish_update_failure(check, "update check worker stopped");
     return;
   }
   if (!*received && received->error().not_started) {
-    notice = "Updates could not be checked: worker could not start";
+    details_line = "Updates could not be checked: worker could not start";
     publish_update_failure(check, "update check worker could not start");
     return;
   }
   if (!*received) {
-    notice = "Updates could not be checked: " + received->error().text;
-    publish_update_failure(check, *notice);
+    details_line = "Updates could not be checked: " + received->error().text;
+    publish_update_failure(check, *details_line);
     return;
   }
   release = std::move((*received)->release);
   rollback_target = std::move((*received)->rollback_target);
   image = std::move((*received)->image);
   auto checked_at = services.clock();
-  notice.reset();
+  details_line.reset();
   // What the check found is shown; the time of the check only once stored.
   auto saved = persist_prefs([&](UpdatePrefs& stored) { stored.last_checked = checked_at; });
   if (!saved) {

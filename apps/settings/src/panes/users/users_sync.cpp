@@ -202,6 +202,9 @@ void UsersPane::change_identity(IdentityChange (IdentityBackend::*change)(std::s
 void UsersPane::take_identity_presses(kavo_ui::StateDocument& document) {
   const auto listed = identities;
   for (const auto& identity : listed) {
+    if (take_state_flag(document, keys::identity_cancel_remove(identity.id))) {
+      set_pending_identity_removal(std::nullopt);
+    }
     if (running) {
       return;
     }

@@ -12,7 +12,9 @@
 #include <sim/device_store.hpp>
 
 #include <kavo_test/recorded_status.hpp>
+#include <kavo_test/slow_disk.hpp>
 #include <kavo_test/device.hpp>
+#include <file_writer/file_writer.hpp>
 #include <kavo_test/workers.hpp>
 
 #include <nlohmann/json.hpp>
@@ -103,6 +105,20 @@ struct AttachedPane {
     sync();
     held->run_all();
     sync();
+  }
+  // Syncs, runs the workers started and lets the writes queued land, round
+  // after round, until a round starts nothing: a failed switch's stored
+  // preference is put back before it is answered.
+  void settle_fully() {
+    sync();
+    for (int round = 0; round < 8; ++round) {
+      const auto ran = held->run_all();
+      (void)file_writer::wait_idle(kavo_test::SlowDisk::patience);
+      sync();
+      if (ran == 0) {
+        break;
+      }
+    }
   }
   void record(std::string_view key, kavo_ui::ScalarValue value) {
     (void)pane.own_document().put(kavo_ui::ObjId::root(), key, std::move(value));

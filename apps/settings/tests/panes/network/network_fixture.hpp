@@ -78,6 +78,8 @@ struct DrivenPane {
     do {
       sync();
     } while (workers->run_all() > 0);
+    // The answers of the last workers reach the page at the sync after.
+    sync();
   }
   std::vector<std::string> texts() const { return kavo_test::page_texts(*pane.fresh_page()); }
   // The network row that is open; none when every row is closed.
@@ -126,6 +128,8 @@ struct AttachedPane {
     do {
       sync();
     } while (workers->run_all() > 0);
+    // The answers of the last workers reach the page at the sync after.
+    sync();
   }
   std::optional<bool> key(std::string_view name) const {
     auto value = pane.own_document().get(kavo_ui::ObjId::root(), name);

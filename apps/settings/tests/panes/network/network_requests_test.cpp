@@ -150,7 +150,8 @@ TEST(NetworkRequests, APaneWithoutBuilderStepsActsOnEveryChangeAndNeverPublishes
   pane.sync(document, context);
   workers->run_all();
   pane.sync(document, context);
-  EXPECT_EQ(device.network()["wifi_enabled"], false) << "no status cell gates the switch";
+  pane.sync(document, context);
+  EXPECT_EQ(device.network()["wifi_enabled"], false) << "no records gate the switch";
   EXPECT_EQ(testing::value_after(testing::page_texts(*pane.fresh_page()), "Status"), "Wi-Fi is off");
 }
 

@@ -114,7 +114,7 @@ public:
   // The labels of the queue's buttons on the page.
   std::vector<std::string> queue_buttons(std::string_view queue) {
     std::vector<std::string> labels;
-    for (const auto* action : {"default", "enabled", "remove", "confirm_remove"}) {
+    for (const auto* action : {"default", "enabled", "cancel_remove", "remove", "confirm_remove"}) {
       if (const auto* button =
               kavo_test::find_widget<kavo_ui::Button>(driver->root(), printer_control_id(action, queue))) {
         labels.push_back(button->label());
@@ -275,7 +275,7 @@ TEST_F(PrintersRoad, AFailedCancelFailsTheRequestOrOnlyShowsOnThePage) {
 TEST_F(PrintersRoad, ARemovalEndsWithItsConfirmation) {
   open();
   const auto ticket = start_removal("settings.printer:Home_Inkjet");
-  EXPECT_EQ(queue_buttons("Home_Inkjet"), (std::vector<std::string>{"Make default", "Resume", "Remove printer"}));
+  EXPECT_EQ(queue_buttons("Home_Inkjet"), (std::vector<std::string>{"Make default", "Cancel", "Remove printer"}));
   // The person reads the confirmation first: it takes no press before.
   driver->advance(kavo_ui::Button::confirmation_wait);
   click(printer_control_id("confirm_remove", "Home_Inkjet"));
@@ -299,6 +299,20 @@ TEST_F(PrintersRoad, ARemovalNobodyConfirmsEndsWithoutRemovingAnything) {
       {"another queue's Remove… is pressed",
        [](PrintersRoad& t, const std::string&) -> std::optional<RoadOutcome> {
          t.click(printer_control_id("remove", "Office_Laser"));
+         return std::nullopt;
+       },
+       RoadOutcome::Kind::failed,
+       std::string(printer_text::removal_not_confirmed)},
+      {"the person presses its Cancel",
+       [](PrintersRoad& t, const std::string&) -> std::optional<RoadOutcome> {
+         t.click(printer_control_id("cancel_remove", "Home_Inkjet"));
+         return std::nullopt;
+       },
+       RoadOutcome::Kind::failed,
+       std::string(printer_text::removal_not_confirmed)},
+      {"the person presses Escape",
+       [](PrintersRoad& t, const std::string&) -> std::optional<RoadOutcome> {
+         t.driver->key(kavo_ui::KeyCode::Escape);
          return std::nullopt;
        },
        RoadOutcome::Kind::failed,
