@@ -103,10 +103,11 @@ StartOutcome SettingsApp::remove_account_operation(OperationTicket ticket, std::
   if (!kind) {
     return StartOutcome::rejected(std::string(unsupported_type_message));
   }
-  const OperationId record = held_operations->accept(std::string(op::kind) + ":" + operation_json(AccountOperation(op::Remove{std::string(id)})),
-                                                     std::string(SettingsSection(SettingsSection::external_accounts).id()),
-                                                     ticket,
-                                                     std::string(account_not_removed_code));
+  const OperationId record = held_operations->accept(
+      std::string(op::kind) + ":" + operation_json(AccountOperation(op::Remove{std::string(id)})),
+      std::string(SettingsSection(SettingsSection::external_accounts).id()),
+      ticket,
+      std::string(account_not_removed_code));
   (void)panes::hold_account_change(*held_operations,
                                    record,
                                    account_writes,

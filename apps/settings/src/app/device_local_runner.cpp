@@ -101,8 +101,8 @@ RunnerResult SettingsApp::run_device_local_operation(kavo_ui::OperationTicket ti
                                                      kavo_ui::OperationClass,
                                                      std::string_view kind,
                                                      std::string_view document) {
-  using Step = RunnerResult (SettingsApp::*)(
-      kavo_ui::OperationTicket, std::string_view, std::string_view, SettingsSection);
+  using Step =
+      RunnerResult (SettingsApp::*)(kavo_ui::OperationTicket, std::string_view, std::string_view, SettingsSection);
   struct Row {
     std::string_view kind;
     SettingsSection section;

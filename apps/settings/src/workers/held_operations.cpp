@@ -14,7 +14,9 @@ const std::string nothing;
 constexpr std::string_view log_module = "settings::held_operations";
 
 HeldOutcome told_not_put_back(HeldOutcome answer, const std::string& reason, const std::string& owner) {
-  logging::warn(log_module, "could not put back the value stored before a failed change", {{"section", owner}, {"error", reason}});
+  logging::warn(log_module,
+                "could not put back the value stored before a failed change",
+                {{"section", owner}, {"error", reason}});
   const bool sentence_ended = answer.error().ends_with('.');
   return std::unexpected(answer.error() + (sentence_ended ? " " : ". ") + std::string(put_back_failed_text) + reason);
 }
@@ -44,7 +46,8 @@ void held_detail::Record::advance() {
       if (!*written) {
         put_back_failure = written->error();
       }
-      outcome = *written ? std::move(*putting_back) : told_not_put_back(std::move(*putting_back), written->error(), owner);
+      outcome =
+          *written ? std::move(*putting_back) : told_not_put_back(std::move(*putting_back), written->error(), owner);
       finishing.reset();
     }
     return;

@@ -43,7 +43,8 @@ TEST(DeviceLocalRunner, HandsWifiToTheNetworkPaneAndReportsItsOutcome) {
   EXPECT_EQ(w.app().current_section(), SettingsSection::network);
   DeviceLocalRequest request = w.app().device_local_request_cell().snapshot();
   EXPECT_EQ(request.tag(), DeviceLocalRequest::tag_of<NetworkOperation>());
-  EXPECT_EQ(request.operation, DeviceLocalRequest::of(NetworkOperation(network_operation::SetWifiEnabled{true})).operation);
+  EXPECT_EQ(request.operation,
+            DeviceLocalRequest::of(NetworkOperation(network_operation::SetWifiEnabled{true})).operation);
   EXPECT_EQ(running_status(w.app()), OperationStatus::running(std::string(wifi_on_text)));
   EXPECT_TRUE(w.app().is_busy());
 
@@ -129,9 +130,7 @@ TEST(DeviceLocalRunner, EndsAnUnfinishedHandOff) {
       {"cancelled while untaken", false, [](StandInWindow&) {}, true, cancelled},
       {"cancelled while waiting for a confirmation",
        true,
-       [](StandInWindow& w) {
-         w.app().held().await_confirmation(w.record->taken_records.back());
-       },
+       [](StandInWindow& w) { w.app().held().await_confirmation(w.record->taken_records.back()); },
        true,
        cancelled},
       {"a cancel does not stop a pane at work", true, [](StandInWindow&) {}, true, std::nullopt},

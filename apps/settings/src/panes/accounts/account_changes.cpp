@@ -47,15 +47,16 @@ HeldAccountChange hold_account_change(HeldOperations& held,
   auto written = [job = std::move(job), files = hold_writes(account_change_files())]() mutable { return job(); };
   return held.hold(record,
                    HeldPlan<AccountChange, AccountResult>{
-      std::string(SettingsSection(SettingsSection::external_accounts).id()),
-      std::move(change),
-      {},
-      step_in_queue<AccountResult>(writes,
-                                   workers,
-                                   std::string(name),
-                                   std::move(written),
-                                   [](const WorkerFault& fault) { return AccountResult(std::unexpected(fault.text)); }),
-      account_change_answer});
+                       std::string(SettingsSection(SettingsSection::external_accounts).id()),
+                       std::move(change),
+                       {},
+                       step_in_queue<AccountResult>(
+                           writes,
+                           workers,
+                           std::string(name),
+                           std::move(written),
+                           [](const WorkerFault& fault) { return AccountResult(std::unexpected(fault.text)); }),
+                       account_change_answer});
 }
 
 } // namespace settings::panes

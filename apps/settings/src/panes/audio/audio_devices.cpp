@@ -145,8 +145,9 @@ PutBackWrite forget_device(GraphChange& change) {
   if (!change.preference_saved) {
     return std::nullopt;
   }
-  auto saved = save_prefs_section(
-      &SettingsPrefs::audio, [&](AudioPrefs& prefs) { preferred_device(prefs, change.kind) = change.preference_before; });
+  auto saved = save_prefs_section(&SettingsPrefs::audio, [&](AudioPrefs& prefs) {
+    preferred_device(prefs, change.kind) = change.preference_before;
+  });
   if (!saved) {
     return std::unexpected(std::move(saved.error()));
   }

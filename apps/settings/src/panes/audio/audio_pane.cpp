@@ -143,9 +143,7 @@ bool AudioPane::default_sink_is_stereo() const {
 }
 
 std::unique_ptr<kavo_ui::Widget> make_audio_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(AudioPane()
-                            .with_requests(cells.device_local_requests)
-                            .with_status(cells.held_operations));
+  return kavo_ui::boxed(AudioPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -126,9 +126,7 @@ void DeviceMeshPane::finish_operation(OperationId record, std::optional<std::str
 }
 
 std::unique_ptr<kavo_ui::Widget> make_device_mesh_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(DeviceMeshPane()
-                            .with_requests(cells.device_local_requests)
-                            .with_status(cells.held_operations));
+  return kavo_ui::boxed(DeviceMeshPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

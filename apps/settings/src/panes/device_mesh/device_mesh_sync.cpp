@@ -241,23 +241,24 @@ void DeviceMeshPane::hold_continuity_change(const DeviceMeshOperation& operation
         // The stored record reaches the relay even through a close.
         AtClose::finishes);
   }
-  held_continuity.push_back(operations->hold(record,
-                                       HeldPlan<HeldContinuity, ContinuityApplied>{
-      std::string(SettingsSection(SettingsSection::devices_sync).id()),
-      std::move(change),
-      {std::move(write)},
-      std::move(step),
-      [](const HeldContinuity&, const StepEnd<ContinuityApplied>& end) -> HeldOutcome {
-        if (!end && end.error().why == StepNotRun::Why::write_failed) {
-          return std::unexpected(std::string(setting_not_saved_prefix) + end.error().reason);
-        }
-        std::optional<std::string> failed = end ? *end : std::string(continuity_not_saved) + end.error().reason;
-        if (!failed) {
-          return std::string(device_mesh_saved_message);
-        }
-        return std::unexpected(std::move(*failed));
-      },
-      take_continuity_switch_back}));
+  held_continuity.push_back(operations->hold(
+      record,
+      HeldPlan<HeldContinuity, ContinuityApplied>{
+          std::string(SettingsSection(SettingsSection::devices_sync).id()),
+          std::move(change),
+          {std::move(write)},
+          std::move(step),
+          [](const HeldContinuity&, const StepEnd<ContinuityApplied>& end) -> HeldOutcome {
+            if (!end && end.error().why == StepNotRun::Why::write_failed) {
+              return std::unexpected(std::string(setting_not_saved_prefix) + end.error().reason);
+            }
+            std::optional<std::string> failed = end ? *end : std::string(continuity_not_saved) + end.error().reason;
+            if (!failed) {
+              return std::string(device_mesh_saved_message);
+            }
+            return std::unexpected(std::move(*failed));
+          },
+          take_continuity_switch_back}));
   // One that ended at once (its write landed, nothing to apply) answers now.
   take_held_continuity();
 }

@@ -406,9 +406,7 @@ const net::SavedProfile* edited_profile(const std::vector<const net::SavedProfil
 }
 
 std::unique_ptr<kavo_ui::Widget> make_network_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(NetworkPane()
-                            .with_requests(cells.device_local_requests)
-                            .with_status(cells.held_operations));
+  return kavo_ui::boxed(NetworkPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -60,7 +60,8 @@ UpdatesPane&& UpdatesPane::with_requests(DeviceLocalRequestCell cell) && {
 
 UpdatesPane&& UpdatesPane::with_status(std::shared_ptr<HeldOperations> records) && {
   attach_status(std::move(records));
-  auto left = operations->running_of<HeldUpdateChange, UpdateChangeResult>(SettingsSection(SettingsSection::updates).id());
+  auto left =
+      operations->running_of<HeldUpdateChange, UpdateChangeResult>(SettingsSection(SettingsSection::updates).id());
   if (!left.empty()) {
     changing = left.front().change().operation;
     change_held = std::move(left.front());
@@ -184,9 +185,7 @@ HeldOutcome update_change_answer(HeldUpdateChange& change, const StepEnd<UpdateC
 }
 
 std::unique_ptr<kavo_ui::Widget> make_updates_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(UpdatesPane()
-                            .with_requests(cells.device_local_requests)
-                            .with_status(cells.held_operations));
+  return kavo_ui::boxed(UpdatesPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -89,14 +89,15 @@ void UpdatesPane::start_change(UpdateOperation operation,
   // A change that stored a choice (the automatic updates' timer) carries it
   // to the system even through a close.
   const AtClose at_close = writes.empty() ? AtClose::stops : AtClose::finishes;
-  change_held = operations->hold(record,
-                           HeldPlan<HeldUpdateChange, UpdateChangeResult>{
-      std::string(SettingsSection(SettingsSection::updates).id()),
-      HeldUpdateChange{std::move(operation), std::nullopt},
-      std::move(writes),
-      step_on_worker<UpdateChangeResult>(workers, "kavo-update-change", std::move(job), std::move(fault), at_close),
-      update_change_answer,
-      store_back_kept_choice});
+  change_held = operations->hold(
+      record,
+      HeldPlan<HeldUpdateChange, UpdateChangeResult>{
+          std::string(SettingsSection(SettingsSection::updates).id()),
+          HeldUpdateChange{std::move(operation), std::nullopt},
+          std::move(writes),
+          step_on_worker<UpdateChangeResult>(workers, "kavo-update-change", std::move(job), std::move(fault), at_close),
+          update_change_answer,
+          store_back_kept_choice});
 }
 
 } // namespace settings::panes

@@ -116,9 +116,7 @@ void UsersPane::finish_operation(const std::optional<std::string>& served,
 }
 
 std::unique_ptr<kavo_ui::Widget> make_users_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(UsersPane()
-                            .with_requests(cells.device_local_requests)
-                            .with_status(cells.held_operations));
+  return kavo_ui::boxed(UsersPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -117,8 +117,9 @@ protected:
   }
 
   void show_another_section() {
-    const SettingsSection other =
-        GetParam().section == SettingsSection::region_formats ? SettingsSection::about : SettingsSection::region_formats;
+    const SettingsSection other = GetParam().section == SettingsSection::region_formats
+                                      ? SettingsSection::about
+                                      : SettingsSection::region_formats;
     app().section_request_cell().publish(other);
     run_frames(2);
     ASSERT_EQ(app().current_section(), other);

@@ -126,8 +126,7 @@ inline LocalModelSnapshot snapshot_of(std::vector<InstalledLocalModel> models,
 
 class AgentModelsPaneTest : public ::testing::Test {
 protected:
-  AgentModelsPaneTest()
-      : models(std::make_shared<FakeModels>()), requests(DeviceLocalRequest::none()) {
+  AgentModelsPaneTest() : models(std::make_shared<FakeModels>()), requests(DeviceLocalRequest::none()) {
     kavo_test::write_file(meminfo, "MemTotal:       16777216 kB\nMemFree:         1234 kB\n");
   }
 

@@ -11,10 +11,10 @@
 #include <kavo_ui/wake.hpp>
 #include <sim/device_store.hpp>
 
+#include <file_writer/file_writer.hpp>
+#include <kavo_test/device.hpp>
 #include <kavo_test/recorded_status.hpp>
 #include <kavo_test/slow_disk.hpp>
-#include <kavo_test/device.hpp>
-#include <file_writer/file_writer.hpp>
 #include <kavo_test/workers.hpp>
 
 #include <nlohmann/json.hpp>

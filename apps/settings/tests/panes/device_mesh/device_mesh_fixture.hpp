@@ -6,8 +6,8 @@
 #include "operations/operation_text.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
 
-#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/device.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/workers.hpp>

@@ -8,8 +8,8 @@
 
 #include <sim/device_store.hpp>
 
-#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/device.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <nlohmann/json.hpp>

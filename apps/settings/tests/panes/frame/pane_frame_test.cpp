@@ -82,7 +82,10 @@ TEST(PaneFrame, TheGateHoldsOnlyForTheExactTextOfTheRequestTakenAndStillToBeCarr
       {"a pane without records acts on every edit", std::nullopt, false, true},
       {"taken this operation", on, false, true},
       {"taken the opposite value", text_of(SetWifiEnabled{false}), false, false},
-      {"taken it with other spacing", R"(settings.network-operation:{"SetWifiEnabled": {"enabled":true}})", false, false},
+      {"taken it with other spacing",
+       R"(settings.network-operation:{"SetWifiEnabled": {"enabled":true}})",
+       false,
+       false},
       {"taken and already ended", on, true, false},
   };
   for (const auto& c : cases) {

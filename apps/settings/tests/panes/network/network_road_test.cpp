@@ -218,8 +218,7 @@ TEST_F(NetworkRoad, TheWifiActionAndAClickTakeTheSameRoad) {
   // The switch runs on a worker: frames go on until its answer is taken.
   ASSERT_TRUE(frames_until([&] {
     const auto* shown = toggle("settings.network.wifi");
-    return app().held().status_line().empty() && shown && shown->is_on() &&
-           shown->is_enabled();
+    return app().held().status_line().empty() && shown && shown->is_on() && shown->is_enabled();
   }));
   EXPECT_EQ(device.network()["wifi_enabled"], true);
   EXPECT_EQ(app().held().status_line(), "") << "the click's operation has ended";

@@ -121,8 +121,9 @@ inline printing::PrintJob job_numbered(std::string id) {
 class PrintersWorld {
 public:
   PrintersWorld()
-      : script(std::make_shared<PrintingScript>()),
-        pane(PrintersPane(std::make_shared<ScriptedPrinting>(script)).with_requests(requests).with_status(status.records)) {
+      : script(std::make_shared<PrintingScript>()), pane(PrintersPane(std::make_shared<ScriptedPrinting>(script))
+                                                             .with_requests(requests)
+                                                             .with_status(status.records)) {
     pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(wake)));
   }
 

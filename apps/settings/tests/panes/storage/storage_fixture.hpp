@@ -10,9 +10,9 @@
 #include "operations/operation_text.hpp"
 #include "panes/storage/storage_pane.hpp"
 
-#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>

@@ -10,9 +10,9 @@
 
 #include "prefs/settings_document.hpp"
 
+#include <kavo_test/device.hpp>
 #include <kavo_test/recorded_status.hpp>
 #include <kavo_test/slow_disk.hpp>
-#include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
@@ -121,10 +121,11 @@ UpdateServices fake_services(const std::shared_ptr<FakeSystem>& system) {
 
 class UpdatesPaneTest : public ::testing::Test {
 protected:
-  UpdatesPaneTest()
-      : system(std::make_shared<FakeSystem>()), requests(DeviceLocalRequest::none()) {}
+  UpdatesPaneTest() : system(std::make_shared<FakeSystem>()), requests(DeviceLocalRequest::none()) {}
 
-  UpdatesPane shared_pane() { return UpdatesPane(fake_services(system)).with_requests(requests).with_status(status.records); }
+  UpdatesPane shared_pane() {
+    return UpdatesPane(fake_services(system)).with_requests(requests).with_status(status.records);
+  }
 
   // What the runner does: the request for the pane and its running status.
   void start_request(UpdatesPane& pane, const UpdateOperation& operation) {

@@ -11,10 +11,10 @@
 #include "operations/operation_text.hpp"
 #include "panes/users/users_pane.hpp"
 
-#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/password_record.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
