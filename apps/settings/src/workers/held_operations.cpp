@@ -40,6 +40,16 @@ void held_detail::Record::advance() {
   if (outcome) {
     return;
   }
+  if (storing) {
+    auto written = file_writer::outcome_of(stored);
+    if (written) {
+      outcome = *written
+                    ? std::move(*storing)
+                    : HeldOutcome(std::unexpected(std::string(kavo_ui::setting_not_saved_prefix) + written->error()));
+      finishing.reset();
+    }
+    return;
+  }
   if (putting_back) {
     auto written = file_writer::outcome_of(put_back);
     if (written) {

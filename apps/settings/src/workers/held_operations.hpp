@@ -108,6 +108,9 @@ struct Record {
   file_writer::Writes put_back;
   // Why the value stored before could not be put back.
   std::optional<std::string> put_back_failure;
+  // A success, once the writes its settle queued (`stored`) landed.
+  std::optional<HeldOutcome> storing;
+  file_writer::Writes stored;
   std::optional<HeldOutcome> outcome;
   // Until it has ended, a closing window carries it on.
   kavo_ui::WorkHold finishing;
@@ -119,6 +122,7 @@ template <class Change, class Result> struct TypedRecord final : Record {
   std::move_only_function<void(channel::Sender<Result>)> start;
   std::move_only_function<HeldOutcome(Change&, const StepEnd<Result>&)> settle;
   std::move_only_function<PutBackWrite(Change&)> put_back_with;
+  std::move_only_function<file_writer::Writes(const Change&)> stored_by;
   std::optional<channel::Receiver<Result>> results;
 
   bool has_step() const override { return true; }
@@ -148,6 +152,14 @@ template <class Change, class Result> struct TypedRecord final : Record {
   void finish(StepEnd<Result> ended) {
     end = std::move(ended);
     HeldOutcome answer = settle(change, *end);
+    if (answer && stored_by) {
+      if (auto writes = stored_by(change); !writes.empty()) {
+        storing = std::move(answer);
+        stored = std::move(writes);
+        advance();
+        return;
+      }
+    }
     // A change whose own write failed stored nothing to put back.
     const bool stored = *end || end->error().why != StepNotRun::Why::write_failed;
     PutBackWrite written;
@@ -239,6 +251,10 @@ template <class Change, class Result> struct HeldPlan {
   // value stored before the change back. The answer
   // waits for that write, and says so when it fails.
   std::move_only_function<PutBackWrite(Change&)> put_back = nullptr;
+  // After a success: the writes `settle` queued that the success rests on
+  // (the time of a check). The answer waits for them, and fails as a
+  // setting not saved when one fails.
+  std::move_only_function<file_writer::Writes(const Change&)> stored = nullptr;
 };
 
 // What a closing window does with a step's commands: stops them as it stops
@@ -376,6 +392,7 @@ private:
     record->start = std::move(plan.start);
     record->settle = std::move(plan.settle);
     record->put_back_with = std::move(plan.put_back);
+    record->stored_by = std::move(plan.stored);
     record->finishing = kavo_ui::WakeHandle().hold_finishing_work();
     place(id, record);
     record->advance();

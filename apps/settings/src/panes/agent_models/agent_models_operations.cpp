@@ -161,10 +161,8 @@ void AgentModelsPane::handle_confirm(kavo_ui::StateDocument& document) {
   }
   pending_install.reset();
   request_rebuild();
-  start_worker(ServiceCall{std::move(install),
-                           std::string(install_accepted),
-                           std::string(install_failed),
-                           [package](const LocalModelService& service) { return service.install(package); }});
+  start_call(ServiceCall{{std::move(install), std::string(install_accepted), std::string(install_failed)},
+                         [package](const LocalModelService& service) { return service.install(package); }});
 }
 
 // Over the models as they are now: a refresh that answers meanwhile does not
@@ -225,10 +223,9 @@ void AgentModelsPane::handle_model_action(kavo_ui::StateDocument& document,
   // named another revision than the package's own, which is installed.
   auto operation =
       taken_request && request_key(*taken_request) == key ? *taken_request : model_operation(package, action);
-  start_worker(ServiceCall{std::move(operation),
-                           label + " request accepted by the local model manager",
-                           label + " failed: ",
-                           std::move(run)});
+  start_call(
+      ServiceCall{{std::move(operation), label + " request accepted by the local model manager", label + " failed: "},
+                  std::move(run)});
 }
 
 std::vector<std::string> AgentModelsPane::confirmation_choices() const {

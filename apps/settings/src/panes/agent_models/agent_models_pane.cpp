@@ -3,6 +3,7 @@
 
 #include "local_models/model_actions.hpp"
 #include "operations/operation_text.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_ui/widgets/support.hpp>
 #include <os_actions/system_path.hpp>
@@ -27,6 +28,11 @@ AgentModelsPane&& AgentModelsPane::with_requests(DeviceLocalRequestCell cell) &&
 
 AgentModelsPane&& AgentModelsPane::with_status(std::shared_ptr<HeldOperations> records) && {
   attach_status(std::move(records));
+  // A call an earlier page handed over is shown until it ends, then its end.
+  auto left = operations->running_of<ModelCall, ServiceAnswer>(SettingsSection(SettingsSection::agent_models).id());
+  if (!left.empty()) {
+    call_held = std::move(left.front());
+  }
   return std::move(*this);
 }
 

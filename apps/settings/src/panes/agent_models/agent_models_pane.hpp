@@ -32,6 +32,24 @@
 
 namespace settings::panes {
 
+// A call to the local model service the window holds: its request and what
+// its answer says.
+struct ModelCall {
+  AgentModelOperation operation;
+  std::string accepted;
+  std::string failure_prefix;
+};
+
+// What a worker brings back: the call's outcome (success when only a
+// snapshot was asked for) and the snapshot taken after a success.
+struct ServiceAnswer {
+  ServiceOutcome outcome;
+  std::optional<std::expected<LocalModelSnapshot, std::string>> refreshed;
+};
+
+// What a call whose worker stopped without a word answered.
+ServiceAnswer stopped_answer();
+
 class AgentModelsPane final : public PaneFrame {
 public:
   // The production service over "kavo-model-manager"; the device's local
@@ -68,19 +86,10 @@ private:
   std::vector<std::string> confirmation_choices() const override;
   void close_confirmation() override;
 
-  // A call to the service whose answer the pane waits for, with what the
-  // operation's outcome and the status line say of it.
+  // A call to the service, handed to the window with what its answer says.
   struct ServiceCall {
-    AgentModelOperation operation;
-    std::string accepted;
-    std::string failure_prefix;
+    ModelCall told;
     std::function<ServiceOutcome(const LocalModelService&)> run;
-  };
-  // What a worker brings back: the call's outcome (success when only a
-  // snapshot was asked for) and the snapshot taken after a success.
-  struct ServiceAnswer {
-    ServiceOutcome outcome;
-    std::optional<std::expected<LocalModelSnapshot, std::string>> refreshed;
   };
 
   void seed(kavo_ui::StateDocument& document);
@@ -102,13 +111,15 @@ private:
   // progress.
   bool update(kavo_ui::Instant now);
 
-  // Workers: the first snapshot, a refresh, or a call followed by a refresh.
-  void start_worker(std::optional<ServiceCall> given);
-  bool worker_busy() const { return answers.has_value(); }
+  // Workers: the first snapshot or a refresh, which the page reads for
+  // itself, or a call followed by a refresh, which the window holds.
+  void start_refresh();
+  void start_call(ServiceCall given);
+  bool worker_busy() const { return answers.has_value() || call_held.has_value(); }
   void take_answer(kavo_ui::StateDocument& document, kavo_ui::Instant now);
   void take_first_snapshot(kavo_ui::StateDocument& document, std::expected<LocalModelSnapshot, std::string> taken);
   void refresh(std::expected<LocalModelSnapshot, std::string> taken, kavo_ui::Instant now);
-  void finish_call(const ServiceCall& finished, ServiceAnswer answer, kavo_ui::Instant now);
+  void take_call_end(kavo_ui::Instant now);
   std::string operation_text(const AgentModelOperation& operation) const;
   void set_status_line(std::optional<std::string> line);
   // A provider handler's message becomes the provider card's line; a
@@ -128,7 +139,8 @@ private:
   std::optional<AgentModelOperation> taken_request;
   std::optional<kavo_ui::Instant> last_refresh;
   std::optional<channel::Receiver<ServiceAnswer>> answers;
-  std::optional<ServiceCall> call;
+  // The call the window holds while it runs; a new page takes it over.
+  std::optional<HeldHandle<ModelCall, ServiceAnswer>> call_held;
   // Whether a successful snapshot brings the local provider profile in step.
   bool sync_provider_on_refresh = false;
   // The provider card's buffers and notice, shared with its handlers.

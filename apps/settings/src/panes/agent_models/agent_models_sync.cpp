@@ -25,8 +25,6 @@ constexpr std::string_view unavailable_prefix = "The local model service is unav
 constexpr std::string_view unavailable_suffix =
     "). Install or start kavo-model-manager to inspect hardware, install models, or manage local model lifecycle.";
 constexpr std::string_view refresh_failed = "Could not refresh local models: ";
-// A worker gone without its answer.
-constexpr std::string_view worker_stopped = "the local model service worker stopped";
 
 } // namespace
 
@@ -74,7 +72,7 @@ void AgentModelsPane::seed(kavo_ui::StateDocument& document) {
     put_state(document, key, false);
   }
   seed_pending = false;
-  start_worker(std::nullopt);
+  start_refresh();
 }
 
 void AgentModelsPane::handle_accelerator(kavo_ui::StateDocument& document) {
@@ -82,22 +80,26 @@ void AgentModelsPane::handle_accelerator(kavo_ui::StateDocument& document) {
   if (worker_busy() || !take_state_flag(document, keys::accelerator_setup)) {
     return;
   }
-  start_worker(ServiceCall{agent_model_operation::StageAccelerator{},
-                           std::string(accelerator_accepted),
-                           std::string(accelerator_failed),
-                           [](const LocalModelService& service) { return service.stage_accelerator(); }});
+  start_call(ServiceCall{
+      {agent_model_operation::StageAccelerator{}, std::string(accelerator_accepted), std::string(accelerator_failed)},
+      [](const LocalModelService& service) { return service.stage_accelerator(); }});
 }
 
 bool AgentModelsPane::update(kavo_ui::Instant now) {
   const bool in_progress = work_in_progress(snapshot);
   const bool due = !last_refresh || now.to_steady() - last_refresh->to_steady() >= refresh_interval;
   if (in_progress && due && !worker_busy()) {
-    start_worker(std::nullopt);
+    start_refresh();
   }
   return in_progress;
 }
 
 void AgentModelsPane::take_answer(kavo_ui::StateDocument& document, kavo_ui::Instant now) {
+  // A call taken over from an earlier page ends on the snapshot this page
+  // took first.
+  if (loaded) {
+    take_call_end(now);
+  }
   if (!answers) {
     return;
   }
@@ -106,20 +108,14 @@ void AgentModelsPane::take_answer(kavo_ui::StateDocument& document, kavo_ui::Ins
     return;
   }
   answers.reset();
-  auto finished = std::exchange(call, std::nullopt);
-  ServiceAnswer answer =
-      received ? std::move(*received) : ServiceAnswer{std::unexpected(std::string(worker_stopped)), std::nullopt};
+  ServiceAnswer answer = received ? std::move(*received) : stopped_answer();
+  auto taken = answer.refreshed ? std::move(*answer.refreshed) : std::unexpected(answer.outcome.error());
   if (!loaded) {
-    take_first_snapshot(document,
-                        answer.refreshed ? std::move(*answer.refreshed) : std::unexpected(answer.outcome.error()));
+    take_first_snapshot(document, std::move(taken));
     last_refresh = now;
     return;
   }
-  if (finished) {
-    finish_call(*finished, std::move(answer), now);
-    return;
-  }
-  refresh(answer.refreshed ? std::move(*answer.refreshed) : std::unexpected(answer.outcome.error()), now);
+  refresh(std::move(taken), now);
 }
 
 void AgentModelsPane::take_first_snapshot(kavo_ui::StateDocument& document,
@@ -166,18 +162,19 @@ void AgentModelsPane::refresh(std::expected<LocalModelSnapshot, std::string> tak
   set_status_line(std::nullopt);
 }
 
-void AgentModelsPane::finish_call(const ServiceCall& finished, ServiceAnswer answer, kavo_ui::Instant now) {
-  const std::string text = operation_text(finished.operation);
-  if (!answer.outcome) {
-    std::string message = finished.failure_prefix + answer.outcome.error();
-    finish_operation(text, std::unexpected(message));
-    set_status_line(std::move(message));
+void AgentModelsPane::take_call_end(kavo_ui::Instant now) {
+  if (!call_held || !call_held->ended()) {
     return;
   }
-  if (answer.refreshed) {
-    refresh(std::move(*answer.refreshed), now);
+  const auto ended = std::move(*call_held);
+  call_held.reset();
+  if (!ended.outcome()) {
+    set_status_line(ended.outcome().error());
+    return;
   }
-  finish_operation(text, finished.accepted);
+  if (auto refreshed = ended.end()->refreshed) {
+    refresh(std::move(*refreshed), now);
+  }
 }
 
 } // namespace settings::panes

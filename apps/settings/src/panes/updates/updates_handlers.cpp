@@ -40,12 +40,11 @@ void UpdatesPane::handle_check(StateDocument& document) {
   }
   const UpdateOperation check = update_operation::Check{};
   request_rebuild();
-  if (checking) {
+  if (checking()) {
     publish_update_failure(check, "an update check is already running");
     return;
   }
   start_update_check();
-  checking = true;
 }
 
 void UpdatesPane::handle_firmware_refresh(StateDocument& document) {
@@ -59,7 +58,6 @@ void UpdatesPane::handle_firmware_refresh(StateDocument& document) {
     return;
   }
   start_firmware_refresh();
-  refreshing_firmware = true;
 }
 
 void UpdatesPane::handle_firmware_install(StateDocument& document) {
@@ -73,18 +71,13 @@ void UpdatesPane::handle_firmware_install(StateDocument& document) {
     publish_update_failure(install, "firmware work is already in progress");
     return;
   }
-  auto started = firmware_updates
-                     ? services.start_firmware_install(*firmware_updates, [wake = workers.waker()] { wake.wake(); })
-                     : std::expected<channel::Receiver<os_actions::firmware::FirmwareInstallEvent>, std::string>(
-                           std::unexpected(firmware_updates.error()));
-  if (!started) {
-    firmware_line = "Firmware upgrades could not be installed: " + started.error();
+  if (!firmware_updates) {
+    firmware_line = firmware_install_line(FirmwareInstallEnd{firmware_updates.error(), {}});
     publish_update_failure(install, *firmware_line);
     return;
   }
-  install_events.emplace(std::move(*started));
-  install_state = install_state::Running{"Preparing firmware transaction…", 0};
   firmware_line.reset();
+  start_firmware_install(*firmware_updates);
 }
 
 void UpdatesPane::handle_restart(StateDocument& document) {
@@ -109,7 +102,7 @@ void UpdatesPane::finish_restart(UpdateChangeResult& result) {
     return;
   }
   warn("restart & update failed", "reboot", result.changed.error());
-  software_line = "Restarting into the staged update failed: " + result.changed.error();
+  software_line = std::string(restart_failed) + result.changed.error();
 }
 
 void UpdatesPane::handle_automatic(StateDocument& document) {
@@ -155,7 +148,7 @@ void UpdatesPane::finish_automatic(StateDocument& document, bool requested, Upda
   }
   if (!result.changed) {
     warn("automatic updates could not be changed", "set_update_timer", result.changed.error());
-    details_line = "Automatic updates could not be changed: " + result.changed.error();
+    details_line = std::string(automatic_not_changed) + result.changed.error();
     bool effective = auto_timer.value_or(prefs.auto_);
     prefs.auto_ = effective;
     applied_prefs.auto_ = effective;
@@ -219,7 +212,7 @@ void UpdatesPane::handle_schedule(StateDocument& document) {
 
 void UpdatesPane::finish_schedule(StateDocument& document, const std::string& requested, UpdateChangeResult& result) {
   if (!result.changed) {
-    details_line = "Download schedule could not be changed: " + result.changed.error();
+    details_line = std::string(schedule_not_changed) + result.changed.error();
     (void)document.put(ObjId::root(), schedule_key, *schedule);
     return;
   }
@@ -259,7 +252,7 @@ void UpdatesPane::handle_metered(StateDocument& document) {
 
 void UpdatesPane::finish_metered(StateDocument& document, bool requested, UpdateChangeResult& result) {
   if (!result.changed) {
-    details_line = "Metered-network policy could not be changed: " + result.changed.error();
+    details_line = std::string(metered_not_changed) + result.changed.error();
     (void)document.put(ObjId::root(), metered_key, *metered);
     return;
   }
@@ -293,7 +286,7 @@ void UpdatesPane::handle_rollback(StateDocument& document) {
 void UpdatesPane::finish_rollback(UpdateChangeResult& result) {
   if (!result.changed) {
     warn("rollback failed", "rollback", result.changed.error());
-    rollback_line = "Rolling back failed: " + result.changed.error();
+    rollback_line = std::string(rollback_failed) + result.changed.error();
     return;
   }
   rollback_review_open = false;

@@ -30,6 +30,17 @@ std::expected<file_writer::Write, std::string> store_automatic_choice(bool effec
 
 } // namespace
 
+std::expected<file_writer::Write, std::string> store_check_time(const std::string& checked_at) {
+  auto saved =
+      save_prefs_section(&SettingsPrefs::updates, [&](UpdatePrefs& stored) { stored.last_checked = checked_at; });
+  if (!saved) {
+    logging::warn(
+        pane_log_module, "failed to persist update prefs", {{"op", "update_prefs_save"}, {"error", saved.error()}});
+    return std::unexpected(std::move(saved.error()));
+  }
+  return std::move(saved->write);
+}
+
 UpdateServices system_update_services() {
   auto backend = std::make_shared<const SystemUpdateBackend>();
   return UpdateServices{
@@ -60,24 +71,39 @@ UpdatesPane&& UpdatesPane::with_requests(DeviceLocalRequestCell cell) && {
 
 UpdatesPane&& UpdatesPane::with_status(std::shared_ptr<HeldOperations> records) && {
   attach_status(std::move(records));
-  auto left =
-      operations->running_of<HeldUpdateChange, UpdateChangeResult>(SettingsSection(SettingsSection::updates).id());
-  if (!left.empty()) {
-    changing = left.front().change().operation;
-    change_held = std::move(left.front());
-  }
+  take_over_running();
   return std::move(*this);
 }
 
+void UpdatesPane::take_over_running() {
+  const auto owner = SettingsSection(SettingsSection::updates).id();
+  auto first = [&]<class Change, class Result>(std::optional<HeldHandle<Change, Result>>& kept) {
+    auto left = operations->running_of<Change, Result>(owner);
+    if (!left.empty()) {
+      kept = std::move(left.front());
+    }
+  };
+  first(change_held);
+  first(check_held);
+  first(refresh_held);
+  first(install_held);
+  if (change_held) {
+    changing = change_held->change().operation;
+  }
+  if (install_held) {
+    install_state = install_held->change().progress.snapshot();
+  }
+}
+
 bool UpdatesPane::needs_redraw() const {
-  if (checking || refreshing_firmware || install_events) {
+  if (checking() || firmware_busy()) {
     return true;
   }
   return page() != nullptr && page()->needs_redraw();
 }
 
 bool UpdatesPane::needs_idle_sync() const {
-  return install_events.has_value() || (page() != nullptr && page()->needs_idle_sync());
+  return installing_firmware() || (page() != nullptr && page()->needs_idle_sync());
 }
 
 kavo_ui::InvokeOutcome UpdatesPane::invoke_resource_operation(kavo_ui::OperationClass operation_class,
@@ -157,7 +183,7 @@ HeldOutcome update_change_answer(HeldUpdateChange& change, const StepEnd<UpdateC
             if (result.answered) {
               change.kept_by_system = result.auto_timer.value_or(!variant.enabled);
             }
-            return std::unexpected("Automatic updates could not be changed: " + changed.error());
+            return std::unexpected(std::string(automatic_not_changed) + changed.error());
           }
           if (result.auto_timer.value_or(variant.enabled) != variant.enabled) {
             // The requested choice was stored before the change.
@@ -167,16 +193,16 @@ HeldOutcome update_change_answer(HeldUpdateChange& change, const StepEnd<UpdateC
           return std::string("automatic-update timer changed");
         } else if constexpr (std::is_same_v<T, update_operation::SetSchedule>) {
           return changed ? HeldOutcome(std::string("update schedule changed"))
-                         : std::unexpected("Download schedule could not be changed: " + changed.error());
+                         : std::unexpected(std::string(schedule_not_changed) + changed.error());
         } else if constexpr (std::is_same_v<T, update_operation::SetMetered>) {
           return changed ? HeldOutcome(std::string("metered-network policy changed"))
-                         : std::unexpected("Metered-network policy could not be changed: " + changed.error());
+                         : std::unexpected(std::string(metered_not_changed) + changed.error());
         } else if constexpr (std::is_same_v<T, update_operation::Restart>) {
           return changed ? HeldOutcome(std::string("restart command accepted by the system"))
-                         : std::unexpected("Restarting into the staged update failed: " + changed.error());
+                         : std::unexpected(std::string(restart_failed) + changed.error());
         } else if constexpr (std::is_same_v<T, update_operation::Rollback>) {
           return changed ? HeldOutcome(std::string("previous system image selected for next boot"))
-                         : std::unexpected("Rolling back failed: " + changed.error());
+                         : std::unexpected(std::string(rollback_failed) + changed.error());
         } else {
           return std::unexpected(std::string("unsupported update change"));
         }

@@ -20,6 +20,7 @@
 #include <file_writer/file_writer.hpp>
 #include <kavo_ui/state_document.hpp>
 #include <os_actions/firmware.hpp>
+#include <widget/wake_cell.hpp>
 #include <widget/widget.hpp>
 
 #include <cstdint>
@@ -84,6 +85,51 @@ struct Finished {
 
 using FirmwareInstallState = std::variant<install_state::Idle, install_state::Running, install_state::Finished>;
 
+// What a check reports: what it found, or why it could not run (a worker
+// that could not start has texts of its own).
+using UpdateCheckMessage = std::expected<UpdateCheckResult, WorkerFault>;
+using FirmwareRefreshMessage = std::expected<FirmwareLists, WorkerFault>;
+
+// An update check the window holds: the time it ended is stored before it
+// is answered.
+struct HeldCheck {
+  std::string checked_at;
+  std::optional<file_writer::Write> stored;
+  // Why the time could not be stored.
+  std::optional<std::string> not_stored;
+};
+
+// How a firmware installation the window holds ended.
+struct FirmwareInstallEnd {
+  // Why it could not start; none once it started.
+  std::optional<std::string> not_started;
+  // Finished, or failed with the installer's message.
+  std::variant<os_actions::firmware::install_event::Finished, os_actions::firmware::install_event::Failed> last;
+  // Read again after a finished installation.
+  std::expected<std::vector<os_actions::firmware::FirmwareUpdate>, std::string> updates = {};
+  std::expected<std::vector<os_actions::firmware::FirmwareHistoryEntry>, std::string> history = {};
+};
+
+// How a check that failed is told: on the page and to its caller.
+struct UpdateCheckFailure {
+  std::string line;
+  std::string answer;
+};
+// None for a check that ran.
+std::optional<UpdateCheckFailure> update_check_failure(const StepEnd<UpdateCheckMessage>& end);
+
+// Stores the time of a check; its write, or why it could not be queued.
+std::expected<file_writer::Write, std::string> store_check_time(const std::string& checked_at);
+
+// The firmware card's line once an installation ended.
+std::string firmware_install_line(const FirmwareInstallEnd& end);
+
+// A firmware installation the window holds, with its progress as its events
+// tell it, for whichever page of the section shows it.
+struct HeldFirmwareInstall {
+  kavo_ui::WakeCell<install_state::Running> progress{install_state::Running{}};
+};
+
 // The callables and back end the pane and its workers share; stateless, so
 // any thread may call them.
 struct UpdateServices {
@@ -114,6 +160,14 @@ struct HeldUpdateChange {
   // A refused automatic-updates choice: stored back as the system keeps it.
   std::optional<bool> kept_by_system;
 };
+
+// The failures of the changes of the system, as their answer and their line
+// say them.
+inline constexpr std::string_view automatic_not_changed = "Automatic updates could not be changed: ";
+inline constexpr std::string_view schedule_not_changed = "Download schedule could not be changed: ";
+inline constexpr std::string_view metered_not_changed = "Metered-network policy could not be changed: ";
+inline constexpr std::string_view restart_failed = "Restarting into the staged update failed: ";
+inline constexpr std::string_view rollback_failed = "Rolling back failed: ";
 
 // Stores back the automatic-updates choice the system kept.
 PutBackWrite store_back_kept_choice(HeldUpdateChange& change);
@@ -148,9 +202,6 @@ public:
   bool reading_status() const { return status_results.has_value(); }
 
 private:
-  // A worker that could not start has its own texts, so these carry the fault.
-  using CheckMessage = std::expected<UpdateCheckResult, WorkerFault>;
-  using RefreshMessage = std::expected<FirmwareLists, WorkerFault>;
   using StatusMessage = std::expected<UpdateStatusRead, std::string>;
 
   // The page's cards read the fields.
@@ -181,7 +232,10 @@ private:
   // once the pane had taken a value; a timer the system reported still wins
   // over the stored choice.
   std::vector<StoredValue> values_as_stored() override;
-  bool firmware_busy() const { return refreshing_firmware || install_events.has_value(); }
+  bool checking() const { return check_held.has_value(); }
+  bool refreshing_firmware() const { return refresh_held.has_value(); }
+  bool installing_firmware() const { return install_held.has_value(); }
+  bool firmware_busy() const { return refreshing_firmware() || installing_firmware(); }
 
   // The eight handlers, run in this order.
   void handle_check(kavo_ui::StateDocument& document);
@@ -197,8 +251,8 @@ private:
   void drain_check_results(kavo_ui::StateDocument& document);
   void drain_refresh_results();
   void drain_install_events();
-  // One installer event; whether it ended the installation.
-  bool take_install_event(os_actions::firmware::FirmwareInstallEvent event);
+  // A new page takes over what the window still holds of the section.
+  void take_over_running();
   void write_controls(kavo_ui::StateDocument& document) const;
   void seed(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::StateDocument& document);
@@ -206,6 +260,7 @@ private:
   void run_handlers(kavo_ui::StateDocument& document);
   void start_update_check();
   void start_firmware_refresh();
+  void start_firmware_install(std::vector<os_actions::firmware::FirmwareUpdate> updates);
   void start_status_read();
   // Runs a change of the system on a worker; its answer finishes `operation`.
   // Hands the change to the window, which runs it once `writes` landed
@@ -225,9 +280,11 @@ private:
 
   std::expected<std::vector<os_actions::firmware::FirmwareUpdate>, std::string> firmware_updates;
   std::expected<std::vector<os_actions::firmware::FirmwareHistoryEntry>, std::string> firmware_history;
-  std::optional<channel::Receiver<os_actions::firmware::FirmwareInstallEvent>> install_events;
-  std::optional<channel::Receiver<CheckMessage>> check_results;
-  std::optional<channel::Receiver<RefreshMessage>> refresh_results;
+  // The check, the firmware refresh and installation the window holds, each
+  // one at a time, while they run.
+  std::optional<HeldHandle<HeldCheck, UpdateCheckMessage>> check_held;
+  std::optional<HeldHandle<std::monostate, FirmwareRefreshMessage>> refresh_held;
+  std::optional<HeldHandle<HeldFirmwareInstall, FirmwareInstallEnd>> install_held;
   // The system's status, read on a worker when the pane first syncs; the
   // page shows its loading texts and requests wait until it arrives.
   std::optional<channel::Receiver<StatusMessage>> status_results;
@@ -252,8 +309,6 @@ private:
   std::optional<std::string> firmware_line;
   FirmwareInstallState install_state = install_state::Idle{};
   UpdateServices services;
-  bool checking = false;
-  bool refreshing_firmware = false;
   bool rollback_review_open = false;
   bool restart_requested = false;
   std::optional<bool> auto_timer;

@@ -182,140 +182,90 @@ void UpdatesPane::drain_status_results(StateDocument& document) {
 }
 
 void UpdatesPane::drain_check_results(StateDocument& document) {
-  if (!check_results) {
+  if (!check_held || !check_held->ended()) {
     return;
   }
-  auto received = check_results->try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
-  }
-  check_results.reset();
-  checking = false;
+  const auto ended = std::move(*check_held);
+  check_held.reset();
   request_rebuild();
-  const UpdateOperation check = update_operation::Check{};
-  if (!received) {
-    details_line = "Updates could not be checked: worker stopped";
-    publish_update_failure(check, "update check worker stopped");
+  if (auto failure = update_check_failure(ended.end())) {
+    details_line = std::move(failure->line);
     return;
   }
-  if (!*received && received->error().not_started) {
-    details_line = "Updates could not be checked: worker could not start";
-    publish_update_failure(check, "update check worker could not start");
-    return;
-  }
-  if (!*received) {
-    details_line = "Updates could not be checked: " + received->error().text;
-    publish_update_failure(check, *details_line);
-    return;
-  }
-  release = std::move((*received)->release);
-  rollback_target = std::move((*received)->rollback_target);
-  image = std::move((*received)->image);
-  auto checked_at = services.clock();
+  const UpdateCheckResult& found = **ended.end();
+  release = found.release;
+  rollback_target = found.rollback_target;
+  image = found.image;
   details_line.reset();
   // What the check found is shown; the time of the check only once stored.
-  auto saved = persist_prefs([&](UpdatePrefs& stored) { stored.last_checked = checked_at; });
-  if (!saved) {
-    report_save_failure(document, saved.error(), {});
-    publish_update_failure(check, status_line.value_or(saved.error()));
+  const HeldCheck& check = ended.change();
+  if (check.not_stored) {
+    report_save_failure(document, *check.not_stored, {});
     return;
   }
-  report_saved(document, *saved);
-  prefs.last_checked = checked_at;
-  applied_prefs.last_checked = checked_at;
-  publish_update_success(check, "update check finished");
+  if (check.stored) {
+    report_saved(document, *check.stored);
+  }
+  prefs.last_checked = check.checked_at;
+  applied_prefs.last_checked = check.checked_at;
 }
 
 void UpdatesPane::drain_refresh_results() {
-  if (!refresh_results) {
+  if (!refresh_held || !refresh_held->ended()) {
     return;
   }
-  auto received = refresh_results->try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
-  }
-  refresh_results.reset();
-  refreshing_firmware = false;
+  const auto ended = std::move(*refresh_held);
+  refresh_held.reset();
   request_rebuild();
-  const UpdateOperation refresh = update_operation::RefreshFirmware{};
-  std::string error;
-  if (!received) {
-    error = "firmware refresh worker stopped";
-  } else if (!*received && received->error().not_started) {
+  const auto& end = ended.end();
+  if (end && *end) {
+    firmware_updates = (*end)->updates;
+    firmware_history = (*end)->history;
+    firmware_line.reset();
+    return;
+  }
+  if (end && end->error().not_started) {
     // Nothing was read, so the lists shown stay.
     firmware_line = "Firmware metadata could not be refreshed: worker could not start";
-    publish_update_failure(refresh, "firmware refresh worker could not start");
-    return;
-  } else if (!*received) {
-    error = received->error().text;
-  } else {
-    firmware_updates = std::move((*received)->updates);
-    firmware_history = std::move((*received)->history);
-    firmware_line.reset();
-    publish_update_success(refresh, "firmware metadata refreshed");
     return;
   }
+  firmware_line = ended.outcome().error();
+  const std::string error = end ? end->error().text : "firmware refresh worker stopped";
   firmware_updates = std::unexpected(error);
   firmware_history = std::unexpected(error);
-  firmware_line = "Firmware metadata could not be refreshed: " + error;
-  publish_update_failure(refresh, *firmware_line);
 }
 
-// Every event that waits, in order; the stream is dropped once it has ended.
+// The progress of the installation while it runs, then how it ended.
 void UpdatesPane::drain_install_events() {
-  if (!install_events) {
+  if (!install_held) {
     return;
   }
-  bool ended = false;
-  while (true) {
-    auto received = install_events->try_recv();
-    if (received) {
-      ended = take_install_event(std::move(*received)) || ended;
+  if (!install_held->ended()) {
+    FirmwareInstallState shown = install_held->change().progress.snapshot();
+    if (shown != install_state) {
+      install_state = std::move(shown);
       request_rebuild();
-      continue;
     }
-    if (received.error() == channel::TryRecvError::empty && !ended) {
-      return;
-    }
-    break;
+    return;
   }
-  const bool closed_early = !ended;
-  install_events.reset();
-  if (closed_early) {
-    // The installer went away without a last word: the installation failed.
-    take_install_event(os_actions::firmware::install_event::Failed{"firmware installer stopped"});
-    request_rebuild();
+  const auto ended = std::move(*install_held);
+  install_held.reset();
+  request_rebuild();
+  if (!ended.end()) {
+    install_state = install_state::Idle{};
+    firmware_line = ended.outcome().error();
+    return;
   }
-}
-
-bool UpdatesPane::take_install_event(os_actions::firmware::FirmwareInstallEvent event) {
-  namespace event_kind = os_actions::firmware::install_event;
-  const UpdateOperation install = update_operation::InstallFirmware{};
-  if (const auto* preparing = std::get_if<event_kind::Preparing>(&event)) {
-    install_state = install_state::Running{"Preparing " + std::to_string(preparing->count) + " update(s)…", 0};
-    return false;
+  const FirmwareInstallEnd& end = *ended.end();
+  firmware_line = firmware_install_line(end);
+  const auto* finished = std::get_if<os_actions::firmware::install_event::Finished>(&end.last);
+  if (end.not_started || finished == nullptr) {
+    install_state = install_state::Idle{};
+    return;
   }
-  if (auto* progress = std::get_if<event_kind::Progress>(&event)) {
-    const auto* running = std::get_if<install_state::Running>(&install_state);
-    // The shown percentage never goes back within one installation.
-    const std::uint8_t shown = running != nullptr ? std::max(running->percent, progress->percent) : progress->percent;
-    install_state = install_state::Running{std::move(progress->message), shown};
-    return false;
-  }
-  if (const auto* finished = std::get_if<event_kind::Finished>(&event)) {
-    install_state = install_state::Finished{finished->restart_required};
-    firmware_line = finished->restart_required ? "Firmware installation finished. Restart to activate the update."
-                                               : "Firmware installation finished successfully.";
-    firmware_updates = os_actions::firmware::get_firmware_updates();
-    firmware_history = os_actions::firmware::get_firmware_history();
-    publish_update_success(install, "firmware installation finished");
-    return true;
-  }
-  const auto& failed = std::get<event_kind::Failed>(event);
-  install_state = install_state::Idle{};
-  firmware_line = "Firmware installation failed: " + failed.message;
-  publish_update_failure(install, *firmware_line);
-  return true;
+  install_state = install_state::Finished{finished->restart_required};
+  firmware_updates = end.updates;
+  firmware_history = end.history;
 }
 
 } // namespace settings::panes

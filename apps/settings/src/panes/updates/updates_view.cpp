@@ -151,7 +151,7 @@ struct UpdatesView {
   static WidgetBox firmware_card(const UpdatesPane& pane) {
     return panes::firmware_card({pane.firmware_updates,
                                  pane.install_state,
-                                 pane.refreshing_firmware,
+                                 pane.refreshing_firmware(),
                                  pane.reading_status(),
                                  pane.firmware_line});
   }
@@ -188,7 +188,7 @@ struct UpdatesView {
                                                 idle)));
     }
     // The status read at opening shows as a check that runs.
-    const bool checking = pane.checking || pane.reading_status();
+    const bool checking = pane.checking() || pane.reading_status();
     // A save of the card's preferences that failed speaks before the last
     // outcome of its controls.
     rows.push_back(buttons_with_line(

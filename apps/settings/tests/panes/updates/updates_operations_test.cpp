@@ -97,23 +97,30 @@ TEST_F(UpdateOperations, ARollbackWithoutReviewRunsAtOnce) {
   EXPECT_EQ(log_count("systemctl start --wait kavo-deployment-rollback.service"), 1);
 }
 
-TEST_F(UpdateOperations, LeavingTheSectionDuringACheckEndsIt) {
-  device.edit([](Json& d) { d["updates"]["update_delay_ms"] = 2000; });
+// The check is the window's: its page may go, and it is answered as done
+// with the time of the check stored.
+TEST_F(UpdateOperations, ACheckWhosePageWentIsAnsweredOnceItsTimeIsStored) {
+  device.edit([](Json& d) { d["holds"]["updates.stage_update"] = true; });
   auto ticket = Driver::ticket(1);
   ASSERT_EQ(driver->start(ticket, OperationClass::Effect, "settings.update-operation", R"("Check")"),
             StartOutcome::accepted());
   driver->run_frame();
-  EXPECT_EQ(driver->poll(ticket), std::nullopt) << "the check is still running";
   dynamic_cast<SettingsApp&>(driver->root()).select_section(SettingsSection::about);
   driver->run_frame();
-  auto record = driver->poll(ticket);
+  EXPECT_EQ(driver->poll(ticket), std::nullopt) << "the check is still running";
+  device.edit([](Json& d) { d["holds"]["updates.stage_update"] = false; });
+  auto record = kavo_test::poll_frames(
+      *driver, [&] { return driver->poll(ticket); }, kavo_test::worker_patience);
   ASSERT_TRUE(record);
-  const auto* failed = std::get_if<CompletionRecord::Failed>(&record->outcome);
-  ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->message, "The Settings pane was closed before the operation finished.");
-  // The check runs on without its pane; the window waits for it as it closes.
-  device.edit([](Json& d) { d["updates"].erase("update_delay_ms"); });
+  const auto* done = std::get_if<CompletionRecord::Succeeded>(&record->outcome);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(done->output, "update check finished");
+  const auto stored =
+      Json::parse(kavo_test::read_file(device.sandbox.config / "kavo" / "settings.json"))["updates"]["last_checked"];
+  ASSERT_TRUE(stored.is_string());
   open_updates();
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(driver->root()), stored.get<std::string>()))
+      << "the new page shows the time of the check";
   EXPECT_EQ(run(R"({"SetSchedule":{"schedule":"Weekly"}})"), "succeeded: update schedule changed")
       << "the runner takes the next operation";
 }

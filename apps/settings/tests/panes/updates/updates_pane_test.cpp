@@ -31,6 +31,8 @@
 #include <filesystem>
 #include <functional>
 #include <latch>
+#include <mutex>
+#include <semaphore>
 
 namespace settings::panes {
 namespace {
@@ -673,45 +675,108 @@ protected:
         sandbox, R"({"firmware": {"updates": [{"name": "System Firmware"}], "history": [], "install": []}})");
   }
 
+  // The installer starts on the worker that follows its events; the test
+  // sends them.
   UpdatesPane installing_pane() {
     auto services = fake_services(system);
     services.start_firmware_install = [this](const std::vector<os_actions::firmware::FirmwareUpdate>&,
                                              const std::function<void()>&) {
-      ++installs;
       auto [sender, receiver] = channel::make_channel<FirmwareInstallEvent>();
-      installer.emplace(std::move(sender));
+      {
+        std::lock_guard guard(lock);
+        ++installs;
+        installer.emplace(std::move(sender));
+      }
+      installer_started.release();
       return std::expected<channel::Receiver<FirmwareInstallEvent>, std::string>(std::move(receiver));
     };
     return UpdatesPane(std::move(services)).with_requests(requests).with_status(status.records);
   }
+  // The pane opened, its installation to run on a thread of its own, which
+  // outlives the pane as in the window.
+  void open_installing(UpdatesPane& pane) {
+    open(pane);
+    pane.keep_workers_in(group);
+    pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
+  }
+  // The request, once the installer it started runs.
+  void request_install(UpdatesPane& pane) {
+    start_request(pane, update_operation::InstallFirmware{});
+    installer_started.acquire();
+  }
+  // The installer sends the event; the page syncs once it can show it.
+  void send(UpdatesPane& pane, FirmwareInstallEvent event) {
+    {
+      std::lock_guard guard(lock);
+      installer->send(std::move(event));
+    }
+    waker->wait();
+    sync(pane);
+  }
+  // The installer goes without a last word.
+  void close_installer(UpdatesPane& pane) {
+    {
+      std::lock_guard guard(lock);
+      installer.reset();
+    }
+    waker->wait();
+    sync(pane);
+  }
 
+  std::shared_ptr<SignalWaker> waker = std::make_shared<SignalWaker>();
+  // Waits for the installation's worker once the installer has gone.
+  std::shared_ptr<WorkerGroup> group = std::make_shared<WorkerGroup>();
+  std::mutex lock;
   std::optional<channel::Sender<FirmwareInstallEvent>> installer;
+  std::binary_semaphore installer_started{0};
   int installs = 0;
 };
 
 TEST_F(FirmwareInstallTest, EventsEndTheInstallationOnceAndAStreamThatClosesEarlyFailsIt) {
   auto pane = installing_pane();
-  open(pane);
-  request(pane, update_operation::InstallFirmware{});
+  open_installing(pane);
+  request_install(pane);
   EXPECT_EQ(outcome(), "running");
   EXPECT_TRUE(pane.needs_idle_sync());
-  installer->send(event::Progress{"Writing…", 10});
-  installer.reset();
-  sync(pane);
+  send(pane, event::Progress{"Writing…", 10});
+  close_installer(pane);
   EXPECT_EQ(outcome(), "failed: Firmware installation failed: firmware installer stopped");
   EXPECT_TRUE(shows(pane, "Firmware installation failed: firmware installer stopped"));
   EXPECT_FALSE(pane.needs_idle_sync());
   EXPECT_FALSE(pane.needs_redraw());
 
   // The next request is carried out.
-  request(pane, update_operation::InstallFirmware{});
+  request_install(pane);
   EXPECT_EQ(installs, 2);
-  installer->send(event::Preparing{2});
-  installer->send(event::Finished{true});
-  sync(pane);
+  send(pane, event::Preparing{2});
+  send(pane, event::Finished{true});
   EXPECT_EQ(outcome(), "succeeded: firmware installation finished");
   EXPECT_TRUE(shows(pane, "Firmware installation finished. Restart to activate the update."));
   EXPECT_FALSE(pane.needs_idle_sync());
+}
+
+// A new page of the section shows the installation that runs, then how it
+// ended, and the caller is answered whatever became of the page that
+// started it.
+TEST_F(FirmwareInstallTest, ANewPageShowsTheRunningInstallationThenItsEnd) {
+  auto first = std::make_unique<UpdatesPane>(installing_pane());
+  open_installing(*first);
+  request_install(*first);
+  send(*first, event::Progress{"Writing…", 40});
+  first.reset();
+
+  auto again = installing_pane();
+  open(again);
+  EXPECT_EQ(outcome(), "running");
+  EXPECT_TRUE(shows(again, "Writing…"));
+  {
+    std::lock_guard guard(lock);
+    installer->send(event::Finished{true});
+  }
+  waker->wait();
+  sync(again);
+  EXPECT_EQ(outcome(), "succeeded: firmware installation finished");
+  EXPECT_TRUE(shows(again, "Firmware installation finished. Restart to activate the update."));
 }
 
 // The percent and text the page's installation rows show.
@@ -729,23 +794,20 @@ std::string shown_progress(const UpdatesPane& pane) {
 
 TEST_F(FirmwareInstallTest, ThePageFollowsTheInstallation) {
   auto pane = installing_pane();
-  open(pane);
-  request(pane, update_operation::InstallFirmware{});
-  installer->send(event::Preparing{2});
-  sync(pane);
+  open_installing(pane);
+  request_install(pane);
+  send(pane, event::Preparing{2});
   EXPECT_EQ(shown_progress(pane), "0 Preparing 2 update(s)…");
   for (const auto& [percent, shown] : std::vector<std::pair<int, std::string>>{
            {10, "10 Writing…"}, {5, "10 Writing…"}, {0, "10 Writing…"}, {30, "30 Writing…"}}) {
-    installer->send(event::Progress{"Writing…", static_cast<std::uint8_t>(percent)});
-    sync(pane);
+    send(pane, event::Progress{"Writing…", static_cast<std::uint8_t>(percent)});
     EXPECT_EQ(shown_progress(pane), shown) << percent;
   }
 
   // The daemon has moved the update into its history when it reports the end.
   kavo_test::write_device(sandbox, R"({"firmware": {"updates": [], "install": [], "history": [
       {"name": "System Firmware", "state": "success", "previous_version": "0.1.12", "new_version": "0.1.14"}]}})");
-  installer->send(event::Finished{true});
-  sync(pane);
+  send(pane, event::Finished{true});
   EXPECT_EQ(outcome(), "succeeded: firmware installation finished");
   const auto titles = kavo_test::card_titles(*pane.fresh_page());
   EXPECT_EQ(titles.front(), "Update overview") << "the firmware card tells it, no card above the first";
@@ -778,11 +840,14 @@ TEST_F(FirmwareInstallTest, TheWindowDrawsTheProgress) {
   auto driver = std::move(kavo_ui::testing::Driver::open(std::move(description), options).value());
   auto* pane = kavo_test::find_widget<UpdatesPane>(driver->root());
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !pane->reading_status(); }));
+  pane->keep_workers_in(group);
   start_request(*pane, update_operation::InstallFirmware{});
-  installer->send(event::Progress{"Writing System Firmware…", 40});
-  driver->loop().request_frame();
-  driver->pump();
-  EXPECT_EQ(shown_progress(*pane), "40 Writing System Firmware…");
+  installer_started.acquire();
+  {
+    std::lock_guard guard(lock);
+    installer->send(event::Progress{"Writing System Firmware…", 40});
+  }
+  EXPECT_TRUE(kavo_test::run_until(*driver, [&] { return shown_progress(*pane) == "40 Writing System Firmware…"; }));
   const auto* bar = kavo_test::find_widget<kavo_ui::ProgressBar>(driver->root());
   ASSERT_NE(bar, nullptr);
   EXPECT_GT(bar->fill_rect().x1, bar->fill_rect().x0) << "the bar is drawn filled";
@@ -823,9 +888,9 @@ TEST_F(FirmwareInstallTest, TheWindowShowsTheFirmwareLoadingFormUntilTheStatusIs
 
 TEST_F(FirmwareInstallTest, FirmwareWorkRefusesMoreFirmwareWork) {
   auto pane = installing_pane();
-  open(pane);
-  request(pane, update_operation::InstallFirmware{});
-  request(pane, update_operation::RefreshFirmware{});
+  open_installing(pane);
+  request_install(pane);
+  start_request(pane, update_operation::RefreshFirmware{});
   EXPECT_EQ(outcome(), "failed: firmware work is already in progress");
   EXPECT_FALSE(shows(pane, "Firmware work is already in progress"));
   EXPECT_EQ(installs, 1);
