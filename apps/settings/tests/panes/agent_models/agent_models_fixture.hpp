@@ -142,6 +142,8 @@ protected:
   }
 
   void sync(AgentModelsPane& pane) {
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     kavo_ui::StateDocument passed;
     kavo_ui::SyncContext context(now);
     pane.sync(passed, context);

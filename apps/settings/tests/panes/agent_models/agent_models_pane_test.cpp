@@ -326,6 +326,27 @@ TEST_F(AgentModelsPaneTest, ACallRunsOnItsWorkerWhileThePaneKeepsSyncing) {
   EXPECT_EQ(status_of_model(*pane), "Running");
 }
 
+// The call is the window's: a page that goes leaves it running, and the
+// next page of the section shows it running, then how it ended.
+TEST_F(AgentModelsPaneTest, ANewPageShowsHowTheCallItsPageLeftEnded) {
+  models->refusals = {{"start", "model service refused start"}};
+  auto held = std::make_shared<HeldWorkers>();
+  auto first = opened({snapshot_of({ready("m1")})});
+  first->use_workers(WorkerStarter::holding(held));
+  request(agent_model_operation::Start{"m1"});
+  sync(*first);
+  first.reset();
+
+  auto again = opened({snapshot_of({ready("m1")})});
+  EXPECT_TRUE(again->awaits_service()) << "the running call is shown";
+  EXPECT_EQ(held->run_all(), 1U);
+  sync(*again);
+  const auto text = encode_agent_model_operation(agent_model_operation::kind, agent_model_operation::Start{"m1"});
+  EXPECT_EQ(status.snapshot(), OperationStatus::failed(text, "Start failed: model service refused start"));
+  EXPECT_EQ(again->shown_status(), "Start failed: model service refused start");
+  EXPECT_FALSE(again->awaits_service());
+}
+
 TEST_F(AgentModelsPaneTest, TheFirstSyncsClearEveryFixedAndOfferedKey) {
   auto recommended = snapshot_of({ready("m-1"), {test_package("broken"), phase::Error{"disk"}}});
   recommended.recommendation = test_package("rec");
