@@ -28,14 +28,7 @@ using kavo_ui::StateDocument;
 using namespace power_operation;
 
 constexpr std::string_view unsupported_profile_failure = "Power profile is not supported by this device.";
-
-std::string confirmed_cap_text(std::uint32_t percent) {
-  return "hardware confirmed a " + percent_text(percent) + " charge cap";
-}
-
-std::string profile_active_text(std::string_view label) {
-  return std::string(label) + " is now active.";
-}
+constexpr std::string_view change_running = "A change of the device's power is still being carried out.";
 
 // A suspend timeout row: the key, its member and the operation's profile word.
 struct SuspendRow {
@@ -71,19 +64,24 @@ recorded_minutes(const StateDocument& document, std::string_view key, const std:
 void PowerPane::apply_profile(StateDocument& document) {
   auto label = state_text_at(document, keys::profile);
   auto requested = label ? power_profile_for_label(*label) : std::nullopt;
-  if (!requested) {
+  if (!requested || (profile_held && profile_held->change().label == *label)) {
     return;
   }
   const std::string text = power_operation_text(SetProfile{*label});
+  const auto put_back = [&] {
+    if (put_state_text_if_changed(document, ObjId::root(), keys::profile, shown_profile())) {
+      request_rebuild();
+    }
+  };
+  if (profile_held) {
+    put_back();
+    finish_operation(text, std::unexpected(std::string(change_running)));
+    return;
+  }
   if (*requested == applied_profile) {
     finish_operation(text, profile_active_text(*label));
     return;
   }
-  const auto put_back = [&] {
-    if (put_state_text_if_changed(document, ObjId::root(), keys::profile, power_profile_label(applied_profile))) {
-      request_rebuild();
-    }
-  };
   if (!is_current_operation(text)) {
     put_back();
     return;
@@ -94,20 +92,7 @@ void PowerPane::apply_profile(StateDocument& document) {
     finish_operation(text, std::unexpected(std::string(unsupported_profile_failure)));
     return;
   }
-  auto changed = dispatcher->set_power_profile(*requested);
-  if (!changed) {
-    put_back();
-    std::string failure = "Could not change the power profile: " + changed.error();
-    show_profile_message(failure);
-    finish_operation(text, std::unexpected(std::move(failure)));
-    logging::warn(
-        keys::log_module, "power pane dispatch failed", {{"op", "set_power_profile"}, {"error", changed.error()}});
-    return;
-  }
-  profile = *requested;
-  applied_profile = *requested;
-  show_profile_message(profile_active_text(*label));
-  finish_operation(text, profile_active_text(*label));
+  start_profile_change(*requested, *label);
 }
 
 void PowerPane::apply_charge_limit(StateDocument& document) {
@@ -125,7 +110,14 @@ void PowerPane::apply_charge_limit(StateDocument& document) {
   if (std::ranges::find(allowed, percent) == allowed.end()) {
     return;
   }
+  if (charge_held && charge_held->change().percent == percent) {
+    return;
+  }
   const std::string text = power_operation_text(SetChargeLimit{percent});
+  if (charge_held) {
+    finish_operation(text, std::unexpected(std::string(change_running)));
+    return;
+  }
   if (percent == hardware.charge_capability->current) {
     finish_operation(text, confirmed_cap_text(percent));
     return;
@@ -133,20 +125,7 @@ void PowerPane::apply_charge_limit(StateDocument& document) {
   if (!is_current_operation(text)) {
     return;
   }
-  auto set = os_actions::battery::set_charge_limit_checked(percent);
-  if (!set) {
-    std::string failure = "Charge cap was not applied: " + set.error();
-    show_charge_message(failure);
-    finish_operation(text, std::unexpected(std::move(failure)));
-    logging::warn(keys::log_module, "battery cap failed", {{"op", "set_charge_limit"}, {"error", set.error()}});
-    return;
-  }
-  // What the hardware took, which a control that rounds may make another cap.
-  const std::uint32_t confirmed = set->current;
-  hardware.battery.confirmed_limit = confirmed;
-  hardware.charge_capability = std::move(*set);
-  show_charge_message("Hardware confirmed a " + percent_text(confirmed) + " charge cap.");
-  finish_operation(text, confirmed_cap_text(confirmed));
+  start_charge_change(percent);
 }
 
 template <class T>

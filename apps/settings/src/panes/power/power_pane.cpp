@@ -6,6 +6,7 @@
 #include "panes/power/power_keys.hpp"
 #include "panes/power/power_profiles.hpp"
 #include "prefs/settings_document.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/widgets/support.hpp>
@@ -40,7 +41,19 @@ PowerPane&& PowerPane::with_requests(DeviceLocalRequestCell cell) && {
 
 PowerPane&& PowerPane::with_status(std::shared_ptr<HeldOperations> records) && {
   attach_status(std::move(records));
+  // A change an earlier page handed over is shown until it ends, then its end.
+  const auto owner = SettingsSection(SettingsSection::power).id();
+  if (auto left = operations->running_of<ProfileChange, ProfileSet>(owner); !left.empty()) {
+    profile_held = std::move(left.front());
+  }
+  if (auto left = operations->running_of<ChargeCapChange, ChargeCapSet>(owner); !left.empty()) {
+    charge_held = std::move(left.front());
+  }
   return std::move(*this);
+}
+
+bool PowerPane::needs_idle_sync() const {
+  return profile_held || charge_held || (page() != nullptr && page()->needs_idle_sync());
 }
 
 void PowerPane::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {

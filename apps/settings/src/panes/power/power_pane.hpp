@@ -15,6 +15,7 @@
 
 #include <kavo_actions/action_context.hpp>
 #include <kavo_ui/state_document.hpp>
+#include <os_actions/battery.hpp>
 #include <os_actions/dispatcher.hpp>
 
 #include <cstdint>
@@ -26,6 +27,19 @@
 #include <vector>
 
 namespace settings::panes {
+
+// The changes of the device the window holds from their start to their
+// answer: the power profile, and the battery's charge cap with what the
+// hardware confirmed.
+struct ProfileChange {
+  os_actions::PowerProfile profile;
+  std::string label;
+};
+using ProfileSet = std::expected<void, std::string>;
+struct ChargeCapChange {
+  std::uint32_t percent = 0;
+};
+using ChargeCapSet = std::expected<os_actions::battery::ChargeCapability, std::string>;
 
 class PowerPane final : public PaneFrame {
 public:
@@ -41,6 +55,8 @@ public:
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::string_view type_name() const override { return "PowerPane"; }
+  // While a change of the device runs, its end is taken at once.
+  bool needs_idle_sync() const override;
   // Its preferences' line speaks of the whole page.
   std::optional<std::string> page_line() const override { return status_line; }
 
@@ -58,6 +74,14 @@ private:
 
   void apply_profile(kavo_ui::StateDocument& document);
   void apply_charge_limit(kavo_ui::StateDocument& document);
+  // The changes handed to the window, and how they ended.
+  void start_profile_change(os_actions::PowerProfile requested, const std::string& label);
+  void start_charge_change(std::uint32_t percent);
+  void take_change_ends(kavo_ui::StateDocument& document);
+  // What the profile and cap controls show: the running change's value,
+  // else the applied one.
+  std::string shown_profile() const;
+  std::optional<std::string> shown_charge_limit() const;
   void apply_idle_settings(kavo_ui::StateDocument& document);
   void apply_button_actions(kavo_ui::StateDocument& document);
   // One preference row: the recorded value (none: nothing recorded) taken
@@ -87,10 +111,21 @@ private:
   PowerPrefs applied;
   os_actions::PowerProfile profile = os_actions::PowerProfile::balanced;
   os_actions::PowerProfile applied_profile = os_actions::PowerProfile::balanced;
+  std::optional<HeldHandle<ProfileChange, ProfileSet>> profile_held;
+  std::optional<HeldHandle<ChargeCapChange, ChargeCapSet>> charge_held;
   bool commit_pending = false;
 };
 
 // The canonical text of a power operation, as the status runs it.
 std::string power_operation_text(const PowerOperation& operation);
+
+// A profile's answer once it is in effect: "Balanced is now active."
+std::string profile_active_text(std::string_view label);
+// A cap's answer once the hardware confirmed it.
+std::string confirmed_cap_text(std::uint32_t percent);
+
+// How a change of the device is answered.
+HeldOutcome profile_change_answer(ProfileChange& change, const StepEnd<ProfileSet>& end);
+HeldOutcome charge_change_answer(ChargeCapChange& change, const StepEnd<ChargeCapSet>& end);
 
 } // namespace settings::panes

@@ -94,6 +94,7 @@ void PowerPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
   if (seed_pending) {
     seed(document);
   }
+  take_change_ends(document);
   take_request(document);
   if (!status_attached || running_operation_text()) {
     run_handlers(document);
@@ -106,7 +107,7 @@ void PowerPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
 // Unlike other panes, the seed overwrites what the document holds: the
 // stored preferences are the truth when the page opens.
 void PowerPane::seed(StateDocument& document) {
-  put_state_string(document, keys::profile, power_profile_label(profile));
+  put_state_string(document, keys::profile, shown_profile());
   put_state(document, keys::auto_suspend, prefs.auto_suspend);
   put_state_string(document, keys::blank, blank_timeout_label(prefs.blank_minutes));
   put_state_string(document, keys::lock, lock_timeout_label(prefs.lock_minutes));
@@ -116,8 +117,8 @@ void PowerPane::seed(StateDocument& document) {
   for (const auto& entry : action_keys) {
     put_state_string(document, entry.key, power_action_label(prefs.*entry.member));
   }
-  if (hardware.charge_capability) {
-    put_state_string(document, keys::charge_limit, percent_text(hardware.charge_capability->current));
+  if (auto cap = shown_charge_limit()) {
+    put_state_string(document, keys::charge_limit, *cap);
   }
   applied = prefs;
   seed_pending = false;
@@ -142,7 +143,7 @@ void PowerPane::run_handlers(StateDocument& document) {
 
 void PowerPane::write_back(StateDocument& document) {
   const ObjId root = ObjId::root();
-  bool written = put_state_text_if_changed(document, root, keys::profile, power_profile_label(applied_profile));
+  bool written = put_state_text_if_changed(document, root, keys::profile, shown_profile());
   for (const auto& entry : stored_preferences()) {
     auto shown = document.get(root, entry.key);
     const ScalarValue* scalar = shown && *shown ? (*shown)->scalar() : nullptr;
@@ -151,10 +152,8 @@ void PowerPane::write_back(StateDocument& document) {
       written = true;
     }
   }
-  if (hardware.charge_capability) {
-    written = put_state_text_if_changed(
-                  document, root, keys::charge_limit, percent_text(hardware.charge_capability->current)) ||
-              written;
+  if (auto cap = shown_charge_limit()) {
+    written = put_state_text_if_changed(document, root, keys::charge_limit, *cap) || written;
   }
   if (written) {
     request_rebuild();

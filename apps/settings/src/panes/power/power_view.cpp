@@ -67,7 +67,7 @@ WidgetBox PowerPane::profile_card() const {
     rows.push_back(choice_row(
         {"Profile", keys::profile, "profile", "power profile action is part of the static resource contract"},
         std::move(labels),
-        power_profile_label(profile)));
+        shown_profile()));
   }
   rows.push_back(caption_text("Only modes supported by this device are shown. Balanced trades performance for battery "
                               "life; Power Saver favours runtime; Performance favours speed."));

@@ -68,8 +68,12 @@ inline std::vector<std::string> page(const PowerPane& pane) {
 }
 
 struct AttachedPane {
+  // The pane's changes of the device wait until the test runs them.
+  AttachedPane() { pane.use_workers(WorkerStarter::holding(held)); }
+
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
   kavo_test::RecordedStatus status;
+  std::shared_ptr<HeldWorkers> held = std::make_shared<HeldWorkers>();
   PowerPane pane = PowerPane().with_requests(requests).with_status(status.records);
   kavo_ui::StateDocument frame_document;
 
@@ -80,11 +84,15 @@ struct AttachedPane {
     pane.sync(frame_document, context);
   }
   // Publishes the request with its running status, as the runner does, and
-  // lets the pane take it.
+  // lets the pane take it; a change of the device it started runs and its
+  // end is taken.
   void request(const PowerOperation& operation) {
     status.publish(OperationStatus::running(power_operation_text(operation)));
     requests.publish(DeviceLocalRequest::of(operation, status.last));
     sync();
+    if (held->run_all() > 0) {
+      sync();
+    }
   }
   // "succeeded: …", "failed: …", "running" or "idle".
   std::string outcome() const {

@@ -190,6 +190,36 @@ TEST(PowerPane, ProfileRequestsChangeTheDeviceOrSayWhyNot) {
   EXPECT_EQ(device.profiles()["active"], "power-saver");
 }
 
+// The change is the window's: the next page of the section shows the
+// profile asked for while it runs, then what it came to, and a second
+// change is refused meanwhile.
+TEST(PowerPane, ANewPageShowsTheRunningProfileChangeThenItsEnd) {
+  PowerDevice device;
+  AttachedPane attached;
+  attached.sync();
+  attached.status.publish(OperationStatus::running(power_operation_text(SetProfile{"Performance"})));
+  attached.requests.publish(DeviceLocalRequest::of(PowerOperation(SetProfile{"Performance"}), attached.status.last));
+  attached.sync();
+
+  PowerPane again = PowerPane().with_requests(attached.requests).with_status(attached.status.records);
+  kavo_ui::StateDocument frame_document;
+  kavo_ui::SyncContext context;
+  again.sync(frame_document, context);
+  EXPECT_EQ(state_text_at(again.own_document(), "power.profile"), "Performance");
+  EXPECT_EQ(attached.outcome(), "running");
+  attached.status.publish(OperationStatus::running(power_operation_text(SetProfile{"Power Saver"})));
+  attached.requests.publish(DeviceLocalRequest::of(PowerOperation(SetProfile{"Power Saver"}), attached.status.last));
+  attached.sync();
+  EXPECT_EQ(attached.outcome(), "failed: A change of the device's power is still being carried out.");
+
+  EXPECT_EQ(attached.held->run_all(), 1U);
+  attached.status.records->advance();
+  again.sync(frame_document, context);
+  EXPECT_EQ(device.profiles()["active"], "performance");
+  EXPECT_TRUE(kavo_test::shows(page(again), "Performance is now active."));
+  EXPECT_EQ(state_text_at(again.own_document(), "power.profile"), "Performance");
+}
+
 TEST(PowerPane, AFailedSaveIsReportedAndTheStoredValueIsShownAgain) {
   PowerDevice device;
   device.block_settings();
@@ -229,6 +259,8 @@ TEST(PowerPane, WithoutAStatusEveryRecordedChangeActsAndLabelsOutsideTheTablesDo
   PowerDevice device;
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
   PowerPane pane = PowerPane().with_requests(requests);
+  auto held = std::make_shared<HeldWorkers>();
+  pane.use_workers(WorkerStarter::holding(held));
   kavo_ui::StateDocument frame_document;
   kavo_ui::SyncContext context;
   pane.sync(frame_document, context);
@@ -241,6 +273,8 @@ TEST(PowerPane, WithoutAStatusEveryRecordedChangeActsAndLabelsOutsideTheTablesDo
   EXPECT_FALSE(std::filesystem::exists(device.settings_file()));
   put("power.profile", "Performance");
   put("power.lid", "Lock screen");
+  pane.sync(frame_document, context);
+  EXPECT_EQ(held->run_all(), 1U) << "the profile changes on a worker";
   pane.sync(frame_document, context);
   EXPECT_EQ(device.profiles()["active"], "performance");
   EXPECT_EQ(device.power_prefs()["lid_close_action"], "lock");
