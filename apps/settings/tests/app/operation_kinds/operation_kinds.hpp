@@ -27,7 +27,7 @@ struct Asked {
 };
 
 // A value of a document afterwards: a JSON pointer and what it holds there
-// (null: the pointer is missing).
+// (null: the pointer is missing; "…": it holds something, whatever it is).
 struct Probe {
   std::string pointer;
   Json value;
@@ -42,6 +42,9 @@ struct KindRow {
   // a busy system service would hold them; the operation must be held at
   // its service, never on the window's thread.
   std::vector<std::string> held = {};
+  // The stored files' writes held too, as on a busy disk: for a kind whose
+  // answer waits only for what it stored.
+  bool held_writes = false;
   PageGoes page = PageGoes::another_section;
   // Merged into the default device before the window opens: the state the
   // row starts from, and scripted "faults" for a row that fails.

@@ -12,6 +12,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/section_window.hpp>
+#include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <sim/device_store.hpp>
 #include <stored_file/stored_file.hpp>
@@ -61,6 +62,11 @@ Json value_at(const Json& document, const std::string& pointer) {
   return document.contains(at) ? document.at(at) : Json();
 }
 
+// Whether the value reads as the probe expects: "…" stands for any value.
+bool probed(const Json& value, const Json& expected) {
+  return expected == "…" ? !value.is_null() : value == expected;
+}
+
 Json read_json(const std::filesystem::path& file) {
   return Json::parse(stored_file::read(file).value_or("{}"), nullptr, false);
 }
@@ -105,8 +111,18 @@ protected:
     return std::string(kavo_ui::outcome_kind_name(outcome->kind)) + ": " + outcome->message;
   }
 
-  // Holds the device operations busy, or lets them go.
-  void hold(const std::vector<std::string>& operations, bool held) {
+  // Holds the row's device operations busy, and its writes when it asks,
+  // or lets them go.
+  void hold(const KindRow& row, bool held) {
+    if (row.held_writes && held) {
+      disk.emplace();
+    } else if (disk) {
+      disk->open();
+    }
+    hold_operations(row.held, held);
+  }
+
+  void hold_operations(const std::vector<std::string>& operations, bool held) {
     for (const auto& operation : operations) {
       auto changed = sim::device().update(sim::holds_key, "hold", [&](sim::Json& holds) -> sim::Result {
         holds[operation] = held;
@@ -145,6 +161,7 @@ protected:
   }
 
   kavo_test::XdgSandbox sandbox;
+  std::optional<kavo_test::SlowDisk> disk;
 };
 
 TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
@@ -153,7 +170,7 @@ TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
     const auto answer = answer_of(invoke(asked));
     ASSERT_TRUE(answer.starts_with("succeeded") || answer.starts_with("completed")) << asked.action << ": " << answer;
   }
-  hold(row.held, true);
+  hold(row, true);
   const std::string ticket = invoke(row.asked);
   ASSERT_FALSE(ticket.empty());
   // Its page takes the request and hands its work over.
@@ -161,22 +178,22 @@ TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
   ASSERT_FALSE(polled(ticket)) << "answered while its service was held: the row holds the wrong operation";
   ASSERT_NO_FATAL_FAILURE(let_the_page_go(row.page));
   EXPECT_FALSE(polled(ticket)) << "answered before its service was let go";
-  hold(row.held, false);
+  hold(row, false);
 
   const std::string answer = answer_of(ticket);
   EXPECT_TRUE(reads_as(answer, row.answer)) << answer;
   EXPECT_EQ(answer.find(pane_closed_message), std::string::npos);
   const Json device = read_json(kavo_test::device_file(sandbox));
   for (const auto& probe : row.system) {
-    EXPECT_EQ(value_at(device, probe.pointer), probe.value) << "the system at " << probe.pointer;
+    EXPECT_PRED2(probed, value_at(device, probe.pointer), probe.value) << "the system at " << probe.pointer;
   }
   const Json stored = read_json(sandbox.config / "kavo" / "settings.json");
   for (const auto& probe : row.stored) {
-    EXPECT_EQ(value_at(stored, probe.pointer), probe.value) << "settings.json at " << probe.pointer;
+    EXPECT_PRED2(probed, value_at(stored, probe.pointer), probe.value) << "settings.json at " << probe.pointer;
   }
   const Json store = read_json(sandbox.config / "kavo" / "settings-store.json");
   for (const auto& probe : row.store) {
-    EXPECT_EQ(value_at(store, probe.pointer), probe.value) << "settings-store.json at " << probe.pointer;
+    EXPECT_PRED2(probed, value_at(store, probe.pointer), probe.value) << "settings-store.json at " << probe.pointer;
   }
 }
 
