@@ -54,6 +54,27 @@ Applied apply_now(const TimeDateOperation& operation, const std::shared_ptr<Keyb
   return apply_time_date_operation(operation);
 }
 
+// The changes of the system among the operations the runner applies: they
+// run on a worker. The input preferences are only stored.
+std::optional<SystemChange> system_change_of(const InputOperation&) {
+  return std::nullopt;
+}
+
+std::optional<SystemChange> system_change_of(const KeyboardSourceOperation&) {
+  return std::nullopt;
+}
+
+std::optional<SystemChange> system_change_of(const TimeDateOperation& operation) {
+  return time_date_system_change(operation);
+}
+
+HeldOutcome system_change_answer(std::monostate&, const StepEnd<AppliedOutcome>& end) {
+  if (!end) {
+    return std::unexpected(end.error().reason);
+  }
+  return *end;
+}
+
 } // namespace
 
 template <class Op>
@@ -66,10 +87,14 @@ RunnerResult SettingsApp::apply_at_once(kavo_ui::OperationTicket ticket,
     return std::unexpected(decided.error());
   }
   select_section(target);
-  Applied applied = apply_now(decided->operation, keyboard_layouts);
   const OperationId id = held_operations->accept(
       std::move(decided->text), std::string(target.id()), ticket, std::string(device_local_failure_code));
-  held_operations->end(id, std::move(applied.outcome), std::move(applied.writes));
+  if (auto change = system_change_of(decided->operation)) {
+    hold_system_change(id, target, std::move(*change));
+  } else {
+    Applied applied = apply_now(decided->operation, keyboard_layouts);
+    held_operations->end(id, std::move(applied.outcome), std::move(applied.writes));
+  }
   applied_here.push_back(id);
   // The page shows the new state.
   structure_changed = true;
@@ -130,6 +155,20 @@ RunnerResult SettingsApp::run_device_local_operation(kavo_ui::OperationTicket ti
     }
   }
   return std::unexpected(std::string(unknown_device_local_kind_message));
+}
+
+void SettingsApp::hold_system_change(OperationId id, SettingsSection target, SystemChange change) {
+  auto fault = [](WorkerFault fault) { return AppliedOutcome(std::unexpected(std::move(fault.text))); };
+  (void)held_operations->hold(
+      id,
+      HeldPlan<std::monostate, AppliedOutcome>{
+          std::string(target.id()),
+          {},
+          {},
+          step_on_worker<AppliedOutcome>(runner_workers, "kavo-system-change", std::move(change), std::move(fault)),
+          system_change_answer});
+  // Its page shows the system as it is once the change has ended.
+  changed_on_workers.push_back(id);
 }
 
 bool SettingsApp::withdraw_request() {

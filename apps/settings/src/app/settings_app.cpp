@@ -129,6 +129,7 @@ SettingsApp::SettingsApp(PaneFactory panes, SharedAccountProber prober)
       account_prober(prober ? std::move(prober) : production_account_prober()) {
   account_check_workers.move_to(workers);
   account_change_workers.move_to(workers);
+  runner_workers.move_to(workers);
   start_account_recovery();
   correct_user_files(workers);
   reload_accounts();

@@ -226,6 +226,9 @@ private:
                              std::string_view kind,
                              std::string_view document,
                              SettingsSection target);
+  // Hands a change of the system the runner carries out itself to a worker,
+  // answered by the record `id` once it has ended.
+  void hold_system_change(OperationId id, SettingsSection target, SystemChange change);
   // Takes the request still in its cell out; false when a pane took it.
   bool withdraw_request();
   // Ends the request a page still has to carry out as failed when that
@@ -285,6 +288,11 @@ private:
   // Records of operations the runner applied itself: a failure shows the
   // stored state again.
   std::vector<OperationId> applied_here;
+  // Those of them whose change of the system ran on a worker: the page shows
+  // the system again once they ended, whatever their end.
+  std::vector<OperationId> changed_on_workers;
+  // The workers of the runner's own changes of the system.
+  WorkerStarter runner_workers;
   kavo_ui::Rect rect;
   // The app's own layout node and the shell's, from the last build; equal
   // when the app's node could not be created.

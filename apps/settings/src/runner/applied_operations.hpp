@@ -1,8 +1,8 @@
 #pragma once
-// The device-local operations the runner applies itself, at once and on the
-// user-interface thread: each gives the message of its success or of its
-// failure, and the write of what it stored. Nothing is stored when a check
-// fails.
+// The device-local operations the runner applies itself: a stored
+// preference at once, giving the message of its success or of its failure
+// and the write of what it stored (nothing is stored when a check fails); a
+// change of the system on a worker.
 
 #include "input_sources/keyboard_layouts.hpp"
 #include "operations/operations.hpp"
@@ -12,6 +12,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,14 @@ std::expected<double, std::string> check_unit_interval(double value);
 // its sources in order after it; a refused change stores nothing, and a store
 // that failed says so with the one failure text of a setting not saved.
 Applied apply_to_input_section(const std::function<AppliedOutcome(InputPrefs&)>& change);
+
+// A change of the system that the runner hands to a worker instead of
+// applying it on the window's thread: the job that carries it out.
+using SystemChange = std::move_only_function<AppliedOutcome()>;
+
+// The time service's changes (automatic time, the zone); none for the clock
+// format, which is a stored preference.
+std::optional<SystemChange> time_date_system_change(const TimeDateOperation& operation);
 
 Applied apply_input_operation(const InputOperation& operation, const InstalledLayouts& installed);
 Applied apply_keyboard_source_operation(const KeyboardSourceOperation& operation, const InstalledLayouts& installed);
