@@ -443,6 +443,12 @@ std::expected<Json, std::string> DeviceStore::document() const {
 
 std::optional<std::string> DeviceStore::fault(std::string_view service, std::string_view operation) {
   auto document = load_for_read();
+  if (document && holds(**document, service, operation)) {
+    // A check for a scripted failure is a step of the operation: a held one
+    // waits too.
+    wait_while_held(service, operation);
+    document = load_for_read();
+  }
   if (!document) {
     return std::nullopt;
   }

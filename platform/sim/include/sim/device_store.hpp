@@ -33,8 +33,9 @@ using Result = std::expected<void, std::string>;
 // The top-level member holding the scripted failures.
 inline constexpr std::string_view faults_key = "faults";
 // "holds": {"<service>.<operation>": true} keeps every read and change of
-// that operation waiting, in any process, until the entry is false or gone:
-// a test's busy system service, which it lets go by editing the document.
+// that operation, and every check for its scripted failure, waiting, in any
+// process, until the entry is false or gone: a test's busy system service,
+// which it lets go by editing the document.
 inline constexpr std::string_view holds_key = "holds";
 // The member of a section that marks the whole service unavailable when false.
 inline constexpr std::string_view available_key = "available";

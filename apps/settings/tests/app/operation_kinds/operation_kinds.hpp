@@ -49,6 +49,9 @@ struct KindRow {
   // Merged into the default device before the window opens: the state the
   // row starts from, and scripted "faults" for a row that fails.
   Json device = Json::object();
+  // Files of the program's configuration folder (its "kavo" folder) written
+  // before the window opens, by path within it: a stored account.
+  std::vector<std::pair<std::string, std::string>> files = {};
   // Asked first, and answered before the row's own request.
   std::vector<Asked> before = {};
   // The answer: "<kind>: <message>"; a trailing "…" matches any end.

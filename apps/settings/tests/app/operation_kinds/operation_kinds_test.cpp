@@ -86,6 +86,9 @@ protected:
     Json device = sim::default_document();
     device.merge_patch(GetParam().device);
     kavo_test::write_device(sandbox, device.dump(2));
+    for (const auto& [path, content] : GetParam().files) {
+      kavo_test::write_file(sandbox.config / "kavo" / path, content);
+    }
     open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1800, 1.0}));
     driver->pump();
   }
