@@ -25,6 +25,9 @@ std::expected<ProviderProfile*, std::string> provider(ProviderConfig& config, st
 
 struct Apply {
   ProviderConfig& config;
+  // Carried out: a removal takes the provider's key out of the vault.
+  // Checked only: nothing outside the configuration changes.
+  bool carried_out = true;
 
   Applied operator()(const agent_provider_operation::Add& add) const {
     auto protocol = parse_provider_protocol(add.protocol);
@@ -60,6 +63,10 @@ struct Apply {
   Applied operator()(const agent_provider_operation::Remove& remove) const {
     if (!provider(config, remove.id)) {
       return std::unexpected(std::string(provider_gone_message));
+    }
+    if (!carried_out) {
+      config.remove(remove.id);
+      return {};
     }
     if (auto removed = kavo_model_gateway::remove_api_key(remove.id); !removed) {
       return std::unexpected(std::string(provider_key_not_removed_prefix) + removed.error().display());
@@ -137,6 +144,31 @@ std::expected<void, std::string> set_provider_details(ProviderProfile& profile,
 std::expected<void, std::string> apply_provider_operation(ProviderConfig& config,
                                                           const AgentProviderOperation& operation) {
   return std::visit(Apply{config}, operation);
+}
+
+std::expected<void, std::string> check_provider_operation(const ProviderConfig& config,
+                                                          const AgentProviderOperation& operation) {
+  if (config.load_error) {
+    // Not edited at all: the save would refuse it, and a removal would
+    // already have dropped the provider's key.
+    return std::unexpected(std::string(provider_not_saved_prefix) + config.save().error());
+  }
+  ProviderConfig edited = config;
+  return std::visit(Apply{edited, false}, operation);
+}
+
+std::expected<void, std::string> edit_stored_providers(const AgentProviderOperation& operation) {
+  auto config = ProviderConfig::load();
+  if (auto checked = check_provider_operation(config, operation); !checked) {
+    return checked;
+  }
+  if (auto applied = apply_provider_operation(config, operation); !applied) {
+    return applied;
+  }
+  if (auto saved = config.save(); !saved) {
+    return std::unexpected(std::string(provider_not_saved_prefix) + saved.error());
+  }
+  return {};
 }
 
 } // namespace settings

@@ -16,6 +16,7 @@ inline constexpr std::string_view provider_gone_message = "provider is no longer
 inline constexpr std::string_view provider_not_default_message = "provider cannot currently be selected as default";
 inline constexpr std::string_view provider_details_required_message = "provider name and endpoint are required";
 inline constexpr std::string_view provider_key_not_removed_prefix = "provider vault key was not removed: ";
+inline constexpr std::string_view provider_not_saved_prefix = "provider settings were not saved: ";
 
 // Why a provider's name, endpoint or model id cannot be stored: one is
 // longer than its bound (a name or an id as a person would type one, an
@@ -37,5 +38,15 @@ std::expected<void, std::string> set_provider_details(agent_provider_config::Pro
 // provider's API key out of the vault first.
 std::expected<void, std::string> apply_provider_operation(agent_provider_config::ProviderConfig& config,
                                                           const AgentProviderOperation& operation);
+
+// What the configuration as loaded refuses of the operation, changing
+// nothing: a configuration that could not be read, and every refusal of
+// `apply_provider_operation` but the vault's.
+std::expected<void, std::string> check_provider_operation(const agent_provider_config::ProviderConfig& config,
+                                                          const AgentProviderOperation& operation);
+
+// Loads the stored configuration, applies the operation and saves it: the
+// edit as a worker carries it out, after the check.
+std::expected<void, std::string> edit_stored_providers(const AgentProviderOperation& operation);
 
 } // namespace settings

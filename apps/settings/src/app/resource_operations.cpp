@@ -4,6 +4,7 @@
 #include "app/settings_app.hpp"
 
 #include "operations/account_operation.hpp"
+#include "operations/agent_provider_operation.hpp"
 #include "operations/operation_text.hpp"
 
 #include <kavo_ui/setting_failure.hpp>
@@ -37,6 +38,9 @@ StartOutcome SettingsApp::start_resource_operation_with_document(OperationTicket
   }
   if (kind == account_operation::kind) {
     return start_account_operation(ticket, operation_class, payload, extra);
+  }
+  if (kind == agent_provider_operation::kind) {
+    return start_provider_operation(ticket, operation_class, payload);
   }
   // Children first, then invoke_resource_operation.
   StartOutcome started = Widget::start_resource_operation(ticket, operation_class, kind, payload, extra);

@@ -1,6 +1,6 @@
 // The operations the root widget answers itself, without the runner: opening
 // a section, the update review that the Updates pane opens, and the edits of
-// the agent-provider configuration.
+// the agent-provider configuration, which a worker carries out.
 
 #include "app/settings_app.hpp"
 
@@ -19,7 +19,10 @@ using namespace kavo_ui;
 constexpr std::string_view pane_unavailable_message = "Settings pane is no longer available";
 constexpr std::string_view update_mismatch_message = "operation kind does not match update operation";
 constexpr std::string_view provider_effect_message = "provider configuration requires an effect operation";
-constexpr std::string_view provider_not_saved_prefix = "provider settings were not saved: ";
+constexpr std::string_view provider_not_changed_code = "provider_not_changed";
+
+// How a provider edit carried out on a worker ended.
+using ProviderEdit = std::expected<void, std::string>;
 
 // The section id a "settings.open-pane" document names: one JSON string.
 std::expected<std::string, std::string> read_section_id(std::string_view document) {
@@ -48,9 +51,6 @@ InvokeOutcome SettingsApp::invoke_resource_operation(OperationClass operation_cl
   }
   if (kind == account_operation::kind) {
     return invoke_account_operation(operation_class, payload, extra);
-  }
-  if (kind == agent_provider_operation::kind) {
-    return edit_providers(operation_class, payload);
   }
   return InvokeOutcome::handled(false);
 }
@@ -88,28 +88,50 @@ InvokeOutcome SettingsApp::review_rollback(std::string_view payload, OperationEx
   return InvokeOutcome::handled(true);
 }
 
-InvokeOutcome SettingsApp::edit_providers(OperationClass operation_class, std::string_view payload) {
+StartOutcome SettingsApp::start_provider_operation(OperationTicket ticket,
+                                                   OperationClass operation_class,
+                                                   std::string_view payload) {
   if (operation_class != OperationClass::Effect) {
-    return InvokeOutcome::error(std::string(provider_effect_message));
+    return StartOutcome::rejected(std::string(provider_effect_message));
   }
   auto operation = read_operation<AgentProviderOperation>(payload);
   if (!operation) {
-    return InvokeOutcome::error(std::move(operation.error()));
+    return StartOutcome::rejected(std::move(operation.error()));
   }
-  auto config = agent_provider_config::ProviderConfig::load();
-  if (config.load_error) {
-    // Not edited at all: the save would refuse it, and a removal would
-    // already have dropped the provider's key.
-    return InvokeOutcome::error(std::string(provider_not_saved_prefix) + config.save().error());
-  }
-  if (auto applied = apply_provider_operation(config, *operation); !applied) {
-    return InvokeOutcome::error(std::move(applied.error()));
-  }
-  if (auto saved = config.save(); !saved) {
-    return InvokeOutcome::error(std::string(provider_not_saved_prefix) + saved.error());
+  // Decided before anything changes: what the stored configuration refuses
+  // is refused at once.
+  if (auto checked = check_provider_operation(agent_provider_config::ProviderConfig::load(), *operation); !checked) {
+    return StartOutcome::rejected(std::move(checked.error()));
   }
   select_section(SettingsSection::agent_models);
-  return InvokeOutcome::handled(true);
+  const std::string owner(SettingsSection(SettingsSection::agent_models).id());
+  const OperationId id =
+      held_operations->accept(std::string(agent_provider_operation::kind) + ":" + operation_json(*operation),
+                              owner,
+                              ticket,
+                              std::string(provider_not_changed_code));
+  // Edits of the configuration run one after another, each on what the
+  // one before it stored.
+  auto job = [operation = *operation] { return edit_stored_providers(operation); };
+  auto fault = [](WorkerFault fault) { return ProviderEdit(std::unexpected(std::move(fault.text))); };
+  auto settle = [](std::monostate&, const StepEnd<ProviderEdit>& end) -> HeldOutcome {
+    if (!end) {
+      return std::unexpected(end.error().reason);
+    }
+    if (!*end) {
+      return std::unexpected(end->error());
+    }
+    return std::string();
+  };
+  (void)held_operations->hold(
+      id,
+      HeldPlan<std::monostate, ProviderEdit>{
+          owner,
+          {},
+          {},
+          step_in_queue<ProviderEdit>(provider_edits, runner_workers, "kavo-provider-edit", std::move(job), fault),
+          std::move(settle)});
+  return StartOutcome::accepted();
 }
 
 } // namespace settings

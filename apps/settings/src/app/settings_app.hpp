@@ -263,7 +263,11 @@ private:
                                                   std::string_view payload,
                                                   kavo_ui::OperationExtra extra);
   kavo_ui::InvokeOutcome review_rollback(std::string_view payload, kavo_ui::OperationExtra extra);
-  kavo_ui::InvokeOutcome edit_providers(kavo_ui::OperationClass operation_class, std::string_view payload);
+  // An edit of the agent-provider configuration: checked at once, carried
+  // out on a worker that its record answers for.
+  kavo_ui::StartOutcome start_provider_operation(kavo_ui::OperationTicket ticket,
+                                                 kavo_ui::OperationClass operation_class,
+                                                 std::string_view payload);
 
   // The threads of every pane's workers, which may run on after their pane
   // has gone; the window waits for them as it closes. Destroyed last.
@@ -293,6 +297,8 @@ private:
   std::vector<OperationId> changed_on_workers;
   // The workers of the runner's own changes of the system.
   WorkerStarter runner_workers;
+  // The edits of the agent-provider configuration, one after another.
+  std::shared_ptr<SerialQueue> provider_edits = std::make_shared<SerialQueue>();
   kavo_ui::Rect rect;
   // The app's own layout node and the shell's, from the last build; equal
   // when the app's node could not be created.

@@ -1,9 +1,12 @@
 // The agent-provider edits through the root's entry points, against a small
-// provider configuration and key vault on a fixture device.
+// provider configuration and key vault on a fixture device: refused at once
+// when the stored configuration refuses them, else carried out on a worker
+// and answered once stored.
 
 #include "stand_in_pane.hpp"
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/operation_road.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -59,11 +62,14 @@ struct ProviderWindow : StandInWindow {
     }
     return nullptr;
   }
-  StartOutcome start(std::string_view document, OperationClass operation_class = OperationClass::Effect) {
-    return driver->start(Driver::ticket(1), operation_class, provider_kind, document);
+  // "succeeded: …", "failed: …" or "rejected: …" once it has ended.
+  std::string run(std::string_view document, OperationClass operation_class = OperationClass::Effect) {
+    return kavo_test::run_operation(
+        *driver, Driver::ticket(++tickets), operation_class, provider_kind, document, kavo_test::worker_patience);
   }
 
   Json before;
+  std::uint64_t tickets = 0;
 };
 
 TEST(ProviderOperations, EditsAreSavedAndShowAgentModelsOnlyWhenTheySucceed) {
@@ -71,7 +77,7 @@ TEST(ProviderOperations, EditsAreSavedAndShowAgentModelsOnlyWhenTheySucceed) {
     const char* name;
     std::string_view document;
     Json faults;
-    StartOutcome outcome;
+    std::string outcome;
     std::function<void(const ProviderWindow&)> check;
   };
   const auto unchanged = [](const ProviderWindow& w) { EXPECT_EQ(w.device(), w.before); };
@@ -79,17 +85,17 @@ TEST(ProviderOperations, EditsAreSavedAndShowAgentModelsOnlyWhenTheySucceed) {
       {"a blank name is refused before the provider is looked up",
        R"({"SetDetails":{"id":"nowhere","label":" \t","endpoint":"https://x/v1","model":null}})",
        {},
-       StartOutcome::rejected("provider name and endpoint are required"),
+       "rejected: provider name and endpoint are required",
        unchanged},
       {"an endpoint agents cannot call is stored nowhere",
        R"({"SetDetails":{"id":"lan","label":"LAN box","endpoint":"not a url","model":"llama-3"}})",
        {},
-       StartOutcome::rejected("provider \"LAN box\" has an endpoint that is not an http or https URL with a host"),
+       "rejected: provider \"LAN box\" has an endpoint that is not an http or https URL with a host",
        unchanged},
       {"a new model id is appended and selected",
        R"({"SetDetails":{"id":"lan","label":"LAN box","endpoint":"http://10.0.0.3/v1","model":"llama-3"}})",
        {},
-       StartOutcome::completed(),
+       "succeeded: ",
        [](const ProviderWindow& w) {
          auto lan = w.provider("lan");
          EXPECT_EQ(lan["label"], "LAN box");
@@ -101,12 +107,12 @@ TEST(ProviderOperations, EditsAreSavedAndShowAgentModelsOnlyWhenTheySucceed) {
       {"an unknown protocol",
        R"({"Add":{"protocol":"gemini"}})",
        {},
-       StartOutcome::rejected("unsupported provider protocol"),
+       "rejected: unsupported provider protocol",
        unchanged},
       {"a new hosted provider",
        R"({"Add":{"protocol":"anthropic"}})",
        {},
-       StartOutcome::completed(),
+       "succeeded: ",
        [](const ProviderWindow& w) {
          auto providers = w.device()["agent_providers"]["providers"];
          ASSERT_EQ(providers.size(), 4U);
@@ -118,27 +124,27 @@ TEST(ProviderOperations, EditsAreSavedAndShowAgentModelsOnlyWhenTheySucceed) {
       {"a disabled provider as default",
        R"({"SetDefault":{"id":"claude"}})",
        {},
-       StartOutcome::rejected("provider cannot currently be selected as default"),
+       "rejected: provider cannot currently be selected as default",
        unchanged},
       {"a provider without a model as default",
        R"({"SetDefault":{"id":"lan"}})",
        {},
-       StartOutcome::rejected("provider cannot currently be selected as default"),
+       "rejected: provider cannot currently be selected as default",
        unchanged},
       {"an enabled provider with a model as default",
        R"({"SetDefault":{"id":"work"}})",
        {},
-       StartOutcome::completed(),
+       "succeeded: ",
        [](const ProviderWindow& w) { EXPECT_EQ(w.device()["agent_providers"]["default_provider"], "work"); }},
       {"a removal whose key stays in the vault",
        R"({"Remove":{"id":"work"}})",
        Json{{"model_gateway.remove_api_key", "vault is locked"}},
-       StartOutcome::rejected("provider vault key was not removed: vault is locked"),
+       "failed: provider vault key was not removed: vault is locked",
        unchanged},
       {"a removal",
        R"({"Remove":{"id":"work"}})",
        {},
-       StartOutcome::completed(),
+       "succeeded: ",
        [](const ProviderWindow& w) {
          EXPECT_EQ(w.provider("work"), nullptr);
          EXPECT_EQ(w.device()["model_gateway"]["keys"], (Json{{"claude", "sk-claude"}}));
@@ -146,37 +152,37 @@ TEST(ProviderOperations, EditsAreSavedAndShowAgentModelsOnlyWhenTheySucceed) {
       {"a save that fails",
        R"({"SetEnabled":{"id":"claude","enabled":true}})",
        Json{{"agent_providers.save", "disk full"}},
-       StartOutcome::rejected("provider settings were not saved: disk full"),
+       "failed: provider settings were not saved: disk full",
        unchanged},
       {"a configuration that cannot be read is not edited",
        R"({"Remove":{"id":"work"}})",
        Json{{"agent_providers.load", "permission denied"}},
-       StartOutcome::rejected("provider settings were not saved: the stored provider configuration could not be read "
-                              "(permission denied), so it is not replaced"),
+       "rejected: provider settings were not saved: the stored provider configuration could not be read "
+       "(permission denied), so it is not replaced",
        unchanged},
       {"an unknown provider",
        R"({"SetEnabled":{"id":"gone","enabled":true}})",
        {},
-       StartOutcome::rejected("provider is no longer available"),
+       "rejected: provider is no longer available",
        unchanged},
       {"the other protocol",
        R"({"SetProtocol":{"id":"claude","protocol":"openai-compatible"}})",
        {},
-       StartOutcome::completed(),
+       "succeeded: ",
        [](const ProviderWindow& w) { EXPECT_EQ(w.provider("claude")["protocol"], "openai-compatible"); }},
       {"a document of another kind",
        R"({"SetWifiEnabled":{"enabled":true}})",
        {},
-       StartOutcome::rejected("unknown variant `SetWifiEnabled`, expected one of `Add`, `SetProtocol`, `SetEnabled`, "
-                              "`Remove`, `SetDefault`, `SetDetails` at line 1 column 17"),
+       "rejected: unknown variant `SetWifiEnabled`, expected one of `Add`, `SetProtocol`, `SetEnabled`, "
+       "`Remove`, `SetDefault`, `SetDetails` at line 1 column 17",
        unchanged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ProviderWindow w(c.faults.is_null() ? Json::object() : c.faults);
-    EXPECT_EQ(w.start(c.document), c.outcome);
+    EXPECT_EQ(w.run(c.document), c.outcome);
     EXPECT_EQ(w.app().current_section(),
-              c.outcome == StartOutcome::completed() ? SettingsSection::agent_models : SettingsSection::network);
+              c.outcome.starts_with("rejected") ? SettingsSection::network : SettingsSection::agent_models);
     c.check(w);
     EXPECT_FALSE(w.app().is_busy());
     EXPECT_EQ(w.app().held().status_line(), "");
@@ -187,13 +193,12 @@ TEST(ProviderOperations, OnlyAnEffectOperationEditsProviders) {
   ProviderWindow w;
   const std::string_view enable = R"({"SetEnabled":{"id":"claude","enabled":true}})";
   for (auto operation_class : {OperationClass::Update, OperationClass::None, OperationClass{7}}) {
-    EXPECT_EQ(w.driver->invoke(operation_class, provider_kind, enable),
-              OperationOutcome::rejected("provider configuration requires an effect operation"));
+    EXPECT_EQ(w.run(enable, operation_class), "rejected: provider configuration requires an effect operation");
   }
   EXPECT_EQ(w.device(), w.before);
   EXPECT_EQ(w.app().current_section(), SettingsSection::network);
 
-  EXPECT_EQ(w.driver->invoke(OperationClass::Effect, provider_kind, enable), OperationOutcome::completed());
+  EXPECT_EQ(w.run(enable), "succeeded: ");
   EXPECT_EQ(w.provider("claude")["enabled"], true);
   EXPECT_EQ(w.app().current_section(), SettingsSection::agent_models);
 }

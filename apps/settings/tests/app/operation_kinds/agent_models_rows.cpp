@@ -21,11 +21,25 @@ Json compact_in(Json phase) {
   return {{"models", {{"models", Json::array({std::move(model)})}}}};
 }
 
+// A hosted provider an agent may change.
+const Json work_provider = {{"agent_providers",
+                             {{"providers",
+                               Json::array({{{"id", "work"},
+                                             {"label", "Work"},
+                                             {"endpoint", "https://api.openai.com/v1"},
+                                             {"models", Json::array({{{"id", "gpt-4o"}, {"display_name", "GPT-4o"}}})},
+                                             {"selected_model", "gpt-4o"},
+                                             {"protocol", "openai-compatible"},
+                                             {"enabled", true},
+                                             {"placement", "hosted"}}})},
+                              {"default_provider", nullptr}}}};
+
 } // namespace
 
 std::vector<KindRow> agent_models_rows() {
   const std::string section = "settings.section:agent_models";
   const std::string compact = "settings.agent-model:kavo-compact-3b";
+  const std::string provider = "settings.agent-provider:work";
   return {
       {.name = "a local model started while another section shows",
        .section = SettingsSection::agent_models,
@@ -76,6 +90,60 @@ std::vector<KindRow> agent_models_rows() {
        .device = {{"faults", {{"models.start", "the accelerator is busy"}}}},
        .answer = "failed: Start failed: …",
        .system = {{"/models/models/0/phase/running", false}}},
+      {.name = "a hosted provider added while another section shows",
+       .section = SettingsSection::agent_models,
+       .asked = {section, "add-anthropic"},
+       .held = {"agent_providers.save"},
+       .answer = "succeeded: ",
+       .system = {{"/agent_providers/providers/0/protocol", "anthropic"}}},
+      {.name = "a provider's details set while the section is opened again",
+       .section = SettingsSection::agent_models,
+       .asked = {provider, "set-details", {{"label", "Team"}, {"endpoint", "https://api.example.test/v1"}}},
+       .held = {"agent_providers.save"},
+       .page = PageGoes::same_section_again,
+       .device = work_provider,
+       .answer = "succeeded: ",
+       .system = {{"/agent_providers/providers/0/label", "Team"},
+                  {"/agent_providers/providers/0/endpoint", "https://api.example.test/v1"}}},
+      {.name = "a provider disabled while the page is built anew",
+       .section = SettingsSection::agent_models,
+       .asked = {provider, "disable"},
+       .held = {"agent_providers.save"},
+       .page = PageGoes::rebuilt,
+       .device = work_provider,
+       .answer = "succeeded: ",
+       .system = {{"/agent_providers/providers/0/enabled", false}}},
+      {.name = "a provider's protocol switched while another section shows",
+       .section = SettingsSection::agent_models,
+       .asked = {provider, "set-protocol"},
+       .held = {"agent_providers.save"},
+       .device = work_provider,
+       .answer = "succeeded: ",
+       .system = {{"/agent_providers/providers/0/protocol", "anthropic"}}},
+      {.name = "a provider made the default while the section is opened again",
+       .section = SettingsSection::agent_models,
+       .asked = {provider, "set-default"},
+       .held = {"agent_providers.save"},
+       .page = PageGoes::same_section_again,
+       .device = work_provider,
+       .answer = "succeeded: ",
+       .system = {{"/agent_providers/default_provider", "work"}}},
+      {.name = "a provider removed while another section shows",
+       .section = SettingsSection::agent_models,
+       .asked = {provider, "remove"},
+       .held = {"agent_providers.save"},
+       .device = work_provider,
+       .answer = "succeeded: ",
+       .system = {{"/agent_providers/providers", Json::array()}}},
+      {.name = "a provider change the store refuses while the page is built anew",
+       .section = SettingsSection::agent_models,
+       .asked = {provider, "disable"},
+       .held = {"agent_providers.save"},
+       .page = PageGoes::rebuilt,
+       .device = Json::object({{"agent_providers", work_provider["agent_providers"]},
+                               {"faults", {{"agent_providers.save", "disk full"}}}}),
+       .answer = "failed: provider settings were not saved: disk full",
+       .system = {{"/agent_providers/providers/0/enabled", true}}},
   };
 }
 

@@ -203,7 +203,7 @@ TEST_F(ProviderCardRoad, AnAgentAddsAProviderAndSetsItsDetails) {
   open();
   auto added = kavo_test::invoke_on_road(*driver, *road, agent_models_id, "add-anthropic");
   ASSERT_TRUE(added) << added.error();
-  EXPECT_EQ(added->kind, RoadOutcome::Kind::completed) << added->message;
+  EXPECT_EQ(added->kind, RoadOutcome::Kind::succeeded) << added->message;
   ASSERT_EQ(providers().size(), 1U);
   const std::string id = providers()[0]["id"];
   EXPECT_EQ(providers()[0]["protocol"], "anthropic");
@@ -227,7 +227,7 @@ TEST_F(ProviderCardRoad, AnAgentAddsAProviderAndSetsItsDetails) {
       "set-details",
       kavo_actions::ActionArgs{Json{{"label", "Work"}, {"endpoint", "https://api.example.test/v1"}, {"model", "m1"}}});
   ASSERT_TRUE(details) << details.error();
-  EXPECT_EQ(details->kind, RoadOutcome::Kind::completed) << details->message;
+  EXPECT_EQ(details->kind, RoadOutcome::Kind::succeeded) << details->message;
   const auto changed = provider(id);
   EXPECT_EQ(changed["label"], "Work");
   EXPECT_EQ(changed["endpoint"], "https://api.example.test/v1");
@@ -366,7 +366,7 @@ TEST_F(ProviderCardRoad, AnAgentsRefusedEndpointStoresNothingAndAStoredOneIsName
     return outcome.value_or(RoadOutcome{});
   };
   auto fixed = details("Work", "https://api.example.test/v1");
-  EXPECT_EQ(fixed.kind, RoadOutcome::Kind::completed) << fixed.message;
+  EXPECT_EQ(fixed.kind, RoadOutcome::Kind::succeeded) << fixed.message;
   EXPECT_EQ(provider("work")["endpoint"], "https://api.example.test/v1");
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return configuration_captions() == 0; }));
 
