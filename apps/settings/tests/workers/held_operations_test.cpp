@@ -272,6 +272,59 @@ TEST_F(HeldOperationsTest, ARequestEndedByItsPageIsAnsweredOnceItsWritesLanded) 
   }
 }
 
+// A step whose settle stores what it found (the time of a check) is
+// answered once that write landed, and as not saved when it fails.
+TEST_F(HeldOperationsTest, ASuccessRestingOnWhatItsSettleStoredWaitsForThatWrite) {
+  struct Case {
+    std::string name;
+    Step step;
+    Write write;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"the write lands", Step::succeeds, Write::lands, "ok: output: switched"},
+      {"the write fails", Step::succeeds, Write::fails, "failed: The setting could not be saved: …disk full"},
+      {"a failure stores nothing", Step::fails, Write::none, "failed: output: the device refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldOperations held;
+    std::optional<kavo_test::SlowDisk> disk;
+    if (c.write != Write::none) {
+      disk.emplace();
+      if (c.write == Write::fails) {
+        disk->fail_with("disk full");
+      }
+    }
+    auto stored = std::make_shared<file_writer::Writes>();
+    auto given = plan(c.step, {});
+    given.settle = [stored, this](Note& note, const StepEnd<StepResult>& end) {
+      HeldOutcome answer = settle_note(note, end);
+      if (answer) {
+        auto write = file_writer::write(folder.path() / "settings.json", "{}");
+        EXPECT_TRUE(write) << write.error();
+        stored->push_back(*write);
+      }
+      return answer;
+    };
+    given.stored = [stored](const Note&) { return *stored; };
+    const OperationId id = held.accept("settings.update-operation:" + c.name, "updates");
+    (void)held.hold(id, std::move(given));
+    jobs->run_all();
+    held.advance();
+    if (disk) {
+      EXPECT_FALSE(held.answer(id)) << "not answered before what it stored landed";
+      EXPECT_EQ(held.status_of(id).tag(), OperationStatus::Tag::running);
+      disk->open();
+      ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+      held.advance();
+    }
+    ASSERT_TRUE(held.answer(id));
+    EXPECT_TRUE(reads_as(shown(*held.answer(id)), c.answer)) << shown(*held.answer(id));
+    EXPECT_EQ(stored->empty(), c.write == Write::none);
+  }
+}
+
 TEST_F(HeldOperationsTest, APageTakesAHeldStepsResultAsAWorkersMessage) {
   HeldOperations held;
   auto job = [ran = ran] {
