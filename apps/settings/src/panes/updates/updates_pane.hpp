@@ -110,13 +110,17 @@ struct FirmwareInstallEnd {
   std::expected<std::vector<os_actions::firmware::FirmwareHistoryEntry>, std::string> history = {};
 };
 
-// How a check that failed is told: on the page and to its caller.
-struct UpdateCheckFailure {
+// How a check or a firmware refresh that failed is told: on the page and
+// to its caller.
+struct ReadFailure {
   std::string line;
   std::string answer;
 };
-// None for a check that ran.
-std::optional<UpdateCheckFailure> update_check_failure(const StepEnd<UpdateCheckMessage>& end);
+// The reason of a firmware refresh whose worker went without a word.
+inline constexpr std::string_view refresh_worker_stopped = "firmware refresh worker stopped";
+// None for a read that ran.
+std::optional<ReadFailure> update_check_failure(const StepEnd<UpdateCheckMessage>& end);
+std::optional<ReadFailure> firmware_refresh_failure(const StepEnd<FirmwareRefreshMessage>& end);
 
 // Stores the time of a check; its write, or why it could not be queued.
 std::expected<file_writer::Write, std::string> store_check_time(const std::string& checked_at);

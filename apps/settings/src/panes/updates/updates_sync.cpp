@@ -218,21 +218,20 @@ void UpdatesPane::drain_refresh_results() {
   refresh_held.reset();
   request_rebuild();
   const auto& end = ended.end();
-  if (end && *end) {
+  auto failure = firmware_refresh_failure(end);
+  if (!failure) {
     firmware_updates = (*end)->updates;
     firmware_history = (*end)->history;
     firmware_line.reset();
     return;
   }
-  if (end && end->error().not_started) {
-    // Nothing was read, so the lists shown stay.
-    firmware_line = "Firmware metadata could not be refreshed: worker could not start";
-    return;
+  firmware_line = std::move(failure->line);
+  // A worker that never started read nothing: the lists shown stay.
+  if (!end || !end->error().not_started) {
+    const std::string error = end ? end->error().text : std::string(refresh_worker_stopped);
+    firmware_updates = std::unexpected(error);
+    firmware_history = std::unexpected(error);
   }
-  firmware_line = ended.outcome().error();
-  const std::string error = end ? end->error().text : "firmware refresh worker stopped";
-  firmware_updates = std::unexpected(error);
-  firmware_history = std::unexpected(error);
 }
 
 // The progress of the installation while it runs, then how it ended.

@@ -66,17 +66,30 @@ FirmwareInstallEnd follow_installation(channel::Receiver<firmware::FirmwareInsta
 
 } // namespace
 
-std::optional<UpdateCheckFailure> update_check_failure(const StepEnd<UpdateCheckMessage>& end) {
+std::optional<ReadFailure> update_check_failure(const StepEnd<UpdateCheckMessage>& end) {
   if (!end) {
-    return UpdateCheckFailure{"Updates could not be checked: worker stopped", "update check worker stopped"};
+    return ReadFailure{"Updates could not be checked: worker stopped", "update check worker stopped"};
   }
   if (!*end && end->error().not_started) {
-    return UpdateCheckFailure{"Updates could not be checked: worker could not start",
-                              "update check worker could not start"};
+    return ReadFailure{"Updates could not be checked: worker could not start", "update check worker could not start"};
   }
   if (!*end) {
     std::string line = "Updates could not be checked: " + end->error().text;
-    return UpdateCheckFailure{line, line};
+    return ReadFailure{line, line};
+  }
+  return std::nullopt;
+}
+
+std::optional<ReadFailure> firmware_refresh_failure(const StepEnd<FirmwareRefreshMessage>& end) {
+  const std::string prefix = "Firmware metadata could not be refreshed: ";
+  if (!end) {
+    return ReadFailure{prefix + std::string(refresh_worker_stopped), prefix + std::string(refresh_worker_stopped)};
+  }
+  if (!*end && end->error().not_started) {
+    return ReadFailure{prefix + "worker could not start", "firmware refresh worker could not start"};
+  }
+  if (!*end) {
+    return ReadFailure{prefix + end->error().text, prefix + end->error().text};
   }
   return std::nullopt;
 }
@@ -163,14 +176,8 @@ void UpdatesPane::start_firmware_refresh() {
   };
   // A read: answered with what it read.
   auto settle = [](std::monostate&, const StepEnd<FirmwareRefreshMessage>& end) -> HeldOutcome {
-    if (!end) {
-      return std::unexpected("Firmware metadata could not be refreshed: firmware refresh worker stopped");
-    }
-    if (!*end && end->error().not_started) {
-      return std::unexpected(std::string("firmware refresh worker could not start"));
-    }
-    if (!*end) {
-      return std::unexpected("Firmware metadata could not be refreshed: " + end->error().text);
+    if (auto failure = firmware_refresh_failure(end)) {
+      return std::unexpected(std::move(failure->answer));
     }
     return std::string("firmware metadata refreshed");
   };
