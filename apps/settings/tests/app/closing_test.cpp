@@ -80,10 +80,12 @@ TEST(Closing, CtrlQDuringAnUpdateCheckTakesTheWindowAtOnceAndTheRunEndsWhenTheSt
     EXPECT_TRUE(driver->surface().closed()) << "the window is gone once the close is taken";
     EXPECT_EQ(driver->frames(), frames + request.frames_taking_it);
 
-    // The stopped check's worker wakes the loop as it ends; nothing waits on
-    // the clock.
+    // The stopped check's worker wakes the loop as it ends, and the closed
+    // window, which holds the check, takes its end as its loop does; nothing
+    // waits on the clock.
     while (driver->loop().running_work() > 0) {
       ASSERT_TRUE(kavo_test::wait_for_wake(*driver)) << "the check was not stopped";
+      driver->pump();
     }
     EXPECT_EQ(driver->clock().now(), closed_at);
     EXPECT_TRUE(driver->loop().run_ended());
