@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::string_view profile_not_changed = "Could not change the power profile: ";
 constexpr std::string_view cap_not_applied = "Charge cap was not applied: ";
-constexpr std::string_view change_stopped = "the change ended without an answer";
 
 std::string power_owner() {
   return std::string(SettingsSection(SettingsSection::power).id());
@@ -27,11 +26,8 @@ template <class Result> Result stopped_change(WorkerFault fault) {
 }
 
 // What the step said, or why it said nothing.
-template <class Result> std::expected<Result, std::string> step_said(const StepEnd<Result>& end) {
-  if (!end) {
-    return std::unexpected(std::string(change_stopped));
-  }
-  return *end;
+template <class Result> Result step_said(const StepEnd<Result>& end) {
+  return end ? *end : Result(std::unexpected(end.error().reason));
 }
 
 } // namespace
@@ -45,8 +41,7 @@ std::string confirmed_cap_text(std::uint32_t percent) {
 }
 
 HeldOutcome profile_change_answer(ProfileChange& change, const StepEnd<ProfileSet>& end) {
-  auto said = step_said(end);
-  const ProfileSet set = said ? *said : ProfileSet(std::unexpected(said.error()));
+  const ProfileSet set = step_said(end);
   if (!set) {
     logging::warn(
         power_keys::log_module, "power pane dispatch failed", {{"op", "set_power_profile"}, {"error", set.error()}});
@@ -56,8 +51,7 @@ HeldOutcome profile_change_answer(ProfileChange& change, const StepEnd<ProfileSe
 }
 
 HeldOutcome charge_change_answer(ChargeCapChange&, const StepEnd<ChargeCapSet>& end) {
-  auto said = step_said(end);
-  const ChargeCapSet set = said ? *said : ChargeCapSet(std::unexpected(said.error()));
+  const ChargeCapSet set = step_said(end);
   if (!set) {
     logging::warn(power_keys::log_module, "battery cap failed", {{"op", "set_charge_limit"}, {"error", set.error()}});
     return std::unexpected(std::string(cap_not_applied) + set.error());

@@ -67,15 +67,15 @@ FirmwareInstallEnd follow_installation(channel::Receiver<firmware::FirmwareInsta
 } // namespace
 
 std::optional<ReadFailure> update_check_failure(const StepEnd<UpdateCheckMessage>& end) {
+  const std::string prefix = "Updates could not be checked: ";
   if (!end) {
-    return ReadFailure{"Updates could not be checked: worker stopped", "update check worker stopped"};
+    return ReadFailure{prefix + "worker stopped", "update check worker stopped"};
   }
   if (!*end && end->error().not_started) {
-    return ReadFailure{"Updates could not be checked: worker could not start", "update check worker could not start"};
+    return ReadFailure{prefix + "worker could not start", "update check worker could not start"};
   }
   if (!*end) {
-    std::string line = "Updates could not be checked: " + end->error().text;
-    return ReadFailure{line, line};
+    return ReadFailure{prefix + end->error().text, prefix + end->error().text};
   }
   return std::nullopt;
 }
@@ -209,13 +209,12 @@ void UpdatesPane::start_firmware_install(std::vector<os_actions::firmware::Firmw
     return FirmwareInstallEnd{std::nullopt, firmware::install_event::Failed{std::move(fault.text)}};
   };
   auto settle = [](HeldFirmwareInstall&, const StepEnd<FirmwareInstallEnd>& end) -> HeldOutcome {
-    if (!end) {
-      return std::unexpected("Firmware installation failed: " + std::string(installer_stopped));
-    }
-    if (!end->not_started && std::holds_alternative<firmware::install_event::Finished>(end->last)) {
+    const FirmwareInstallEnd ended =
+        end ? *end : FirmwareInstallEnd{std::nullopt, firmware::install_event::Failed{std::string(installer_stopped)}};
+    if (!ended.not_started && std::holds_alternative<firmware::install_event::Finished>(ended.last)) {
       return std::string("firmware installation finished");
     }
-    return std::unexpected(firmware_install_line(*end));
+    return std::unexpected(firmware_install_line(ended));
   };
   install_state = install.progress.snapshot();
   install_held = operations->hold(
