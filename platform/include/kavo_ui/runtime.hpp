@@ -253,11 +253,10 @@ private:
   // Notes the person's input, made at the event's time.
   void note_person_input(const Event& event);
   void deliver_pointer(const Event& event, double scale);
-  void deliver_keyboard(const Event& event, double scale, std::optional<Instant> input_before);
+  void deliver_keyboard(const Event& event, double scale);
   // Whether keyboard input goes nowhere: it came before the person paused
-  // after a page they did not ask for replaced the one they saw; the
-  // person's input before it.
-  bool drops_key(const Event& event, std::optional<Instant> input_before);
+  // after a page they did not ask for replaced the one they saw.
+  bool drops_key(const Event& event);
   void finish_delivery(const EventContext& context);
   void update_cursor(Point logical);
   void run_posted_tasks();

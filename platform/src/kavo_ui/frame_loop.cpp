@@ -514,6 +514,10 @@ void FrameLoop::guard_presses(Instant frame_time, Size logical) {
   hold_presses_after_agent_change(frame_time);
   bool resized = laid_out_size && *laid_out_size != logical;
   laid_out_size = logical;
+  if (page_opened) {
+    // A page the person opened themselves is the one they aim at.
+    unasked_hold->person_opened_page();
+  }
   if (scrolled || resized || std::exchange(page_opened, false)) {
     press_guard->settle();
   }
@@ -699,7 +703,9 @@ void FrameLoop::deliver(const Event& event, Instant frame_time) {
   // Never later than the frame that takes it: a surface's clock may run a
   // little ahead of the loop's.
   event_time = event.time ? std::min(*event.time, frame_time) : frame_time;
-  const std::optional<Instant> input_before = person_input;
+  if (is_person_input(event)) {
+    unasked_hold->person_acted(event_time, person_input);
+  }
   note_person_input(event);
   // The scale the frame on screen was drawn with.
   double scale = scale_factor();
@@ -717,7 +723,7 @@ void FrameLoop::deliver(const Event& event, Instant frame_time) {
       end_interaction();
     }
   } else {
-    deliver_keyboard(event, scale, input_before);
+    deliver_keyboard(event, scale);
   }
 }
 
@@ -796,12 +802,12 @@ bool FrameLoop::swallows(const Event::PointerButtonChange& button, Point logical
   return std::exchange(press_swallowed, false);
 }
 
-bool FrameLoop::drops_key(const Event& event, std::optional<Instant> input_before) {
-  return is_typing(event) && unasked_hold->holds_key(event_time, input_before);
+bool FrameLoop::drops_key(const Event& event) {
+  return is_typing(event) && unasked_hold->holds_key(event_time);
 }
 
-void FrameLoop::deliver_keyboard(const Event& event, double scale, std::optional<Instant> input_before) {
-  if (drops_key(event, input_before)) {
+void FrameLoop::deliver_keyboard(const Event& event, double scale) {
+  if (drops_key(event)) {
     // Closing speaks to the window, not to the page that came unasked.
     if (const auto* key = std::get_if<Event::KeyPress>(&event.value); key != nullptr && is_close_chord(*key)) {
       close_wanted = true;

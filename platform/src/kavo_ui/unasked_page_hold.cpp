@@ -35,6 +35,11 @@ void UnaskedPageHold::page_came(Instant at, std::optional<Point> pointer, Holds 
   }
 }
 
+void UnaskedPageHold::person_opened_page() {
+  presses_held = false;
+  keys_held = false;
+}
+
 void UnaskedPageHold::pointer_moved(std::optional<Point> to, Instant at) {
   if (presses_held && at >= presses_from && moved_away(pointer_then, to)) {
     presses_held = false;
@@ -45,19 +50,15 @@ bool UnaskedPageHold::holds_press(Instant at) const {
   return presses_held || at < presses_from;
 }
 
-bool UnaskedPageHold::holds_key(Instant at, std::optional<Instant> input_before) {
-  if (at < keys_from) {
-    return true;
-  }
-  if (!keys_held) {
-    return false;
-  }
+void UnaskedPageHold::person_acted(Instant at, std::optional<Instant> input_before) {
   const Instant quiet_since = input_before ? std::max(*input_before, keys_from) : keys_from;
-  if (at >= quiet_since.after(person_pause)) {
+  if (keys_held && at >= quiet_since.after(person_pause)) {
     keys_held = false;
-    return false;
   }
-  return true;
+}
+
+bool UnaskedPageHold::holds_key(Instant at) const {
+  return keys_held || at < keys_from;
 }
 
 } // namespace kavo_ui

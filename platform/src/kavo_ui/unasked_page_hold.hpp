@@ -22,13 +22,18 @@ public:
   // A page the person did not ask for is shown from `at`, with the pointer
   // where it stands (logical pixels; none outside the window).
   void page_came(Instant at, std::optional<Point> pointer, Holds holds);
+  // The person opened a page themselves: they aim at what they now see.
+  void person_opened_page();
   // The pointer moved to the point (logical pixels) at the instant.
   void pointer_moved(std::optional<Point> to, Instant at);
   // Whether a press made at the instant goes nowhere.
   bool holds_press(Instant at) const;
-  // Whether a key or typed text made at the instant goes nowhere; the
-  // person's last input before it, if any.
-  bool holds_key(Instant at, std::optional<Instant> input_before);
+  // The person gave input (a key, a press, typed text, a scroll) at the
+  // instant, their last before it at `input_before`: a pause of theirs since
+  // the page came ends the hold on keys.
+  void person_acted(Instant at, std::optional<Instant> input_before);
+  // Whether a key or typed text made at the instant goes nowhere.
+  bool holds_key(Instant at) const;
 
 private:
   // When the last page that holds each came.

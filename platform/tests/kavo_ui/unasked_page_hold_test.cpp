@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,16 +26,31 @@ using namespace std::chrono_literals;
 using kavo_ui::test::Box;
 using kavo_ui::testing::Driver;
 
+// A root that can tell the loop, in its sync, that the person opened the
+// page it now shows (as the navigation does).
+class OpenedRoot final : public Box {
+public:
+  using Box::Box;
+  bool announce_page = false;
+
+  void sync(StateDocument& document, SyncContext& context) override {
+    Box::sync(document, context);
+    if (std::exchange(announce_page, false)) {
+      context.note_page_opened_by_person();
+    }
+  }
+};
+
 // Three focusable 100 × 50 rows, "a", "b" and "c", from the top of the
 // window; the person has looked at them for a while, the pointer on "a".
 struct Page {
   std::shared_ptr<test::Journal> journal = std::make_shared<test::Journal>();
-  Box* root = nullptr;
+  OpenedRoot* root = nullptr;
   std::unique_ptr<Driver> driver;
   const Point on_a{50, 25};
 
   Page() {
-    auto box = std::make_unique<Box>("root", journal, test::fill_column());
+    auto box = std::make_unique<OpenedRoot>("root", journal, test::fill_column());
     root = box.get();
     for (const char* name : {"a", "b", "c"}) {
       add_row(name, root->kids.size());
@@ -162,6 +178,27 @@ TEST(UnaskedPageHold, AKeyCountsOnlyAfterThePersonsNextPause) {
       EXPECT_EQ(x->keys().size() - before, c.taken[i] ? 1U : 0U) << "key " << i;
     }
   }
+}
+
+// A page the person opens themselves after it (from the navigation) is the
+// one they aim at: their keys and presses reach it at once.
+TEST(UnaskedPageHold, APageThePersonOpensThemselvesTakesTheirInputAtOnce) {
+  Page page;
+  page.agent_opens_another_page();
+  page.driver->advance(100ms);
+  page.root->kids.clear();
+  page.add_row("mine", 0);
+  page.root->announce_page = true;
+  page.driver->loop().request_frame();
+  page.driver->pump();
+  Box* mine = page.row("mine");
+  mine->focused = true;
+
+  page.driver->advance(100ms);
+  page.driver->key(KeyCode::Space);
+  EXPECT_EQ(mine->keys().size(), 1U);
+  page.driver->click(page.on_a);
+  EXPECT_EQ(mine->clicks, 1);
 }
 
 // Ctrl+Q speaks to the window, not to the page that came.

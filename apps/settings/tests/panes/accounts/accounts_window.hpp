@@ -50,13 +50,12 @@ protected:
 
   // An agent's invocation, and the frame that shows its change. It comes
   // once the person has paused, as an agent's page switch waits for them, and
-  // the person acts on its page later than the window's guard against input
-  // aimed at a page an agent replaced.
+  // the person acts on its page once they took it in.
   kavo_ui::RoadOutcome agent(std::string_view resource, std::string_view action) {
     driver->advance(kavo_ui::ActionRoad::person_pause);
     auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
     EXPECT_TRUE(outcome) << outcome.error();
-    driver->advance(kavo_ui::double_click_time);
+    kavo_test::look_at_agents_page(*driver);
     return outcome.value_or(kavo_ui::RoadOutcome{});
   }
 
