@@ -626,11 +626,15 @@ void ActionRoad::note_agent_replaced_page(FrameLoop& loop,
   last_agent_switch = loop.clock().now();
   loop.note_page_replaced_unasked();
   if (!closing && shown) {
-    show_notice(loop,
-                RoadOutcome{RoadOutcome::Kind::completed,
-                            agent_opened_notice(section_title(loop, *shown)),
-                            std::nullopt,
-                            std::nullopt});
+    // Told to the person only: it is no outcome of theirs for the state to
+    // report.
+    notice = Notice{RoadOutcome{RoadOutcome::Kind::completed,
+                                agent_opened_notice(section_title(loop, *shown)),
+                                std::nullopt,
+                                std::nullopt},
+                    loop.clock().now().after(notice_duration),
+                    Rect{}};
+    loop.request_frame();
   }
 }
 

@@ -59,6 +59,15 @@ protected:
     return outcome.value_or(kavo_ui::RoadOutcome{});
   }
 
+  // An agent shows About, then External Accounts again: a page built anew.
+  // The person has left the window alone in between, as an agent switches
+  // the page only once in a pause of a person who may come back.
+  void agent_reopens_the_page() {
+    ASSERT_NE(agent("settings.section:about", "open").kind, kavo_ui::RoadOutcome::Kind::rejected);
+    driver->advance(kavo_ui::ActionRoad::person_away_after);
+    ASSERT_NE(agent("settings.section:external_accounts", "open").kind, kavo_ui::RoadOutcome::Kind::rejected);
+  }
+
   AccountsPane& pane() {
     auto* found = kavo_test::find_widget<AccountsPane>(driver->root());
     EXPECT_NE(found, nullptr);
