@@ -628,12 +628,11 @@ void ActionRoad::note_agent_replaced_page(FrameLoop& loop,
   if (!closing && shown) {
     // Told to the person only: it is no outcome of theirs for the state to
     // report.
-    notice = Notice{RoadOutcome{RoadOutcome::Kind::completed,
-                                agent_opened_notice(section_title(loop, *shown)),
-                                std::nullopt,
-                                std::nullopt},
-                    loop.clock().now().after(notice_duration),
-                    Rect{}};
+    notice = Notice{
+        RoadOutcome{
+            RoadOutcome::Kind::completed, agent_opened_notice(section_title(loop, *shown)), std::nullopt, std::nullopt},
+        loop.clock().now().after(notice_duration),
+        Rect{}};
     loop.request_frame();
   }
 }
