@@ -40,8 +40,15 @@ if(IS_DIRECTORY /dev/shm)
   list(APPEND KAVO_TEST_ENV "TMPDIR=/dev/shm")
 endif()
 # Read by the suite listing and by CTest; a bracket argument keeps the list.
+# A TMPDIR set where CTest runs is the tests' temporary folder instead, so
+# the tests run in whatever folder the machine gives them.
 set(KAVO_TEST_ENV_FILE ${CMAKE_BINARY_DIR}/kavo_test_env.cmake)
-file(WRITE ${KAVO_TEST_ENV_FILE} "set(KAVO_TEST_ENV [==[${KAVO_TEST_ENV}]==])\n")
+file(WRITE ${KAVO_TEST_ENV_FILE} "set(KAVO_TEST_ENV [==[${KAVO_TEST_ENV}]==])
+if(NOT \"\$ENV{TMPDIR}\" STREQUAL \"\")
+  list(FILTER KAVO_TEST_ENV EXCLUDE REGEX \"^TMPDIR=\")
+  list(APPEND KAVO_TEST_ENV \"TMPDIR=\$ENV{TMPDIR}\")
+endif()
+")
 set(KAVO_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KavoTestSuites.cmake)
 
 # kavo_library(<target> SOURCES_DIR <dir> [INCLUDE_DIRS ...] [DEPS ...])

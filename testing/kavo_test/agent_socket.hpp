@@ -3,13 +3,14 @@
 // tests that ask it often, where a client program per question would cost
 // more than the question.
 
+#include <agent_bridge/protocol.hpp>
+#include <unix_socket/socket_address.hpp>
+
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,10 +30,8 @@ inline std::vector<std::string> agent_exchange(const std::filesystem::path& sock
   }
   timeval wait{static_cast<time_t>(limit.count()), 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+  auto address = unix_socket::SocketAddress::of(socket);
+  if (address && ::connect(fd, address->get(), address->size()) == 0 &&
       ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
     std::string got;
     char chunk[4096];
@@ -47,6 +46,12 @@ inline std::vector<std::string> agent_exchange(const std::filesystem::path& sock
   }
   ::close(fd);
   return lines;
+}
+
+// Whether a program's log says it runs on without its agent socket: a test
+// waiting for the socket stops there instead of at its time limit.
+inline bool said_socket_not_opened(const std::string& log) {
+  return log.find(agent_bridge::socket_not_opened) != std::string::npos;
 }
 
 } // namespace kavo_test

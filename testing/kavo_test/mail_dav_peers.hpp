@@ -3,14 +3,17 @@
 // TLS) and a private Apache with mod_dav (WebDAV over HTTPS), each in a
 // temporary folder of its own, on a random high port of 127.0.0.1, in the
 // foreground, and stopped by process id. The system's own services are
-// never used or changed. Where a program is missing, `start` answers none and
-// the test skips.
+// never used or changed. A test skips where `installed` says a program is
+// missing (scripts/test installs them); a peer that is installed and does
+// not start fails it, with what `start` says why.
 
 #include "kavo_test/peer_process.hpp"
+#include "kavo_test/socket_folder.hpp"
 #include "kavo_test/temp_dir.hpp"
 #include "kavo_test/tls_peers.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -61,10 +64,17 @@ public:
   ForegroundDaemon& operator=(const ForegroundDaemon&) = delete;
   ~ForegroundDaemon() { stop(); }
 
-  // Starts it and waits until the port accepts; false when it exited or
-  // never listened (a port clash among them).
-  bool start(const std::vector<std::string>& argv, std::uint16_t port) {
-    pid = spawn_peer(argv, {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C"});
+  // Starts it with its output added to `output` and waits until the port
+  // accepts; false when it exited or never listened (a port clash among
+  // them).
+  bool start(const std::vector<std::string>& argv, std::uint16_t port, const std::filesystem::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid = spawn_peer(argv, {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C"}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
     if (pid <= 0) {
       return false;
     }
@@ -106,16 +116,22 @@ public:
   static constexpr const char* user = "alice";
   static constexpr const char* password = "secret";
 
-  // None when Dovecot is not installed or does not come up.
-  static std::unique_ptr<DovecotPeer> start(const std::filesystem::path& certificate,
-                                            const std::filesystem::path& key) {
-    if (::access(dovecot_program, X_OK) != 0) {
+  static bool installed() { return ::access(dovecot_program, X_OK) == 0; }
+
+  // None when Dovecot does not come up, and `why` says what it logged.
+  static std::unique_ptr<DovecotPeer>
+  start(const std::filesystem::path& certificate, const std::filesystem::path& key, std::string& why) {
+    if (!installed()) {
+      why = std::string(dovecot_program) + " is not installed";
       return nullptr;
     }
     auto peer = std::unique_ptr<DovecotPeer>(new DovecotPeer);
     const auto& dir = peer->dir.path();
     std::filesystem::permissions(dir, std::filesystem::perms(0755));
-    for (const char* sub : {"run", "state", "mail"}) {
+    // Its sockets are in base_dir, where its helpers of other users reach them.
+    const auto& base_dir = peer->run.path();
+    std::filesystem::permissions(base_dir, std::filesystem::perms(0755));
+    for (const char* sub : {"state", "mail"}) {
       std::filesystem::create_directories(dir / sub);
     }
     chown_to(dir / "mail", "nobody", "nogroup");
@@ -126,7 +142,7 @@ public:
       std::string config = "protocols = imap\n"
                            "listen = 127.0.0.1\n"
                            "base_dir = " +
-                           (dir / "run").string() + "\nstate_dir = " + (dir / "state").string() +
+                           base_dir.string() + "\nstate_dir = " + (dir / "state").string() +
                            "\nlog_path = " + (dir / "dovecot.log").string() + "\nssl = required\nssl_cert = <" +
                            certificate.string() + "\nssl_key = <" + key.string() + "\n";
       if (std::filesystem::exists("/usr/share/dovecot/dh.pem")) {
@@ -147,10 +163,12 @@ public:
                 "  inet_listener imaps {\n    port = " +
                 std::to_string(peer->port) + "\n    ssl = yes\n  }\n}\n";
       write_file(dir / "dovecot.conf", config);
-      if (peer->daemon.start({dovecot_program, "-F", "-c", (dir / "dovecot.conf").string()}, peer->port)) {
+      if (peer->daemon.start(
+              {dovecot_program, "-F", "-c", (dir / "dovecot.conf").string()}, peer->port, dir / "dovecot.out")) {
         return peer;
       }
     }
+    why = "Dovecot did not come up; it said: " + read_file(dir / "dovecot.out") + read_file(dir / "dovecot.log");
     return nullptr;
   }
 
@@ -159,6 +177,7 @@ public:
 private:
   DovecotPeer() = default;
   TempDir dir;
+  SocketFolder run{dir.path(), "run"};
   ForegroundDaemon daemon;
 };
 
@@ -169,9 +188,16 @@ public:
   static constexpr const char* user = "alice";
   static constexpr const char* password = "secret";
 
-  static std::unique_ptr<ApachePeer> start(const std::filesystem::path& certificate, const std::filesystem::path& key) {
-    if (::access(apache_program, X_OK) != 0 || ::access(htpasswd_program, X_OK) != 0 ||
-        !std::filesystem::exists(std::filesystem::path(apache_modules) / "mod_dav.so")) {
+  static bool installed() {
+    return ::access(apache_program, X_OK) == 0 && ::access(htpasswd_program, X_OK) == 0 &&
+           std::filesystem::exists(std::filesystem::path(apache_modules) / "mod_dav.so");
+  }
+
+  // None when Apache does not come up, and `why` says what it logged.
+  static std::unique_ptr<ApachePeer>
+  start(const std::filesystem::path& certificate, const std::filesystem::path& key, std::string& why) {
+    if (!installed()) {
+      why = "Apache with mod_dav is not installed";
       return nullptr;
     }
     auto peer = std::unique_ptr<ApachePeer>(new ApachePeer);
@@ -185,6 +211,7 @@ public:
     auto made =
         run_peer({htpasswd_program, "-cb", (dir / "htpasswd").string(), user, password}, {"PATH=/usr/bin:/bin"});
     if (!made || !made->success()) {
+      why = "htpasswd failed: " + (made ? made->err : std::string("it did not start"));
       return nullptr;
     }
     std::filesystem::permissions(dir / "htpasswd", std::filesystem::perms(0644));
@@ -220,10 +247,13 @@ public:
                 "/dav\n</Location>\n"
                 "<Location /denied>\n  Require all denied\n</Location>\n";
       write_file(dir / "apache2.conf", config);
-      if (peer->daemon.start({apache_program, "-f", (dir / "apache2.conf").string(), "-DFOREGROUND"}, peer->port)) {
+      if (peer->daemon.start({apache_program, "-f", (dir / "apache2.conf").string(), "-DFOREGROUND"},
+                             peer->port,
+                             dir / "apache2.out")) {
         return peer;
       }
     }
+    why = "Apache did not come up; it said: " + read_file(dir / "apache2.out") + read_file(dir / "error.log");
     return nullptr;
   }
 

@@ -110,6 +110,11 @@ nlohmann::ordered_json resource_json(const kavo_actions::Resource& resource);
 
 // $KAVO_SETTINGS_SOCKET, else $XDG_RUNTIME_DIR/kavo-settings/agent.sock
 // (an absolute $XDG_RUNTIME_DIR only), else /tmp/kavo-settings-<uid>/agent.sock.
+// A path of any length: one too long for a socket address is reached
+// through its folder, by the server and its clients alike.
 std::filesystem::path socket_path();
+// What a program logs, with the reason, when it runs on without its socket:
+// whoever waits for the socket to open can stop there.
+inline constexpr std::string_view socket_not_opened = "could not open the agent socket";
 
 } // namespace agent_bridge

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace atomic_file {
 
@@ -103,6 +104,18 @@ void set_step_observer(StepSeen observer);
 // the new content is in place but may not survive.
 inline constexpr std::string_view folder_not_flushed_warning =
     "a written file's folder could not be flushed; the write counts as failed";
+// Flushes the folder that holds `path`, so that a rename or a removal made
+// in it survives a power loss: the flush a write makes after its rename,
+// with its tolerance, its log line and its test seam.
+Result flush_folder_of(const std::filesystem::path& path);
+
+// The temporary files that writes of the target left beside it, whether a
+// writer still holds them or not. Only the folder is looked at.
+std::vector<std::filesystem::path> temporaries_of(const std::filesystem::path& target);
+// Removes the temporary files of the target that no writer holds any more
+// (one killed before its rename); the next write of the target does so too.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
 // The test seam: the error (an errno value) a folder's flush reports instead
 // of flushing, asked with the written file; 0 flushes. None removes it.
 void set_folder_flush_error(std::function<int(const std::filesystem::path&)> error);

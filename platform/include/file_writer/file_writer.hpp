@@ -18,6 +18,12 @@
 // will leave, and may take the handles of the writes it read from as the
 // basis of what it writes next.
 //
+// A write whose new content is in place but whose folder could not be
+// flushed fails: the content may not survive a power cut. Until a later write
+// of the file lands, a reader finds the file as it was before that write, so
+// the same value asked again is written again rather than taken as stored,
+// and a later change of the file is made from what was stored.
+//
 // While a write runs, the window's loop counts it as running work; each
 // write is an atomic replacement, flushed with its folder, so a process that
 // ends meanwhile leaves the file exactly as it was or as written.
@@ -113,6 +119,12 @@ Reading read_with_basis(const std::filesystem::path& path);
 // The content the file will have once its queued writes land; none when no
 // write of it waits or runs.
 std::optional<std::string> pending_content(const std::filesystem::path& path);
+
+// What a reader finds instead of the file as stored: the content of its
+// queued writes, or the file as it was before a write whose folder could not
+// be flushed (a missing file too); none when the stored file is what a
+// reader finds.
+std::optional<stored_file::ReadResult> standing_content(const std::filesystem::path& path);
 
 // Every write that waits or runs, of any file.
 Writes pending();

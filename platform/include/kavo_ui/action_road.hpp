@@ -80,7 +80,10 @@
 // page that could not be saved, whoever changed it). A notice stands at the
 // bottom of the area the tree's notice area names (the content beside the
 // navigation; else the window), or at its top when the bottom would cover
-// the focused control, the one the person just used.
+// the focused control, the one the person just used. A notice goes with its
+// page: one about a control or an operation started on a section goes once
+// another section is shown, and one that ends while another is shown is not
+// told over it (the state still reports it).
 //
 // The root tells the road where a resource is shown through
 // resource_placement (the section, and whether its pane was built and has not
@@ -189,6 +192,9 @@ public:
     Instant until;
     // Where it was drawn last, in logical pixels; empty before it is drawn.
     Rect box;
+    // The section shown when the control it tells of was used; none for a
+    // notice of the window's own.
+    std::optional<std::string> page;
   };
 
   void submit(kavo_actions::ControlInvocation invocation, FrameLoop& loop) override;
@@ -274,6 +280,8 @@ private:
     // The writes its value rests on, once taken.
     file_writer::Writes writes;
     bool cancel = false;
+    // A control's: the section shown when it was used.
+    std::optional<std::string> page;
 
     // Nothing of it has run yet: it still waits for its turn or its pane.
     bool has_not_run() const {
@@ -359,7 +367,14 @@ private:
   // Whether the pane that shows the resource was built and has not synced.
   bool pane_pending(FrameLoop& loop, std::string_view resource_id) const;
   void finish(FrameLoop& loop, const Running& entry, RoadOutcome outcome);
-  void show_notice(FrameLoop& loop, RoadOutcome outcome);
+  // An outcome to tell, and the section whose control it tells of.
+  struct Told {
+    RoadOutcome outcome;
+    std::optional<std::string> page;
+  };
+  void show_notice(FrameLoop& loop, Told told);
+  // Whether the page the outcome tells of is no longer shown.
+  static bool page_left(FrameLoop& loop, const std::optional<std::string>& page);
 
   std::vector<Running> running;
   // Outcomes of agents' invocations until polled, and the tickets of those
@@ -371,7 +386,7 @@ private:
   void forget_old_results(Instant now);
   // Control-started outcomes whose message is shown unless the page shows
   // it in view in the next frame.
-  std::vector<RoadOutcome> unconfirmed;
+  std::vector<Told> unconfirmed;
   std::optional<RoadOutcome> last_notice_outcome;
   std::optional<Notice> notice;
   bool operation_ended = false;

@@ -294,6 +294,9 @@ private:
   // the control of the same identity, or else, while the keyboard is in
   // use, to the control that took its place.
   void keep_focus();
+  // The focus given to a gone control's neighbour goes on to a control that
+  // came in its place since, while the neighbour still has it.
+  void hand_focus_from_neighbour();
   // Takes the focused control's place among the others when it is another
   // control than the one of the place taken last, or always when `anew`.
   void note_focus_place(bool anew);
@@ -371,6 +374,10 @@ private:
   std::optional<ControlIdentity> focused_control;
   // Where that control stood among the others, taken while the tree held it.
   std::unique_ptr<FocusPlace> focus_place;
+  // The place of a control that went without a replacement, and the
+  // neighbour given its focus, until the person acts or the focus moves on.
+  std::unique_ptr<FocusPlace> neighbour_of_gone;
+  std::optional<ControlIdentity> neighbour_given;
   // The open list, handed on like the focus to a page built anew.
   std::unique_ptr<OpenListKeeper> open_lists;
   // The focus ring shows only once the keyboard moved or used the focus,

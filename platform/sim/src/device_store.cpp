@@ -15,10 +15,12 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace sim {
@@ -103,6 +105,15 @@ const Json* fault_entry(const Json& document, std::string_view service, std::str
   }
   auto entry = faults->find(std::string(service) + "." + std::string(operation));
   return entry == faults->end() ? nullptr : &*entry;
+}
+
+bool holds(const Json& document, std::string_view service, std::string_view operation) {
+  auto held = document.find(holds_key);
+  if (held == document.end() || !held->is_object()) {
+    return false;
+  }
+  auto entry = held->find(std::string(service) + "." + std::string(operation));
+  return entry != held->end() && entry->is_boolean() && entry->get<bool>();
 }
 
 std::uint64_t counted_calls(const Json& entry) {
@@ -470,9 +481,26 @@ std::expected<Json, std::string> DeviceStore::read(std::string_view service, std
   return **section;
 }
 
+void DeviceStore::wait_while_held(std::string_view service, std::string_view operation) const {
+  constexpr auto poll = std::chrono::milliseconds(5);
+  constexpr auto at_most = std::chrono::minutes(1);
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < at_most) {
+    auto document = load_for_read();
+    if (!document || !holds(**document, service, operation)) {
+      return;
+    }
+    std::this_thread::sleep_for(poll);
+  }
+}
+
 std::expected<std::shared_ptr<const Json>, std::string> DeviceStore::look(std::string_view service,
                                                                           std::string_view operation) const {
   auto document = load_for_read();
+  if (document && holds(**document, service, operation)) {
+    wait_while_held(service, operation);
+    document = load_for_read();
+  }
   if (!document) {
     return std::unexpected(document.error());
   }
@@ -516,6 +544,7 @@ Result DeviceStore::locked_update(const std::function<Result()>& body) {
 }
 
 Result DeviceStore::update(std::string_view service, std::string_view operation, const Change& change) {
+  wait_while_held(service, operation);
   return locked_update([&]() -> Result {
     auto document = load();
     if (!document) {

@@ -1,6 +1,7 @@
 #include <agent_bridge/client.hpp>
 #include <agent_bridge/protocol.hpp>
 #include <text_forms/json_nesting.hpp>
+#include <unix_socket/socket_address.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
@@ -27,12 +27,10 @@ std::string wait_text(std::chrono::milliseconds wait) {
 
 std::expected<Client, std::string> Client::connect(const std::filesystem::path& path,
                                                    std::chrono::milliseconds connect_wait) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.native().size() >= sizeof(address.sun_path)) {
-    return std::unexpected("the socket path is too long: " + path.string());
+  auto address = unix_socket::SocketAddress::of(path);
+  if (!address) {
+    return std::unexpected("cannot reach Settings at " + path.string() + ": " + address.error());
   }
-  std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     return std::unexpected(std::string("cannot create a socket: ") + std::strerror(errno));
@@ -43,7 +41,7 @@ std::expected<Client, std::string> Client::connect(const std::filesystem::path& 
       std::chrono::duration_cast<std::chrono::microseconds>(std::max(connect_wait, std::chrono::milliseconds(1)));
   timeval limit{static_cast<time_t>(micros.count() / 1'000'000), static_cast<suseconds_t>(micros.count() % 1'000'000)};
   (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+  if (::connect(fd, address->get(), address->size()) != 0) {
     int error = errno;
     ::close(fd);
     if (error == EAGAIN || error == EINPROGRESS) {

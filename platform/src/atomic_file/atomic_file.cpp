@@ -186,17 +186,24 @@ bool still_named(int fd, const std::filesystem::path& path) {
   return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && same_file(opened, named);
 }
 
-// Removes the temporary files of earlier writes of the target that no
-// writer holds any more; a file that is not this user's is left alone.
-void remove_stale_temporaries(const std::filesystem::path& target) {
+// The temporary files of earlier writes of the target.
+std::vector<std::filesystem::path> temporaries_beside(const std::filesystem::path& target) {
   const std::string prefix = temporary_prefix(target);
+  std::vector<std::filesystem::path> found;
   std::error_code ec;
   std::filesystem::directory_iterator entries(folder_of(target), ec);
   for (; !ec && entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
-    const auto path = entries->path();
-    if (!path.filename().string().starts_with(prefix)) {
-      continue;
+    if (entries->path().filename().string().starts_with(prefix)) {
+      found.push_back(entries->path());
     }
+  }
+  return found;
+}
+
+// Removes the temporary files of earlier writes of the target that no
+// writer holds any more; a file that is not this user's is left alone.
+void remove_stale_temporaries_of(const std::filesystem::path& target) {
+  for (const auto& path : temporaries_beside(target)) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       continue;
@@ -212,7 +219,7 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
 
 std::expected<TempFile, std::string> create_temp(const std::filesystem::path& target,
                                                  const std::filesystem::path& requested) {
-  remove_stale_temporaries(target);
+  remove_stale_temporaries_of(target);
   for (int attempt = 0; attempt < 16; ++attempt) {
     auto path = folder_of(target) / (temporary_prefix(target) + random_suffix());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, temporary_mode);
@@ -384,6 +391,25 @@ Result write_creating_parent_with_mode(const std::filesystem::path& path,
     return made;
   }
   return write_with_mode(path, bytes, mode);
+}
+
+Result flush_folder_of(const std::filesystem::path& path) {
+  auto target = written_file(path);
+  if (!target) {
+    return std::unexpected(target.error());
+  }
+  return sync_folder(*target, path);
+}
+
+std::vector<std::filesystem::path> temporaries_of(const std::filesystem::path& target) {
+  auto written = written_file(target);
+  return written ? temporaries_beside(*written) : std::vector<std::filesystem::path>{};
+}
+
+void remove_stale_temporaries(const std::filesystem::path& target) {
+  if (auto written = written_file(target)) {
+    remove_stale_temporaries_of(*written);
+  }
 }
 
 void set_step_listener(StepSeen listener) {

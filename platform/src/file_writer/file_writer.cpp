@@ -105,12 +105,15 @@ public:
 
   Write submit(Job job, const Writes& basis);
   std::optional<std::string> pending_content(const std::filesystem::path& path);
+  std::optional<stored_file::ReadResult> standing_content(const std::filesystem::path& path);
   Reading read_with_basis(const std::filesystem::path& path);
-  // The queued writes of a file, and the content they will leave when the
-  // latest one's bytes are known (a made write's are not until it runs).
+  // The queued writes of a file, and what a reader finds instead of the
+  // file as stored: the content they will leave when the latest one's bytes
+  // are known (a made write's are not until it runs), or, with none queued,
+  // the file as it was before a write whose folder could not be flushed.
   struct Pending {
     Writes writes;
-    std::optional<std::string> content;
+    std::optional<stored_file::ReadResult> content;
   };
   Pending pending_of(const std::filesystem::path& path);
   Writes pending();
@@ -177,6 +180,11 @@ private:
   void note_step(atomic_file::Step step, const std::filesystem::path& path);
   // Once no write of the file is under way.
   void forget_progress(const std::string& key);
+  // After the job: a file whose new content is in place while its folder
+  // could not be flushed reads as `before` (what a reader found before the
+  // job ran), until a later write of it lands.
+  void
+  settle_unflushed(const Job& job, const atomic_file::Result& result, std::optional<stored_file::ReadResult> before);
 
   std::mutex lock;
   std::condition_variable idle;
@@ -188,6 +196,11 @@ private:
   // The last step of the write under way of each file (by key), so a cut
   // knows whether the new content is in place.
   std::map<std::string, atomic_file::Step> progress;
+  // Files (by key) whose last write renamed its content in place but could
+  // not flush their folder: that content may not survive a power cut, and
+  // the write was answered as failed, so readers find what was there before
+  // it (none: the file was missing) until a write of the file lands.
+  std::map<std::string, stored_file::ReadResult> unflushed;
   // Every write by number, while a copy lives.
   std::map<Sequence, std::weak_ptr<WriteState>> known;
   // Ended writes kept for a while, so their numbers still find them.
@@ -289,7 +302,9 @@ Writer::Pending Writer::pending_of(const std::filesystem::path& path) {
   // Only the latest content is what the file will hold; bytes still to be
   // made are not known yet, and the file reads as stored meanwhile.
   if (latest != nullptr && !latest->make) {
-    pending.content = latest->bytes;
+    pending.content = stored_file::ReadResult(latest->bytes);
+  } else if (auto found = unflushed.find(key); latest == nullptr && found != unflushed.end()) {
+    pending.content = found->second;
   }
   return pending;
 }
@@ -300,13 +315,22 @@ std::optional<std::string> Writer::pending_content(const std::filesystem::path& 
     return std::nullopt;
   }
   Access::record_read(pending.writes);
+  if (pending.writes.empty() || !pending.content || !*pending.content) {
+    return std::nullopt;
+  }
+  return std::move(**pending.content);
+}
+
+std::optional<stored_file::ReadResult> Writer::standing_content(const std::filesystem::path& path) {
+  Pending pending = pending_of(path);
+  Access::record_read(pending.writes);
   return std::move(pending.content);
 }
 
 Reading Writer::read_with_basis(const std::filesystem::path& path) {
   Pending pending = pending_of(path);
   Reading reading;
-  reading.text = pending.content ? stored_file::ReadResult(std::move(*pending.content)) : stored_file::read(path);
+  reading.text = pending.content ? std::move(*pending.content) : stored_file::read(path);
   reading.pending = std::move(pending.writes);
   Access::record_read(reading.pending);
   return reading;
@@ -431,6 +455,19 @@ void Writer::fail_dependents(const std::string& key, const std::string& reason) 
   }
 }
 
+void Writer::settle_unflushed(const Job& job,
+                              const atomic_file::Result& result,
+                              std::optional<stored_file::ReadResult> before) {
+  if (result) {
+    unflushed.erase(job.key);
+    return;
+  }
+  const auto seen = progress.find(job.key);
+  if (before && seen != progress.end() && seen->second == atomic_file::Step::renamed) {
+    unflushed.insert_or_assign(job.key, std::move(*before));
+  }
+}
+
 void Writer::drain(std::unique_lock<std::mutex>& guard) {
   while (!queue.empty()) {
     current = take_next();
@@ -441,9 +478,18 @@ void Writer::drain(std::unique_lock<std::mutex>& guard) {
       result = std::unexpected(failed->outcome->error());
     } else {
       auto hook = before_write;
+      std::optional<stored_file::ReadResult> before;
+      if (auto found = unflushed.find(job.key); found != unflushed.end()) {
+        before = found->second;
+      }
       guard.unlock();
+      // Made bytes (a picture) are nobody's reading.
+      if (!before && !job.make) {
+        before = stored_file::read(job.path);
+      }
       result = run_job(job, hook);
       guard.lock();
+      settle_unflushed(job, result, std::move(before));
     }
     record(job.writes, result);
     if (!result) {
@@ -540,8 +586,8 @@ std::expected<Write, std::string> write(const std::filesystem::path& path, std::
 }
 
 stored_file::ReadResult read(const std::filesystem::path& path) {
-  if (auto pending = pending_content(path)) {
-    return std::move(*pending);
+  if (auto standing = standing_content(path)) {
+    return std::move(*standing);
   }
   return stored_file::read(path);
 }
@@ -552,6 +598,10 @@ Reading read_with_basis(const std::filesystem::path& path) {
 
 std::optional<std::string> pending_content(const std::filesystem::path& path) {
   return writer().pending_content(path);
+}
+
+std::optional<stored_file::ReadResult> standing_content(const std::filesystem::path& path) {
+  return writer().standing_content(path);
 }
 
 Writes pending() {

@@ -454,6 +454,7 @@ void ActionRoad::submit(kavo_actions::ControlInvocation invocation, FrameLoop& l
   Running entry;
   entry.origin = InvocationOrigin::control;
   entry.resource_id = invocation.resource_id;
+  entry.page = read_root_state(loop.root()).section;
   auto prepared = prepare(loop, InvocationOrigin::control, invocation);
   if (!prepared) {
     finish(loop, entry, RoadOutcome{RoadOutcome::Kind::rejected, prepared.error().display(), std::nullopt, {}});
@@ -627,12 +628,13 @@ void ActionRoad::note_agent_replaced_page(FrameLoop& loop,
   loop.note_page_replaced_unasked();
   if (!closing && shown) {
     // Told to the person only: it is no outcome of theirs for the state to
-    // report.
+    // report. It goes with the page it names.
     notice = Notice{
         RoadOutcome{
             RoadOutcome::Kind::completed, agent_opened_notice(section_title(loop, *shown)), std::nullopt, std::nullopt},
         loop.clock().now().after(notice_duration),
-        Rect{}};
+        Rect{},
+        shown};
     loop.request_frame();
   }
 }
@@ -970,22 +972,30 @@ void ActionRoad::after_frame(FrameLoop& loop) {
   const SurfaceSize surface = loop.surface().size();
   const Size logical{surface.width / loop.scale_factor(), surface.height / loop.scale_factor()};
   if (auto line = take_shown_failure(loop.document())) {
-    unconfirmed.push_back(RoadOutcome{RoadOutcome::Kind::failed, std::move(*line), std::nullopt, std::nullopt});
+    unconfirmed.push_back(Told{RoadOutcome{RoadOutcome::Kind::failed, std::move(*line), std::nullopt, std::nullopt},
+                               read_root_state(loop.root()).section});
   }
-  for (auto& outcome : std::exchange(unconfirmed, {})) {
-    if (!scene_shows_in_view(loop.scene(), outcome.message, logical)) {
-      show_notice(loop, std::move(outcome));
-    } else if (outcome.kind == RoadOutcome::Kind::failed) {
+  for (auto& told : std::exchange(unconfirmed, {})) {
+    if (page_left(loop, told.page)) {
+      // Not told over another page; the state still reports it.
+      last_notice_outcome = std::move(told.outcome);
+    } else if (!scene_shows_in_view(loop.scene(), told.outcome.message, logical)) {
+      show_notice(loop, std::move(told));
+    } else if (told.outcome.kind == RoadOutcome::Kind::failed) {
       // The page says it in view of the control: no notice says it again,
       // and the state still reports it.
-      last_notice_outcome = std::move(outcome);
+      last_notice_outcome = std::move(told.outcome);
     }
   }
   advance_running(loop);
-  if (notice && loop.clock().now() >= notice->until) {
+  if (notice && (loop.clock().now() >= notice->until || page_left(loop, notice->page))) {
     notice.reset();
     loop.request_frame();
   }
+}
+
+bool ActionRoad::page_left(FrameLoop& loop, const std::optional<std::string>& page) {
+  return page && read_root_state(loop.root()).section != page;
 }
 
 bool ActionRoad::after_closing_sync(FrameLoop& loop) {
@@ -1046,14 +1056,14 @@ void ActionRoad::finish(FrameLoop& loop, const Running& entry, RoadOutcome outco
   }
   switch (outcome.kind) {
   case RoadOutcome::Kind::rejected:
-    show_notice(loop, std::move(outcome));
+    show_notice(loop, Told{std::move(outcome), entry.page});
     return;
   case RoadOutcome::Kind::failed:
   case RoadOutcome::Kind::succeeded:
   case RoadOutcome::Kind::completed:
     // Said by a notice unless the page shows it where the person looks.
     if (!outcome.message.empty()) {
-      unconfirmed.push_back(std::move(outcome));
+      unconfirmed.push_back(Told{std::move(outcome), entry.page});
       loop.request_frame();
     }
     return;
@@ -1079,9 +1089,9 @@ void ActionRoad::forget_old_results(Instant now) {
   }
 }
 
-void ActionRoad::show_notice(FrameLoop& loop, RoadOutcome outcome) {
-  last_notice_outcome = outcome;
-  notice = Notice{std::move(outcome), loop.clock().now().after(notice_duration), Rect{}};
+void ActionRoad::show_notice(FrameLoop& loop, Told told) {
+  last_notice_outcome = told.outcome;
+  notice = Notice{std::move(told.outcome), loop.clock().now().after(notice_duration), Rect{}, std::move(told.page)};
   loop.request_frame();
 }
 

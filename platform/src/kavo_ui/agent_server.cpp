@@ -5,6 +5,7 @@
 #include <kavo_ui/runtime.hpp>
 #include <kavo_ui/search_provider.hpp>
 #include <logging/log.hpp>
+#include <unix_socket/socket_address.hpp>
 
 #include "tree_walk.hpp"
 
@@ -23,7 +24,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -354,19 +354,9 @@ std::expected<void, std::string> own_folder(const std::filesystem::path& folder,
   return {};
 }
 
-std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string& text = path.native();
-  if (text.size() >= sizeof(address.sun_path)) {
-    return std::unexpected("the socket path is too long: " + text);
-  }
-  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-  return address;
-}
-
 // A socket left by an instance that ended is removed; a live one is not taken over.
-std::expected<void, std::string> clear_stale(const std::filesystem::path& path, const sockaddr_un& address) {
+std::expected<void, std::string> clear_stale(const std::filesystem::path& path,
+                                             const unix_socket::SocketAddress& address) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     return {};
@@ -378,7 +368,7 @@ std::expected<void, std::string> clear_stale(const std::filesystem::path& path, 
   if (probe < 0) {
     return std::unexpected(std::string("cannot create a socket: ") + std::strerror(errno));
   }
-  bool live = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  bool live = ::connect(probe, address.get(), address.size()) == 0;
   ::close(probe);
   if (live) {
     return std::unexpected("another Settings window serves " + path.string());
@@ -398,9 +388,11 @@ std::expected<std::unique_ptr<AgentServer>, std::string> AgentServer::start(Fram
   if (auto folder = own_folder(path.parent_path().empty() ? "." : path.parent_path(), !chosen); !folder) {
     return std::unexpected(folder.error());
   }
-  auto address = socket_address(path);
+  // A runtime folder deep enough to leave no room in an address is reached
+  // through the folder: the socket is still where agents look for it.
+  auto address = unix_socket::SocketAddress::of(path);
   if (!address) {
-    return std::unexpected(address.error());
+    return std::unexpected("cannot use " + path.string() + ": " + address.error());
   }
   if (auto cleared = clear_stale(path, *address); !cleared) {
     return std::unexpected(cleared.error());
@@ -418,8 +410,7 @@ std::expected<std::unique_ptr<AgentServer>, std::string> AgentServer::start(Fram
   state->wake_read = pipe_fds[0];
   state->wake_write = pipe_fds[1];
   state->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (state->listen_fd < 0 ||
-      ::bind(state->listen_fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+  if (state->listen_fd < 0 || ::bind(state->listen_fd, address->get(), address->size()) != 0) {
     return std::unexpected("cannot bind " + path.string() + ": " + std::strerror(errno));
   }
   if (::chmod(path.c_str(), 0600) != 0 || ::listen(state->listen_fd, 16) != 0) {

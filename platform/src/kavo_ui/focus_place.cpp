@@ -52,18 +52,29 @@ std::optional<std::size_t> only_index(const std::vector<PlacedControl>& controls
   return found;
 }
 
-// The index of the nearest of the listed controls that the tree holds once.
-std::optional<std::size_t> nearest_held(const std::vector<PlacedControl>& controls,
-                                        const std::vector<ControlIdentity>& listed) {
-  for (const ControlIdentity& identity : listed) {
-    if (nameless(identity)) {
+// The nearest of the listed controls that the tree holds once: its index
+// among the tree's controls and how many listed ones came before it.
+struct Held {
+  std::size_t index = 0;
+  std::size_t skipped = 0;
+};
+std::optional<Held> nearest_held_of(const std::vector<PlacedControl>& controls,
+                                    const std::vector<ControlIdentity>& listed) {
+  for (std::size_t nth = 0; nth < listed.size(); ++nth) {
+    if (nameless(listed[nth])) {
       continue;
     }
-    if (auto at = only_index(controls, identity)) {
-      return at;
+    if (auto at = only_index(controls, listed[nth])) {
+      return Held{*at, nth};
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::size_t> nearest_held(const std::vector<PlacedControl>& controls,
+                                        const std::vector<ControlIdentity>& listed) {
+  auto held = nearest_held_of(controls, listed);
+  return held ? std::optional(held->index) : std::nullopt;
 }
 
 // Where the place's control stood: the index after the nearest earlier
@@ -103,27 +114,45 @@ Widget* control_at(Widget& root, const FocusPlace& place) {
 
 // Only before a control that stood after the focused one and stayed, when
 // any stood after it: a page replaced whole (another section shown) has
-// nothing in the focused control's place.
+// nothing in the focused control's place. The controls that went with it
+// just before it (a "Use" that gave way to Cancel) count: so many new ones
+// come before its own replacement.
 Widget* replacement_of(Widget& root, const FocusPlace& place) {
   const std::vector<PlacedControl> controls = controls_of(root);
-  auto at = index_at(controls, place);
-  if (!at || *at >= controls.size()) {
+  auto anchor = nearest_held_of(controls, place.before);
+  if (!anchor || anchor->index + 1 >= controls.size()) {
     return nullptr;
   }
+  const std::size_t at = anchor->index + 1;
+  std::size_t end = controls.size();
   if (!place.after.empty()) {
     auto next = nearest_held(controls, place.after);
-    if (!next || *at >= *next) {
+    if (!next || at >= *next) {
       return nullptr;
     }
+    end = *next;
   }
-  const ControlIdentity& found = controls[*at].identity;
-  const auto known = [&](const std::vector<ControlIdentity>& list) {
-    return std::ranges::find(list, found) != list.end();
+  const auto is_new = [&](std::size_t index) {
+    const ControlIdentity& found = controls[index].identity;
+    const auto known = [&](const std::vector<ControlIdentity>& list) {
+      return std::ranges::find(list, found) != list.end();
+    };
+    return !nameless(found) && found != place.control && !known(place.before) && !known(place.after);
   };
-  if (nameless(found) || found == place.control || known(place.before) || known(place.after)) {
-    return nullptr;
+  const std::size_t own = at + std::min(anchor->skipped, end - at - 1);
+  if (is_new(own)) {
+    return controls[own].widget;
   }
-  return controls[*at].widget;
+  return is_new(at) ? controls[at].widget : nullptr;
+}
+
+Successor successor_of(Widget& root, const FocusPlace& place) {
+  if (Widget* replaced = replacement_of(root, place)) {
+    return Successor{replaced, true};
+  }
+  const std::vector<PlacedControl> controls = controls_of(root);
+  auto neighbour = place.after.empty() ? nearest_held(controls, place.before) : nearest_held(controls, place.after);
+  return neighbour ? Successor{controls[*neighbour].widget, false} : Successor{};
 }
 
 } // namespace kavo_ui::tree

@@ -2,11 +2,14 @@
 // Where the focused control stands among the controls of the tree. A page
 // built anew without that control (a two-step button that gave way to its
 // confirmation, "Start" that became "Stop") hands the focus to the control
-// that took its place: the first control after the nearest one before it
-// that the page still shows, when the page did not show that control before
-// and a control that stood after the focused one, if any did, still
-// follows. A control that went without a replacement leaves a gap, from
-// which Tab goes on.
+// that took its place: among the controls the page did not show before that
+// stand after the nearest one before it that the page still shows, and
+// before a control that stood after the focused one, if any did, the one as
+// far from that nearest control as the focused one was (a Cancel that took
+// the place of the button before it comes first). A control that went
+// without a replacement hands the focus to its neighbour: the nearest
+// control after it that the page still shows, or before it when none stood
+// after it.
 
 #include <kavo_ui/runtime.hpp>
 #include <widget/widget.hpp>
@@ -33,11 +36,24 @@ FocusPlace focus_place(Widget& root, const Widget& focused);
 // once; null when the tree holds none of them.
 Widget* control_at(Widget& root, const FocusPlace& place);
 
-// The control that took the place's control's place: the control at the
-// place, when the tree did not hold it when the place was taken and, when
-// controls stood after the place's control, the nearest of them that the
-// tree still holds comes after it; else null.
+// The control that took the place's control's place: a control the tree
+// did not hold when the place was taken, after the nearest control before
+// it that the tree still holds and, when controls stood after the place's
+// control, before the nearest of them that the tree still holds; else null.
 Widget* replacement_of(Widget& root, const FocusPlace& place);
+
+// What takes the focus of the place's control, which the tree no longer
+// holds.
+struct Successor {
+  Widget* widget = nullptr;
+  // It took the control's place; otherwise it is the control's neighbour.
+  bool in_place = false;
+};
+// The control's replacement, else its neighbour: the nearest control that
+// stood after it and that the tree still holds, or, when none stood after
+// it, the nearest before it. None when controls stood after it and the tree
+// holds none of them (another page).
+Successor successor_of(Widget& root, const FocusPlace& place);
 
 } // namespace tree
 } // namespace kavo_ui

@@ -558,14 +558,17 @@ void FrameLoop::draw_frame(Size logical) {
 // can do no more where it now stands): it keeps the focus and takes no key,
 // and Tab goes on from it. While the keyboard is in use, a page built
 // without it hands the focus to the control that took its place (the
-// confirmation of a two-step button); after a click the person aims with
-// the pointer, and an unseen focus on what just appeared would let a stray
-// key act on it. Otherwise the focus waits for the control, until the
-// person puts it elsewhere.
+// confirmation of a two-step button), else to its neighbour ("Make
+// default" gone once done, a removed row), which gives it on to a control
+// that comes in the gone one's place a frame later, unless the person acted
+// meanwhile. After a click the person aims with the pointer, and an unseen
+// focus on what just appeared would let a stray key act on it: the focus
+// waits for the control, until the person puts it elsewhere.
 void FrameLoop::keep_focus() {
   tree::Path focused = tree::focused_path(*root_);
   if (!focused.empty()) {
     focused_control = tree::identity_of(*focused.back());
+    hand_focus_from_neighbour();
     return;
   }
   if (!focused_control) {
@@ -573,11 +576,35 @@ void FrameLoop::keep_focus() {
   }
   Widget* found = tree::find_control(*root_, *focused_control);
   if (found == nullptr && focus_visible && place_of_focused_control()) {
-    found = tree::replacement_of(*root_, *focus_place);
+    const tree::Successor next = tree::successor_of(*root_, *focus_place);
+    found = next.widget;
+    if (found != nullptr && !next.in_place && found->is_focusable()) {
+      neighbour_of_gone = std::make_unique<FocusPlace>(*focus_place);
+      neighbour_given = tree::identity_of(*found);
+    }
   }
   if (found != nullptr && found->is_focusable()) {
     tree::focus_widget(*root_, found);
+    // The control the focus is on now, should it go in turn.
+    focused_control = tree::identity_of(*found);
   }
+}
+
+void FrameLoop::hand_focus_from_neighbour() {
+  if (!neighbour_of_gone) {
+    return;
+  }
+  if (focused_control != neighbour_given) {
+    neighbour_of_gone.reset();
+    return;
+  }
+  Widget* replaced = tree::replacement_of(*root_, *neighbour_of_gone);
+  if (replaced == nullptr || !replaced->is_focusable()) {
+    return;
+  }
+  neighbour_of_gone.reset();
+  tree::focus_widget(*root_, replaced);
+  focused_control = tree::identity_of(*replaced);
 }
 
 void FrameLoop::note_focus_place(bool anew) {
@@ -689,6 +716,8 @@ void FrameLoop::note_person_input(const Event& event) {
   if (!is_person_input(event)) {
     return;
   }
+  // Where the person is at work now, the focus is theirs.
+  neighbour_of_gone.reset();
   if (!person_input || event_time >= person_input->after(person_pause)) {
     work_since = event_time;
   }

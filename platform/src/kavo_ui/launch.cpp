@@ -3,6 +3,7 @@
 #include "closing_signals.hpp"
 
 #include <agent_bridge/client.hpp>
+#include <agent_bridge/protocol.hpp>
 #include <bounded_command/bounded_command.hpp>
 #include <file_writer/file_writer.hpp>
 #include <kavo_ui/agent_server.hpp>
@@ -276,7 +277,7 @@ int run(LaunchDescription description, const LaunchEnvironment& environment) {
       server = std::move(*started);
     } else {
       logging::warn_target(
-          launch_log_target, launch_log_module, "could not open the agent socket", {{"error", started.error()}});
+          launch_log_target, launch_log_module, agent_bridge::socket_not_opened, {{"error", started.error()}});
     }
   }
   // From the first frame on, the window never waits on the disk.

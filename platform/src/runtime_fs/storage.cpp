@@ -1,12 +1,12 @@
 #include <runtime_fs/storage.hpp>
 #include <runtime_fs/storage_service.hpp>
 
-#include "socket_address.hpp"
 #include "stream_lines.hpp"
 
 #include <os_actions/system_path.hpp>
 #include <text_forms/errno_text.hpp>
 #include <text_forms/json_nesting.hpp>
+#include <unix_socket/socket_address.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -186,7 +186,7 @@ std::expected<StorageClient, StorageError> StorageClient::connect(const std::fil
   if (socket == device_socket()) {
     start_device_service();
   }
-  auto address = SocketAddress::of(socket);
+  auto address = unix_socket::SocketAddress::of(socket);
   if (!address) {
     return std::unexpected(error(std::move(address.error())));
   }

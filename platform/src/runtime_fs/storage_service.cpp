@@ -1,11 +1,11 @@
 #include <runtime_fs/storage_service.hpp>
 
-#include "socket_address.hpp"
 #include "stream_lines.hpp"
 
 #include <sim/members.hpp>
 #include <sim/scripted_delay.hpp>
 #include <text_forms/errno_text.hpp>
+#include <unix_socket/socket_address.hpp>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -128,7 +128,7 @@ std::expected<std::unique_ptr<SimulatedStorageService>, StorageError>
 SimulatedStorageService::start(std::filesystem::path socket, sim::DeviceStore& store) {
   std::error_code ignored;
   std::filesystem::create_directories(socket.parent_path(), ignored);
-  auto address = SocketAddress::of(socket);
+  auto address = unix_socket::SocketAddress::of(socket);
   if (!address) {
     return std::unexpected(StorageError{std::move(address.error())});
   }

@@ -23,8 +23,6 @@ constexpr std::string_view log_target = "kavo::settings_store";
 constexpr std::string_view log_module = "settings_store::sections";
 constexpr std::string_view unparsable_kept = "settings store did not parse; kept a copy before replacing it";
 constexpr std::string_view unreadable_store = "settings store could not be read; its sections read as empty";
-constexpr std::string_view unread_kept =
-    "settings store holds a section that does not read back; kept a copy before replacing it";
 constexpr std::string_view no_config_root = "no configuration folder: neither XDG_CONFIG_HOME nor HOME is set";
 constexpr std::string_view too_deep = "the settings store nests too deeply";
 constexpr std::string_view not_an_object = "the settings store is not a JSON object";
@@ -117,42 +115,50 @@ std::expected<void, std::string> check_patch(const ordered_json& patch) {
   return {};
 }
 
-std::expected<void, std::string>
-keep_copy(const std::filesystem::path& path, std::string_view text, std::string_view warning) {
+std::expected<void, std::string> keep_copy(const std::filesystem::path& path,
+                                           std::string_view text,
+                                           std::string_view warning,
+                                           std::vector<logging::Field> more = {}) {
   auto kept = atomic_file::keep_unparsable(path, text);
   if (!kept) {
     return std::unexpected(kept.error());
   }
-  logging::warn_target(log_target, log_module, warning, {{"path", path.string()}, {"kept", kept->string()}});
+  std::vector<logging::Field> fields = {{"path", path.string()}, {"kept", kept->string()}};
+  fields.insert(fields.end(), more.begin(), more.end());
+  logging::warn_target(log_target, log_module, warning, std::move(fields));
   return {};
 }
 
-// The stored object, or an empty one for a missing or empty file. What the
-// write would lose is kept beside the file first: the whole file when it
-// does not parse; the file as it was when a member is written twice (only
-// one of the two values is written back) or the section to update is no
-// object (it is replaced by one).
-// The store as an update starts from; `read_from` gets the writes still to
-// land whose content it holds.
-std::expected<ordered_json, std::string>
-stored_for_update(const std::filesystem::path& path, std::string_view name, file_writer::Writes& read_from) {
+// The store as a write starts from: the stored object, or an empty one for a
+// missing or empty file, and the sections in which a member is written twice.
+// A file that does not parse is kept beside itself first (the write starts
+// from an empty object). `read_from` gets the writes still to land whose
+// content it holds.
+struct StoredForWrite {
+  ordered_json root = ordered_json::object();
+  std::vector<std::string> repeating;
+  std::string text;
+};
+
+std::expected<StoredForWrite, std::string> stored_for_write(const std::filesystem::path& path,
+                                                            file_writer::Writes& read_from) {
   auto reading = file_writer::read_with_basis(path);
   read_from = std::move(reading.pending);
   auto& text = reading.text;
+  StoredForWrite stored;
   if (!text) {
     if (text.error().missing) {
-      return ordered_json::object();
+      return stored;
     }
     return std::unexpected(text.error().message);
   }
   if (text->empty()) {
-    return ordered_json::object();
+    return stored;
   }
-  std::vector<std::string> repeating;
   std::optional<ordered_json> root;
   if (!text_forms::json_nests_too_deep(*text)) {
     try {
-      root = ordered_json::parse(*text, DuplicateWatch(repeating));
+      root = ordered_json::parse(*text, DuplicateWatch(stored.repeating));
     } catch (const nlohmann::json::exception&) {
       root.reset();
     }
@@ -161,15 +167,53 @@ stored_for_update(const std::filesystem::path& path, std::string_view name, file
     if (auto kept = keep_copy(path, *text, unparsable_kept); !kept) {
       return std::unexpected(kept.error());
     }
-    return ordered_json::object();
+    stored.repeating.clear();
+    return stored;
   }
-  auto section = root->find(std::string(name));
-  if (!repeating.empty() || (section != root->end() && !section->is_object())) {
-    if (auto kept = keep_copy(path, *text, unread_kept); !kept) {
-      return std::unexpected(kept.error());
+  stored.root = std::move(*root);
+  stored.text = std::move(*text);
+  return stored;
+}
+
+// What the rewrite of the section loses of the stored file, as the members of
+// the warning; empty when it loses nothing.
+std::string lost_members(std::string_view name,
+                         const ordered_json* section,
+                         const SectionRewrite& rewrite,
+                         const std::vector<std::string>& repeating) {
+  std::vector<std::string> members;
+  const bool whole_unread = std::ranges::find(rewrite.unread, std::string()) != rewrite.unread.end();
+  for (const auto& member : rewrite.unread) {
+    members.push_back(member.empty() ? std::string(name) : std::string(name) + "." + member);
+  }
+  if (section != nullptr && section->is_array() && !whole_unread) {
+    members.push_back(std::string(name) + std::string(written_as_array_note));
+  }
+  for (const auto& repeated : repeating) {
+    members.push_back(repeated + std::string(written_twice_note));
+  }
+  std::string list;
+  for (const auto& member : members) {
+    list += (list.empty() ? "" : ", ") + member;
+  }
+  return list;
+}
+
+// The section with the patch's top-level members set; a stored section that
+// is no object is replaced by one.
+SectionRewriter patch_rewriter(const ordered_json& patch) {
+  return [&patch](const ordered_json* stored) -> std::expected<SectionRewrite, std::string> {
+    SectionRewrite rewrite{ordered_json::object(), {}};
+    if (stored != nullptr && stored->is_object()) {
+      rewrite.section = *stored;
+    } else if (stored != nullptr) {
+      rewrite.unread.emplace_back();
     }
-  }
-  return std::move(*root);
+    for (const auto& [key, value] : patch.items()) {
+      rewrite.section[key] = value;
+    }
+    return rewrite;
+  };
 }
 
 } // namespace
@@ -182,32 +226,44 @@ std::optional<std::filesystem::path> settings_path() {
   return *root / sections_file_name;
 }
 
-ordered_json load_section(std::string_view name) {
+std::optional<ordered_json> stored_section(std::string_view name) {
   auto path = settings_path();
   if (!path) {
-    return ordered_json::object();
+    return std::nullopt;
   }
-  auto text = read_store(*path);
+  return stored_section_at(*path, name);
+}
+
+std::optional<ordered_json> stored_section_at(const std::filesystem::path& path, std::string_view name) {
+  auto text = read_store(path);
   if (!text) {
     if (!text.error().missing) {
       logging::warn_target(
-          log_target, log_module, unreadable_store, {{"path", path->string()}, {"error", text.error().message}});
+          log_target, log_module, unreadable_store, {{"path", path.string()}, {"error", text.error().message}});
     }
-    return ordered_json::object();
+    return std::nullopt;
   }
   auto root = parse_store(*text);
   if (!root) {
     if (!text->empty()) {
       logging::warn_target(
-          log_target, log_module, unreadable_store, {{"path", path->string()}, {"error", std::string(not_an_object)}});
+          log_target, log_module, unreadable_store, {{"path", path.string()}, {"error", std::string(not_an_object)}});
     }
-    return ordered_json::object();
+    return std::nullopt;
   }
   auto found = root->find(std::string(name));
-  if (found == root->end() || !found->is_object()) {
-    return ordered_json::object();
+  if (found == root->end()) {
+    return std::nullopt;
   }
   return std::move(*found);
+}
+
+ordered_json load_section(std::string_view name) {
+  auto section = stored_section(name);
+  if (!section || !section->is_object()) {
+    return ordered_json::object();
+  }
+  return std::move(*section);
 }
 
 std::optional<ordered_json> StoredSections::section(std::string_view name) const {
@@ -263,26 +319,52 @@ std::expected<file_writer::Write, std::string> update_section_at(const std::file
   if (auto checked = check_patch(patch); !checked) {
     return std::unexpected(checked.error());
   }
+  return rewrite_section_at(path, name, patch_rewriter(patch), basis);
+}
+
+std::expected<file_writer::Write, std::string>
+rewrite_section(std::string_view name, const SectionRewriter& rewrite, const file_writer::Writes& basis) {
+  auto path = settings_path();
+  if (!path) {
+    return std::unexpected(std::string(no_config_root));
+  }
+  return rewrite_section_at(*path, name, rewrite, basis);
+}
+
+std::expected<file_writer::Write, std::string> rewrite_section_at(const std::filesystem::path& path,
+                                                                  std::string_view name,
+                                                                  const SectionRewriter& rewrite,
+                                                                  const file_writer::Writes& basis) {
   if (auto made = atomic_file::create_folders(path.parent_path(), folder_mode); !made) {
     return std::unexpected(made.error());
   }
   file_writer::Writes read_from;
-  auto root = stored_for_update(path, name, read_from);
-  if (!root) {
-    return std::unexpected(root.error());
+  auto stored = stored_for_write(path, read_from);
+  if (!stored) {
+    return std::unexpected(stored.error());
   }
-  auto& section = (*root)[std::string(name)];
-  if (!section.is_object()) {
-    section = ordered_json::object();
+  auto& root = stored->root;
+  const auto found = root.find(std::string(name));
+  const ordered_json* section = found == root.end() ? nullptr : &*found;
+  auto rewritten = rewrite(section);
+  if (!rewritten) {
+    return std::unexpected(rewritten.error());
   }
-  for (const auto& [key, value] : patch.items()) {
-    section[key] = value;
+  if (auto checked = check_patch(rewritten->section); !checked) {
+    return std::unexpected(checked.error());
   }
+  auto lost = lost_members(name, section, *rewritten, stored->repeating);
+  root[std::string(name)] = std::move(rewritten->section);
   std::string text;
   try {
-    text = root->dump(2) + "\n";
+    text = root.dump(2) + "\n";
   } catch (const nlohmann::json::exception&) {
     return std::unexpected("a settings section can only store text that is valid UTF-8");
+  }
+  if (!lost.empty()) {
+    if (auto kept = keep_copy(path, stored->text, unread_members_kept_warning, {{"members", std::move(lost)}}); !kept) {
+      return std::unexpected(kept.error());
+    }
   }
   // The window never waits on the disk: the write lands on the writer's
   // thread, and whoever answers for the change waits for it.

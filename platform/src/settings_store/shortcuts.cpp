@@ -1,6 +1,6 @@
 #include <settings_store/shortcuts.hpp>
 
-#include <settings_store/sections.hpp>
+#include <settings_store/section_records.hpp>
 
 #include <text_forms/ascii_case.hpp>
 #include <text_forms/utf8.hpp>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <set>
 #include <vector>
 
 namespace settings_store {
@@ -140,7 +141,74 @@ std::optional<std::uint8_t> action_index(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
+// The shortcuts section as stored: the chords by action index, the defaults
+// until the section holds an object of them.
+struct StoredShortcuts {
+  std::map<std::uint8_t, KeyChord> bindings = ShortcutConfig::defaults().bindings;
+};
+
 } // namespace
+
+template <> struct RecordFields<StoredShortcuts> {
+  static constexpr auto fields = std::make_tuple(member(bindings_member, &StoredShortcuts::bindings));
+};
+
+template <> struct RecordFields<DesktopControlsConfig> {
+  static constexpr auto fields = std::make_tuple(member(vim_navigation_member, &DesktopControlsConfig::vim_navigation));
+};
+
+// The chords are a closed set of keys: an entry that names no action is one
+// of a later version, kept as it is; an entry of an action whose chord does
+// not parse or is taken already does not read back.
+template <> struct MemberCodec<std::map<std::uint8_t, KeyChord>> {
+  static void read(const ordered_json& stored,
+                   std::map<std::uint8_t, KeyChord>& out,
+                   const std::string& path,
+                   std::vector<std::string>& unread) {
+    if (!stored.is_object()) {
+      unread.push_back(path);
+      return;
+    }
+    ShortcutConfig config;
+    for (const auto& [name, value] : stored.items()) {
+      const auto action = action_index(name);
+      if (!action) {
+        continue;
+      }
+      std::expected<KeyChord, std::string> chord = std::unexpected(std::string());
+      if (value.is_string()) {
+        chord = KeyChord::parse(value.get_ref<const std::string&>());
+      }
+      if (!chord || !config.set(*action, std::move(*chord))) {
+        unread.push_back(path + "." + name);
+      }
+    }
+    out = std::move(config.bindings);
+  }
+
+  static WriteResult
+  write_over(const std::map<std::uint8_t, KeyChord>& bindings, const ordered_json* stored, ordered_json& out) {
+    out = ordered_json::object();
+    std::set<std::uint8_t> written;
+    if (stored != nullptr && stored->is_object()) {
+      for (const auto& [name, value] : stored->items()) {
+        const auto action = action_index(name);
+        if (!action) {
+          out[name] = value;
+        } else if (auto found = bindings.find(*action);
+                   found != bindings.end() && name == std::to_string(*action) && written.insert(*action).second) {
+          out[name] = found->second.display();
+        }
+      }
+    }
+    for (const auto& [action, chord] : bindings) {
+      if (!written.contains(action)) {
+        out[std::to_string(action)] = chord.display();
+      }
+    }
+    return std::nullopt;
+  }
+};
 
 std::expected<KeyChord, std::string> KeyChord::parse(std::string_view text) {
   const auto parts = chord_parts(text);
@@ -192,22 +260,7 @@ ShortcutConfig ShortcutConfig::defaults() {
 }
 
 ShortcutConfig ShortcutConfig::load() {
-  const ordered_json section = load_section(shortcuts_section);
-  const auto stored = section.find(std::string(bindings_member));
-  if (stored == section.end() || !stored->is_object()) {
-    return defaults();
-  }
-  ShortcutConfig config;
-  for (const auto& [name, value] : stored->items()) {
-    const auto action = action_index(name);
-    if (!action || !value.is_string()) {
-      continue;
-    }
-    if (auto chord = KeyChord::parse(value.get<std::string>())) {
-      (void)config.set(*action, std::move(*chord));
-    }
-  }
-  return config;
+  return ShortcutConfig{load_section_record<StoredShortcuts>(shortcuts_section).bindings};
 }
 
 const KeyChord* ShortcutConfig::chord(std::uint8_t action) const {
@@ -236,25 +289,17 @@ std::expected<void, std::string> ShortcutConfig::set(std::uint8_t action, KeyCho
 }
 
 std::expected<file_writer::Write, std::string> ShortcutConfig::save(const file_writer::Writes& basis) const {
-  ordered_json stored = ordered_json::object();
-  for (const auto& [action, chord] : bindings) {
-    stored[std::to_string(action)] = chord.display();
-  }
-  return update_section(shortcuts_section, {{std::string(bindings_member), std::move(stored)}}, basis);
+  return update_section_record<StoredShortcuts>(
+      shortcuts_section, [this](StoredShortcuts& stored) { stored.bindings = bindings; }, basis);
 }
 
 DesktopControlsConfig DesktopControlsConfig::load() {
-  const ordered_json section = load_section(desktop_controls_section);
-  const auto stored = section.find(std::string(vim_navigation_member));
-  DesktopControlsConfig config;
-  if (stored != section.end() && stored->is_boolean()) {
-    config.vim_navigation = stored->get<bool>();
-  }
-  return config;
+  return load_section_record<DesktopControlsConfig>(desktop_controls_section);
 }
 
 std::expected<file_writer::Write, std::string> DesktopControlsConfig::save(const file_writer::Writes& basis) const {
-  return update_section(desktop_controls_section, {{std::string(vim_navigation_member), vim_navigation}}, basis);
+  return update_section_record<DesktopControlsConfig>(
+      desktop_controls_section, [this](DesktopControlsConfig& stored) { stored = *this; }, basis);
 }
 
 } // namespace settings_store

@@ -308,27 +308,46 @@ TEST(AtomicFile, FoldersMadeForAFileAreOwnerOnlyUnlessAskedOtherwise) {
   EXPECT_EQ(kavo_test::mode_of(dir / "kavo"), 0700u) << "a folder that exists is left as it is";
 }
 
-TEST(AtomicFile, TemporariesThatNobodyHoldsAreRemovedByTheNextWrite) {
-  kavo_test::TempDir dir;
-  const auto target = dir / "settings.json";
-  for (const char* name : {".settings.json.tmp-killed0001",
-                           ".settings.json.tmp-killed0002",
-                           ".device.json.tmp-other",
-                           ".settings.json.bak"}) {
-    std::ofstream(dir / name) << "left";
-  }
-  // A writer that is still at work holds its temporary file locked.
-  const auto running = dir / ".settings.json.tmp-running01";
-  std::ofstream(running) << "half";
-  int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+// A killed writer's temporary file goes with the next write of the target,
+// or when it is asked for (as the program starts); one a writer still holds
+// stays, and so does every other file.
+TEST(AtomicFile, TemporariesThatNobodyHoldsAreRemovedByTheNextWriteOrWhenAsked) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> clean;
+    std::vector<std::string> left;
+  };
+  const std::vector<Case> cases = {
+      {"by the next write",
+       [](const std::filesystem::path& target) { ASSERT_TRUE(atomic_file::write(target, "new").has_value()); },
+       {".device.json.tmp-other", ".settings.json.bak", ".settings.json.tmp-running01", "settings.json"}},
+      {"when asked",
+       atomic_file::remove_stale_temporaries,
+       {".device.json.tmp-other", ".settings.json.bak", ".settings.json.tmp-running01"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::TempDir dir;
+    const auto target = dir / "settings.json";
+    for (const char* name : {".settings.json.tmp-killed0001",
+                             ".settings.json.tmp-killed0002",
+                             ".device.json.tmp-other",
+                             ".settings.json.bak"}) {
+      std::ofstream(dir / name) << "left";
+    }
+    // A writer that is still at work holds its temporary file locked.
+    const auto running = dir / ".settings.json.tmp-running01";
+    std::ofstream(running) << "half";
+    int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(atomic_file::temporaries_of(target).size(), 3U);
 
-  ASSERT_TRUE(atomic_file::write(target, "new").has_value());
-  EXPECT_EQ(entries(dir.path()),
-            (std::vector<std::string>{
-                ".device.json.tmp-other", ".settings.json.bak", ".settings.json.tmp-running01", "settings.json"}));
-  ::close(held);
+    c.clean(target);
+    EXPECT_EQ(entries(dir.path()), c.left);
+    EXPECT_EQ(atomic_file::temporaries_of(target), std::vector<std::filesystem::path>{running});
+    ::close(held);
+  }
 }
 
 TEST(AtomicFile, WritersAtTheSameTimeNeverRemoveEachOthersTemporaries) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,14 @@ namespace {
 
 std::string read_text(const std::filesystem::path& path) {
   return stored_file::read(path).value_or("<unreadable>");
+}
+
+// What a reader found: the text, or "<missing>".
+std::string read_or_missing(const stored_file::ReadResult& read) {
+  if (read) {
+    return *read;
+  }
+  return read.error().missing ? "<missing>" : "<unreadable>";
 }
 
 // The outcome of a write that has ended; a failure text, or "" for success.
@@ -273,6 +282,68 @@ TEST_F(FileWriter, AFolderFlushThatFailsWithAnIOErrorFailsTheWriteAndOnlyThen) {
     }
     EXPECT_EQ(read_text(settings), c.name) << "the new content is in place either way";
     EXPECT_EQ(ended_with(other), "") << "another folder's flush is its own";
+  }
+}
+
+// A write whose folder could not be flushed failed: until a write of the
+// file lands, readers find the file as it was before it, so the same value
+// asked again is written again; a write before the rename leaves nothing
+// to take back.
+TEST_F(FileWriter, AFileWhoseFolderFlushFailedReadsAsBeforeUntilAWriteLands) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> before;
+  };
+  const std::vector<Case> cases = {
+      {"a file that held a value", "Dark"},
+      {"a file that did not exist", std::nullopt},
+  };
+  kavo_test::SlowDisk disk;
+  disk.open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.path() / (c.before ? "held.json" : "new.json");
+    if (c.before) {
+      (void)write(path, *c.before);
+      ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    }
+    const std::string expected = c.before.value_or("<missing>");
+    auto reads_as_before = [&](const std::string& when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(read_or_missing(file_writer::read(path)), expected);
+      EXPECT_EQ(read_or_missing(file_writer::read_with_basis(path).text), expected);
+      const auto standing = file_writer::standing_content(path);
+      ASSERT_TRUE(standing) << "a reader finds other than the stored file";
+      EXPECT_EQ(read_or_missing(*standing), expected);
+      EXPECT_FALSE(file_writer::pending_content(path)) << "no write of it waits";
+    };
+
+    atomic_file::set_folder_flush_error([&](const std::filesystem::path& file) { return file == path ? EIO : 0; });
+    const auto refused = write(path, "Light");
+    ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    EXPECT_NE(ended_with(refused), "");
+    EXPECT_EQ(read_text(path), "Light") << "the disk holds it, its folder entry unflushed";
+    reads_as_before("after the failed flush");
+
+    const auto again = write(path, "Light");
+    ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    EXPECT_NE(ended_with(again), "") << "asked again, it is written and flushed again";
+    reads_as_before("after the second failed flush");
+
+    // A write that fails before the rename changes nothing of it.
+    atomic_file::set_folder_flush_error(nullptr);
+    disk.fail_with("full", path);
+    const auto unwritten = write(path, "Light");
+    ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    EXPECT_EQ(ended_with(unwritten), full(path));
+    reads_as_before("after a write that never reached the file");
+
+    disk.heal();
+    const auto landed = write(path, "Light");
+    ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    EXPECT_EQ(ended_with(landed), "");
+    EXPECT_EQ(file_writer::read(path).value_or("<unreadable>"), "Light");
+    EXPECT_FALSE(file_writer::standing_content(path)) << "the stored file is what a reader finds";
   }
 }
 

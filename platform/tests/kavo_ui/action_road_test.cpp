@@ -99,6 +99,8 @@ public:
   std::optional<OperationTicket> running;
   std::function<CompletionRecord::Succeeded()> success = [] { return CompletionRecord::Succeeded{{}, {}, "done"}; };
   std::optional<CompletionRecord::Failed> failure;
+  // While set, a running operation does not end.
+  bool holding = false;
   std::string section = "network";
   bool pane_unsynced = false;
   std::vector<std::string> seen_at_sync;
@@ -152,7 +154,7 @@ public:
     return Widget::start_resource_operation_with_document(ticket, operation_class, kind, payload, extra);
   }
   std::optional<CompletionRecord> poll_resource_operation(OperationTicket ticket, bool, OperationExtra) override {
-    if (!running || !(*running == ticket)) {
+    if (!running || !(*running == ticket) || holding) {
       return std::nullopt;
     }
     running.reset();
@@ -1039,6 +1041,38 @@ TEST(ActionRoad, AFailedControlInvocationShowsANoticeForAFewSeconds) {
   f.driver->advance(ActionRoad::notice_duration);
   EXPECT_FALSE(f.scene_has("Wi-Fi is not available"));
   EXPECT_EQ(f.road->last_notice()->message, "Wi-Fi is not available") << "state still reports it";
+}
+
+// A notice goes with its page: once another section is shown, the notice of
+// a control used on the one before goes, and an outcome that ends after the
+// switch is not told over the page that came; the state reports both.
+TEST(ActionRoad, ANoticeGoesWithThePageOfItsControl) {
+  for (const bool ends_after_the_switch : {false, true}) {
+    SCOPED_TRACE(ends_after_the_switch ? "the outcome ends after the switch" : "the notice shows before the switch");
+    RoadFixture f([](RoadRoot& root) {
+      auto tree = published_tree();
+      root.kids.push_back(std::make_unique<Toggle>(
+          Toggle("wifi", "network.wifi")
+              .on_action(toggle_binding("settings.section:network", *tree[0].children[0].find_action("wifi")))));
+      root.failure = CompletionRecord::Failed{"device_local_operation_failed", "Wi-Fi is not available", {}, 0};
+    });
+    f.root->holding = ends_after_the_switch;
+    f.driver->click(Point{20, 10});
+    f.driver->pump();
+    EXPECT_EQ(f.road->shown_notice().has_value(), !ends_after_the_switch);
+
+    f.root->section = "sound";
+    f.root->holding = false;
+    // Two slow ticks, within the time a notice shows: one ends the
+    // operation, the next tells its outcome.
+    f.driver->advance(ActionRoad::notice_duration / 4);
+    f.driver->advance(ActionRoad::notice_duration / 4);
+    EXPECT_FALSE(f.road->shown_notice());
+    EXPECT_FALSE(f.scene_has("Wi-Fi is not available"));
+    EXPECT_EQ(f.road->in_flight(), 0U);
+    ASSERT_TRUE(f.road->last_notice().has_value());
+    EXPECT_EQ(f.road->last_notice()->message, "Wi-Fi is not available") << "state still reports it";
+  }
 }
 
 // A box that names the area right of a navigation column of 120 as the

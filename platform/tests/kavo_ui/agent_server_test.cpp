@@ -1,10 +1,12 @@
 #include "test_widgets.hpp"
 
+#include <agent_bridge/client.hpp>
 #include <file_writer/file_writer.hpp>
 #include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/testing.hpp>
+#include <unix_socket/socket_address.hpp>
 
 #include <gtest/gtest.h>
 
@@ -12,10 +14,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <expected>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -43,11 +46,12 @@ public:
 };
 
 int connect_to(const std::filesystem::path& socket) {
+  auto address = unix_socket::SocketAddress::of(socket);
+  if (!address) {
+    return -1;
+  }
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+  if (::connect(fd, address->get(), address->size()) != 0) {
     ::close(fd);
     return -1;
   }
@@ -111,22 +115,28 @@ struct Served {
   std::unique_ptr<AgentServer> server;
   std::filesystem::path socket;
 
-  explicit Served(std::chrono::milliseconds idle_limit = agent_idle_limit, AgentServer::IdleClock clock = {}) {
+  // The socket is "agent.sock" in the folder `below` the test's own.
+  explicit Served(std::chrono::milliseconds idle_limit = agent_idle_limit,
+                  AgentServer::IdleClock clock = {},
+                  const std::filesystem::path& below = "kavo-settings") {
     auto journal = std::make_shared<test::Journal>();
     driver = std::move(Driver::open(test::describe(std::make_unique<test::Box>("root", journal))).value());
     auto installed = std::make_unique<ActionRoad>();
     road = installed.get();
     driver->loop().set_invocation_road(std::move(installed));
-    socket = dir.path / "kavo-settings" / "agent.sock";
-    server = std::move(AgentServer::start(driver->loop(), *road, socket, idle_limit, std::move(clock)).value());
+    socket = dir.path / below / "agent.sock";
+    auto started = AgentServer::start(driver->loop(), *road, socket, idle_limit, std::move(clock));
+    if (!started) {
+      throw std::runtime_error("the agent server did not start: " + started.error());
+    }
+    server = std::move(*started);
   }
 
-  // Runs the exchange while frames serve it.
-  std::vector<std::string> ask(std::string bytes, std::size_t answers) {
+  // Runs `client` on a thread of its own while frames serve it.
+  template <class Client> void serve_while(Client client) {
     std::atomic<bool> done{false};
-    std::vector<std::string> lines;
-    std::thread client([&] {
-      lines = exchange(socket, std::move(bytes), answers);
+    std::thread thread([&] {
+      client();
       done = true;
       driver->loop().wake();
     });
@@ -134,7 +144,13 @@ struct Served {
       driver->surface().wait(std::nullopt);
       driver->loop().run_frame();
     }
-    client.join();
+    thread.join();
+  }
+
+  // Runs the exchange while frames serve it.
+  std::vector<std::string> ask(std::string bytes, std::size_t answers) {
+    std::vector<std::string> lines;
+    serve_while([&] { lines = exchange(socket, std::move(bytes), answers); });
     return lines;
   }
 };
@@ -147,6 +163,34 @@ TEST(AgentServer, MakesItsFolderAndSocketPrivate) {
   ASSERT_EQ(::stat(served.socket.c_str(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600U);
+}
+
+// A runtime folder too deep for a socket address: the socket is served at
+// its path all the same, the client reaches it, and a second start finds it
+// live instead of taking it over.
+TEST(AgentServer, ServesASocketDeeperThanAnAddressHolds) {
+  Served served(agent_idle_limit, {}, std::filesystem::path(std::string(120, 'r')) / "kavo-settings");
+  ASSERT_GT(served.socket.native().size(), sizeof(sockaddr_un{}.sun_path));
+  struct stat info {};
+  ASSERT_EQ(::stat(served.socket.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600U);
+
+  std::expected<Json, std::string> answer = std::unexpected("not asked");
+  served.serve_while([&] {
+    auto client = agent_bridge::Client::connect(served.socket);
+    if (client) {
+      answer = client->ask(Json{{"op", "state"}}, std::chrono::seconds(60));
+    } else {
+      answer = std::unexpected(client.error());
+    }
+  });
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_TRUE(answer->contains("section")) << answer->dump();
+
+  auto second = AgentServer::start(served.driver->loop(), *served.road, served.socket);
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), "another Settings window serves " + served.socket.string());
 }
 
 TEST(AgentServer, AnswersEveryLineAndGoesOnAfterBadOnes) {

@@ -1,10 +1,11 @@
 // While the keyboard is in use, a page built anew without the focused
 // control hands the focus to the control that took its place (a two-step
-// button's confirmation), also when that control comes a frame later or
-// waits before it takes a press; Tab goes on from there. A control that went
-// without a replacement, or one focused by a click, leaves the focus where
-// it stood, and Tab goes on from that place. Driven through the test
-// driver's manual clock.
+// button's confirmation), also when that control waits before it takes a
+// press; Tab goes on from there. A control that went without a replacement
+// hands it to its neighbour, which gives it on to a control that comes in
+// the gone one's place a frame later, unless the person acted meanwhile. One
+// focused by a click leaves the focus where it stood, and Tab goes on from
+// that place. Driven through the test driver's manual clock.
 
 #include "test_widgets.hpp"
 
@@ -90,6 +91,8 @@ struct FocusCase {
   std::string start = "b";
   // Focused by a click rather than the keyboard.
   bool clicked = false;
+  // What has the focus before `later` adds its control.
+  std::string meanwhile = "c";
 };
 
 TEST(FocusPlace, TheControlThatTookTheFocusedOnesPlaceTakesTheFocus) {
@@ -125,14 +128,26 @@ TEST(FocusPlace, TheControlThatTookTheFocusedOnesPlaceTakesTheFocus) {
        [](Page& p) { p.insert("b.confirm", 1); },
        "b.confirm",
        "c"},
-      {"nothing in its place: Tab goes on from where it stood", [](Page& p) { p.remove("b"); }, nullptr, "", "c"},
+      {"nothing in its place: the neighbour after it", [](Page& p) { p.remove("b"); }, nullptr, "c", "a"},
+      {"the last control gone: the neighbour before it", [](Page& p) { p.remove("c"); }, nullptr, "b", "a", "c"},
       {"a new control elsewhere is not in its place",
        [](Page& p) {
          p.remove("b");
          p.insert("d", 2);
        },
        nullptr,
-       "",
+       "c",
+       "d"},
+      {"a Cancel in the place of the button before it: the confirmation still takes the focus",
+       [](Page& p) {
+         p.remove("b");
+         p.remove("c");
+         p.insert("cancel", 1);
+         p.insert("c.confirm", 2);
+       },
+       nullptr,
+       "c.confirm",
+       "a",
        "c"},
       {"the last control's confirmation",
        [](Page& p) {
@@ -179,7 +194,7 @@ TEST(FocusPlace, TheControlThatTookTheFocusedOnesPlaceTakesTheFocus) {
     c.change(page);
     page.show_change();
     if (c.later) {
-      EXPECT_EQ(page.focused(), "");
+      EXPECT_EQ(page.focused(), c.meanwhile);
       c.later(page);
       page.show_change();
     }
@@ -187,6 +202,26 @@ TEST(FocusPlace, TheControlThatTookTheFocusedOnesPlaceTakesTheFocus) {
     page.driver->key(KeyCode::Tab);
     EXPECT_EQ(page.focused(), c.after_tab);
   }
+}
+
+// The focus given to a gone control's neighbour stays there once the person
+// acted: a confirmation that comes later in the gone one's place does not
+// take it.
+TEST(FocusPlace, AConfirmationThatComesAfterThePersonActedDoesNotTakeTheFocus) {
+  Page page;
+  for (int tabs = 0; tabs < 3 && page.focused() != "b"; ++tabs) {
+    page.driver->key(KeyCode::Tab);
+  }
+  ASSERT_EQ(page.focused(), "b");
+  page.remove("b");
+  page.show_change();
+  ASSERT_EQ(page.focused(), "c");
+  page.driver->key(KeyCode::Tab, false, Modifiers{.shift = true});
+  ASSERT_EQ(page.focused(), "a");
+
+  page.insert("b.confirm", 1);
+  page.show_change();
+  EXPECT_EQ(page.focused(), "a");
 }
 
 } // namespace

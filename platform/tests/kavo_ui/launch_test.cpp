@@ -8,16 +8,15 @@
 #include <kavo_ui/text.hpp>
 #include <logging/log.hpp>
 #include <stored_file/stored_file.hpp>
+#include <unix_socket/socket_address.hpp>
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
 #include <condition_variable>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -230,11 +229,9 @@ public:
   RunningInstanceStandIn(std::filesystem::path path, std::optional<std::string> answer)
       : path(std::move(path)), answer(std::move(answer)) {
     listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, this->path.c_str(), sizeof(address.sun_path) - 1);
-    bound = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-            ::listen(listener, 4) == 0;
+    std::filesystem::create_directories(this->path.parent_path());
+    auto address = unix_socket::SocketAddress::of(this->path);
+    bound = address && ::bind(listener, address->get(), address->size()) == 0 && ::listen(listener, 4) == 0;
     if (bound) {
       server = std::thread([this] { serve(); });
     }
@@ -291,6 +288,8 @@ TEST(Launch, ASecondStartAsksTheRunningInstanceToShowItsWindowAndEndsBeforeBuild
     std::string name;
     std::optional<std::string> answer;
     std::string said;
+    // The socket's folder below the test's own.
+    std::string below = "run";
   };
   const std::vector<Case> cases = {
       {"a window is shown",
@@ -302,11 +301,16 @@ TEST(Launch, ASecondStartAsksTheRunningInstanceToShowItsWindowAndEndsBeforeBuild
        R"({"error":"unknown op \"present\""})",
        "so.kavo.test is already running, without a window."},
       {"an instance that does not answer", std::nullopt, "so.kavo.test is already running but did not answer in time."},
+      {"a socket deeper than an address holds",
+       R"({"presented":true})",
+       "so.kavo.test is already running: its window is brought to the front.",
+       std::string(120, 'r')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    RunningInstanceStandIn running(dir / "agent.sock", c.answer);
+    const auto socket = dir.path() / c.below / "agent.sock";
+    RunningInstanceStandIn running(socket, c.answer);
     ASSERT_TRUE(running.bound);
     bool built = false;
     LaunchDescription d;
@@ -316,7 +320,7 @@ TEST(Launch, ASecondStartAsksTheRunningInstanceToShowItsWindowAndEndsBeforeBuild
       return std::unique_ptr<Widget>();
     };
     launch::LaunchEnvironment env;
-    env.agent_socket = dir / "agent.sock";
+    env.agent_socket = socket;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(launch::run(std::move(d), env), 0);
     std::string said = ::testing::internal::GetCapturedStderr();
@@ -330,10 +334,9 @@ TEST(Launch, ASocketLeftByAnInstanceThatEndedIsNoRunningInstance) {
   TempDir dir;
   {
     int left = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, (dir / "agent.sock").c_str(), sizeof(address.sun_path) - 1);
-    ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    auto address = unix_socket::SocketAddress::of(dir / "agent.sock");
+    ASSERT_TRUE(address) << address.error();
+    ASSERT_EQ(::bind(left, address->get(), address->size()), 0);
     ::close(left);
   }
   EXPECT_FALSE(launch::present_running_instance(dir / "agent.sock").has_value());

@@ -11,6 +11,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/peer_process.hpp>
+#include <kavo_test/socket_folder.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <nlohmann/json.hpp>
@@ -195,7 +196,8 @@ class CupsPeer {
 public:
   CupsPeer() {
     ::chmod(dir.path().c_str(), 0755);
-    socket = dir.path() / "cups.sock";
+    ::chmod(sockets.path().c_str(), 0755);
+    socket = sockets / "cups.sock";
     for (const auto* name : {"etc", "spool", "tmp", "cache", "state", "log"}) {
       std::filesystem::create_directories(dir.path() / name);
     }
@@ -268,6 +270,8 @@ public:
   }
 
   std::string document() const { return (dir.path() / "document.txt").string(); }
+  // What the scheduler logged.
+  std::string error_log() const { return kavo_test::read_file(dir.path() / "log" / "error_log"); }
 
   std::vector<IppRecord> ask(const std::string& test, std::string_view group) const {
     // ipptool names a local socket as its host, with the slashes escaped.
@@ -321,6 +325,7 @@ public:
 
 private:
   kavo_test::TempDir dir;
+  kavo_test::SocketFolder sockets{dir.path(), "run"};
   std::filesystem::path socket;
   std::vector<std::string> environment;
   pid_t daemon = -1;
@@ -420,7 +425,7 @@ TEST(PrintingCupsPeer, TheSimulatedSectionReadsAndChangesAsARealSchedulerDoes) {
                     "compared";
   }
   CupsPeer peer;
-  ASSERT_TRUE(peer.start()) << "the private cupsd did not come up";
+  ASSERT_TRUE(peer.start()) << "the private cupsd did not come up; it logged: " << peer.error_log();
   ASSERT_TRUE(make_situation(peer));
   const Records start = peer.records();
   ASSERT_EQ(start.queues.size(), 3U);

@@ -5,6 +5,7 @@
 #include <runtime_fs/storage_service.hpp>
 
 #include <sim/device_store.hpp>
+#include <unix_socket/socket_address.hpp>
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/temp_dir.hpp>
@@ -15,7 +16,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <thread>
 
 namespace runtime_fs::storage {
@@ -166,8 +166,8 @@ TEST_F(StorageProtocol, ASocketDeeperThanAnAddressHoldsIsServed) {
   socket = folder / (std::string(120, 'n') + ".sock");
   auto refused = SimulatedStorageService::start(socket, *store);
   ASSERT_FALSE(refused) << "a name alone longer than an address";
-  EXPECT_EQ(refused.error().display(), "the socket path is too long");
-  EXPECT_EQ(StorageClient::connect(socket).error().display(), "the socket path is too long");
+  EXPECT_EQ(refused.error().display(), unix_socket::path_too_long);
+  EXPECT_EQ(StorageClient::connect(socket).error().display(), unix_socket::path_too_long);
 }
 
 TEST_F(StorageProtocol, NobodyListeningIsAnError) {
@@ -178,11 +178,9 @@ TEST_F(StorageProtocol, NobodyListeningIsAnError) {
 
 // A peer that answers one connection with `reply` and closes.
 std::thread answer_once(const std::filesystem::path& socket, std::string reply) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socket.c_str(), socket.native().size() + 1);
-  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  EXPECT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  auto address = unix_socket::SocketAddress::of(socket);
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_TRUE(address && ::bind(listener, address->get(), address->size()) == 0) << socket;
   EXPECT_EQ(::listen(listener, 1), 0);
   return std::thread([listener, reply = std::move(reply)] {
     int connection = ::accept(listener, nullptr, nullptr);

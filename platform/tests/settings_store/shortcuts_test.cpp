@@ -2,6 +2,8 @@
 
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/widgets/shortcut_recorder.hpp>
+#include <logging/log.hpp>
+#include <settings_store/sections.hpp>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,23 @@ TEST_F(ShortcutStore, StoredEntriesThatCannotBeTakenAreLeftOut) {
   ASSERT_EQ(config.bindings.size(), 2U);
   EXPECT_EQ(config.chord(0)->display(), "Super+K");
   EXPECT_EQ(config.chord(4)->display(), "Alt+F");
+}
+
+TEST_F(ShortcutStore, ASaveKeepsTheEntriesOfLaterActionsAndKeepsAsideWhatDidNotReadBack) {
+  const std::string before = R"({"shortcuts": {"bindings": {"17": "Super+J", "0": "Super+K", "1": "Hyper+Q",)"
+                             R"( "2": "super+k", "x": 5}, "layout": 2}})";
+  kavo_test::write_file(store(), before);
+  ShortcutConfig config = ShortcutConfig::load();
+  ASSERT_TRUE(config.set(3, chord_of("Super+Shift+Q")));
+  logging::Capture capture;
+  ASSERT_TRUE(config.save());
+
+  EXPECT_EQ(stored()["shortcuts"].dump(),
+            R"({"bindings":{"17":"Super+J","0":"Super+K","x":5,"3":"Super+Shift+Q"},"layout":2})");
+  const auto warnings = capture.with_message(settings_store::unread_members_kept_warning);
+  ASSERT_EQ(warnings.size(), 1U);
+  EXPECT_EQ(*warnings[0].field("members"), "shortcuts.bindings.1, shortcuts.bindings.2");
+  EXPECT_EQ(kavo_test::read_file(*warnings[0].field("kept")), before);
 }
 
 TEST_F(ShortcutStore, AnUnwritableStoreFailsTheSaveAndKeepsWhatIsStored) {

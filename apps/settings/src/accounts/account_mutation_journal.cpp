@@ -7,7 +7,6 @@
 #include <stored_file/stored_file.hpp>
 #include <text_forms/errno_text.hpp>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -70,14 +69,6 @@ Read<void> read_bytes(Reader& reader, std::string& bytes) {
     bytes += static_cast<char>(*byte);
     return {};
   });
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 AccountResult restore_vault(const AccountMutationJournal& journal) {
@@ -177,16 +168,30 @@ AccountResult clear_account_mutation() {
   if (!path) {
     return std::unexpected(path.error());
   }
+  // Kept to be put back: a removal that is not flushed may be undone by a
+  // power cut, which would roll back a change answered as done.
+  auto journal = read_whole(*path);
   if (::unlink(path->c_str()) != 0) {
     if (errno == ENOENT) {
       return {};
     }
     return std::unexpected("could not clear account transaction intent: " + text_forms::errno_text(errno));
   }
-  if (path->has_parent_path()) {
-    sync_folder(path->parent_path());
+  auto flushed = atomic_file::flush_folder_of(*path);
+  if (flushed) {
+    return {};
   }
-  return {};
+  std::string message = "could not clear account transaction intent: " + flushed.error();
+  // The change is not committed: with the journal back it counts as
+  // unfinished, and is rolled back now or at the next start. Its folder
+  // cannot be flushed, so only the bytes are.
+  if (journal && *journal) {
+    if (auto restored = atomic_file::write_with_mode(*path, **journal, 0600, atomic_file::Durability::whole_file);
+        !restored) {
+      message += "; the journal could not be put back: " + restored.error();
+    }
+  }
+  return std::unexpected(std::move(message));
 }
 
 AccountResult recover_account_mutation() {

@@ -42,7 +42,9 @@ std::expected<std::filesystem::path, std::string> account_mutation_journal_path(
 // Rolls back any older change, then records the state before this one.
 AccountResult begin_account_mutation(const accounts::AccountStore& store,
                                      const accounts::status::AccountSyncStatusStore& statuses);
-// Removes the journal: the change is committed.
+// Removes the journal: the change is committed once the removal is flushed
+// with its folder. When that flush fails, the journal is put back and the
+// failure returned: the change still counts as unfinished.
 AccountResult clear_account_mutation();
 // Puts back the store, the statuses and the vault the journal recorded, then
 // removes it. Without a journal there is nothing to do. A journal that does

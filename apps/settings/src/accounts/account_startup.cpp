@@ -99,6 +99,27 @@ void import_legacy_accounts(accounts::AccountStore& store, const std::filesystem
 
 } // namespace
 
+bool account_recovery_due() {
+  auto journal = account_mutation_journal_path();
+  if (!journal) {
+    return false;
+  }
+  std::error_code ec;
+  const bool present = std::filesystem::symlink_status(*journal, ec).type() != std::filesystem::file_type::not_found;
+  return present || !atomic_file::temporaries_of(*journal).empty();
+}
+
+void recover_accounts_at_start() {
+  auto journal = account_mutation_journal_path();
+  if (!journal) {
+    return;
+  }
+  atomic_file::remove_stale_temporaries(*journal);
+  if (auto recovered = recover_account_mutation(); !recovered) {
+    warn(recovery_failed_warning, recovered.error());
+  }
+}
+
 AccountLists load_account_store_at_startup() {
   const auto root = accounts::config_root();
   if (root) {

@@ -23,6 +23,15 @@ inline constexpr std::string_view import_mark_failed_warning = "could not mark l
 // Never fails: problems are logged and the lists show what could be read.
 AccountLists load_account_store_at_startup();
 
+// Whether the account files need work before anything reads them as the
+// program starts: the journal of an interrupted change, or a temporary file
+// of the journal that a killed write left. Only looks at the folder.
+bool account_recovery_due();
+// That work, off the window's thread: the journal's leftover temporary
+// files removed and the interrupted change rolled back. What could not be
+// done is logged.
+void recover_accounts_at_start();
+
 // Adds the legacy accounts whose ids the store lacks, file accounts first;
 // true when the store gained one.
 bool upsert_legacy_account(accounts::AccountStore& store, const DavStore& dav, const NextcloudStore& nextcloud);

@@ -88,6 +88,9 @@ bool is_form_command(const AccountOperation& operation, OperationClass operation
 } // namespace
 
 StartOutcome SettingsApp::remove_account_operation(OperationTicket ticket, std::string_view id) {
+  if (account_recovery) {
+    return StartOutcome::rejected(std::string(accounts_recovering_message));
+  }
   // Read here so that what cannot be removed is refused at once; the removal
   // itself is written on the account writes' worker, after the changes
   // queued before it, so it never overlaps another change of the journal.
@@ -100,36 +103,26 @@ StartOutcome SettingsApp::remove_account_operation(OperationTicket ticket, std::
   if (!kind) {
     return StartOutcome::rejected(std::string(unsupported_type_message));
   }
-  auto change =
-      panes::hold_account_change(*held_operations,
-                                 account_writes,
-                                 account_change_workers,
-                                 panes::AccountChange{panes::AccountChange::Kind::removal, std::string(id), {}},
-                                 [kind = *kind, id = std::string(id)] { return remove_account(kind, id); });
-  account_removals.push_back(PendingAccountRemoval{ticket, std::move(change)});
+  const OperationId record = held_operations->accept(
+      std::string(op::kind) + ":" + operation_json(AccountOperation(op::Remove{std::string(id)})),
+      std::string(SettingsSection(SettingsSection::external_accounts).id()),
+      ticket,
+      std::string(account_not_removed_code));
+  (void)panes::hold_account_change(*held_operations,
+                                   record,
+                                   account_writes,
+                                   account_change_workers,
+                                   panes::AccountChange{panes::AccountChange::Kind::removal, std::string(id), {}},
+                                   [kind = *kind, id = std::string(id)] { return remove_account(kind, id); });
   return StartOutcome::accepted();
-}
-
-std::optional<CompletionRecord> SettingsApp::poll_account_removal(OperationTicket ticket) {
-  held_operations->advance();
-  auto found = std::ranges::find(account_removals, ticket, &PendingAccountRemoval::ticket);
-  if (!found->change.ended()) {
-    return std::nullopt;
-  }
-  const HeldOutcome outcome = found->change.outcome();
-  account_removals.erase(found);
-  reload_accounts();
-  rebuild();
-  if (!outcome) {
-    return CompletionRecord{
-        ticket, CompletionRecord::Failed{std::string(account_not_removed_code), outcome.error(), std::nullopt, 0}};
-  }
-  return CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, *outcome}};
 }
 
 StartOutcome SettingsApp::start_account_check(OperationTicket ticket, std::string_view id) {
   if (pending_account_check) {
     return StartOutcome::rejected(std::string(check_running_message));
+  }
+  if (account_recovery) {
+    return StartOutcome::rejected(std::string(accounts_recovering_message));
   }
   const auto store = accounts::AccountStore::load();
   const auto* account = store.get(id);

@@ -57,42 +57,52 @@ Applied apply_now(const TimeDateOperation& operation, const std::shared_ptr<Keyb
 } // namespace
 
 template <class Op>
-RunnerResult SettingsApp::apply_at_once(std::string_view kind, std::string_view document, SettingsSection target) {
+RunnerResult SettingsApp::apply_at_once(kavo_ui::OperationTicket ticket,
+                                        std::string_view kind,
+                                        std::string_view document,
+                                        SettingsSection target) {
   auto decided = decide<Op>(kind, document);
   if (!decided) {
     return std::unexpected(decided.error());
   }
   select_section(target);
-  return finish_device_local_operation(decided->text, apply_now(decided->operation, keyboard_layouts));
-}
-
-template <class Op>
-RunnerResult SettingsApp::hand_off(std::string_view kind, std::string_view document, SettingsSection target) {
-  auto decided = decide<Op>(kind, document);
-  if (!decided) {
-    return std::unexpected(decided.error());
-  }
-  select_section(target);
-  if constexpr (std::is_same_v<Op, DeviceMeshOperation>) {
-    device_mesh_requests.publish(std::move(decided->operation));
-  } else {
-    DeviceLocalRequest request = DeviceLocalRequest::of(std::move(decided->operation));
-    if (auto checked = check_before_hand_off(*request.operation); !checked) {
-      return std::unexpected(std::move(checked.error()));
-    }
-    device_local_requests.publish(std::move(request));
-  }
-  operation_status.publish(OperationStatus::running(decided->text));
-  running_operation = std::move(decided->text);
-  hand_off_section = target;
-  held_from = held_operations->next_serial();
-  running_held = nullptr;
+  Applied applied = apply_now(decided->operation, keyboard_layouts);
+  const OperationId id = held_operations->accept(
+      std::move(decided->text), std::string(target.id()), ticket, std::string(device_local_failure_code));
+  held_operations->end(id, std::move(applied.outcome), std::move(applied.writes));
+  applied_here.push_back(id);
+  // The page shows the new state.
+  structure_changed = true;
+  rebuild();
   return {};
 }
 
-RunnerResult
-SettingsApp::run_device_local_operation(kavo_ui::OperationClass, std::string_view kind, std::string_view document) {
-  using Step = RunnerResult (SettingsApp::*)(std::string_view, std::string_view, SettingsSection);
+template <class Op>
+RunnerResult SettingsApp::hand_off(kavo_ui::OperationTicket ticket,
+                                   std::string_view kind,
+                                   std::string_view document,
+                                   SettingsSection target) {
+  auto decided = decide<Op>(kind, document);
+  if (!decided) {
+    return std::unexpected(decided.error());
+  }
+  select_section(target);
+  DeviceLocalRequest request = DeviceLocalRequest::of(std::move(decided->operation));
+  if (auto checked = check_before_hand_off(*request.operation); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  request.record = held_operations->accept(
+      std::move(decided->text), std::string(target.id()), ticket, std::string(device_local_failure_code));
+  device_local_requests.publish(std::move(request));
+  return {};
+}
+
+RunnerResult SettingsApp::run_device_local_operation(kavo_ui::OperationTicket ticket,
+                                                     kavo_ui::OperationClass,
+                                                     std::string_view kind,
+                                                     std::string_view document) {
+  using Step =
+      RunnerResult (SettingsApp::*)(kavo_ui::OperationTicket, std::string_view, std::string_view, SettingsSection);
   struct Row {
     std::string_view kind;
     SettingsSection section;
@@ -108,123 +118,21 @@ SettingsApp::run_device_local_operation(kavo_ui::OperationClass, std::string_vie
   static const auto rows = [&]<class... Kinds>(TypeList<Kinds...>) {
     return std::array<Row, sizeof...(Kinds)>{Row{Kinds::kind, Kinds::section, step_of(Kinds{})}...};
   }(DeviceLocalKinds{});
-  if (!park_running_operation()) {
+  // One request at a time waits for its page; one handed over or ended
+  // goes on by itself.
+  held_operations->advance();
+  if (is_busy()) {
     return std::unexpected(std::string(operation_still_running_message));
   }
   for (const Row& row : rows) {
     if (row.kind == kind) {
-      return (this->*row.step)(kind, document, row.section);
+      return (this->*row.step)(ticket, kind, document, row.section);
     }
   }
   return std::unexpected(std::string(unknown_device_local_kind_message));
 }
 
-RunnerResult SettingsApp::finish_device_local_operation(std::string_view operation_text, Applied applied) {
-  std::string text(operation_text);
-  running_operation = text;
-  if (!applied.outcome) {
-    operation_status.publish(OperationStatus::failed(std::move(text), std::move(applied.outcome.error())));
-  } else if (applied.writes.empty()) {
-    operation_status.publish(OperationStatus::succeeded(std::move(text), std::move(*applied.outcome)));
-  } else {
-    // Succeeded only once what it stored is on disk.
-    operation_status.publish(
-        OperationStatus::saving(std::move(text), std::move(*applied.outcome), std::move(applied.writes)));
-    settle_saving_operation();
-  }
-  structure_changed = true;
-  rebuild();
-  return {};
-}
-
-void SettingsApp::settle_saving_operation() {
-  const OperationStatus status = operation_status.snapshot();
-  const auto* saving = std::get_if<operation_status::Saving>(&status.value);
-  if (saving == nullptr) {
-    return;
-  }
-  auto written = file_writer::outcome_of(saving->writes);
-  if (!written) {
-    return;
-  }
-  if (*written) {
-    operation_status.publish(OperationStatus::succeeded(saving->operation, saving->message));
-    return;
-  }
-  operation_status.publish(
-      OperationStatus::failed(saving->operation, std::string(kavo_ui::setting_not_saved_prefix) + written->error()));
-  // An operation applied here has no pane to put its values back: the page
-  // reads the files again, as they are stored.
-  if (!hand_off_section) {
-    structure_changed = true;
-    rebuild();
-  }
-}
-
-HeldEntry SettingsApp::held_of_running() {
-  if (running_held == nullptr && running_operation && held_from != 0) {
-    running_held = held_operations->find(*running_operation, held_from);
-    if (running_held != nullptr) {
-      held_operations->claim(running_held);
-    }
-  }
-  return running_held;
-}
-
-void SettingsApp::answer_held_operation() {
-  if (!running_operation) {
-    return;
-  }
-  auto entry = held_of_running();
-  if (entry == nullptr || !entry->outcome) {
-    return;
-  }
-  if (operation_status.snapshot().is_running(*running_operation)) {
-    if (*entry->outcome) {
-      operation_status.publish(OperationStatus::succeeded(*running_operation, **entry->outcome));
-    } else {
-      operation_status.publish(OperationStatus::failed(*running_operation, entry->outcome->error()));
-    }
-  }
-  held_operations->forget(entry);
-}
-
-bool SettingsApp::park_running_operation() {
-  if (!busy) {
-    return true;
-  }
-  if (!running_operation) {
-    return false;
-  }
-  settle_saving_operation();
-  answer_held_operation();
-  const OperationStatus status = operation_status.snapshot();
-  const std::string& text = *running_operation;
-  Parked set_aside{busy_ticket, status, !hand_off_section};
-  if (status.is_running(text)) {
-    auto entry = held_of_running();
-    if (entry == nullptr) {
-      return false;
-    }
-    set_aside.waits = std::move(entry);
-  } else if (const auto* saving = std::get_if<operation_status::Saving>(&status.value);
-             saving == nullptr || saving->operation != text) {
-    // An outcome already published waits for its poll.
-    return false;
-  }
-  parked.push_back(std::move(set_aside));
-  busy = false;
-  running_operation.reset();
-  hand_off_section.reset();
-  held_from = 0;
-  running_held = nullptr;
-  return true;
-}
-
 bool SettingsApp::withdraw_request() {
-  if (hand_off_section == SettingsSection::devices_sync) {
-    return kavo_ui::take(device_mesh_requests).has_value();
-  }
   if (device_local_requests.snapshot().tag() == DeviceLocalRequest::Tag::none) {
     return false;
   }
@@ -233,20 +141,17 @@ bool SettingsApp::withdraw_request() {
 }
 
 void SettingsApp::end_hand_off_of_dropped_pane() {
-  if (!hand_off_section || !running_operation) {
+  const OperationId id = held_operations->needing_page();
+  if (id == no_operation) {
     return;
   }
-  // The first build replaces no pane; the pane of the hand-off's own section
-  // is only dropped by a rebuild of a shell that exists.
-  if (!app_shell && section == *hand_off_section) {
+  // The first build replaces no pane; the pane of the request's own
+  // section is only dropped by a rebuild of a shell that exists.
+  if (!app_shell && held_operations->owner_of(id) == section.id()) {
     return;
   }
-  // A held operation goes on without its page and is answered as it ends.
-  if (operation_status.snapshot().is_running(*running_operation) && held_of_running() == nullptr) {
-    withdraw_request();
-    operation_status.publish(OperationStatus::failed(*running_operation, std::string(pane_closed_message)));
-  }
-  hand_off_section.reset();
+  withdraw_request();
+  held_operations->end(id, std::unexpected(std::string(pane_closed_message)));
 }
 
 } // namespace settings

@@ -29,12 +29,10 @@ StartOutcome SettingsApp::start_resource_operation_with_document(OperationTicket
                                                                  std::string_view payload,
                                                                  OperationExtra extra) {
   if (operation_class == OperationClass::Effect && is_device_local_kind(kind)) {
-    auto accepted = run_device_local_operation(operation_class, kind, payload);
+    auto accepted = run_device_local_operation(ticket, operation_class, kind, payload);
     if (!accepted) {
       return StartOutcome::rejected(std::move(accepted.error()));
     }
-    busy = true;
-    busy_ticket = ticket;
     return StartOutcome::accepted();
   }
   if (kind == account_operation::kind) {
@@ -53,111 +51,39 @@ StartOutcome SettingsApp::start_resource_operation_with_document(OperationTicket
   return started;
 }
 
-void SettingsApp::clear_busy() {
-  if (running_held != nullptr && running_held->outcome) {
-    held_operations->forget(running_held);
-  } else if (running_held != nullptr) {
-    // Answered by its page while still running: kept as any held change is.
-    held_operations->claim(running_held, false);
-  }
-  busy = false;
-  running_operation.reset();
-  hand_off_section.reset();
-  held_from = 0;
-  running_held = nullptr;
-  operation_status.publish(OperationStatus::idle());
-}
-
-namespace {
-
-// The record of an ended status of the operation with this text; none
-// while it runs or saves.
-std::optional<CompletionRecord>
-ended_record(OperationTicket ticket, const OperationStatus& status, const std::string& text) {
-  if (const auto* done = std::get_if<operation_status::Succeeded>(&status.value); done && done->operation == text) {
-    return CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, done->message}};
-  }
-  if (const auto* failed = std::get_if<operation_status::Failed>(&status.value); failed && failed->operation == text) {
-    return CompletionRecord{
-        ticket, CompletionRecord::Failed{std::string(device_local_failure_code), failed->message, std::nullopt, 0}};
-  }
-  return std::nullopt;
-}
-
-// How a set-aside operation ended: its writes, or the window's hold on it.
-std::optional<OperationStatus> parked_status(const OperationStatus& status, const std::string& text) {
-  const auto* saving = std::get_if<operation_status::Saving>(&status.value);
-  if (saving == nullptr) {
-    return status;
-  }
-  auto written = file_writer::outcome_of(saving->writes);
-  if (!written) {
-    return std::nullopt;
-  }
-  if (*written) {
-    return OperationStatus::succeeded(text, saving->message);
-  }
-  return OperationStatus::failed(text, std::string(kavo_ui::setting_not_saved_prefix) + written->error());
-}
-
-std::optional<OperationStatus> parked_status(const HeldEntry& entry, const std::string& text) {
-  if (!entry->outcome) {
-    return std::nullopt;
-  }
-  if (*entry->outcome) {
-    return OperationStatus::succeeded(text, **entry->outcome);
-  }
-  return OperationStatus::failed(text, entry->outcome->error());
-}
-
-} // namespace
-
-std::optional<CompletionRecord> SettingsApp::report_parked(OperationTicket ticket) {
-  auto found = std::ranges::find(parked, ticket, &Parked::ticket);
-  held_operations->advance();
-  std::optional<OperationStatus> ended;
-  std::string text;
-  std::visit(
-      [&](const auto& waits) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(waits)>, HeldEntry>) {
-          text = waits->operation;
-        } else {
-          text = *waits.operation();
-        }
-        ended = parked_status(waits, text);
-      },
-      found->waits);
-  if (!ended) {
-    return std::nullopt;
-  }
-  if (const auto* entry = std::get_if<HeldEntry>(&found->waits)) {
-    held_operations->forget(*entry);
-  }
-  // An operation applied here has no pane to put its values back: the page
-  // reads the files again, as they are stored.
-  if (found->applied_here && ended->tag() == OperationStatus::Tag::failed) {
-    structure_changed = true;
-    rebuild();
-  }
-  parked.erase(found);
-  return ended_record(ticket, *ended, text);
-}
-
-std::optional<CompletionRecord> SettingsApp::report_outcome(OperationTicket ticket, bool cancel) {
-  settle_saving_operation();
-  answer_held_operation();
-  const OperationStatus status = operation_status.snapshot();
-  const std::string& text = *running_operation;
-  if (auto ended = ended_record(ticket, status, text)) {
-    clear_busy();
-    return ended;
+std::optional<CompletionRecord> SettingsApp::report_record(OperationId id, bool cancel) {
+  // Records move on at the window's sync, so the page shows an end before
+  // its answer is given.
+  const OperationTicket ticket = *held_operations->ticket_of(id);
+  if (auto answer = held_operations->answer(id)) {
+    std::optional<CompletionRecord> record;
+    if (*answer) {
+      record = CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, std::move(**answer)}};
+    } else {
+      record = CompletionRecord{
+          ticket,
+          CompletionRecord::Failed{held_operations->failure_code(id), std::move(answer->error()), std::nullopt, 0}};
+    }
+    // An operation applied here has no pane to put its values back: the
+    // page reads the files again, as they are stored.
+    if (std::erase(applied_here, id) > 0 && !*answer) {
+      structure_changed = true;
+      rebuild();
+    }
+    // An account removed, or not: the accounts are read again.
+    if (held_operations->owner_of(id) == SettingsSection(SettingsSection::external_accounts).id()) {
+      reload_accounts();
+      rebuild();
+    }
+    held_operations->forget(id);
+    return record;
   }
   // A cancel ends only what has not really started: a request still in its
   // cell, or one that waits for a person's confirmation.
-  if (cancel && hand_off_section && status.is_running(text)) {
+  if (cancel && held_operations->with_page(id)) {
     const bool untaken = withdraw_request();
-    if (untaken || status.awaits_confirmation(text)) {
-      clear_busy();
+    if (untaken || held_operations->awaiting_confirmation(id)) {
+      held_operations->forget(id);
       return CompletionRecord{ticket, CompletionRecord::Cancelled{std::string(operation_cancelled_message)}};
     }
   }
@@ -166,14 +92,8 @@ std::optional<CompletionRecord> SettingsApp::report_outcome(OperationTicket tick
 
 std::optional<CompletionRecord>
 SettingsApp::poll_resource_operation(OperationTicket ticket, bool cancel, OperationExtra extra) {
-  if (busy && ticket == busy_ticket && running_operation) {
-    return report_outcome(ticket, cancel);
-  }
-  if (std::ranges::find(parked, ticket, &Parked::ticket) != parked.end()) {
-    return report_parked(ticket);
-  }
-  if (std::ranges::find(account_removals, ticket, &PendingAccountRemoval::ticket) != account_removals.end()) {
-    return poll_account_removal(ticket);
+  if (const OperationId id = held_operations->of_ticket(ticket); id != no_operation) {
+    return report_record(id, cancel);
   }
   if (pending_account_check && ticket == pending_account_check->ticket) {
     return poll_account_check(ticket, cancel);

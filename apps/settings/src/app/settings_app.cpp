@@ -1,6 +1,5 @@
 #include "app/settings_app.hpp"
 
-#include "accounts/account_mutation_journal.hpp"
 #include "panes/frame/pane_frame.hpp"
 #include "resource_tree/resource_resolution.hpp"
 #include "resource_tree/resource_tree.hpp"
@@ -8,7 +7,6 @@
 #include "sidebar/navigation.hpp"
 #include "sidebar/page_frame.hpp"
 
-#include <accounts/config_root.hpp>
 #include <file_writer/file_writer.hpp>
 #include <kavo_ui/event.hpp>
 #include <kavo_ui/layout.hpp>
@@ -17,7 +15,6 @@
 #include <kavo_ui/widgets/scrollable.hpp>
 #include <kavo_ui/widgets/support.hpp>
 #include <kavo_ui/widgets/text_input.hpp>
-#include <logging/log.hpp>
 #include <os_actions/users.hpp>
 
 #include <algorithm>
@@ -30,7 +27,6 @@ namespace {
 
 using namespace kavo_ui;
 
-constexpr std::string_view log_module = "settings::settings_app";
 constexpr std::string_view app_name = "Settings";
 constexpr std::string_view app_accessibility_id = "settings.app";
 
@@ -39,15 +35,6 @@ constexpr double base_narrow_breakpoint = 720.0;
 // The search field's kind byte and text size.
 constexpr std::uint8_t search_field_kind = 2;
 constexpr double search_text_size = 13.0;
-
-void recover_interrupted_account_change() {
-  if (!accounts::config_root()) {
-    return;
-  }
-  if (auto recovered = recover_account_mutation(); !recovered) {
-    logging::warn(log_module, "could not recover interrupted account mutation", {{"error", recovered.error()}});
-  }
-}
 
 // A change of the users cut at the last run may have left their files
 // saying other than the device's record, which holds what was answered:
@@ -142,9 +129,9 @@ SettingsApp::SettingsApp(PaneFactory panes, SharedAccountProber prober)
       account_prober(prober ? std::move(prober) : production_account_prober()) {
   account_check_workers.move_to(workers);
   account_change_workers.move_to(workers);
-  recover_interrupted_account_change();
+  start_account_recovery();
   correct_user_files(workers);
-  account_list = accounts::AccountStore::load().accounts;
+  reload_accounts();
 }
 
 SettingsApp::~SettingsApp() = default;
@@ -161,8 +148,6 @@ void SettingsApp::set_account_change_workers(WorkerStarter starter) {
 
 PaneCells SettingsApp::pane_cells() const {
   return PaneCells{device_local_requests,
-                   operation_status,
-                   device_mesh_requests,
                    account_commands,
                    account_prober,
                    keyboard_layouts,
@@ -175,6 +160,9 @@ std::unique_ptr<Widget> SettingsApp::build_content() {
   end_hand_off_of_dropped_pane();
   end_form_save_of_dropped_pane();
   new_pane = true;
+  if (section == SettingsSection::external_accounts && account_recovery) {
+    return build_page_frame(section, accounts_loading_page());
+  }
   // The page rests on the writes still to land of the files it read, and on
   // no other file's.
   file_writer::ReadRecorder reads;
@@ -228,6 +216,9 @@ void SettingsApp::select_section(SettingsSection next) {
 }
 
 void SettingsApp::reload_accounts() {
+  if (account_recovery) {
+    return;
+  }
   account_list = accounts::AccountStore::load().accounts;
 }
 
@@ -242,9 +233,13 @@ void SettingsApp::sync(StateDocument& document, SyncContext& context) {
       context.note_page_opened_by_person();
     }
   }
-  settle_saving_operation();
+  settle_account_recovery();
   held_operations->advance();
-  answer_held_operation();
+  // A person's change that failed after they left its page: the window
+  // tells them.
+  for (auto& failure : held_operations->take_unseen_failures()) {
+    shown_failures.publish(std::move(failure));
+  }
   std::string typed = search_text_state.snapshot();
   if (typed != search_text) {
     search_text = std::move(typed);

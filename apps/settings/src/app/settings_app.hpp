@@ -66,6 +66,10 @@ inline constexpr std::string_view operation_still_running_message =
 inline constexpr std::string_view operation_cancelled_message = "The operation was cancelled.";
 inline constexpr std::string_view pane_closed_message = "The Settings pane was closed before the operation finished.";
 inline constexpr std::string_view device_local_failure_code = "device_local_operation_failed";
+// While the account files are put right at start.
+inline constexpr std::string_view accounts_loading_text = "Loading accounts…";
+inline constexpr std::string_view accounts_recovering_message =
+    "the accounts are being recovered from an interrupted change; try again in a moment";
 
 // The runner's answer: accepted, or rejected with a message.
 using RunnerResult = std::expected<void, std::string>;
@@ -82,10 +86,15 @@ std::optional<std::string> take_pending_text_below(kavo_ui::Widget& widget);
 // Whether a widget anywhere below `widget` asks for idle sync.
 bool idle_sync_below(const kavo_ui::Widget& widget);
 
+// What External Accounts shows while the account files are put right.
+std::unique_ptr<kavo_ui::Widget> accounts_loading_page();
+
 class SettingsApp : public kavo_ui::Widget {
 public:
-  // Recovers an interrupted account change, creates the cells, loads the
-  // accounts; builds no shell and no pane. Panes come from `panes`.
+  // Creates the cells and loads the accounts, unless an interrupted account
+  // change must be recovered first: that starts on the account writes'
+  // worker, and the accounts are loaded once it has ended. Builds no shell
+  // and no pane. Panes come from `panes`.
   explicit SettingsApp(PaneFactory panes = build_pane);
   // Tests check accounts with a prober of their own (another CA, short
   // limits); the program always uses the production one.
@@ -104,8 +113,11 @@ public:
   // Builds the navigation and content columns from the current state and
   // gives them to the shell (without a shell they are built and dropped).
   void rebuild();
-  // Replaces the accounts by a fresh load of the account store.
+  // Replaces the accounts by a fresh load of the account store; nothing
+  // while they are being recovered.
   void reload_accounts();
+  // Whether the account files are being put right: nothing reads them yet.
+  bool recovering_accounts() const { return account_recovery.has_value(); }
   // The content column of the current section: its page frame and a new pane.
   std::unique_ptr<kavo_ui::Widget> build_content();
 
@@ -120,35 +132,21 @@ public:
   const SectionRequestCell& section_request_cell() const { return section_request; }
   const SearchTextCell& search_text_cell() const { return search_text_state; }
   const AccountCommandCell& account_command_cell() const { return account_commands; }
-  const DeviceMeshRequestCell& device_mesh_request_cell() const { return device_mesh_requests; }
-  const OperationStatusCell& operation_status_cell() const { return operation_status; }
   const DeviceLocalRequestCell& device_local_request_cell() const { return device_local_requests; }
 
-  // Whether a device-local operation is unfinished (accepted and not yet
-  // reported by a poll) and still needs its page.
-  bool is_busy() const { return busy; }
-  // The operations the window holds for its pages.
+  // Whether a device-local operation still needs its page: accepted, and
+  // neither handed over nor ended.
+  bool is_busy() const { return held_operations->needing_page() != no_operation; }
+  // The program's record of every operation, from acceptance to answer.
   HeldOperations& held() const { return *held_operations; }
 
   // The device-local runner: one operation at a time; it switches to the
   // operation's section, then applies the operation itself or hands it to the
   // section's pane through a request cell. Only effect operations reach it.
-  RunnerResult
-  run_device_local_operation(kavo_ui::OperationClass operation_class, std::string_view kind, std::string_view document);
-  // Publishes the outcome of an operation the runner applied itself under
-  // its canonical text, then rebuilds so the pane shows the new state. A
-  // success whose writes have not landed is saving until they have.
-  RunnerResult finish_device_local_operation(std::string_view operation_text, Applied applied);
-  // The writes of a saving operation have ended: its outcome is published,
-  // and a failed write of an operation applied here shows the stored state
-  // again.
-  void settle_saving_operation();
-  // The held operation the status runs with has ended: its outcome is
-  // published.
-  void answer_held_operation();
-  // The operation the window holds for the running hand-off, once its page
-  // has handed it over; none before, or for one applied here.
-  HeldEntry held_of_running();
+  RunnerResult run_device_local_operation(kavo_ui::OperationTicket ticket,
+                                          kavo_ui::OperationClass operation_class,
+                                          std::string_view kind,
+                                          std::string_view document);
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   kavo_ui::NodeId
@@ -212,26 +210,31 @@ protected:
 private:
   PaneCells pane_cells() const;
   void build_shell(float scale);
+  // Starts the recovery of the account files when they need one.
+  void start_account_recovery();
+  // Once it has ended: the accounts are read, and External Accounts built
+  // anew.
+  void settle_account_recovery();
   // The pane of the page shown; none without a shell.
   kavo_ui::Widget* shown_pane() const;
 
-  template <class Op> RunnerResult hand_off(std::string_view kind, std::string_view document, SettingsSection target);
   template <class Op>
-  RunnerResult apply_at_once(std::string_view kind, std::string_view document, SettingsSection target);
-  // Takes the request of the pending hand-off out of its cell; false when
-  // the pane already took it.
+  RunnerResult
+  hand_off(kavo_ui::OperationTicket ticket, std::string_view kind, std::string_view document, SettingsSection target);
+  template <class Op>
+  RunnerResult apply_at_once(kavo_ui::OperationTicket ticket,
+                             std::string_view kind,
+                             std::string_view document,
+                             SettingsSection target);
+  // Takes the request still in its cell out; false when a pane took it.
   bool withdraw_request();
-  // Ends the pending hand-off as failed when the pane that holds its request,
-  // or the section that would take it, is about to be dropped.
+  // Ends the request a page still has to carry out as failed when that
+  // page, or the section that would take it, is about to be dropped:
+  // nothing of it was started.
   void end_hand_off_of_dropped_pane();
-  std::optional<kavo_ui::CompletionRecord> report_outcome(kavo_ui::OperationTicket ticket, bool cancel);
-  // Sets the running operation aside when its page has nothing left to do
-  // for it (it is saving or held by the window), so the runner takes the
-  // next; false when it still needs its page or its outcome waits for a
-  // poll.
-  bool park_running_operation();
-  std::optional<kavo_ui::CompletionRecord> report_parked(kavo_ui::OperationTicket ticket);
-  void clear_busy();
+  // How the record polled with the ticket ended; none while it runs. A
+  // cancel ends only a request nothing was started for.
+  std::optional<kavo_ui::CompletionRecord> report_record(OperationId id, bool cancel);
 
   kavo_ui::InvokeOutcome open_pane(std::string_view payload);
   kavo_ui::StartOutcome start_account_operation(kavo_ui::OperationTicket ticket,
@@ -240,10 +243,9 @@ private:
                                                 kavo_ui::OperationExtra extra);
   // Removes the stored account with the id under its stored kind on the
   // account writes' worker, after the changes queued before it, as a change
-  // the window holds; once it has ended the accounts are read again and the
-  // page is built anew.
+  // the program holds; once it has ended the accounts are read again and
+  // the page is built anew.
   kavo_ui::StartOutcome remove_account_operation(kavo_ui::OperationTicket ticket, std::string_view id);
-  std::optional<kavo_ui::CompletionRecord> poll_account_removal(kavo_ui::OperationTicket ticket);
   // Starts the connection check of the stored account with its saved
   // credential on a worker; at most one runs.
   kavo_ui::StartOutcome start_account_check(kavo_ui::OperationTicket ticket, std::string_view id);
@@ -273,31 +275,16 @@ private:
   std::string nav_search_text;
   std::optional<SettingsSection> content_section;
   std::vector<accounts::Account> account_list;
+  // The account files' recovery at start while it runs; it answers once.
+  std::optional<channel::Receiver<bool>> account_recovery;
   // The UI scale of the last shell build.
   float ui_scale = 1.0F;
   bool structure_changed = false;
-  // The one device-local operation that may be unfinished: set while an
-  // accepted operation has not been reported by a poll.
-  bool busy = false;
-  kavo_ui::OperationTicket busy_ticket;
-  std::optional<std::string> running_operation;
-  // The section of a handed-off operation whose outcome is not published yet.
-  std::optional<SettingsSection> hand_off_section;
-  // What the window holds for the running hand-off: only operations held
-  // from `held_from` on can be its, and it is claimed once found.
-  std::uint64_t held_from = 0;
-  HeldEntry running_held;
-  // Operations accepted earlier that no longer need their page, until a
-  // poll reports how they ended: their writes (a saving status) or the
-  // held operation.
-  struct Parked {
-    kavo_ui::OperationTicket ticket;
-    std::variant<OperationStatus, HeldEntry> waits;
-    // Applied by the runner itself: a failed write shows the stored state.
-    bool applied_here = false;
-  };
-  std::vector<Parked> parked;
+  // Every operation the program accepted, until its answer is taken.
   std::shared_ptr<HeldOperations> held_operations = std::make_shared<HeldOperations>();
+  // Records of operations the runner applied itself: a failure shows the
+  // stored state again.
+  std::vector<OperationId> applied_here;
   kavo_ui::Rect rect;
   // The app's own layout node and the shell's, from the last build; equal
   // when the app's node could not be created.
@@ -336,17 +323,9 @@ private:
   // Accounts pane: no two changes of the journal overlap.
   std::shared_ptr<SerialQueue> account_writes = std::make_shared<SerialQueue>();
   WorkerStarter account_change_workers;
-  // Agents' removals being written, until a poll has reported how they ended.
-  struct PendingAccountRemoval {
-    kavo_ui::OperationTicket ticket;
-    panes::HeldAccountChange change;
-  };
-  std::vector<PendingAccountRemoval> account_removals;
   // Read again only after the rules files changed: the tree, the runner and
   // the Mouse & Keyboard pane all name the layouts.
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts = std::make_shared<KeyboardLayoutCatalog>();
-  DeviceMeshRequestCell device_mesh_requests{std::nullopt};
-  OperationStatusCell operation_status{OperationStatus::idle()};
   DeviceLocalRequestCell device_local_requests{DeviceLocalRequest::none()};
   // The failure line the shown pane's page showed last, handed to the
   // window after each sync.

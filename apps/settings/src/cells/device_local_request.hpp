@@ -1,9 +1,11 @@
 #pragma once
 // `DeviceLocalRequest`: the value of the device-local request cell. The
-// runner publishes one typed operation for the pane that carries it out; a
-// pane takes only requests with its own tag and leaves the others alone.
+// runner publishes one typed operation for the pane that carries it out,
+// with the number of its record; a pane takes only requests with its own
+// tag and leaves the others alone.
 
 #include "operations/device_local_kinds.hpp"
+#include "workers/held_operations.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +26,12 @@ struct DeviceLocalRequest {
   using Operation = DeviceLocalOperationsOn<DeviceLocalRoad::request_cell>;
 
   std::optional<Operation> operation;
+  // The program's record of the request, which the pane answers.
+  OperationId record = no_operation;
 
   static DeviceLocalRequest none() { return DeviceLocalRequest{}; }
-  template <class Op> static DeviceLocalRequest of(Op op) {
-    return DeviceLocalRequest{Operation(std::in_place_type<Op>, std::move(op))};
+  template <class Op> static DeviceLocalRequest of(Op op, OperationId record = no_operation) {
+    return DeviceLocalRequest{Operation(std::in_place_type<Op>, std::move(op)), record};
   }
 
   template <class Op> static constexpr Tag tag_of();

@@ -20,8 +20,6 @@ class SerialQueue;
 // ones it receives.
 struct PaneCells {
   DeviceLocalRequestCell device_local_requests;
-  OperationStatusCell operation_status;
-  DeviceMeshRequestCell device_mesh_requests;
   AccountCommandCell account_commands;
   // The connection probe the External Accounts pane checks accounts with.
   std::shared_ptr<AccountProber> account_prober;
@@ -32,7 +30,8 @@ struct PaneCells {
   // The one worker that writes the account changes, in order: the window's
   // and every External Accounts pane's.
   std::shared_ptr<SerialQueue> account_writes;
-  // Where a pane hands over an operation that must outlive its page.
+  // The program's record of every operation: a pane answers the requests
+  // it takes there and hands over what must outlive its page.
   std::shared_ptr<HeldOperations> held_operations;
 };
 

@@ -4,8 +4,6 @@
 
 #include "cells/account_command.hpp"
 #include "cells/device_local_request.hpp"
-#include "cells/operation_status.hpp"
-#include "operations/device_mesh_operation.hpp"
 #include "section_list/settings_section.hpp"
 
 #include <widget/wake_cell.hpp>
@@ -21,8 +19,6 @@ using SectionRequestCell = kavo_ui::WakeCell<std::optional<SettingsSection>>;
 using SearchTextCell = kavo_ui::WakeCell<std::string>;
 using AccountCommandCell = kavo_ui::WakeCell<std::optional<AccountCommand>>;
 using AccountFormOutcomeCell = kavo_ui::WakeCell<std::optional<AccountFormOutcome>>;
-using DeviceMeshRequestCell = kavo_ui::WakeCell<std::optional<DeviceMeshOperation>>;
-using OperationStatusCell = kavo_ui::WakeCell<OperationStatus>;
 using DeviceLocalRequestCell = kavo_ui::WakeCell<DeviceLocalRequest>;
 // The failure line a pane's page showed last, which SettingsApp hands to the
 // window to tell where the person looks when its place is out of view.
@@ -33,7 +29,11 @@ using ShownFailureCell = kavo_ui::WakeCell<std::optional<std::string>>;
 // request for another pane stays where it is. When emptying the cell is
 // refused, the request stays for the next read and nothing is returned, so
 // a request is carried out once.
-template <class Op> std::optional<Op> take_device_local_request(const DeviceLocalRequestCell& cell) {
+template <class Op> struct TakenRequest {
+  Op operation;
+  OperationId record = no_operation;
+};
+template <class Op> std::optional<TakenRequest<Op>> take_device_local_request(const DeviceLocalRequestCell& cell) {
   DeviceLocalRequest request = cell.snapshot();
   if (request.tag() != DeviceLocalRequest::tag_of<Op>()) {
     return std::nullopt;
@@ -41,7 +41,7 @@ template <class Op> std::optional<Op> take_device_local_request(const DeviceLoca
   if (!cell.publish(DeviceLocalRequest::none())) {
     return std::nullopt;
   }
-  return std::get<Op>(std::move(*request.operation));
+  return TakenRequest<Op>{std::get<Op>(std::move(*request.operation)), request.record};
 }
 
 } // namespace settings

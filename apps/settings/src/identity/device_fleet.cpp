@@ -293,6 +293,14 @@ IdentityResult<std::vector<FleetDevice>> load_active_fleet() {
   return devices;
 }
 
+IdentityResult<std::filesystem::path> active_fleet_file() {
+  auto active = active_identity_id();
+  if (!active) {
+    return std::unexpected(std::move(active.error()));
+  }
+  return fleet_path(active->directory, active->identity.id);
+}
+
 IdentityResult<void> record_revocation(const std::array<std::uint8_t, 32>& target, RevocationReason reason) {
   auto active = active_identity_id();
   if (!active) {

@@ -43,6 +43,8 @@ IdentityResult<StoredFleet> read_stored_fleet(std::string_view text);
 
 IdentityResult<StoredFleet> load_fleet(const std::filesystem::path& root, std::string_view identity_id);
 IdentityResult<std::vector<FleetDevice>> load_active_fleet();
+// The fleet file of the active identity, which a revocation writes.
+IdentityResult<std::filesystem::path> active_fleet_file();
 IdentityResult<void> record_revocation(const std::array<std::uint8_t, 32>& target, RevocationReason reason);
 
 // "3F 0A 9C 11 D2 7E": the key's first six bytes.

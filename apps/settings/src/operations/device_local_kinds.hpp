@@ -22,8 +22,6 @@ enum class DeviceLocalRoad : std::uint8_t {
   applied_at_once,
   // Handed to its pane through the device-local request cell.
   request_cell,
-  // Handed to Devices & Sync through a cell of its own.
-  device_mesh_cell,
 };
 
 template <OperationEnum Op, const std::string_view& Kind, SettingsSection::Value Section, DeviceLocalRoad Road>
@@ -52,7 +50,7 @@ using DeviceLocalKinds = TypeList<
     DeviceLocalKind<PrinterOperation, printer_operation::kind, S::printers, request_cell>,
     DeviceLocalKind<UserOperation, user_operation::kind, S::users, request_cell>,
     DeviceLocalKind<AgentModelOperation, agent_model_operation::kind, S::agent_models, request_cell>,
-    DeviceLocalKind<DeviceMeshOperation, device_mesh_operation::kind, S::devices_sync, device_mesh_cell>,
+    DeviceLocalKind<DeviceMeshOperation, device_mesh_operation::kind, S::devices_sync, request_cell>,
     DeviceLocalKind<InputOperation, input_operation::kind, S::mouse_keyboard, applied_at_once>,
     DeviceLocalKind<KeyboardSourceOperation, keyboard_source_operation::kind, S::mouse_keyboard, applied_at_once>,
     DeviceLocalKind<TimeDateOperation, time_date_operation::kind, S::time_date, applied_at_once>>;

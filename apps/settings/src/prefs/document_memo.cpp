@@ -65,10 +65,16 @@ void warn_unread(const std::filesystem::path& path, const DocumentReading& readi
 }
 
 std::shared_ptr<const DocumentReading> DocumentMemo::reading_of(const std::filesystem::path& path) {
-  // A write still to land is what the page shows; it is parsed anew until
-  // it has landed.
-  if (auto pending = file_writer::pending_content(path)) {
-    return std::make_shared<const DocumentReading>(read_settings_document(*pending));
+  // A write still to land is what the page shows, and a write whose folder
+  // could not be flushed is not stored: parsed anew until a write has landed.
+  if (auto standing = file_writer::standing_content(path)) {
+    auto reading = std::make_shared<DocumentReading>();
+    if (*standing) {
+      *reading = read_settings_document(**standing);
+    } else {
+      reading->unreadable = !standing->error().missing;
+    }
+    return reading;
   }
   const auto stamp = stored_file::stamp_of(path);
   std::lock_guard guard(lock);

@@ -1,49 +1,15 @@
 #include "prefs/preference_records.hpp"
 #include "prefs/record_members.hpp"
 
-#include "prefs/pretty_json.hpp"
-#include "json/float_format.hpp"
-
-#include <text_forms/utf8.hpp>
-
-#include <charconv>
-#include <cmath>
-#include <concepts>
-#include <limits>
-#include <tuple>
-#include <type_traits>
-#include <utility>
+#include <settings_store/record_members.hpp>
 
 #include <nlohmann/json.hpp>
 
-namespace settings {
-
-namespace {
-
-using nlohmann::ordered_json;
-
-// One member of a record: its stored name, where it lives, and whether a
-// record without it fails. A member that is not required keeps the value of
-// a value-initialised record (the section default) when it is missing.
-template <class Record, class T> struct Field {
-  std::string_view name;
-  T Record::*member;
-  bool required;
-};
-
-template <class Record, class T> constexpr Field<Record, T> required(std::string_view name, T Record::*place) {
-  return {name, place, true};
-}
-
-template <class Record, class T> constexpr Field<Record, T> member(std::string_view name, T Record::*place) {
-  return {name, place, false};
-}
-
 // The members of each record, in stored order.
-template <class Record> struct RecordFields;
+namespace settings_store {
 
-template <> struct RecordFields<AudioPrefs> {
-  using R = AudioPrefs;
+template <> struct RecordFields<settings::AudioPrefs> {
+  using R = settings::AudioPrefs;
   static constexpr auto fields = std::make_tuple(required("event_sounds", &R::event_sounds),
                                                  required("chat_join", &R::chat_join),
                                                  required("chat_leave", &R::chat_leave),
@@ -53,16 +19,16 @@ template <> struct RecordFields<AudioPrefs> {
                                                  member("mono_output", &R::mono_output));
 };
 
-template <> struct RecordFields<DisplayPrefs> {
-  using R = DisplayPrefs;
+template <> struct RecordFields<settings::DisplayPrefs> {
+  using R = settings::DisplayPrefs;
   static constexpr auto fields = std::make_tuple(required("auto_brightness", &R::auto_brightness),
                                                  required("night_light", &R::night_light),
                                                  member("night_light_temperature", &R::night_light_temperature),
                                                  member("scale", &R::scale));
 };
 
-template <> struct RecordFields<InputPrefs> {
-  using R = InputPrefs;
+template <> struct RecordFields<settings::InputPrefs> {
+  using R = settings::InputPrefs;
   static constexpr auto fields = std::make_tuple(member("natural_scroll", &R::natural_scroll),
                                                  member("touchpad_natural_scroll", &R::touchpad_natural_scroll),
                                                  member("mouse_natural_scroll", &R::mouse_natural_scroll),
@@ -85,8 +51,8 @@ template <> struct RecordFields<InputPrefs> {
                                                  member("pen_output", &R::pen_output));
 };
 
-template <> struct RecordFields<PowerPrefs> {
-  using R = PowerPrefs;
+template <> struct RecordFields<settings::PowerPrefs> {
+  using R = settings::PowerPrefs;
   static constexpr auto fields = std::make_tuple(required("auto_suspend", &R::auto_suspend),
                                                  member("suspend_minutes", &R::suspend_minutes),
                                                  member("saver_suspend_minutes", &R::saver_suspend_minutes),
@@ -101,14 +67,14 @@ template <> struct RecordFields<PowerPrefs> {
                                                  member("critical_action", &R::critical_action));
 };
 
-template <> struct RecordFields<UpdatePrefs> {
-  using R = UpdatePrefs;
+template <> struct RecordFields<settings::UpdatePrefs> {
+  using R = settings::UpdatePrefs;
   static constexpr auto fields = std::make_tuple(
       required("auto", &R::auto_), required("channel", &R::channel), required("last_checked", &R::last_checked));
 };
 
-template <> struct RecordFields<AppearancePrefs> {
-  using R = AppearancePrefs;
+template <> struct RecordFields<settings::AppearancePrefs> {
+  using R = settings::AppearancePrefs;
   static constexpr auto fields = std::make_tuple(required("theme", &R::theme),
                                                  required("high_contrast", &R::high_contrast),
                                                  required("reduce_motion", &R::reduce_motion),
@@ -116,8 +82,8 @@ template <> struct RecordFields<AppearancePrefs> {
                                                  member("ui_scale", &R::ui_scale));
 };
 
-template <> struct RecordFields<FocusSchedule> {
-  using R = FocusSchedule;
+template <> struct RecordFields<settings::FocusSchedule> {
+  using R = settings::FocusSchedule;
   static constexpr auto fields = std::make_tuple(member("enabled", &R::enabled),
                                                  member("start_minute", &R::start_minute),
                                                  member("end_minute", &R::end_minute),
@@ -125,8 +91,8 @@ template <> struct RecordFields<FocusSchedule> {
                                                  member("allow_priority", &R::allow_priority));
 };
 
-template <> struct RecordFields<AppNotificationRule> {
-  using R = AppNotificationRule;
+template <> struct RecordFields<settings::AppNotificationRule> {
+  using R = settings::AppNotificationRule;
   static constexpr auto fields = std::make_tuple(member("banners", &R::banners),
                                                  member("sounds", &R::sounds),
                                                  member("badges", &R::badges),
@@ -138,8 +104,8 @@ template <> struct RecordFields<AppNotificationRule> {
                                                  member("muted_until", &R::muted_until));
 };
 
-template <> struct RecordFields<NotificationPrefs> {
-  using R = NotificationPrefs;
+template <> struct RecordFields<settings::NotificationPrefs> {
+  using R = settings::NotificationPrefs;
   static constexpr auto fields = std::make_tuple(member("do_not_disturb", &R::do_not_disturb),
                                                  member("show_banners", &R::show_banners),
                                                  member("show_previews", &R::show_previews),
@@ -150,8 +116,8 @@ template <> struct RecordFields<NotificationPrefs> {
                                                  member("per_app", &R::per_app));
 };
 
-template <> struct RecordFields<AccessibilityPrefs> {
-  using R = AccessibilityPrefs;
+template <> struct RecordFields<settings::AccessibilityPrefs> {
+  using R = settings::AccessibilityPrefs;
   static constexpr auto fields = std::make_tuple(member("large_cursor", &R::large_cursor),
                                                  member("cursor_size", &R::cursor_size),
                                                  member("screen_reader", &R::screen_reader),
@@ -170,8 +136,8 @@ template <> struct RecordFields<AccessibilityPrefs> {
                                                  member("screen_reader_voice", &R::screen_reader_voice));
 };
 
-template <> struct RecordFields<Locale> {
-  using R = Locale;
+template <> struct RecordFields<settings::Locale> {
+  using R = settings::Locale;
   static constexpr auto fields = std::make_tuple(member("currency", &R::currency),
                                                  member("date_format", &R::date_format),
                                                  member("time_format", &R::time_format),
@@ -180,460 +146,27 @@ template <> struct RecordFields<Locale> {
                                                  member("first_day_of_week", &R::first_day_of_week));
 };
 
-template <class T>
-concept IsRecord = requires {
-  RecordFields<T>::fields;
-};
+} // namespace settings_store
 
-template <class T>
-concept UnsignedInteger = std::unsigned_integral<T> && !std::same_as<T, bool>;
+namespace settings {
 
-// Reading one value. Each overload accepts exactly its own JSON type.
-
-bool read_value(const ordered_json& json, bool& out) {
-  if (!json.is_boolean()) {
-    return false;
-  }
-  out = json.get<bool>();
-  return true;
-}
-
-template <UnsignedInteger T> bool read_value(const ordered_json& json, T& out) {
-  std::uint64_t value = 0;
-  if (json.is_number_unsigned()) {
-    value = json.get<std::uint64_t>();
-  } else if (json.is_number_integer() && json.get<std::int64_t>() >= 0) {
-    value = static_cast<std::uint64_t>(json.get<std::int64_t>());
-  } else {
-    return false; // a fraction, a negative number or another type
-  }
-  if (value > std::numeric_limits<T>::max()) {
-    return false;
-  }
-  out = static_cast<T>(value);
-  return true;
-}
-
-// A signed count (a time in Unix seconds): any whole number that fits.
-bool read_value(const ordered_json& json, std::int64_t& out) {
-  if (json.is_number_unsigned()) {
-    const auto value = json.get<std::uint64_t>();
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return false;
-    }
-    out = static_cast<std::int64_t>(value);
-    return true;
-  }
-  if (!json.is_number_integer()) {
-    return false; // a fraction or another type
-  }
-  out = json.get<std::int64_t>();
-  return true;
-}
-
-bool read_value(const ordered_json& json, double& out) {
-  if (!json.is_number() || !std::isfinite(json.get<double>())) {
-    return false;
-  }
-  out = json.get<double>();
-  return true;
-}
-
-// A number too large for single precision fails rather than turning into an
-// infinity that no writer could store again.
-bool read_value(const ordered_json& json, float& out) {
-  double wide = 0.0;
-  if (!read_value(json, wide) || !std::isfinite(static_cast<float>(wide))) {
-    return false;
-  }
-  out = static_cast<float>(wide);
-  return true;
-}
-
-bool read_value(const ordered_json& json, std::string& out) {
-  if (!json.is_string()) {
-    return false;
-  }
-  out = json.get_ref<const std::string&>();
-  return true;
-}
-
-// An enumeration value by its name, or in its tagged form {"lock": null}.
-template <class E>
-requires std::is_enum_v<E>
-bool read_value(const ordered_json& json, E& out) {
-  std::optional<E> value;
-  if (json.is_string()) {
-    value = enum_from_name<E>(json.get_ref<const std::string&>());
-  } else if (json.is_object() && json.size() == 1 && json.begin().value().is_null()) {
-    value = enum_from_name<E>(json.begin().key());
-  }
-  if (!value) {
-    return false;
-  }
-  out = *value;
-  return true;
-}
-
-template <class T> bool read_value(const ordered_json& json, std::optional<T>& out);
-template <class T> bool read_value(const ordered_json& json, std::vector<T>& out);
-template <class T> bool read_value(const ordered_json& json, std::map<std::string, T>& out);
-template <IsRecord R> bool read_value(const ordered_json& json, R& out);
-
-template <class T> bool read_value(const ordered_json& json, std::optional<T>& out) {
-  if (json.is_null()) {
-    out.reset();
-    return true;
-  }
-  T value{};
-  if (!read_value(json, value)) {
-    return false;
-  }
-  out = std::move(value);
-  return true;
-}
-
-template <class T> bool read_value(const ordered_json& json, std::vector<T>& out) {
-  if (!json.is_array()) {
-    return false;
-  }
-  std::vector<T> values;
-  values.reserve(json.size());
-  for (const auto& element : json) {
-    T value{};
-    if (!read_value(element, value)) {
-      return false;
-    }
-    values.push_back(std::move(value));
-  }
-  out = std::move(values);
-  return true;
-}
-
-template <class T> bool read_value(const ordered_json& json, std::map<std::string, T>& out) {
-  if (!json.is_object()) {
-    return false;
-  }
-  std::map<std::string, T> values;
-  for (const auto& [key, element] : json.items()) {
-    T value{};
-    if (!read_value(element, value)) {
-      return false;
-    }
-    values.insert_or_assign(key, std::move(value));
-  }
-  out = std::move(values);
-  return true;
-}
-
-// A member of an object, or the element at the member's place in an array.
-const ordered_json* find_member(const ordered_json& json, std::size_t index, std::string_view name) {
-  if (json.is_array()) {
-    return index < json.size() ? &json[index] : nullptr;
-  }
-  auto found = json.find(name);
-  return found == json.end() ? nullptr : &*found;
-}
-
-template <class R, class T> bool read_field(const ordered_json& json, std::size_t index, Field<R, T> field, R& out) {
-  const ordered_json* value = find_member(json, index, field.name);
-  if (value == nullptr) {
-    return !field.required;
-  }
-  return read_value(*value, out.*field.member);
-}
-
-template <IsRecord R> bool read_value(const ordered_json& json, R& out) {
-  constexpr auto& fields = RecordFields<R>::fields;
-  constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
-  if (!json.is_object() && !(json.is_array() && json.size() <= count)) {
-    return false;
-  }
-  R record{};
-  bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return (read_field(json, I, std::get<I>(fields), record) && ...);
-  }
-  (std::make_index_sequence<count>{});
-  if (!ok) {
-    return false;
-  }
-  out = std::move(record);
-  return true;
-}
-
-// Reading member by member. A value that does not decode keeps what `out`
-// holds (the default) and its path is noted.
-
-std::string member_path(std::string_view path, std::string_view name) {
-  return path.empty() ? std::string(name) : std::string(path) + "." + std::string(name);
-}
-
-// A map of records by name (the notification rules), read and written entry
-// by entry.
-template <class T> constexpr bool is_record_map = false;
-template <class T> constexpr bool is_record_map<std::map<std::string, T>> = IsRecord<T>;
-
-template <IsRecord R>
-void read_members(const ordered_json& json, R& out, const std::string& path, std::vector<std::string>& unread);
-
-template <class T>
-void read_member(const ordered_json& json, T& out, const std::string& path, std::vector<std::string>& unread) {
-  if constexpr (IsRecord<T>) {
-    read_members(json, out, path, unread);
-  } else if constexpr (is_record_map<T>) {
-    if (!json.is_object()) {
-      unread.push_back(path);
-      return;
-    }
-    T values;
-    for (const auto& [key, element] : json.items()) {
-      typename T::mapped_type value{};
-      read_members(element, value, member_path(path, key), unread);
-      values.insert_or_assign(key, std::move(value));
-    }
-    out = std::move(values);
-  } else if (!read_value(json, out)) {
-    unread.push_back(path);
-  }
-}
-
-template <IsRecord R>
-void read_members(const ordered_json& json, R& out, const std::string& path, std::vector<std::string>& unread) {
-  constexpr auto& fields = RecordFields<R>::fields;
-  constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
-  if (!json.is_object() && !(json.is_array() && json.size() <= count)) {
-    unread.push_back(path);
-    return;
-  }
-  R record{};
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    auto one = [&](const auto& field, std::size_t index) {
-      if (const ordered_json* value = find_member(json, index, field.name)) {
-        read_member(*value, record.*field.member, member_path(path, field.name), unread);
-      }
-    };
-    (one(std::get<I>(fields), I), ...);
-  }
-  (std::make_index_sequence<count>{});
-  out = std::move(record);
-}
-
-// Writing one value. A failure names the problem; the member path is added
-// on the way out.
-
-struct WriteFailure {
-  std::string path;
-  std::string_view problem;
-};
-
-using WriteResult = std::optional<WriteFailure>;
-
-constexpr std::string_view not_finite = "is not a finite number";
-constexpr std::string_view not_utf8 = "is not valid UTF-8 text";
-constexpr std::string_view key_not_utf8 = "has a key that is not valid UTF-8 text";
-
-WriteResult write_value(bool value, ordered_json& out) {
-  out = value;
-  return std::nullopt;
-}
-
-template <UnsignedInteger T> WriteResult write_value(T value, ordered_json& out) {
-  out = static_cast<std::uint64_t>(value);
-  return std::nullopt;
-}
-
-WriteResult write_value(std::int64_t value, ordered_json& out) {
-  out = value;
-  return std::nullopt;
-}
-
-WriteResult write_value(double value, ordered_json& out) {
-  if (!std::isfinite(value)) {
-    return WriteFailure{{}, not_finite};
-  }
-  out = value;
-  return std::nullopt;
-}
-
-// Held as the double nearest to the float's shortest digits, so that the
-// document is written with "0.7" rather than the float's exact expansion.
-WriteResult write_value(float value, ordered_json& out) {
-  if (!std::isfinite(value)) {
-    return WriteFailure{{}, not_finite};
-  }
-  const std::string digits = json::format_f32(value);
-  double nearest = 0.0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), nearest);
-  out = nearest;
-  return std::nullopt;
-}
-
-WriteResult write_value(const std::string& value, ordered_json& out) {
-  if (!text_forms::is_valid_utf8(value)) {
-    return WriteFailure{{}, not_utf8};
-  }
-  out = value;
-  return std::nullopt;
-}
-
-template <class E>
-requires std::is_enum_v<E> WriteResult write_value(E value, ordered_json& out) {
-  out = std::string(enum_name(value));
-  return std::nullopt;
-}
-
-template <class T> WriteResult write_value(const std::optional<T>& value, ordered_json& out);
-template <class T> WriteResult write_value(const std::vector<T>& value, ordered_json& out);
-template <class T> WriteResult write_value(const std::map<std::string, T>& value, ordered_json& out);
-template <IsRecord R> WriteResult write_value(const R& record, ordered_json& out);
-
-WriteResult inside(std::string_view name, WriteResult failure) {
-  if (failure) {
-    failure->path = failure->path.empty() ? std::string(name) : std::string(name) + "." + failure->path;
-  }
-  return failure;
-}
-
-template <class T> WriteResult write_value(const std::optional<T>& value, ordered_json& out) {
-  if (!value) {
-    out = nullptr;
-    return std::nullopt;
-  }
-  return write_value(*value, out);
-}
-
-template <class T> WriteResult write_value(const std::vector<T>& values, ordered_json& out) {
-  out = ordered_json::array();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    ordered_json element;
-    if (auto failure = write_value(values[i], element)) {
-      return inside(std::to_string(i), failure);
-    }
-    out.push_back(std::move(element));
-  }
-  return std::nullopt;
-}
-
-template <class T> WriteResult write_value(const std::map<std::string, T>& values, ordered_json& out) {
-  out = ordered_json::object();
-  for (const auto& [key, value] : values) {
-    if (!text_forms::is_valid_utf8(key)) {
-      return WriteFailure{{}, key_not_utf8};
-    }
-    ordered_json element;
-    if (auto failure = write_value(value, element)) {
-      return inside(key, failure);
-    }
-    out.emplace(key, std::move(element));
-  }
-  return std::nullopt;
-}
-
-template <IsRecord R> WriteResult write_value(const R& record, ordered_json& out) {
-  out = ordered_json::object();
-  WriteResult failure;
-  std::apply(
-      [&](const auto&... field) {
-        auto write_one = [&](const auto& f) {
-          ordered_json value;
-          failure = inside(f.name, write_value(record.*f.member, value));
-          if (!failure) {
-            out.emplace(std::string(f.name), std::move(value));
-          }
-          return !failure;
-        };
-        static_cast<void>((write_one(field) && ...));
-      },
-      RecordFields<R>::fields);
-  return failure;
-}
-
-// Writing over a stored value: the members of records merge into the stored
-// object, everything else replaces it.
-
-template <IsRecord R> WriteResult write_over(const R& record, const ordered_json& stored, ordered_json& out);
-
-template <class T> WriteResult write_member_over(const T& value, const ordered_json* stored, ordered_json& out) {
-  if constexpr (IsRecord<T>) {
-    static const ordered_json nothing;
-    return write_over(value, stored != nullptr ? *stored : nothing, out);
-  } else if constexpr (is_record_map<T>) {
-    out = ordered_json::object();
-    for (const auto& [key, element] : value) {
-      if (!text_forms::is_valid_utf8(key)) {
-        return WriteFailure{{}, key_not_utf8};
-      }
-      const ordered_json* kept = nullptr;
-      if (stored != nullptr && stored->is_object()) {
-        if (auto found = stored->find(key); found != stored->end()) {
-          kept = &*found;
-        }
-      }
-      ordered_json written;
-      if (auto failure = write_member_over(element, kept, written)) {
-        return inside(key, failure);
-      }
-      out.emplace(key, std::move(written));
-    }
-    return std::nullopt;
-  } else {
-    return write_value(value, out);
-  }
-}
-
-template <IsRecord R> WriteResult write_over(const R& record, const ordered_json& stored, ordered_json& out) {
-  out = stored.is_object() ? stored : ordered_json::object();
-  WriteResult failure;
-  std::apply(
-      [&](const auto&... field) {
-        auto write_one = [&](const auto& f) {
-          const std::string name(f.name);
-          auto found = out.find(name);
-          const ordered_json* kept = found == out.end() ? nullptr : &*found;
-          ordered_json value;
-          failure = inside(f.name, write_member_over(record.*f.member, kept, value));
-          if (!failure) {
-            out[name] = std::move(value);
-          }
-          return !failure;
-        };
-        static_cast<void>((write_one(field) && ...));
-      },
-      RecordFields<R>::fields);
-  return failure;
-}
-
-} // namespace
+using nlohmann::ordered_json;
 
 template <class Record> RecordReading<Record> decode_record_members(const ordered_json& value) {
-  RecordReading<Record> reading;
-  read_members(value, reading.record, std::string(), reading.unread);
-  return reading;
+  return settings_store::decode_record_members<Record>(value);
 }
 
 template <class Record>
 std::expected<ordered_json, std::string> encode_record_over(const Record& record, const ordered_json& stored) {
-  ordered_json out;
-  if (auto failure = write_over(record, stored, out)) {
-    return std::unexpected(failure->path + " " + std::string(failure->problem));
-  }
-  return out;
+  return settings_store::encode_record_over(record, stored);
 }
 
 template <class Record> std::optional<Record> decode_record(const ordered_json& value) {
-  Record record{};
-  if (!read_value(value, record)) {
-    return std::nullopt;
-  }
-  return record;
+  return settings_store::decode_record<Record>(value);
 }
 
 template <class Record> std::expected<ordered_json, std::string> encode_record(const Record& record) {
-  ordered_json out;
-  if (auto failure = write_value(record, out)) {
-    return std::unexpected(failure->path + " " + std::string(failure->problem));
-  }
-  return out;
+  return settings_store::encode_record(record);
 }
 
 template std::optional<AudioPrefs> decode_record<AudioPrefs>(const ordered_json&);

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <settings_store/enum_names.hpp>
+
 namespace settings {
 
 enum class PowerAction { suspend, lock, ignore };
@@ -32,51 +34,49 @@ enum class Measurement { Metric, Imperial };
 enum class NumberStyle { DecimalPoint, DecimalComma };
 enum class FirstDayOfWeek { Monday, Sunday, Saturday };
 
-// The stored names of an enumeration's values, in declaration order.
-template <class E> struct EnumNames;
+} // namespace settings
 
-template <> struct EnumNames<PowerAction> {
+// The stored names of each enumeration's values, in declaration order.
+namespace settings_store {
+
+template <> struct EnumNames<settings::PowerAction> {
   static constexpr std::array<std::string_view, 3> names{"suspend", "lock", "ignore"};
 };
-template <> struct EnumNames<ColorFilter> {
+template <> struct EnumNames<settings::ColorFilter> {
   static constexpr std::array<std::string_view, 4> names{"none", "grayscale", "inverted", "grayscale_inverted"};
 };
-template <> struct EnumNames<SwitchKeyPair> {
+template <> struct EnumNames<settings::SwitchKeyPair> {
   static constexpr std::array<std::string_view, 3> names{"f6_f7", "f9_f10", "digits12"};
 };
-template <> struct EnumNames<ScreenReaderVoice> {
+template <> struct EnumNames<settings::ScreenReaderVoice> {
   static constexpr std::array<std::string_view, 6> names{
       "system", "english_us", "english_gb", "german", "french", "spanish"};
 };
-template <> struct EnumNames<Currency> {
+template <> struct EnumNames<settings::Currency> {
   static constexpr std::array<std::string_view, 9> names{"USD", "EUR", "GBP", "JPY", "CHF", "CAD", "AUD", "CNY", "INR"};
 };
-template <> struct EnumNames<DateFormat> {
+template <> struct EnumNames<settings::DateFormat> {
   static constexpr std::array<std::string_view, 4> names{"ISO", "US", "EU", "Long"};
 };
-template <> struct EnumNames<HourCycle> { static constexpr std::array<std::string_view, 2> names{"H24", "H12"}; };
-template <> struct EnumNames<Measurement> {
+template <> struct EnumNames<settings::HourCycle> {
+  static constexpr std::array<std::string_view, 2> names{"H24", "H12"};
+};
+template <> struct EnumNames<settings::Measurement> {
   static constexpr std::array<std::string_view, 2> names{"Metric", "Imperial"};
 };
-template <> struct EnumNames<NumberStyle> {
+template <> struct EnumNames<settings::NumberStyle> {
   static constexpr std::array<std::string_view, 2> names{"DecimalPoint", "DecimalComma"};
 };
-template <> struct EnumNames<FirstDayOfWeek> {
+template <> struct EnumNames<settings::FirstDayOfWeek> {
   static constexpr std::array<std::string_view, 3> names{"Monday", "Sunday", "Saturday"};
 };
 
-template <class E> constexpr std::string_view enum_name(E value) {
-  return EnumNames<E>::names[static_cast<std::size_t>(value)];
-}
+} // namespace settings_store
 
-template <class E> constexpr std::optional<E> enum_from_name(std::string_view name) {
-  for (std::size_t i = 0; i < EnumNames<E>::names.size(); ++i) {
-    if (EnumNames<E>::names[i] == name) {
-      return static_cast<E>(i);
-    }
-  }
-  return std::nullopt;
-}
+namespace settings {
+
+using settings_store::enum_from_name;
+using settings_store::enum_name;
 
 struct AudioPrefs {
   bool event_sounds = true;

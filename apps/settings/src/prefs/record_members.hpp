@@ -5,6 +5,8 @@
 
 #include "prefs/preference_records.hpp"
 
+#include <settings_store/record_members.hpp>
+
 #include <expected>
 #include <string>
 #include <vector>
@@ -17,10 +19,7 @@ namespace settings {
 // stored value was of the wrong type or out of range, so they took their
 // default): "per_app.mail.banners". An empty name stands for the whole value
 // (not an object).
-template <class Record> struct RecordReading {
-  Record record{};
-  std::vector<std::string> unread;
-};
+template <class Record> using RecordReading = settings_store::RecordReading<Record>;
 
 // Decodes what it can: a member that does not decode takes its default and
 // the others keep their stored values; nested records and the records of a

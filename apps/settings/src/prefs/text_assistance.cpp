@@ -1,22 +1,29 @@
 #include "prefs/text_assistance.hpp"
 
-#include <settings_store/sections.hpp>
+#include <settings_store/section_records.hpp>
 
-#include <string>
+#include <tuple>
+
+namespace settings_store {
+
+template <> struct RecordFields<settings::TextAssistancePrefs> {
+  using R = settings::TextAssistancePrefs;
+  static constexpr auto fields = std::make_tuple(member(settings::check_spelling_member, &R::check_spelling),
+                                                 member(settings::auto_correct_member, &R::auto_correct));
+};
+
+} // namespace settings_store
 
 namespace settings {
-namespace {
-
-bool stored_switch(const nlohmann::ordered_json& section, std::string_view member) {
-  const auto found = section.find(std::string(member));
-  return found == section.end() || !found->is_boolean() || found->get<bool>();
-}
-
-} // namespace
 
 TextAssistancePrefs load_text_assistance() {
-  const auto section = settings_store::load_section(text_assistance_section);
-  return {stored_switch(section, check_spelling_member), stored_switch(section, auto_correct_member)};
+  return settings_store::load_section_record<TextAssistancePrefs>(text_assistance_section);
+}
+
+std::expected<file_writer::Write, std::string>
+save_text_assistance(bool TextAssistancePrefs::*member, bool value, const file_writer::Writes& basis) {
+  return settings_store::update_section_record<TextAssistancePrefs>(
+      text_assistance_section, [&](TextAssistancePrefs& stored) { stored.*member = value; }, basis);
 }
 
 } // namespace settings

@@ -1,87 +1,249 @@
 #include "workers/held_operations.hpp"
 
+#include <kavo_ui/setting_failure.hpp>
+#include <logging/log.hpp>
+
 #include <algorithm>
 #include <ranges>
 
 namespace settings {
 namespace {
 
-constexpr std::ptrdiff_t kept_answers = 16;
+// What a record the program does not hold has no more of.
+const std::string nothing;
+constexpr std::string_view log_module = "settings::held_operations";
+
+HeldOutcome told_not_put_back(HeldOutcome answer, const std::string& reason, const std::string& owner) {
+  logging::warn(log_module,
+                "could not put back the value stored before a failed change",
+                {{"section", owner}, {"error", reason}});
+  const bool sentence_ended = answer.error().ends_with('.');
+  return std::unexpected(answer.error() + (sentence_ended ? " " : ". ") + std::string(put_back_failed_text) + reason);
+}
 
 } // namespace
 
-void held_detail::Entry::advance() {
+void held_detail::Record::answer_with(HeldOutcome answer, PutBackWrite written) {
+  if (written && !*written) {
+    put_back_failure = written->error();
+    answer = told_not_put_back(std::move(answer), written->error(), owner);
+  } else if (written) {
+    put_back = {**written};
+    putting_back = std::move(answer);
+    return;
+  }
+  outcome = std::move(answer);
+  finishing.reset();
+}
+
+void held_detail::Record::advance() {
   if (outcome) {
+    return;
+  }
+  if (putting_back) {
+    auto written = file_writer::outcome_of(put_back);
+    if (written) {
+      if (!*written) {
+        put_back_failure = written->error();
+      }
+      outcome =
+          *written ? std::move(*putting_back) : told_not_put_back(std::move(*putting_back), written->error(), owner);
+      finishing.reset();
+    }
     return;
   }
   if (step_started) {
     take_step_result();
     return;
   }
+  if (!has_step() && !ended_by_page) {
+    // Still with its page.
+    return;
+  }
+  if (!has_step() && !*ended_by_page) {
+    // A failure waits for nothing.
+    outcome = std::move(ended_by_page);
+    finishing.reset();
+    return;
+  }
   auto written = file_writer::outcome_of(writes);
   if (!written) {
     return;
   }
-  if (!*written) {
-    end_without_step(StepNotRun{StepNotRun::Why::write_failed, written->error()});
+  if (has_step()) {
+    if (!*written) {
+      end_without_step(StepNotRun{StepNotRun::Why::write_failed, written->error()});
+      return;
+    }
+    start_step();
+    // A step that answered at once (no thread) ends here.
+    take_step_result();
     return;
   }
-  start_step();
-  // A step that answered at once (no thread) ends here.
-  take_step_result();
+  outcome = *written ? std::move(*ended_by_page)
+                     : HeldOutcome(std::unexpected(std::string(kavo_ui::setting_not_saved_prefix) + written->error()));
+  finishing.reset();
+}
+
+OperationId HeldOperations::accept(std::string operation,
+                                   std::string owner,
+                                   std::optional<kavo_ui::OperationTicket> ticket,
+                                   std::string failure_code) {
+  auto record = std::make_shared<held_detail::Record>();
+  record->id = ++last_id;
+  record->operation = std::move(operation);
+  record->owner = std::move(owner);
+  record->ticket = ticket;
+  record->failure_code = std::move(failure_code);
+  records.push_back(std::move(record));
+  return last_id;
+}
+
+void HeldOperations::place(OperationId id, std::shared_ptr<held_detail::Record> record) {
+  auto found = std::ranges::find_if(records, [&](const auto& held) { return id != no_operation && held->id == id; });
+  if (found == records.end() || !with_page(id)) {
+    // A person's change, or a request that already ended (withdrawn with
+    // its page): the work still runs to its end, but answers nobody.
+    records.push_back(std::move(record));
+    return;
+  }
+  record->id = id;
+  record->operation = std::move((*found)->operation);
+  record->ticket = (*found)->ticket;
+  record->failure_code = std::move((*found)->failure_code);
+  *found = std::move(record);
+}
+
+held_detail::Record* HeldOperations::find(OperationId id) const {
+  if (id == no_operation) {
+    return nullptr;
+  }
+  auto found = std::ranges::find_if(records, [&](const auto& record) { return record->id == id; });
+  return found == records.end() ? nullptr : found->get();
+}
+
+void HeldOperations::end(OperationId id, HeldOutcome outcome, file_writer::Writes writes) {
+  auto* record = find(id);
+  if (record == nullptr || !with_page(id)) {
+    return;
+  }
+  record->awaiting_confirmation = false;
+  record->ended_by_page = std::move(outcome);
+  record->writes = std::move(writes);
+  record->advance();
+}
+
+void HeldOperations::await_confirmation(OperationId id) {
+  if (with_page(id)) {
+    find(id)->awaiting_confirmation = true;
+  }
+}
+
+OperationStatus HeldOperations::status_of(OperationId id) const {
+  const auto* record = find(id);
+  if (record == nullptr) {
+    return OperationStatus::idle();
+  }
+  if (record->outcome) {
+    return *record->outcome ? OperationStatus::succeeded(record->operation, **record->outcome)
+                            : OperationStatus::failed(record->operation, record->outcome->error());
+  }
+  if (record->ended_by_page) {
+    return OperationStatus::saving(record->operation, record->ended_by_page->value_or(""), record->writes);
+  }
+  if (record->awaiting_confirmation) {
+    return OperationStatus::awaiting_confirmation(record->operation);
+  }
+  return OperationStatus::running(record->operation);
+}
+
+bool HeldOperations::with_page(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr && !record->has_step() && !record->ended_by_page && !record->outcome;
+}
+
+OperationId HeldOperations::needing_page() const {
+  for (const auto& record : records) {
+    if (with_page(record->id)) {
+      return record->id;
+    }
+  }
+  return no_operation;
+}
+
+OperationId HeldOperations::of_ticket(const kavo_ui::OperationTicket& ticket) const {
+  auto found = std::ranges::find_if(records, [&](const auto& record) { return record->ticket == ticket; });
+  return found == records.end() ? no_operation : (*found)->id;
+}
+
+std::optional<HeldOutcome> HeldOperations::answer(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr ? record->outcome : std::nullopt;
+}
+
+const std::string& HeldOperations::failure_code(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr ? record->failure_code : nothing;
+}
+
+std::optional<kavo_ui::OperationTicket> HeldOperations::ticket_of(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr ? record->ticket : std::nullopt;
+}
+
+bool HeldOperations::awaiting_confirmation(OperationId id) const {
+  return with_page(id) && find(id)->awaiting_confirmation;
+}
+
+const std::string& HeldOperations::owner_of(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr ? record->owner : nothing;
+}
+
+void HeldOperations::forget(OperationId id) {
+  std::erase_if(records, [&](const auto& record) { return id != no_operation && record->id == id; });
+}
+
+std::string HeldOperations::status_line() const {
+  auto shown = [](const auto& record) { return record->id != no_operation; };
+  for (const auto& record : records | std::views::reverse | std::views::filter(shown)) {
+    if (!record->outcome) {
+      return record->operation;
+    }
+  }
+  for (const auto& record : records | std::views::reverse | std::views::filter(shown)) {
+    return *record->outcome ? **record->outcome : record->outcome->error();
+  }
+  return {};
 }
 
 void HeldOperations::advance() {
-  // A step's settle may hold nothing new, but keep the walk safe anyway.
-  const auto entries = running;
-  for (const auto& entry : entries) {
-    entry->advance();
+  {
+    // A step's settle may hold something new: walk a copy.
+    const auto walked = records;
+    for (const auto& record : walked) {
+      record->advance();
+    }
   }
-  // Ended changes nobody answers for are done with; a page that holds one
-  // keeps it through its handle. An answer no ticket waits on (its
-  // operation was answered by its page) is kept a while; one a ticket waits
-  // on stays until the window forgets it.
-  std::erase_if(running, [](const auto& entry) { return entry->outcome && entry->operation.empty(); });
-  auto unclaimed_answer = [](const auto& entry) { return entry->outcome.has_value() && !entry->claimed; };
-  while (std::ranges::count_if(running, unclaimed_answer) > kept_answers) {
-    running.erase(std::ranges::find_if(running, unclaimed_answer));
-  }
-}
-
-HeldEntry HeldOperations::find(std::string_view operation, std::uint64_t from) const {
-  if (operation.empty()) {
-    return nullptr;
-  }
-  auto found = std::ranges::find_if(running | std::views::reverse, [&](const auto& entry) {
-    return entry->operation == operation && entry->serial >= from && !entry->claimed;
+  // A person's change that ended answers nobody: its page holds it through
+  // its handle. One whose page has gone tells its failure to the window.
+  std::erase_if(records, [&](const auto& record) {
+    if (!record->outcome || record->id != no_operation) {
+      return false;
+    }
+    if (!*record->outcome && record.use_count() == 1) {
+      unseen_failures.push_back(record->outcome->error());
+    }
+    return true;
   });
-  return found == (running | std::views::reverse).end() ? nullptr : *found;
 }
 
-void HeldOperations::claim(const HeldEntry& entry, bool claimed) {
-  for (const auto& held : running) {
-    if (held == entry) {
-      held->claimed = claimed;
-    }
-  }
-}
-
-std::vector<HeldEntry> HeldOperations::running_in(std::string_view owner) const {
-  std::vector<HeldEntry> found;
-  for (const auto& entry : running) {
-    if (entry->owner == owner && !entry->outcome) {
-      found.push_back(entry);
-    }
-  }
-  return found;
-}
-
-void HeldOperations::forget(const HeldEntry& entry) {
-  std::erase_if(running, [&](const auto& held) { return held == entry; });
+std::vector<std::string> HeldOperations::take_unseen_failures() {
+  return std::exchange(unseen_failures, {});
 }
 
 bool HeldOperations::busy() const {
-  return std::ranges::any_of(running, [](const auto& entry) { return !entry->outcome; });
+  return std::ranges::any_of(records, [](const auto& record) { return !record->outcome; });
 }
 
 } // namespace settings

@@ -1,22 +1,33 @@
 #pragma once
-// The operations the window holds for its pages. A page hands over what its
-// change still has to do: the writes it waits for, the system step that
-// follows once they landed (a device switch, a timer, a configuration
-// apply, a change of the users' files) and how the end is answered. From
+// The operations the program holds, one record each, from the moment the
+// runner accepts a request until its answer is taken. A record is known by
+// the number the program gives it, never by the operation's text: two equal
+// requests are two records, each answered by its own end.
+//
+// The page carries a request out and hands over what it still has to do:
+// the writes it waits for, the system step that follows once they landed (a
+// device switch, a timer, a configuration apply, a change of the users'
+// files) and how the end is answered; or it ends it at once with its
+// outcome, which still waits for the writes the page's values rest on. From
 // then on the page may go, or be built anew, without changing the outcome:
-// the window starts the step, takes its result and answers the operation,
-// and a new page of the same section takes the running change over to show
-// it and then its result.
+// the program starts the step, takes its result and answers the caller, and
+// a new page of the same section takes the running change over to show it
+// and then its result. Only the record answers; a page only shows it.
+//
+// A person's own change that nobody waits on is held the same way, without
+// a record of the runner's.
 //
 // Everything here runs on the window's thread except the step, which runs
 // on a worker (or in a serial queue) and sends exactly one result.
 
+#include "workers/operation_status.hpp"
 #include "workers/serial_queue.hpp"
 #include "workers/worker_starter.hpp"
 
 #include <bounded_command/bounded_command.hpp>
 #include <channel/channel.hpp>
 #include <file_writer/file_writer.hpp>
+#include <kavo_ui/operation.hpp>
 #include <kavo_ui/wake.hpp>
 
 #include <cstdint>
@@ -32,8 +43,13 @@
 
 namespace settings {
 
-// How a held operation is answered: success with its message, or failure
-// with a full sentence.
+// The number the program gives an operation it accepted; `no_operation` for
+// a person's own change, which nobody waits on.
+using OperationId = std::uint64_t;
+inline constexpr OperationId no_operation = 0;
+
+// How an operation is answered: success with its message, or failure with
+// a full sentence.
 using HeldOutcome = std::expected<std::string, std::string>;
 
 // Why a step gave no result of its own.
@@ -44,6 +60,13 @@ struct StepNotRun {
 };
 
 inline constexpr std::string_view step_lost_text = "the work ended without an answer";
+// Said after a failure when the value stored before it could not be
+// written back.
+inline constexpr std::string_view put_back_failed_text = "The value stored before could not be put back: ";
+
+// The write that puts back the value stored before a failed operation; none
+// when nothing of it was stored.
+using PutBackWrite = std::optional<std::expected<file_writer::Write, std::string>>;
 
 // What the step ended with, or why it did not run (a write it waited for
 // failed) or sent nothing.
@@ -51,34 +74,54 @@ template <class Result> using StepEnd = std::expected<Result, StepNotRun>;
 
 namespace held_detail {
 
-struct Entry {
-  virtual ~Entry() = default;
+// One operation: the request's record, then what its page handed over.
+struct Record {
+  virtual ~Record() = default;
   // The writes landed: the step starts; a failed one ends the operation.
   void advance();
-  virtual void start_step() = 0;
-  virtual void take_step_result() = 0;
-  virtual void end_without_step(StepNotRun why) = 0;
+  // Whether the page handed over a step of its own.
+  virtual bool has_step() const { return false; }
+  virtual void start_step() {}
+  virtual void take_step_result() {}
+  virtual void end_without_step(StepNotRun) {}
+  // The answer: at once, or after the put-back's write.
+  void answer_with(HeldOutcome answer, PutBackWrite written);
 
+  OperationId id = no_operation;
+  // The canonical text: the status line shows it; nothing finds it by it.
   std::string operation;
+  // The id of the section whose page carries it out and shows it.
   std::string owner;
+  // Who polls for the answer; none for a person's own change.
+  std::optional<kavo_ui::OperationTicket> ticket;
+  // The code of a failure as its caller is told it.
+  std::string failure_code;
+  // A request still to be carried out waits only for the person at the
+  // device to confirm it: it may still be cancelled.
+  bool awaiting_confirmation = false;
+  // The page's own end, the answer once `writes` landed.
+  std::optional<HeldOutcome> ended_by_page;
   file_writer::Writes writes;
   bool step_started = false;
+  // A failure's answer, once the value stored before it is back on disk.
+  std::optional<HeldOutcome> putting_back;
+  file_writer::Writes put_back;
+  // Why the value stored before could not be put back.
+  std::optional<std::string> put_back_failure;
   std::optional<HeldOutcome> outcome;
-  // The order it was held in, from 1.
-  std::uint64_t serial = 0;
-  // A ticket waits on it: it stays until the window forgets it.
-  bool claimed = false;
   // Until it has ended, a closing window carries it on.
   kavo_ui::WorkHold finishing;
 };
 
-template <class Change, class Result> struct TypedEntry final : Entry {
+template <class Change, class Result> struct TypedRecord final : Record {
   Change change;
   std::optional<StepEnd<Result>> end;
   std::move_only_function<void(channel::Sender<Result>)> start;
   std::move_only_function<HeldOutcome(Change&, const StepEnd<Result>&)> settle;
+  std::move_only_function<PutBackWrite(Change&)> put_back_with;
   std::optional<channel::Receiver<Result>> results;
 
+  bool has_step() const override { return true; }
   void start_step() override {
     auto [sender, receiver] = channel::make_channel<Result>();
     results.emplace(std::move(receiver));
@@ -104,73 +147,80 @@ template <class Change, class Result> struct TypedEntry final : Entry {
   void end_without_step(StepNotRun why) override { finish(std::unexpected(std::move(why))); }
   void finish(StepEnd<Result> ended) {
     end = std::move(ended);
-    outcome = settle(change, *end);
-    finishing.reset();
+    HeldOutcome answer = settle(change, *end);
+    // A change whose own write failed stored nothing to put back.
+    const bool stored = *end || end->error().why != StepNotRun::Why::write_failed;
+    PutBackWrite written;
+    if (!answer && stored && put_back_with) {
+      written = put_back_with(change);
+    }
+    answer_with(std::move(answer), std::move(written));
   }
 };
 
 } // namespace held_detail
-
-using HeldEntry = std::shared_ptr<const held_detail::Entry>;
 
 // A page's hold on an operation it handed over (or took over from the page
 // before it). Copies share it.
 template <class Change, class Result> class HeldHandle {
 public:
   HeldHandle() = default;
-  explicit HeldHandle(std::shared_ptr<held_detail::TypedEntry<Change, Result>> entry) : entry(std::move(entry)) {}
+  explicit HeldHandle(std::shared_ptr<held_detail::TypedRecord<Change, Result>> record) : record(std::move(record)) {}
 
   // What the page handed over with it.
-  const Change& change() const { return entry->change; }
-  const std::string& operation() const { return entry->operation; }
-  bool ended() const { return entry->outcome.has_value(); }
+  const Change& change() const { return record->change; }
+  // The runner's record it answers; `no_operation` for a person's change.
+  OperationId id() const { return record->id; }
+  bool ended() const { return record->outcome.has_value(); }
   // Once ended: what the step gave, or why it did not run.
-  const StepEnd<Result>& end() const { return *entry->end; }
+  const StepEnd<Result>& end() const { return *record->end; }
   // Once ended: how it was answered.
-  const HeldOutcome& outcome() const { return *entry->outcome; }
+  const HeldOutcome& outcome() const { return *record->outcome; }
+  // The write that put back the value stored before a failure; the page's
+  // later saves rest on it.
+  const file_writer::Writes& put_back() const { return record->put_back; }
+  // Once ended: why the value stored before a failure could not be put
+  // back; none when it was, or nothing was to be.
+  const std::optional<std::string>& put_back_failure() const { return record->put_back_failure; }
 
   // The same held operation.
-  friend bool operator==(const HeldHandle& a, const HeldHandle& b) { return a.entry == b.entry; }
+  friend bool operator==(const HeldHandle& a, const HeldHandle& b) { return a.record == b.record; }
 
 private:
-  std::shared_ptr<held_detail::TypedEntry<Change, Result>> entry;
+  std::shared_ptr<held_detail::TypedRecord<Change, Result>> record;
 };
 
-// A step the window holds whose result the page that started it takes as it
-// would a worker's message: `try_recv` answers as a channel's does. A page
-// that goes leaves it running, and the window answers its operation.
+// A step the program holds whose result the page that started it takes as
+// it would a worker's message: `try_recv` answers as a channel's does. A
+// page that goes leaves it running, and the record answers its caller.
 template <class Result> class HeldAnswer {
 public:
-  using Entry = held_detail::TypedEntry<std::monostate, Result>;
+  using Record = held_detail::TypedRecord<std::monostate, Result>;
 
-  explicit HeldAnswer(std::shared_ptr<Entry> entry) : entry(std::move(entry)) {}
+  explicit HeldAnswer(std::shared_ptr<Record> record) : record(std::move(record)) {}
 
   // Empty while the step runs; then its result, once; disconnected when it
-  // ended without one. A page outside a window moves the step on itself.
+  // ended without one.
   std::expected<Result, channel::TryRecvError> try_recv() {
-    entry->advance();
-    if (!entry->end || taken) {
+    if (!record->end || taken) {
       return std::unexpected(taken ? channel::TryRecvError::disconnected : channel::TryRecvError::empty);
     }
     taken = true;
-    if (!*entry->end) {
+    if (!*record->end) {
       return std::unexpected(channel::TryRecvError::disconnected);
     }
-    return std::move(**entry->end);
+    return std::move(**record->end);
   }
-  // The operation it answers; empty for a change nobody waits on.
-  const std::string& operation() const { return entry->operation; }
+  // The runner's record it answers; `no_operation` for a person's change.
+  OperationId id() const { return record->id; }
 
 private:
-  std::shared_ptr<Entry> entry;
+  std::shared_ptr<Record> record;
   bool taken = false;
 };
 
 // What a page hands over.
 template <class Change, class Result> struct HeldPlan {
-  // The canonical text of the operation it answers; empty for a person's
-  // change, which nobody waits for.
-  std::string operation;
   // The id of the section whose page shows it.
   std::string owner;
   // The page's record of the change, handed back with the result.
@@ -185,6 +235,10 @@ template <class Change, class Result> struct HeldPlan {
   // run; it may queue writes of its own (a choice stored back) and note
   // them in the change for the page.
   std::move_only_function<HeldOutcome(Change&, const StepEnd<Result>&)> settle;
+  // After a failed answer, unless the change's own write failed: writes the
+  // value stored before the change back. The answer
+  // waits for that write, and says so when it fails.
+  std::move_only_function<PutBackWrite(Change&)> put_back = nullptr;
 };
 
 // What a closing window does with a step's commands: stops them as it stops
@@ -237,74 +291,106 @@ std::move_only_function<void(channel::Sender<Result>)> step_in_queue(std::shared
 
 class HeldOperations {
 public:
-  // Takes the plan over; its step starts at once when it waits for no
-  // write that has not landed.
-  template <class Change, class Result> HeldHandle<Change, Result> hold(HeldPlan<Change, Result> plan) {
-    return HeldHandle<Change, Result>(take(std::move(plan)));
+  // The runner accepted a request for the page of `owner`: its record lives
+  // until the answer is taken or it is forgotten.
+  OperationId accept(std::string operation,
+                     std::string owner,
+                     std::optional<kavo_ui::OperationTicket> ticket = std::nullopt,
+                     std::string failure_code = {});
+
+  // The page hands over what the request `id` (or, with `no_operation`, a
+  // person's change) still has to do; its step starts at once when it
+  // waits for no write that has not landed.
+  template <class Change, class Result> HeldHandle<Change, Result> hold(OperationId id, HeldPlan<Change, Result> plan) {
+    return HeldHandle<Change, Result>(take(id, std::move(plan)));
   }
   // The same for a step whose page takes its result as a worker's message.
-  template <class Result> HeldAnswer<Result> hold_answer(HeldPlan<std::monostate, Result> plan) {
-    return HeldAnswer<Result>(take(std::move(plan)));
+  template <class Result> HeldAnswer<Result> hold_answer(OperationId id, HeldPlan<std::monostate, Result> plan) {
+    return HeldAnswer<Result>(take(id, std::move(plan)));
   }
+  // The page carried the request out: a failure is the answer; a success
+  // is once `writes`, which its values rest on, have landed, and fails with
+  // the first of them that fails.
+  void end(OperationId id, HeldOutcome outcome, file_writer::Writes writes = {});
+  // The request waits only for the person to confirm it.
+  void await_confirmation(OperationId id);
 
-  // Starts the steps whose writes landed and settles those that ended.
-  // The window's thread, at each sync.
+  // How the record stands; idle for one the program does not hold.
+  OperationStatus status_of(OperationId id) const;
+  // Whether its page still has to carry it out: accepted, nothing handed
+  // over and not ended.
+  bool with_page(OperationId id) const;
+  // The one record a page still has to carry out; `no_operation` when none.
+  OperationId needing_page() const;
+  // The record a caller polls with this ticket; `no_operation` when none.
+  OperationId of_ticket(const kavo_ui::OperationTicket& ticket) const;
+  // Once ended (its writes landed and its step settled): how.
+  std::optional<HeldOutcome> answer(OperationId id) const;
+  const std::string& failure_code(OperationId id) const;
+  // Who polls for its answer; none for a record nobody polls.
+  std::optional<kavo_ui::OperationTicket> ticket_of(OperationId id) const;
+  // Whether it still waits only for the person to confirm it.
+  bool awaiting_confirmation(OperationId id) const;
+  // The id of the section whose page carries it out.
+  const std::string& owner_of(OperationId id) const;
+  // The answer was taken, or nobody will take it: the record goes.
+  void forget(OperationId id);
+  // What the window reports as its status: the text of the newest record
+  // still running, else the answer of the newest one not yet taken; empty
+  // when there is none.
+  std::string status_line() const;
+
+  // Starts the steps whose writes landed and settles those that ended. The
+  // window's thread, at each sync; nothing else moves a record on.
   void advance();
-
-  // The number the next held operation takes.
-  std::uint64_t next_serial() const { return serials + 1; }
-  // The latest held operation with this text, held as `from` or later, that
-  // no ticket waits on yet and the window has not answered; none when there
-  // is none. Its `outcome` is set once it ended.
-  HeldEntry find(std::string_view operation, std::uint64_t from = 0) const;
-  // A ticket waits on it (or no longer does): it is kept, ended or not,
-  // until forgotten.
-  void claim(const HeldEntry& entry, bool claimed = true);
-  // The window has answered it.
-  void forget(const HeldEntry& entry);
-  // The held operations of a section that have not ended.
-  std::vector<HeldEntry> running_in(std::string_view owner) const;
+  // The failures of a person's own changes that ended after their page had
+  // gone, once each: nobody else would tell them.
+  std::vector<std::string> take_unseen_failures();
 
   // The changes of a section still running, as a new page of it takes them
   // over; a page adopts only those of its own kind.
   template <class Change, class Result>
   std::vector<HeldHandle<Change, Result>> running_of(std::string_view owner) const {
     std::vector<HeldHandle<Change, Result>> found;
-    for (const auto& entry : running) {
-      if (entry->owner != owner || entry->outcome) {
+    for (const auto& record : records) {
+      if (record->owner != owner || record->outcome) {
         continue;
       }
-      if (auto typed = std::dynamic_pointer_cast<held_detail::TypedEntry<Change, Result>>(entry)) {
+      if (auto typed = std::dynamic_pointer_cast<held_detail::TypedRecord<Change, Result>>(record)) {
         found.emplace_back(std::move(typed));
       }
     }
     return found;
   }
 
-  // Whether any held change has not ended yet.
+  // Whether any record has not ended yet.
   bool busy() const;
 
 private:
   template <class Change, class Result>
-  std::shared_ptr<held_detail::TypedEntry<Change, Result>> take(HeldPlan<Change, Result> plan) {
-    auto entry = std::make_shared<held_detail::TypedEntry<Change, Result>>();
-    entry->operation = std::move(plan.operation);
-    entry->owner = std::move(plan.owner);
-    entry->writes = std::move(plan.writes);
-    entry->change = std::move(plan.change);
-    entry->start = std::move(plan.start);
-    entry->settle = std::move(plan.settle);
-    entry->serial = ++serials;
-    entry->finishing = kavo_ui::WakeHandle().hold_finishing_work();
-    running.push_back(entry);
-    entry->advance();
-    return entry;
+  std::shared_ptr<held_detail::TypedRecord<Change, Result>> take(OperationId id, HeldPlan<Change, Result> plan) {
+    auto record = std::make_shared<held_detail::TypedRecord<Change, Result>>();
+    record->owner = std::move(plan.owner);
+    record->writes = std::move(plan.writes);
+    record->change = std::move(plan.change);
+    record->start = std::move(plan.start);
+    record->settle = std::move(plan.settle);
+    record->put_back_with = std::move(plan.put_back);
+    record->finishing = kavo_ui::WakeHandle().hold_finishing_work();
+    place(id, record);
+    record->advance();
+    return record;
   }
+  // Puts the handed-over record where the runner's record of `id` stood,
+  // with its number, caller and text; a person's change goes last.
+  void place(OperationId id, std::shared_ptr<held_detail::Record> record);
+  held_detail::Record* find(OperationId id) const;
 
-  // Those not yet ended, and ended operations whose answer the window has
-  // not taken.
-  std::vector<std::shared_ptr<held_detail::Entry>> running;
-  std::uint64_t serials = 0;
+  // Oldest first: those not yet ended, and ended ones whose answer nobody
+  // has taken yet.
+  std::vector<std::shared_ptr<held_detail::Record>> records;
+  OperationId last_id = no_operation;
+  std::vector<std::string> unseen_failures;
 };
 
 } // namespace settings

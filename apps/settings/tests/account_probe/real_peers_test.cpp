@@ -1,5 +1,6 @@
 // The probe against a private Dovecot and a private Apache with mod_dav,
-// started by the tests; skipped where those programs are not installed.
+// started by the tests; skipped where those programs are not installed, and
+// failed where they are and do not start.
 
 #include "probe_fixture.hpp"
 
@@ -13,10 +14,12 @@ using kavo_test::DovecotPeer;
 
 TEST(ProbeAgainstDovecot, SignsInRefusesAndChecksTheCertificate) {
   const auto& certs = certificates();
-  auto dovecot = DovecotPeer::start(certs.server_pem, certs.server_key);
-  if (!dovecot) {
-    GTEST_SKIP() << "Dovecot is not installed here or did not start";
+  if (!DovecotPeer::installed()) {
+    GTEST_SKIP() << "Dovecot is not installed here (scripts/test installs it)";
   }
+  std::string why;
+  auto dovecot = DovecotPeer::start(certs.server_pem, certs.server_key, why);
+  ASSERT_NE(dovecot, nullptr) << why;
   auto account = mail_account(dovecot->port);
   account.config["username"] = DovecotPeer::user;
   // "localhost" listed as ::1 first, where nothing listens.
@@ -40,10 +43,12 @@ TEST(ProbeAgainstDovecot, SignsInRefusesAndChecksTheCertificate) {
 
 TEST(ProbeAgainstDovecot, AnAddressNeedsAnAddressInTheCertificate) {
   const auto& certs = certificates();
-  auto dovecot = DovecotPeer::start(certs.bare_pem, certs.bare_key);
-  if (!dovecot) {
-    GTEST_SKIP() << "Dovecot is not installed here or did not start";
+  if (!DovecotPeer::installed()) {
+    GTEST_SKIP() << "Dovecot is not installed here (scripts/test installs it)";
   }
+  std::string why;
+  auto dovecot = DovecotPeer::start(certs.bare_pem, certs.bare_key, why);
+  ASSERT_NE(dovecot, nullptr) << why;
   auto account = mail_account(dovecot->port, "127.0.0.1");
   account.config["username"] = DovecotPeer::user;
   EXPECT_EQ(probe_account(account, DovecotPeer::password, test_ca_settings()),
@@ -52,10 +57,12 @@ TEST(ProbeAgainstDovecot, AnAddressNeedsAnAddressInTheCertificate) {
 
 TEST(ProbeAgainstApache, PropfindVerdicts) {
   const auto& certs = certificates();
-  auto apache = ApachePeer::start(certs.server_pem, certs.server_key);
-  if (!apache) {
-    GTEST_SKIP() << "Apache with mod_dav is not installed here or did not start";
+  if (!ApachePeer::installed()) {
+    GTEST_SKIP() << "Apache with mod_dav is not installed here (scripts/test installs it)";
   }
+  std::string why;
+  auto apache = ApachePeer::start(certs.server_pem, certs.server_key, why);
+  ASSERT_NE(apache, nullptr) << why;
   auto settings = test_ca_settings(fixed_resolver({loopback(apache->port)}));
   auto dav = [&](std::string path, std::string password) {
     auto account = account_of("webdav", {{"base_url", apache->url(path)}, {"username", ApachePeer::user}});
@@ -65,6 +72,27 @@ TEST(ProbeAgainstApache, PropfindVerdicts) {
   EXPECT_EQ(dav("/dav", "wrong"), std::unexpected("server rejected the saved credential"));
   EXPECT_EQ(dav("/moved", ApachePeer::password), std::unexpected("server returned HTTP 302"));
   EXPECT_EQ(dav("/denied", ApachePeer::password), std::unexpected("server returned HTTP 403"));
+}
+
+// An installed peer that does not come up (here: its certificate is
+// missing) is a failure that says why, never taken for a peer that is not
+// installed.
+TEST(ProbePeers, APeerThatDoesNotComeUpSaysWhy) {
+  if (!DovecotPeer::installed() && !ApachePeer::installed()) {
+    GTEST_SKIP() << "neither Dovecot nor Apache with mod_dav is installed here (scripts/test installs them)";
+  }
+  const std::filesystem::path missing = "/nonexistent/kavo-test/server.pem";
+  std::string why;
+  if (DovecotPeer::installed()) {
+    EXPECT_EQ(DovecotPeer::start(missing, missing, why), nullptr);
+    EXPECT_TRUE(why.starts_with("Dovecot did not come up; it said: ")) << why;
+    EXPECT_NE(why.find(missing.string()), std::string::npos) << why;
+  }
+  if (ApachePeer::installed()) {
+    EXPECT_EQ(ApachePeer::start(missing, missing, why), nullptr);
+    EXPECT_TRUE(why.starts_with("Apache did not come up; it said: ")) << why;
+    EXPECT_NE(why.find(missing.string()), std::string::npos) << why;
+  }
 }
 
 } // namespace

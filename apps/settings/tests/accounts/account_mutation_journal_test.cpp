@@ -2,6 +2,7 @@
 
 #include "account_fixture.hpp"
 
+#include <atomic_file/atomic_file.hpp>
 #include <kavo_test/file_mode.hpp>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,50 @@ TEST(FinishAccountMutation, RollsBackWhenTheJournalCannotBeRemoved) {
             "could not complete account removal: could not clear account transaction intent: Is a directory; "
             "recovery also failed: could not read account transaction intent: could not read " +
                 fixture.journal().string() + ": it is a folder, not a file");
+}
+
+// The change is committed once the journal's removal is flushed with its
+// folder: when that flush fails, the journal is put back and the change
+// rolled back, now or, when the folder still cannot be flushed, at the next
+// start.
+TEST(FinishAccountMutation, RollsBackWhenTheJournalsRemovalCannotBeFlushed) {
+  struct Case {
+    std::string name;
+    int failing_flushes;
+    bool journal_stays;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"a flush that fails once", 1, false, "; changes were rolled back"},
+      {"a folder that cannot be flushed",
+       1000,
+       true,
+       "; recovery also failed: could not clear account transaction intent: could not flush the folder of {}: "
+       "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AccountFixture fixture;
+    const auto before = fixture.files();
+    ASSERT_TRUE(begin_account_mutation(loaded_store(), loaded_statuses()));
+    change_everything();
+    int failing = c.failing_flushes;
+    atomic_file::set_folder_flush_error(
+        [&](const std::filesystem::path& path) { return path == fixture.journal() && failing-- > 0 ? EIO : 0; });
+    auto finished = finish_account_mutation("account removal");
+    atomic_file::set_folder_flush_error(nullptr);
+
+    ASSERT_FALSE(finished);
+    const std::string flush_failed = "could not clear account transaction intent: could not flush the folder of " +
+                                     fixture.journal().string() + ": Input/output error";
+    std::string after = c.after;
+    if (auto at = after.find("{}"); at != std::string::npos) {
+      after.replace(at, 2, fixture.journal().string());
+    }
+    EXPECT_EQ(finished.error(), "could not complete account removal: " + flush_failed + after);
+    EXPECT_EQ(fixture.files(), before) << "the change is not kept";
+    EXPECT_EQ(std::filesystem::exists(fixture.journal()), c.journal_stays);
+  }
 }
 
 TEST(AppendRollbackError, AddsOnlyAFailedRollback) {

@@ -4,11 +4,11 @@
 #include "running_settings.hpp"
 
 #include <kavo_test/source_dir.hpp>
+#include <unix_socket/socket_address.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sys/socket.h>
@@ -274,12 +274,11 @@ TEST(AgentBridgeEndToEnd, TooManyConnectionsExitWithTwo) {
   RunningSettings settings;
   ASSERT_TRUE(settings.serving());
   std::vector<int> held;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, settings.socket_file().c_str(), sizeof(address.sun_path) - 1);
+  auto address = unix_socket::SocketAddress::of(settings.socket_file());
+  ASSERT_TRUE(address) << address.error();
   for (int i = 0; i < 32; ++i) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::connect(fd, address->get(), address->size()), 0);
     held.push_back(fd);
   }
   // The server takes the held ones in its own time; a connection beyond
@@ -330,6 +329,41 @@ TEST(AgentBridgeEndToEnd, ASecondStartWithoutADisplaySaysOneRunsAndEndsWithZero)
   EXPECT_EQ(second->status, 0);
   EXPECT_EQ(second->stderr_bytes, "so.kavo.settings is already running, without a window.\n");
   EXPECT_EQ(settings.ctl({"state"}).status, 0) << "the first still serves";
+}
+
+// A runtime folder deeper than a socket address holds: the program serves
+// its socket there all the same, the client program reaches it, and a second
+// start finds the first instead of opening a window of its own.
+TEST(AgentBridgeEndToEnd, ASocketInADeepRuntimeFolderIsServedAndFoundByASecondStart) {
+  RunningSettings settings({}, {}, {}, SocketPlace::deep_runtime_folder);
+  ASSERT_GT(settings.socket_file().native().size(), sizeof(sockaddr_un{}.sun_path));
+  ASSERT_TRUE(settings.serving());
+  auto state = settings.ctl({"state"});
+  ASSERT_EQ(state.status, 0) << state.out;
+  EXPECT_EQ(state.json()["section"], "network") << state.out;
+  EXPECT_TRUE(std::filesystem::is_socket(settings.socket_file()));
+
+  auto second = bounded_command::run(KAVO_SETTINGS_BIN, {}, std::nullopt, 1 << 16, 60s);
+  ASSERT_TRUE(second.has_value()) << second.error().display();
+  EXPECT_EQ(second->status, 0);
+  EXPECT_EQ(second->stderr_bytes, "so.kavo.settings is already running, without a window.\n");
+  EXPECT_EQ(settings.ctl({"state"}).status, 0) << "the first still serves";
+}
+
+// A program that cannot open its socket (a file stands where its folder
+// would be) says so and runs on without it: whoever waits for the socket
+// stops there, not at the time limit.
+TEST(AgentBridgeEndToEnd, AProgramThatRunsWithoutItsSocketIsNotWaitedFor) {
+  RunningSettings settings({}, {}, [](const RunningSettings& s) {
+    std::filesystem::remove_all(s.socket_file().parent_path());
+    kavo_test::write_file(s.socket_file().parent_path(), "not a folder");
+  });
+  const auto serving = settings.serving();
+  ASSERT_FALSE(serving);
+  EXPECT_NE(std::string(serving.message()).find("the program runs without its socket"), std::string::npos)
+      << serving.message();
+  EXPECT_NE(settings.log().find(settings.socket_file().parent_path().string() + " is not a folder"), std::string::npos)
+      << settings.log();
 }
 
 } // namespace

@@ -10,12 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,6 +49,15 @@ struct Ctl {
   Json json() const { return Json::parse(out, nullptr, false); }
 };
 
+// Where the program's agent socket is.
+enum class SocketPlace {
+  // A folder of its own, named by KAVO_SETTINGS_SOCKET.
+  own_folder,
+  // The runtime folder's "kavo-settings/agent.sock", with the runtime
+  // folder too deep for the socket's path to fit a socket address.
+  deep_runtime_folder,
+};
+
 class RunningSettings {
 public:
   // `sections` join the fixture device, in place of its own of the same name;
@@ -53,9 +65,15 @@ public:
   // before the program starts, and then `prepare` runs.
   explicit RunningSettings(const Json& sections = Json::object(),
                            const std::map<std::string, std::string>& config_files = {},
-                           const std::function<void(const RunningSettings&)>& prepare = {})
-      : runtime(sandbox.dir.path() / "runtime"), socket(sandbox.dir.path() / "sock" / "agent.sock"),
-        runtime_env("XDG_RUNTIME_DIR", runtime.string()), socket_env("KAVO_SETTINGS_SOCKET", socket.string()),
+                           const std::function<void(const RunningSettings&)>& prepare = {},
+                           SocketPlace place = SocketPlace::own_folder)
+      : runtime(place == SocketPlace::own_folder ? sandbox.dir.path() / "runtime"
+                                                 : sandbox.dir.path() / "runtime" / std::string(110, 'r')),
+        socket(place == SocketPlace::own_folder ? sandbox.dir.path() / "sock" / "agent.sock"
+                                                : runtime / "kavo-settings" / "agent.sock"),
+        runtime_env("XDG_RUNTIME_DIR", runtime.string()),
+        socket_env("KAVO_SETTINGS_SOCKET",
+                   place == SocketPlace::own_folder ? std::optional(socket.string()) : std::nullopt),
         headless_env("KAVO_UI_HEADLESS", "1") {
     std::filesystem::create_directories(runtime);
     std::filesystem::create_directories(socket.parent_path());
@@ -113,21 +131,27 @@ public:
   }
 
   // Waits until the window serves its socket (the first start of a sanitized
-  // build may take a while on a busy machine).
-  bool serving() {
+  // build may take a while on a busy machine); a program that ended, or that
+  // said it runs without its socket, is not waited for. Fails with what the
+  // program said.
+  ::testing::AssertionResult serving() {
     auto until = std::chrono::steady_clock::now() + start_limit;
     while (std::chrono::steady_clock::now() < until) {
       if (ctl({"state"}).status == 0) {
-        return true;
+        return ::testing::AssertionSuccess();
       }
       int status = 0;
-      if (::waitpid(child, &status, WNOHANG) == child) {
+      if (child <= 0 || ::waitpid(child, &status, WNOHANG) == child) {
         child = -1;
-        return false;
+        return ::testing::AssertionFailure() << "the program ended; it said: " << log();
+      }
+      if (kavo_test::said_socket_not_opened(log())) {
+        return ::testing::AssertionFailure() << "the program runs without its socket; it said: " << log();
       }
       std::this_thread::sleep_for(100ms);
     }
-    return false;
+    return ::testing::AssertionFailure() << "no answer on " << socket << " within " << start_limit.count()
+                                         << " s; the program said: " << log();
   }
 
   Ctl ctl(const std::vector<std::string>& args) const {

@@ -74,12 +74,16 @@ struct SettingsUnderX {
     return now == id;
   }
 
-  // Waits until the agent socket is served (it opens after the first frame).
+  // Waits until the agent socket is served (it opens after the first
+  // frame); not once the program said it runs without it.
   bool serving() const {
     auto deadline = Clock::now() + 60s;
     while (Clock::now() < deadline) {
       if (std::filesystem::exists(x->socket())) {
         return true;
+      }
+      if (kavo_test::said_socket_not_opened(read_file(log()))) {
+        return false;
       }
       std::this_thread::sleep_for(20ms);
     }

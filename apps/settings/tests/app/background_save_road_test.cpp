@@ -434,5 +434,68 @@ TEST_F(BackgroundSaveRoad, AChangeWhoseFolderCannotBeFlushedIsAnsweredFailedUnle
   }
 }
 
+// "Completed" promises a flushed folder: after a flush that failed, the
+// file holds the value but it is not taken as stored, so the same value
+// asked again is written and flushed again, and answered by that write; the
+// page meanwhile shows the value stored before.
+TEST_F(BackgroundSaveRoad, AValueWhoseFolderFlushFailedIsWrittenAgainWhenAskedAgain) {
+  struct Case {
+    std::string name;
+    std::string resource;
+    std::string action;
+    std::string args;
+    std::filesystem::path file;
+    std::string key;
+    Json asked;
+  };
+  const std::vector<Case> cases = {
+      {"settings.json",
+       "settings.section:appearance",
+       "theme",
+       R"({"choice": "Light"})",
+       path,
+       "appearance.theme",
+       Json::parse(R"({"Text": "Light"})")},
+      {"the settings store",
+       "settings.section:mouse_keyboard",
+       "spell-checking",
+       R"({"value": false})",
+       *settings_store::settings_path(),
+       "text.check_spelling",
+       Json::parse(R"({"Bool": false})")},
+  };
+  disk.emplace();
+  disk->open();
+  std::vector<std::filesystem::path> flushed;
+  atomic_file::set_step_observer([&](atomic_file::Step step, const std::filesystem::path& file) {
+    if (step == atomic_file::Step::folder_flushed) {
+      flushed.push_back(file);
+    }
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ask = [&] {
+      const auto ticket = invoke(c.resource, c.action, c.args);
+      EXPECT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+      const auto outcome = outcome_of(ticket);
+      return outcome ? outcome->kind : RoadOutcome::Kind::cancelled;
+    };
+    atomic_file::set_folder_flush_error([&](const std::filesystem::path& file) { return file == c.file ? EIO : 0; });
+    ASSERT_EQ(ask(), RoadOutcome::Kind::failed);
+    const auto before = shown_value(driver->document(), c.key);
+    EXPECT_NE(before, c.asked) << "the page shows the value stored before";
+    const auto writes = disk->written().size();
+    EXPECT_EQ(ask(), RoadOutcome::Kind::failed) << "asked again while the folder still cannot be flushed";
+    EXPECT_EQ(disk->written().size(), writes + 1) << "it was written again";
+
+    atomic_file::set_folder_flush_error(nullptr);
+    flushed.clear();
+    EXPECT_EQ(ask(), RoadOutcome::Kind::completed);
+    EXPECT_EQ(flushed, std::vector<std::filesystem::path>{c.file}) << "answered once its folder was flushed";
+    EXPECT_EQ(shown_value(driver->document(), c.key), c.asked);
+  }
+  atomic_file::set_step_observer(nullptr);
+}
+
 } // namespace
 } // namespace settings

@@ -43,8 +43,9 @@ TEST(DeviceLocalRunner, HandsWifiToTheNetworkPaneAndReportsItsOutcome) {
   EXPECT_EQ(w.app().current_section(), SettingsSection::network);
   DeviceLocalRequest request = w.app().device_local_request_cell().snapshot();
   EXPECT_EQ(request.tag(), DeviceLocalRequest::tag_of<NetworkOperation>());
-  EXPECT_EQ(request, DeviceLocalRequest::of(NetworkOperation(network_operation::SetWifiEnabled{true})));
-  EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::running(std::string(wifi_on_text)));
+  EXPECT_EQ(request.operation,
+            DeviceLocalRequest::of(NetworkOperation(network_operation::SetWifiEnabled{true})).operation);
+  EXPECT_EQ(running_status(w.app()), OperationStatus::running(std::string(wifi_on_text)));
   EXPECT_TRUE(w.app().is_busy());
 
   EXPECT_EQ(start_wifi(w, 2), StartOutcome::rejected("another device-local Settings operation is still running"));
@@ -55,11 +56,11 @@ TEST(DeviceLocalRunner, HandsWifiToTheNetworkPaneAndReportsItsOutcome) {
   ASSERT_EQ(w.record->taken.size(), 1U);
   EXPECT_EQ(w.app().device_local_request_cell().snapshot().tag(), DeviceLocalRequest::Tag::none);
 
-  w.app().operation_status_cell().publish(OperationStatus::succeeded(std::string(wifi_on_text), "Wi-Fi enabled."));
+  w.app().held().end(w.record->taken_records.front(), std::string("Wi-Fi enabled."));
   EXPECT_EQ(w.driver->poll(Driver::ticket(2)), std::nullopt);
   EXPECT_EQ(w.driver->poll(Driver::ticket(1)),
             (CompletionRecord{Driver::ticket(1), CompletionRecord::Succeeded{{}, std::nullopt, "Wi-Fi enabled."}}));
-  EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(running_status(w.app()), OperationStatus::idle());
   EXPECT_FALSE(w.app().is_busy());
   EXPECT_EQ(w.driver->poll(Driver::ticket(1)), std::nullopt);
 }
@@ -85,24 +86,23 @@ TEST(DeviceLocalRunner, RejectsWithoutPublishingAnything) {
     ASSERT_NE(rejected, nullptr) << c.name;
     EXPECT_TRUE(rejected->message.starts_with(c.message)) << c.name << ": " << rejected->message;
     EXPECT_FALSE(w.app().is_busy()) << c.name;
-    EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle()) << c.name;
+    EXPECT_EQ(running_status(w.app()), OperationStatus::idle()) << c.name;
     EXPECT_EQ(w.app().device_local_request_cell().snapshot().tag(), DeviceLocalRequest::Tag::none) << c.name;
     EXPECT_EQ(start_wifi(w, 2), StartOutcome::accepted()) << c.name;
   }
 }
 
-TEST(DeviceLocalRunner, HandsDeviceMeshOperationsToTheirOwnCell) {
-  StandInWindow w(SettingsSection::devices_sync);
+TEST(DeviceLocalRunner, HandsDeviceMeshOperationsToTheirPane) {
+  StandInWindow w(SettingsSection::devices_sync, DeviceLocalRequest::tag_of<DeviceMeshOperation>());
   ASSERT_EQ(w.driver->start(Driver::ticket(1),
                             OperationClass::Effect,
                             "settings.device-mesh-operation",
                             R"({"SetRole":{"role":"Home"}})"),
             StartOutcome::accepted());
   EXPECT_EQ(w.app().current_section(), SettingsSection::devices_sync);
-  EXPECT_TRUE(w.app().device_mesh_request_cell().snapshot().has_value());
-  EXPECT_EQ(w.app().device_local_request_cell().snapshot().tag(), DeviceLocalRequest::Tag::none);
+  EXPECT_EQ(w.app().device_local_request_cell().snapshot().tag(), DeviceLocalRequest::tag_of<DeviceMeshOperation>());
   w.driver->run_frame();
-  EXPECT_EQ(w.record->mesh_taken.size(), 1U);
+  EXPECT_EQ(w.record->taken.size(), 1U);
 }
 
 // How an operation that is not finished ends: cancelled while its request
@@ -120,7 +120,7 @@ TEST(DeviceLocalRunner, EndsAnUnfinishedHandOff) {
       CompletionRecord{Driver::ticket(1), CompletionRecord::Cancelled{"The operation was cancelled."}};
   const auto closed = failed_record(1, "The Settings pane was closed before the operation finished.");
   const auto published = [](StandInWindow& w) {
-    w.app().operation_status_cell().publish(OperationStatus::succeeded(std::string(wifi_on_text), "Wi-Fi enabled."));
+    w.app().held().end(w.record->taken_records.back(), std::string("Wi-Fi enabled."));
   };
   const auto leave = [](StandInWindow& w) {
     w.app().section_request_cell().publish(SettingsSection::sound);
@@ -130,9 +130,7 @@ TEST(DeviceLocalRunner, EndsAnUnfinishedHandOff) {
       {"cancelled while untaken", false, [](StandInWindow&) {}, true, cancelled},
       {"cancelled while waiting for a confirmation",
        true,
-       [](StandInWindow& w) {
-         w.app().operation_status_cell().publish(OperationStatus::awaiting_confirmation(std::string(wifi_on_text)));
-       },
+       [](StandInWindow& w) { w.app().held().await_confirmation(w.record->taken_records.back()); },
        true,
        cancelled},
       {"a cancel does not stop a pane at work", true, [](StandInWindow&) {}, true, std::nullopt},
@@ -184,7 +182,7 @@ TEST(DeviceLocalRunner, EndsAnUnfinishedHandOff) {
       continue;
     }
     EXPECT_EQ(w.app().device_local_request_cell().snapshot().tag(), DeviceLocalRequest::Tag::none) << c.name;
-    EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle()) << c.name;
+    EXPECT_EQ(running_status(w.app()), OperationStatus::idle()) << c.name;
     EXPECT_FALSE(w.app().is_busy()) << c.name;
     EXPECT_EQ(start_wifi(w, 2), StartOutcome::accepted()) << c.name;
   }
@@ -206,15 +204,15 @@ TEST(DeviceLocalRunner, AppliesInputPreferencesAtOnceAndReportsThemOnThePoll) {
   EXPECT_FALSE(std::filesystem::exists(settings_file));
 
   ASSERT_EQ(start_speed(2, "1"), StartOutcome::accepted());
-  EXPECT_EQ(start_speed(3, "0.5"), StartOutcome::rejected("another device-local Settings operation is still running"));
-  EXPECT_EQ(w.app().operation_status_cell().snapshot(),
+  EXPECT_EQ(w.app().held().status_of(w.app().held().of_ticket(Driver::ticket(2))),
             OperationStatus::succeeded(R"(settings.input-operation:{"SetTouchpadPointerSpeed":{"value":1.0}})",
                                        "touchpad speed updated"));
+  EXPECT_FALSE(w.app().is_busy()) << "applied at once, it needs no page: the next is taken";
   EXPECT_EQ(
       w.driver->poll(Driver::ticket(2)),
       (CompletionRecord{Driver::ticket(2), CompletionRecord::Succeeded{{}, std::nullopt, "touchpad speed updated"}}));
   EXPECT_EQ(SettingsPrefs::load().input.touchpad_pointer_speed, 1.0);
-  EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(running_status(w.app()), OperationStatus::idle());
 }
 
 TEST(DeviceLocalRunner, AStartWithAnotherClassOrKindTakesTheDefaultPath) {
@@ -223,7 +221,7 @@ TEST(DeviceLocalRunner, AStartWithAnotherClassOrKindTakesTheDefaultPath) {
   // The default path asks the children, down to the pane.
   ASSERT_FALSE(w.record->invoked.empty());
   EXPECT_EQ(w.record->invoked.front(), "settings.network-operation " + std::string(wifi_on));
-  EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(running_status(w.app()), OperationStatus::idle());
   EXPECT_TRUE(
       w.driver->start(Driver::ticket(1), OperationClass::Effect, "settings.unknown-operation", "{}").is_not_handled());
   EXPECT_FALSE(w.app().is_busy());

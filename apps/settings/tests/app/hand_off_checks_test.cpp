@@ -62,12 +62,13 @@ TEST_P(HandOffChecksAtTheRoot, TheStartEntryPointRunsTheCheckAgainstTheDevice) {
   EXPECT_EQ(w.app().current_section(), receiver.section) << c.name;
   if (c.rejection) {
     EXPECT_EQ(started, StartOutcome::rejected(*c.rejection)) << c.name;
-    EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle()) << c.name;
+    EXPECT_EQ(running_status(w.app()), OperationStatus::idle()) << c.name;
     EXPECT_FALSE(w.app().is_busy()) << c.name;
     EXPECT_EQ(w.app().device_local_request_cell().snapshot(), DeviceLocalRequest::none()) << c.name;
   } else {
     EXPECT_EQ(started, StartOutcome::accepted()) << c.name;
-    EXPECT_EQ(w.app().device_local_request_cell().snapshot(), DeviceLocalRequest{c.operation}) << c.name;
+    EXPECT_EQ(w.app().device_local_request_cell().snapshot().operation, DeviceLocalRequest{c.operation}.operation)
+        << c.name;
     EXPECT_TRUE(w.app().is_busy()) << c.name;
   }
 }

@@ -50,14 +50,14 @@ TEST_F(OtherPanesRequest, ARequestForAnotherPaneStaysInTheCell) {
     open_section(c.section);
     driver->pump();
     const std::string device = stored_device();
-    const OperationStatus status = app().operation_status_cell().snapshot();
+    const std::string status = app().held().status_line();
 
     app().device_local_request_cell().publish(c.other);
     driver->run_frame();
     driver->pump();
 
     EXPECT_EQ(app().device_local_request_cell().snapshot(), c.other) << c.section.id();
-    EXPECT_EQ(app().operation_status_cell().snapshot(), status) << c.section.id() << ": no outcome";
+    EXPECT_EQ(app().held().status_line(), status) << c.section.id() << ": no outcome";
     EXPECT_EQ(stored_device(), device) << c.section.id() << ": the device is unchanged";
   }
 }

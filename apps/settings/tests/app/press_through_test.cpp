@@ -2,13 +2,16 @@
 // button pressed first, or a status line pushes a list down, the second press
 // of a double click goes nowhere; the same press made deliberately, after the
 // double-click time, does the second step. A confirmation of a destructive or
-// trust step takes a press only once it has been on screen for a second. The
-// window runs on the simulated device's defaults, with the test driver's
+// trust step takes a press only once it has been on screen for a second. It
+// stands in view of the button that asked for it, and has a way out: its
+// Cancel, Escape, or a click elsewhere on the page closes it and does nothing.
+// The window runs on the simulated device's defaults, with the test driver's
 // manual clock and a device clock that stands still.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "panes/display/display_pane.hpp"
+#include "panes/frame/pane_frame.hpp"
 #include "sidebar/sidebar_row.hpp"
 
 #include <accounts/accounts_store.hpp>
@@ -25,6 +28,8 @@
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/control.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
+#include <kavo_ui/widgets/scrollable.hpp>
+#include <kavo_ui/widgets/text.hpp>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,7 +64,9 @@ Point middle(const Rect& rect) {
 class Window {
 public:
   // `arrange` writes what the page reads beside the device before it opens.
-  explicit Window(SettingsSection section, const std::function<void(const kavo_test::XdgSandbox&)>& arrange = {}) {
+  explicit Window(SettingsSection section,
+                  const std::function<void(const kavo_test::XdgSandbox&)>& arrange = {},
+                  kavo_ui::SurfaceSize size = kavo_ui::SurfaceSize{1280, 2600, 1.0}) {
     auto device = sim::default_document();
     device["time"]["now"] = 1796998500.0;
     kavo_test::write_device(sandbox, device.dump(2));
@@ -66,7 +74,7 @@ public:
       arrange(sandbox);
     }
     kavo_ui::testing::DriverOptions options;
-    options.size = kavo_ui::SurfaceSize{1280, 2600, 1.0};
+    options.size = size;
     driver = std::move(Driver::open(settings_launch_description(), options).value());
     road = &kavo_test::install_action_road(*driver);
     app().select_section(section);
@@ -76,6 +84,7 @@ public:
 
   SettingsApp& app() { return dynamic_cast<SettingsApp&>(driver->root()); }
   kavo_ui::Widget& content() { return *app().shell()->content(); }
+  Rect view() { return kavo_test::find_widget<kavo_ui::Scrollable>(content())->get_rect(); }
   // The button with the id, else the first whose label starts with the text.
   const kavo_ui::Button* button(std::string_view label) {
     if (const auto* found = kavo_test::find_control<kavo_ui::Button>(content(), label)) {
@@ -143,6 +152,12 @@ struct Confirmation {
   bool in_place = true;
   // What the page reads beside the device (an account, another identity).
   std::function<void(const kavo_test::XdgSandbox&, const kavo_test::IdentityFixture&)> arrange = nullptr;
+  // It asks, and Cancel, Escape or a click elsewhere closes it; a layout's
+  // Keep has its Revert and its safety timer instead, and a job's Retry asks
+  // nothing.
+  bool asks = true;
+  // Words of the question it asks on the page, which stands in view too.
+  std::string question{};
 };
 
 // A second identity beside the fixture's active one, which can be removed.
@@ -195,6 +210,10 @@ std::vector<Confirmation> confirmations() {
        "Apply",
        "Keep",
        "No unapplied display changes.",
+       false,
+       true,
+       true,
+       nullptr,
        false},
       {"Users: the account is not removed",
        SettingsSection::users,
@@ -217,6 +236,9 @@ std::vector<Confirmation> confirmations() {
        "Retry",
        "",
        false,
+       false,
+       false,
+       nullptr,
        false},
       {"Devices & Sync: a found device is not approved unseen",
        SettingsSection::devices_sync,
@@ -261,13 +283,25 @@ std::vector<Confirmation> confirmations() {
        open_mouse_details,
        "Forget…",
        "Confirm forget",
-       "Forgot WH-1000XM4."},
+       "Forgot WH-1000XM4.",
+       false,
+       true,
+       true,
+       nullptr,
+       true,
+       "This removes its bond and keys."},
       {"Agent Models: the installed model is not removed",
        SettingsSection::agent_models,
        nothing,
        "Remove…",
        "Confirm remove",
-       ""},
+       "",
+       false,
+       true,
+       true,
+       nullptr,
+       true,
+       "local snapshot. Tasks and workspace data are unchanged."},
       {"Agent Models: the license is not accepted nor the model downloaded",
        SettingsSection::agent_models,
        nothing,
@@ -292,7 +326,7 @@ std::vector<Confirmation> confirmations() {
        nothing,
        "Roll back…",
        "Roll back and restart later",
-       "",
+       "Done. The previous image is what this machine will boot next.",
        false,
        true,
        false},
@@ -327,6 +361,22 @@ std::unique_ptr<Window> window_for(const Confirmation& c, const kavo_test::Ident
       c.arrange(sandbox, identity);
     }
   });
+}
+
+// The Cancel nearest to the confirmation: a page may show others (a job's).
+const kavo_ui::Button* cancel_beside(Window& window, const kavo_ui::Button& confirmation) {
+  const Point at = middle(confirmation.get_rect());
+  const kavo_ui::Button* nearest = nullptr;
+  double best = 0.0;
+  for (const auto* found : kavo_test::find_all<kavo_ui::Button>(window.content())) {
+    const Point there = middle(found->get_rect());
+    const double distance = std::hypot(there.x - at.x, there.y - at.y);
+    if (found->label() == "Cancel" && (nearest == nullptr || distance < best)) {
+      nearest = found;
+      best = distance;
+    }
+  }
+  return nearest;
 }
 
 // Whether the second step has been carried out.
@@ -516,6 +566,109 @@ TEST_P(ConfirmationOf, APressOrKeyMadeDuringTheWaitIsDroppedHoweverLateAFrameBri
   deliver_at(1300ms);
   EXPECT_TRUE(window.until([&] { return done(window, c, confirmation); }))
       << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
+}
+
+// A person who scrolled the page so that the first button stands at the
+// bottom of a window of 800, or as near its top as the page scrolls, finds
+// the confirmation, and the question it asks, in view: it takes the
+// button's place, or stands beside it, never below the window's edge or in
+// a card scrolled off above.
+TEST_P(ConfirmationOf, AConfirmationStandsInViewOfTheButtonThatAskedForIt) {
+  const Confirmation c = confirmations()[GetParam()];
+  SCOPED_TRACE(c.name);
+  for (const bool at_top : {false, true}) {
+    SCOPED_TRACE(at_top ? "the button near the view's top" : "the button at the view's bottom");
+    kavo_test::IdentityFixture identity;
+    identity.write();
+    auto shown = window_for(c, identity);
+    Window& window = *shown;
+    ASSERT_TRUE(window.until([&] { return !window.mentions("Loading"); }));
+    ASSERT_NO_FATAL_FAILURE(c.prepare(window));
+    ASSERT_TRUE(window.until([&] { return window.button(c.first) && window.button(c.first)->is_enabled(); }));
+    ASSERT_TRUE(window.until([&] { return !window.mentions("Loading"); }));
+    window.driver->surface().resize(kavo_ui::SurfaceSize{1280, 800, 1.0});
+    window.driver->pump();
+    const Rect view = window.view();
+    const auto first_at = [&] { return window.button(c.first)->get_rect(); };
+    const auto wanted = [&] {
+      return at_top ? first_at().y0 < view.y0 + first_at().height() * 2 : first_at().y1 <= view.y1;
+    };
+    for (int turn = 0; turn < 80 && !wanted(); ++turn) {
+      const double before = first_at().y0;
+      window.driver->scroll(middle(view), 0, 40);
+      if (first_at().y0 == before) {
+        break;
+      }
+    }
+    const Rect first = first_at();
+    ASSERT_GE(first.y0, view.y0);
+    ASSERT_LE(first.y1, view.y1) << "the first button is in view";
+
+    window.driver->advance(1s);
+    window.driver->click(middle(first));
+    ASSERT_TRUE(window.until([&] { return window.button(c.second) != nullptr; }));
+    window.settle();
+    const Rect second = window.button(c.second)->get_rect();
+    EXPECT_GE(second.y0, view.y0) << "not above the view";
+    EXPECT_LE(second.y1, view.y1) << "not below the window's edge";
+    if (!c.question.empty()) {
+      const auto texts = kavo_test::find_all<kavo_ui::Text>(window.content());
+      const auto asked = std::ranges::find_if(
+          texts, [&](const kavo_ui::Text* text) { return text->text().find(c.question) != std::string::npos; });
+      ASSERT_NE(asked, texts.end()) << "it asks";
+      EXPECT_GE((*asked)->get_rect().y0, view.y0) << "its question is not above the view";
+      EXPECT_LE((*asked)->get_rect().y1, view.y1) << "its question is in view";
+    }
+  }
+}
+
+enum class WayOut { cancel, escape, click_elsewhere };
+
+// Each way out closes the confirmation, the first step is back and nothing
+// was carried out.
+TEST_P(ConfirmationOf, AConfirmationClosesOnItsCancelOnEscapeAndOnAClickElsewhere) {
+  const Confirmation c = confirmations()[GetParam()];
+  if (!c.asks) {
+    GTEST_SKIP() << "no confirmation that asks";
+  }
+  SCOPED_TRACE(c.name);
+  for (const auto way : {WayOut::cancel, WayOut::escape, WayOut::click_elsewhere}) {
+    SCOPED_TRACE(way == WayOut::cancel ? "its Cancel" : way == WayOut::escape ? "Escape" : "a click elsewhere");
+    kavo_test::IdentityFixture identity;
+    identity.write();
+    auto shown = window_for(c, identity);
+    Window& window = *shown;
+    (void)first_press(window, c);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const std::string label = window.button(c.second)->label();
+    // The person reads it first; a page built anew meanwhile holds it anew.
+    window.driver->advance(1s);
+    const auto* confirmation = window.button(label);
+    ASSERT_NE(confirmation, nullptr);
+    switch (way) {
+    case WayOut::cancel: {
+      const auto* cancel = cancel_beside(window, *confirmation);
+      ASSERT_NE(cancel, nullptr) << "it offers Cancel";
+      EXPECT_TRUE(cancel->is_enabled());
+      window.driver->click(middle(cancel->get_rect()));
+      break;
+    }
+    case WayOut::escape:
+      window.driver->key(kavo_ui::KeyCode::Escape);
+      break;
+    case WayOut::click_elsewhere: {
+      const Rect page = kavo_test::find_widget<panes::PaneFrame>(window.content())->get_rect();
+      window.driver->click(Point{page.x0 + 2, middle(confirmation->get_rect()).y});
+      break;
+    }
+    }
+    window.settle();
+    EXPECT_EQ(window.button(label), nullptr) << "closed";
+    EXPECT_NE(window.button(c.first), nullptr) << "the first step is back";
+    if (!c.done.empty()) {
+      EXPECT_EQ(window.mentions(c.done), c.gone) << "nothing was carried out";
+    }
+  }
 }
 
 // A page the person opens from the sidebar, with the pointer or the

@@ -179,7 +179,7 @@ TEST(ProviderOperations, EditsAreSavedAndShowAgentModelsOnlyWhenTheySucceed) {
               c.outcome == StartOutcome::completed() ? SettingsSection::agent_models : SettingsSection::network);
     c.check(w);
     EXPECT_FALSE(w.app().is_busy());
-    EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle());
+    EXPECT_EQ(w.app().held().status_line(), "");
   }
 }
 

@@ -17,7 +17,7 @@ const std::string review_rollback_invocation = "settings.update-operation " + st
 
 void expect_runner_untouched(StandInWindow& w) {
   EXPECT_FALSE(w.app().is_busy());
-  EXPECT_EQ(w.app().operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(w.app().held().status_line(), "");
 }
 
 TEST(RootOperations, OpenPaneSelectsTheNamedSection) {

@@ -35,7 +35,7 @@ protected:
                                                                   const kavo_actions::EncodedAction& encoded) {
     EXPECT_EQ(driver->start(Driver::ticket(ticket), OperationClass::Effect, encoded.operation_type, encoded.payload),
               StartOutcome::accepted());
-    OperationStatus status = app().operation_status_cell().snapshot();
+    OperationStatus status = app().held().status_of(app().held().of_ticket(Driver::ticket(ticket)));
     return {std::move(status), driver->poll(Driver::ticket(ticket))};
   }
 

@@ -10,7 +10,6 @@
 #include <kavo_ui/text.hpp>
 #include <kavo_ui/widgets/support.hpp>
 #include <kavo_ui/widgets/text.hpp>
-#include <logging/log.hpp>
 
 #include <gtest/gtest.h>
 
@@ -70,11 +69,10 @@ TEST(SettingsApp, StartsWithoutShellOrPane) {
   EXPECT_TRUE(app.accounts().empty());
   EXPECT_EQ(app.search_catalog().name(), "Personal Settings");
   EXPECT_EQ(app.search_catalog().size(), 22U) << "one document per section from construction on";
-  EXPECT_EQ(app.operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(app.held().status_line(), "");
   EXPECT_EQ(app.device_local_request_cell().snapshot().tag(), DeviceLocalRequest::Tag::none);
   EXPECT_FALSE(app.section_request_cell().snapshot());
   EXPECT_FALSE(app.account_command_cell().snapshot());
-  EXPECT_FALSE(app.device_mesh_request_cell().snapshot());
 
   Scene scene;
   FixedAdvanceTextMeasurer measurer;
@@ -338,20 +336,16 @@ TEST(SettingsApp, HandsOutPendingTextDepthFirst) {
   EXPECT_EQ(take_pending_text_below(root), std::nullopt) << "each text is handed out once";
 }
 
-TEST(SettingsApp, LoadsTheAccountsAndWarnsAboutAnUnrecoveredChange) {
+// An interrupted change to recover first is account_recovery_test's.
+TEST(SettingsApp, LoadsTheAccountsAtOnceWhenNoChangeWasInterrupted) {
   kavo_test::XdgSandbox sandbox;
   auto accounts_dir = sandbox.config / "kavo" / "accounts";
   kavo_test::write_file(accounts_dir / "accounts.json",
                         R"({"accounts": [{"id": "ada@example.org", "type_id": "email"}]})");
-  kavo_test::write_file(accounts_dir / "mutation-journal.json", "{}");
-  logging::Capture capture;
   SettingsApp app;
+  EXPECT_FALSE(app.recovering_accounts());
   ASSERT_EQ(app.accounts().size(), 1U);
   EXPECT_EQ(app.accounts()[0].id, "ada@example.org");
-  auto warnings = capture.with_message("could not recover interrupted account mutation");
-  ASSERT_EQ(warnings.size(), 1U);
-  EXPECT_EQ(warnings[0].target, "kavo::settings");
-  EXPECT_NE(warnings[0].field("error"), nullptr);
 
   kavo_test::write_file(accounts_dir / "accounts.json", R"({"accounts": []})");
   app.reload_accounts();

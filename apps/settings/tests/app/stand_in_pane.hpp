@@ -6,6 +6,7 @@
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
@@ -48,15 +49,9 @@ inline void PrintTo(const CompletionRecord& record, std::ostream* out) {
 
 namespace settings {
 
-inline void PrintTo(const OperationStatus& status, std::ostream* out) {
-  const char* names[] = {"idle", "running", "succeeded", "failed"};
-  *out << names[status.value.index()];
-  if (const auto* text = status.operation()) {
-    *out << " " << *text;
-  }
-  if (const auto* message = status.message()) {
-    *out << ": " << *message;
-  }
+// How the request a page still has to carry out stands; idle when none.
+inline OperationStatus running_status(const SettingsApp& app) {
+  return app.held().status_of(app.held().needing_page());
 }
 
 } // namespace settings
@@ -65,7 +60,8 @@ namespace settings::test {
 
 struct StandInRecord {
   std::vector<DeviceLocalRequest::Operation> taken;
-  std::vector<DeviceMeshOperation> mesh_taken;
+  // The records of the requests taken, in the same order.
+  std::vector<OperationId> taken_records;
   std::vector<std::string> invoked; // kind and payload of each invocation
   int built = 0;
 };
@@ -85,13 +81,11 @@ public:
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override {
     if (takes_requests) {
-      if (tag == DeviceLocalRequest::Tag::none) {
-        if (auto mesh = kavo_ui::take(cells.device_mesh_requests)) {
-          record->mesh_taken.push_back(std::move(*mesh));
-        }
-      } else if (DeviceLocalRequest request = cells.device_local_requests.snapshot(); request.tag() == tag) {
+      if (DeviceLocalRequest request = cells.device_local_requests.snapshot();
+          tag != DeviceLocalRequest::Tag::none && request.tag() == tag) {
         cells.device_local_requests.publish(DeviceLocalRequest::none());
         record->taken.push_back(std::move(*request.operation));
+        record->taken_records.push_back(request.record);
       }
     }
     Column::sync(document, context);

@@ -178,7 +178,9 @@ TEST_F(StillControls, TheUsersRemoveChoicesMoveNoOtherButtonOfTheRow) {
 }
 
 // A button whose label changes with a press keeps its width, as does the
-// button that takes its place: nothing beside it moves.
+// button that takes its place: nothing beside it moves. A confirmation's
+// Cancel that stands in the place of the button before it keeps that
+// button's place too.
 TEST_F(StillControls, ARelabelledButtonMovesNothingBesideIt) {
   struct Case {
     SettingsSection section;
@@ -186,12 +188,15 @@ TEST_F(StillControls, ARelabelledButtonMovesNothingBesideIt) {
     // in its place after.
     std::string pressed;
     std::string after;
+    // The start of the id of the button beside it that gives its place to
+    // the confirmation's Cancel; none: none does.
+    std::string gives_way_to_cancel = {};
   };
   const std::vector<Case> cases = {
       {SettingsSection::bluetooth, "Find devices", "Stop discovery"},
       {SettingsSection::bluetooth, "Details", "Less"},
       {SettingsSection::users, "settings.users.role.alex", "Make "},
-      {SettingsSection::printers, "Remove…", "Remove printer"},
+      {SettingsSection::printers, "Remove…", "Remove printer", "settings.printers.enabled."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section.title()) + ": " + c.pressed);
@@ -229,7 +234,18 @@ TEST_F(StillControls, ARelabelledButtonMovesNothingBesideIt) {
     ASSERT_TRUE(until([&] { return in_place() != nullptr; }));
     settle();
 
-    EXPECT_EQ(moved_since(before), std::vector<std::string>{});
+    std::vector<std::string> gave_way;
+    if (!c.gives_way_to_cancel.empty()) {
+      const auto beside =
+          std::ranges::find_if(before, [&](const auto& seen) { return seen.first.starts_with(c.gives_way_to_cancel); });
+      ASSERT_NE(beside, before.end());
+      gave_way.push_back(beside->first + " left the view");
+      const auto* cancel = button("Cancel", false);
+      ASSERT_NE(cancel, nullptr);
+      EXPECT_NEAR(cancel->get_rect().x0, beside->second.x0, position_slack) << "Cancel stands in its place";
+      EXPECT_NEAR(cancel->get_rect().width(), beside->second.width(), position_slack);
+    }
+    EXPECT_EQ(moved_since(before), gave_way);
     EXPECT_NEAR(in_place()->get_rect().x0, place.x0, position_slack) << in_place()->label();
     EXPECT_NEAR(in_place()->get_rect().width(), place.width(), position_slack) << in_place()->label();
     driver.reset();
@@ -270,9 +286,9 @@ TEST_F(StillControls, APressOnAButtonUnderTheWindowsEdgeScrollsNothing) {
   EXPECT_TRUE(disks()->is_focused()) << "the press took";
 }
 
-// A failed check puts a card at the top of Updates, and the next check
-// takes it away: neither moves a control that was in view.
-TEST_F(StillControls, UpdatesNoticeThatComesAndGoesMovesNoControl) {
+// A failed check says so beside its button, and the next check takes the
+// line away: neither moves a control that was in view.
+TEST_F(StillControls, UpdatesFailureLineThatComesAndGoesMovesNoControl) {
   open(SettingsSection::updates, scrolling_window);
   const auto check = [&] { return kavo_test::find_widget<kavo_ui::Button>(content(), "settings.updates.check"); };
   // Once the status is read, the controls it offers are there.
@@ -284,8 +300,13 @@ TEST_F(StillControls, UpdatesNoticeThatComesAndGoesMovesNoControl) {
   device["faults"]["systemd.start"] = "the update service is masked";
   kavo_test::write_device(sandbox, device.dump(2));
 
+  const auto failed = [&] {
+    return std::ranges::any_of(kavo_test::page_texts(content()), [](const std::string& text) {
+      return text.starts_with("Updates could not be checked");
+    });
+  };
   driver->click(middle(check()->get_rect()));
-  ASSERT_TRUE(until([&] { return shows("That did not work"); }));
+  ASSERT_TRUE(until(failed));
   settle();
   EXPECT_EQ(moved_since(before), std::vector<std::string>{});
 
@@ -294,7 +315,7 @@ TEST_F(StillControls, UpdatesNoticeThatComesAndGoesMovesNoControl) {
   before = controls_in_view();
   driver->advance(1s);
   driver->click(middle(check()->get_rect()));
-  ASSERT_TRUE(until([&] { return !shows("That did not work") && check()->label() == "Check for updates"; }));
+  ASSERT_TRUE(until([&] { return !failed() && check()->label() == "Check for updates"; }));
   settle();
   EXPECT_EQ(moved_since(before), std::vector<std::string>{});
 }

@@ -29,12 +29,15 @@ TEST(DeviceLocalRequest, APaneTakesOnlyItsOwnRequest) {
   EXPECT_FALSE(take_device_local_request<NetworkOperation>(cell));
 
   auto wifi = NetworkOperation{network_operation::SetWifiEnabled{true}};
-  cell.publish(DeviceLocalRequest::of(wifi));
+  cell.publish(DeviceLocalRequest::of(wifi, 7));
   EXPECT_FALSE(take_device_local_request<StorageOperation>(cell));
   EXPECT_EQ(cell.snapshot().tag(), DeviceLocalRequest::tag_of<NetworkOperation>())
       << "another pane's request stays in the cell";
 
-  EXPECT_EQ(take_device_local_request<NetworkOperation>(cell), wifi);
+  auto taken = take_device_local_request<NetworkOperation>(cell);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->operation, wifi);
+  EXPECT_EQ(taken->record, 7U) << "with the record it answers";
   EXPECT_EQ(cell.snapshot().tag(), Tag::none);
   EXPECT_FALSE(take_device_local_request<NetworkOperation>(cell)) << "a request is taken once";
 }

@@ -76,7 +76,7 @@ protected:
   void SetUp() override { replaced_waker = kavo_ui::install_running_loop_waker(waker); }
   void TearDown() override { kavo_ui::install_running_loop_waker(replaced_waker); }
 
-  HeldPlan<Note, StepResult> plan(std::string operation, Step step, file_writer::Writes writes) {
+  HeldPlan<Note, StepResult> plan(Step step, file_writer::Writes writes) {
     auto job = [step, ran = ran]() -> StepResult {
       ++*ran;
       if (step == Step::sends_nothing) {
@@ -95,7 +95,6 @@ protected:
       return std::unexpected(fault.text);
     };
     return HeldPlan<Note, StepResult>{
-        std::move(operation),
         "sound",
         Note{"output"},
         std::move(writes),
@@ -162,11 +161,14 @@ TEST_F(HeldOperationsTest, AnOperationEndsAsItsWritesAndStepDidWhateverBecameOfI
       ASSERT_TRUE(write) << write.error();
       writes.push_back(*write);
     }
-    const std::string operation = "settings.audio-operation:" + c.name;
-    std::optional page = held.hold(plan(operation, c.step, writes));
+    const OperationId id = held.accept("settings.audio-operation:" + c.name, "sound");
+    EXPECT_TRUE(held.with_page(id));
+    std::optional page = held.hold(id, plan(c.step, writes));
+    EXPECT_EQ(page->id(), id);
+    EXPECT_FALSE(held.with_page(id)) << "handed over";
     EXPECT_EQ(waker->finishing, 1) << "a closing window carries it on";
-    ASSERT_NE(held.find(operation), nullptr);
-    EXPECT_FALSE(held.find(operation)->outcome) << "nothing is answered before its writes and step";
+    EXPECT_FALSE(held.answer(id)) << "nothing is answered before its writes and step";
+    EXPECT_EQ(held.status_of(id).tag(), OperationStatus::Tag::running);
 
     if (c.page == Page::dropped) {
       page.reset();
@@ -177,7 +179,6 @@ TEST_F(HeldOperationsTest, AnOperationEndsAsItsWritesAndStepDidWhateverBecameOfI
       ASSERT_EQ(taken_over.size(), 1U) << "the new page takes it over";
       page = taken_over.front();
       EXPECT_EQ((held.running_of<Note, StepResult>("displays").size()), 0U) << "only its own section's page";
-      EXPECT_EQ(held.running_in("sound").size(), 1U);
     }
     if (disk) {
       held.advance();
@@ -189,44 +190,86 @@ TEST_F(HeldOperationsTest, AnOperationEndsAsItsWritesAndStepDidWhateverBecameOfI
     jobs->run_all();
     held.advance();
 
-    const auto entry = held.find(operation);
-    ASSERT_NE(entry, nullptr) << "kept until the window answers it";
-    ASSERT_TRUE(entry->outcome);
-    EXPECT_TRUE(reads_as(shown(*entry->outcome), c.answer)) << shown(*entry->outcome);
+    const auto answer = held.answer(id);
+    ASSERT_TRUE(answer) << "kept until its answer is taken";
+    EXPECT_TRUE(reads_as(shown(*answer), c.answer)) << shown(*answer);
     EXPECT_EQ(*ran == 1, c.step_ran);
     EXPECT_EQ(waker->finishing, 0);
-    EXPECT_TRUE(held.running_in("sound").empty());
+    EXPECT_TRUE((held.running_of<Note, StepResult>("sound").empty()));
     if (page) {
       ASSERT_TRUE(page->ended()) << "the page that holds it sees the same end";
-      EXPECT_EQ(shown(page->outcome()), shown(*entry->outcome));
+      EXPECT_EQ(shown(page->outcome()), shown(*answer));
     }
-    held.forget(entry);
-    EXPECT_EQ(held.find(operation), nullptr);
+    held.forget(id);
+    EXPECT_FALSE(held.answer(id));
+    EXPECT_EQ(held.status_of(id), OperationStatus::idle());
   }
 }
 
-TEST_F(HeldOperationsTest, AnAnswerATicketWaitsOnIsKeptAndOthersOnlyTheLatestSixteen) {
+// Two equal requests are two records: each is answered by its own end,
+// never by the other's.
+TEST_F(HeldOperationsTest, EqualRequestsAreTwoRecordsEachAnsweredByItsOwnEnd) {
   HeldOperations held;
-  auto claimed_plan = plan("settings.audio-operation:first", Step::succeeds, {});
-  (void)held.hold(std::move(claimed_plan));
-  const auto waited_on = held.find("settings.audio-operation:first");
-  held.claim(waited_on);
-  EXPECT_EQ(held.find("settings.audio-operation:first"), nullptr) << "a second ticket does not take it";
-  const auto from = held.next_serial();
-  for (int index = 0; index < 20; ++index) {
-    (void)held.hold(plan("settings.audio-operation:" + std::to_string(index), Step::succeeds, {}));
-  }
-  (void)held.hold(plan("", Step::succeeds, {}));
+  const std::string text = "settings.audio-operation:same";
+  const OperationId first = held.accept(text, "sound");
+  (void)held.hold(first, plan(Step::succeeds, {}));
+  const OperationId second = held.accept(text, "sound");
+  ASSERT_NE(first, second);
+  EXPECT_EQ(held.needing_page(), second) << "the first was handed over";
+  (void)held.hold(second, plan(Step::fails, {}));
   jobs->run_all();
   held.advance();
-  EXPECT_TRUE(waited_on->outcome) << "nobody polled: it ended all the same";
-  EXPECT_EQ(held.find("settings.audio-operation:3"), nullptr) << "the oldest unclaimed answers went";
-  for (int index = 4; index < 20; ++index) {
-    EXPECT_NE(held.find("settings.audio-operation:" + std::to_string(index), from), nullptr) << index;
+  ASSERT_TRUE(held.answer(first));
+  ASSERT_TRUE(held.answer(second));
+  EXPECT_EQ(shown(*held.answer(first)), "ok: output: switched");
+  EXPECT_EQ(shown(*held.answer(second)), "failed: output: the device refused");
+}
+
+// A page that carries a request out without a step ends it: a failure is
+// the answer at once, a success once the writes it rests on landed.
+TEST_F(HeldOperationsTest, ARequestEndedByItsPageIsAnsweredOnceItsWritesLanded) {
+  struct Case {
+    std::string name;
+    HeldOutcome ended;
+    Write write;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"a success with nothing to write", "Done."s, Write::none, "ok: Done."},
+      {"a success whose write lands", "Done."s, Write::lands, "ok: Done."},
+      {"a success whose write fails", "Done."s, Write::fails, "failed: The setting could not be saved: …disk full"},
+      {"a failure", std::unexpected("refused"s), Write::none, "failed: refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldOperations held;
+    std::optional<kavo_test::SlowDisk> disk;
+    file_writer::Writes writes;
+    if (c.write != Write::none) {
+      disk.emplace();
+      if (c.write == Write::fails) {
+        disk->fail_with("disk full");
+      }
+      auto write = file_writer::write(folder.path() / "settings.json", "{}");
+      ASSERT_TRUE(write) << write.error();
+      writes.push_back(*write);
+    }
+    const OperationId id = held.accept("settings.power-operation:" + c.name, "power");
+    held.end(id, c.ended, writes);
+    EXPECT_FALSE(held.with_page(id));
+    if (disk) {
+      held.advance();
+      EXPECT_EQ(held.status_of(id).tag(), OperationStatus::Tag::saving) << "nothing is answered before its writes";
+      EXPECT_EQ(held.status_line(), "settings.power-operation:" + c.name) << "told as running";
+      disk->open();
+      ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+    }
+    held.advance();
+    ASSERT_TRUE(held.answer(id));
+    EXPECT_TRUE(reads_as(shown(*held.answer(id)), c.answer)) << shown(*held.answer(id));
+    held.end(id, "again"s);
+    EXPECT_TRUE(reads_as(shown(*held.answer(id)), c.answer)) << "an answer is given once";
   }
-  EXPECT_EQ(held.find("settings.audio-operation:5", held.next_serial()), nullptr) << "held before the hand-off";
-  held.claim(waited_on, false);
-  EXPECT_EQ(held.find("settings.audio-operation:first"), waited_on);
 }
 
 TEST_F(HeldOperationsTest, APageTakesAHeldStepsResultAsAWorkersMessage) {
@@ -235,27 +278,44 @@ TEST_F(HeldOperationsTest, APageTakesAHeldStepsResultAsAWorkersMessage) {
     ++*ran;
     return 7;
   };
-  auto answer = held.hold_answer(HeldPlan<std::monostate, int>{
-      "settings.network-operation:wifi",
-      "network",
-      {},
-      {},
-      step_on_worker<int>(
-          WorkerStarter::holding(jobs), "kavo-test-step", std::move(job), [](const WorkerFault&) { return -1; }),
-      [](std::monostate&, const StepEnd<int>& end) -> HeldOutcome {
-        return end ? HeldOutcome(std::to_string(*end)) : std::unexpected(end.error().reason);
-      }});
+  const OperationId id = held.accept("settings.network-operation:wifi", "network");
+  auto answer = held.hold_answer(
+      id,
+      HeldPlan<std::monostate, int>{
+          "network",
+          {},
+          {},
+          step_on_worker<int>(
+              WorkerStarter::holding(jobs), "kavo-test-step", std::move(job), [](const WorkerFault&) { return -1; }),
+          [](std::monostate&, const StepEnd<int>& end) -> HeldOutcome {
+            return end ? HeldOutcome(std::to_string(*end)) : std::unexpected(end.error().reason);
+          }});
   EXPECT_EQ(answer.try_recv().error(), channel::TryRecvError::empty);
-  EXPECT_EQ(answer.operation(), "settings.network-operation:wifi");
+  EXPECT_EQ(answer.id(), id);
   jobs->run_all();
-  // Outside a window nobody advances the held operations: the page does.
+  EXPECT_EQ(answer.try_recv().error(), channel::TryRecvError::empty) << "the page never moves the step on itself";
+  held.advance();
   auto received = answer.try_recv();
   ASSERT_TRUE(received);
   EXPECT_EQ(*received, 7);
   EXPECT_FALSE(answer.try_recv()) << "once";
-  const auto entry = held.find("settings.network-operation:wifi");
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(shown(*entry->outcome), "ok: 7") << "and the window answers it";
+  ASSERT_TRUE(held.answer(id));
+  EXPECT_EQ(shown(*held.answer(id)), "ok: 7") << "and the record answers it";
+}
+
+// A request withdrawn with its page ends before anything started: work a
+// page hands over later runs to its end but answers nobody.
+TEST_F(HeldOperationsTest, WorkHandedOverForAnEndedRequestAnswersNobody) {
+  HeldOperations held;
+  const OperationId id = held.accept("settings.audio-operation:late", "sound");
+  held.end(id, std::unexpected("pane closed"s));
+  held.advance();
+  auto late = held.hold(id, plan(Step::succeeds, {}));
+  EXPECT_EQ(late.id(), no_operation);
+  jobs->run_all();
+  held.advance();
+  EXPECT_EQ(shown(*held.answer(id)), "failed: pane closed");
+  EXPECT_TRUE(late.ended());
 }
 
 } // namespace

@@ -32,6 +32,10 @@ using Result = std::expected<void, std::string>;
 
 // The top-level member holding the scripted failures.
 inline constexpr std::string_view faults_key = "faults";
+// "holds": {"<service>.<operation>": true} keeps every read and change of
+// that operation waiting, in any process, until the entry is false or gone:
+// a test's busy system service, which it lets go by editing the document.
+inline constexpr std::string_view holds_key = "holds";
 // The member of a section that marks the whole service unavailable when false.
 inline constexpr std::string_view available_key = "available";
 // The member of a counted fault in which the calls so far are kept.
@@ -116,6 +120,10 @@ public:
 
 private:
   DeviceStore(std::optional<std::filesystem::path> file, Json memory);
+
+  // Waits while the document holds the operation (see holds_key), at most
+  // a minute, so a test that never lets it go fails instead of hanging.
+  void wait_while_held(std::string_view service, std::string_view operation) const;
 
   std::expected<Json, std::string> load() const;
   // The document as stored, shared with the reads that found the same text.

@@ -38,23 +38,25 @@ HeldOutcome account_change_answer(AccountChange& change, const StepEnd<AccountRe
 }
 
 HeldAccountChange hold_account_change(HeldOperations& held,
+                                      OperationId record,
                                       const std::shared_ptr<SerialQueue>& writes,
                                       const WorkerStarter& workers,
                                       AccountChange change,
                                       std::move_only_function<AccountResult()> job) {
   const auto name = thread_names.at(static_cast<std::size_t>(change.kind));
   auto written = [job = std::move(job), files = hold_writes(account_change_files())]() mutable { return job(); };
-  return held.hold(HeldPlan<AccountChange, AccountResult>{
-      {},
-      std::string(SettingsSection(SettingsSection::external_accounts).id()),
-      std::move(change),
-      {},
-      step_in_queue<AccountResult>(writes,
-                                   workers,
-                                   std::string(name),
-                                   std::move(written),
-                                   [](const WorkerFault& fault) { return AccountResult(std::unexpected(fault.text)); }),
-      account_change_answer});
+  return held.hold(record,
+                   HeldPlan<AccountChange, AccountResult>{
+                       std::string(SettingsSection(SettingsSection::external_accounts).id()),
+                       std::move(change),
+                       {},
+                       step_in_queue<AccountResult>(
+                           writes,
+                           workers,
+                           std::string(name),
+                           std::move(written),
+                           [](const WorkerFault& fault) { return AccountResult(std::unexpected(fault.text)); }),
+                       account_change_answer});
 }
 
 } // namespace settings::panes

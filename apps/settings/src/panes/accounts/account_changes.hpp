@@ -42,8 +42,10 @@ AccountResult account_change_result(const StepEnd<AccountResult>& end);
 HeldOutcome account_change_answer(AccountChange& change, const StepEnd<AccountResult>& end);
 
 // Queues `job` on the account writes, with the files it may write held as
-// writes in progress, as a change the window holds.
+// writes in progress, as a change the program holds; `record` is the
+// request it answers, none for a person's own change.
 HeldAccountChange hold_account_change(HeldOperations& held,
+                                      OperationId record,
                                       const std::shared_ptr<SerialQueue>& writes,
                                       const WorkerStarter& workers,
                                       AccountChange change,

@@ -54,11 +54,9 @@ AccountsPane&& AccountsPane::with_account_writes(std::shared_ptr<SerialQueue> qu
   return std::move(*this);
 }
 
-AccountsPane&& AccountsPane::with_held(std::shared_ptr<HeldOperations> operations) && {
-  if (operations) {
-    held = std::move(operations);
-    take_over_changes();
-  }
+AccountsPane&& AccountsPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
+  take_over_changes();
   return std::move(*this);
 }
 
@@ -90,7 +88,7 @@ std::unique_ptr<kavo_ui::Widget> make_accounts_pane(const PaneCells& cells) {
                             .with_form_outcomes(cells.account_form_outcomes)
                             .with_prober(cells.account_prober ? cells.account_prober : production_account_prober())
                             .with_account_writes(cells.account_writes)
-                            .with_held(cells.held_operations));
+                            .with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

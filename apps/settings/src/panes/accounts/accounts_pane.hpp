@@ -125,7 +125,7 @@ public:
   AccountsPane&& with_account_writes(std::shared_ptr<SerialQueue> queue) &&;
   // The changes are held by the window: a page takes over those still
   // running, whoever asked for them.
-  AccountsPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
+  AccountsPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Unix seconds now, for the ages of the last syncs: the system clock
   // unless a test gives its own.
@@ -153,6 +153,10 @@ private:
 
   // The whole page, built from the fields.
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The removal's confirmation and its Cancel; Escape or a click elsewhere
+  // closes it.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
   // The sync line of each listed account, as the page shows them now.
   std::vector<std::string> sync_lines() const;
 
@@ -160,7 +164,6 @@ private:
   std::optional<PendingCheck> pending_reauth;
   // The changes being written, each answered once its write has ended.
   std::shared_ptr<SerialQueue> account_writes = std::make_shared<SerialQueue>();
-  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   std::optional<HeldAccountChange> saving;
   std::optional<HeldAccountChange> removing;
   std::optional<HeldAccountChange> saving_credential;

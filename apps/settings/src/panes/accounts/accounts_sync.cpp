@@ -335,9 +335,7 @@ void AccountsPane::serve_submit_reauth(StateDocument& document, kavo_ui::Instant
 
 void AccountsPane::serve_removal(StateDocument& document) {
   if (take_state_flag(document, remove_cancel_key)) {
-    pending_removal.reset();
-    removal_message.reset();
-    request_rebuild();
+    close_confirmation();
   }
   // A confirmation waits while another removal is written.
   if (removing || !take_state_flag(document, remove_confirm_key)) {
@@ -348,6 +346,19 @@ void AccountsPane::serve_removal(StateDocument& document) {
     return;
   }
   start_removal(*removal);
+}
+
+std::vector<std::string> AccountsPane::confirmation_choices() const {
+  if (!pending_removal) {
+    return {};
+  }
+  return {std::string(remove_confirm_key), std::string(remove_cancel_key)};
+}
+
+void AccountsPane::close_confirmation() {
+  pending_removal.reset();
+  removal_message.reset();
+  request_rebuild();
 }
 
 void AccountsPane::serve_removal_requests(StateDocument& document) {
@@ -460,8 +471,6 @@ void AccountsPane::follow_sync_ages() {
 }
 
 void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
-  // Outside a window nobody else moves the held changes on.
-  held->advance();
   take_over_changes();
   poll_taken_over();
   // While a form's save is written, the commands and presses that would

@@ -49,7 +49,7 @@ std::string taken_over_failure_text(AccountChange::Kind kind, const std::string&
 HeldAccountChange AccountsPane::write_account_change(AccountChange change,
                                                      std::move_only_function<AccountResult()> job) {
   request_rebuild();
-  return hold_account_change(*held, account_writes, workers, std::move(change), std::move(job));
+  return hold_account_change(*operations, no_operation, account_writes, workers, std::move(change), std::move(job));
 }
 
 void AccountsPane::start_account_save(AccountDraft draft) {
@@ -137,7 +137,7 @@ void AccountsPane::poll_credential_save() {
 
 void AccountsPane::take_over_changes() {
   const auto owner = SettingsSection(SettingsSection::external_accounts).id();
-  for (auto& change : held->running_of<AccountChange, AccountResult>(owner)) {
+  for (auto& change : operations->running_of<AccountChange, AccountResult>(owner)) {
     const auto mine = [&](const std::optional<HeldAccountChange>& own) { return own && *own == change; };
     if (mine(saving) || mine(removing) || mine(saving_credential) ||
         std::ranges::find(taken_over, change) != taken_over.end()) {

@@ -10,9 +10,7 @@ bool is_ascii_alphanumeric(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-} // namespace
-
-std::string model_action(std::string_view model_id, ModelAction action) {
+std::string model_key(std::string_view model_id, std::string_view field) {
   std::string key(model_key_prefix);
   for (const char c : model_id) {
     const auto byte = static_cast<unsigned char>(c);
@@ -25,8 +23,18 @@ std::string model_action(std::string_view model_id, ModelAction action) {
     }
   }
   key.push_back('.');
-  key.append(model_action_name(action));
+  key.append(field);
   return key;
+}
+
+} // namespace
+
+std::string model_action(std::string_view model_id, ModelAction action) {
+  return model_key(model_id, model_action_name(action));
+}
+
+std::string cancel_remove(std::string_view model_id) {
+  return model_key(model_id, "cancel_remove");
 }
 
 } // namespace settings::panes::agent_models_keys

@@ -21,5 +21,7 @@ inline constexpr std::array<std::string_view, 4> fixed = {accelerator_setup, loc
 // and digits and writes every other byte as "_" and its two lower-case hex
 // digits, so two ids never share a key ("m-1" gives "m_2d1", "m.1" "m_2e1").
 std::string model_action(std::string_view model_id, ModelAction action);
+// "agent_models.local.{model}.cancel_remove": the Cancel of a removal that asks.
+std::string cancel_remove(std::string_view model_id);
 
 } // namespace settings::panes::agent_models_keys

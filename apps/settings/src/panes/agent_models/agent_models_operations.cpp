@@ -6,6 +6,8 @@
 #include "panes/agent_models/agent_models_keys.hpp"
 #include "panes/agent_models/agent_models_labels.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
+#include "panes/agent_models/model_card.hpp"
+#include "panes/agent_models/recommendation_card.hpp"
 
 #include "actions/state_values.hpp"
 #include "state/local_state.hpp"
@@ -103,7 +105,7 @@ AgentModelOperation model_operation(const LocalModelPackage& package, ModelActio
 } // namespace
 
 bool AgentModelsPane::operation_running(const AgentModelOperation& operation) const {
-  return status_cell.snapshot().is_running(operation_text(operation));
+  return status_attached && is_current_operation(operation_text(operation));
 }
 
 // A request is taken only while no call is out, so it is measured against
@@ -170,6 +172,10 @@ void AgentModelsPane::handle_confirm(kavo_ui::StateDocument& document) {
 void AgentModelsPane::handle_model_actions(kavo_ui::StateDocument& document) {
   const auto models = snapshot.models;
   for (const auto& model : models) {
+    if (take_state_flag(document, keys::cancel_remove(model.package.id)) && pending_remove == model.package.id) {
+      pending_remove.reset();
+      request_rebuild();
+    }
     for (auto action : offered_model_actions(model.phase)) {
       handle_model_action(document, model, action);
     }
@@ -190,9 +196,8 @@ void AgentModelsPane::handle_model_action(kavo_ui::StateDocument& document,
   }
   const auto& package = model.package;
   if (!calls_service) {
+    // The model's card asks, beside the confirmation.
     pending_remove = package.id;
-    set_status_line("Remove " + package.name + "? This deletes its " + format_gib(package.installed_bytes) +
-                    " local snapshot. Tasks and workspace data are unchanged.");
     request_rebuild();
     return;
   }
@@ -224,6 +229,25 @@ void AgentModelsPane::handle_model_action(kavo_ui::StateDocument& document,
                            label + " request accepted by the local model manager",
                            label + " failed: ",
                            std::move(run)});
+}
+
+std::vector<std::string> AgentModelsPane::confirmation_choices() const {
+  std::vector<std::string> ids;
+  if (pending_install) {
+    ids.emplace_back(confirm_install_id);
+    ids.emplace_back(cancel_install_id);
+  }
+  if (pending_remove) {
+    ids.push_back(remove_button_id(*pending_remove));
+    ids.push_back(cancel_remove_button_id(*pending_remove));
+  }
+  return ids;
+}
+
+void AgentModelsPane::close_confirmation() {
+  pending_install.reset();
+  pending_remove.reset();
+  request_rebuild();
 }
 
 // A taken request whose press is still waiting once no call is out can no

@@ -25,8 +25,8 @@ AgentModelsPane&& AgentModelsPane::with_requests(DeviceLocalRequestCell cell) &&
   return std::move(*this);
 }
 
-AgentModelsPane&& AgentModelsPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
+AgentModelsPane&& AgentModelsPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
   return std::move(*this);
 }
 
@@ -50,7 +50,7 @@ void AgentModelsPane::set_status_line(std::optional<std::string> line) {
 
 std::unique_ptr<kavo_ui::Widget> make_agent_models_pane(const PaneCells& cells) {
   return kavo_ui::boxed(
-      AgentModelsPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+      AgentModelsPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -43,7 +43,7 @@ public:
                            std::filesystem::path meminfo = std::filesystem::path(meminfo_file));
 
   AgentModelsPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  AgentModelsPane&& with_status(OperationStatusCell cell) &&;
+  AgentModelsPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
@@ -63,6 +63,10 @@ private:
 
   // The whole page, built from the fields.
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The setup's and a removal's confirmation; Escape or a click elsewhere
+  // closes them.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
 
   // A call to the service whose answer the pane waits for, with what the
   // operation's outcome and the status line say of it.

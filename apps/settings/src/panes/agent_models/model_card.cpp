@@ -4,6 +4,10 @@
 #include "panes/agent_models/agent_models_keys.hpp"
 #include "panes/agent_models/agent_models_labels.hpp"
 #include "panes/agent_models/model_widgets.hpp"
+#include "rows/status_line.hpp"
+
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/support.hpp>
 
 #include <array>
 #include <span>
@@ -67,20 +71,45 @@ struct PhaseItems {
   }
 };
 
+std::string button_id(std::string_view model_id, ModelAction action) {
+  return "agent-models-" + std::string(model_action_name(action)) + "-" +
+         agent_models_keys::model_action(model_id, action);
+}
+
+std::string removal_question(const LocalModelPackage& package) {
+  return "Remove " + package.name + "? This deletes its " + format_gib(package.installed_bytes) +
+         " local snapshot. Tasks and workspace data are unchanged.";
+}
+
+// Remove is the last of the buttons: the removal's Cancel and its question
+// take the room after it, and nothing before it moves.
 WidgetBox action_buttons(const InstalledLocalModel& model, std::span<const ModelAction> offered, bool removal_pending) {
-  std::vector<WidgetBox> buttons;
+  kavo_ui::Row buttons;
   for (auto action : offered) {
     const std::string key = agent_models_keys::model_action(model.package.id, action);
-    const std::string id = "agent-models-" + std::string(model_action_name(action)) + "-" + key;
+    const std::string id = button_id(model.package.id, action);
     const bool confirming = action == ModelAction::remove && removal_pending;
-    buttons.push_back(confirming ? confirm_button(id, confirm_remove, labels_of_place(action), key)
-                                 : page_button(id, model_action_label(action), key, true, labels_of_place(action)));
-    buttons.push_back(horizontal_gap(button_gap));
+    buttons.push(confirming ? confirm_button(id, confirm_remove, labels_of_place(action), key)
+                            : page_button(id, model_action_label(action), key, true, labels_of_place(action)));
+    buttons.push(horizontal_gap(button_gap));
   }
-  return button_row(std::move(buttons));
+  if (removal_pending) {
+    buttons.push(page_button(
+        cancel_remove_button_id(model.package.id), "Cancel", agent_models_keys::cancel_remove(model.package.id)));
+  }
+  return buttons_with_line(kavo_ui::boxed(std::move(buttons)),
+                           removal_pending ? std::optional(removal_question(model.package)) : std::nullopt);
 }
 
 } // namespace
+
+std::string remove_button_id(std::string_view model_id) {
+  return button_id(model_id, ModelAction::remove);
+}
+
+std::string cancel_remove_button_id(std::string_view model_id) {
+  return "agent-models-cancel-remove-" + agent_models_keys::cancel_remove(model_id);
+}
 
 WidgetBox model_card(const InstalledLocalModel& model, const std::optional<std::string>& pending_remove) {
   const auto& package = model.package;

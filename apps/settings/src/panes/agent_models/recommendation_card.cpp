@@ -4,6 +4,10 @@
 #include "panes/agent_models/agent_models_keys.hpp"
 #include "panes/agent_models/agent_models_labels.hpp"
 #include "panes/agent_models/model_widgets.hpp"
+#include "rows/status_line.hpp"
+
+#include <kavo_ui/widgets/row_column.hpp>
+#include <kavo_ui/widgets/support.hpp>
 
 #include <string>
 
@@ -29,19 +33,22 @@ void add_hardware(std::vector<WidgetBox>& rows, const HardwareRecommendation& ha
   rows.push_back(caption_text(hardware.reason));
 }
 
+// The acceptance takes the place of "Set up on this device", with the
+// license it accepts beside it, so it stands where the person looks; what
+// the download brings follows below it.
 void add_confirmation(std::vector<WidgetBox>& rows, const LocalModelPackage& package) {
+  kavo_ui::Row buttons;
+  buttons.push(confirm_button(
+      std::string(confirm_install_id), "Accept license & download", {}, std::string(keys::local_confirm)));
+  buttons.push(horizontal_gap(button_gap));
+  buttons.push(page_button(cancel_install_id, "Cancel", keys::local_cancel));
+  rows.push_back(buttons_with_line(kavo_ui::boxed(std::move(buttons)),
+                                   "By continuing, you accept the model license at " + package.license_url));
   rows.push_back(value_row("Download", format_gib(package.download_bytes)));
   rows.push_back(value_row("Storage after install", format_gib(package.installed_bytes)));
   rows.push_back(value_row("Source", package.source));
   rows.push_back(value_row("Pinned revision", package.revision));
   rows.push_back(value_row("License", package.license));
-  rows.push_back(caption_text("By continuing, you accept the model license at " + package.license_url));
-  std::vector<WidgetBox> buttons;
-  buttons.push_back(confirm_button(
-      "agent-models-confirm-install", "Accept license & download", {}, std::string(keys::local_confirm)));
-  buttons.push_back(horizontal_gap(button_gap));
-  buttons.push_back(page_button("agent-models-cancel-install", "Cancel", keys::local_cancel));
-  rows.push_back(button_row(std::move(buttons)));
 }
 
 } // namespace

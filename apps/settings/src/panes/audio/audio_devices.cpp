@@ -140,16 +140,18 @@ std::optional<std::string>& preferred_device(AudioPrefs& prefs, GraphChangeKind 
 }
 
 // A switch that failed stores again the preference it replaced.
-void forget_device(const GraphChange& change) {
+// Nothing was switched: the preference the change replaced is stored again.
+PutBackWrite forget_device(GraphChange& change) {
   if (!change.preference_saved) {
-    return;
+    return std::nullopt;
   }
-  if (auto saved = save_prefs_section(
-          &SettingsPrefs::audio,
-          [&](AudioPrefs& prefs) { preferred_device(prefs, change.kind) = change.preference_before; });
-      !saved) {
-    logging::warn(audio_log_module, prefs_failed, {{"op", "audio_prefs_save"}, {"error", saved.error()}});
+  auto saved = save_prefs_section(&SettingsPrefs::audio, [&](AudioPrefs& prefs) {
+    preferred_device(prefs, change.kind) = change.preference_before;
+  });
+  if (!saved) {
+    return std::unexpected(std::move(saved.error()));
   }
+  return std::move(saved->write);
 }
 
 // The change without its answer's channel: what the page handed over.
@@ -280,16 +282,13 @@ void AudioPane::select_devices(StateDocument& document) {
 
 void AudioPane::hold_switch(GraphChange change, file_writer::Writes writes) {
   const GraphTexts texts = texts_of(change.kind);
-  std::string operation;
-  if (change.operation && status_attached) {
-    operation = encode_audio_operation(audio_operation::kind, *change.operation);
-  }
+  const OperationId record =
+      change.operation ? answering(encode_audio_operation(audio_operation::kind, *change.operation)) : no_operation;
   auto job = [setter = default_device_setter, device = change.device] { return setter->run(device); };
   // A switch that carries a stored preference to the device finishes through
   // a close, so the two agree afterwards.
   const AtClose at_close = writes.empty() ? AtClose::stops : AtClose::finishes;
   HeldPlan<GraphChange, LevelAnswer> plan{
-      std::move(operation),
       std::string(SettingsSection(SettingsSection::sound).id()),
       std::move(change),
       std::move(writes),
@@ -307,11 +306,10 @@ void AudioPane::hold_switch(GraphChange change, file_writer::Writes writes) {
         if (end && *end) {
           return std::string(texts.success);
         }
-        // Nothing was switched: the preference it replaced is stored again.
-        forget_device(change);
         return std::unexpected(std::string(texts.failure_prefix) + (end ? end->error() : std::string(worker_stopped)));
-      }};
-  held_switches.push_back(held->hold(std::move(plan)));
+      },
+      forget_device};
+  held_switches.push_back(operations->hold(record, std::move(plan)));
 }
 
 void AudioPane::take_held_switches(StateDocument& document) {
@@ -332,8 +330,9 @@ void AudioPane::take_held_switches(StateDocument& document) {
     } else {
       take_graph_answer(document, std::move(change), end ? *end : std::unexpected(std::string(worker_stopped)), true);
     }
-    if (!ended.operation().empty()) {
-      PaneFrame::finish_operation(ended.operation(), ended.outcome());
+    // Later saves rest on the preference put back after a failure.
+    for (const auto& write : ended.put_back()) {
+      report_saved(document, write);
     }
   }
 }

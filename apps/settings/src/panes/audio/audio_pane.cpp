@@ -109,16 +109,9 @@ AudioPane&& AudioPane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
-AudioPane&& AudioPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
-  return std::move(*this);
-}
-
-AudioPane&& AudioPane::with_held(std::shared_ptr<HeldOperations> operations) && {
-  if (operations) {
-    held = std::move(operations);
-    held_switches = held->running_of<GraphChange, LevelAnswer>(SettingsSection(SettingsSection::sound).id());
-  }
+AudioPane&& AudioPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
+  held_switches = operations->running_of<GraphChange, LevelAnswer>(SettingsSection(SettingsSection::sound).id());
   return std::move(*this);
 }
 
@@ -150,10 +143,7 @@ bool AudioPane::default_sink_is_stereo() const {
 }
 
 std::unique_ptr<kavo_ui::Widget> make_audio_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(AudioPane()
-                            .with_requests(cells.device_local_requests)
-                            .with_status(cells.operation_status)
-                            .with_held(cells.held_operations));
+  return kavo_ui::boxed(AudioPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -113,10 +113,7 @@ public:
   AudioPane& operator=(AudioPane&&) = default;
 
   AudioPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  AudioPane&& with_status(OperationStatusCell cell) &&;
-  // Default switches are held by the window; a page takes over those of the
-  // page before it.
-  AudioPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
+  AudioPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "AudioPane"; }
@@ -290,7 +287,6 @@ private:
   // The graph changes on their way.
   std::vector<GraphChange> graph_changes;
   std::vector<HeldSwitch> held_switches;
-  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   // The request taken last, while it runs: a lookup by shown text prefers
   // the entry it names.
   std::optional<AudioOperation> running_request;

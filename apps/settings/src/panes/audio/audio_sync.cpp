@@ -131,8 +131,8 @@ std::pair<std::string, ScalarValue> request_entry(const AudioGraph& graph, const
       operation);
 }
 
-bool is_audio_operation_text(const OperationStatus& status) {
-  return status.tag() == OperationStatus::Tag::running && status.operation()->starts_with(audio_operation::kind);
+bool is_audio_operation_text(const std::optional<std::string>& running) {
+  return running && running->starts_with(audio_operation::kind);
 }
 
 } // namespace
@@ -156,7 +156,6 @@ void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
   }
   drain_level_answers(document);
   drain_graph_answers(document);
-  held->advance();
   take_held_switches(document);
   drain_output_levels(document);
   follow_tests();
@@ -171,7 +170,7 @@ void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
   kept_level.reset();
   take_request(document);
   // Recorded values wait in the document until an audio operation runs.
-  if (!status_attached || is_audio_operation_text(status_cell.snapshot())) {
+  if (!status_attached || is_audio_operation_text(running_operation_text())) {
     run_handlers(document);
   }
   remember_levels(document);

@@ -7,6 +7,7 @@
 #include "operations/operation_text.hpp"
 #include "panes/bluetooth/bluetooth_keys.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 #include "rows/text_roles.hpp"
 #include "state/local_state.hpp"
 #include "text/text_bounds.hpp"
@@ -91,6 +92,10 @@ WidgetBox forget_confirmation(const BluetoothDevice& device) {
                         bluetooth_device_key(device.path, keys::forget));
 }
 
+std::string forget_question(const BluetoothDevice& device) {
+  return "Forget " + device.name + "? This removes its bond and keys.";
+}
+
 WidgetBox with_spacer_row(std::vector<WidgetBox> items) {
   kavo_ui::Row row;
   for (auto& item : items) {
@@ -114,13 +119,18 @@ void push_paired_details(std::vector<WidgetBox>& children,
       .with_placeholder(device.name)
       .with_max_characters(name_max_characters);
   children.push_back(boxed(std::move(alias)));
-  std::vector<WidgetBox> buttons;
-  buttons.push_back(device_button(keys::rename, "Rename", device));
-  buttons.push_back(forget_confirm_path == device.path
-                        ? forget_confirmation(device)
-                        : device_button(keys::forget, forget_labels[0], device, forget_labels));
-  buttons.push_back(boxed(kavo_ui::Spacer()));
-  children.push_back(with_spacer_row(std::move(buttons)));
+  const bool confirming = forget_confirm_path == device.path;
+  kavo_ui::Row buttons;
+  buttons.push(device_button(keys::rename, "Rename", device));
+  // The question and its Cancel stand beside the confirmation, in the room
+  // the row has after it: nothing before it moves.
+  buttons.push(confirming ? forget_confirmation(device)
+                          : device_button(keys::forget, forget_labels[0], device, forget_labels));
+  if (confirming) {
+    buttons.push(device_button(keys::cancel_forget, "Cancel", device));
+  }
+  children.push_back(
+      buttons_with_line(boxed(std::move(buttons)), confirming ? std::optional(forget_question(device)) : std::nullopt));
 }
 
 void push_details(std::vector<WidgetBox>& children,
@@ -179,6 +189,24 @@ void BluetoothPane::device_action(StateDocument& document) {
     trust_changed(document, device);
     rename_pressed(document, device);
     forget_pressed(document, device);
+    if (take_state_flag(document, bluetooth_device_key(device.path, keys::cancel_forget))) {
+      close_confirmation();
+    }
+  }
+}
+
+std::vector<std::string> BluetoothPane::confirmation_choices() const {
+  auto confirming = std::ranges::find(devices, forget_confirm_path, &BluetoothDevice::path);
+  if (!forget_confirm_path || confirming == devices.end()) {
+    return {};
+  }
+  return {device_control_id(keys::forget, *confirming), device_control_id(keys::cancel_forget, *confirming)};
+}
+
+void BluetoothPane::close_confirmation() {
+  if (forget_confirm_path) {
+    forget_confirm_path.reset();
+    request_rebuild();
   }
 }
 
@@ -295,10 +323,9 @@ void BluetoothPane::forget_pressed(StateDocument& document, const BluetoothDevic
   }
   const BluetoothOperation operation = Forget{device.path};
   const bool operation_match =
-      status_cell.snapshot().is_running(encode_bluetooth_operation(bluetooth_operation::kind, operation));
+      status_attached && is_current_operation(encode_bluetooth_operation(bluetooth_operation::kind, operation));
   if (forget_confirm_path != device.path && !operation_match) {
     forget_confirm_path = device.path;
-    status_line = "Forget " + device.name + "? This removes its bond and keys.";
     request_rebuild();
     return;
   }

@@ -19,6 +19,7 @@ inline constexpr std::string_view disconnect = "disconnect";
 inline constexpr std::string_view details = "details";
 inline constexpr std::string_view rename = "rename";
 inline constexpr std::string_view forget = "forget";
+inline constexpr std::string_view cancel_forget = "cancel_forget";
 inline constexpr std::string_view trusted = "trusted";
 inline constexpr std::string_view alias = "alias";
 

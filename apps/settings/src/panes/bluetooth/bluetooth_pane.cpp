@@ -45,8 +45,8 @@ BluetoothPane&& BluetoothPane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
-BluetoothPane&& BluetoothPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
+BluetoothPane&& BluetoothPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
   return std::move(*this);
 }
 
@@ -147,7 +147,7 @@ void BluetoothPane::refresh(StateDocument& document) {
 }
 
 std::unique_ptr<kavo_ui::Widget> make_bluetooth_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(BluetoothPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  return kavo_ui::boxed(BluetoothPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -35,7 +35,7 @@ public:
   explicit BluetoothPane(std::shared_ptr<const BluetoothBackend> backend);
 
   BluetoothPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  BluetoothPane&& with_status(OperationStatusCell cell) &&;
+  BluetoothPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "BluetoothPane"; }
@@ -52,6 +52,9 @@ private:
                                                                const BluetoothPane& pane);
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The forget confirmation's buttons; Escape or a click elsewhere closes it.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
 
   // Handlers, each on the document's root map.
   void set_power(kavo_ui::StateDocument& document);

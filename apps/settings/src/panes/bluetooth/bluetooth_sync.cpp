@@ -96,8 +96,14 @@ void BluetoothPane::seed(StateDocument& document) {
 }
 
 void BluetoothPane::seed_device(StateDocument& document, const BluetoothDevice& device) {
-  for (auto action :
-       {keys::pair, keys::connect, keys::cancel, keys::disconnect, keys::details, keys::rename, keys::forget}) {
+  for (auto action : {keys::pair,
+                      keys::connect,
+                      keys::cancel,
+                      keys::disconnect,
+                      keys::details,
+                      keys::rename,
+                      keys::forget,
+                      keys::cancel_forget}) {
     put_state(document, bluetooth_device_key(device.path, action), false);
   }
   put_state(document, bluetooth_device_key(device.path, keys::trusted), device.trusted);
@@ -123,9 +129,8 @@ bool BluetoothPane::handlers_may_run() const {
   if (!status_attached) {
     return true;
   }
-  const auto status = status_cell.snapshot();
-  const auto* running = std::get_if<operation_status::Running>(&status.value);
-  return running == nullptr || running->operation.starts_with(bluetooth_operation::kind);
+  const auto running = running_operation_text();
+  return !running || running->starts_with(bluetooth_operation::kind);
 }
 
 void BluetoothPane::run_handlers(StateDocument& document) {

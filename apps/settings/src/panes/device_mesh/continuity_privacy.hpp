@@ -3,10 +3,6 @@
 // capability and a short local audit of the changes. The record is stored
 // as the settings store's "continuity" section and never roams.
 
-#include "json/reader.hpp"
-
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -112,19 +108,15 @@ void push_audit_entry(ContinuityPrivacy& record,
 // Drops the oldest entries beyond the limit.
 void keep_latest_audit(ContinuityPrivacy& record);
 
-// The record from its JSON text: absent members are off (or empty), a member
-// given twice or not listed, a value of another type and an unknown
-// capability are errors. The array of the eleven values is read too.
-json::Read<ContinuityPrivacy> read_continuity_privacy(std::string_view text);
-// The record as its section stores it, every member in key order.
-nlohmann::ordered_json continuity_privacy_json(const ContinuityPrivacy& record);
-
-// The record of the store at `settings_path`, with its latest audit entries;
-// the default record without a path or when the store or the section cannot
-// be read.
+// The record of the store at `settings_path`, with its latest audit entries:
+// read member by member (an absent member is off or empty, one that does
+// not read back takes that default, the others keep their stored values; the
+// array of the eleven values is read too); the default record without a path
+// or when the store cannot be read.
 ContinuityPrivacy load_continuity_privacy(const std::optional<std::filesystem::path>& settings_path);
-// Queues the store's section replaced with the record (the default store
-// without a path), built on `basis`; the write, or the store's error text.
+// Queues the store's section with every member of the record written over
+// it (the default store without a path), built on `basis`; members this
+// version does not know stay. The write, or the store's error text.
 std::expected<file_writer::Write, std::string>
 save_continuity_privacy(const std::optional<std::filesystem::path>& settings_path,
                         const ContinuityPrivacy& record,

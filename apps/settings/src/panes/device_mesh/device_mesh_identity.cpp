@@ -1,6 +1,7 @@
-// The pane's read of the trusted devices, on a worker: finding the identity
-// folder of a fresh profile writes the default identity first, and the
-// window never waits on the disk.
+// The pane's read of the trusted devices and its revocations, on workers:
+// finding the identity folder of a fresh profile writes the default identity
+// first, a revocation writes the fleet file, and the window never waits on
+// the disk.
 
 #include "panes/device_mesh/device_mesh_pane.hpp"
 
@@ -12,6 +13,8 @@ namespace settings::panes {
 namespace {
 
 constexpr std::string_view read_lost = "the work ended without an answer";
+
+constexpr std::string_view revocation_lost = "the revocation ended without an answer; the list may not show it yet";
 
 TrustedDevices unread(std::string why) {
   TrustedDevices trusted;
@@ -39,6 +42,31 @@ void DeviceMeshPane::take_trusted_read(kavo_ui::StateDocument& document) {
   if (!seed_pending) {
     seed_trusted_devices(document, trusted);
   }
+  request_rebuild();
+}
+
+void DeviceMeshPane::take_revocation(kavo_ui::StateDocument& document) {
+  const auto presses = take_device_presses(document, trusted);
+  if (presses.changed) {
+    request_rebuild();
+  }
+  if (const auto& revocation = presses.confirmed) {
+    std::vector<std::filesystem::path> files;
+    if (trusted.fleet_file) {
+      files.push_back(*trusted.fleet_file);
+    }
+    // A close lets the fleet file's write land, as it does a queued write.
+    auto job = [revocation = *revocation, held = hold_writes(files)] { return write_revocation(revocation); };
+    revocation_writing.start(
+        workers, "kavo-fleet-revoke", std::move(job), [revocation = *revocation](WorkerFault fault) {
+          return RevocationEnd{revocation, std::move(fault.text), {}};
+        });
+  }
+  auto ended = revocation_writing.take([] { return RevocationEnd{{}, std::string(revocation_lost), {}}; });
+  if (!ended) {
+    return;
+  }
+  take_revocation_end(trusted, std::move(*ended), status_line);
   request_rebuild();
 }
 

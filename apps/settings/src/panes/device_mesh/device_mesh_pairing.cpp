@@ -6,6 +6,9 @@
 #include "identity/identity_root.hpp"
 #include "panes/device_mesh/device_mesh_apply.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
+#include "panes/device_mesh/home_peer_card.hpp"
+#include "panes/device_mesh/trusted_devices_card.hpp"
+#include "workers/writes_in_progress.hpp"
 #include "json/record_reader.hpp"
 
 #include <runtime_identity/unix.hpp>
@@ -25,6 +28,11 @@ constexpr std::string_view discovery_timeout = "15";
 constexpr std::string_view discovery_start_failed_prefix = "Could not start nearby discovery: ";
 constexpr std::string_view approval_start_failed_prefix = "Could not start pairing: ";
 constexpr std::string_view pairing_thread_name = "kavo-mesh-pair";
+constexpr std::string_view identity_search_lost = "the search ended without an answer";
+
+std::string approving_text(const PairCandidate& candidate) {
+  return "Approving " + candidate.label + " with code " + candidate.verification_code + "…";
+}
 
 } // namespace
 
@@ -104,7 +112,7 @@ std::string approve_label(const PairCandidate& candidate) {
 }
 
 void DeviceMeshPane::start_pairing(bool personal) {
-  if (pairing_command) {
+  if (pairing()) {
     return;
   }
   if (pair_candidate && pairing_personal != personal) {
@@ -117,6 +125,47 @@ void DeviceMeshPane::start_pairing(bool personal) {
     start_discovery(personal);
   }
   pairing_line = status_line;
+}
+
+// The found device is not approved: its line goes with it, and the button
+// starts a discovery again.
+void DeviceMeshPane::drop_candidate() {
+  if (!pair_candidate) {
+    return;
+  }
+  const std::string found = found_text(*pair_candidate);
+  if (status_line == found) {
+    status_line.reset();
+  }
+  if (pairing_line == found) {
+    pairing_line.reset();
+  }
+  pair_candidate.reset();
+  request_rebuild();
+}
+
+std::vector<std::string> DeviceMeshPane::confirmation_choices() const {
+  std::vector<std::string> ids = revocation_choice_ids(trusted);
+  if (pair_candidate && !pairing_command) {
+    ids.emplace_back(pairing_personal ? personal_button_id : server_button_id);
+    ids.emplace_back(cancel_candidate_id);
+  }
+  for (const auto& node : remove_pending) {
+    ids.push_back(home_peer_key(home_peer_field::remove, node));
+    ids.push_back(home_peer_key(home_peer_field::cancel_remove, node));
+  }
+  return ids;
+}
+
+// A found device's approval waits no more; a running approval is not
+// stopped.
+void DeviceMeshPane::close_confirmation() {
+  trusted.revoke_pending.clear();
+  remove_pending.clear();
+  if (!pairing_command) {
+    drop_candidate();
+  }
+  request_rebuild();
 }
 
 void DeviceMeshPane::start_discovery(bool personal) {
@@ -134,24 +183,48 @@ void DeviceMeshPane::start_discovery(bool personal) {
 }
 
 void DeviceMeshPane::start_approval() {
-  const auto& candidate = *pair_candidate;
   const auto found_root = identity_root();
   if (!found_root) {
     status_line = std::string(approval_start_failed_prefix) + found_root.error();
     return;
   }
-  const auto root = found_root->string();
-  std::vector<std::string> args;
-  if (pairing_personal) {
-    auto dir = runtime_identity::unix::identity_dir_from_env();
-    if (!dir) {
-      status_line = "Could not find your identity: " + dir.error();
-      return;
-    }
-    args = device_approval_arguments(candidate, root, dir->string());
-  } else {
-    args = enrollment_approval_arguments(candidate, root, enrollment_workspace_ids(relay_config, workspaces));
+  if (!pairing_personal) {
+    run_approval(enrollment_approval_arguments(
+        *pair_candidate, found_root->string(), enrollment_workspace_ids(relay_config, workspaces)));
+    return;
   }
+  // Finding the identity folder of a fresh profile writes the default
+  // identity: on a worker, and the approval starts once it is found.
+  auto job = [held = hold_writes(runtime_identity::unix::default_identity_files())] {
+    return IdentityFolder{runtime_identity::unix::identity_dir_from_env()};
+  };
+  identity_finding.start(workers, pairing_thread_name, std::move(job), [](WorkerFault fault) {
+    return IdentityFolder{std::unexpected(std::move(fault.text)), !fault.not_started};
+  });
+  status_line = approving_text(*pair_candidate);
+}
+
+void DeviceMeshPane::take_identity_folder() {
+  auto found = identity_finding.take([] { return IdentityFolder{std::unexpected(std::string(identity_search_lost))}; });
+  if (!found) {
+    return;
+  }
+  request_rebuild();
+  const auto root = identity_root();
+  if (!found->started) {
+    status_line = std::string(approval_start_failed_prefix) + found->folder.error();
+  } else if (!found->folder) {
+    status_line = "Could not find your identity: " + found->folder.error();
+  } else if (!root) {
+    status_line = std::string(approval_start_failed_prefix) + root.error();
+  } else if (pair_candidate) {
+    run_approval(device_approval_arguments(*pair_candidate, root->string(), found->folder->string()));
+  }
+  pairing_line = status_line;
+}
+
+void DeviceMeshPane::run_approval(std::vector<std::string> args) {
+  const auto& candidate = *pair_candidate;
   auto started = RunningCommand::start(
       workers,
       pairing_thread_name,
@@ -161,7 +234,7 @@ void DeviceMeshPane::start_approval() {
     return;
   }
   watch_pairing(std::move(*started), false);
-  status_line = "Approving " + candidate.label + " with code " + candidate.verification_code + "…";
+  status_line = approving_text(candidate);
 }
 
 void DeviceMeshPane::watch_pairing(RunningCommand command, bool discovery) {
@@ -170,6 +243,7 @@ void DeviceMeshPane::watch_pairing(RunningCommand command, bool discovery) {
 }
 
 void DeviceMeshPane::poll_pairing() {
+  take_identity_folder();
   if (!pairing_command) {
     return;
   }

@@ -29,6 +29,11 @@ inline constexpr std::chrono::seconds discovery_time_limit{30};
 inline constexpr std::chrono::seconds approval_time_limit{600};
 inline constexpr std::string_view approve_enrollment_key = "device_mesh.approve_enrollment.edit";
 inline constexpr std::string_view approve_personal_device_key = "device_mesh.approve_personal_device.edit";
+// The pairing buttons, and the Cancel of a found device's approval.
+inline constexpr std::string_view personal_button_id = "device_mesh.approve_personal_device";
+inline constexpr std::string_view server_button_id = "device_mesh.approve_enrollment";
+inline constexpr std::string_view cancel_candidate_id = "device_mesh.cancel_candidate";
+inline constexpr std::string_view cancel_candidate_key = "device_mesh.cancel_candidate.edit";
 
 namespace pairing_text {
 inline constexpr std::string_view looking_personal = "Looking for your new device…";

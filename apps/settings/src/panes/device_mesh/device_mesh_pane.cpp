@@ -50,13 +50,16 @@ DeviceMeshPane::DeviceMeshPane() {
   peer_last_seen = root ? load_home_peer_health(*root) : PeerLastSeen();
 }
 
-DeviceMeshPane&& DeviceMeshPane::with_mesh_requests(DeviceMeshRequestCell cell) && {
-  mesh_requests = std::move(cell);
+DeviceMeshPane&& DeviceMeshPane::with_requests(DeviceLocalRequestCell cell) && {
+  // The controls stay on the window's document: only the requests come here.
+  request_cell = std::move(cell);
   return std::move(*this);
 }
 
-DeviceMeshPane&& DeviceMeshPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
+DeviceMeshPane&& DeviceMeshPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
+  held_continuity =
+      operations->running_of<HeldContinuity, ContinuityApplied>(SettingsSection(SettingsSection::devices_sync).id());
   return std::move(*this);
 }
 
@@ -97,7 +100,7 @@ std::optional<kavo_actions::ControlInvocation> DeviceMeshPane::take_control_invo
 }
 
 std::optional<kavo_ui::Instant> DeviceMeshPane::next_wake_deadline() const {
-  if (apply_command || pairing_command || admin_command) {
+  if (apply_command || pairing() || admin_command) {
     return last_sync.after(command_poll_interval);
   }
   if (relay_config.role == kavo_relay::DeviceRole::interactive) {
@@ -116,30 +119,14 @@ std::string DeviceMeshPane::availability(const std::string& node) const {
   return std::string(home_peer_text::checking);
 }
 
-void DeviceMeshPane::finish_operation(const DeviceMeshOperation& operation, std::optional<std::string> error) const {
-  if (!status_attached) {
-    return;
-  }
-  auto text = encode_device_mesh_operation(device_mesh_operation::kind, operation);
-  publish_outcome(std::move(text),
-                  error ? OperationResult(std::unexpected(std::move(*error)))
-                        : OperationResult(std::string(device_mesh_saved_message)));
-}
-
-DeviceMeshPane&& DeviceMeshPane::with_held(std::shared_ptr<HeldOperations> operations) && {
-  if (operations) {
-    held = std::move(operations);
-    held_continuity =
-        held->running_of<HeldContinuity, ContinuityApplied>(SettingsSection(SettingsSection::devices_sync).id());
-  }
-  return std::move(*this);
+void DeviceMeshPane::finish_operation(OperationId record, std::optional<std::string> error) const {
+  finish_request(record,
+                 error ? OperationResult(std::unexpected(std::move(*error)))
+                       : OperationResult(std::string(device_mesh_saved_message)));
 }
 
 std::unique_ptr<kavo_ui::Widget> make_device_mesh_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(DeviceMeshPane()
-                            .with_mesh_requests(cells.device_mesh_requests)
-                            .with_status(cells.operation_status)
-                            .with_held(cells.held_operations));
+  return kavo_ui::boxed(DeviceMeshPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -50,6 +50,8 @@ struct HeldContinuity {
   // None: the master switch.
   std::optional<ContinuityCapability> capability;
   bool enabled = false;
+  // The switch as stored before the change: what a failed apply puts back.
+  bool before = false;
   AuditEntry entry;
 };
 // The apply's "Not saved: …" line; none when it ended well or none ran.
@@ -67,11 +69,8 @@ public:
   // Loads the relay configuration and the workspaces this device knows.
   DeviceMeshPane();
 
-  DeviceMeshPane&& with_mesh_requests(DeviceMeshRequestCell cell) &&;
-  DeviceMeshPane&& with_status(OperationStatusCell cell) &&;
-  // Continuity changes are held by the window; a page takes over those the
-  // page before it left running.
-  DeviceMeshPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
+  DeviceMeshPane&& with_requests(DeviceLocalRequestCell cell) &&;
+  DeviceMeshPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
@@ -80,12 +79,12 @@ public:
   std::string_view type_name() const override { return "DeviceMeshPane"; }
   std::optional<kavo_ui::Instant> next_wake_deadline() const override;
   // A picture of the page waits for the trusted devices.
-  bool needs_idle_sync() const override { return trusted.loading; }
+  bool needs_idle_sync() const override { return trusted.loading || trusted.revoking.has_value(); }
   std::optional<kavo_actions::ActionContext> commit_context() override;
   std::optional<kavo_actions::ControlInvocation> take_control_invocation() override;
 
   // Publishes the outcome of a request, whatever operation the status runs.
-  void finish_operation(const DeviceMeshOperation& operation, std::optional<std::string> error) const;
+  void finish_operation(OperationId record, std::optional<std::string> error) const;
   // Recomputes the relay health, reloads a roaming provenance that changed
   // and sets the next refresh.
   void refresh_status(kavo_ui::Instant now);
@@ -101,7 +100,7 @@ public:
            std::ranges::any_of(held_continuity, [](const auto& change) { return !change.ended(); });
   }
   const TrustedDevices& trusted_devices() const { return trusted; }
-  bool pairing() const { return pairing_command.has_value(); }
+  bool pairing() const { return pairing_command.has_value() || identity_finding.awaited(); }
   bool administering() const { return admin_command.has_value(); }
   const std::optional<PairCandidate>& candidate() const { return pair_candidate; }
   const std::vector<HomePeerRegistration>& paired_home_peers() const { return home_peers; }
@@ -110,14 +109,22 @@ public:
   std::string availability(const std::string& node) const;
 
 private:
-  // A request waiting for the outcome of an apply.
-  using PendingOperations = std::vector<DeviceMeshOperation>;
+  // The records of requests waiting for the outcome of an apply.
+  using PendingOperations = std::vector<OperationId>;
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The confirmations the page shows: a revocation, a home server's removal,
+  // a found device's approval. Escape or a click elsewhere closes them.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
+  void drop_candidate();
 
   // The trusted devices are read on a worker from the first sync: the first
   // read of a fresh profile writes the default identity.
   void take_trusted_read(kavo_ui::StateDocument& document);
+  // The presses of the trusted devices' buttons; a confirmed revocation is
+  // written on a worker, and its end taken once it has come.
+  void take_revocation(kavo_ui::StateDocument& document);
   void take_request(kavo_ui::Instant now);
   // A "continuity." service: changes and saves the record, then applies.
   void take_continuity_request(const DeviceMeshOperation& operation, const device_mesh_operation::SetService& request);
@@ -142,6 +149,10 @@ private:
   void start_pairing(bool personal);
   void start_discovery(bool personal);
   void start_approval();
+  // The identity folder a personal approval waits for, once found.
+  void take_identity_folder();
+  // Starts the approval command with its arguments.
+  void run_approval(std::vector<std::string> args);
   void watch_pairing(RunningCommand command, bool discovery);
   void poll_pairing();
   void take_pairing_outcome(const MeshCommandOutcome& outcome);
@@ -165,11 +176,11 @@ private:
   // waiting for their confirmation.
   TrustedDevices trusted;
   PendingAnswer<TrustedDevices> trusted_reading;
+  PendingAnswer<RevocationEnd> revocation_writing;
   ContinuityPrivacy continuity;
   std::optional<std::filesystem::path> settings_path;
   std::optional<std::string> continuity_error;
   std::vector<HeldHandle<HeldContinuity, ContinuityApplied>> held_continuity;
-  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   std::optional<std::filesystem::path> provenance_path;
   RoamingState roaming;
   RelayHealth relay_health = RelayHealth::offline;
@@ -184,6 +195,13 @@ private:
   std::vector<HomePeerRegistration> home_peers;
   std::size_t paired_server_count = 0;
   std::optional<RunningCommand> pairing_command;
+  // The identity folder a personal approval looks for, or why it was not
+  // found; a worker that never started is the approval failing to start.
+  struct IdentityFolder {
+    std::expected<std::filesystem::path, std::string> folder;
+    bool started = true;
+  };
+  PendingAnswer<IdentityFolder> identity_finding;
   bool pairing_discovery = false;
   bool pairing_personal = false;
   std::optional<PairCandidate> pair_candidate;
@@ -196,7 +214,6 @@ private:
   PeerLastSeen peer_last_seen;
   std::set<std::string> remove_pending;
   std::size_t status_cursor = 0;
-  std::optional<DeviceMeshRequestCell> mesh_requests;
   // The refresh runs on the frame's clock from the first sync.
   std::optional<kavo_ui::Instant> refresh_deadline;
   kavo_ui::Instant last_sync{};

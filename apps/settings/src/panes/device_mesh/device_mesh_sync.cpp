@@ -36,22 +36,30 @@ void set_continuity_switch(ContinuityPrivacy& record, std::optional<ContinuityCa
   }
 }
 
-// An apply that failed: the switch goes back, unless changed again since,
-// and its audit entry goes with it.
-void take_continuity_switch_back(const HeldContinuity& change) {
+bool continuity_switch(const ContinuityPrivacy& record, std::optional<ContinuityCapability> capability) {
+  return capability ? record.allowed(*capability) : record.enabled;
+}
+
+// An apply that failed: the switch goes back to what was stored before it,
+// unless changed again since, and its audit entry goes with it.
+PutBackWrite take_continuity_switch_back(HeldContinuity& change) {
   ContinuityPrivacy stored = load_continuity_privacy(change.settings_path);
   auto entry = std::ranges::find(stored.audit, change.entry);
   if (entry == stored.audit.end()) {
-    return;
+    return std::nullopt;
   }
   const bool latest = std::none_of(std::next(entry), stored.audit.end(), [&](const AuditEntry& later) {
     return later.capability == change.capability;
   });
   stored.audit.erase(entry);
   if (latest) {
-    set_continuity_switch(stored, change.capability, !change.enabled);
+    set_continuity_switch(stored, change.capability, change.before);
   }
-  (void)save_continuity_privacy(change.settings_path, stored);
+  auto saved = save_continuity_privacy(change.settings_path, stored);
+  if (!saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  return std::move(*saved);
 }
 
 } // namespace
@@ -63,7 +71,6 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
     refresh_deadline = context.now.after(refresh_interval);
   }
   poll_apply();
-  held->advance();
   take_held_continuity();
   poll_pairing();
   poll_admin();
@@ -76,12 +83,11 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
     seed_trusted_devices(document, trusted);
     put_state(document, approve_enrollment_key, false);
     put_state(document, approve_personal_device_key, false);
+    put_state(document, cancel_candidate_key, false);
     seed_pending = false;
   }
   take_pairing_presses(document);
-  if (take_device_presses(document, trusted, status_line)) {
-    request_rebuild();
-  }
+  take_revocation(document);
   take_home_peer_presses(document);
   if (context.now >= *refresh_deadline) {
     refresh_status(context.now);
@@ -92,6 +98,9 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
 
 // A press while a pairing command runs is taken and does nothing.
 void DeviceMeshPane::take_pairing_presses(kavo_ui::StateDocument& document) {
+  if (take_state_flag(document, cancel_candidate_key) && !pairing_command) {
+    drop_candidate();
+  }
   for (const auto& [key, personal] :
        {std::pair{approve_enrollment_key, false}, std::pair{approve_personal_device_key, true}}) {
     if (take_state_flag(document, key)) {
@@ -115,13 +124,11 @@ MeshCard card_of(const DeviceMeshOperation& operation) {
 }
 
 void DeviceMeshPane::take_request(kavo_ui::Instant now) {
-  if (!mesh_requests) {
-    return;
-  }
-  auto operation = kavo_ui::take(*mesh_requests);
+  auto operation = take_request_of<DeviceMeshOperation>();
   if (!operation) {
     return;
   }
+  const OperationId record = taken_request();
   // Refused or not, the page shows the configuration as it now stands.
   request_rebuild();
   apply_card = card_of(*operation);
@@ -131,20 +138,20 @@ void DeviceMeshPane::take_request(kavo_ui::Instant now) {
     return;
   }
   if (auto refused = change_configuration(*operation, now)) {
-    finish_operation(*operation, std::move(*refused));
+    finish_operation(record, std::move(*refused));
     return;
   }
   if (apply_command) {
     apply_again = true;
     status_line = std::string(saving_latest_text);
-    waiting.push_back(std::move(*operation));
+    waiting.push_back(record);
     return;
   }
   if (auto failed = apply_device_config()) {
-    finish_operation(*operation, std::move(*failed));
+    finish_operation(record, std::move(*failed));
     return;
   }
-  carried.push_back(std::move(*operation));
+  carried.push_back(record);
 }
 
 std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMeshOperation& operation,
@@ -189,16 +196,17 @@ std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMesh
 void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operation,
                                              const device_mesh_operation::SetService& request) {
   const auto key = std::string_view(request.service).substr(continuity_prefix.size());
-  HeldContinuity change{settings_path, std::nullopt, request.enabled, {}};
+  HeldContinuity change{settings_path, std::nullopt, request.enabled, false, {}};
   if (key != continuity_master) {
     change.capability = capability_named(key);
     if (!change.capability) {
-      finish_operation(operation, std::string(unsupported_continuity_message));
+      finish_operation(taken_request(), std::string(unsupported_continuity_message));
       return;
     }
   }
   // The stored record, with what was written there since the page read it.
   continuity = load_continuity_privacy(settings_path);
+  change.before = continuity_switch(continuity, change.capability);
   set_continuity_switch(continuity, change.capability, change.enabled);
   push_audit_entry(continuity, change.capability, request.enabled, unix_time_secs());
   change.entry = continuity.audit.back();
@@ -206,7 +214,7 @@ void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operatio
   if (!saved) {
     continuity_error = std::string(setting_not_saved_prefix) + saved.error();
     continuity = load_continuity_privacy(settings_path);
-    finish_operation(operation, continuity_error);
+    finish_operation(taken_request(), continuity_error);
     return;
   }
   continuity_error.reset();
@@ -217,7 +225,7 @@ void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operatio
 void DeviceMeshPane::hold_continuity_change(const DeviceMeshOperation& operation,
                                             HeldContinuity change,
                                             file_writer::Write write) {
-  std::string text = status_attached ? encode_device_mesh_operation(device_mesh_operation::kind, operation) : "";
+  const OperationId record = answering(encode_device_mesh_operation(device_mesh_operation::kind, operation));
   apply_card = MeshCard::continuity;
   status_line = std::string(continuity_saving_text);
   std::move_only_function<void(channel::Sender<ContinuityApplied>)> step;
@@ -233,23 +241,24 @@ void DeviceMeshPane::hold_continuity_change(const DeviceMeshOperation& operation
         // The stored record reaches the relay even through a close.
         AtClose::finishes);
   }
-  held_continuity.push_back(held->hold(HeldPlan<HeldContinuity, ContinuityApplied>{
-      std::move(text),
-      std::string(SettingsSection(SettingsSection::devices_sync).id()),
-      std::move(change),
-      {std::move(write)},
-      std::move(step),
-      [](const HeldContinuity& change, const StepEnd<ContinuityApplied>& end) -> HeldOutcome {
-        if (!end && end.error().why == StepNotRun::Why::write_failed) {
-          return std::unexpected(std::string(setting_not_saved_prefix) + end.error().reason);
-        }
-        std::optional<std::string> failed = end ? *end : std::string(continuity_not_saved) + end.error().reason;
-        if (!failed) {
-          return std::string(device_mesh_saved_message);
-        }
-        take_continuity_switch_back(change);
-        return std::unexpected(std::move(*failed));
-      }}));
+  held_continuity.push_back(operations->hold(
+      record,
+      HeldPlan<HeldContinuity, ContinuityApplied>{
+          std::string(SettingsSection(SettingsSection::devices_sync).id()),
+          std::move(change),
+          {std::move(write)},
+          std::move(step),
+          [](const HeldContinuity&, const StepEnd<ContinuityApplied>& end) -> HeldOutcome {
+            if (!end && end.error().why == StepNotRun::Why::write_failed) {
+              return std::unexpected(std::string(setting_not_saved_prefix) + end.error().reason);
+            }
+            std::optional<std::string> failed = end ? *end : std::string(continuity_not_saved) + end.error().reason;
+            if (!failed) {
+              return std::string(device_mesh_saved_message);
+            }
+            return std::unexpected(std::move(*failed));
+          },
+          take_continuity_switch_back}));
   // One that ended at once (its write landed, nothing to apply) answers now.
   take_held_continuity();
 }
@@ -263,6 +272,10 @@ void DeviceMeshPane::take_held_continuity() {
     const auto ended = std::move(held_continuity[i]);
     held_continuity.erase(held_continuity.begin() + static_cast<std::ptrdiff_t>(i));
     request_rebuild();
+    // Later saves rest on the switch put back after a failure.
+    for (const auto& write : ended.put_back()) {
+      report_saved(own_document(), write);
+    }
     continuity = load_continuity_privacy(settings_path);
     apply_card = MeshCard::continuity;
     const auto& outcome = ended.outcome();
@@ -273,9 +286,6 @@ void DeviceMeshPane::take_held_continuity() {
       status_line.reset();
     } else {
       status_line = outcome.error();
-    }
-    if (!ended.operation().empty()) {
-      PaneFrame::finish_operation(ended.operation(), outcome);
     }
   }
 }

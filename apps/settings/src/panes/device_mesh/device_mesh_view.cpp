@@ -162,7 +162,7 @@ std::unique_ptr<kavo_ui::Widget> DeviceMeshPane::view() const {
   const auto section = device_mesh_section_resource();
   auto route = continuity_route(trusted.devices);
   route.known = !trusted.loading;
-  const PairingView pairing{pairing_command.has_value(),
+  const PairingView pairing{this->pairing(),
                             pairing_personal,
                             pair_candidate,
                             status_line,

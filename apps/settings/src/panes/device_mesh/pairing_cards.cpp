@@ -4,6 +4,7 @@
 #include "rows/status_line.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/row_column.hpp>
 #include <kavo_ui/widgets/support.hpp>
 
 #include <array>
@@ -13,10 +14,8 @@ namespace {
 
 using kavo_ui::boxed;
 
-constexpr std::string_view personal_button_id = "device_mesh.approve_personal_device";
-constexpr std::string_view server_button_id = "device_mesh.approve_enrollment";
-
 constexpr std::string_view pairing_label = "Pairing…";
+constexpr double candidate_button_gap = 8.0;
 
 std::string button_label(const PairingView& pairing, bool personal, std::string_view idle) {
   if (pairing.running && pairing.personal == personal) {
@@ -44,6 +43,18 @@ WidgetBox pairing_button(const PairingView& pairing, bool personal) {
   return boxed(std::move(button));
 }
 
+// While a found device waits for its approval, its Cancel stands before it:
+// the approval ends the title line where the button pressed stood.
+WidgetBox pairing_buttons(const PairingView& pairing, bool personal) {
+  if (pairing.running || !pairing.candidate || pairing.personal != personal) {
+    return pairing_button(pairing, personal);
+  }
+  kavo_ui::Row row = kavo_ui::Row().with_gap(candidate_button_gap);
+  row.push(boxed(kavo_ui::Button(std::string(cancel_candidate_id), "Cancel", std::string(cancel_candidate_key))));
+  row.push(pairing_button(pairing, personal));
+  return boxed(std::move(row));
+}
+
 } // namespace
 
 WidgetBox personal_pairing_card(const PairingView& pairing) {
@@ -55,7 +66,7 @@ WidgetBox personal_pairing_card(const PairingView& pairing) {
   return card_with_line("Add a personal device",
                         pairing.personal && shows_line ? pairing.status_line : std::nullopt,
                         section_box(std::move(rows)),
-                        pairing_button(pairing, true));
+                        pairing_buttons(pairing, true));
 }
 
 WidgetBox home_server_pairing_card(const PairingView& pairing) {
@@ -69,7 +80,7 @@ WidgetBox home_server_pairing_card(const PairingView& pairing) {
   return card_with_line("Home server or NAS",
                         shows_line ? pairing.status_line : std::nullopt,
                         section_box(std::move(rows)),
-                        pairing_button(pairing, false));
+                        pairing_buttons(pairing, false));
 }
 
 } // namespace settings::panes

@@ -1,7 +1,6 @@
 #include "panes/device_mesh/trusted_devices_card.hpp"
 
 #include "actions/state_values.hpp"
-#include "identity/device_fleet.hpp"
 #include "rows/status_line.hpp"
 #include "state/local_state.hpp"
 
@@ -21,8 +20,9 @@ constexpr std::string_view revoke_field = "revoke";
 constexpr std::string_view cancel_field = "cancel";
 constexpr std::string_view reason_field = "reason";
 constexpr std::string_view revoked_suffix = " can no longer access your workspaces";
-// Asked, confirming: the button keeps one width whatever it says.
-constexpr std::array<std::string_view, 2> revoke_labels = {"Decommission", "Revoke access"};
+// Asked, confirming, being written: the button keeps one width whatever it
+// says.
+constexpr std::array<std::string_view, 3> revoke_labels = {"Decommission", "Revoke access", revoking_label};
 constexpr std::array<std::string_view, 4> reason_choices = {"Retired", "Lost", "Stolen", "Compromised"};
 
 RevocationReason reason_from(const std::optional<std::string>& text) {
@@ -38,20 +38,9 @@ RevocationReason reason_from(const std::optional<std::string>& text) {
   return RevocationReason::Retired;
 }
 
-void revoke(kavo_ui::StateDocument& document,
-            TrustedDevices& trusted,
-            const FleetDevice& device,
-            std::optional<std::string>& status_line) {
+Revocation confirmed_revocation(const kavo_ui::StateDocument& document, const FleetDevice& device) {
   const auto reason = reason_from(state_text_at(document, personal_device_key(reason_field, device.device_public_key)));
-  auto recorded = record_revocation(device.device_public_key, reason);
-  if (!recorded) {
-    trusted.devices_error = recorded.error().display();
-    return;
-  }
-  auto reloaded = load_active_fleet();
-  trusted.devices = reloaded ? std::move(*reloaded) : std::vector<FleetDevice>{};
-  trusted.devices_error.reset();
-  status_line = device.label + std::string(revoked_suffix);
+  return Revocation{device.device_public_key, device.label, reason};
 }
 
 WidgetBox device_button(std::string_view field,
@@ -64,10 +53,10 @@ WidgetBox device_button(std::string_view field,
 }
 
 // It takes the place of "Decommission": it is read before it is pressed.
-WidgetBox revoke_button(const FleetDevice& device) {
+WidgetBox revoke_button(const FleetDevice& device, bool writing) {
   const auto key = personal_device_key(revoke_field, device.device_public_key);
   return boxed(kavo_ui::Button(key, std::string(revoke_labels[1]), key)
-                   .with_enabled(!device.this_device && !device.revoked)
+                   .with_enabled(!device.this_device && !device.revoked && !writing)
                    .with_labels(revoke_labels)
                    .arms_after_shown());
 }
@@ -76,8 +65,8 @@ std::string fingerprint_text(const FleetDevice& device) {
   return "Identity fingerprint · " + device.fingerprint;
 }
 
-void pending_rows(std::vector<WidgetBox>& rows, const FleetDevice& device) {
-  rows.push_back(described_setting_row(device.label, fingerprint_text(device), revoke_button(device)));
+void pending_rows(std::vector<WidgetBox>& rows, const FleetDevice& device, bool writing) {
+  rows.push_back(described_setting_row(device.label, fingerprint_text(device), revoke_button(device, writing)));
   const auto reason_key = personal_device_key(reason_field, device.device_public_key);
   std::vector<std::string> choices(reason_choices.begin(), reason_choices.end());
   rows.push_back(
@@ -93,7 +82,7 @@ void pending_rows(std::vector<WidgetBox>& rows, const FleetDevice& device) {
       device_button(cancel_field, device, "Cancel", true)));
 }
 
-WidgetBox device_control(const FleetDevice& device) {
+WidgetBox device_control(const FleetDevice& device, const TrustedDevices& trusted) {
   if (device.revoked) {
     return tone_badge("Revoked", device.this_device ? 0 : 2);
   }
@@ -103,7 +92,10 @@ WidgetBox device_control(const FleetDevice& device) {
   if (device.can_act_as_host) {
     return tone_badge("Home server", 2);
   }
-  return device_button(revoke_field, device, revoke_labels[0], true, revoke_labels);
+  if (trusted.revoking == device.device_public_key) {
+    return device_button(revoke_field, device, revoking_label, false, revoke_labels);
+  }
+  return device_button(revoke_field, device, revoke_labels[0], !trusted.revoking, revoke_labels);
 }
 
 } // namespace
@@ -121,6 +113,16 @@ std::string personal_device_key(std::string_view field, const DeviceKey& key) {
   return text;
 }
 
+std::vector<std::string> revocation_choice_ids(const TrustedDevices& trusted) {
+  std::vector<std::string> ids;
+  for (const auto& key : trusted.revoke_pending) {
+    for (auto field : {revoke_field, reason_field, cancel_field}) {
+      ids.push_back(personal_device_key(field, key));
+    }
+  }
+  return ids;
+}
+
 TrustedDevices load_trusted_devices() {
   TrustedDevices trusted;
   auto devices = load_active_fleet();
@@ -128,6 +130,9 @@ TrustedDevices load_trusted_devices() {
     trusted.devices = std::move(*devices);
   } else if (devices.error().kind != IdentityErrorKind::not_found) {
     trusted.devices_error = devices.error().display();
+  }
+  if (auto file = active_fleet_file()) {
+    trusted.fleet_file = std::move(*file);
   }
   return trusted;
 }
@@ -150,38 +155,61 @@ void seed_trusted_devices(kavo_ui::StateDocument& document, const TrustedDevices
   }
 }
 
-bool take_device_presses(kavo_ui::StateDocument& document,
-                         TrustedDevices& trusted,
-                         std::optional<std::string>& status_line) {
-  bool changed = false;
-  const auto devices = trusted.devices;
-  for (const auto& device : devices) {
+DevicePresses take_device_presses(kavo_ui::StateDocument& document, TrustedDevices& trusted) {
+  DevicePresses presses;
+  for (const auto& device : trusted.devices) {
     const auto& key = device.device_public_key;
     if (take_state_flag(document, personal_device_key(cancel_field, key))) {
       trusted.revoke_pending.erase(key);
-      changed = true;
+      presses.changed = true;
     }
-    if (!take_state_flag(document, personal_device_key(revoke_field, key))) {
+    // While one is being written its buttons are drawn disabled: a press
+    // that got through anyway does nothing.
+    if (!take_state_flag(document, personal_device_key(revoke_field, key)) || trusted.revoking) {
       continue;
     }
     if (trusted.revoke_pending.erase(key) > 0) {
-      revoke(document, trusted, device, status_line);
-      changed = true;
+      trusted.revoking = key;
+      presses.confirmed = confirmed_revocation(document, device);
+      presses.changed = true;
     } else if (!device.this_device && !device.revoked) {
       trusted.revoke_pending.insert(key);
-      changed = true;
+      presses.changed = true;
     }
   }
-  return changed;
+  return presses;
+}
+
+RevocationEnd write_revocation(const Revocation& revocation) {
+  RevocationEnd end{revocation, std::nullopt, {}};
+  if (auto recorded = record_revocation(revocation.device, revocation.reason); !recorded) {
+    end.error = recorded.error().display();
+    return end;
+  }
+  if (auto reloaded = load_active_fleet()) {
+    end.devices = std::move(*reloaded);
+  }
+  return end;
+}
+
+void take_revocation_end(TrustedDevices& trusted, RevocationEnd end, std::optional<std::string>& status_line) {
+  trusted.revoking.reset();
+  if (end.error) {
+    trusted.devices_error = std::move(end.error);
+    return;
+  }
+  trusted.devices = std::move(end.devices);
+  trusted.devices_error.reset();
+  status_line = end.revocation.label + std::string(revoked_suffix);
 }
 
 WidgetBox trusted_devices_card(const TrustedDevices& trusted) {
   std::vector<WidgetBox> rows;
   for (const auto& device : trusted.devices) {
     if (trusted.revoke_pending.contains(device.device_public_key)) {
-      pending_rows(rows, device);
+      pending_rows(rows, device, trusted.revoking.has_value());
     } else {
-      rows.push_back(described_setting_row(device.label, fingerprint_text(device), device_control(device)));
+      rows.push_back(described_setting_row(device.label, fingerprint_text(device), device_control(device, trusted)));
     }
   }
   if (trusted.loading) {

@@ -90,8 +90,8 @@ DisplayPane&& DisplayPane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
-DisplayPane&& DisplayPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
+DisplayPane&& DisplayPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
   return std::move(*this);
 }
 
@@ -99,11 +99,11 @@ std::optional<DisplayOperation> DisplayPane::running_operation() const {
   if (!status_attached) {
     return std::nullopt;
   }
-  const auto status = status_cell.snapshot();
-  if (status.tag() != OperationStatus::Tag::running) {
+  const auto running = running_operation_text();
+  if (!running) {
     return std::nullopt;
   }
-  const std::string_view text = *status.operation();
+  const std::string_view text = *running;
   const std::string prefix = std::string(display_operation::kind) + ":";
   if (!text.starts_with(prefix)) {
     return std::nullopt;
@@ -117,11 +117,11 @@ void DisplayPane::finish_operation(DisplayHandler handler, OperationResult outco
   if (!running || display_handler_of(*running) != handler) {
     return;
   }
-  publish(*status_cell.snapshot().operation(), std::move(outcome));
+  publish(*running_operation_text(), std::move(outcome));
 }
 
 void DisplayPane::publish(const std::string& operation_text, OperationResult outcome) const {
-  publish_outcome(operation_text, std::move(outcome));
+  PaneFrame::finish_operation(operation_text, std::move(outcome));
 }
 
 std::vector<DisplayOutput> load_display_outputs() {
@@ -159,7 +159,7 @@ std::optional<std::filesystem::file_time_type> snapshot_modification_time() {
 }
 
 std::unique_ptr<kavo_ui::Widget> make_display_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(DisplayPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  return kavo_ui::boxed(DisplayPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

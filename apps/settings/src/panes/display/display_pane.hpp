@@ -63,7 +63,7 @@ public:
   DisplayPane();
 
   DisplayPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  DisplayPane&& with_status(OperationStatusCell cell) &&;
+  DisplayPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "DisplayPane"; }

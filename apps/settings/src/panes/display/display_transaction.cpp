@@ -50,14 +50,14 @@ std::uint64_t display_countdown(const std::optional<hw::DisplayTransaction>& tra
 // The call is made once per running operation; without a status to follow,
 // once per press.
 bool DisplayPane::first_call_for_running() {
-  auto status = status_attached ? status_cell.snapshot() : OperationStatus::idle();
-  if (status.tag() != OperationStatus::Tag::running) {
+  auto running = running_operation_text();
+  if (!running) {
     return true;
   }
-  if (called_for == *status.operation()) {
+  if (called_for == *running) {
     return false;
   }
-  called_for = *status.operation();
+  called_for = std::move(running);
   return true;
 }
 
@@ -65,8 +65,7 @@ void DisplayPane::forget_finished_call() {
   if (!called_for) {
     return;
   }
-  auto status = status_attached ? status_cell.snapshot() : OperationStatus::idle();
-  if (status.tag() != OperationStatus::Tag::running || *status.operation() != *called_for) {
+  if (running_operation_text() != called_for) {
     called_for.reset();
   }
 }

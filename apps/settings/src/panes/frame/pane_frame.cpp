@@ -70,9 +70,11 @@ void PaneFrame::draw(kavo_ui::Scene& scene,
 }
 
 void PaneFrame::handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) {
+  const bool list_held = page_holds_pointer(event);
   if (content) {
     kavo_ui::forward_event(child_list(), event, context);
   }
+  take_way_out(event, context, list_held);
 }
 
 std::unique_ptr<kavo_ui::Widget> PaneFrame::take_fresh_content() {
@@ -106,28 +108,39 @@ bool PaneFrame::is_current_operation(std::string_view operation_text) const {
   if (!status_attached) {
     return true;
   }
-  return status_cell.snapshot().is_running(operation_text);
+  const OperationStatus status = operations->status_of(taken_record);
+  return operations->with_page(taken_record) && status.operation() != nullptr && *status.operation() == operation_text;
 }
 
 void PaneFrame::finish_operation(std::string_view operation_text, OperationResult outcome) const {
-  if (!status_cell.snapshot().is_running(operation_text)) {
-    return;
+  if (status_attached && is_current_operation(operation_text)) {
+    finish_request(taken_record, std::move(outcome));
   }
-  publish_outcome(std::string(operation_text), std::move(outcome));
 }
 
-void PaneFrame::publish_outcome(std::string operation_text, OperationResult outcome) const {
-  if (!outcome) {
-    status_cell.publish(OperationStatus::failed(std::move(operation_text), std::move(outcome.error())));
-    return;
-  }
+void PaneFrame::finish_request(OperationId record, OperationResult outcome) const {
   // Succeeded only once what it stored, and what that was built on, is on
   // disk.
-  if (auto writes = saves_basis(); !writes.empty()) {
-    status_cell.publish(OperationStatus::saving(std::move(operation_text), std::move(*outcome), std::move(writes)));
-    return;
+  auto writes = outcome ? saves_basis() : file_writer::Writes{};
+  operations->end(record, std::move(outcome), std::move(writes));
+}
+
+OperationId PaneFrame::answering(std::string_view operation_text) const {
+  return status_attached && is_current_operation(operation_text) ? taken_record : no_operation;
+}
+
+void PaneFrame::await_confirmation(std::string_view operation_text) const {
+  if (status_attached && is_current_operation(operation_text)) {
+    operations->await_confirmation(taken_record);
   }
-  status_cell.publish(OperationStatus::succeeded(std::move(operation_text), std::move(*outcome)));
+}
+
+std::optional<std::string> PaneFrame::running_operation_text() const {
+  if (!status_attached) {
+    return std::nullopt;
+  }
+  const OperationStatus status = operations->status_of(operations->needing_page());
+  return status.operation() != nullptr ? std::optional(*status.operation()) : std::nullopt;
 }
 
 void PaneFrame::attach_requests(DeviceLocalRequestCell cell) {
@@ -135,9 +148,11 @@ void PaneFrame::attach_requests(DeviceLocalRequestCell cell) {
   requests_attached = true;
 }
 
-void PaneFrame::attach_status(OperationStatusCell cell) {
-  status_cell = std::move(cell);
-  status_attached = true;
+void PaneFrame::attach_status(std::shared_ptr<HeldOperations> records) {
+  if (records) {
+    operations = std::move(records);
+    status_attached = true;
+  }
 }
 
 kavo_ui::StateDocument& PaneFrame::working_document(kavo_ui::StateDocument& passed) {
@@ -145,6 +160,11 @@ kavo_ui::StateDocument& PaneFrame::working_document(kavo_ui::StateDocument& pass
 }
 
 void PaneFrame::sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) {
+  // A pane outside a window keeps records of its own, which nobody else
+  // moves on.
+  if (!status_attached) {
+    operations->advance();
+  }
   settle_saves(document);
   if (content) {
     content->sync(document, context);

@@ -11,6 +11,7 @@
 
 #include "actions/pending_edits.hpp"
 #include "cells/settings_cells.hpp"
+#include "workers/held_operations.hpp"
 #include "workers/worker_starter.hpp"
 
 #include <file_writer/file_writer.hpp>
@@ -47,6 +48,9 @@ public:
             kavo_ui::TextRenderer& text,
             const kavo_ui::Theme& theme,
             const kavo_ui::PaintContext& paint) override;
+  // Passes the event to the page; then Escape, or a click on the page
+  // anywhere but on the choices of the confirmation it shows, closes that
+  // confirmation (see confirmation_choices).
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   kavo_ui::Rect get_rect() const override { return rect; }
   // The pane's own flag, cleared, or the content's.
@@ -54,17 +58,28 @@ public:
   // A change not yet built wants a layout as much as stale content does.
   bool is_layout_dirty() const override;
 
-  // The gate: true for a pane without a status cell; otherwise only while
-  // the status runs with exactly this canonical text.
+  // The gate: true for a pane without the program's records; otherwise
+  // only while the request the pane took last has exactly this canonical
+  // text and is still to be carried out.
   bool is_current_operation(std::string_view operation_text) const;
-  // Publishes the outcome when the status runs with exactly this text;
-  // otherwise drops it, so a person's own edit never touches the status. A
-  // success whose values rest on writes still to land is published as
-  // saving: it succeeds once they landed and fails when one of them fails.
+  // Ends the request the pane took last when the gate is open for this
+  // text; otherwise drops the outcome, so a person's own edit answers
+  // nobody. A success whose values rest on writes still to land is the
+  // answer once they landed, and fails when one of them fails.
   void finish_operation(std::string_view operation_text, OperationResult outcome) const;
-  // The outcome of the operation with this text, published as it is, a
-  // success as saving while the pane's values rest on writes still to land.
-  void publish_outcome(std::string operation_text, OperationResult outcome) const;
+  // The same for a request the pane keeps by its record (one it took
+  // earlier and carries out later).
+  void finish_request(OperationId record, OperationResult outcome) const;
+  // The record a hand-over answers: the request the pane took last when
+  // the gate is open for this text, else none (a person's own change).
+  OperationId answering(std::string_view operation_text) const;
+  // The request the pane took last waits only for the person to confirm it.
+  void await_confirmation(std::string_view operation_text) const;
+  // The record of the request the pane took last; none before.
+  OperationId taken_request() const { return taken_record; }
+  // The text of the one request a page still has to carry out, this pane's
+  // or another's; none when there is none or the pane has no records.
+  std::optional<std::string> running_operation_text() const;
 
   // What the page shows changed: the next layout builds it anew from `view`.
   // Every handler whose outcome the page shows calls it; nothing else
@@ -110,9 +125,10 @@ public:
 protected:
   PaneFrame() = default;
 
-  // The builder steps' work: the given cell replaces the placeholder.
+  // The builder steps' work: the given cell and records replace the
+  // placeholders.
   void attach_requests(DeviceLocalRequestCell cell);
-  void attach_status(OperationStatusCell cell);
+  void attach_status(std::shared_ptr<HeldOperations> records);
 
   // The document `sync` works on: the pane's own once requests are attached,
   // else the one the frame passes.
@@ -120,7 +136,15 @@ protected:
 
   // The request for Op's pane, taken out of the cell; a request for another
   // pane stays there, and one whose take was refused waits for the next sync.
-  template <class Op> std::optional<Op> take_request_of() const { return take_device_local_request<Op>(request_cell); }
+  // Its record is the one the pane answers from then on.
+  template <class Op> std::optional<Op> take_request_of() {
+    auto taken = take_device_local_request<Op>(request_cell);
+    if (!taken) {
+      return std::nullopt;
+    }
+    taken_record = taken->record;
+    return std::move(taken->operation);
+  }
 
   // A value the pane took could not be saved: the pane's records are read
   // from the stores again (`values_as_stored`), each control in `stored` and
@@ -167,6 +191,14 @@ protected:
   // without waiting for the next input or tick.
   void sync_content_and_follow_edits(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context);
 
+  // The confirmation a two-step button opened, while the page shows one: the
+  // ids of its choices (the buttons that confirm, its Cancel, a choice it
+  // asks for); none while none shows. Escape, or a click on the page
+  // anywhere but on them, closes it through close_confirmation, as its
+  // Cancel does; a click on another control still does that control's deed.
+  virtual std::vector<std::string> confirmation_choices() const { return {}; }
+  virtual void close_confirmation() {}
+
   // Places the pane where the layout tree has no layout for it.
   void place_at(kavo_ui::Rect placed) { rect = placed; }
 
@@ -181,9 +213,12 @@ protected:
   // The pane's own document, once requests are attached.
   kavo_ui::StateDocument state;
   DeviceLocalRequestCell request_cell{DeviceLocalRequest::none()};
-  OperationStatusCell status_cell{OperationStatus::idle()};
+  // The program's records, where the pane hands over and answers its
+  // requests; a pane outside a window keeps its own.
+  std::shared_ptr<HeldOperations> operations = std::make_shared<HeldOperations>();
   bool requests_attached = false;
   bool status_attached = false;
+  OperationId taken_record = no_operation;
   // The pane has not yet written its controls' first values.
   bool seed_pending = true;
   WorkerStarter workers;
@@ -194,6 +229,14 @@ protected:
   bool pane_node_optional = false;
 
 private:
+  // Closes the confirmation shown on Escape or a click elsewhere; `list_held`:
+  // an open list of the page held the pointer as the event came, so a press
+  // is that list's.
+  void take_way_out(const kavo_ui::Event& event, kavo_ui::EventContext& context, bool list_held);
+  // A press that comes while a control of the page holds the pointer (an
+  // open list) is that control's.
+  bool page_holds_pointer(const kavo_ui::Event& event) const;
+
   // A new page from `view`, when it is missing or a change waits; the
   // change is then built, and reported once more at the next take.
   std::unique_ptr<kavo_ui::Widget> take_fresh_content();
@@ -216,6 +259,9 @@ private:
   // A change was marked that the page does not show yet.
   bool structure_dirty = false;
   bool follow_up_wanted = false;
+  // The last press reached the page off the confirmation's choices: its
+  // release closes the confirmation.
+  bool way_out_pressed = false;
   // A change was reported since the content was last built.
   bool content_stale = false;
   // A change that a build already shows and that is not yet reported.

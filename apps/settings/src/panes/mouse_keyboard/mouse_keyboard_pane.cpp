@@ -30,8 +30,8 @@ MouseKeyboardPane::MouseKeyboardPane(InputPrefs record, std::vector<KeyboardLayo
   auto_correct_seen = auto_correct_loaded;
 }
 
-MouseKeyboardPane&& MouseKeyboardPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
+MouseKeyboardPane&& MouseKeyboardPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
   return std::move(*this);
 }
 
@@ -65,9 +65,9 @@ std::unique_ptr<kavo_ui::Widget> make_mouse_keyboard_pane(const PaneCells& cells
   if (cells.keyboard_layouts) {
     auto layouts = cells.keyboard_layouts->layouts();
     return kavo_ui::boxed(MouseKeyboardPane(std::vector<KeyboardLayoutOption>(layouts.begin(), layouts.end()))
-                              .with_status(cells.operation_status));
+                              .with_status(cells.held_operations));
   }
-  return kavo_ui::boxed(MouseKeyboardPane().with_status(cells.operation_status));
+  return kavo_ui::boxed(MouseKeyboardPane().with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -43,7 +43,7 @@ public:
 
   // The status cell is held for the frame's sake; the runner publishes every
   // input outcome.
-  MouseKeyboardPane&& with_status(OperationStatusCell cell) &&;
+  MouseKeyboardPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
@@ -57,7 +57,10 @@ private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
   // Saves the switch's value in the document when it differs from `stored`;
   // whether it did.
-  bool follow_switch(kavo_ui::StateDocument& document, std::string_view key, std::string_view member, bool& stored);
+  bool follow_switch(kavo_ui::StateDocument& document,
+                     std::string_view key,
+                     bool TextAssistancePrefs::*member,
+                     bool& stored);
   std::vector<StoredValue> values_as_stored() override;
 
   InputPrefs prefs;

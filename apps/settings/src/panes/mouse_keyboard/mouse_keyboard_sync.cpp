@@ -6,7 +6,6 @@
 #include "actions/state_values.hpp"
 
 #include <logging/log.hpp>
-#include <settings_store/sections.hpp>
 
 namespace settings::panes {
 namespace {
@@ -23,8 +22,9 @@ void MouseKeyboardPane::sync(kavo_ui::StateDocument& document, kavo_ui::SyncCont
     (void)document.put(root, auto_correct_key, auto_correct_loaded);
     seed_pending = false;
   }
-  const bool spelling = follow_switch(document, check_spelling_key, check_spelling_member, check_spelling_seen);
-  const bool correct = follow_switch(document, auto_correct_key, auto_correct_member, auto_correct_seen);
+  const bool spelling =
+      follow_switch(document, check_spelling_key, &TextAssistancePrefs::check_spelling, check_spelling_seen);
+  const bool correct = follow_switch(document, auto_correct_key, &TextAssistancePrefs::auto_correct, auto_correct_seen);
   // The switches' bound actions turn the shown value around.
   if (spelling || correct) {
     request_rebuild();
@@ -44,14 +44,13 @@ std::vector<StoredValue> MouseKeyboardPane::values_as_stored() {
 // one; a failed save puts the stored value back on the switch.
 bool MouseKeyboardPane::follow_switch(kavo_ui::StateDocument& document,
                                       std::string_view key,
-                                      std::string_view member,
+                                      bool TextAssistancePrefs::*member,
                                       bool& stored) {
   const auto value = read_state_bool(document, kavo_ui::ObjId::root(), key);
   if (!value || *value == stored) {
     return false;
   }
-  const nlohmann::ordered_json patch = {{std::string(member), *value}};
-  auto saved = settings_store::update_section(text_assistance_section, patch, saves_basis());
+  auto saved = save_text_assistance(member, *value, saves_basis());
   if (!saved) {
     logging::warn(sync_log_module, persist_failed, {{"op", "text_assistance_save"}, {"error", saved.error()}});
     report_save_failure(document, saved.error(), {{std::string(key), stored}});

@@ -196,15 +196,8 @@ NetworkPane&& NetworkPane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
-NetworkPane&& NetworkPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
-  return std::move(*this);
-}
-
-NetworkPane&& NetworkPane::with_held(std::shared_ptr<HeldOperations> operations) && {
-  if (operations) {
-    held = std::move(operations);
-  }
+NetworkPane&& NetworkPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
   return std::move(*this);
 }
 
@@ -413,10 +406,7 @@ const net::SavedProfile* edited_profile(const std::vector<const net::SavedProfil
 }
 
 std::unique_ptr<kavo_ui::Widget> make_network_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(NetworkPane()
-                            .with_requests(cells.device_local_requests)
-                            .with_status(cells.operation_status)
-                            .with_held(cells.held_operations));
+  return kavo_ui::boxed(NetworkPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

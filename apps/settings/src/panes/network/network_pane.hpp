@@ -238,7 +238,6 @@ struct NetworkFields {
   std::shared_ptr<const WifiContinuity> wifi_continuity;
   // The power switches a worker is changing: each one's answer, by switch.
   std::array<std::optional<SwitchChange>, power_switch_count> switch_changes;
-  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   // The reading of the live state that runs, and whether another one is
   // wanted after it.
   std::optional<PendingReading> reading;
@@ -267,9 +266,7 @@ public:
   ~NetworkPane() override;
 
   NetworkPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  NetworkPane&& with_status(OperationStatusCell cell) &&;
-  // The window's hold on the switches being changed.
-  NetworkPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
+  NetworkPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "NetworkPane"; }

@@ -187,21 +187,21 @@ void NetworkPane::start_switch(PowerSwitch which, bool enabled) {
     }
     return switched(name, enabled);
   };
-  const bool answered = status_attached && is_current_operation(operation);
   switch_changes[index] = SwitchChange{
       enabled,
-      held->hold_answer(HeldPlan<std::monostate, SwitchAnswer>{
-          answered ? encode_network_operation(network_operation::kind, operation) : std::string(),
-          std::string(SettingsSection(SettingsSection::network).id()),
-          {},
-          {},
-          step_on_worker<SwitchAnswer>(workers,
-                                       "network-switch",
-                                       std::move(job),
-                                       [](WorkerFault fault) {
-                                         return SwitchAnswer{std::unexpected(std::move(fault.text)), std::nullopt};
-                                       }),
-          std::move(settle)})};
+      operations->hold_answer(
+          answering(encode_network_operation(network_operation::kind, operation)),
+          HeldPlan<std::monostate, SwitchAnswer>{
+              std::string(SettingsSection(SettingsSection::network).id()),
+              {},
+              {},
+              step_on_worker<SwitchAnswer>(workers,
+                                           "network-switch",
+                                           std::move(job),
+                                           [](WorkerFault fault) {
+                                             return SwitchAnswer{std::unexpected(std::move(fault.text)), std::nullopt};
+                                           }),
+              std::move(settle)})};
 }
 
 void NetworkPane::drain_switch_answers(StateDocument& document) {

@@ -38,8 +38,8 @@ PowerPane&& PowerPane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
-PowerPane&& PowerPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
+PowerPane&& PowerPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
   return std::move(*this);
 }
 
@@ -91,7 +91,7 @@ void PowerPane::show_charge_message(std::string message) {
 }
 
 std::unique_ptr<kavo_ui::Widget> make_power_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(PowerPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  return kavo_ui::boxed(PowerPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

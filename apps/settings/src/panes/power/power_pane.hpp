@@ -35,7 +35,7 @@ public:
   explicit PowerPane(PowerHardware hardware);
 
   PowerPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  PowerPane&& with_status(OperationStatusCell cell) &&;
+  PowerPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;

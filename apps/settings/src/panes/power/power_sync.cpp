@@ -95,7 +95,7 @@ void PowerPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
     seed(document);
   }
   take_request(document);
-  if (!status_attached || status_cell.snapshot().tag() == OperationStatus::Tag::running) {
+  if (!status_attached || running_operation_text()) {
     run_handlers(document);
   } else {
     write_back(document);

@@ -69,7 +69,7 @@ std::string queue_supplies_text(const PrintQueue& queue) {
 
 // Running, paused; asked, confirming: each button keeps one width whatever
 // it says, so the buttons beside it stay.
-constexpr std::array<std::string_view, 2> pause_labels = {"Pause", "Resume"};
+constexpr std::array<std::string_view, 3> pause_labels = {"Pause", "Resume", "Cancel"};
 constexpr std::array<std::string_view, 2> queue_remove_labels = {"Remove…", "Remove printer"};
 
 WidgetBox printer_queue_row(const PrintQueue& queue, bool confirming) {
@@ -79,8 +79,13 @@ WidgetBox printer_queue_row(const PrintQueue& queue, bool confirming) {
   if (!queue.is_default) {
     trailing.push_back(press_button(printer_control_id("default", name), "Make default"));
   }
-  trailing.push_back(
-      press_button(printer_control_id("enabled", name), pause_labels[queue.state == QueueState::paused], pause_labels));
+  // While the removal asks, its Cancel stands in the place of Pause: the row
+  // ends at the window's side, so a button added after the confirmation
+  // would move the others.
+  trailing.push_back(confirming ? press_button(printer_control_id("cancel_remove", name), pause_labels[2], pause_labels)
+                                : press_button(printer_control_id("enabled", name),
+                                               pause_labels[queue.state == QueueState::paused],
+                                               pause_labels));
   if (confirming) {
     trailing.push_back(
         confirm_button(printer_control_id("confirm_remove", name), queue_remove_labels[1], queue_remove_labels));

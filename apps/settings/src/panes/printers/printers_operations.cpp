@@ -156,6 +156,9 @@ void PrintersPane::take_queue_presses(StateDocument& document, const os_actions:
     start_change(std::move(press),
                  [name, enabled](const PrintingBackend& service) { return service.set_enabled(name, enabled); });
   }
+  if (take_state_flag(document, printer_control_id("cancel_remove", name)) && pending_removal == name) {
+    close_confirmation();
+  }
   if (const std::string press = printer_control_id("remove", name); take_state_flag(document, press)) {
     if (item_request && item_request->awaiting_confirmation && pending_removal && *pending_removal != name) {
       fail_item_request(printer_text::removal_not_confirmed);
@@ -163,7 +166,7 @@ void PrintersPane::take_queue_presses(StateDocument& document, const os_actions:
     set_pending_removal(name);
     if (item_request && item_request->press == press && is_current_operation(item_request->text)) {
       item_request->awaiting_confirmation = true;
-      status_cell.publish(OperationStatus::awaiting_confirmation(item_request->text));
+      await_confirmation(item_request->text);
     }
   }
   if (std::string press = printer_control_id("confirm_remove", name); take_change_press(document, press)) {
@@ -216,6 +219,23 @@ void PrintersPane::drain_change_result() {
       received ? std::move(*received)
                : PrinterChangeMessage(std::unexpected("The printer change stopped without a result."));
   finish_press(std::exchange(change_press, {}), std::move(result));
+}
+
+std::vector<std::string> PrintersPane::confirmation_choices() const {
+  if (!pending_removal) {
+    return {};
+  }
+  return {printer_control_id("confirm_remove", *pending_removal),
+          printer_control_id("cancel_remove", *pending_removal)};
+}
+
+// A removal request that waited for this confirmation can no longer be
+// confirmed: it ends, as when another queue's removal is confirmed.
+void PrintersPane::close_confirmation() {
+  if (item_request && item_request->awaiting_confirmation) {
+    fail_item_request(printer_text::removal_not_confirmed);
+  }
+  set_pending_removal(std::nullopt);
 }
 
 void PrintersPane::set_pending_removal(std::optional<std::string> queue) {

@@ -20,8 +20,8 @@ PrintersPane&& PrintersPane::with_requests(DeviceLocalRequestCell cell) && {
 }
 
 // The shared cell only carries outcomes here: no handler waits for a gate.
-PrintersPane&& PrintersPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
+PrintersPane&& PrintersPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
   return std::move(*this);
 }
 
@@ -37,7 +37,7 @@ std::optional<kavo_ui::Instant> PrintersPane::next_wake_deadline() const {
 }
 
 std::unique_ptr<kavo_ui::Widget> make_printers_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(PrintersPane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  return kavo_ui::boxed(PrintersPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -68,7 +68,7 @@ public:
   explicit PrintersPane(std::shared_ptr<const PrintingBackend> backend);
 
   PrintersPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  PrintersPane&& with_status(OperationStatusCell cell) &&;
+  PrintersPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
@@ -94,6 +94,10 @@ private:
   friend struct PrintersView;
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // A removal's confirmation and its Cancel; Escape or a click elsewhere
+  // closes it.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
 
   void take_request(kavo_ui::StateDocument& document);
   void drain_status_result(kavo_ui::Instant now);

@@ -110,8 +110,8 @@ StoragePane&& StoragePane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
-StoragePane&& StoragePane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
+StoragePane&& StoragePane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
   return std::move(*this);
 }
 
@@ -126,7 +126,7 @@ void StoragePane::refresh_local() {
 }
 
 std::unique_ptr<kavo_ui::Widget> make_storage_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(StoragePane().with_requests(cells.device_local_requests).with_status(cells.operation_status));
+  return kavo_ui::boxed(StoragePane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

@@ -61,7 +61,7 @@ public:
   explicit StoragePane(SyncedStorageAccess access);
 
   StoragePane&& with_requests(DeviceLocalRequestCell cell) &&;
-  StoragePane&& with_status(OperationStatusCell cell) &&;
+  StoragePane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "StoragePane"; }

@@ -23,4 +23,8 @@ updates_confirm_button(std::string_view name, std::string_view label, std::strin
 // The button at the row's start.
 WidgetBox button_row(WidgetBox button);
 
+// The rollback's confirmation and its Cancel.
+inline constexpr std::string_view rollback_confirm_id = "settings.updates.rollback.confirm";
+inline constexpr std::string_view rollback_cancel_id = "settings.updates.rollback.cancel";
+
 } // namespace settings::panes

@@ -4,6 +4,7 @@
 // on a worker; its answer is finished here too.
 
 #include "panes/frame/save_failure.hpp"
+#include "panes/updates/updates_controls.hpp"
 #include "panes/updates/updates_pane.hpp"
 
 #include "actions/state_values.hpp"
@@ -108,7 +109,7 @@ void UpdatesPane::finish_restart(UpdateChangeResult& result) {
     return;
   }
   warn("restart & update failed", "reboot", result.changed.error());
-  notice = "Restarting into the staged update failed: " + result.changed.error();
+  software_line = "Restarting into the staged update failed: " + result.changed.error();
 }
 
 void UpdatesPane::handle_automatic(StateDocument& document) {
@@ -154,7 +155,7 @@ void UpdatesPane::finish_automatic(StateDocument& document, bool requested, Upda
   }
   if (!result.changed) {
     warn("automatic updates could not be changed", "set_update_timer", result.changed.error());
-    notice = "Automatic updates could not be changed: " + result.changed.error();
+    details_line = "Automatic updates could not be changed: " + result.changed.error();
     bool effective = auto_timer.value_or(prefs.auto_);
     prefs.auto_ = effective;
     applied_prefs.auto_ = effective;
@@ -168,10 +169,10 @@ void UpdatesPane::finish_automatic(StateDocument& document, bool requested, Upda
     // so the same request again runs the change again.
     applied_prefs.auto_ = effective;
     (void)document.put(ObjId::root(), automatic_key, effective);
-    notice = std::string("Automatic updates are still ") + (effective ? "on" : "off") +
-             ". The system did not accept the change.";
+    details_line = std::string("Automatic updates are still ") + (effective ? "on" : "off") +
+                   ". The system did not accept the change.";
   } else {
-    notice.reset();
+    details_line.reset();
     if (applied_prefs.auto_ != effective) {
       // A write of the choice that failed meanwhile put the stored choice
       // back; the timer the system now runs wins over it.
@@ -218,12 +219,12 @@ void UpdatesPane::handle_schedule(StateDocument& document) {
 
 void UpdatesPane::finish_schedule(StateDocument& document, const std::string& requested, UpdateChangeResult& result) {
   if (!result.changed) {
-    notice = "Download schedule could not be changed: " + result.changed.error();
+    details_line = "Download schedule could not be changed: " + result.changed.error();
     (void)document.put(ObjId::root(), schedule_key, *schedule);
     return;
   }
   schedule = result.schedule.value_or(requested);
-  notice.reset();
+  details_line.reset();
 }
 
 void UpdatesPane::handle_metered(StateDocument& document) {
@@ -258,18 +259,18 @@ void UpdatesPane::handle_metered(StateDocument& document) {
 
 void UpdatesPane::finish_metered(StateDocument& document, bool requested, UpdateChangeResult& result) {
   if (!result.changed) {
-    notice = "Metered-network policy could not be changed: " + result.changed.error();
+    details_line = "Metered-network policy could not be changed: " + result.changed.error();
     (void)document.put(ObjId::root(), metered_key, *metered);
     return;
   }
   metered = result.metered.value_or(requested);
-  notice.reset();
+  details_line.reset();
 }
 
 void UpdatesPane::handle_rollback(StateDocument& document) {
   if (take_state_flag(document, review_rollback_key)) {
     rollback_review_open = true;
-    notice.reset();
+    rollback_line.reset();
     request_rebuild();
     publish_update_success(update_operation::ReviewRollback{}, "rollback details opened");
   }
@@ -292,12 +293,32 @@ void UpdatesPane::handle_rollback(StateDocument& document) {
 void UpdatesPane::finish_rollback(UpdateChangeResult& result) {
   if (!result.changed) {
     warn("rollback failed", "rollback", result.changed.error());
-    notice = "Rolling back failed: " + result.changed.error();
+    rollback_line = "Rolling back failed: " + result.changed.error();
     return;
   }
   rollback_review_open = false;
-  notice = std::string(rollback_done_notice);
+  rollback_line = std::string(rollback_done_notice);
   rollback_target = std::move(result.rollback_target);
+}
+
+void UpdatesPane::take_page_presses(StateDocument& document) {
+  if (take_state_flag(document, rollback_cancel_key)) {
+    close_confirmation();
+  }
+}
+
+std::vector<std::string> UpdatesPane::confirmation_choices() const {
+  if (!rollback_review_open || !rollback_target) {
+    return {};
+  }
+  return {std::string(rollback_confirm_id), std::string(rollback_cancel_id)};
+}
+
+void UpdatesPane::close_confirmation() {
+  if (rollback_review_open) {
+    rollback_review_open = false;
+    request_rebuild();
+  }
 }
 
 bool UpdatesPane::refuse_during_change(const UpdateOperation& operation) {
@@ -339,14 +360,12 @@ void UpdatesPane::drain_change_results(StateDocument& document) {
         },
         ended.change().operation);
   }
-  // A refused choice the window stored back as the system keeps it.
-  if (const auto& stored_back = ended.change().stored_back; stored_back && *stored_back) {
-    report_saved(document, **stored_back);
-  } else if (stored_back) {
-    report_save_failure(document, stored_back->error(), {automatic_value()});
+  // A refused choice stored back as the system keeps it.
+  for (const auto& write : ended.put_back()) {
+    report_saved(document, write);
   }
-  if (!ended.operation().empty()) {
-    finish_operation(ended.operation(), ended.outcome());
+  if (const auto& failure = ended.put_back_failure()) {
+    report_save_failure(document, *failure, {automatic_value()});
   }
 }
 

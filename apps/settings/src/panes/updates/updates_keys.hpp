@@ -16,6 +16,8 @@ inline constexpr std::string_view firmware_install_key = "updates.firmware.insta
 inline constexpr std::string_view automatic_key = "updates.auto";
 inline constexpr std::string_view schedule_key = "updates.schedule";
 inline constexpr std::string_view metered_key = "updates.metered";
+// The Cancel of the rollback's review: a control of the page, no operation.
+inline constexpr std::string_view rollback_cancel_key = "updates.rollback.cancel";
 
 // The keys of the pane's buttons: pressed while they hold true.
 inline constexpr std::array<std::string_view, 6> button_keys = {

@@ -23,8 +23,6 @@ std::expected<file_writer::Write, std::string> store_automatic_choice(bool effec
   auto saved =
       save_prefs_section(&SettingsPrefs::updates, [effective](UpdatePrefs& stored) { stored.auto_ = effective; });
   if (!saved) {
-    logging::warn(
-        pane_log_module, "failed to persist update prefs", {{"op", "update_prefs_save"}, {"error", saved.error()}});
     return std::unexpected(std::move(saved.error()));
   }
   return std::move(saved->write);
@@ -60,8 +58,14 @@ UpdatesPane&& UpdatesPane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
-UpdatesPane&& UpdatesPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
+UpdatesPane&& UpdatesPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
+  auto left =
+      operations->running_of<HeldUpdateChange, UpdateChangeResult>(SettingsSection(SettingsSection::updates).id());
+  if (!left.empty()) {
+    changing = left.front().change().operation;
+    change_held = std::move(left.front());
+  }
   return std::move(*this);
 }
 
@@ -86,7 +90,7 @@ kavo_ui::InvokeOutcome UpdatesPane::invoke_resource_operation(kavo_ui::Operation
     auto operation = read_operation<UpdateOperation>(payload);
     if (operation && std::holds_alternative<update_operation::ReviewRollback>(*operation)) {
       rollback_review_open = true;
-      notice.reset();
+      rollback_line.reset();
       request_rebuild();
       return kavo_ui::InvokeOutcome::handled(true);
     }
@@ -132,16 +136,11 @@ std::vector<StoredValue> UpdatesPane::values_as_stored() {
   return {automatic_value()};
 }
 
-UpdatesPane&& UpdatesPane::with_held(std::shared_ptr<HeldOperations> operations) && {
-  if (operations) {
-    held = std::move(operations);
-    auto left = held->running_of<HeldUpdateChange, UpdateChangeResult>(SettingsSection(SettingsSection::updates).id());
-    if (!left.empty()) {
-      changing = left.front().change().operation;
-      change_held = std::move(left.front());
-    }
+PutBackWrite store_back_kept_choice(HeldUpdateChange& change) {
+  if (!change.kept_by_system) {
+    return std::nullopt;
   }
-  return std::move(*this);
+  return store_automatic_choice(*change.kept_by_system);
 }
 
 HeldOutcome update_change_answer(HeldUpdateChange& change, const StepEnd<UpdateChangeResult>& end) {
@@ -156,13 +155,13 @@ HeldOutcome update_change_answer(HeldUpdateChange& change, const StepEnd<UpdateC
         if constexpr (std::is_same_v<T, update_operation::SetAutomatic>) {
           if (!changed) {
             if (result.answered) {
-              change.stored_back = store_automatic_choice(result.auto_timer.value_or(!variant.enabled));
+              change.kept_by_system = result.auto_timer.value_or(!variant.enabled);
             }
             return std::unexpected("Automatic updates could not be changed: " + changed.error());
           }
           if (result.auto_timer.value_or(variant.enabled) != variant.enabled) {
             // The requested choice was stored before the change.
-            change.stored_back = store_automatic_choice(!variant.enabled);
+            change.kept_by_system = !variant.enabled;
             return std::unexpected(std::string("the system did not accept the automatic-update timer change"));
           }
           return std::string("automatic-update timer changed");
@@ -186,10 +185,7 @@ HeldOutcome update_change_answer(HeldUpdateChange& change, const StepEnd<UpdateC
 }
 
 std::unique_ptr<kavo_ui::Widget> make_updates_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(UpdatesPane()
-                            .with_requests(cells.device_local_requests)
-                            .with_status(cells.operation_status)
-                            .with_held(cells.held_operations));
+  return kavo_ui::boxed(UpdatesPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

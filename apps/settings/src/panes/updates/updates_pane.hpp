@@ -111,8 +111,12 @@ std::string update_operation_text(const UpdateOperation& operation);
 // refused choice back as the system keeps it, or why it could not be.
 struct HeldUpdateChange {
   UpdateOperation operation;
-  std::optional<std::expected<file_writer::Write, std::string>> stored_back;
+  // A refused automatic-updates choice: stored back as the system keeps it.
+  std::optional<bool> kept_by_system;
 };
+
+// Stores back the automatic-updates choice the system kept.
+PutBackWrite store_back_kept_choice(HeldUpdateChange& change);
 
 // How a change of the system is answered, from what the system said; a
 // choice it refused is stored back.
@@ -124,14 +128,13 @@ public:
   explicit UpdatesPane(UpdateServices services);
 
   UpdatesPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  UpdatesPane&& with_status(OperationStatusCell cell) &&;
-  // Changes of the system are held by the window; a page takes over the
-  // one the page before it left running.
-  UpdatesPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
+  UpdatesPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   // Widget operations; the frame forwards the others to the page.
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "UpdatesPane"; }
+  // A status that could not be read speaks of the whole page.
+  std::optional<std::string> page_line() const override { return status_read_failure; }
   bool needs_redraw() const override;
   // While an installation runs its events are polled at every idle sync.
   bool needs_idle_sync() const override;
@@ -155,6 +158,12 @@ private:
 
   // The whole page, built from the fields.
   std::unique_ptr<kavo_ui::Widget> view() const override;
+  // The rollback's review, while it is open; Escape or a click elsewhere
+  // closes it, as its Cancel does.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
+  // The page's own presses, which start no operation: the review's Cancel.
+  void take_page_presses(kavo_ui::StateDocument& document);
 
   // Writes the operation into the document as its control would.
   void write_request(kavo_ui::StateDocument& document, const UpdateOperation& operation) const;
@@ -226,14 +235,19 @@ private:
   // controls are disabled until it answers.
   std::optional<HeldHandle<HeldUpdateChange, UpdateChangeResult>> change_held;
   std::optional<UpdateOperation> changing;
-  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
   OsReleaseInfo release;
   ImageStatus image;
   UpdatePrefs prefs;
   UpdatePrefs applied_prefs;
   std::optional<std::string> schedule;
   std::optional<std::string> rollback_target;
-  std::optional<std::string> notice;
+  // Each outcome stands in the card of the control it speaks of: a restart's
+  // in "Software updates", a check's and the policy switches' in "Details",
+  // a rollback's in its own card.
+  std::optional<std::string> software_line;
+  std::optional<std::string> details_line;
+  std::optional<std::string> rollback_line;
+  std::optional<std::string> status_read_failure;
   // How the last firmware work went; its card shows it.
   std::optional<std::string> firmware_line;
   FirmwareInstallState install_state = install_state::Idle{};

@@ -44,9 +44,8 @@ std::pair<std::string_view, ScalarValue> request_entry(const UpdateOperation& op
 }
 
 // The update operation of a running status, when it is one.
-std::optional<UpdateOperation> running_update_operation(const OperationStatus& status) {
-  const std::string* text = status.tag() == OperationStatus::Tag::running ? status.operation() : nullptr;
-  if (text == nullptr) {
+std::optional<UpdateOperation> running_update_operation(const std::optional<std::string>& text) {
+  if (!text) {
     return std::nullopt;
   }
   std::string prefix = std::string(update_operation::kind) + ":";
@@ -94,9 +93,9 @@ void UpdatesPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   }
   drain_check_results(working);
   drain_refresh_results();
-  held->advance();
   drain_change_results(working);
   drain_install_events();
+  take_page_presses(working);
   take_request(working);
   if (status_attached) {
     write_running_operation(working);
@@ -125,8 +124,11 @@ void UpdatesPane::take_request(StateDocument& document) {
 void UpdatesPane::write_running_operation(StateDocument& document) {
   // The running operation is shown in the controls; its handlers ran when it
   // was taken, and a check or firmware refresh reports from its worker.
-  if (auto running = running_update_operation(status_cell.snapshot())) {
+  if (auto running = running_update_operation(running_operation_text())) {
     write_request(document, *running);
+  } else if (change_held && !change_held->ended()) {
+    // A change handed over shows until it ends.
+    write_request(document, change_held->change().operation);
   } else {
     write_request(document, update_operation::SetAutomatic{prefs.auto_});
   }
@@ -157,7 +159,7 @@ void UpdatesPane::drain_status_results(StateDocument& document) {
   request_rebuild();
   if (!received || !*received) {
     const std::string error = received ? received->error() : "worker stopped";
-    notice = "The update status could not be read: " + error;
+    status_read_failure = "The update status could not be read: " + error;
     firmware_updates = std::unexpected(error);
     firmware_history = std::unexpected(error);
     return;
@@ -192,25 +194,25 @@ void UpdatesPane::drain_check_results(StateDocument& document) {
   request_rebuild();
   const UpdateOperation check = update_operation::Check{};
   if (!received) {
-    notice = "Updates could not be checked: worker stopped";
+    details_line = "Updates could not be checked: worker stopped";
     publish_update_failure(check, "update check worker stopped");
     return;
   }
   if (!*received && received->error().not_started) {
-    notice = "Updates could not be checked: worker could not start";
+    details_line = "Updates could not be checked: worker could not start";
     publish_update_failure(check, "update check worker could not start");
     return;
   }
   if (!*received) {
-    notice = "Updates could not be checked: " + received->error().text;
-    publish_update_failure(check, *notice);
+    details_line = "Updates could not be checked: " + received->error().text;
+    publish_update_failure(check, *details_line);
     return;
   }
   release = std::move((*received)->release);
   rollback_target = std::move((*received)->rollback_target);
   image = std::move((*received)->image);
   auto checked_at = services.clock();
-  notice.reset();
+  details_line.reset();
   // What the check found is shown; the time of the check only once stored.
   auto saved = persist_prefs([&](UpdatePrefs& stored) { stored.last_checked = checked_at; });
   if (!saved) {

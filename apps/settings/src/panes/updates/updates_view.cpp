@@ -8,6 +8,7 @@
 
 #include "actions/required_binding.hpp"
 #include "rows/setting_rows.hpp"
+#include "rows/status_line.hpp"
 #include "section_nodes/updates_resource.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
@@ -27,16 +28,11 @@ using kavo_ui::boxed;
 constexpr std::string_view view_log_module = "settings::panes::updates";
 constexpr double body_text_size = 13.0;
 constexpr double small_text_size = 11.0;
+constexpr double button_gap = 8.0;
 
 // Idle, checking: the button keeps one width whatever it says.
 constexpr std::array<std::string_view, 2> updates_check_labels = {"Check for updates", "Checking for updates…"};
-constexpr std::string_view failure_title = "That did not work";
-constexpr std::string_view status_title = "Update status";
-// The notices that tell of a success, titled as such.
-constexpr std::array<std::string_view, 1> success_notices = {
-    "Done. The previous image is what this machine will boot next. Restart when you are ready — nothing has been "
-    "removed, so this is reversible.",
-};
+constexpr std::string_view never_checked = "Never";
 
 template <class... Boxes> std::vector<WidgetBox> widgets(Boxes... items) {
   std::vector<WidgetBox> list;
@@ -66,11 +62,6 @@ WidgetBox schedule_dropdown(std::string_view current, bool enabled) {
                    .on_action(required_binding(updates_schedule_binding(),
                                                view_log_module,
                                                "update schedule is part of the static resource contract")));
-}
-
-WidgetBox notice_card(const std::string& notice) {
-  bool success = std::find(success_notices.begin(), success_notices.end(), notice) != success_notices.end();
-  return card_box(success ? status_title : failure_title, section_box(widgets(text(notice))));
 }
 
 WidgetBox explainer_card() {
@@ -131,12 +122,25 @@ struct UpdatesView {
     return card_box("Update overview", section_box(std::move(rows)));
   }
 
+  // Up to date only once a check said so: not while the status is read, nor
+  // before any check has run.
+  static std::string_view software_status(const UpdatesPane& pane) {
+    if (pane.reading_status()) {
+      return "Checking for updates…";
+    }
+    if (pane.prefs.last_checked == never_checked) {
+      return "This machine has not checked for updates yet.";
+    }
+    return "Your system is up to date.";
+  }
+
   static WidgetBox software_card(const UpdatesPane& pane) {
     if (!pane.release.staged) {
-      return card_box("Software updates", text("Your system is up to date."));
+      return card_with_line("Software updates", pane.software_line, text(software_status(pane)));
     }
-    return card_box(
+    return card_with_line(
         "Software updates",
+        pane.software_line,
         boxed(kavo_ui::Column()
                   .push(text("Update ready: " + *pane.release.staged))
                   .push(text("Restart to apply the staged image.", small_text_size))
@@ -185,8 +189,12 @@ struct UpdatesView {
     }
     // The status read at opening shows as a check that runs.
     const bool checking = pane.checking || pane.reading_status();
-    rows.push_back(button_row(updates_action_button(
-        "settings.updates.check", updates_check_labels[checking], "check", true, updates_check_labels)));
+    // A save of the card's preferences that failed speaks before the last
+    // outcome of its controls.
+    rows.push_back(buttons_with_line(
+        updates_action_button(
+            "settings.updates.check", updates_check_labels[checking], "check", true, updates_check_labels),
+        pane.status_line ? pane.status_line : pane.details_line));
     return card_box("Details", section_box(std::move(rows)));
   }
 
@@ -216,28 +224,29 @@ struct UpdatesView {
                                "the image you are on now stays on the disk and in the boot menu."));
       column.push(button_row(updates_action_button("settings.updates.rollback", "Roll back…", "review-rollback")));
     } else {
+      // The confirmation and its Cancel stand about where "Roll back…" was,
+      // in view of it; what does not revert is told right below them.
       column.push(text("Roll back to " + *pane.rollback_target));
       column.push(caption_text("The system image reverts — its programs, the compositor, the apps that ship with it."));
+      column.push(boxed(
+          kavo_ui::Row()
+              .push(updates_confirm_button(
+                  rollback_confirm_id, "Roll back and restart later", "rollback", !pane.changing.has_value()))
+              .push(horizontal_gap(button_gap))
+              .push(boxed(kavo_ui::Button(std::string(rollback_cancel_id), "Cancel", std::string(rollback_cancel_key))))
+              .push(boxed(kavo_ui::Spacer()))));
       column.push(
           caption_text("Your files and app data do NOT revert. Workspaces, documents, keys and downloads are "
                        "shared by every image on this disk, so a rollback neither restores them nor loses them."));
       column.push(caption_text("Apps you installed yourself do NOT revert either, and one built for a newer system can "
                                "stop launching until you reinstall it or roll forward again."));
-      column.push(button_row(updates_confirm_button(
-          "settings.updates.rollback.confirm", "Roll back and restart later", "rollback", !pane.changing.has_value())));
     }
-    return card_box("Go back to the previous image", boxed(std::move(column)));
+    return card_with_line("Go back to the previous image", pane.rollback_line, boxed(std::move(column)));
   }
 };
 
 std::unique_ptr<kavo_ui::Widget> UpdatesPane::view() const {
   std::vector<WidgetBox> cards;
-  if (notice) {
-    cards.push_back(notice_card(*notice));
-  }
-  if (status_line) {
-    cards.push_back(notice_card(*status_line));
-  }
   cards.push_back(UpdatesView::overview_card(*this));
   cards.push_back(UpdatesView::software_card(*this));
   cards.push_back(UpdatesView::firmware_card(*this));

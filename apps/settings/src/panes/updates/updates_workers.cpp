@@ -85,17 +85,19 @@ void UpdatesPane::start_change(UpdateOperation operation,
     return result;
   };
   auto fault = [](WorkerFault fault) { return UpdateChangeResult{std::unexpected(std::move(fault.text))}; };
-  std::string text = status_attached ? update_operation_text(operation) : std::string();
+  const OperationId record = answering(update_operation_text(operation));
   // A change that stored a choice (the automatic updates' timer) carries it
   // to the system even through a close.
   const AtClose at_close = writes.empty() ? AtClose::stops : AtClose::finishes;
-  change_held = held->hold(HeldPlan<HeldUpdateChange, UpdateChangeResult>{
-      std::move(text),
-      std::string(SettingsSection(SettingsSection::updates).id()),
-      HeldUpdateChange{std::move(operation), std::nullopt},
-      std::move(writes),
-      step_on_worker<UpdateChangeResult>(workers, "kavo-update-change", std::move(job), std::move(fault), at_close),
-      update_change_answer});
+  change_held = operations->hold(
+      record,
+      HeldPlan<HeldUpdateChange, UpdateChangeResult>{
+          std::string(SettingsSection(SettingsSection::updates).id()),
+          HeldUpdateChange{std::move(operation), std::nullopt},
+          std::move(writes),
+          step_on_worker<UpdateChangeResult>(workers, "kavo-update-change", std::move(job), std::move(fault), at_close),
+          update_change_answer,
+          store_back_kept_choice});
 }
 
 } // namespace settings::panes

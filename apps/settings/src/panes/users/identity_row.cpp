@@ -47,6 +47,9 @@ std::string key_prefix(const runtime_identity::unix::PublicKey& key) {
 
 // Asked, confirming: one width, so "Use" beside it stays.
 constexpr std::array<std::string_view, 2> identity_remove_labels = {"Remove…", "Remove identity"};
+// While the removal asks, its Cancel stands in the place of "Use": the row
+// ends at the window's side, so a button added after it would move the others.
+constexpr std::array<std::string_view, 2> use_place_labels = {"Use", "Cancel"};
 
 WidgetBox title_line(const IdentityEntry& identity, bool removal_pending) {
   kavo_ui::Row row;
@@ -56,7 +59,9 @@ WidgetBox title_line(const IdentityEntry& identity, bool removal_pending) {
                            : tone_badge("Available", kavo_ui::tone::neutral));
   std::vector<WidgetBox> buttons;
   if (!identity.active) {
-    buttons.push_back(press_button(keys::identity_activate(identity.id), "Use"));
+    buttons.push_back(
+        removal_pending ? press_button(keys::identity_cancel_remove(identity.id), use_place_labels[1], use_place_labels)
+                        : press_button(keys::identity_activate(identity.id), use_place_labels[0], use_place_labels));
     buttons.push_back(
         removal_pending
             ? confirm_button(

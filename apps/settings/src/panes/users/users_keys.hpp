@@ -41,6 +41,9 @@ inline std::string identity_remove(std::string_view id) {
 inline std::string identity_confirm_remove(std::string_view id) {
   return "settings.users.identity.confirm_remove." + std::string(id);
 }
+inline std::string identity_cancel_remove(std::string_view id) {
+  return "settings.users.identity.cancel_remove." + std::string(id);
+}
 inline std::string identity_protect(std::string_view id) {
   return "settings.users.identity.protect." + std::string(id);
 }

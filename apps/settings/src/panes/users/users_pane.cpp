@@ -68,19 +68,12 @@ UsersPane&& UsersPane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
-UsersPane&& UsersPane::with_status(OperationStatusCell cell) && {
-  attach_status(std::move(cell));
-  return std::move(*this);
-}
-
-UsersPane&& UsersPane::with_held(std::shared_ptr<HeldOperations> operations) && {
-  if (operations) {
-    held = std::move(operations);
-    // One change at a time: the page before this one ran at most one.
-    auto left = held->running_of<ChangeFor, UsersChangeEnd>(SettingsSection(SettingsSection::users).id());
-    if (!left.empty()) {
-      running = std::move(left.front());
-    }
+UsersPane&& UsersPane::with_status(std::shared_ptr<HeldOperations> records) && {
+  attach_status(std::move(records));
+  // One change at a time: the page before this one ran at most one.
+  auto left = operations->running_of<ChangeFor, UsersChangeEnd>(SettingsSection(SettingsSection::users).id());
+  if (!left.empty()) {
+    running = std::move(left.front());
   }
   return std::move(*this);
 }
@@ -123,10 +116,7 @@ void UsersPane::finish_operation(const std::optional<std::string>& served,
 }
 
 std::unique_ptr<kavo_ui::Widget> make_users_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(UsersPane()
-                            .with_requests(cells.device_local_requests)
-                            .with_status(cells.operation_status)
-                            .with_held(cells.held_operations));
+  return kavo_ui::boxed(UsersPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
 }
 
 } // namespace settings::panes

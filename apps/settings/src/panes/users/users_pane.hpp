@@ -93,14 +93,9 @@ public:
   UsersPane(UsersPane&&) = default;
 
   UsersPane&& with_requests(DeviceLocalRequestCell cell) &&;
-  UsersPane&& with_status(OperationStatusCell cell) &&;
-  // Changes are held by the window; a page takes over the one the page
-  // before it left running.
-  UsersPane&& with_held(std::shared_ptr<HeldOperations> operations) &&;
+  UsersPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
-  // Escape, or a click anywhere but on them, closes the removal choices.
-  void handle_event(const kavo_ui::Event& event, kavo_ui::EventContext& context) override;
   std::string_view type_name() const override { return "UsersPane"; }
   // A running change speaks of the whole page.
   std::optional<std::string> page_line() const override {
@@ -150,8 +145,9 @@ private:
   void change_identity(IdentityChange (IdentityBackend::*change)(std::string_view) const, std::string id);
   void set_pending_removal(std::optional<std::string> login);
   // The removal choices shown, by their control ids; none when none is.
-  std::vector<std::string> removal_choice_ids() const;
-  bool on_removal_choice(kavo_ui::Point point) const;
+  // Escape or a click elsewhere closes them.
+  std::vector<std::string> confirmation_choices() const override;
+  void close_confirmation() override;
   // Runs `change` on a worker, then reads the users and identities again;
   // its end comes to `take_change_end`.
   void start_change(std::move_only_function<UserChange()> change, ChangeFor purpose);
@@ -182,7 +178,6 @@ private:
   // The password field's text; never in a state document.
   SecretBuffer password = std::make_shared<kavo_ui::TextBuffer>();
   std::optional<RunningChange> running;
-  std::shared_ptr<HeldOperations> held = std::make_shared<HeldOperations>();
 };
 
 } // namespace settings::panes

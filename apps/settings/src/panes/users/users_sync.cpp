@@ -33,7 +33,6 @@ template <class... Handlers> struct Overloaded : Handlers... { using Handlers::o
 
 void UsersPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncContext& context) {
   kavo_ui::StateDocument& document = working_document(frame_document);
-  held->advance();
   // Started with the first sync, through the starter the pane has by then;
   // after a change the page before it left running, so it reads its end.
   if (!opened && !opening && !running) {
@@ -203,6 +202,9 @@ void UsersPane::change_identity(IdentityChange (IdentityBackend::*change)(std::s
 void UsersPane::take_identity_presses(kavo_ui::StateDocument& document) {
   const auto listed = identities;
   for (const auto& identity : listed) {
+    if (take_state_flag(document, keys::identity_cancel_remove(identity.id))) {
+      set_pending_identity_removal(std::nullopt);
+    }
     if (running) {
       return;
     }

@@ -48,25 +48,26 @@ void UsersPane::start_change(std::move_only_function<UserChange()> change, Chang
     auto changed = change();
     return UsersChangeEnd{std::move(changed), read_users_again(read_users)};
   };
-  std::string operation = purpose.served.value_or("");
-  running = held->hold(HeldPlan<ChangeFor, UsersChangeEnd>{
-      std::move(operation),
-      std::string(SettingsSection(SettingsSection::users).id()),
-      std::move(purpose),
-      {},
-      step_on_worker<UsersChangeEnd>(
-          workers,
-          "kavo-user-change",
-          std::move(job),
-          [failed](const WorkerFault& fault) {
-            return UsersChangeEnd{std::unexpected(std::string(failed) + fault.text), std::nullopt};
-          }),
-      [](const ChangeFor& purpose, const StepEnd<UsersChangeEnd>& end) {
-        if (!end) {
-          return HeldOutcome(std::unexpected(std::string(purpose.creation ? creation_lost : change_lost)));
-        }
-        return user_change_outcome(end->change);
-      }});
+  const OperationId record = purpose.served ? answering(*purpose.served) : no_operation;
+  running = operations->hold(
+      record,
+      HeldPlan<ChangeFor, UsersChangeEnd>{
+          std::string(SettingsSection(SettingsSection::users).id()),
+          std::move(purpose),
+          {},
+          step_on_worker<UsersChangeEnd>(
+              workers,
+              "kavo-user-change",
+              std::move(job),
+              [failed](const WorkerFault& fault) {
+                return UsersChangeEnd{std::unexpected(std::string(failed) + fault.text), std::nullopt};
+              }),
+          [](const ChangeFor& purpose, const StepEnd<UsersChangeEnd>& end) {
+            if (!end) {
+              return HeldOutcome(std::unexpected(std::string(purpose.creation ? creation_lost : change_lost)));
+            }
+            return user_change_outcome(end->change);
+          }});
 }
 
 } // namespace settings::panes

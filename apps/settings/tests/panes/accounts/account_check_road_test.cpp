@@ -257,11 +257,14 @@ TEST_F(AccountCheckOnPeers, TheProductionProberRefusesTheTestServer) {
 
 TEST_F(AccountCheckOnPeers, AnAgentChecksAgainstDovecotAndApache) {
   const auto& certs = certificates();
-  auto dovecot = kavo_test::DovecotPeer::start(certs.server_pem, certs.server_key);
-  auto apache = kavo_test::ApachePeer::start(certs.server_pem, certs.server_key);
-  if (!dovecot || !apache) {
-    GTEST_SKIP() << "Dovecot or Apache with mod_dav is not installed here or did not start";
+  if (!kavo_test::DovecotPeer::installed() || !kavo_test::ApachePeer::installed()) {
+    GTEST_SKIP() << "Dovecot or Apache with mod_dav is not installed here (scripts/test installs them)";
   }
+  std::string why;
+  auto dovecot = kavo_test::DovecotPeer::start(certs.server_pem, certs.server_key, why);
+  ASSERT_NE(dovecot, nullptr) << why;
+  auto apache = kavo_test::ApachePeer::start(certs.server_pem, certs.server_key, why);
+  ASSERT_NE(apache, nullptr) << why;
   open(test_ca_prober(), dovecot->port, "https://127.0.0.1:" + std::to_string(apache->port) + "/dav", "secret");
   auto mail = kavo_test::invoke_on_road(*driver, *road, "settings.account:m1", "test", {}, kavo_test::worker_patience);
   ASSERT_TRUE(mail) << mail.error();

@@ -43,10 +43,12 @@ const kavo_test::TestCertificates& certificates() {
 class AccountRoadsOnDovecot : public AccountsWindow {
 protected:
   void SetUp() override {
-    dovecot = DovecotPeer::start(certificates().server_pem, certificates().server_key);
-    if (!dovecot) {
-      GTEST_SKIP() << "Dovecot is not installed here or did not start";
+    if (!DovecotPeer::installed()) {
+      GTEST_SKIP() << "Dovecot is not installed here (scripts/test installs it)";
     }
+    std::string why;
+    dovecot = DovecotPeer::start(certificates().server_pem, certificates().server_key, why);
+    ASSERT_NE(dovecot, nullptr) << why;
     ProbeSettings settings;
     settings.anchors = {certificates().ca_der};
     settings.limits = {5s, 5s, 5s, 5s, 5s};

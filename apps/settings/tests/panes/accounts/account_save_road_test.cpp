@@ -65,7 +65,8 @@ protected:
                                     AccountsPane pane = AccountsPane::new_pane(cells.account_writes)
                                                             .with_commands(cells.account_commands)
                                                             .with_form_outcomes(cells.account_form_outcomes)
-                                                            .with_prober(prober);
+                                                            .with_prober(prober)
+                                                            .with_status(cells.held_operations);
                                     pane.use_workers(*shared_starter);
                                     return kavo_ui::boxed(std::move(pane));
                                   });

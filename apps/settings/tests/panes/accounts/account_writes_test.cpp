@@ -58,7 +58,7 @@ protected:
                               .with_form_outcomes(cells.account_form_outcomes)
                               .with_prober(std::make_shared<AcceptingProber>())
                               .with_account_writes(cells.account_writes)
-                              .with_held(cells.held_operations);
+                              .with_status(cells.held_operations);
       pane.use_workers(WorkerStarter::holding(held));
       return kavo_ui::boxed(std::move(pane));
     });

@@ -7,6 +7,7 @@
 #include "operations/operation_text.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
 
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 
@@ -125,8 +126,7 @@ inline LocalModelSnapshot snapshot_of(std::vector<InstalledLocalModel> models,
 
 class AgentModelsPaneTest : public ::testing::Test {
 protected:
-  AgentModelsPaneTest()
-      : models(std::make_shared<FakeModels>()), requests(DeviceLocalRequest::none()), status(OperationStatus::idle()) {
+  AgentModelsPaneTest() : models(std::make_shared<FakeModels>()), requests(DeviceLocalRequest::none()) {
     kavo_test::write_file(meminfo, "MemTotal:       16777216 kB\nMemFree:         1234 kB\n");
   }
 
@@ -136,7 +136,7 @@ protected:
     models->snapshots = std::move(answers);
     auto pane = std::make_unique<AgentModelsPane>(AgentModelsPane(std::make_shared<const FakeService>(models), meminfo)
                                                       .with_requests(requests)
-                                                      .with_status(status));
+                                                      .with_status(status.records));
     pane->use_workers(WorkerStarter(kavo_ui::WakeHandle(waker)));
     return pane;
   }
@@ -175,7 +175,7 @@ protected:
   }
   void request(const AgentModelOperation& operation) {
     status.publish(OperationStatus::running(encode_agent_model_operation(agent_model_operation::kind, operation)));
-    requests.publish(DeviceLocalRequest::of(operation));
+    requests.publish(DeviceLocalRequest::of(operation, status.last));
   }
 
   // The page reads the provider configuration of this simulated device.
@@ -185,7 +185,7 @@ protected:
   std::shared_ptr<FakeModels> models;
   std::shared_ptr<SignalWaker> waker = std::make_shared<SignalWaker>();
   DeviceLocalRequestCell requests;
-  OperationStatusCell status;
+  kavo_test::RecordedStatus status;
   kavo_ui::Instant now = kavo_ui::Instant{1000, 0};
 };
 

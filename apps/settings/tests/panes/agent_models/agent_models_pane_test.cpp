@@ -271,8 +271,10 @@ TEST_F(AgentModelsPaneTest, RemoveAsksFirstAndASecondPressRemoves) {
   put_state(pane->own_document(), key, true);
   sync(*pane);
   EXPECT_FALSE(pane->awaits_service());
-  EXPECT_EQ(pane->shown_status(),
-            "Remove m1 model? This deletes its 1.1 GiB local snapshot. Tasks and workspace data are unchanged.");
+  EXPECT_TRUE(kavo_test::shows(
+      page(*pane),
+      "Remove m1 model? This deletes its 1.1 GiB local snapshot. Tasks and workspace data are unchanged."));
+  EXPECT_EQ(pane->shown_status(), std::nullopt) << "the model's card asks, not the services card";
   ASSERT_NE(kavo_test::find_widget<kavo_ui::Button>(shown(*pane), button), nullptr);
   EXPECT_EQ(kavo_test::find_widget<kavo_ui::Button>(shown(*pane), button)->label(), "Confirm remove");
 

@@ -248,9 +248,10 @@ TEST_F(AgentModelsRoad, ClicksSetUpCancelConfirmAndRemoveInTwoPresses) {
   // next click.
   driver->advance(kavo_ui::double_click_time);
   click(compact_remove);
-  EXPECT_EQ(badge_of("Local model service"),
-            "Remove Kavo Compact 3B? This deletes its 2.3 GiB local snapshot. Tasks and workspace data are "
-            "unchanged.");
+  // The model's card asks, beside its buttons; the services card keeps its line.
+  EXPECT_TRUE(shows("Remove Kavo Compact 3B? This deletes its 2.3 GiB local snapshot. Tasks and workspace data are "
+                    "unchanged."));
+  EXPECT_EQ(badge_of("Local model service"), "Installation could not start: model service refused the installation");
   ASSERT_NE(button(compact_remove), nullptr);
   EXPECT_EQ(button(compact_remove)->label(), "Confirm remove");
   EXPECT_FALSE(device.document()["models"]["models"].empty());

@@ -206,7 +206,7 @@ TEST(AudioDevices, FailuresAreWrittenBackReportedAndLogged) {
     device.fault(c.fault, "Connection refused");
     logging::Capture capture;
     attached.request(c.operation);
-    attached.settle();
+    attached.settle_fully();
     EXPECT_EQ(attached.status.snapshot(), OperationStatus::failed(text_of(c.operation), c.failure));
     EXPECT_EQ(attached.pane.shown_status(), c.status_line);
     const auto warnings = capture.with_message(c.warning);

@@ -11,7 +11,10 @@
 #include <kavo_ui/wake.hpp>
 #include <sim/device_store.hpp>
 
+#include <file_writer/file_writer.hpp>
 #include <kavo_test/device.hpp>
+#include <kavo_test/recorded_status.hpp>
+#include <kavo_test/slow_disk.hpp>
 #include <kavo_test/workers.hpp>
 
 #include <nlohmann/json.hpp>
@@ -79,14 +82,16 @@ inline void sync_after_read(AudioPane& pane, kavo_ui::StateDocument& document, k
 
 struct AttachedPane {
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
-  OperationStatusCell status{OperationStatus::idle()};
-  AudioPane pane = AudioPane().with_requests(requests).with_status(status);
+  kavo_test::RecordedStatus status;
+  AudioPane pane = AudioPane().with_requests(requests).with_status(status.records);
   kavo_ui::StateDocument frame_document;
   kavo_ui::Instant now{1000, 0};
   // The pane's workers wait here until the test runs them.
   std::shared_ptr<HeldWorkers> held = std::make_shared<HeldWorkers>();
 
   void sync() {
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     kavo_ui::SyncContext context(now);
     pane.sync(frame_document, context);
   }
@@ -101,6 +106,20 @@ struct AttachedPane {
     held->run_all();
     sync();
   }
+  // Syncs, runs the workers started and lets the writes queued land, round
+  // after round, until a round starts nothing: a failed switch's stored
+  // preference is put back before it is answered.
+  void settle_fully() {
+    sync();
+    for (int round = 0; round < 8; ++round) {
+      const auto ran = held->run_all();
+      (void)file_writer::wait_idle(kavo_test::SlowDisk::patience);
+      sync();
+      if (ran == 0) {
+        break;
+      }
+    }
+  }
   void record(std::string_view key, kavo_ui::ScalarValue value) {
     (void)pane.own_document().put(kavo_ui::ObjId::root(), key, std::move(value));
   }
@@ -112,7 +131,7 @@ struct AttachedPane {
   // The request as the runner hands it over: running, then in the cell.
   void request(const AudioOperation& operation) {
     status.publish(OperationStatus::running(encode_audio_operation(audio_operation::kind, operation)));
-    requests.publish(DeviceLocalRequest::of(operation));
+    requests.publish(DeviceLocalRequest::of(operation, status.last));
   }
   std::optional<double> number(std::string_view key) const {
     return read_state_number(pane.own_document(), kavo_ui::ObjId::root(), key);

@@ -151,9 +151,14 @@ TEST(AudioPaneSync, AnEditWhileNoAudioOperationRunsWaitsInTheDocument) {
   AttachedPane attached;
   attached.open();
   (void)attached.pane.own_document().put(kavo_ui::ObjId::root(), "audio.volume", kavo_ui::ScalarValue::f64(0.2));
+  const std::string mono = testing::text_of(audio_operation::SetMono{true});
   for (const auto& status : {OperationStatus::idle(),
                              OperationStatus::running("settings.display-operation:{}"),
-                             OperationStatus::succeeded(testing::text_of(audio_operation::SetMono{true}), "done")}) {
+                             OperationStatus::succeeded(mono, "done")}) {
+    if (status.tag() == OperationStatus::Tag::succeeded) {
+      // An audio operation that has already ended.
+      attached.status.publish(OperationStatus::running(mono));
+    }
     attached.status.publish(status);
     attached.sync();
     EXPECT_EQ(attached.number("audio.volume"), 0.2);

@@ -83,24 +83,25 @@ TEST(AudioRequests, ALevelActsOnlyForItsOwnRunningOperation) {
   AudioDevice device;
   AttachedPane attached;
   attached.open();
-  auto record = [&](double value) { attached.record("audio.volume", kavo_ui::ScalarValue::f64(value)); };
+  // The request the pane takes with the record of `running`.
+  auto take = [&](double running, double value) {
+    attached.status.hand_over(
+        attached.requests, text_of(SetOutputVolume{running}), AudioOperation{SetOutputVolume{value}});
+  };
   // Another audio operation runs: the edit is refused and written back.
-  attached.status.publish(OperationStatus::running(text_of(SetOutputVolume{0.9})));
-  record(0.2);
+  take(0.9, 0.2);
   attached.settle();
   EXPECT_EQ(attached.number("audio.volume"), static_cast<double>(0.65F));
   EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.65);
 
   // Within the threshold of the applied value nothing is called.
-  attached.status.publish(OperationStatus::running(text_of(SetOutputVolume{0.6505})));
-  record(0.6505);
+  take(0.6505, 0.6505);
   attached.settle();
   EXPECT_EQ(device.audio()["sinks"][0]["volume"], 0.65);
   EXPECT_EQ(attached.number("audio.volume"), 0.6505);
 
   // A value of the slider that a 32-bit float cannot hold still matches.
-  attached.status.publish(OperationStatus::running(text_of(SetOutputVolume{0.9})));
-  record(0.9);
+  take(0.9, 0.9);
   attached.settle();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::succeeded(text_of(SetOutputVolume{0.9}), "Output volume set to 90%."));
@@ -367,7 +368,7 @@ TEST(AudioRequests, AFailedSwitchLeavesThePreferredDeviceAsStored) {
   attached.open();
   device.fault("wpctl.set-default", "Connection refused");
   attached.request(SelectOutput{57});
-  attached.settle();
+  attached.settle_fully();
   EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::failed);
   EXPECT_EQ(attached.text("audio.output_device"), "Built-in Audio Analog Stereo");
   const Json audio = device.settings().value("audio", Json::object());

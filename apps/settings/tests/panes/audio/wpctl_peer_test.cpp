@@ -8,6 +8,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/peer_process.hpp>
+#include <kavo_test/socket_folder.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <nlohmann/json.hpp>
@@ -50,8 +51,7 @@ constexpr std::string_view nodes_conf = R"(context.objects = [
 class AudioPeer {
 public:
   AudioPeer() {
-    runtime = dir.path() / "runtime";
-    std::filesystem::create_directories(runtime);
+    runtime = runtime_folder.path();
     ::chmod(runtime.c_str(), 0700);
     const auto config = dir.path() / "config";
     kavo_test::write_file(config / "pipewire" / "pipewire.conf.d" / "90-test-nodes.conf", std::string(nodes_conf));
@@ -106,6 +106,7 @@ public:
 
 private:
   kavo_test::TempDir dir;
+  kavo_test::SocketFolder runtime_folder{dir.path(), "runtime"};
   std::filesystem::path runtime;
   std::vector<std::string> environment;
   pid_t pipewire_pid = -1;

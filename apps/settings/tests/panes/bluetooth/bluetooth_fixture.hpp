@@ -10,6 +10,7 @@
 #include <sim/device_store.hpp>
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
@@ -104,18 +105,20 @@ inline std::string text_of(const BluetoothOperation& operation) {
 // A pane attached to cells of its own, its workers waking the test.
 struct AttachedPane {
   explicit AttachedPane(std::shared_ptr<const BluetoothBackend> backend = std::make_shared<const BluezBackend>())
-      : pane(BluetoothPane(std::move(backend)).with_requests(requests).with_status(status)) {
+      : pane(BluetoothPane(std::move(backend)).with_requests(requests).with_status(status.records)) {
     pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(wake)));
   }
 
   void sync() {
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     kavo_ui::SyncContext context;
     pane.sync(frame_document, context);
   }
   // The request as the runner hands it over: running, then in the cell.
   void request(const BluetoothOperation& operation) {
     status.publish(OperationStatus::running(text_of(operation)));
-    requests.publish(DeviceLocalRequest::of(operation));
+    requests.publish(DeviceLocalRequest::of(operation, status.last));
   }
   void press(std::string_view key) { ASSERT_TRUE(pane.own_document().put(kavo_ui::ObjId::root(), key, true)); }
   std::optional<bool> key(std::string_view name) const {
@@ -131,7 +134,7 @@ struct AttachedPane {
   std::string status_line() const { return pane.shown_status().value_or("<none>"); }
 
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
-  OperationStatusCell status{OperationStatus::idle()};
+  kavo_test::RecordedStatus status;
   std::shared_ptr<kavo_test::WorkerWake> wake = std::make_shared<kavo_test::WorkerWake>();
   BluetoothPane pane;
   kavo_ui::StateDocument frame_document;

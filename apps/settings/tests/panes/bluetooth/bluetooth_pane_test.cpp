@@ -59,7 +59,7 @@ TEST(BluetoothRequests, PowerActsOnlyForItsRunningOperation) {
     AttachedPane attached;
     attached.sync();
     attached.status.publish(c.status);
-    attached.requests.publish(DeviceLocalRequest::of(BluetoothOperation{SetPowered{true}}));
+    attached.requests.publish(DeviceLocalRequest::of(BluetoothOperation{SetPowered{true}}, attached.status.last));
     attached.sync();
     EXPECT_EQ(attached.requests.snapshot(), DeviceLocalRequest::none());
     EXPECT_EQ(device.bluetooth()["powered"], c.powered_after);

@@ -116,7 +116,7 @@ TEST_F(BluetoothRoad, ClicksActWithTheStatusIdleAndLeaveItSo) {
   click<kavo_ui::Button>("settings.bluetooth.rename." + headphones_segment);
   EXPECT_TRUE(shows("Renamed device to Desk."));
   EXPECT_EQ(device.device(testing::headphones)["alias"], "  Desk  ") << "sent as typed";
-  EXPECT_EQ(app().operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(app().held().status_line(), "");
 }
 
 TEST_F(BluetoothRoad, ANameLongerThanAPersonWouldTypeIsNeverSent) {
@@ -161,7 +161,7 @@ TEST_F(BluetoothRoad, ForgetAsksFirstThenForgets) {
   EXPECT_TRUE(shows("Forgot MX Master 3. Pair it again to reconnect."));
   EXPECT_TRUE(device.device(testing::mouse).is_null());
   EXPECT_FALSE(shows("MX Master 3"));
-  EXPECT_EQ(app().operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(app().held().status_line(), "");
 }
 
 TEST_F(BluetoothRoad, AForgottenDeviceIsFoundAgainByDiscoveryAndPairsAgain) {

@@ -1,5 +1,5 @@
 // The Continuity record: how a stored section loads, the audit's limit and
-// the record's own JSON form.
+// the section it saves.
 
 #include "panes/device_mesh/continuity_privacy.hpp"
 
@@ -33,12 +33,20 @@ protected:
   kavo_test::XdgSandbox sandbox;
 };
 
-TEST_F(ContinuityRecord, StoredSectionsLoadAsTheirRecordOrAsTheDefault) {
+TEST_F(ContinuityRecord, StoredSectionsLoadMemberByMember) {
   ContinuityPrivacy media_on;
   media_on.enabled = true;
   media_on.allowed(ContinuityCapability::media) = true;
   media_on.audit = {{1700000000, std::nullopt, true}, {1700000001, ContinuityCapability::media, true}};
   const std::string media_on_audit = R"([{"recorded_at_secs":1700000000,"enabled":true},[1700000001,"media",true]])";
+  ContinuityPrivacy enabled;
+  enabled.enabled = true;
+  ContinuityPrivacy media_only;
+  media_only.allowed(ContinuityCapability::media) = true;
+  ContinuityPrivacy one_entry;
+  one_entry.audit = {{1, std::nullopt, true}};
+  ContinuityPrivacy entry_off;
+  entry_off.audit = {{1, std::nullopt, false}};
 
   const struct {
     std::string name;
@@ -51,17 +59,24 @@ TEST_F(ContinuityRecord, StoredSectionsLoadAsTheirRecordOrAsTheDefault) {
       {"the array form",
        "[true, false, false, false, true, false, false, false, false, false, " + media_on_audit + "]",
        media_on},
-      {"an unlisted key", R"({"enabled": true, "bluetooth": true})", {}},
-      {"a key given twice", R"({"enabled": true, "enabled": true})", {}},
+      {"a key this version does not know", R"({"enabled": true, "bluetooth": true})", enabled},
+      {"a key given twice reads its later value", R"({"enabled": false, "enabled": true})", enabled},
       {"a key given twice in an entry",
        R"({"audit": [{"recorded_at_secs": 1, "enabled": true, "enabled": false}]})",
+       entry_off},
+      {"the capability bluetooth costs only the audit",
+       R"({"media": true, "audit": [{"recorded_at_secs": 1, "capability": "bluetooth", "enabled": true}]})",
+       media_only},
+      {"a key an entry does not know",
+       R"({"audit": [{"recorded_at_secs": 1, "enabled": true, "by": "me"}]})",
+       one_entry},
+      {"a value of another type costs only itself", R"({"media": 1, "enabled": true})", enabled},
+      {"an entry without its time costs only the audit",
+       R"({"media": true, "audit": [{"enabled": true}]})",
+       media_only},
+      {"an array longer than the record",
+       "[true, false, false, false, true, false, false, false, false, false, [], 1]",
        {}},
-      {"the capability bluetooth",
-       R"({"audit": [{"recorded_at_secs": 1, "capability": "bluetooth", "enabled": true}]})",
-       {}},
-      {"an unlisted key in an entry", R"({"audit": [{"recorded_at_secs": 1, "enabled": true, "by": "me"}]})", {}},
-      {"a value of another type", R"({"media": 1})", {}},
-      {"an entry without its time", R"({"audit": [{"enabled": true}]})", {}},
       {"nesting deeper than the limit", R"({"audit": )" + std::string(70, '[') + std::string(70, ']') + "}", {}},
   };
   for (const auto& c : cases) {
@@ -103,31 +118,6 @@ TEST_F(ContinuityRecord, ASavedRecordReadsBackEqualAndKeepsOtherSections) {
             R"("display_input":false,"file_transfer":false,"realtime_sessions":false,"typed_gamepad":false,)"
             R"("app_continuations":true,"audit":[{"recorded_at_secs":1700000000,"capability":null,"enabled":false},)"
             R"({"recorded_at_secs":1700000005,"capability":"app_continuations","enabled":true}]})");
-}
-
-TEST(ContinuityRecordText, RefusalsNameWhatWasExpectedAndWhere) {
-  const struct {
-    std::string text;
-    std::string message;
-  } cases[] = {
-      {R"({"enabled": true, "bluetooth": true})",
-       "unknown field `bluetooth`, expected one of `enabled`, `clipboard`, `notifications`, `wifi_settings`, `media`, "
-       "`display_input`, `file_transfer`, `realtime_sessions`, `typed_gamepad`, `app_continuations`, `audit` at line "
-       "1 column 29"},
-      {R"({"audit": [{"recorded_at_secs": 1, "capability": "bluetooth", "enabled": true}]})",
-       "unknown variant `bluetooth`, expected one of `clipboard`, `notifications`, `wifi_settings`, `media`, "
-       "`display_input`, `file_transfer`, `realtime_sessions`, `typed_gamepad`, `app_continuations` at line 1 column "
-       "60"},
-      {R"({"audit": [{"enabled": true}]})", "missing field `recorded_at_secs` at line 1 column 28"},
-      {R"({"audit": [[1]]})", "invalid length 1, expected struct AuditEntry with 3 elements at line 1 column 14"},
-      {R"("on")", R"(invalid type: string "on", expected struct ContinuityPrivacy at line 1 column 4)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto read = read_continuity_privacy(c.text);
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().display(), c.message);
-  }
 }
 
 } // namespace

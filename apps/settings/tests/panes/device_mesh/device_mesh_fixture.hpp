@@ -7,6 +7,7 @@
 #include "panes/device_mesh/device_mesh_pane.hpp"
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/workers.hpp>
@@ -87,11 +88,11 @@ protected:
   // The pane with its first sync made and the trusted devices it started
   // reading there read: the next sync takes them.
   DeviceMeshPane open(bool attach_status = true) {
-    auto pane = DeviceMeshPane().with_mesh_requests(requests);
+    auto pane = DeviceMeshPane().with_requests(requests);
     pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(wake)));
     if (attach_status) {
       // Attaches in place.
-      (void)std::move(pane).with_status(status);
+      (void)std::move(pane).with_status(status.records);
     }
     sync(pane);
     wake->wait();
@@ -101,13 +102,15 @@ protected:
   void sync(DeviceMeshPane& pane) {
     now = now.after(std::chrono::milliseconds(100));
     kavo_ui::SyncContext context(now);
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     pane.sync(document, context);
   }
 
   // Publishes the request as the runner does, and lets the pane take it.
   void request(DeviceMeshPane& pane, DeviceMeshOperation operation) {
-    status.publish(OperationStatus::running(encode_device_mesh_operation(device_mesh_operation::kind, operation)));
-    requests.publish(std::move(operation));
+    const auto text = encode_device_mesh_operation(device_mesh_operation::kind, operation);
+    status.hand_over(requests, text, std::move(operation));
     sync(pane);
   }
 
@@ -124,8 +127,8 @@ protected:
   kavo_test::XdgSandbox sandbox;
   kavo_test::TempDir identity;
   kavo_test::ScopedEnv identity_env{"KAVO_IDENTITY_ROOT", identity.path().string()};
-  DeviceMeshRequestCell requests{std::nullopt};
-  OperationStatusCell status{OperationStatus::idle()};
+  DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
+  kavo_test::RecordedStatus status;
   kavo_ui::StateDocument document;
   kavo_ui::Instant now{100, 0};
   std::shared_ptr<kavo_test::WorkerWake> wake = std::make_shared<kavo_test::WorkerWake>();

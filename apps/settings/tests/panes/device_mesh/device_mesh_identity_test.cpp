@@ -70,7 +70,7 @@ TEST_F(DeviceMeshFirstLook, AReadThatNeverAnswersSaysWhy) {
       {"no answer", WorkerStarter::dropping_results(), "Device list unavailable: the work ended without an answer"});
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto pane = DeviceMeshPane().with_mesh_requests(requests);
+    auto pane = DeviceMeshPane().with_requests(requests);
     pane.use_workers(c.workers);
     sync(pane);
     sync(pane);

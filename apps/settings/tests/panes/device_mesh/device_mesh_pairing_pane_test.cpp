@@ -272,6 +272,9 @@ TEST_P(RevocationLineTest, ShowsOnceInThePersonalCardAfterAPersonalPairing) {
     put_state(document, laptop, true);
     sync(pane);
   }
+  // Written on a worker; the sync after its wake takes its end.
+  wake->wait();
+  sync(pane);
   ASSERT_EQ(pane.shown_status(), line);
   const auto shown = texts(pane);
   EXPECT_EQ(std::ranges::count(shown, line), GetParam().lines);

@@ -151,7 +151,7 @@ TEST_F(DeviceMeshPaneTest, ChangesDuringAnApplyAreCarriedByExactlyOneMore) {
   hold_applies(true);
   auto pane = open(false);
   for (const auto* service : {"compute", "inbound_relay", "app_serving"}) {
-    requests.publish(SetService{service, true});
+    requests.publish(DeviceLocalRequest::of(DeviceMeshOperation{SetService{service, true}}));
     sync(pane);
   }
   EXPECT_EQ(pane.shown_status(), "Saving latest changes…");

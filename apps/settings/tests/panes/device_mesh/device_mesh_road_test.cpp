@@ -9,20 +9,25 @@
 #include "app/settings_app.hpp"
 #include "identity/device_fleet.hpp"
 
+#include <agent_bridge/protocol.hpp>
 #include <kavo_test/identity_fixture.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/section_window.hpp>
+#include <kavo_test/watched_writes.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
+#include <kavo_ui/agent_server.hpp>
 #include <kavo_ui/launch.hpp>
 #include <kavo_ui/testing.hpp>
 #include <kavo_ui/widgets/badge.hpp>
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/dropdown.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
+#include <runtime_identity/unix.hpp>
 
 #include <cstdlib>
+#include <functional>
 
 namespace settings::panes {
 namespace {
@@ -73,6 +78,14 @@ protected:
       shown.push_back(badge->text());
     }
     return shown;
+  }
+
+  // Whether the agent's "state" is answered, on the window's thread.
+  bool answers_state() {
+    bool answered = false;
+    kavo_ui::answer_request(
+        driver->loop(), *road, agent_bridge::StateRequest{}, [&](const nlohmann::ordered_json&) { answered = true; });
+    return answered;
   }
 
   std::string home_peer_badge() {
@@ -217,6 +230,41 @@ TEST_F(DeviceMeshRoad, AnAgentsContinuityChoiceIsSavedShownAndRecorded) {
                         std::to_string(stored.at("audit")[0].at("recorded_at_secs").get<std::uint64_t>())));
 }
 
+// The page shows the record as it read it; a member edited by hand since is
+// read before the next change writes the section, whoever asks for it.
+TEST_F(DeviceMeshRoad, AContinuityMemberEditedByHandWhileThePageShowsIsKeptByTheNextChange) {
+  struct Case {
+    std::string name;
+    std::function<void()> change_media;
+  };
+  const std::vector<Case> cases = {
+      {"an agent",
+       [&] {
+         EXPECT_EQ(agent("continuity-media", ActionArgs().set("value", true)).kind, RoadOutcome::Kind::succeeded);
+       }},
+      {"a click",
+       [&] {
+         click_on(*kavo_test::find_control<kavo_ui::Toggle>(pane(), "device_mesh.continuity.media"));
+         ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return stored_continuity().value("media", false); }));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kavo_test::write_file(settings_store_file(), R"({"continuity": {}})");
+    show_page();
+    auto edited = nlohmann::json::parse(kavo_test::read_file(settings_store_file()));
+    edited["continuity"]["notifications"] = true;
+    kavo_test::write_file(settings_store_file(), edited.dump(2));
+    driver->pump();
+    c.change_media();
+    const auto stored = stored_continuity();
+    EXPECT_EQ(stored.value("media", false), true);
+    EXPECT_EQ(stored.value("notifications", false), true) << "the member edited by hand is kept";
+    app().select_section(SettingsSection::about);
+    driver->pump();
+  }
+}
+
 TEST_F(DeviceMeshRoad, AFailedContinuitySaveEndsFailedAndShowsUnderTheSwitches) {
   show_page();
   break_settings_store();
@@ -295,6 +343,7 @@ TEST_F(DeviceMeshRoad, ContinuityGoesToTheFirstOtherTrustedDeviceAndMovesOnWhenI
     ASSERT_TRUE(kavo_ui::launch::write_screenshot(driver->loop(), shot));
   }
   ASSERT_TRUE(confirm("Revoke access"));
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(badges(), "Revoked"); })) << "written on a worker";
 
   auto written = read_stored_fleet(kavo_test::read_file(fleet.fleet_file()));
   ASSERT_TRUE(written) << written.error().text;
@@ -328,10 +377,67 @@ TEST_F(DeviceMeshRoad, AfterAPersonalPairingARevocationShowsItsLineOnce) {
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(texts(), "Personal device added"); }));
   ASSERT_TRUE(click("Decommission"));
   ASSERT_TRUE(confirm("Revoke access"));
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(badges(), "Revoked"); }));
   const auto shown = texts();
   EXPECT_EQ(std::ranges::count(shown, "Laptop can no longer access your workspaces"), 1);
   EXPECT_TRUE(shows(badges(), "Revoked"));
   picture("KAVO_DEVICES_SYNC_PAIRED_PNG");
+}
+
+// Revoking a device writes the fleet file on a worker: while the disk holds
+// that write, frames are drawn, the agent's "state" is answered and the
+// row says the revocation is being written; it shows as revoked once the
+// write has landed.
+TEST_F(DeviceMeshRoad, ARevocationIsWrittenOffTheWindowsThread) {
+  kavo_test::IdentityFixture fleet;
+  fleet.write();
+  kavo_test::WatchedWrites watched({fleet.fleet_file()});
+  show_page();
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(texts(), "Decommission"); }));
+  ASSERT_TRUE(click("Decommission"));
+  ASSERT_TRUE(confirm("Revoke access"));
+  ASSERT_TRUE(watched.reached()) << "the fleet file is being written";
+
+  const auto frames = driver->loop().stats().frames;
+  run_frames(4);
+  EXPECT_EQ(driver->loop().stats().frames, frames + 4);
+  EXPECT_TRUE(answers_state()) << "the state is answered while the disk holds the write";
+  const auto* row = kavo_test::find_control<kavo_ui::Button>(
+      pane(), personal_device_key("revoke", kavo_test::test_key(kavo_test::IdentityFixture::laptop)));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->label(), revoking_label);
+  EXPECT_FALSE(row->is_enabled());
+  EXPECT_FALSE(shows(badges(), "Revoked"));
+
+  watched.release();
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(badges(), "Revoked"); }));
+  auto written = read_stored_fleet(kavo_test::read_file(fleet.fleet_file()));
+  ASSERT_TRUE(written) << written.error().text;
+  EXPECT_EQ(written->revocations.size(), 1U);
+  EXPECT_TRUE(watched.flushed_on_window_thread().empty()) << "the window's thread flushed nothing";
+}
+
+// A personal approval first finds the identity folder, which writes the
+// default identity when it is missing: on a worker, the page saying the
+// approval runs, and the approval starts once it is found.
+TEST_F(DeviceMeshRoad, AnApprovalWhoseIdentityFolderIsMissingFindsItOffTheWindowsThread) {
+  kavo_test::ScopedEnv default_identity{"KAVO_IDENTITY_ROOT", std::nullopt};
+  show_page();
+  ASSERT_TRUE(click("Add device"));
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(texts(), "Approve Kitchen tablet · 105274"); }));
+  std::filesystem::remove_all(sandbox.data / "kavo" / "identities");
+  kavo_test::WatchedWrites watched(runtime_identity::unix::default_identity_files());
+  ASSERT_TRUE(confirm("Approve Kitchen tablet · 105274"));
+  ASSERT_TRUE(watched.reached()) << "the default identity is being written";
+
+  run_frames(4);
+  EXPECT_TRUE(answers_state()) << "the state is answered while the disk holds the write";
+  EXPECT_TRUE(shows(texts(), "Approving Kitchen tablet with code 105274…"));
+  EXPECT_TRUE(pane().pairing());
+
+  watched.release();
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return shows(texts(), "Personal device added"); }));
+  EXPECT_TRUE(watched.flushed_on_window_thread().empty()) << "the window's thread flushed nothing";
 }
 
 } // namespace

@@ -43,6 +43,14 @@ protected:
     sync(pane);
   }
 
+  // The revocation confirmed at the last sync is written on a worker: the
+  // next sync after its wake takes its end.
+  void let_the_revocation_end(DeviceMeshPane& pane) {
+    wake->wait();
+    sync(pane);
+    ASSERT_FALSE(pane.trusted_devices().revoking) << "the revocation did not end";
+  }
+
   std::string fingerprint(std::uint8_t device) { return "Identity fingerprint · " + key_fingerprint(test_key(device)); }
 
   // Declared after the pane fixture's identity root, so this one is in force.
@@ -84,6 +92,10 @@ TEST_F(TrustedDevicesTest, TwoPressesWithAReasonRevokeAndCancelWithdraws) {
   const auto before = kavo_test::read_file(identity_files.fleet_file());
   put_state_string(document, personal_device_key("reason", test_key(IdentityFixture::laptop)), "Lost");
   press(pane, "revoke", IdentityFixture::laptop);
+  EXPECT_EQ(pane.trusted_devices().revoking, test_key(IdentityFixture::laptop));
+  shown = texts(pane);
+  EXPECT_TRUE(shows(shown, revoking_label)) << "the row says it is being written";
+  let_the_revocation_end(pane);
 
   auto fleet = read_stored_fleet(kavo_test::read_file(identity_files.fleet_file()));
   ASSERT_TRUE(fleet);
@@ -109,6 +121,7 @@ TEST_F(TrustedDevicesTest, FailuresShowAndAMissingFleetIsNoError) {
   std::filesystem::remove(identity_files.identities() / "personal.key");
   press(pane, "revoke", IdentityFixture::laptop);
   press(pane, "revoke", IdentityFixture::laptop);
+  let_the_revocation_end(pane);
   ASSERT_TRUE(pane.trusted_devices().devices_error);
   EXPECT_TRUE(shows(texts(pane), "Device list unavailable: " + *pane.trusted_devices().devices_error));
   EXPECT_EQ(pane.trusted_devices().devices.size(), 3U) << "the list stays";

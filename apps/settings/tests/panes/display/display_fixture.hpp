@@ -9,6 +9,7 @@
 #include <sim/device_store.hpp>
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/temp_dir.hpp>
 
 #include <nlohmann/json.hpp>
@@ -56,8 +57,8 @@ struct AttachedPane {
   AttachedPane() { pane.use_workers(WorkerStarter::holding(workers)); }
 
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
-  OperationStatusCell status{OperationStatus::idle()};
-  DisplayPane pane = DisplayPane().with_requests(requests).with_status(status);
+  kavo_test::RecordedStatus status;
+  DisplayPane pane = DisplayPane().with_requests(requests).with_status(status.records);
   std::shared_ptr<HeldWorkers> workers = std::make_shared<HeldWorkers>();
   kavo_ui::StateDocument frame_document;
 
@@ -65,6 +66,8 @@ struct AttachedPane {
   kavo_ui::Instant now;
 
   void sync() {
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     kavo_ui::SyncContext context(now);
     pane.sync(frame_document, context);
   }
@@ -79,8 +82,8 @@ struct AttachedPane {
   void settle_probe() { settle(); }
   // Publishes the request with its running status, as the runner does.
   void request(const DisplayOperation& operation) {
-    requests.publish(DeviceLocalRequest::of(operation));
     status.publish(OperationStatus::running(text_of(operation)));
+    requests.publish(DeviceLocalRequest::of(operation, status.last));
   }
   static std::string text_of(const DisplayOperation& operation) {
     return encode_display_operation(display_operation::kind, operation);

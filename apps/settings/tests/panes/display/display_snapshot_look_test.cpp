@@ -35,7 +35,7 @@ protected:
                  settings_launch_description(
                      replacing_pane(SettingsSection::displays, [held](SettingsSection, const PaneCells& cells) {
                        auto pane =
-                           DisplayPane().with_requests(cells.device_local_requests).with_status(cells.operation_status);
+                           DisplayPane().with_requests(cells.device_local_requests).with_status(cells.held_operations);
                        pane.use_workers(WorkerStarter::holding(held));
                        return kavo_ui::boxed(std::move(pane));
                      })));

@@ -32,8 +32,8 @@ public:
     attach_requests(std::move(cell));
     return std::move(*this);
   }
-  SwitchPane&& with_status(OperationStatusCell cell) && {
-    attach_status(std::move(cell));
+  SwitchPane&& with_status(std::shared_ptr<HeldOperations> records) && {
+    attach_status(std::move(records));
     return std::move(*this);
   }
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override {
@@ -45,7 +45,7 @@ public:
   }
   std::string_view type_name() const override { return "SwitchPane"; }
   const kavo_ui::Widget* shown() const { return page(); }
-  OperationStatus own_status() const { return status_cell.snapshot(); }
+  const HeldOperations& records() const { return *operations; }
   void stand_on_content() { pane_node_optional = true; }
 
   std::optional<NetworkOperation> taken;
@@ -54,48 +54,73 @@ protected:
   std::unique_ptr<kavo_ui::Widget> view() const override { return std::make_unique<kavo_ui::Text>("switch"); }
 };
 
-TEST(PaneFrame, TheGateHoldsOnlyForTheExactRunningText) {
+// A pane carries out the request it took, as the program recorded it.
+struct TakenBy {
+  std::shared_ptr<HeldOperations> records = std::make_shared<HeldOperations>();
+  DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
+  SwitchPane pane = SwitchPane().with_requests(requests).with_status(records);
+
+  OperationId take(const std::string& text, NetworkOperation operation) {
+    const OperationId id = records->accept(text, "network");
+    requests.publish(DeviceLocalRequest::of(std::move(operation), id));
+    kavo_ui::StateDocument document;
+    kavo_ui::SyncContext context;
+    pane.sync(document, context);
+    return id;
+  }
+};
+
+TEST(PaneFrame, TheGateHoldsOnlyForTheExactTextOfTheRequestTakenAndStillToBeCarriedOut) {
   const std::string on = text_of(SetWifiEnabled{true});
   const struct {
     std::string name;
-    std::optional<OperationStatus> status; // none: no status cell attached
+    // None: the pane has no records of the program's.
+    std::optional<std::string> taken;
+    bool ended;
     bool permitted;
   } cases[] = {
-      {"a pane without a status cell acts on every edit", std::nullopt, true},
-      {"idle", OperationStatus::idle(), false},
-      {"running this operation", OperationStatus::running(on), true},
-      {"running the opposite value", OperationStatus::running(text_of(SetWifiEnabled{false})), false},
-      {"running it with other spacing",
-       OperationStatus::running(R"(settings.network-operation:{"SetWifiEnabled": {"enabled":true}})"),
+      {"a pane without records acts on every edit", std::nullopt, false, true},
+      {"taken this operation", on, false, true},
+      {"taken the opposite value", text_of(SetWifiEnabled{false}), false, false},
+      {"taken it with other spacing",
+       R"(settings.network-operation:{"SetWifiEnabled": {"enabled":true}})",
+       false,
        false},
-      {"already succeeded", OperationStatus::succeeded(on, "Wi-Fi enabled."), false},
+      {"taken and already ended", on, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SwitchPane pane;
-    if (c.status) {
-      OperationStatusCell cell(*c.status);
-      pane = std::move(pane).with_status(cell);
+    if (!c.taken) {
+      EXPECT_EQ(SwitchPane().is_current_operation(on), c.permitted);
+      continue;
     }
-    EXPECT_EQ(pane.is_current_operation(on), c.permitted);
+    TakenBy taken;
+    const OperationId id = taken.take(*c.taken, SetWifiEnabled{true});
+    EXPECT_EQ(taken.pane.taken_request(), id);
+    if (c.ended) {
+      taken.pane.finish_operation(*c.taken, "Wi-Fi enabled.");
+    }
+    EXPECT_EQ(taken.pane.is_current_operation(on), c.permitted);
   }
+  TakenBy untaken;
+  EXPECT_FALSE(untaken.pane.is_current_operation(on)) << "no request taken";
 }
 
-TEST(PaneFrame, AnOutcomeIsPublishedOnlyForTheRunningOperation) {
+TEST(PaneFrame, AnOutcomeEndsOnlyTheRequestTakenWithItsText) {
   const std::string on = text_of(SetWifiEnabled{true});
-  OperationStatusCell cell(OperationStatus::running(on));
-  auto pane = SwitchPane().with_status(cell);
-  pane.finish_operation(text_of(SetWifiEnabled{false}), "Wi-Fi disabled.");
-  EXPECT_EQ(cell.snapshot(), OperationStatus::running(on));
-  pane.finish_operation(on, std::unexpected("Could not change Wi-Fi power: busy"));
-  EXPECT_EQ(cell.snapshot(), OperationStatus::failed(on, "Could not change Wi-Fi power: busy"));
-  pane.finish_operation(on, "Wi-Fi enabled.");
-  EXPECT_EQ(cell.snapshot(), OperationStatus::failed(on, "Could not change Wi-Fi power: busy"))
-      << "an ended operation is not reported twice";
+  TakenBy taken;
+  const OperationId id = taken.take(on, SetWifiEnabled{true});
+  taken.pane.finish_operation(text_of(SetWifiEnabled{false}), "Wi-Fi disabled.");
+  EXPECT_EQ(taken.records->status_of(id), OperationStatus::running(on));
+  taken.pane.finish_operation(on, std::unexpected("Could not change Wi-Fi power: busy"));
+  EXPECT_EQ(taken.records->status_of(id), OperationStatus::failed(on, "Could not change Wi-Fi power: busy"));
+  taken.pane.finish_operation(on, "Wi-Fi enabled.");
+  EXPECT_EQ(taken.records->status_of(id), OperationStatus::failed(on, "Could not change Wi-Fi power: busy"))
+      << "an ended operation is not answered twice";
 
   SwitchPane detached;
   detached.finish_operation(on, "Wi-Fi enabled.");
-  EXPECT_EQ(detached.own_status(), OperationStatus::idle());
+  EXPECT_EQ(detached.records().status_line(), "");
 }
 
 TEST(PaneFrame, TakesOnlyItsOwnRequestAndEmptiesTheCell) {

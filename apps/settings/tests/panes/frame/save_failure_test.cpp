@@ -32,8 +32,8 @@ class RecordPane final : public PaneFrame {
 public:
   explicit RecordPane(std::filesystem::path file) : file(std::move(file)) { read_stores(); }
 
-  RecordPane&& with_status(OperationStatusCell cell) && {
-    attach_status(std::move(cell));
+  RecordPane&& with_status(std::shared_ptr<HeldOperations> records) && {
+    attach_status(std::move(records));
     return std::move(*this);
   }
 
@@ -54,7 +54,6 @@ public:
   }
   std::string_view type_name() const override { return "RecordPane"; }
   file_writer::Writes basis() const { return saves_basis(); }
-  OperationStatus own_status() const { return status_cell.snapshot(); }
 
   std::string value;
   // A record beside the document, as a pane's labels or values last seen.
@@ -116,18 +115,15 @@ TEST_F(SaveSettlement, AWriteThatFailedBeforeTheSettlementIsLeftForTheRoadAndThe
   EXPECT_EQ(on_disk(), "A");
 }
 
-TEST_F(SaveSettlement, AnOperationWhoseWriteHasAlreadyFailedIsNotPublishedAsSucceeded) {
-  const std::string operation = "record:B";
-  OperationStatusCell status{OperationStatus::running(operation)};
-  auto pane = RecordPane(file).with_status(status);
+TEST_F(SaveSettlement, AnOperationWhoseWriteHasAlreadyFailedIsAnsweredFailed) {
+  auto records = std::make_shared<HeldOperations>();
+  const OperationId id = records->accept("record:B", "record");
+  auto pane = RecordPane(file).with_status(records);
   pane.take(document, "B", [&](const auto& basis) { return failed_at_once(basis); });
-  pane.publish_outcome(operation, std::string("record changed"));
-  const OperationStatus published = pane.own_status();
-  const auto* saving = std::get_if<operation_status::Saving>(&published.value);
-  ASSERT_NE(saving, nullptr) << "published as saving, for the application to answer from its writes";
-  const auto ended = file_writer::outcome_of(saving->writes);
-  ASSERT_TRUE(ended);
-  EXPECT_FALSE(*ended) << "the writes it rests on failed";
+  pane.finish_request(id, std::string("record changed"));
+  const OperationStatus answered = records->status_of(id);
+  ASSERT_EQ(answered.tag(), OperationStatus::Tag::failed) << "the writes it rests on failed";
+  EXPECT_TRUE(answered.message()->starts_with(setting_not_saved_prefix)) << *answered.message();
 }
 
 TEST_F(SaveSettlement, AFailedWriteIsTheBasisOfLaterSavesUntilTheStoredValueIsBack) {

@@ -89,23 +89,24 @@ TEST_F(TextAssistance, StoredValuesAreReadAndAnythingButABooleanReadsAsOn) {
   }
 }
 
-TEST_F(TextAssistance, AChangedSwitchStoresOnlyItsOwnMember) {
-  kavo_test::write_file(store(), R"({"text_assistance": {"auto_correct": false}, "continuity": {"enabled": true}})");
+TEST_F(TextAssistance, AChangedSwitchIsStoredAndTheOtherKeepsItsStoredValue) {
+  kavo_test::write_file(
+      store(), R"({"text_assistance": {"auto_correct": false, "later": [1]}, "continuity": {"enabled": true}})");
   auto mk = pane();
   sync(mk);
   put(check_spelling_key, false);
   sync(mk);
   EXPECT_FALSE(switch_on(mk, check_spelling_key));
-  EXPECT_EQ(section(), (ordered_json{{"auto_correct", false}, {"check_spelling", false}}));
+  EXPECT_EQ(section(), ordered_json::parse(R"({"auto_correct": false, "later": [1], "check_spelling": false})"));
   EXPECT_EQ(settings_store::load_section("continuity"), (ordered_json{{"enabled", true}}));
 
-  // With no section stored, the other member stays absent.
+  // With no section stored, the other switch is stored as shown: on.
   std::filesystem::remove(store());
   auto fresh = pane();
   sync(fresh);
   put(auto_correct_key, false);
   sync(fresh);
-  EXPECT_EQ(section(), (ordered_json{{"auto_correct", false}}));
+  EXPECT_EQ(section(), (ordered_json{{"check_spelling", true}, {"auto_correct", false}}));
 }
 
 TEST_F(TextAssistance, TheValueAlreadySeenOrAnythingButABooleanStoresNothing) {
@@ -146,7 +147,7 @@ TEST_F(TextAssistance, AFailedWriteLogsOncePutsTheStoredValueBackAndSaysWhyAndTh
   put(check_spelling_key, false);
   sync(mk);
   EXPECT_EQ(capture.with_message("failed to persist text-assistance prefs").size(), 1U);
-  EXPECT_EQ(section(), (ordered_json{{"check_spelling", false}}));
+  EXPECT_EQ(section(), (ordered_json{{"check_spelling", false}, {"auto_correct", true}}));
   EXPECT_EQ(mk.shown_status(), std::nullopt) << "the line goes after a save";
 }
 

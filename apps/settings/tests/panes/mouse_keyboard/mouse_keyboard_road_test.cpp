@@ -111,14 +111,15 @@ TEST_F(MouseKeyboardRoad, AnAddedSourceBecomesTheActiveRow) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "Active"), 1);
 }
 
-TEST_F(MouseKeyboardRoad, SpellCheckingFromAnAgentIsStoredWithTheOtherMemberUntouched) {
+TEST_F(MouseKeyboardRoad, SpellCheckingFromAnAgentIsStoredWithTheOtherSwitchAsShown) {
   // Another section shows; the agent's switch opens this one first.
   ASSERT_NE(app().current_section(), SettingsSection::mouse_keyboard);
   EXPECT_EQ(spell_checking_label(), "Turn off spell checking while typing");
   const auto outcome = agent("spell-checking");
   EXPECT_EQ(outcome.kind, RoadOutcome::Kind::completed) << outcome.message;
   driver->pump();
-  EXPECT_EQ(settings_store::load_section(text_assistance_section), (ordered_json{{"check_spelling", false}}));
+  EXPECT_EQ(settings_store::load_section(text_assistance_section),
+            (ordered_json{{"check_spelling", false}, {"auto_correct", true}}));
   EXPECT_FALSE(toggle("text.check_spelling").is_on());
   EXPECT_TRUE(toggle("text.auto_correct").is_on());
   EXPECT_EQ(spell_checking_label(), "Turn on spell checking while typing");
@@ -130,7 +131,7 @@ TEST_F(MouseKeyboardRoad, AClickOnASpellCheckingSwitchActsThroughItsSettingActio
     std::string id;
     std::string member;
   } switches[] = {{"text.auto_correct", "auto_correct"}, {"text.check_spelling", "check_spelling"}};
-  ordered_json expected = ordered_json::object();
+  ordered_json expected = {{"check_spelling", true}, {"auto_correct", true}};
   for (const bool on : {false, true}) {
     for (const auto& s : switches) {
       SCOPED_TRACE(s.id + (on ? " on" : " off"));

@@ -11,6 +11,7 @@
 #include <sim/device_store.hpp>
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_ui/widgets/button.hpp>
@@ -77,6 +78,8 @@ struct DrivenPane {
     do {
       sync();
     } while (workers->run_all() > 0);
+    // The answers of the last workers reach the page at the sync after.
+    sync();
   }
   std::vector<std::string> texts() const { return kavo_test::page_texts(*pane.fresh_page()); }
   // The network row that is open; none when every row is closed.
@@ -110,12 +113,14 @@ struct AttachedPane {
   AttachedPane() { pane.use_workers(WorkerStarter::holding(workers)); }
 
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
-  OperationStatusCell status{OperationStatus::idle()};
-  NetworkPane pane = NetworkPane().with_requests(requests).with_status(status);
+  kavo_test::RecordedStatus status;
+  NetworkPane pane = NetworkPane().with_requests(requests).with_status(status.records);
   std::shared_ptr<HeldWorkers> workers = std::make_shared<HeldWorkers>();
   kavo_ui::StateDocument frame_document;
 
   void sync() {
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     kavo_ui::SyncContext context;
     pane.sync(frame_document, context);
   }
@@ -123,6 +128,8 @@ struct AttachedPane {
     do {
       sync();
     } while (workers->run_all() > 0);
+    // The answers of the last workers reach the page at the sync after.
+    sync();
   }
   std::optional<bool> key(std::string_view name) const {
     auto value = pane.own_document().get(kavo_ui::ObjId::root(), name);

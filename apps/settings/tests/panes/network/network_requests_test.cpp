@@ -79,8 +79,8 @@ TEST(NetworkRequests, TheWifiSwitchActsOnlyForTheRunningOperation) {
     logging::Capture events;
     AttachedPane attached;
     attached.sync();
-    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetWifiEnabled{true}}));
     attached.status.publish(c.status);
+    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetWifiEnabled{true}}, attached.status.last));
     attached.settle();
     EXPECT_EQ(device.network()["wifi_enabled"], c.device_wifi);
     EXPECT_EQ(attached.status.snapshot(), c.outcome);
@@ -117,8 +117,8 @@ TEST(NetworkRequests, ARequestThatAlreadyHoldsEndsWithItsMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     const auto text = text_of(c.operation);
-    attached.requests.publish(DeviceLocalRequest::of(c.operation));
     attached.status.publish(OperationStatus::running(text));
+    attached.requests.publish(DeviceLocalRequest::of(c.operation, attached.status.last));
     attached.sync();
     EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text, c.message));
   }
@@ -130,8 +130,8 @@ TEST(NetworkRequests, WiredWithoutADeviceFailsInsteadOfHanging) {
   AttachedPane attached;
   attached.sync();
   const auto text = text_of(SetWiredEnabled{true});
-  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetWiredEnabled{true}}));
   attached.status.publish(OperationStatus::running(text));
+  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetWiredEnabled{true}}, attached.status.last));
   attached.sync();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::failed(
@@ -150,7 +150,8 @@ TEST(NetworkRequests, APaneWithoutBuilderStepsActsOnEveryChangeAndNeverPublishes
   pane.sync(document, context);
   workers->run_all();
   pane.sync(document, context);
-  EXPECT_EQ(device.network()["wifi_enabled"], false) << "no status cell gates the switch";
+  pane.sync(document, context);
+  EXPECT_EQ(device.network()["wifi_enabled"], false) << "no records gate the switch";
   EXPECT_EQ(testing::value_after(testing::page_texts(*pane.fresh_page()), "Status"), "Wi-Fi is off");
 }
 
@@ -187,8 +188,8 @@ TEST(NetworkRequests, InAirplaneModeWifiStaysOffAndItsCardListsNoNetwork) {
     EXPECT_EQ(attached.listed_networks(), std::vector<std::string>{});
 
     const auto on = text_of(SetWifiEnabled{true});
-    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetWifiEnabled{true}}));
     attached.status.publish(OperationStatus::running(on));
+    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetWifiEnabled{true}}, attached.status.last));
     attached.settle();
     EXPECT_EQ(attached.status.snapshot(),
               OperationStatus::failed(
@@ -231,8 +232,8 @@ TEST(NetworkRequests, AFailingRadioReportsAndReturnsTheSwitch) {
   AttachedPane attached;
   attached.sync();
   const auto text = text_of(SetHotspot{true});
-  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetHotspot{true}}));
   attached.status.publish(OperationStatus::running(text));
+  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetHotspot{true}}, attached.status.last));
   attached.settle();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::failed(text, "Could not change hotspot state: the adapter cannot host"));
@@ -247,8 +248,8 @@ TEST(NetworkRequests, ARadioSwitchRunsOnAWorkerAndTheSwitchWaitsForIt) {
   AttachedPane attached;
   attached.sync();
   const auto text = text_of(SetAirplaneMode{true});
-  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetAirplaneMode{true}}));
   attached.status.publish(OperationStatus::running(text));
+  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetAirplaneMode{true}}, attached.status.last));
   attached.sync();
   EXPECT_EQ(attached.workers->waiting(), 1u);
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::running(text));
@@ -285,8 +286,8 @@ TEST(NetworkRequests, ARadioWorkerThatNeverAnswersFailsAndReturnsTheSwitch) {
     attached.sync();
     attached.pane.use_workers(c.starter);
     const auto text = text_of(SetMobileBroadband{true});
-    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetMobileBroadband{true}}));
     attached.status.publish(OperationStatus::running(text));
+    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{SetMobileBroadband{true}}, attached.status.last));
     attached.sync();
     attached.sync();
     EXPECT_EQ(attached.status.snapshot(), OperationStatus::failed(text, "Could not change mobile state: " + c.error));
@@ -341,8 +342,8 @@ TEST(NetworkRequests, AFailedRescanKeepsTheListButRefreshesTheRest) {
   });
   logging::Capture events;
   const auto text = text_of(Refresh{});
-  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{Refresh{}}));
   attached.status.publish(OperationStatus::running(text));
+  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{Refresh{}}, attached.status.last));
   attached.settle();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::failed(text, "Could not refresh network list: scan already in progress"));
@@ -366,8 +367,8 @@ TEST(NetworkRequests, DiagnosticsThroughARequestEndTheOperation) {
     }
     AttachedPane attached;
     attached.sync();
-    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{RunDiagnostics{}}));
     attached.status.publish(OperationStatus::running(text));
+    attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{RunDiagnostics{}}, attached.status.last));
     attached.settle();
     if (failing) {
       EXPECT_EQ(attached.status.snapshot(),

@@ -218,11 +218,10 @@ TEST_F(NetworkRoad, TheWifiActionAndAClickTakeTheSameRoad) {
   // The switch runs on a worker: frames go on until its answer is taken.
   ASSERT_TRUE(frames_until([&] {
     const auto* shown = toggle("settings.network.wifi");
-    return app().operation_status_cell().snapshot().operation() == nullptr && shown && shown->is_on() &&
-           shown->is_enabled();
+    return app().held().status_line().empty() && shown && shown->is_on() && shown->is_enabled();
   }));
   EXPECT_EQ(device.network()["wifi_enabled"], true);
-  EXPECT_EQ(app().operation_status_cell().snapshot().operation(), nullptr) << "the click's operation has ended";
+  EXPECT_EQ(app().held().status_line(), "") << "the click's operation has ended";
   EXPECT_TRUE(toggle("settings.network.wifi")->is_on());
   const auto* binding = toggle("settings.network.wifi")->action();
   ASSERT_NE(binding, nullptr);

@@ -154,8 +154,8 @@ TEST(NetworkWorkers, AWorkerWithoutAnAnswerFailsTheRequestWithItsText) {
       AttachedPane attached;
       attached.sync();
       attached.pane.use_workers(s.starter);
-      attached.requests.publish(DeviceLocalRequest::of(o.operation));
       attached.status.publish(OperationStatus::running(text));
+      attached.requests.publish(DeviceLocalRequest::of(o.operation, attached.status.last));
       attached.sync();
       attached.sync();
       EXPECT_EQ(attached.status.snapshot(), OperationStatus::failed(text, o.failure + s.error));
@@ -190,8 +190,8 @@ TEST(NetworkWorkers, ARefreshRequestedWhileOneRunsEndsOnceWithItsReading) {
   attached.sync();
   ASSERT_EQ(attached.workers->waiting(), 1u);
   const auto text = text_of(Refresh{});
-  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{Refresh{}}));
   attached.status.publish(OperationStatus::running(text));
+  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{Refresh{}}, attached.status.last));
   attached.sync();
   EXPECT_EQ(attached.workers->waiting(), 1u) << "the running reading answers it";
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::running(text));

@@ -11,6 +11,7 @@
 #include <sim/device_store.hpp>
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 
@@ -68,19 +69,21 @@ inline std::vector<std::string> page(const PowerPane& pane) {
 
 struct AttachedPane {
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
-  OperationStatusCell status{OperationStatus::idle()};
-  PowerPane pane = PowerPane().with_requests(requests).with_status(status);
+  kavo_test::RecordedStatus status;
+  PowerPane pane = PowerPane().with_requests(requests).with_status(status.records);
   kavo_ui::StateDocument frame_document;
 
   void sync() {
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     kavo_ui::SyncContext context;
     pane.sync(frame_document, context);
   }
   // Publishes the request with its running status, as the runner does, and
   // lets the pane take it.
   void request(const PowerOperation& operation) {
-    requests.publish(DeviceLocalRequest::of(operation));
     status.publish(OperationStatus::running(power_operation_text(operation)));
+    requests.publish(DeviceLocalRequest::of(operation, status.last));
     sync();
   }
   // "succeeded: …", "failed: …", "running" or "idle".

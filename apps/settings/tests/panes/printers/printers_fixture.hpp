@@ -6,6 +6,7 @@
 #include "operations/operation_text.hpp"
 #include "panes/printers/printers_pane.hpp"
 
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
 
@@ -120,13 +121,16 @@ inline printing::PrintJob job_numbered(std::string id) {
 class PrintersWorld {
 public:
   PrintersWorld()
-      : script(std::make_shared<PrintingScript>()),
-        pane(PrintersPane(std::make_shared<ScriptedPrinting>(script)).with_requests(requests).with_status(status)) {
+      : script(std::make_shared<PrintingScript>()), pane(PrintersPane(std::make_shared<ScriptedPrinting>(script))
+                                                             .with_requests(requests)
+                                                             .with_status(status.records)) {
     pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(wake)));
   }
 
   // One frame at the clock's time.
   void sync() {
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     kavo_ui::SyncContext context(now);
     pane.sync(frame_document, context);
   }
@@ -159,7 +163,7 @@ public:
   // What the runner does: the operation's running status and its request.
   void request(const PrinterOperation& operation) {
     status.publish(OperationStatus::running(text_of(operation)));
-    requests.publish(DeviceLocalRequest::of(operation));
+    requests.publish(DeviceLocalRequest::of(operation, status.last));
   }
   static std::string text_of(const PrinterOperation& operation) {
     return encode_printer_operation(printer_operation::kind, operation);
@@ -169,7 +173,7 @@ public:
   std::shared_ptr<PrintingScript> script;
   std::shared_ptr<kavo_test::WorkerWake> wake = std::make_shared<kavo_test::WorkerWake>();
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
-  OperationStatusCell status{OperationStatus::idle()};
+  kavo_test::RecordedStatus status;
   PrintersPane pane;
   kavo_ui::StateDocument frame_document;
   kavo_ui::Instant now{1000, 0};

@@ -141,7 +141,8 @@ TEST(PrintersPage, QueueRows) {
   EXPECT_EQ(queue_state_tone(QueueState::ready), 0);
 
   auto confirming = printer_queue_row(queue(QueueState::ready, true, true), true);
-  EXPECT_EQ(button_labels(*confirming), (std::vector<std::string>{"Pause", "Remove printer"}));
+  EXPECT_EQ(button_labels(*confirming), (std::vector<std::string>{"Cancel", "Remove printer"}))
+      << "its Cancel stands in the place of Pause, so nothing moves";
 }
 
 TEST(PrintersPage, SupplyLines) {

@@ -114,7 +114,7 @@ public:
   // The labels of the queue's buttons on the page.
   std::vector<std::string> queue_buttons(std::string_view queue) {
     std::vector<std::string> labels;
-    for (const auto* action : {"default", "enabled", "remove", "confirm_remove"}) {
+    for (const auto* action : {"default", "enabled", "cancel_remove", "remove", "confirm_remove"}) {
       if (const auto* button =
               kavo_test::find_widget<kavo_ui::Button>(driver->root(), printer_control_id(action, queue))) {
         labels.push_back(button->label());
@@ -216,7 +216,7 @@ TEST_F(PrintersRoad, FindPrintersClickedInTheWindowSearchesWithoutAnOperation) {
   driver->click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
   ASSERT_TRUE(kavo_test::run_until(*driver, [this] { return shows("Lobby Colour MFP"); }));
   EXPECT_TRUE(shows("Find printers"));
-  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).held().status_line(), "");
 }
 
 TEST_F(PrintersRoad, QueueAndJobActionsChangeTheDeviceAndThePage) {
@@ -268,14 +268,14 @@ TEST_F(PrintersRoad, AFailedCancelFailsTheRequestOrOnlyShowsOnThePage) {
       kavo_ui::Event{kavo_ui::Event::PointerButtonChange{kavo_ui::PointerButton::Primary, false, at}});
   EXPECT_TRUE(shows_status_on_the_way(
       error, [this] { return pane().shown_status() == std::nullopt && !pane().is_changing(); }));
-  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).held().status_line(), "");
   EXPECT_EQ(stored_job_state("43"), os_actions::printing::JobState::held);
 }
 
 TEST_F(PrintersRoad, ARemovalEndsWithItsConfirmation) {
   open();
   const auto ticket = start_removal("settings.printer:Home_Inkjet");
-  EXPECT_EQ(queue_buttons("Home_Inkjet"), (std::vector<std::string>{"Make default", "Resume", "Remove printer"}));
+  EXPECT_EQ(queue_buttons("Home_Inkjet"), (std::vector<std::string>{"Make default", "Cancel", "Remove printer"}));
   // The person reads the confirmation first: it takes no press before.
   driver->advance(kavo_ui::Button::confirmation_wait);
   click(printer_control_id("confirm_remove", "Home_Inkjet"));
@@ -299,6 +299,20 @@ TEST_F(PrintersRoad, ARemovalNobodyConfirmsEndsWithoutRemovingAnything) {
       {"another queue's Remove… is pressed",
        [](PrintersRoad& t, const std::string&) -> std::optional<RoadOutcome> {
          t.click(printer_control_id("remove", "Office_Laser"));
+         return std::nullopt;
+       },
+       RoadOutcome::Kind::failed,
+       std::string(printer_text::removal_not_confirmed)},
+      {"the person presses its Cancel",
+       [](PrintersRoad& t, const std::string&) -> std::optional<RoadOutcome> {
+         t.click(printer_control_id("cancel_remove", "Home_Inkjet"));
+         return std::nullopt;
+       },
+       RoadOutcome::Kind::failed,
+       std::string(printer_text::removal_not_confirmed)},
+      {"the person presses Escape",
+       [](PrintersRoad& t, const std::string&) -> std::optional<RoadOutcome> {
+         t.driver->key(kavo_ui::KeyCode::Escape);
          return std::nullopt;
        },
        RoadOutcome::Kind::failed,

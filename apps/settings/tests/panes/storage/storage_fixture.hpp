@@ -12,6 +12,7 @@
 
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
@@ -62,7 +63,7 @@ protected:
       auto built = pane_access ? StoragePane(*pane_access) : StoragePane();
       built.use_workers(WorkerStarter::holding(pane_workers));
       return kavo_ui::boxed(
-          std::move(built).with_requests(given.device_local_requests).with_status(given.operation_status));
+          std::move(built).with_requests(given.device_local_requests).with_status(given.held_operations));
     };
     open_section(SettingsSection::storage,
                  settings_launch_description(replacing_pane(SettingsSection::storage, storage_pane)),
@@ -78,7 +79,10 @@ protected:
     driver->pump();
   }
 
-  OperationStatusCell& status() { return cells->value().operation_status; }
+  kavo_test::RecordedStatus& status() {
+    recorded.records = cells->value().held_operations;
+    return recorded;
+  }
   DeviceLocalRequestCell& requests() { return cells->value().device_local_requests; }
   StoragePane& pane() { return *kavo_test::find_widget<StoragePane>(driver->root()); }
   std::vector<std::string> page() { return kavo_test::page_texts(pane()); }
@@ -153,6 +157,7 @@ protected:
   // The synced storage the pane reads; none: the device's service.
   std::optional<SyncedStorageAccess> access;
   std::shared_ptr<std::optional<PaneCells>> cells = std::make_shared<std::optional<PaneCells>>();
+  kavo_test::RecordedStatus recorded;
   std::uint64_t tickets = 0;
 };
 

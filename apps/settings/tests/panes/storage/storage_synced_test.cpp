@@ -215,7 +215,7 @@ TEST_F(SyncedStorage, WhileAnEvictionRunsTheCardSaysSoAndDisksStillOpens) {
   settle();
   const std::string running = storage_operation_text(op::FreeSyncedFiles{});
   status().publish(OperationStatus::running(running));
-  requests().publish(DeviceLocalRequest::of(StorageOperation{op::FreeSyncedFiles{}}));
+  requests().publish(DeviceLocalRequest::of(StorageOperation{op::FreeSyncedFiles{}}, status().last));
   driver->run_frame();
   driver->pump();
   EXPECT_EQ(synced_card().front(), "Verifying remote copies and freeing local space…") << "where Free was";
@@ -266,7 +266,7 @@ TEST_F(SyncedStorage, AFreeRequestBeforeTheFirstSnapshotWaitsForIt) {
   open(Json{{"storage", fixture_storage()}});
   const std::string running = storage_operation_text(op::FreeSyncedFiles{});
   status().publish(OperationStatus::running(running));
-  requests().publish(DeviceLocalRequest::of(StorageOperation{op::FreeSyncedFiles{}}));
+  requests().publish(DeviceLocalRequest::of(StorageOperation{op::FreeSyncedFiles{}}, status().last));
   driver->run_frame();
   driver->pump();
   EXPECT_EQ(status().snapshot(), OperationStatus::running(running)) << "kept while the snapshot loads";

@@ -11,6 +11,8 @@
 #include "prefs/settings_document.hpp"
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/recorded_status.hpp>
+#include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
@@ -27,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <latch>
 
 namespace settings::panes {
@@ -118,15 +121,16 @@ UpdateServices fake_services(const std::shared_ptr<FakeSystem>& system) {
 
 class UpdatesPaneTest : public ::testing::Test {
 protected:
-  UpdatesPaneTest()
-      : system(std::make_shared<FakeSystem>()), requests(DeviceLocalRequest::none()), status(OperationStatus::idle()) {}
+  UpdatesPaneTest() : system(std::make_shared<FakeSystem>()), requests(DeviceLocalRequest::none()) {}
 
-  UpdatesPane shared_pane() { return UpdatesPane(fake_services(system)).with_requests(requests).with_status(status); }
+  UpdatesPane shared_pane() {
+    return UpdatesPane(fake_services(system)).with_requests(requests).with_status(status.records);
+  }
 
   // What the runner does: the request for the pane and its running status.
   void start_request(UpdatesPane& pane, const UpdateOperation& operation) {
     status.publish(OperationStatus::running(update_operation_text(operation)));
-    requests.publish(DeviceLocalRequest::of(operation));
+    requests.publish(DeviceLocalRequest::of(operation, status.last));
     sync(pane);
   }
   // The request, and the answer of the held change it started, if any.
@@ -134,10 +138,15 @@ protected:
     start_request(pane, operation);
     if (held->run_all() > 0) {
       sync(pane);
+      // A refused choice is put back before it is answered.
+      ASSERT_TRUE(file_writer::wait_idle(kavo_test::SlowDisk::patience));
+      sync(pane);
     }
   }
   void sync(UpdatesPane& pane) {
     kavo_ui::SyncContext context;
+    // The window moves the records on before its pages sync.
+    status.records->advance();
     pane.sync(toolkit_document, context);
   }
   // The first sync starts the status read; the pane knows the system once
@@ -177,7 +186,7 @@ protected:
   std::shared_ptr<HeldWorkers> held = std::make_shared<HeldWorkers>();
   std::shared_ptr<FakeSystem> system;
   DeviceLocalRequestCell requests;
-  OperationStatusCell status;
+  kavo_test::RecordedStatus status;
   StateDocument toolkit_document;
 };
 
@@ -523,7 +532,9 @@ TEST_F(UnwritableUpdatePrefs, ATimerChangeThatDidNotTakeAndCannotBePutBackInTheS
   make_unwritable();
   held->run_all();
   sync(pane);
-  EXPECT_EQ(outcome(), "failed: the system did not accept the automatic-update timer change");
+  EXPECT_TRUE(outcome().starts_with("failed: the system did not accept the automatic-update timer change. " +
+                                    std::string(put_back_failed_text)))
+      << "the answer says the refused choice stays stored: " << outcome();
   EXPECT_TRUE(automatic_switch_on(pane)) << "the switch shows the system's timer";
   EXPECT_TRUE(shows(pane, not_saved()));
 }
@@ -546,16 +557,103 @@ TEST_F(UnwritableUpdatePrefs, ACheckWhoseTimeCannotBeStoredFailsAndShowsTheStore
   EXPECT_TRUE(shows(pane, "Update ready: 42.20261210.0")) << "what the check found is shown";
 }
 
-TEST_F(UpdatesPaneTest, TheNoticeCardComesFirstTitledByItsKind) {
+// Each outcome stands in the card of the control that asked for it, none in
+// a card above the first.
+TEST_F(UpdatesPaneTest, EachOutcomeStandsInTheCardOfItsControl) {
+  const struct {
+    std::string name;
+    std::function<void(FakeSystem&)> arrange;
+    UpdateOperation operation;
+    std::string card;
+    std::string line;
+  } cases[] = {
+      {"a rollback done",
+       [](FakeSystem&) {},
+       update_operation::Rollback{},
+       "Go back to the previous image",
+       "Done. The previous image is what this machine will boot next. Restart when you are ready — nothing has been "
+       "removed, so this is reversible."},
+      {"a rollback refused",
+       [](FakeSystem& s) { s.rollback_result = std::unexpected("kavo-deployment-rollback.service failed"); },
+       update_operation::Rollback{},
+       "Go back to the previous image",
+       "Rolling back failed: kavo-deployment-rollback.service failed"},
+      {"a restart refused",
+       [](FakeSystem& s) {
+         s.staged = "42.20261210.0";
+         s.restart_result = std::unexpected("Access denied");
+       },
+       update_operation::Restart{},
+       "Software updates",
+       "Restarting into the staged update failed: Access denied"},
+      {"a timer the system kept",
+       [](FakeSystem& s) { s.timer_ignores_changes = true; },
+       update_operation::SetAutomatic{false},
+       "Details",
+       "Automatic updates are still on. The system did not accept the change."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    system = std::make_shared<FakeSystem>();
+    c.arrange(*system);
+    auto pane = shared_pane();
+    open(pane);
+    request(pane, c.operation);
+    const auto page = pane.fresh_page();
+    const kavo_ui::Card* card = nullptr;
+    for (const auto* each : kavo_test::find_all<kavo_ui::Card>(*page)) {
+      if (each->title() == std::optional<std::string>(c.card)) {
+        card = each;
+      }
+    }
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*card), c.line)) << "in the card of the control";
+    EXPECT_EQ(kavo_test::card_titles(*page).front(), "Update overview") << "no card above the first";
+  }
+}
+
+// A status that could not be read speaks of the whole page: the band under
+// the header says so, no card above the first.
+TEST_F(UpdatesPaneTest, AStatusThatCouldNotBeReadIsThePagesLine) {
   auto pane = shared_pane();
-  open(pane);
-  request(pane, update_operation::Rollback{});
-  EXPECT_EQ(kavo_test::card_titles(*pane.fresh_page()).front(), "Update status");
-  system->restart_result = std::unexpected("Access denied");
-  request(pane, update_operation::Restart{});
-  auto titles = kavo_test::card_titles(*pane.fresh_page());
-  EXPECT_EQ(titles.front(), "That did not work");
-  EXPECT_EQ(titles.at(1), "Update overview");
+  pane.use_workers(WorkerStarter::dropping_results());
+  sync(pane);
+  sync(pane);
+  ASSERT_FALSE(pane.reading_status());
+  EXPECT_EQ(pane.page_line(), "The update status could not be read: worker stopped");
+  EXPECT_EQ(kavo_test::card_titles(*pane.fresh_page()).front(), "Update overview");
+}
+
+// "Up to date" only once a check has said so: not while the status is read,
+// nor when no check has ever run.
+TEST_F(UpdatesPaneTest, TheSystemIsUpToDateOnlyOnceACheckHasRun) {
+  const struct {
+    std::optional<std::string> last_checked;
+    std::string says;
+  } cases[] = {
+      {std::nullopt, "This machine has not checked for updates yet."},
+      {"Never", "This machine has not checked for updates yet."},
+      {"Yesterday", "Your system is up to date."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last_checked.value_or("none stored"));
+    std::filesystem::remove(sandbox.config / "kavo" / "settings.json");
+    if (c.last_checked) {
+      kavo_test::write_file(sandbox.config / "kavo" / "settings.json",
+                            R"({"version": 1, "updates": {"auto": true, "channel": "Stable", "last_checked": ")" +
+                                *c.last_checked + R"("}})");
+    }
+    auto pane = shared_pane();
+    pane.use_workers(WorkerStarter::holding(held));
+    sync(pane);
+    ASSERT_TRUE(pane.reading_status());
+    EXPECT_FALSE(shows(pane, "Your system is up to date.")) << "while the status is read";
+    EXPECT_FALSE(shows(pane, "This machine has not checked for updates yet."));
+    held->run_all();
+    sync(pane);
+    ASSERT_FALSE(pane.reading_status());
+    EXPECT_TRUE(shows(pane, c.says));
+  }
 }
 
 } // namespace
@@ -584,7 +682,7 @@ protected:
       installer.emplace(std::move(sender));
       return std::expected<channel::Receiver<FirmwareInstallEvent>, std::string>(std::move(receiver));
     };
-    return UpdatesPane(std::move(services)).with_requests(requests).with_status(status);
+    return UpdatesPane(std::move(services)).with_requests(requests).with_status(status.records);
   }
 
   std::optional<channel::Sender<FirmwareInstallEvent>> installer;

@@ -133,18 +133,24 @@ TEST_F(UpdatesRoad, TheScheduleDropdownShowsTheChosenSchedule) {
   EXPECT_EQ(dropdown->selected().value_or(dropdown->placeholder().value_or("")), "Daily");
 }
 
-TEST_F(UpdatesRoad, OutcomesShowTheirNoticeOnThePage) {
+TEST_F(UpdatesRoad, OutcomesShowTheirLineInTheCardOfTheirControl) {
+  const auto card_texts = [&](std::string_view title) {
+    const auto* card = find_widget<kavo_ui::Card>(
+        driver->root(), [&](const kavo_ui::Card& c) { return c.title() == std::optional<std::string>(title); });
+    return card == nullptr ? std::vector<std::string>{} : kavo_test::page_texts(*card);
+  };
   device.edit([](Json& d) { d["updates"]["timer_change_ignored"] = true; });
   auto refused = finish(start("automatic", ActionArgs().set("value", false)));
   EXPECT_EQ(refused.kind, RoadOutcome::Kind::failed);
-  EXPECT_TRUE(shows("That did not work"));
-  EXPECT_TRUE(shows("Automatic updates are still on. The system did not accept the change."));
+  EXPECT_TRUE(
+      kavo_test::shows(card_texts("Details"), "Automatic updates are still on. The system did not accept the change."));
 
   auto rolled = finish(start("rollback"));
   EXPECT_EQ(rolled.message, "previous system image selected for next boot");
-  EXPECT_TRUE(shows("Update status"));
-  EXPECT_TRUE(shows("Done. The previous image is what this machine will boot next. Restart when you are ready — "
-                    "nothing has been removed, so this is reversible."));
+  EXPECT_TRUE(kavo_test::shows(card_texts("Go back to the previous image"),
+                               "Done. The previous image is what this machine will boot next. Restart when you are "
+                               "ready — nothing has been removed, so this is reversible."));
+  EXPECT_EQ(kavo_test::card_titles(driver->root()).front(), "Update overview") << "no card above the first";
 }
 
 TEST_F(UpdatesRoad, AClickOnRollBackOpensTheReview) {
@@ -166,7 +172,7 @@ TEST_F(UpdatesRoad, AClickOnRollBackOpensTheReview) {
   EXPECT_FALSE(std::any_of(after.begin() + static_cast<std::ptrdiff_t>(runs.size()), after.end(), [](const auto& run) {
     return run.find("rollback") != std::string::npos;
   })) << "opening the review rolls nothing back";
-  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).operation_status_cell().snapshot(), OperationStatus::idle());
+  EXPECT_EQ(dynamic_cast<SettingsApp&>(driver->root()).held().status_line(), "");
 }
 
 TEST_F(UpdatesRoad, FramesWithoutAChangeKeepThePageAndAChangeBuildsItOnce) {

@@ -14,6 +14,7 @@
 #include <kavo_test/device.hpp>
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/password_record.hpp>
+#include <kavo_test/recorded_status.hpp>
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
@@ -139,7 +140,7 @@ protected:
                                       *shared = given;
                                       auto pane = UsersPane(counted, reader)
                                                       .with_requests(given.device_local_requests)
-                                                      .with_status(given.operation_status);
+                                                      .with_status(given.held_operations);
                                       if (given_starter) {
                                         pane.use_workers(*given_starter);
                                       }
@@ -152,7 +153,10 @@ protected:
     }
   }
 
-  OperationStatusCell& status() { return cells->value().operation_status; }
+  kavo_test::RecordedStatus& status() {
+    recorded.records = cells->value().held_operations;
+    return recorded;
+  }
   DeviceLocalRequestCell& requests() { return cells->value().device_local_requests; }
   UsersPane& pane() { return *kavo_test::find_widget<UsersPane>(driver->root()); }
   std::vector<std::string> page() { return page_texts(pane()); }
@@ -210,6 +214,7 @@ protected:
   std::optional<WorkerStarter> starter;
   // The cells the factory handed the pane last.
   std::shared_ptr<std::optional<PaneCells>> cells = std::make_shared<std::optional<PaneCells>>();
+  kavo_test::RecordedStatus recorded;
   std::uint64_t tickets = 0;
 
 private:

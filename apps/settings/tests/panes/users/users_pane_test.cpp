@@ -37,7 +37,7 @@ TEST_F(UsersWindow, AStaleRequestIsConsumedAndShownWhileTheStatusStaysRunning) {
   open();
   const std::string running = text_of(op::SetAdmin{"carol", true});
   status().publish(OperationStatus::running(running));
-  requests().publish(DeviceLocalRequest::of(UserOperation{op::SetAdmin{"bob", true}}));
+  requests().publish(DeviceLocalRequest::of(UserOperation{op::SetAdmin{"bob", true}}, status().last));
   driver->run_frame();
   driver->pump();
   EXPECT_EQ(requests().snapshot(), DeviceLocalRequest::none());

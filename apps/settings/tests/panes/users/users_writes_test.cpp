@@ -128,7 +128,7 @@ TEST_F(UsersWrites, EachChangeIsAnsweredAfterItsWriteAndOneThatFailsLateShowsThe
       if (c.request) {
         text = encode_user_operation(op::kind, *c.request);
         status().publish(OperationStatus::running(*text));
-        requests().publish(DeviceLocalRequest::of(*c.request));
+        requests().publish(DeviceLocalRequest::of(*c.request, status().last));
       } else {
         pane().own_document().put(kavo_ui::ObjId::root(), c.press, true);
         driver->loop().request_frame();

@@ -1,4 +1,4 @@
-#include "socket_address.hpp"
+#include <unix_socket/socket_address.hpp>
 
 #include <text_forms/errno_text.hpp>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-namespace runtime_fs::storage {
+namespace unix_socket {
 namespace {
 
 bool fits(std::string_view text, const sockaddr_un& address) {
@@ -31,13 +31,17 @@ std::expected<SocketAddress, std::string> SocketAddress::of(const std::filesyste
     return made;
   }
   const std::string name = path.filename().native();
-  made.folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (name.empty()) {
+    return std::unexpected("the socket path " + path.string() + " names a folder, not a socket");
+  }
+  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  made.folder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (made.folder < 0) {
     return std::unexpected("cannot open the socket's folder: " + text_forms::errno_text(errno));
   }
   const std::string through = "/proc/self/fd/" + std::to_string(made.folder) + "/" + name;
-  if (name.empty() || !fits(through, made.address)) {
-    return std::unexpected(std::string("the socket path is too long"));
+  if (!fits(through, made.address)) {
+    return std::unexpected(std::string(path_too_long));
   }
   put(through, made.address);
   return made;
@@ -53,4 +57,4 @@ SocketAddress::~SocketAddress() {
   }
 }
 
-} // namespace runtime_fs::storage
+} // namespace unix_socket

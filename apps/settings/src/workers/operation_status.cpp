@@ -1,4 +1,4 @@
-#include "cells/operation_status.hpp"
+#include "workers/operation_status.hpp"
 
 namespace settings {
 

@@ -1,8 +1,10 @@
 #pragma once
 // The address of a Unix socket at a path of any length. sun_path holds 107
-// bytes, and the device's folder may sit deeper than that leaves (a long
-// home or temporary folder): a longer path is reached through its folder,
-// held open while the address is in use, as /proc/self/fd/N/NAME.
+// bytes, and a runtime, home or temporary folder may sit deeper than that
+// leaves: a longer path is reached through its folder, held open while the
+// address is in use, as /proc/self/fd/N/NAME. Every bind and connect of a
+// Unix socket by path takes its address from here, so no path is copied
+// into an address without its length checked.
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,8 +12,13 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
-namespace runtime_fs::storage {
+namespace unix_socket {
+
+// The reason when even the way through the folder leaves no room for the
+// socket's own name.
+inline constexpr std::string_view path_too_long = "the socket path is too long";
 
 class SocketAddress {
 public:
@@ -34,4 +41,4 @@ private:
   int folder = -1;
 };
 
-} // namespace runtime_fs::storage
+} // namespace unix_socket

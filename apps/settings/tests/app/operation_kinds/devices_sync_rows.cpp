@@ -1,0 +1,9 @@
+#include "operation_kinds/operation_kinds.hpp"
+
+namespace settings::operation_kinds {
+
+std::vector<KindRow> devices_sync_rows() {
+  return {};
+}
+
+} // namespace settings::operation_kinds

@@ -1,0 +1,77 @@
+#pragma once
+// The rows of the table of every operation kind an agent can ask for: each
+// is asked with its system service held busy, its page goes while it runs,
+// and once the service is let go it is answered as what was done, with the
+// system and the stored file agreeing. A kind not in the table is not done.
+
+#include "section_list/settings_section.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace settings::operation_kinds {
+
+using Json = nlohmann::ordered_json;
+
+// How the page of the running operation goes.
+enum class PageGoes { another_section, same_section_again, rebuilt };
+
+// An invocation an agent makes: resource, action and arguments.
+struct Asked {
+  std::string resource;
+  std::string action;
+  Json arguments = Json::object();
+};
+
+// A value of a document afterwards: a JSON pointer and what it holds there
+// (null: the pointer is missing).
+struct Probe {
+  std::string pointer;
+  Json value;
+};
+
+struct KindRow {
+  // What the row shows, as a case name.
+  std::string name = {};
+  SettingsSection section = SettingsSection::network;
+  Asked asked = {};
+  // The device operations held busy while it runs ("network.set_wifi"), as
+  // a busy system service would hold them; the operation must be held at
+  // its service, never on the window's thread.
+  std::vector<std::string> held = {};
+  PageGoes page = PageGoes::another_section;
+  // Merged into the default device before the window opens: the state the
+  // row starts from, and scripted "faults" for a row that fails.
+  Json device = Json::object();
+  // Asked first, and answered before the row's own request.
+  std::vector<Asked> before = {};
+  // The answer: "<kind>: <message>"; a trailing "…" matches any end.
+  std::string answer = {};
+  // The device document afterwards.
+  std::vector<Probe> system = {};
+  // settings.json afterwards (the configuration folder's kavo/settings.json).
+  std::vector<Probe> stored = {};
+  // settings-store.json afterwards.
+  std::vector<Probe> store = {};
+};
+
+// One function a section, each in its own file.
+std::vector<KindRow> network_rows();
+std::vector<KindRow> bluetooth_rows();
+std::vector<KindRow> devices_sync_rows();
+std::vector<KindRow> sound_rows();
+std::vector<KindRow> displays_rows();
+std::vector<KindRow> storage_rows();
+std::vector<KindRow> printers_rows();
+std::vector<KindRow> users_rows();
+std::vector<KindRow> agent_models_rows();
+std::vector<KindRow> updates_rows();
+std::vector<KindRow> power_rows();
+std::vector<KindRow> mouse_keyboard_rows();
+std::vector<KindRow> time_date_rows();
+std::vector<KindRow> accounts_rows();
+
+} // namespace settings::operation_kinds

@@ -1,0 +1,186 @@
+// Every operation kind an agent can ask for, asked with its system service
+// held busy while its page goes (another section is shown, the section is
+// opened again, or the page is built anew): once the service is let go it
+// is answered as what was done, and the system and the stored files agree.
+// "The Settings pane was closed before the operation finished." is never the
+// answer of a request its page had started.
+
+#include "operation_kinds/operation_kinds.hpp"
+
+#include "actions/section_open.hpp"
+#include "app/settings_app.hpp"
+
+#include <kavo_test/device.hpp>
+#include <kavo_test/section_window.hpp>
+#include <kavo_test/temp_dir.hpp>
+#include <sim/device_store.hpp>
+#include <stored_file/stored_file.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settings::operation_kinds {
+namespace {
+
+std::vector<KindRow> every_row() {
+  std::vector<KindRow> rows;
+  for (auto section_rows : {network_rows,
+                            bluetooth_rows,
+                            devices_sync_rows,
+                            sound_rows,
+                            displays_rows,
+                            storage_rows,
+                            printers_rows,
+                            users_rows,
+                            agent_models_rows,
+                            updates_rows,
+                            power_rows,
+                            mouse_keyboard_rows,
+                            time_date_rows,
+                            accounts_rows}) {
+    std::ranges::move(section_rows(), std::back_inserter(rows));
+  }
+  return rows;
+}
+
+std::string case_name(const ::testing::TestParamInfo<KindRow>& info) {
+  std::string name;
+  for (char c : info.param.name) {
+    name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+  }
+  return name;
+}
+
+// The value at the pointer; null when it is missing.
+Json value_at(const Json& document, const std::string& pointer) {
+  const Json::json_pointer at(pointer);
+  return document.contains(at) ? document.at(at) : Json();
+}
+
+Json read_json(const std::filesystem::path& file) {
+  return Json::parse(stored_file::read(file).value_or("{}"), nullptr, false);
+}
+
+// Whether the answer reads as expected: a trailing "…" matches any end.
+bool reads_as(const std::string& answer, const std::string& expected) {
+  const std::string any = "…";
+  if (expected.ends_with(any)) {
+    return answer.starts_with(expected.substr(0, expected.size() - any.size()));
+  }
+  return answer == expected;
+}
+
+class OperationKinds : public kavo_test::SectionWindow, public ::testing::WithParamInterface<KindRow> {
+protected:
+  void SetUp() override {
+    Json device = sim::default_document();
+    device.merge_patch(GetParam().device);
+    kavo_test::write_device(sandbox, device.dump(2));
+    open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1800, 1.0}));
+    driver->pump();
+  }
+
+  std::string invoke(const Asked& asked) {
+    auto ticket = road->invoke(driver->loop(), asked.resource, asked.action, kavo_actions::ActionArgs{asked.arguments});
+    EXPECT_TRUE(ticket) << asked.action << ": " << (ticket ? "" : ticket.error().display());
+    return ticket.value_or("");
+  }
+
+  std::optional<kavo_ui::RoadOutcome> polled(const std::string& ticket) {
+    auto outcome = road->poll(driver->loop(), ticket, false);
+    return outcome ? *outcome : std::nullopt;
+  }
+
+  // "<kind>: <message>" once it has ended, the workers included.
+  std::string answer_of(const std::string& ticket) {
+    auto outcome = kavo_test::poll_frames(
+        *driver, [&] { return polled(ticket); }, kavo_test::Patience{512, true});
+    if (!outcome) {
+      return "no answer";
+    }
+    return std::string(kavo_ui::outcome_kind_name(outcome->kind)) + ": " + outcome->message;
+  }
+
+  // Holds the device operations busy, or lets them go.
+  void hold(const std::vector<std::string>& operations, bool held) {
+    for (const auto& operation : operations) {
+      auto changed = sim::device().update(sim::holds_key, "hold", [&](sim::Json& holds) -> sim::Result {
+        holds[operation] = held;
+        return {};
+      });
+      ASSERT_TRUE(changed) << changed.error();
+    }
+  }
+
+  void show_another_section() {
+    const SettingsSection other = GetParam().section == SettingsSection::region_formats
+                                      ? SettingsSection::about
+                                      : SettingsSection::region_formats;
+    app().section_request_cell().publish(other);
+    run_frames(2);
+    ASSERT_EQ(app().current_section(), other);
+  }
+
+  void let_the_page_go(PageGoes how) {
+    switch (how) {
+    case PageGoes::another_section:
+      show_another_section();
+      return;
+    case PageGoes::same_section_again:
+      show_another_section();
+      app().section_request_cell().publish(GetParam().section);
+      run_frames(2);
+      ASSERT_EQ(app().current_section(), GetParam().section);
+      return;
+    case PageGoes::rebuilt:
+      // A search builds the content anew, the section's page with it.
+      app().search_text_cell().publish(std::string("a"));
+      run_frames(2);
+      return;
+    }
+  }
+
+  kavo_test::XdgSandbox sandbox;
+};
+
+TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
+  const KindRow& row = GetParam();
+  for (const auto& asked : row.before) {
+    const auto answer = answer_of(invoke(asked));
+    ASSERT_TRUE(answer.starts_with("succeeded") || answer.starts_with("completed")) << asked.action << ": " << answer;
+  }
+  hold(row.held, true);
+  const std::string ticket = invoke(row.asked);
+  ASSERT_FALSE(ticket.empty());
+  // Its page takes the request and hands its work over.
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !app().is_busy(); })) << "the page never carried it out";
+  ASSERT_FALSE(polled(ticket)) << "answered while its service was held: the row holds the wrong operation";
+  ASSERT_NO_FATAL_FAILURE(let_the_page_go(row.page));
+  EXPECT_FALSE(polled(ticket)) << "answered before its service was let go";
+  hold(row.held, false);
+
+  const std::string answer = answer_of(ticket);
+  EXPECT_TRUE(reads_as(answer, row.answer)) << answer;
+  EXPECT_EQ(answer.find(pane_closed_message), std::string::npos);
+  const Json device = read_json(kavo_test::device_file(sandbox));
+  for (const auto& probe : row.system) {
+    EXPECT_EQ(value_at(device, probe.pointer), probe.value) << "the system at " << probe.pointer;
+  }
+  const Json stored = read_json(sandbox.config / "kavo" / "settings.json");
+  for (const auto& probe : row.stored) {
+    EXPECT_EQ(value_at(stored, probe.pointer), probe.value) << "settings.json at " << probe.pointer;
+  }
+  const Json store = read_json(sandbox.config / "kavo" / "settings-store.json");
+  for (const auto& probe : row.store) {
+    EXPECT_EQ(value_at(store, probe.pointer), probe.value) << "settings-store.json at " << probe.pointer;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OperationKinds, ::testing::ValuesIn(every_row()), case_name);
+
+} // namespace
+} // namespace settings::operation_kinds
