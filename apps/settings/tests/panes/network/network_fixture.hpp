@@ -131,6 +131,13 @@ struct AttachedPane {
     // The answers of the last workers reach the page at the sync after.
     sync();
   }
+  // Another section was shown and this one again: a new page on the same
+  // records, whose workers wait as the first page's do.
+  void open_again() {
+    pane = NetworkPane().with_requests(requests).with_status(status.records);
+    pane.use_workers(WorkerStarter::holding(workers));
+    sync();
+  }
   std::optional<bool> key(std::string_view name) const {
     auto value = pane.own_document().get(kavo_ui::ObjId::root(), name);
     return value && *value && (*value)->scalar() ? (*value)->scalar()->as_bool() : std::nullopt;
