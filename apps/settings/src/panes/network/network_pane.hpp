@@ -65,35 +65,22 @@ using NetworkJobOutcome = std::variant<network_job::Failed,
                                        network_job::Message>;
 
 // The pane's jobs other than joins, which the network's SSID names. Kept
-// apart by type: a network may be called anything, "SIM" included.
+// apart by type: a network may be called anything, "SIM" included. In the
+// order of `job_work`'s labels.
 enum class NetworkJobKind : std::uint8_t { saved_wifi_profile, mobile_profile, sim, enterprise_wifi };
 struct WifiJoinJob {
   std::string ssid;
 };
 using NetworkJob = std::variant<WifiJoinJob, NetworkJobKind>;
 
-// The words messages name a job by: the SSID, or the kind's label below.
-std::string job_subject(const NetworkJob& job);
-
 // The cards whose controls' outcomes the page tells, each in its own card.
 enum class NetworkCard : std::uint8_t { internet, wifi, enterprise, wired, profiles, diagnostics, hotspot, mobile };
-
-// The card of the controls that start the job.
-NetworkCard card_of(const NetworkJob& job);
 
 // A job's end as its worker sends it.
 struct NetworkJobResult {
   NetworkJob job;
   NetworkJobOutcome outcome;
 };
-
-// The labels of the fixed kinds in messages.
-namespace job_label {
-inline constexpr std::string_view saved_wifi_profile = "saved Wi-Fi profile";
-inline constexpr std::string_view mobile_profile = "mobile profile";
-inline constexpr std::string_view sim = "SIM";
-inline constexpr std::string_view enterprise_wifi = "enterprise Wi-Fi";
-} // namespace job_label
 
 // The answer of the CA certificate chooser: a path, cancelled, or an error.
 namespace ca_choice {

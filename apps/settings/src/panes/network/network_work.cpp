@@ -10,6 +10,7 @@
 #include <logging/log.hpp>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace settings::panes {
@@ -53,46 +54,22 @@ const std::string& network_owner() {
   return owner;
 }
 
-std::string job_subject(const NetworkJob& job) {
-  if (const auto* join = std::get_if<WifiJoinJob>(&job)) {
-    return join->ssid;
-  }
-  switch (std::get<NetworkJobKind>(job)) {
-  case NetworkJobKind::saved_wifi_profile:
-    return std::string(job_label::saved_wifi_profile);
-  case NetworkJobKind::mobile_profile:
-    return std::string(job_label::mobile_profile);
-  case NetworkJobKind::sim:
-    return std::string(job_label::sim);
-  case NetworkJobKind::enterprise_wifi:
-    break;
-  }
-  return std::string(job_label::enterprise_wifi);
-}
-
-NetworkCard card_of(const NetworkJob& job) {
-  if (std::holds_alternative<WifiJoinJob>(job)) {
-    return NetworkCard::wifi;
-  }
-  switch (std::get<NetworkJobKind>(job)) {
-  case NetworkJobKind::saved_wifi_profile:
-    return NetworkCard::profiles;
-  case NetworkJobKind::mobile_profile:
-  case NetworkJobKind::sim:
-    return NetworkCard::mobile;
-  case NetworkJobKind::enterprise_wifi:
-    break;
-  }
-  return NetworkCard::enterprise;
-}
-
 NetworkWork job_work(const NetworkJob& job, std::string key, std::string running) {
   const auto* join = std::get_if<WifiJoinJob>(&job);
+  // What messages name the other jobs by, and where they tell of them.
+  static constexpr std::array<std::pair<std::string_view, NetworkCard>, 4> kinds = {{
+      {"saved Wi-Fi profile", NetworkCard::profiles},
+      {"mobile profile", NetworkCard::mobile},
+      {"SIM", NetworkCard::mobile},
+      {"enterprise Wi-Fi", NetworkCard::enterprise},
+  }};
+  const auto [subject, card] = join ? std::pair<std::string_view, NetworkCard>{join->ssid, NetworkCard::wifi}
+                                    : kinds[static_cast<std::size_t>(std::get<NetworkJobKind>(job))];
   return NetworkWork{.key = std::move(key),
                      .joining = join ? std::optional(join->ssid) : std::nullopt,
-                     .card = card_of(job),
+                     .card = card,
                      .running = std::move(running),
-                     .told = job_told(job_subject(job), join != nullptr)};
+                     .told = job_told(std::string(subject), join != nullptr)};
 }
 
 std::function<HeldOutcome(const NetworkJobOutcome&)> change_told(std::string done, std::string failed) {
