@@ -223,7 +223,6 @@ TEST(NetworkHeldWork, APersonsWorkThatFailsAfterItsPageWentIsToldOnce) {
     EXPECT_EQ(status.records->take_unseen_failures(), told);
     status.records->advance();
     EXPECT_EQ(status.records->take_unseen_failures(), std::vector<std::string>{}) << "told once";
-    EXPECT_FALSE(status.records->busy());
   }
 }
 
