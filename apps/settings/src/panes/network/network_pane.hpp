@@ -326,10 +326,6 @@ private:
                        std::optional<secrets::SecretText> password,
                        bool use_sealed);
 
-  // The request taken in this sync: a switch already in its state answers it.
-  std::optional<NetworkOperation> taken_request;
-  void finish_if_taken(const NetworkOperation& operation, OperationResult outcome) const;
-
   void drain_ca_chooser(kavo_ui::StateDocument& document);
   // The hotspot form (the name, band and password) and its two buttons.
   void read_hotspot_form(const kavo_ui::StateDocument& document);

@@ -116,40 +116,34 @@ std::string_view switch_key(PowerSwitch which) {
   return switch_entries[static_cast<std::size_t>(which)].key;
 }
 
-void NetworkPane::finish_if_taken(const NetworkOperation& operation, OperationResult outcome) const {
-  if (taken_request == operation) {
-    finish_operation(operation, std::move(outcome));
-  }
-}
-
+// A request ends here only while the page still has it to carry out; a
+// person's own change answers nobody.
 void NetworkPane::set_switches(StateDocument& document) {
   for (std::size_t index = 0; index < switch_entries.size(); ++index) {
     const auto& entry = switch_entries[index];
     auto wanted = read_state_bool(document, ObjId::root(), entry.key);
-    if (!wanted) {
+    if (!wanted || switch_changes[index]) {
+      // One change at a time: the next one follows its answer, and a
+      // request that came meanwhile then sees where the switch stands.
       continue;
     }
     const NetworkOperation operation = entry.operation(*wanted);
     if (static_cast<PowerSwitch>(index) == PowerSwitch::wired && !wired.interface) {
       // Only a request that slipped past the runner's check can get here.
-      finish_if_taken(operation, std::unexpected(std::string(entry.failure) + std::string(no_wired_device)));
+      finish_operation(operation, std::unexpected(std::string(entry.failure) + std::string(no_wired_device)));
       continue;
     }
     const bool live = entry.live(*this);
     if (static_cast<PowerSwitch>(index) == PowerSwitch::wifi && *wanted && radio.airplane_mode &&
-        (!live || taken_request == operation)) {
+        (!live || is_current_operation(operation))) {
       // The radio stays blocked whatever the switch asks.
       put_state(document, entry.key, live);
-      finish_if_taken(operation, std::unexpected(std::string(entry.failure) + std::string(keys::wifi_blocked)));
+      finish_operation(operation, std::unexpected(std::string(entry.failure) + std::string(keys::wifi_blocked)));
       continue;
     }
     if (*wanted == live) {
       // Already so: a request for it has nothing left to do.
-      finish_if_taken(operation, switched(entry.name, *wanted));
-      continue;
-    }
-    if (switch_changes[index]) {
-      // One change at a time: the next one follows its answer.
+      finish_operation(operation, switched(entry.name, *wanted));
       continue;
     }
     if (entry.gated && !is_current_operation(operation)) {

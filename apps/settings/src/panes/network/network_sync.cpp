@@ -222,11 +222,9 @@ void NetworkPane::take_request(StateDocument& document) {
   }
   auto [key, value] = request_entry(*request);
   put_state(document, key, value);
-  taken_request = std::move(request);
   set_switches(document);
   refresh(document);
   run_diagnostics(document);
-  taken_request.reset();
 }
 
 // A row opened from outside gets its password buffer, and the one closed
