@@ -76,12 +76,6 @@ using NetworkJob = std::variant<WifiJoinJob, NetworkJobKind>;
 // The cards whose controls' outcomes the page tells, each in its own card.
 enum class NetworkCard : std::uint8_t { internet, wifi, enterprise, wired, profiles, diagnostics, hotspot, mobile };
 
-// A job's end as its worker sends it.
-struct NetworkJobResult {
-  NetworkJob job;
-  NetworkJobOutcome outcome;
-};
-
 // The answer of the CA certificate chooser: a path, cancelled, or an error.
 namespace ca_choice {
 struct Chosen {
@@ -195,8 +189,9 @@ struct NetworkWork {
 // runs.
 NetworkWork job_work(const NetworkJob& job, std::string key, std::string running);
 // The answer of a device change: `done` when it was made (empty: nothing to
-// say), else `failed` followed by the error.
-std::function<HeldOutcome(const NetworkJobOutcome&)> change_told(std::string done, std::string failed);
+// say), else `failed` followed by the error, which `logged` logs.
+std::function<HeldOutcome(const NetworkJobOutcome&)>
+change_told(std::string done, std::string failed, std::function<void(const std::string&)> logged = nullptr);
 
 // The id of the section whose pages show the pane's work.
 const std::string& network_owner();
@@ -283,7 +278,7 @@ public:
 
   // The test seam: a job that ends at once as its worker would, for
   // outcomes that no fixture device gives.
-  void hand_over_job_end(NetworkJobResult result);
+  void hand_over_job_end(const NetworkJob& job, NetworkJobOutcome outcome);
 
 private:
   std::unique_ptr<kavo_ui::Widget> view() const override;

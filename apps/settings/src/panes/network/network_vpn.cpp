@@ -47,16 +47,11 @@ void NetworkPane::vpn_rows(StateDocument& document) {
     if (!wanted || *wanted == row.active || working_on(key)) {
       continue;
     }
-    auto told = [name = row.name](const NetworkJobOutcome& end) -> HeldOutcome {
-      const auto* failed = std::get_if<network_job::Failed>(&end);
-      if (failed == nullptr) {
-        return std::string();
-      }
+    auto told = change_told("", "Could not change VPN " + row.name + ": ", [name = row.name](const std::string& error) {
       logging::warn(network_keys::log_module,
                     "VPN action failed",
-                    {{"op", "set_vpn_connection"}, {"profile", name}, {"error", failed->error}});
-      return std::unexpected("Could not change VPN " + name + ": " + failed->error);
-    };
+                    {{"op", "set_vpn_connection"}, {"profile", name}, {"error", error}});
+    });
     auto take = [name = row.name, on = *wanted, key](ChangeTarget target, const NetworkJobOutcome& end) {
       auto& rows = target.pane.vpn_connections;
       auto live = std::ranges::find(rows, name, &VpnRow::name);
@@ -89,19 +84,14 @@ void NetworkPane::open_vpn_app(StateDocument& document) {
     chosen.emplace_back(std::nullopt);
   }
   for (auto& connection : chosen) {
-    auto told = [connection](const NetworkJobOutcome& end) -> HeldOutcome {
-      const auto* failed = std::get_if<network_job::Failed>(&end);
-      if (failed == nullptr) {
-        return std::string();
-      }
+    auto told = change_told("", "Could not open VPN Wendo: ", [connection](const std::string& error) {
       std::vector<logging::Field> fields;
       if (connection) {
         fields.push_back({"profile", *connection});
       }
-      fields.push_back({"error", failed->error});
+      fields.push_back({"error", error});
       logging::warn(network_keys::log_module, "could not open VPN Wendo", std::move(fields));
-      return std::unexpected("Could not open VPN Wendo: " + failed->error);
-    };
+    });
     start_change(NetworkWork{.key = connection ? keys::vpn_wendo(*connection) : std::string(keys::vpn_wendo_open),
                              .told = std::move(told)},
                  "network-vpn-app",

@@ -72,12 +72,18 @@ NetworkWork job_work(const NetworkJob& job, std::string key, std::string running
                      .told = job_told(std::string(subject), join != nullptr)};
 }
 
-std::function<HeldOutcome(const NetworkJobOutcome&)> change_told(std::string done, std::string failed) {
-  return [done = std::move(done), failed = std::move(failed)](const NetworkJobOutcome& outcome) -> HeldOutcome {
-    if (const auto* error = std::get_if<network_job::Failed>(&outcome)) {
-      return std::unexpected(failed + error->error);
+std::function<HeldOutcome(const NetworkJobOutcome&)>
+change_told(std::string done, std::string failed, std::function<void(const std::string&)> logged) {
+  return [done = std::move(done), failed = std::move(failed), logged = std::move(logged)](
+             const NetworkJobOutcome& outcome) -> HeldOutcome {
+    const auto* error = std::get_if<network_job::Failed>(&outcome);
+    if (error == nullptr) {
+      return done;
     }
-    return done;
+    if (logged) {
+      logged(error->error);
+    }
+    return std::unexpected(failed + error->error);
   };
 }
 
@@ -132,11 +138,10 @@ void NetworkPane::start_change(NetworkWork work, std::string_view thread, std::m
   });
 }
 
-void NetworkPane::hand_over_job_end(NetworkJobResult result) {
-  hand_over(job_work(result.job, {}, {}),
-            [outcome = std::move(result.outcome)](channel::Sender<NetworkJobOutcome> results) mutable {
-              (void)results.send(std::move(outcome));
-            });
+void NetworkPane::hand_over_job_end(const NetworkJob& job, NetworkJobOutcome outcome) {
+  hand_over(job_work(job, {}, {}), [outcome = std::move(outcome)](channel::Sender<NetworkJobOutcome> results) mutable {
+    (void)results.send(std::move(outcome));
+  });
 }
 
 void NetworkPane::take_works(StateDocument& document) {

@@ -219,7 +219,7 @@ TEST(NetworkWorkers, AJoinReadsTheListAgainOnAWorker) {
     n["wifi_networks"].push_back(
         {{"ssid", "Late Arrival"}, {"secured", false}, {"active", false}, {"security", 0}, {"signal", 2}});
   });
-  p.pane.hand_over_job_end({WifiJoinJob{"Harbour Lane"}, network_job::Connected{std::nullopt}});
+  p.pane.hand_over_job_end(WifiJoinJob{"Harbour Lane"}, network_job::Connected{std::nullopt});
   p.sync();
   EXPECT_EQ(p.workers->waiting(), 1u);
   EXPECT_FALSE(testing::shows(p.texts(), "Late Arrival"));
