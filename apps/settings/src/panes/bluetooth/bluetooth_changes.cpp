@@ -51,15 +51,8 @@ BluetoothBackend::Result call_service(const BluetoothChange& change, const Bluet
   return {};
 }
 
-// The list is read first; the adapter only when it answered, as a refresh
-// reads them.
 BluetoothRead read_bluetooth(const BluetoothBackend& backend) {
-  BluetoothRead read{backend.devices(), std::unexpected(std::string()), std::unexpected(std::string())};
-  if (read.devices) {
-    read.scanning = backend.is_scanning();
-    read.powered = backend.is_powered();
-  }
-  return read;
+  return BluetoothRead{backend.devices(), backend.is_powered(), backend.is_scanning()};
 }
 
 // The service's error, or why the step gave no answer; none when it did
@@ -259,6 +252,11 @@ void BluetoothPane::show_change_end(StateDocument& document,
   default:
     break;
   }
+  request_rebuild();
+}
+
+void BluetoothPane::reload_devices() {
+  take_read(read_bluetooth(*backend));
   request_rebuild();
 }
 

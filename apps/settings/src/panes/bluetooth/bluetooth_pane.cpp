@@ -68,26 +68,6 @@ void BluetoothPane::finish_operation(const BluetoothOperation& operation, Operat
   PaneFrame::finish_operation(encode_bluetooth_operation(bluetooth_operation::kind, operation), std::move(outcome));
 }
 
-void BluetoothPane::reload_devices() {
-  if (auto listed = backend->devices()) {
-    devices = std::move(*listed);
-  } else {
-    status_line = "Could not refresh devices: " + listed.error();
-  }
-  read_adapter();
-  request_rebuild();
-}
-
-void BluetoothPane::read_adapter() {
-  // A state that cannot be read stays as last known.
-  if (auto live = backend->is_scanning()) {
-    scanning = *live;
-  }
-  if (auto live = backend->is_powered()) {
-    powered = *live;
-  }
-}
-
 void BluetoothPane::set_power(StateDocument& document) {
   auto wanted = read_state_bool(document, ObjId::root(), keys::enabled);
   if (!wanted || change) {

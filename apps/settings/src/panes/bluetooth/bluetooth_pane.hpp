@@ -124,12 +124,11 @@ private:
   // put back, or carried out): a switch that still holds it was not moved by
   // the person and follows the device instead.
   std::map<std::string, bool> trust_shown;
-  void read_adapter();
   void seed(kavo_ui::StateDocument& document);
   void seed_device(kavo_ui::StateDocument& document, const BluetoothDevice& device);
-  // Writes the request's edit; false for a device that is not listed, even
-  // after reading the list again, whose request then ends failed.
-  bool take_request(kavo_ui::StateDocument& document, const BluetoothOperation& operation);
+  // Writes the request's edit; a request for a device that is not listed,
+  // even after reading the list again, ends failed instead.
+  void take_request(kavo_ui::StateDocument& document, const BluetoothOperation& operation);
   // The user's presses act unless another kind's operation runs.
   bool handlers_may_run() const;
   void run_handlers(kavo_ui::StateDocument& document);

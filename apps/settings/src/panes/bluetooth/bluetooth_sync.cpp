@@ -108,18 +108,17 @@ void BluetoothPane::seed_device(StateDocument& document, const BluetoothDevice& 
   seed_text_field(document, ObjId::root(), bluetooth_device_key(device.path, keys::alias));
 }
 
-bool BluetoothPane::take_request(StateDocument& document, const BluetoothOperation& operation) {
+void BluetoothPane::take_request(StateDocument& document, const BluetoothOperation& operation) {
   if (const auto* path = request_path(operation); path && !lists(devices, *path)) {
     // It may have appeared since the list was read.
     reload_devices();
     if (!lists(devices, *path)) {
       finish_operation(operation, std::unexpected(std::string(device_gone)));
-      return false;
+      return;
     }
   }
   auto [key, value] = request_edit(operation);
   put_state(document, key, value);
-  return true;
 }
 
 bool BluetoothPane::handlers_may_run() const {

@@ -91,8 +91,10 @@ public:
   // The next poll is due three seconds after the last answer.
   std::optional<kavo_ui::Instant> next_wake_deadline() const override;
 
-  // Starts a status poll unless one runs.
-  void start_printer_status();
+  // Starts a status poll unless one runs. A poll a request asked for (by its
+  // text) is held for it, answers it with what it read, and takes the place
+  // of any the page waits for.
+  void start_printer_status(std::optional<std::string> requested = std::nullopt);
 
   // What the page is built from, for tests.
   const std::vector<os_actions::printing::PrintQueue>& queue_list() const { return queues; }
@@ -115,15 +117,12 @@ private:
   void close_confirmation() override;
 
   void take_request(kavo_ui::StateDocument& document);
-  // A requested refresh or search: its own poll or search, held for the
-  // request, takes the place of any the page waits for.
-  void start_requested_status(const std::string& text);
-  void start_requested_discovery(const std::string& text);
   void drain_status_result(kavo_ui::Instant now);
   void drain_discovery_result();
   void take_refresh_press(kavo_ui::StateDocument& document);
   void take_discover_press(kavo_ui::StateDocument& document);
-  void start_discovery();
+  // The same for a search.
+  void start_discovery(std::optional<std::string> requested = std::nullopt);
   void apply_snapshot(PrinterStatusSnapshot snapshot);
   // Item operations (printers_operations.cpp).
   void remember_item_request(const PrinterOperation& operation, std::string press);

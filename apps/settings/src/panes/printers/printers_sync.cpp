@@ -153,11 +153,7 @@ void PrintersPane::take_refresh_press(StateDocument& document) {
   if (!take_state_flag(document, refresh_printers_id)) {
     return;
   }
-  if (auto text = std::exchange(requested_refresh, std::nullopt)) {
-    start_requested_status(*text);
-  } else {
-    start_printer_status();
-  }
+  start_printer_status(std::exchange(requested_refresh, std::nullopt));
 }
 
 // A person's press while a search runs joins that search.
@@ -165,10 +161,8 @@ void PrintersPane::take_discover_press(StateDocument& document) {
   if (!take_state_flag(document, discover_printers_id)) {
     return;
   }
-  if (auto text = std::exchange(requested_discovery, std::nullopt)) {
-    start_requested_discovery(*text);
-  } else if (!discovery_rx) {
-    start_discovery();
+  if (requested_discovery || !discovery_rx) {
+    start_discovery(std::exchange(requested_discovery, std::nullopt));
   }
 }
 

@@ -82,35 +82,22 @@ std::optional<std::string> printer_status_problems(const PrinterStatusSnapshot& 
   return problems.empty() ? std::nullopt : std::optional(std::move(problems));
 }
 
-void PrintersPane::start_printer_status() {
-  if (status_rx) {
+void PrintersPane::start_printer_status(std::optional<std::string> requested) {
+  if (status_rx && !requested) {
     return;
   }
-  auto [sender, receiver] = channel::make_channel<PrinterStatusMessage>();
-  status_rx.emplace(std::move(receiver));
   ++polls_started;
   refreshing = true;
   request_rebuild();
   auto job = [backend = backend]() -> PrinterStatusMessage { return printer_status_job(*backend); };
-  workers.start("kavo-printer-status", std::move(sender), std::move(job), status_fault);
-}
-
-void PrintersPane::start_discovery() {
-  auto [sender, receiver] = channel::make_channel<PrinterDiscoveryMessage>();
-  discovery_rx.emplace(std::move(receiver));
-  discovering = true;
-  request_rebuild();
-  auto job = [backend = backend] { return printer_discovery_job(*backend); };
-  workers.start("kavo-printer-discovery", std::move(sender), std::move(job), discovery_fault);
-}
-
-void PrintersPane::start_requested_status(const std::string& text) {
-  ++polls_started;
-  refreshing = true;
-  request_rebuild();
-  auto job = [backend = backend]() -> PrinterStatusMessage { return printer_status_job(*backend); };
+  if (!requested) {
+    auto [sender, receiver] = channel::make_channel<PrinterStatusMessage>();
+    status_rx.emplace(std::move(receiver));
+    workers.start("kavo-printer-status", std::move(sender), std::move(job), status_fault);
+    return;
+  }
   status_rx.emplace(operations->hold_answer(
-      answering(text),
+      answering(*requested),
       HeldPlan<std::monostate, PrinterStatusMessage>{
           printers_owner(),
           {},
@@ -119,12 +106,18 @@ void PrintersPane::start_requested_status(const std::string& text) {
           refresh_answer}));
 }
 
-void PrintersPane::start_requested_discovery(const std::string& text) {
+void PrintersPane::start_discovery(std::optional<std::string> requested) {
   discovering = true;
   request_rebuild();
   auto job = [backend = backend] { return printer_discovery_job(*backend); };
+  if (!requested) {
+    auto [sender, receiver] = channel::make_channel<PrinterDiscoveryMessage>();
+    discovery_rx.emplace(std::move(receiver));
+    workers.start("kavo-printer-discovery", std::move(sender), std::move(job), discovery_fault);
+    return;
+  }
   discovery_rx.emplace(operations->hold_answer(
-      answering(text),
+      answering(*requested),
       HeldPlan<std::monostate, PrinterDiscoveryMessage>{
           printers_owner(),
           {},

@@ -51,15 +51,6 @@ std::string report_text(const runtime_fs::storage::EvictionReport& report) {
          " synced files.";
 }
 
-std::string_view press_key(const StorageOperation& operation) {
-  for (const auto& tool : storage_tools()) {
-    if (tool.operation.index() == operation.index()) {
-      return tool.press_key;
-    }
-  }
-  return std::holds_alternative<CleanupCaches>(operation) ? storage_keys::cleanup : storage_keys::free_synced;
-}
-
 const StorageTool* tool_of(const StorageOperation& operation) {
   for (const auto& tool : storage_tools()) {
     if (tool.operation.index() == operation.index()) {
@@ -69,25 +60,35 @@ const StorageTool* tool_of(const StorageOperation& operation) {
   return nullptr;
 }
 
-// How a change is answered, by its kind: the texts the page shows for it.
-HeldOutcome storage_answer(StorageOperation& operation, const StepEnd<StorageChangeEnd>& end) {
-  const std::optional<std::string> failure = !end         ? std::optional(end.error().reason)
-                                             : !end->done ? std::optional(end->done.error())
-                                                          : std::nullopt;
-  if (std::holds_alternative<FreeSyncedFiles>(operation)) {
-    if (!end) {
-      return std::unexpected(std::string(snapshot_ended));
-    }
-    return failure ? HeldOutcome(std::unexpected(std::string(nothing_removed) + *failure))
-                   : HeldOutcome(std::string(reclamation_completed));
-  }
+std::string_view press_key(const StorageOperation& operation) {
   if (const auto* tool = tool_of(operation)) {
-    return failure ? HeldOutcome(std::unexpected(*failure)) : HeldOutcome(std::string(tool->opened));
+    return tool->press_key;
   }
+  return std::holds_alternative<CleanupCaches>(operation) ? storage_keys::cleanup : storage_keys::free_synced;
+}
+
+// The service's error, or why the step gave no answer; none when it did
+// what was asked.
+std::optional<std::string> failure_of(const StepEnd<StorageChangeEnd>& end) {
   if (!end) {
-    return std::unexpected(std::string(cleanup_failed) + *failure);
+    return end.error().reason;
   }
-  return failure ? HeldOutcome(std::unexpected(*failure)) : HeldOutcome(std::string(caches_cleaned));
+  return end->done ? std::nullopt : std::optional(end->done.error());
+}
+
+// How a change is answered: the texts the page shows for it.
+HeldOutcome storage_answer(StorageOperation& operation, const StepEnd<StorageChangeEnd>& end) {
+  const bool evicts = std::holds_alternative<FreeSyncedFiles>(operation);
+  const auto* tool = tool_of(operation);
+  if (!end && evicts) {
+    return std::unexpected(std::string(snapshot_ended));
+  }
+  if (auto failure = failure_of(end)) {
+    return std::unexpected(evicts ? std::string(nothing_removed) + *failure
+                           : tool ? *failure
+                                  : std::string(cleanup_failed) + *failure);
+  }
+  return std::string(evicts ? reclamation_completed : tool ? tool->opened : caches_cleaned);
 }
 
 StorageChangeEnd change_fault(WorkerFault fault) {
@@ -142,7 +143,7 @@ void StoragePane::handle_cleanup(StateDocument& document) {
     std::vector<std::size_t> indices(preview.items.size());
     std::iota(indices.begin(), indices.end(), std::size_t{0});
     if (auto applied = desktop_policy::storage::apply_cleanup(preview, indices); !applied) {
-      return StorageChangeEnd{std::unexpected(std::string(cleanup_failed) + applied.error().display()), std::nullopt};
+      return StorageChangeEnd{std::unexpected(applied.error().display()), std::nullopt};
     }
     return StorageChangeEnd{std::nullopt, read_local_storage(roots)};
   });
@@ -181,32 +182,30 @@ void StoragePane::show_ended_changes() {
 
 void StoragePane::show_change_end(const StorageOperation& operation, const StepEnd<StorageChangeEnd>& end) {
   request_rebuild();
+  const auto failure = failure_of(end);
   if (std::holds_alternative<FreeSyncedFiles>(operation)) {
-    if (!end) {
-      synced_message = std::string(eviction_ended);
-    } else if (!end->done) {
-      synced_message = std::string(nothing_removed) + end->done.error();
-    } else {
+    if (!failure) {
       start_synced_snapshot();
-      synced_message = report_text(end->done->value_or(runtime_fs::storage::EvictionReport{}));
     }
+    synced_message = !end      ? std::string(eviction_ended)
+                     : failure ? std::string(nothing_removed) + *failure
+                               : report_text(end->done->value_or(runtime_fs::storage::EvictionReport{}));
     return;
   }
-  const std::expected<void, std::string> done =
-      !end         ? std::expected<void, std::string>(std::unexpected(end.error().reason))
-      : !end->done ? std::expected<void, std::string>(std::unexpected(end->done.error()))
-                   : std::expected<void, std::string>();
   if (const auto* tool = tool_of(operation)) {
-    (void)tools->record(done, tool->opened, tool->not_opened);
+    (void)tools->record(failure ? std::expected<void, std::string>(std::unexpected(*failure))
+                                : std::expected<void, std::string>(),
+                        tool->opened,
+                        tool->not_opened);
     return;
   }
-  if (!done) {
-    show_failure(end ? done.error() : std::string(cleanup_failed) + done.error());
+  if (failure) {
+    show_failure(std::string(cleanup_failed) + *failure);
     return;
   }
   if (end->local) {
-    local_scan = std::move(end->local->scan);
-    cleanup_preview = std::move(end->local->preview);
+    local_scan = end->local->scan;
+    cleanup_preview = end->local->preview;
   }
   show_failure(std::nullopt);
 }
