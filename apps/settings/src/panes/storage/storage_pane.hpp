@@ -62,8 +62,8 @@ struct LocalStorage {
 };
 LocalStorage read_local_storage(const desktop_policy::storage::StorageRoots& roots);
 
-// How a storage change ended: done, with an eviction's report, or the line
-// that says why not; after a cleanup, the storage read again.
+// How a storage change ended: done, with an eviction's report, or the
+// service's error; after a cleanup, the storage read again.
 struct StorageChangeEnd {
   std::expected<std::optional<runtime_fs::storage::EvictionReport>, std::string> done;
   std::optional<LocalStorage> local;
