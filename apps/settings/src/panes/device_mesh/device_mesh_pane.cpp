@@ -100,6 +100,8 @@ void DeviceMeshPane::take_over_running() {
     status_line = std::string(apply_saving_text);
   } else if (!held_continuity.empty()) {
     applies = held_continuity.back().change().applies;
+    apply_card = MeshCard::continuity;
+    status_line = std::string(apply_saving_text);
   }
   if ((pairing_step = running_step<PairingStep, PairingAnswer>(*operations))) {
     const PairingStep& step = pairing_step->change();
@@ -118,15 +120,12 @@ void DeviceMeshPane::take_over_running() {
 
 void DeviceMeshPane::take_ended_steps() {
   take_held_applies();
-  for (std::size_t i = 0; i < held_continuity.size();) {
-    if (!held_continuity[i].ended()) {
-      ++i;
-      continue;
+  std::erase_if(held_continuity, [this](const auto& change) {
+    if (change.ended()) {
+      show_continuity_end(change);
     }
-    const auto ended = std::move(held_continuity[i]);
-    held_continuity.erase(held_continuity.begin() + static_cast<std::ptrdiff_t>(i));
-    show_continuity_end(ended);
-  }
+    return change.ended();
+  });
   if (auto ended = take_ended(pairing_step)) {
     show_pairing_end(*ended);
   }

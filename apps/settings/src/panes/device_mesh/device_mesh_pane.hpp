@@ -147,9 +147,9 @@ private:
   void show_revocation_end(const HeldHandle<Revocation, RevocationEnd>& ended);
   void take_request(kavo_ui::Instant now);
   // A "continuity." service: changes and saves the record, then applies.
-  void take_continuity_request(const DeviceMeshOperation& operation, const device_mesh_operation::SetService& request);
+  void take_continuity_request(std::string_view text, const device_mesh_operation::SetService& request);
   // Hands the change to the window once its record is queued.
-  void hold_continuity_change(const DeviceMeshOperation& operation, HeldContinuity change, file_writer::Write write);
+  void hold_continuity_change(std::string_view text, HeldContinuity change, file_writer::Write write);
   void show_continuity_end(const HeldHandle<HeldContinuity, ContinuityApplied>& ended);
   std::vector<StoredValue> values_as_stored() override;
   void show_save_failure(const std::string& line) override;

@@ -125,12 +125,12 @@ void DeviceMeshPane::take_request(kavo_ui::Instant now) {
   // Refused or not, the page shows the configuration as it now stands.
   request_rebuild();
   apply_card = card_of(*operation);
+  const auto text = encode_device_mesh_operation(device_mesh_operation::kind, *operation);
   if (const auto* service = std::get_if<device_mesh_operation::SetService>(&*operation);
       service != nullptr && service->service.starts_with(continuity_prefix)) {
-    take_continuity_request(*operation, *service);
+    take_continuity_request(text, *service);
     return;
   }
-  const auto text = encode_device_mesh_operation(device_mesh_operation::kind, *operation);
   if (auto refused = change_configuration(*operation, now)) {
     finish_operation(text, std::unexpected(std::move(*refused)));
     return;
@@ -177,15 +177,13 @@ std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMesh
 // record is on disk and the apply ended well. A choice that could not be
 // saved changes nothing, and one whose apply failed is taken back, so the
 // switches, the answer and the card say the same.
-void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operation,
-                                             const device_mesh_operation::SetService& request) {
+void DeviceMeshPane::take_continuity_request(std::string_view text, const device_mesh_operation::SetService& request) {
   const auto key = std::string_view(request.service).substr(continuity_prefix.size());
   HeldContinuity change{settings_path, std::nullopt, request.enabled, false, {}, applies};
   if (key != continuity_master) {
     change.capability = capability_named(key);
     if (!change.capability) {
-      finish_operation(encode_device_mesh_operation(device_mesh_operation::kind, operation),
-                       std::unexpected(std::string(unsupported_continuity_message)));
+      finish_operation(text, std::unexpected(std::string(unsupported_continuity_message)));
       return;
     }
   }
@@ -199,19 +197,16 @@ void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operatio
   if (!saved) {
     continuity_error = std::string(setting_not_saved_prefix) + saved.error();
     continuity = load_continuity_privacy(settings_path);
-    finish_operation(encode_device_mesh_operation(device_mesh_operation::kind, operation),
-                     std::unexpected(*continuity_error));
+    finish_operation(text, std::unexpected(*continuity_error));
     return;
   }
   continuity_error.reset();
   report_saved(own_document(), *saved);
-  hold_continuity_change(operation, std::move(change), std::move(*saved));
+  hold_continuity_change(text, std::move(change), std::move(*saved));
 }
 
-void DeviceMeshPane::hold_continuity_change(const DeviceMeshOperation& operation,
-                                            HeldContinuity change,
-                                            file_writer::Write write) {
-  const OperationId record = answering(encode_device_mesh_operation(device_mesh_operation::kind, operation));
+void DeviceMeshPane::hold_continuity_change(std::string_view text, HeldContinuity change, file_writer::Write write) {
+  const OperationId record = answering(text);
   apply_card = MeshCard::continuity;
   status_line = std::string(apply_saving_text);
   std::move_only_function<void(channel::Sender<ContinuityApplied>)> step;
