@@ -95,6 +95,8 @@ void DeviceMeshPane::take_over_running() {
     // The changes still to be saved show, and the next one follows them.
     const RelayChange& latest = held_applies.back().change();
     relay_config = latest.config;
+    relay_health = panes::relay_health(relay_config, std::chrono::system_clock::now());
+    workspaces = load_workspace_entries(relay_config);
     applies = latest.applies;
     apply_card = latest.card;
     status_line = std::string(apply_saving_text);
