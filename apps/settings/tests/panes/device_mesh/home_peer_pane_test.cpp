@@ -5,6 +5,7 @@
 
 #include "actions/state_values.hpp"
 #include "panes/device_mesh/home_peer_card.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_test/widget_tree.hpp>
 
@@ -263,7 +264,7 @@ TEST_F(HomePeerTest, ARemovalThatFailsAfterItsPageWentIsTold) {
   std::vector<std::string> told;
   advance_records_until([&] {
     std::ranges::move(status.records->take_unseen_failures(), std::back_inserter(told));
-    return !status.records->busy();
+    return status.records->running_of<AdminStep, AdminEnd>(SettingsSection(SettingsSection::devices_sync).id()).empty();
   });
   EXPECT_TRUE(told.empty()) << told.front();
   {
