@@ -205,7 +205,8 @@ TEST(PrintersPane, ARequestedSearchWhileOneRunsIsAnsweredByItsOwn) {
   EXPECT_EQ(world.key(discover_printers_id), false);
   EXPECT_EQ(world.status.snapshot(), OperationStatus::running(discover));
   world.script->discovery_gate->count_down();
-  while (world.pane.is_discovering()) {
+  // The request's own search may end after the person's.
+  while (world.pane.is_discovering() || world.status.snapshot().tag() == OperationStatus::Tag::running) {
     world.answer();
   }
   EXPECT_EQ(world.script->searches.load(), 2);
