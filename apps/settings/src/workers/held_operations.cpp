@@ -41,7 +41,7 @@ void held_detail::Record::advance() {
     return;
   }
   if (storing) {
-    auto written = file_writer::outcome_of(stored);
+    auto written = file_writer::outcome_of(settled_writes);
     if (written) {
       outcome = *written
                     ? std::move(*storing)
@@ -250,10 +250,6 @@ void HeldOperations::advance() {
 
 std::vector<std::string> HeldOperations::take_unseen_failures() {
   return std::exchange(unseen_failures, {});
-}
-
-bool HeldOperations::busy() const {
-  return std::ranges::any_of(records, [](const auto& record) { return !record->outcome; });
 }
 
 } // namespace settings

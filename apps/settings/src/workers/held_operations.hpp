@@ -108,9 +108,9 @@ struct Record {
   file_writer::Writes put_back;
   // Why the value stored before could not be put back.
   std::optional<std::string> put_back_failure;
-  // A success, once the writes its settle queued (`stored`) landed.
+  // A success, once the writes its settle queued landed.
   std::optional<HeldOutcome> storing;
-  file_writer::Writes stored;
+  file_writer::Writes settled_writes;
   std::optional<HeldOutcome> outcome;
   // Until it has ended, a closing window carries it on.
   kavo_ui::WorkHold finishing;
@@ -155,7 +155,7 @@ template <class Change, class Result> struct TypedRecord final : Record {
     if (answer && stored_by) {
       if (auto writes = stored_by(change); !writes.empty()) {
         storing = std::move(answer);
-        stored = std::move(writes);
+        settled_writes = std::move(writes);
         advance();
         return;
       }
@@ -378,9 +378,6 @@ public:
     }
     return found;
   }
-
-  // Whether any record has not ended yet.
-  bool busy() const;
 
 private:
   template <class Change, class Result>

@@ -19,16 +19,16 @@ std::vector<KindRow> accounts_rows() {
        .section = SettingsSection::external_accounts,
        .asked = {"settings.account:m1", "remove"},
        .held = {"accounts.store.save"},
-       .files = {{"accounts/accounts.json", std::string(stored_accounts)}},
-       .answer = "succeeded: "},
+       .answer = "succeeded: ",
+       .written = {{"kavo/accounts/accounts.json", std::string(stored_accounts)}}},
       {.name = "an account removal the store refuses while the section is opened again",
        .section = SettingsSection::external_accounts,
        .asked = {"settings.account:w1", "remove"},
        .held = {"accounts.store.save"},
        .page = PageGoes::same_section_again,
        .device = {{"faults", {{"accounts.store.save", "the disk is full"}}}},
-       .files = {{"accounts/accounts.json", std::string(stored_accounts)}},
-       .answer = "failed: could not remove account metadata: the disk is full"},
+       .answer = "failed: could not remove account metadata: the disk is full",
+       .written = {{"kavo/accounts/accounts.json", std::string(stored_accounts)}}},
   };
 }
 

@@ -33,6 +33,22 @@ struct Probe {
   Json value;
 };
 
+// A file and its text: a system file of the device by its path
+// ("/etc/kavo/relay.toml"), or a file of the configuration folder by its
+// relative path ("kavo/state.json").
+struct FileText {
+  std::string path;
+  std::string text;
+};
+
+// A line of a system file of the device afterwards, and whether the file
+// holds it.
+struct FileLine {
+  std::string path;
+  std::string line;
+  bool held = true;
+};
+
 struct KindRow {
   // What the row shows, as a case name.
   std::string name = {};
@@ -49,9 +65,6 @@ struct KindRow {
   // Merged into the default device before the window opens: the state the
   // row starts from, and scripted "faults" for a row that fails.
   Json device = Json::object();
-  // Files of the program's configuration folder (its "kavo" folder) written
-  // before the window opens, by path within it: a stored account.
-  std::vector<std::pair<std::string, std::string>> files = {};
   // Asked first, and answered before the row's own request.
   std::vector<Asked> before = {};
   // The answer: "<kind>: <message>"; a trailing "…" matches any end.
@@ -62,6 +75,10 @@ struct KindRow {
   std::vector<Probe> stored = {};
   // settings-store.json afterwards.
   std::vector<Probe> store = {};
+  // Files written before the window opens.
+  std::vector<FileText> written = {};
+  // The system files afterwards.
+  std::vector<FileLine> files = {};
 };
 
 // One function a section, each in its own file.
