@@ -31,19 +31,6 @@ constexpr std::string_view kept_message = "Display changes kept.";
 constexpr std::string_view reverted_message = "Display changes reverted.";
 constexpr std::string_view rejected_message = "Display configuration was rejected.";
 
-// The first words of a failed call's answer.
-std::string_view failure_prefix(TransactionCall call) {
-  switch (call) {
-  case TransactionCall::apply:
-    return staging_failed_prefix;
-  case TransactionCall::keep:
-    return keep_failed_prefix;
-  case TransactionCall::revert:
-    break;
-  }
-  return revert_failed_prefix;
-}
-
 // The compositor is another process: the call runs on a worker, and it
 // looks where the compositor took the transaction once it was made.
 TransactionEnd call_compositor(const TransactionChange& change) {
@@ -100,19 +87,18 @@ HeldOutcome answer_outcome(bool keep, const TransactionEnd& end) {
   return std::unexpected(std::string(keep ? keep_failed_prefix : revert_failed_prefix) + end.call.error());
 }
 
-// The answer of a call once it ended, whatever became of its page.
+// The answer of a call once it ended, whatever became of its page; a worker
+// that ended without one failed the call.
 HeldOutcome
 call_outcome(const TransactionChange& change, const StepEnd<TransactionEnd>& ended, StagedDisplay& staging) {
+  TransactionEnd end = ended.value_or(TransactionEnd{});
   if (!ended) {
-    if (change.call == TransactionCall::apply) {
-      staging.applied.reset();
-    }
-    return std::unexpected(std::string(failure_prefix(change.call)) + ended.error().reason);
+    end.call = std::unexpected(ended.error().reason);
   }
   if (change.call == TransactionCall::apply) {
-    return apply_outcome(*ended, staging);
+    return apply_outcome(end, staging);
   }
-  return answer_outcome(change.call == TransactionCall::keep, *ended);
+  return answer_outcome(change.call == TransactionCall::keep, end);
 }
 
 } // namespace
