@@ -111,6 +111,14 @@ inline std::string run_published_action(kavo_ui::testing::Driver& driver,
                        patience);
 }
 
+// The person takes in a page an agent opened: a pause, then they move the
+// pointer, so what they press and type next is aimed at that page (the
+// window holds it back until then).
+inline void look_at_agents_page(kavo_ui::testing::Driver& driver) {
+  driver.advance(kavo_ui::person_pause);
+  driver.move_pointer(kavo_ui::Point{1, 1});
+}
+
 // An agent's invocation through the action road, with frames run until it
 // ends and the page then settled. An error for a refusal before anything
 // ran, or for no outcome in time.

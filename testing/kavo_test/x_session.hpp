@@ -158,6 +158,10 @@ public:
     }
   }
 
+  // Sends the signal to the program and what it started (SIGSTOP holds it
+  // as a frame that never ends would, SIGCONT lets it go on).
+  bool signal(int number) { return pid > 0 && ::kill(-pid, number) == 0; }
+
   void stop() {
     if (pid <= 0) {
       return;

@@ -41,12 +41,24 @@
 // may open its section or build the page again), wait while the shown pane
 // has still to take a person's edit (input before the frame's sync, a
 // control's edit the last sync wrote, a control's set-setting after it):
-// one sync, at most edit_sync_frames frames. Such an invocation that would
-// show another section also waits while the person is at work on the page
-// shown (a key, a press or a scroll less than person_pause ago), so what they
-// type or press next reaches the page they see; at most person_wait_limit.
-// When one does show another section, the loop is told, and keeps the
-// person's next input from the page that came (see FrameLoop).
+// one sync, at most edit_sync_frames frames.
+//
+// An agent's invocation that would show another section waits while the
+// person is at work on the page shown (a key, a press or a scroll less than
+// person_pause ago), so what they type or press next reaches the page they
+// see. Those that wait form one queue, in the order they came, with one
+// budget: person_wait_limit from when the queue began to wait. One that
+// shows no other section never waits behind them. In each pause of the
+// person the page is switched once (the invocations of the section it then
+// shows go on at once); only a person who has left the window alone for
+// person_away_after lets the queue switch again without new input. When the
+// budget is spent while the person still types, the queue's invocations are
+// refused with person_typing_refusal and nothing of them is carried out;
+// while they click or scroll, the page is switched once in their stretch of
+// work and the rest refused with person_at_work_refusal. When one does show
+// another section, the loop is told and keeps the person's next input from
+// the page that came (see FrameLoop), and a notice names the page
+// (agent_opened_notice).
 //
 // A set-setting, an agent's or a click's, ends once the writes its pane
 // made when it took the value have ended: "completed" after they landed,
@@ -84,6 +96,7 @@
 #include <kavo_actions/action_args.hpp>
 #include <kavo_actions/action_error.hpp>
 #include <kavo_actions/resource.hpp>
+#include <kavo_ui/event.hpp>
 #include <kavo_ui/invocation_road.hpp>
 #include <kavo_ui/operation.hpp>
 
@@ -141,6 +154,14 @@ inline constexpr std::string_view section_id_prefix = "settings.section:";
 // The light root: its children are the sections with only their own "open".
 inline constexpr std::string_view light_root_id = "settings.root";
 inline constexpr std::string_view cancelled_message = "The operation was cancelled.";
+// Why an agent's invocation that would show another section was refused.
+inline constexpr std::string_view person_typing_refusal =
+    "the person at the device is typing in the Settings window; nothing was changed: try again once they pause";
+inline constexpr std::string_view person_at_work_refusal =
+    "the person at the device is using the Settings window; nothing was changed: try again once they pause";
+
+// The notice that tells the person which page an agent opened.
+std::string agent_opened_notice(std::string_view page_title);
 
 class ActionRoad final : public InvocationRoad {
 public:
@@ -158,9 +179,13 @@ public:
   // the shown pane to take a person's edits.
   static constexpr int edit_sync_frames = 8;
   // An agent's invocation that would show another section waits until the
-  // person's input has paused this long, and for this long at most.
-  static constexpr std::chrono::milliseconds person_pause{1000};
+  // person's input has paused this long; the queue of such invocations
+  // waits for this long at most.
+  static constexpr std::chrono::milliseconds person_pause = kavo_ui::person_pause;
   static constexpr std::chrono::seconds person_wait_limit{5};
+  // A person who has given no input for this long has left the window
+  // alone: the queue may switch the page more than once in their pause.
+  static constexpr std::chrono::seconds person_away_after{5};
 
   struct Notice {
     RoadOutcome outcome;
@@ -226,10 +251,10 @@ private:
     std::optional<OperationTicket> operation;
     // What a set-setting, or an agent's invocation, waits for now.
     enum class Wait : std::uint8_t {
-      // An agent's invocation: for a set-setting before it.
+      // An agent's invocation: for its turn (a set-setting before it).
       queued,
-      // An agent's invocation that would show another section: for the
-      // person at work on the page shown to pause.
+      // An agent's invocation that would show another section, in the
+      // queue: for the person at work on the page shown to pause.
       person,
       // An agent's invocation that may switch the page: for the shown pane
       // to take a person's edits.
@@ -252,9 +277,6 @@ private:
     // Frames gone by in the present wait.
     int frames_waited = 0;
     int selections = 0;
-    // Since when it waits for the person, and until when it does now.
-    std::optional<Instant> person_wait_since;
-    Instant person_wait_until{};
     // The writes its value rests on, once taken.
     file_writer::Writes writes;
     bool cancel = false;
@@ -266,6 +288,10 @@ private:
       return wait == Wait::queued || wait == Wait::person || wait == Wait::edits || wait == Wait::pane;
     }
     bool is_saving() const { return wait == Wait::saving || wait == Wait::shown; }
+    // An agent's invocation that waits for its turn or for the person.
+    bool waits_its_turn() const {
+      return origin == InvocationOrigin::agent && !operation && (wait == Wait::queued || wait == Wait::person);
+    }
   };
 
   std::expected<Prepared, kavo_actions::ActionError>
@@ -287,12 +313,19 @@ private:
   // for a click's.
   std::optional<std::string> shown_if_agent(FrameLoop& loop, const Running& entry) const;
   // An agent's invocation that showed another section replaced the page
-  // under the person: the loop keeps their next input from it.
-  void
-  note_agent_replaced_page(FrameLoop& loop, const Running& entry, const std::optional<std::string>& shown_before) const;
-  // Whether the invocation would show another section while the person is
-  // at work on the one shown; it then waits (see person_pause).
-  bool waits_for_person(FrameLoop& loop, Running& entry) const;
+  // under the person: the loop keeps their next input from it, and a
+  // notice names the page.
+  void note_agent_replaced_page(FrameLoop& loop, const Running& entry, const std::optional<std::string>& shown_before);
+  // Whether the invocation would show another section than the one shown.
+  bool would_switch(FrameLoop& loop, const Running& entry) const;
+  // What the queue's next invocation that would show another section does
+  // now, as the person works.
+  enum class PersonVerdict : std::uint8_t { go, wait, refuse_typing, refuse_at_work };
+  PersonVerdict person_verdict(FrameLoop& loop) const;
+  // When the verdict may next change by the clock alone.
+  std::optional<Instant> person_verdict_changes(FrameLoop& loop) const;
+  // The title of the section as the light root names it; its id otherwise.
+  std::string section_title(FrameLoop& loop, std::string_view section) const;
   // Whether a person's edit may still be untaken by the shown pane.
   bool person_edits_untaken(FrameLoop& loop) const;
   // Lets the entry wait for the shown pane to take a person's edits.
@@ -314,11 +347,15 @@ private:
   // Every running invocation after a sync: the operations are polled, the
   // waiting ones go on, and the queued ones begin in turn.
   void advance_running(FrameLoop& loop);
-  // Whether an agent's set-setting waits or ran in a frame whose sync has
-  // not come yet: the next one queues behind it.
+  // Whether an agent's set-setting, or an invocation that may switch the
+  // page, has begun and its pane has not yet taken it: the next one waits.
   bool agent_setting_busy() const;
-  // Begins the queued invocations in turn while no set-setting is busy.
+  // Begins the waiting invocations in turn while none is busy: one that
+  // would show another section as the person's work allows (see
+  // person_verdict), in the order they came; the others at once.
   void begin_queued(FrameLoop& loop);
+  // Begins a waiting invocation; its outcome when it ended at once.
+  std::optional<RoadOutcome> begin_waiting(FrameLoop& loop, Running& entry);
   // The section that holds the resource, as the root places it, by its id or
   // in the published tree.
   std::optional<std::string> owning_section(FrameLoop& loop, std::string_view resource_id) const;
@@ -365,6 +402,12 @@ private:
   bool closing = false;
   // An operation started on the root since the last sync.
   bool started_unsynced = false;
+  // Since when invocations have waited for the person without a break, and
+  // when the page was last switched by an agent.
+  std::optional<Instant> person_queue_since;
+  std::optional<Instant> last_agent_switch;
+  // When the person's work may next let the queue go on.
+  std::optional<Instant> person_queue_wake;
   std::vector<std::function<void(FrameLoop&)>> frame_tasks;
   struct WriteTask {
     file_writer::Writes writes;

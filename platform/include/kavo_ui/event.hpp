@@ -38,6 +38,9 @@ namespace kavo_ui {
 // in logical pixels.
 inline constexpr std::chrono::milliseconds double_click_time{400};
 inline constexpr double double_click_distance = 4.0;
+// A person who gave no key, press, typed text or scroll for this long has
+// paused: what they do next they aim anew.
+inline constexpr std::chrono::milliseconds person_pause{1000};
 
 enum class PointerButton : std::uint8_t {
   Primary = 0,
@@ -145,7 +148,18 @@ struct Event {
     friend bool operator==(const WindowFocus&, const WindowFocus&) = default;
   };
 
-  std::variant<PointerMove, PointerButtonChange, KeyPress, TextInput, Scroll, WindowFocus> value;
+  using Value = std::variant<PointerMove, PointerButtonChange, KeyPress, TextInput, Scroll, WindowFocus>;
+
+  Event() = default;
+  // NOLINTNEXTLINE(google-explicit-constructor): an event is its value.
+  Event(Value value, std::optional<Instant> time = std::nullopt) : value(std::move(value)), time(time) {}
+
+  Value value;
+  // When the person made it, on the window's clock, where the surface knows;
+  // none: when the frame that delivers it began. A press is judged by the
+  // moment it was made, not by the frame that brings it: a busy frame may
+  // deliver it long after.
+  std::optional<Instant> time;
 
   // The pointer position of pointer and scroll events.
   std::optional<Point> position() const;

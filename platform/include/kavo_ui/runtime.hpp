@@ -15,9 +15,17 @@
 // that appeared, or a row that moved, under the pointer after the first.
 // What the person changed themselves (a scroll, a resize, a page they opened
 // from the navigation) takes presses at once. A page that replaced the one
-// shown unasked (an agent opened another section) takes neither a press nor
-// a key for the double-click time: both were aimed at the page the person
-// saw, and go nowhere; Ctrl+Q and Ctrl+W still close the window.
+// shown unasked (an agent opened another section) takes a press only once
+// the pointer has moved since it came, and a key only after the person's
+// next pause: until then both were aimed at the page the person saw, and go
+// nowhere; Ctrl+Q and Ctrl+W still close the window. The same holds for
+// presses when an agent's change rebuilt the page shown so that another
+// control stands under the still pointer.
+//
+// Every input event is judged by the moment the person made it (its own
+// time, where the surface gives one), not by the frame that delivers it: a
+// press made before a control could take it, or before a page came, is
+// dropped however late a busy frame brings it.
 //
 // A page built anew keeps what the person had open or aimed at: the focus
 // goes to the control of the same identity, and an open list stays open in
@@ -136,6 +144,7 @@ struct FrameStats {
 };
 
 class PressGuard;
+class UnaskedPageHold;
 struct FocusPlace;
 class OpenListKeeper;
 
@@ -187,11 +196,19 @@ public:
   // the page before then loses the edit.
   bool edits_untaken() const { return input_before_sync || sync_left_edits; }
   // When the person last pressed a key or a pointer button, typed or
-  // scrolled; none before they did.
+  // scrolled; none before they did. Each by the moment it was made.
   std::optional<Instant> person_input_at() const { return person_input; }
+  // When they last pressed a key or typed; none before they did.
+  std::optional<Instant> person_typed_at() const { return person_typed; }
+  // Since when the person has been at work without a pause (see
+  // person_pause); none before their first input.
+  std::optional<Instant> person_at_work_since() const { return work_since; }
   // Another page has just replaced the one shown without the person asking
   // for it (an agent's request opened another section).
   void note_page_replaced_unasked();
+  // An agent's request was carried out on the page shown: what it changes
+  // under the pointer in the frames that follow is not the person's doing.
+  void note_agent_acted();
   // The person asked to close the window from the keyboard (Ctrl+Q or
   // Ctrl+W that no control took).
   bool close_requested() const { return close_wanted; }
@@ -231,11 +248,14 @@ public:
 private:
   class LoopWaker;
 
-  void deliver(const Event& event);
+  // Delivers an event the frame that began at `frame_time` takes.
+  void deliver(const Event& event, Instant frame_time);
+  // Notes the person's input, made at the event's time.
+  void note_person_input(const Event& event);
   void deliver_pointer(const Event& event, double scale);
   void deliver_keyboard(const Event& event, double scale);
-  // Whether keyboard input goes nowhere: it came too soon after a page the
-  // person did not ask for replaced the one they saw.
+  // Whether keyboard input goes nowhere: it came before the person paused
+  // after a page they did not ask for replaced the one they saw.
   bool drops_key(const Event& event);
   void finish_delivery(const EventContext& context);
   void update_cursor(Point logical);
@@ -245,6 +265,9 @@ private:
   void apply_look();
   void lay_out(Size logical);
   void guard_presses(Instant frame_time, Size logical);
+  // An agent's change put another control under the still pointer: the
+  // presses that follow wait for the pointer to move.
+  void hold_presses_after_agent_change(Instant frame_time);
   // Whether a primary button change goes nowhere (see PressGuard).
   bool swallows(const Event::PointerButtonChange& button, Point logical, bool by_capture);
   void draw_frame(Size logical);
@@ -285,6 +308,8 @@ private:
   // A scroll moved the content under a still pointer: what is under it now
   // is hovered.
   void follow_pointer_after_scroll();
+  // The last pointer position in logical pixels; none outside the window.
+  std::optional<Point> logical_pointer() const;
 
   std::shared_ptr<LoopWaker> waker;
   std::shared_ptr<Waker> previous_waker;
@@ -323,11 +348,19 @@ private:
   bool scrolled = false;
   // The last sync showed a page the person opened.
   bool page_opened = false;
-  // When a page the person did not ask for replaced the one shown, and
-  // whether the press guard has yet to learn it.
-  std::optional<Instant> page_replaced_at;
+  // A page the person did not ask for replaced the one shown, and the press
+  // guard has yet to learn it.
   bool page_replaced_unguarded = false;
+  std::unique_ptr<UnaskedPageHold> unasked_hold;
+  // When an agent's request was last carried out on the page shown, and the
+  // control under the pointer (by the press guard's key) after the last
+  // layout, with where the pointer then stood.
+  std::optional<Instant> agent_acted_at;
+  std::uint64_t occupant_under_pointer = 0;
+  std::optional<Point> occupant_pointer;
   std::optional<Instant> person_input;
+  std::optional<Instant> person_typed;
+  std::optional<Instant> work_since;
   // The last primary press went nowhere; so does its release.
   bool press_swallowed = false;
   std::unique_ptr<PressGuard> press_guard;
@@ -350,7 +383,7 @@ private:
   // The focus ring shows only once the keyboard moved or used the focus,
   // not after a click.
   bool focus_visible = false;
-  // The frame's time, for the events it delivers.
+  // When the event being delivered was made.
   Instant event_time{};
 
   FrameStats stats_;

@@ -85,6 +85,13 @@ public:
   void pointer_leaves();
   // Any event as the surface would give it (physical pixels).
   void inject(Event event);
+  // Input the person made at `made_at` that no frame has taken yet: queued
+  // for the next frame, as a busy window leaves it waiting; nothing runs.
+  // In logical pixels.
+  void queue_move(Point at, Instant made_at);
+  void queue_click(Point at, Instant made_at, PointerButton button = PointerButton::Primary);
+  void queue_key(KeyCode key, Instant made_at, Modifiers modifiers = {});
+  void queue_text(std::string text, Instant made_at);
 
   // The resource-operation entry points of the root, with the application
   // state document; no frame runs.

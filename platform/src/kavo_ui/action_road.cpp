@@ -299,6 +299,10 @@ private:
 
 } // namespace
 
+std::string agent_opened_notice(std::string_view page_title) {
+  return "An agent opened " + std::string(page_title) + ".";
+}
+
 std::string_view outcome_kind_name(RoadOutcome::Kind kind) {
   switch (kind) {
   case RoadOutcome::Kind::succeeded:
@@ -483,8 +487,14 @@ std::expected<std::string, ActionError> ActionRoad::invoke(FrameLoop& loop,
   std::string ticket = entry.ticket;
   if (auto outcome = route(loop, entry)) {
     finish(loop, entry, std::move(*outcome));
-  } else {
-    running.push_back(std::move(entry));
+    return ticket;
+  }
+  const bool waits = entry.wait == Running::Wait::queued;
+  running.push_back(std::move(entry));
+  if (waits) {
+    // One that shows no other section need not wait for the ones before it
+    // that wait for the person.
+    begin_queued(loop);
   }
   return ticket;
 }
@@ -536,11 +546,9 @@ std::optional<RoadOutcome> ActionRoad::route(FrameLoop& loop, Running& entry) {
   switch (prepared.mode) {
   case kavo_actions::mode_set_setting:
     if (entry.origin == InvocationOrigin::agent) {
-      if (agent_setting_busy()) {
-        entry.wait = Running::Wait::queued;
-        return std::nullopt;
-      }
-      return begin_agent_setting(loop, entry, false);
+      // Its turn comes in begin_queued.
+      entry.wait = Running::Wait::queued;
+      return std::nullopt;
     }
     // The pane takes the value at the next frame's sync and saves it.
     return answer_after_taking(execute_setting(loop, prepared), entry);
@@ -550,12 +558,9 @@ std::optional<RoadOutcome> ActionRoad::route(FrameLoop& loop, Running& entry) {
       return start_on_root(loop, entry);
     }
     // An "open" or another section's operation would drop the pane that has
-    // still to take an agent's value: it waits its turn.
-    if (agent_setting_busy()) {
-      entry.wait = Running::Wait::queued;
-      return std::nullopt;
-    }
-    return begin_agent_operation(loop, entry, false);
+    // still to take an agent's value: it waits its turn in begin_queued.
+    entry.wait = Running::Wait::queued;
+    return std::nullopt;
   default:
     return ended(RoadOutcome::Kind::rejected,
                  "the action has an unknown mode " + std::to_string(prepared.mode),
@@ -567,6 +572,9 @@ std::optional<RoadOutcome> ActionRoad::start_on_root(FrameLoop& loop, Running& e
   const auto& encoded = entry.prepared.encoded;
   OperationTicket ticket = fresh_ticket();
   const auto shown = shown_if_agent(loop, entry);
+  if (entry.origin == InvocationOrigin::agent) {
+    loop.note_agent_acted();
+  }
   StartOutcome started = loop.root().start_resource_operation_with_document(ticket,
                                                                             OperationClass{entry.prepared.mode},
                                                                             encoded.operation_type,
@@ -608,37 +616,93 @@ std::optional<std::string> ActionRoad::shown_if_agent(FrameLoop& loop, const Run
 
 void ActionRoad::note_agent_replaced_page(FrameLoop& loop,
                                           const Running& entry,
-                                          const std::optional<std::string>& shown_before) const {
-  if (entry.origin == InvocationOrigin::agent && read_root_state(loop.root()).section != shown_before) {
-    loop.note_page_replaced_unasked();
+                                          const std::optional<std::string>& shown_before) {
+  if (entry.origin != InvocationOrigin::agent) {
+    return;
+  }
+  const auto shown = read_root_state(loop.root()).section;
+  if (shown == shown_before) {
+    return;
+  }
+  last_agent_switch = loop.clock().now();
+  loop.note_page_replaced_unasked();
+  if (!closing && shown) {
+    // Told to the person only: it is no outcome of theirs for the state to
+    // report. It goes with the page it names.
+    notice = Notice{
+        RoadOutcome{
+            RoadOutcome::Kind::completed, agent_opened_notice(section_title(loop, *shown)), std::nullopt, std::nullopt},
+        loop.clock().now().after(notice_duration),
+        Rect{},
+        shown};
+    loop.request_frame();
   }
 }
 
-bool ActionRoad::waits_for_person(FrameLoop& loop, Running& entry) const {
-  // Once the window is gone nobody is looking at a page.
-  if (closing) {
-    return false;
+std::string ActionRoad::section_title(FrameLoop& loop, std::string_view section) const {
+  const std::string id = std::string(section_id_prefix) + std::string(section);
+  if (auto root = loop.root().resolve_resource(loop.document(), light_root_id)) {
+    for (const auto& child : root->children) {
+      if (child.id == id && !child.title.empty()) {
+        return child.title;
+      }
+    }
   }
-  const auto input = loop.person_input_at();
-  const Instant now = loop.clock().now();
-  if (!input || now >= input->after(person_pause)) {
-    return false;
-  }
+  return std::string(section);
+}
+
+bool ActionRoad::would_switch(FrameLoop& loop, const Running& entry) const {
   // A root that does not say what it shows is not known to switch.
   const auto section = owning_section(loop, entry.resource_id);
   const auto shown = read_root_state(loop.root()).section;
-  if (!section || !shown || *section == *shown) {
-    return false;
+  return section && shown && *section != *shown;
+}
+
+ActionRoad::PersonVerdict ActionRoad::person_verdict(FrameLoop& loop) const {
+  const auto input = loop.person_input_at();
+  // Once the window is gone nobody is looking at a page.
+  if (closing || !input) {
+    return PersonVerdict::go;
   }
-  if (!entry.person_wait_since) {
-    entry.person_wait_since = now;
+  const Instant now = loop.clock().now();
+  const bool at_work = now < input->after(person_pause);
+  const bool switched_in_pause = last_agent_switch && *last_agent_switch >= *input;
+  const bool away = now >= input->after(person_away_after);
+  if (!at_work && (!switched_in_pause || away)) {
+    return PersonVerdict::go;
   }
-  entry.person_wait_until = std::min(input->after(person_pause), entry.person_wait_since->after(person_wait_limit));
-  if (now >= entry.person_wait_until) {
-    return false;
+  if (!person_queue_since || now < person_queue_since->after(person_wait_limit)) {
+    return PersonVerdict::wait;
   }
-  entry.wait = Running::Wait::person;
-  return true;
+  // The queue's budget is spent. What the person types is never taken
+  // from under them.
+  const auto typed = loop.person_typed_at();
+  if (typed && now < typed->after(person_pause)) {
+    return PersonVerdict::refuse_typing;
+  }
+  const auto work_since = loop.person_at_work_since();
+  const bool switched_in_work = last_agent_switch && work_since && *last_agent_switch >= *work_since;
+  if (!switched_in_pause && !switched_in_work) {
+    return PersonVerdict::go;
+  }
+  return PersonVerdict::refuse_at_work;
+}
+
+std::optional<Instant> ActionRoad::person_verdict_changes(FrameLoop& loop) const {
+  const auto input = loop.person_input_at();
+  if (!input) {
+    return std::nullopt;
+  }
+  const Instant now = loop.clock().now();
+  std::optional<Instant> soonest;
+  for (const Instant at : {input->after(person_pause),
+                           input->after(person_away_after),
+                           person_queue_since.value_or(now).after(person_wait_limit)}) {
+    if (at > now && (!soonest || at < *soonest)) {
+      soonest = at;
+    }
+  }
+  return soonest;
 }
 
 bool ActionRoad::person_edits_untaken(FrameLoop& loop) const {
@@ -658,9 +722,6 @@ std::optional<RoadOutcome> ActionRoad::begin_agent_operation(FrameLoop& loop, Ru
     // dropped.
     return ended(RoadOutcome::Kind::cancelled, std::string(cancelled_message), entry.prepared.encoded);
   }
-  if (waits_for_person(loop, entry)) {
-    return std::nullopt;
-  }
   // The operation may open its section or build the page again.
   if (!edits_awaited && person_edits_untaken(loop)) {
     return await_person_edits(loop, entry);
@@ -669,9 +730,6 @@ std::optional<RoadOutcome> ActionRoad::begin_agent_operation(FrameLoop& loop, Ru
 }
 
 std::optional<RoadOutcome> ActionRoad::begin_agent_setting(FrameLoop& loop, Running& entry, bool edits_awaited) {
-  if (waits_for_person(loop, entry)) {
-    return std::nullopt;
-  }
   if (!edits_awaited && person_edits_untaken(loop)) {
     auto section = owning_section(loop, entry.resource_id);
     auto shown = read_root_state(loop.root()).section;
@@ -695,14 +753,9 @@ std::optional<RoadOutcome> ActionRoad::begin_agent_setting(FrameLoop& loop, Runn
 std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Running& entry) {
   switch (entry.wait) {
   case Running::Wait::queued:
-    return std::nullopt;
   case Running::Wait::person:
-    // Once the window is gone nobody is looking at a page.
-    if (!closing && loop.clock().now() < entry.person_wait_until) {
-      return std::nullopt;
-    }
-    return entry.prepared.mode == kavo_actions::mode_set_setting ? begin_agent_setting(loop, entry, false)
-                                                                 : begin_agent_operation(loop, entry, false);
+    // Their turn comes in begin_queued.
+    return std::nullopt;
   case Running::Wait::edits:
     entry.frames_waited += 1;
     if (person_edits_untaken(loop) && entry.frames_waited < edit_sync_frames) {
@@ -725,13 +778,17 @@ std::optional<RoadOutcome> ActionRoad::advance_agent_setting(FrameLoop& loop, Ru
     return std::nullopt;
   }
   if (!shows_section_of(loop, entry) && entry.selections < section_selections) {
-    return begin_agent_setting(loop, entry, false);
+    // Another section is shown by now: showing its own again waits for its
+    // turn, as any switch does.
+    entry.wait = Running::Wait::queued;
+    return std::nullopt;
   }
   return answer_after_taking(run_agent_setting(loop, entry), entry);
 }
 
 RoadOutcome ActionRoad::run_agent_setting(FrameLoop& loop, Running& entry) {
   setting_untaken = true;
+  loop.note_agent_acted();
   // A failure left from a person's own edit is not this value's.
   (void)take_setting_failure(loop.document());
   return execute_setting(loop, entry.prepared);
@@ -789,37 +846,67 @@ std::optional<RoadOutcome> ActionRoad::advance_saving(FrameLoop& loop, Running& 
 
 bool ActionRoad::agent_setting_busy() const {
   return setting_untaken || std::any_of(running.begin(), running.end(), [](const Running& r) {
-           return r.origin == InvocationOrigin::agent && !r.operation && !r.is_saving();
+           return r.origin == InvocationOrigin::agent && !r.operation && !r.is_saving() && !r.waits_its_turn();
          });
 }
 
 void ActionRoad::begin_queued(FrameLoop& loop) {
-  while (!setting_untaken) {
-    auto waiting = std::find_if(running.begin(), running.end(), [](const Running& r) {
-      return r.origin == InvocationOrigin::agent && !r.operation && !r.is_saving();
-    });
-    if (waiting == running.end() || waiting->wait != Running::Wait::queued) {
-      return;
-    }
-    if (waiting->prepared.mode != kavo_actions::mode_set_setting) {
-      // Started, it no longer holds up the ones behind it.
-      auto started = begin_agent_operation(loop, *waiting, false);
-      if (!started) {
-        continue;
-      }
-      Running ended_entry = std::move(*waiting);
-      running.erase(waiting);
-      finish(loop, ended_entry, std::move(*started));
+  // Switches go in the order they came: once one waits for the person, so
+  // do the ones behind it; those that switch nothing go past.
+  bool switch_waits = false;
+  for (std::size_t at = 0; at < running.size() && !agent_setting_busy();) {
+    Running& entry = running[at];
+    if (!entry.waits_its_turn()) {
+      ++at;
       continue;
     }
-    auto outcome = begin_agent_setting(loop, *waiting, false);
-    if (!outcome) {
-      return;
+    const PersonVerdict verdict = !would_switch(loop, entry) ? PersonVerdict::go
+                                  : switch_waits             ? PersonVerdict::wait
+                                                             : person_verdict(loop);
+    std::optional<RoadOutcome> outcome;
+    switch (verdict) {
+    case PersonVerdict::go:
+      outcome = begin_waiting(loop, entry);
+      break;
+    case PersonVerdict::wait:
+      entry.wait = Running::Wait::person;
+      switch_waits = true;
+      break;
+    case PersonVerdict::refuse_typing:
+      outcome = ended(RoadOutcome::Kind::rejected, std::string(person_typing_refusal), entry.prepared.encoded);
+      break;
+    case PersonVerdict::refuse_at_work:
+      outcome = ended(RoadOutcome::Kind::rejected, std::string(person_at_work_refusal), entry.prepared.encoded);
+      break;
     }
-    Running ended_entry = std::move(*waiting);
-    running.erase(waiting);
+    if (!outcome) {
+      ++at;
+      continue;
+    }
+    Running ended_entry = std::move(entry);
+    running.erase(running.begin() + static_cast<std::ptrdiff_t>(at));
     finish(loop, ended_entry, std::move(*outcome));
   }
+  const Instant now = loop.clock().now();
+  const bool person_waited = std::ranges::any_of(
+      running, [](const Running& r) { return r.origin == InvocationOrigin::agent && r.wait == Running::Wait::person; });
+  if (!person_waited) {
+    person_queue_since.reset();
+    person_queue_wake.reset();
+    return;
+  }
+  if (!person_queue_since) {
+    person_queue_since = now;
+  }
+  person_queue_wake = person_verdict_changes(loop);
+}
+
+std::optional<RoadOutcome> ActionRoad::begin_waiting(FrameLoop& loop, Running& entry) {
+  entry.wait = Running::Wait::queued;
+  if (entry.prepared.mode == kavo_actions::mode_set_setting) {
+    return begin_agent_setting(loop, entry, false);
+  }
+  return begin_agent_operation(loop, entry, false);
 }
 
 bool ActionRoad::shows_section_of(FrameLoop& loop, const Running& entry) const {
@@ -1038,10 +1125,8 @@ std::optional<Instant> ActionRoad::next_wake_deadline() const {
   if (notice) {
     soonest = notice->until;
   }
-  for (const Running& entry : running) {
-    if (entry.wait == Running::Wait::person && (!soonest || entry.person_wait_until < *soonest)) {
-      soonest = entry.person_wait_until;
-    }
+  if (person_queue_wake && (!soonest || *person_queue_wake < *soonest)) {
+    soonest = person_queue_wake;
   }
   return soonest;
 }

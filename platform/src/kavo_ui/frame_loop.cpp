@@ -4,6 +4,7 @@
 #include "open_list_keeper.hpp"
 #include "press_guard.hpp"
 #include "tree_walk.hpp"
+#include "unasked_page_hold.hpp"
 
 #include <file_writer/file_writer.hpp>
 #include <logging/log.hpp>
@@ -48,13 +49,24 @@ bool is_primary(const Event::PointerButtonChange& change) {
   return change.button == PointerButton::Primary;
 }
 
+// How long after an agent's request was carried out a change of the control
+// under the pointer is taken as its doing: the frames that show its change.
+constexpr std::chrono::milliseconds agent_change_window{1000};
+
+bool is_typing(const Event& event) {
+  return std::holds_alternative<Event::KeyPress>(event.value) || std::holds_alternative<Event::TextInput>(event.value);
+}
+
 // What the person does, not what merely passes over the window.
 bool is_person_input(const Event& event) {
   if (const auto* button = std::get_if<Event::PointerButtonChange>(&event.value)) {
     return button->pressed;
   }
-  return std::holds_alternative<Event::KeyPress>(event.value) ||
-         std::holds_alternative<Event::TextInput>(event.value) || std::holds_alternative<Event::Scroll>(event.value);
+  return is_typing(event) || std::holds_alternative<Event::Scroll>(event.value);
+}
+
+std::optional<Instant> latest(std::optional<Instant> known, Instant at) {
+  return known ? std::max(*known, at) : at;
 }
 
 // Ctrl+Q and Ctrl+W close the window as its close button does.
@@ -122,6 +134,7 @@ FrameLoop::FrameLoop(std::unique_ptr<Widget> root,
       road_(std::make_unique<RecordingInvocationRoad>()), frame_theme(this->options.theme), look(this->options.look),
       root_(std::move(root)) {
   press_guard = std::make_unique<PressGuard>();
+  unasked_hold = std::make_unique<UnaskedPageHold>();
   open_lists = std::make_unique<OpenListKeeper>();
   previous_waker = install_running_loop_waker(waker);
   if (this->options.follow_stored_look) {
@@ -249,8 +262,12 @@ void FrameLoop::run() {
 
 // From now: the input still queued was aimed at the page the person saw.
 void FrameLoop::note_page_replaced_unasked() {
-  page_replaced_at = clock_->now();
   page_replaced_unguarded = true;
+  unasked_hold->page_came(clock_->now(), logical_pointer(), UnaskedPageHold::Holds::presses_and_keys);
+}
+
+void FrameLoop::note_agent_acted() {
+  agent_acted_at = clock_->now();
 }
 
 void FrameLoop::request_close(std::optional<Instant> asked_at) {
@@ -293,9 +310,9 @@ void FrameLoop::close_now(std::optional<Instant> asked_at) {
   closed_at = std::min(clock_->now(), asked_at.value_or(clock_->now()));
   // Input that came with the window manager's close was aimed at the page
   // the person saw: it is taken as the next frame would have taken it.
-  event_time = clock_->now();
+  const Instant now = clock_->now();
   for (const auto& event : std::exchange(queued, {})) {
-    deliver(event);
+    deliver(event, now);
   }
   commit_pending();
   collect_invocations();
@@ -337,11 +354,10 @@ void FrameLoop::run_frame() {
   }
   follow_up = false;
 
-  event_time = frame_time;
   scrolled = false;
   std::vector<Event> events = std::exchange(queued, {});
   for (const auto& event : events) {
-    deliver(event);
+    deliver(event, frame_time);
   }
   // Before the sync, which may build the page anew without that control.
   note_focus_place(false);
@@ -495,11 +511,33 @@ void FrameLoop::guard_presses(Instant frame_time, Size logical) {
   if (std::exchange(page_replaced_unguarded, false)) {
     press_guard->replaced_unasked();
   }
+  hold_presses_after_agent_change(frame_time);
   bool resized = laid_out_size && *laid_out_size != logical;
   laid_out_size = logical;
+  if (page_opened) {
+    // A page the person opened themselves is the one they aim at.
+    unasked_hold->person_opened_page();
+  }
   if (scrolled || resized || std::exchange(page_opened, false)) {
     press_guard->settle();
   }
+}
+
+void FrameLoop::hold_presses_after_agent_change(Instant frame_time) {
+  const std::optional<Point> pointer = logical_pointer();
+  const std::uint64_t occupant = pointer ? press_guard->occupant_at(*pointer) : 0;
+  const bool changed_under_still_pointer =
+      pointer && occupant_pointer && *pointer == *occupant_pointer && occupant != occupant_under_pointer;
+  occupant_under_pointer = occupant;
+  occupant_pointer = pointer;
+  if (!changed_under_still_pointer || !agent_acted_at || frame_time >= agent_acted_at->after(agent_change_window)) {
+    return;
+  }
+  // What the person did since may have brought the change.
+  if (person_input && *person_input >= *agent_acted_at) {
+    return;
+  }
+  unasked_hold->page_came(frame_time, pointer, UnaskedPageHold::Holds::presses);
 }
 
 void FrameLoop::draw_frame(Size logical) {
@@ -595,6 +633,14 @@ const Widget* FrameLoop::waiting_focus() {
   return place_of_focused_control() ? tree::control_at(*root_, *focus_place) : nullptr;
 }
 
+std::optional<Point> FrameLoop::logical_pointer() const {
+  if (!pointer_at) {
+    return std::nullopt;
+  }
+  const double scale = scale_factor();
+  return Point{pointer_at->x / scale, pointer_at->y / scale};
+}
+
 void FrameLoop::follow_pointer_after_scroll() {
   if (!std::exchange(scrolled, false) || !pointer_at || captured_route) {
     return;
@@ -666,13 +712,30 @@ void FrameLoop::schedule(Instant frame_time, const std::vector<std::uint64_t>& b
   last_widgets = std::move(after);
 }
 
-void FrameLoop::deliver(const Event& event) {
-  stats_.events += 1;
-  if (is_person_input(event)) {
-    person_input = event_time;
-    // Where the person is at work now, the focus is theirs.
-    neighbour_of_gone.reset();
+void FrameLoop::note_person_input(const Event& event) {
+  if (!is_person_input(event)) {
+    return;
   }
+  // Where the person is at work now, the focus is theirs.
+  neighbour_of_gone.reset();
+  if (!person_input || event_time >= person_input->after(person_pause)) {
+    work_since = event_time;
+  }
+  person_input = latest(person_input, event_time);
+  if (is_typing(event)) {
+    person_typed = latest(person_typed, event_time);
+  }
+}
+
+void FrameLoop::deliver(const Event& event, Instant frame_time) {
+  stats_.events += 1;
+  // Never later than the frame that takes it: a surface's clock may run a
+  // little ahead of the loop's.
+  event_time = event.time ? std::min(*event.time, frame_time) : frame_time;
+  if (is_person_input(event)) {
+    unasked_hold->person_acted(event_time, person_input);
+  }
+  note_person_input(event);
   // The scale the frame on screen was drawn with.
   double scale = scale_factor();
   if (event.position()) {
@@ -698,6 +761,9 @@ void FrameLoop::deliver_pointer(const Event& event, double scale) {
   Point logical{position.x / scale, position.y / scale};
   pointer_at = std::isfinite(position.x) && std::isfinite(position.y) ? std::optional(position) : std::nullopt;
   bool is_move = std::holds_alternative<Event::PointerMove>(event.value);
+  if (is_move) {
+    unasked_hold->pointer_moved(logical_pointer(), event_time);
+  }
   EventContext context(scale);
   context.set_time(event_time);
   tree::Path hit = tree::hit_path(*root_, logical);
@@ -758,16 +824,15 @@ void FrameLoop::deliver_pointer(const Event& event, double scale) {
 // A widget holding the pointer (an open list) takes every press itself.
 bool FrameLoop::swallows(const Event::PointerButtonChange& button, Point logical, bool by_capture) {
   if (button.pressed) {
-    press_swallowed = !by_capture && !press_guard->admits(logical, event_time);
+    press_swallowed =
+        !by_capture && (unasked_hold->holds_press(event_time) || !press_guard->admits(logical, event_time));
     return press_swallowed;
   }
   return std::exchange(press_swallowed, false);
 }
 
 bool FrameLoop::drops_key(const Event& event) {
-  return page_replaced_at && event_time < page_replaced_at->after(double_click_time) &&
-         (std::holds_alternative<Event::KeyPress>(event.value) ||
-          std::holds_alternative<Event::TextInput>(event.value));
+  return is_typing(event) && unasked_hold->holds_key(event_time);
 }
 
 void FrameLoop::deliver_keyboard(const Event& event, double scale) {

@@ -99,6 +99,10 @@ void PressGuard::replaced_unasked() {
   }
 }
 
+std::uint64_t PressGuard::occupant_at(Point point) const {
+  return layouts.empty() ? 0 : occupant(layouts.back().places, point);
+}
+
 bool PressGuard::admits(Point point, Instant at) const {
   if (layouts.empty()) {
     return true;

@@ -45,6 +45,9 @@ public:
   // Whether a press at the point (logical pixels) at `at` may reach what the
   // last recorded layout shows there.
   bool admits(Point point, Instant at) const;
+  // The control the last recorded layout shows at the point, by its key;
+  // 0: none.
+  std::uint64_t occupant_at(Point point) const;
 
 private:
   // A control by its id and name and the how-many-th control of those it

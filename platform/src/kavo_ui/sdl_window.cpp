@@ -2,6 +2,7 @@
 #include <kavo_ui/window.hpp>
 #include <logging/log.hpp>
 
+#include "sdl_event_time.hpp"
 #include "sdl_input.hpp"
 #include "sdl_x11.hpp"
 
@@ -147,6 +148,9 @@ private:
   // Takes the events SDL has queued; answers whether any is for the loop.
   bool drain(SurfaceInput& input);
   bool take(const SDL_Event& event, SurfaceInput& input);
+  // When the person made the input event: the X server's time of the X event
+  // it came of, else SDL's stamp.
+  Instant made_at(const SDL_Event& event) const;
   bool unchanged(const Scene& scene, const FrameInfo& frame, const SDL_Surface& target) const;
   bool drawable_in_place(const SDL_Surface& target) const;
   std::optional<DrawnArea> render_in_place(const Scene& scene, const RenderOptions& options, SDL_Surface& target);
@@ -165,6 +169,9 @@ private:
   int wake_fd = -1;
   SurfaceSize current;
   sdl::InputScale input_scale;
+  // The server's time of the X event whose SDL events come next: SDL hands
+  // on each X event before the events it makes of it.
+  std::optional<std::uint32_t> server_time;
   CairoRenderer renderer;
   std::array<SDL_Cursor*, 9> cursors{};
   SdlClipboard board;
@@ -416,6 +423,7 @@ bool SdlWindow::take(const SDL_Event& event, SurfaceInput& input) {
     return true;
   }
   if (event.type == SDL_SYSWMEVENT) {
+    server_time = sdl::x_input_time(event);
     // Destroyed from outside (xdotool windowclose): the program ends as if
     // closed; nothing is drawn into the window any more.
     if (sdl::is_destruction_of(event, window)) {
@@ -450,8 +458,19 @@ bool SdlWindow::take(const SDL_Event& event, SurfaceInput& input) {
   if (!translated) {
     return false;
   }
+  translated->time = made_at(event);
   input.events.push_back(std::move(*translated));
   return true;
+}
+
+Instant SdlWindow::made_at(const SDL_Event& event) const {
+  const Instant now = Instant::now();
+  if (server_time) {
+    if (auto at = sdl::from_server_time(*server_time, now)) {
+      return *at;
+    }
+  }
+  return sdl::from_sdl_ticks(event.common.timestamp, SDL_GetTicks(), now);
 }
 
 void SdlWindow::wake() {

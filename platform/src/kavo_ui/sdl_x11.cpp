@@ -84,6 +84,28 @@ bool is_destruction_of(const SDL_Event& event, SDL_Window* window) {
   return x_event.type == DestroyNotify && info && x_event.xdestroywindow.window == info->info.x11.window;
 }
 
+std::optional<std::uint32_t> x_input_time(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
+  }
+  const XEvent& x_event = event.syswm.msg->msg.x11.event;
+  switch (x_event.type) {
+  case ButtonPress:
+  case ButtonRelease:
+    return static_cast<std::uint32_t>(x_event.xbutton.time);
+  case KeyPress:
+  case KeyRelease:
+    return static_cast<std::uint32_t>(x_event.xkey.time);
+  case MotionNotify:
+    return static_cast<std::uint32_t>(x_event.xmotion.time);
+  case EnterNotify:
+  case LeaveNotify:
+    return static_cast<std::uint32_t>(x_event.xcrossing.time);
+  default:
+    return std::nullopt;
+  }
+}
+
 void destroy_window(SDL_Window* window) {
   Display* display = x_display(window);
   SDL_DestroyWindow(window);

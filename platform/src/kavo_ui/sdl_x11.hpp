@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,11 @@ void survive_x_errors();
 
 // Whether an SDL_SYSWMEVENT tells that another client destroyed the window.
 bool is_destruction_of(const SDL_Event& event, SDL_Window* window);
+
+// The X server's time of the input event an SDL_SYSWMEVENT carries (a
+// button, a key, a pointer motion or crossing): SDL hands it on before the
+// events it makes of it. None for any other event.
+std::optional<std::uint32_t> x_input_time(const SDL_Event& event);
 
 // Destroys the window and waits for the server's answer, so the errors of a
 // window that was already gone arrive while they still pass silently.

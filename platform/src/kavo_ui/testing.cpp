@@ -72,6 +72,23 @@ void Driver::inject(Event event) {
   pump();
 }
 
+void Driver::queue_move(Point at, Instant made_at) {
+  frame_loop->queue_event(Event{Event::PointerMove{physical(at)}, made_at});
+}
+
+void Driver::queue_click(Point at, Instant made_at, PointerButton button) {
+  frame_loop->queue_event(Event{Event::PointerButtonChange{button, true, physical(at)}, made_at});
+  frame_loop->queue_event(Event{Event::PointerButtonChange{button, false, physical(at)}, made_at});
+}
+
+void Driver::queue_key(KeyCode key, Instant made_at, Modifiers modifiers) {
+  frame_loop->queue_event(Event{Event::KeyPress{key, false, modifiers, {}}, made_at});
+}
+
+void Driver::queue_text(std::string text, Instant made_at) {
+  frame_loop->queue_event(Event{Event::TextInput{std::move(text)}, made_at});
+}
+
 void Driver::move_pointer(Point at) {
   inject(Event{Event::PointerMove{physical(at)}});
 }

@@ -270,17 +270,29 @@ void Button::draw(Scene& scene, Affine transform, TextRenderer& text, const Them
   text.draw_text(caption, style, faded(c.text_primary), Point{x, y});
 }
 
+// A press or key made while the button still waited is dropped, however
+// late a busy frame delivers it: it never confirms when the wait ends.
+bool Button::takes_input_made_at(std::optional<Instant> at) const {
+  if (!at || !arming) {
+    return is_enabled();
+  }
+  return ControlWidget::is_enabled() && arms_at && *at >= *arms_at;
+}
+
 void Button::handle_event(const Event& event, EventContext& context) {
   track_hover(event, context);
   catch_up_arming(context.now());
-  if (auto step = follow_press(event, context, is_enabled()); step != PressStep::not_a_button) {
+  const bool takes = takes_input_made_at(context.now());
+  if (auto step = follow_press(event, context, takes); step != PressStep::not_a_button) {
     if (step == PressStep::clicked) {
       press();
     }
     return;
   }
   if (focused && is_activation_key(event)) {
-    press();
+    if (takes) {
+      press();
+    }
     context.set_handled();
   }
 }

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -553,59 +556,225 @@ ActionSpec open_action(std::string section) {
   return spec;
 }
 
-// While the person types on the page shown, an agent's "open" of another
-// section waits until they pause, and for the road's limit at most; an open
-// of the section shown switches nothing and does not wait. The loop's clock
-// alone moves it on, with no other input.
-TEST(ActionRoad, AnAgentsOpenOfAnotherSectionWaitsWhileThePersonTypesForItsLimitAtMost) {
+// While the person works on the page shown, an agent's "open" of another
+// section waits until they pause. While they keep typing past the limit it
+// is refused with a reason the agent can act on, and nothing switches; while
+// they keep clicking it opens at the limit. An open of the section shown
+// switches nothing and does not wait. The loop's clock alone moves it on.
+TEST(ActionRoad, AnAgentsOpenOfAnotherSectionWaitsWhileThePersonWorksAndIsRefusedWhileTheyKeepTyping) {
   const auto key = [](RoadFixture& f) { f.driver->key(KeyCode::Space); };
+  const auto click = [](RoadFixture& f) { f.driver->click(Point{300, 200}); };
   const auto open = [](RoadFixture& f, const char* section) {
     auto ticket = f.road->invoke(f.loop(), std::string("settings.section:") + section, "open", ActionArgs());
     EXPECT_TRUE(ticket);
     return ticket.value_or("");
   };
-  const auto opened_now = [](RoadFixture& f, const std::string& ticket) {
+  const auto outcome_now = [](RoadFixture& f, const std::string& ticket) -> std::optional<RoadOutcome> {
     auto polled = f.road->poll(f.loop(), ticket, false);
-    return polled && *polled && (*polled)->kind == RoadOutcome::Kind::completed;
+    return polled && *polled ? **polled : std::optional<RoadOutcome>();
   };
+  const auto with_open = [](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); };
   {
     SCOPED_TRACE("the person pauses");
-    RoadFixture f([](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); });
+    RoadFixture f(with_open);
     f.root->section = "sound";
     key(f);
     const auto ticket = open(f, "network");
     f.driver->advance(ActionRoad::person_pause / 2);
-    EXPECT_FALSE(opened_now(f, ticket));
+    EXPECT_FALSE(outcome_now(f, ticket));
     EXPECT_EQ(f.root->section, "sound");
     f.driver->advance(ActionRoad::person_pause / 2);
-    EXPECT_TRUE(opened_now(f, ticket));
+    auto opened = outcome_now(f, ticket);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->kind, RoadOutcome::Kind::completed);
     EXPECT_EQ(f.root->section, "network");
   }
-  {
-    SCOPED_TRACE("the person keeps typing");
-    RoadFixture f([](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); });
+  struct Working {
+    const char* name;
+    std::function<void(RoadFixture&)> act;
+    RoadOutcome::Kind kind;
+    std::string_view message;
+    const char* section_after;
+  };
+  const std::vector<Working> workings = {
+      {"the person keeps typing", key, RoadOutcome::Kind::rejected, person_typing_refusal, "sound"},
+      {"the person keeps clicking", click, RoadOutcome::Kind::completed, "", "network"},
+  };
+  for (const auto& working : workings) {
+    SCOPED_TRACE(working.name);
+    RoadFixture f(with_open);
     f.root->section = "sound";
-    key(f);
+    working.act(f);
     const auto ticket = open(f, "network");
     const auto step = ActionRoad::person_pause / 2;
     std::chrono::milliseconds waited{0};
-    while (!opened_now(f, ticket) && waited <= ActionRoad::person_wait_limit) {
+    std::optional<RoadOutcome> answered;
+    while (!answered && waited <= ActionRoad::person_wait_limit) {
       f.driver->advance(step);
       waited += step;
-      key(f);
+      answered = outcome_now(f, ticket);
+      working.act(f);
     }
-    EXPECT_EQ(f.root->section, "network");
-    EXPECT_GE(waited, ActionRoad::person_wait_limit - step);
-    EXPECT_LE(waited, std::chrono::milliseconds(ActionRoad::person_wait_limit));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->kind, working.kind);
+    EXPECT_EQ(answered->message, working.message);
+    EXPECT_EQ(f.root->section, working.section_after);
+    EXPECT_EQ(waited, std::chrono::milliseconds(ActionRoad::person_wait_limit)) << "answered at the limit";
   }
   {
     SCOPED_TRACE("the section shown");
-    RoadFixture f([](RoadRoot& root) { root.tree[0].children[0].actions.push_back(open_action("network")); });
+    RoadFixture f(with_open);
     f.root->section = "network";
     key(f);
     auto outcome = f.agent("settings.section:network", "open", ActionArgs());
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->kind, RoadOutcome::Kind::completed);
+  }
+}
+
+// Five sections beside the two of the fixture, each with a set-setting; the
+// light root names them.
+void five_sections(RoadRoot& root) {
+  Resource light = node("settings.root", {});
+  for (const char* id : {"network", "sound", "display", "power", "printers"}) {
+    const std::string section_id = std::string("settings.section:") + id;
+    if (std::string_view(id) != "network" && std::string_view(id) != "sound") {
+      root.tree[0].children.push_back(node(section_id, {value_action("level", 0, std::nullopt)}));
+    }
+    Resource titled = node(section_id, {open_action(id)});
+    titled.title = std::string(1, static_cast<char>(std::toupper(id[0]))) + (id + 1);
+    light.children.push_back(std::move(titled));
+  }
+  root.light_root = std::move(light);
+}
+
+// Ten changes in five sections, two each, sent together while the person
+// works on Sound; "sections" counts the page switches that followed.
+struct Burst {
+  RoadFixture f{five_sections};
+  std::vector<std::string> tickets;
+  std::map<std::string, RoadOutcome> answers;
+  std::size_t switches_before = 0;
+
+  Burst() {
+    f.root->section = "sound";
+    f.driver->key(KeyCode::Space);
+    switches_before = switches();
+    for (int round = 0; round < 2; ++round) {
+      for (const char* section : {"network", "sound", "display", "power", "printers"}) {
+        const std::string id = std::string("settings.section:") + section;
+        const char* action = std::string_view(section) == "sound"     ? "mono"
+                             : std::string_view(section) == "network" ? "metered"
+                                                                      : "level";
+        tickets.push_back(f.road->invoke(f.loop(), id, action, value(round == 0)).value());
+      }
+    }
+    // The frames that carry out what needs no switch.
+    for (int frame = 0; frame < 8; ++frame) {
+      f.driver->run_frame();
+    }
+    collect();
+  }
+  // Polls every unanswered ticket.
+  void collect() {
+    for (const auto& ticket : tickets) {
+      if (answers.contains(ticket)) {
+        continue;
+      }
+      if (auto polled = f.road->poll(f.loop(), ticket, false); polled && *polled) {
+        answers.emplace(ticket, **polled);
+      }
+    }
+  }
+  // The page switches since the burst came.
+  std::size_t switches() const {
+    std::size_t count = 0;
+    const auto& shown = f.root->shown_at_sync;
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+      count += shown[i].substr(0, shown[i].find(':')) != shown[i - 1].substr(0, shown[i - 1].find(':')) ? 1 : 0;
+    }
+    return count - switches_before;
+  }
+  std::size_t answered(RoadOutcome::Kind kind) const {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(answers, [kind](const auto& answer) { return answer.second.kind == kind; }));
+  }
+};
+
+// Agents beside a person: a change of the section shown does not wait
+// behind those that would switch the page; those share one budget, so the
+// whole burst is answered within it, not one limit after another; while
+// the person keeps typing the page never switches and the rest is refused.
+TEST(ActionRoad, ChangesOfTheShownSectionGoAtOnceAndTheOthersShareOneBudgetWhileThePersonTypes) {
+  Burst burst;
+  EXPECT_EQ(burst.answered(RoadOutcome::Kind::completed), 2U) << "Sound's two changes went at once";
+  EXPECT_EQ(burst.f.root->section, "sound");
+
+  std::chrono::milliseconds waited{0};
+  while (burst.answers.size() < burst.tickets.size() && waited < 10s) {
+    burst.f.driver->advance(300ms);
+    waited += 300ms;
+    burst.f.driver->key(KeyCode::Space);
+    burst.collect();
+  }
+  EXPECT_LE(waited, std::chrono::milliseconds(ActionRoad::person_wait_limit) + 300ms) << "one budget for all";
+  EXPECT_EQ(burst.answered(RoadOutcome::Kind::rejected), 8U);
+  for (const auto& [ticket, answer] : burst.answers) {
+    if (answer.kind == RoadOutcome::Kind::rejected) {
+      EXPECT_EQ(answer.message, person_typing_refusal);
+    }
+  }
+  EXPECT_EQ(burst.switches(), 0U) << "the page never switched under the typing person";
+  EXPECT_EQ(burst.f.root->section, "sound");
+}
+
+// The person pauses after the burst came: the page is switched once in
+// their pause, named by a notice, and the changes of the section it shows
+// go on; once they have left the window alone the rest follows, all within
+// the budget.
+TEST(ActionRoad, InAPauseThePageIsSwitchedOnceAndTheRestFollowsOnceThePersonLeftTheWindowAlone) {
+  Burst burst;
+  ASSERT_EQ(burst.answers.size(), 2U);
+  burst.f.driver->advance(ActionRoad::person_pause);
+  burst.collect();
+  EXPECT_EQ(burst.switches(), 1U) << "one switch in the pause";
+  const auto notice = burst.f.road->shown_notice();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->outcome.message, agent_opened_notice("Network"));
+
+  burst.f.driver->advance(ActionRoad::person_away_after - ActionRoad::person_pause - 100ms);
+  burst.collect();
+  EXPECT_EQ(burst.switches(), 1U) << "still one while the person may come back";
+
+  burst.f.driver->advance(100ms);
+  for (int frame = 0; frame < 64 && burst.answers.size() < burst.tickets.size(); ++frame) {
+    burst.f.driver->run_frame();
+    burst.collect();
+  }
+  EXPECT_EQ(burst.answered(RoadOutcome::Kind::completed), burst.tickets.size()) << "every change landed";
+  EXPECT_EQ(burst.switches(), 7U) << "then every change that needs one, in the order they came";
+}
+
+// A person who keeps clicking past the budget: the page is switched once in
+// their stretch of work, and the rest refused with the reason.
+TEST(ActionRoad, WhileThePersonKeepsClickingThePageIsSwitchedOnceAtTheBudget) {
+  Burst burst;
+  std::chrono::milliseconds waited{0};
+  while (burst.answers.size() < burst.tickets.size() && waited < 10s) {
+    burst.f.driver->advance(700ms);
+    waited += 700ms;
+    burst.f.driver->click(Point{300, 200});
+    burst.collect();
+  }
+  EXPECT_LE(waited, std::chrono::milliseconds(ActionRoad::person_wait_limit) + 700ms);
+  EXPECT_EQ(burst.switches(), 1U);
+  EXPECT_EQ(burst.f.root->section, "network");
+  EXPECT_EQ(burst.answered(RoadOutcome::Kind::completed), 4U) << "Sound's and Network's";
+  EXPECT_EQ(burst.answered(RoadOutcome::Kind::rejected), 6U);
+  for (const auto& [ticket, answer] : burst.answers) {
+    if (answer.kind == RoadOutcome::Kind::rejected) {
+      EXPECT_EQ(answer.message, person_at_work_refusal);
+    }
   }
 }
 

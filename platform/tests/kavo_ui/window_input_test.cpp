@@ -28,14 +28,18 @@ protected:
     return window->wait(Instant::now());
   }
 
-  // The one event an SDL event became.
+  // The one event an SDL event became, without the time it was made (when
+  // SDL took it, here: no later than now).
   std::optional<Event> translated(SDL_Event event) {
     SurfaceInput input = deliver(event);
     if (input.events.size() != 1) {
       ADD_FAILURE() << input.events.size() << " events";
       return std::nullopt;
     }
-    return input.events.front();
+    Event made = input.events.front();
+    EXPECT_TRUE(made.time && *made.time <= Instant::now()) << "every event tells when it was made";
+    made.time.reset();
+    return made;
   }
 
   ScopedEnv driver{"SDL_VIDEODRIVER", "dummy"};
@@ -192,6 +196,24 @@ TEST_F(WindowInput, TextAndFocus) {
   EXPECT_EQ(translated(text), (Event{Event::TextInput{"\xC3\xA9t\xC3\xA9"}}));
   EXPECT_EQ(translated(window_event(SDL_WINDOWEVENT_FOCUS_GAINED)), (Event{Event::WindowFocus{true}}));
   EXPECT_EQ(translated(window_event(SDL_WINDOWEVENT_FOCUS_LOST)), (Event{Event::WindowFocus{false}}));
+}
+
+// SDL stamps an event when it takes it from the display server; the loop
+// may look much later. The event keeps the time of the stamp.
+TEST_F(WindowInput, AnEventKeepsTheTimeSDLTookItAt) {
+  using namespace std::chrono_literals;
+  SDL_Event press = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6);
+  // Before SDL's start the count wraps, as SDL's own does.
+  press.common.timestamp = SDL_GetTicks() - 300;
+  // Queued as SDL queues what it took, with the stamp it was given then.
+  ASSERT_EQ(SDL_PeepEvents(&press, 1, SDL_ADDEVENT, 0, 0), 1) << SDL_GetError();
+  const Instant asked = Instant::now();
+  SurfaceInput input = window->wait(Instant::now());
+  ASSERT_EQ(input.events.size(), 1U);
+  ASSERT_TRUE(input.events.front().time);
+  const Instant made = *input.events.front().time;
+  EXPECT_LE(made, asked.after(-290ms)) << "made when SDL took it, not when the loop looked";
+  EXPECT_GE(made, asked.after(-400ms));
 }
 
 TEST_F(WindowInput, CloseRequests) {

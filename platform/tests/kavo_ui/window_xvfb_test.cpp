@@ -115,6 +115,45 @@ TEST(WindowUnderX, OpensDrawsTakesInputResizesAndClosesOnRequest) {
   EXPECT_EQ(*status, 0) << read_file(run.log());
 }
 
+// The milliseconds of the first "late <what> N" line the probe tells.
+std::optional<long> lateness(Child& probe, const std::string& what) {
+  const std::string prefix = "late " + what + " ";
+  while (auto line = probe.read_line(Clock::now() + 5s)) {
+    if (line->starts_with(prefix)) {
+      return std::stol(line->substr(prefix.size()));
+    }
+  }
+  return std::nullopt;
+}
+
+// A press and a key the person made while the program could not look (held
+// as a frame that takes long would hold it) keep the moment they were made,
+// as the X server stamped them, not the moment the program took them.
+TEST(WindowUnderX, InputKeepsTheMomentItWasMadeWhenTheProgramTakesItLate) {
+  SKIP_WITHOUT_X_TOOLS();
+  ProbeUnderX run;
+  ASSERT_NO_FATAL_FAILURE(start_probe(run));
+  EXPECT_TRUE(run.probe->expect_line("layout 640 400", Clock::now() + 5s)) << read_file(run.log());
+  ASSERT_TRUE(run.x->xdotool({"windowfocus", "--sync", run.id, "mousemove", "--window", run.id, "300", "300"}));
+
+  ASSERT_TRUE(run.probe->signal(SIGSTOP));
+  const auto held = Clock::now();
+  const bool sent = run.x->xdotool({"click", "1", "key", "Return"}).has_value();
+  // Held on after the input was sent; the server has taken it by then.
+  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(run.probe->signal(SIGCONT));
+  ASSERT_TRUE(sent);
+
+  for (const char* what : {"press", "key"}) {
+    SCOPED_TRACE(what);
+    auto late = lateness(*run.probe, what);
+    ASSERT_TRUE(late.has_value()) << read_file(run.log());
+    const auto since_held = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - held);
+    EXPECT_LE(*late, since_held.count()) << "not made before it was sent";
+    EXPECT_GE(*late, 300) << "made while the program was held, not when it took it";
+  }
+}
+
 // The desktop's Xft.dpi scales the window before it is first shown: at 144
 // dpi the 640 × 400 probe opens at 960 × 600, centred.
 TEST(WindowUnderX, OpensAtTheScaleOfTheServersXftDpi) {

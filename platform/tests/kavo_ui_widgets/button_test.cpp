@@ -302,25 +302,56 @@ struct Confirmation {
   std::string button_label() const { return dynamic_cast<const Button&>(*slot->child).label(); }
 };
 
+// A press or key is judged by when the person made it, not by the frame
+// that delivers it: one made during the wait is dropped, also when a busy
+// frame brings it after the wait, with or without a frame in between that
+// made the button pressable; a batch takes only what came after the wait.
 TEST(Button, AConfirmationTakesNoPressUntilItHasBeenOnScreenForASecond) {
   using namespace std::chrono_literals;
+  enum class By : bool { pointer, key };
   struct Case {
     std::string name;
-    std::chrono::milliseconds at;
-    bool taken;
+    // When each press was made, and when a frame delivers them all.
+    std::vector<std::chrono::milliseconds> made;
+    std::chrono::milliseconds delivered;
+    By by;
+    int taken;
+    // A frame ran at the end of the wait before they were delivered.
+    bool frame_at_the_second = false;
   };
   const std::vector<Case> cases = {
-      {"the second press of a slow double click", 450ms, false},
-      {"a press just before the second", 999ms, false},
-      {"a press once the second has passed", 1000ms, true},
-      {"a press long after", 5000ms, true},
+      {"the second press of a slow double click", {450ms}, 450ms, By::pointer, 0},
+      {"a press just before the second", {999ms}, 999ms, By::pointer, 0},
+      {"a press once the second has passed", {1000ms}, 1000ms, By::pointer, 1},
+      {"a press long after", {5000ms}, 5000ms, By::pointer, 1},
+      {"a press at 0.9 s that a busy frame brings at 1.1 s", {900ms}, 1100ms, By::pointer, 0},
+      {"the same after the frame that made it pressable", {900ms}, 1100ms, By::pointer, 0, true},
+      {"Enter at 0.9 s brought at 1.1 s", {900ms}, 1100ms, By::key, 0, true},
+      {"Enter at 1.05 s brought at 1.1 s", {1050ms}, 1100ms, By::key, 1},
+      {"presses at 0.5 s and 0.9 s brought together at 1.2 s", {500ms, 900ms}, 1200ms, By::pointer, 0},
+      {"presses at 0.9 s and 1.1 s brought together at 1.2 s", {900ms, 1100ms}, 1200ms, By::pointer, 1},
+      {"Enter at 0.9 s and 1.1 s brought together at 1.2 s", {900ms, 1100ms}, 1200ms, By::key, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Confirmation confirmation;
-    confirmation.driver->advance(c.at);
-    confirmation.click();
-    EXPECT_EQ(confirmation.clicks, c.taken ? 1 : 0);
+    auto& driver = *confirmation.driver;
+    const Instant shown = driver.clock().now();
+    confirmation.button().set_focus(c.by == By::key);
+    if (c.frame_at_the_second) {
+      driver.advance(1s);
+      ASSERT_TRUE(confirmation.button().is_enabled());
+    }
+    for (const auto made : c.made) {
+      if (c.by == By::key) {
+        driver.queue_key(KeyCode::Enter, shown.after(made));
+      } else {
+        driver.queue_click(center(confirmation.button().get_rect()), shown.after(made));
+      }
+    }
+    driver.clock().set(shown.after(c.delivered));
+    driver.pump();
+    EXPECT_EQ(confirmation.clicks, c.taken);
     EXPECT_FALSE(confirmation.button().is_pressed());
   }
 }

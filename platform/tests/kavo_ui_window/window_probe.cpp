@@ -7,6 +7,8 @@
 //   clicked <count>
 //   key <code> <repeat> <text>
 //   text <text>
+//   late <press|key> <milliseconds>   (how long before it was taken the
+//                                      person made a press or a key)
 // The button turns from blue to green on its first click.
 
 #include <kavo_ui/accessibility.hpp>
@@ -17,6 +19,7 @@
 #include <kavo_ui/theme.hpp>
 #include <widget/widget.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -68,8 +71,12 @@ public:
 
   void handle_event(const Event& event, EventContext& context) override {
     if (const auto* b = std::get_if<Event::PointerButtonChange>(&event.value)) {
+      if (b->pressed) {
+        tell_lateness("press", context);
+      }
       press(*b, context);
     } else if (const auto* key = std::get_if<Event::KeyPress>(&event.value)) {
+      tell_lateness("key", context);
       tell("key " + std::to_string(static_cast<int>(key->key)) + " " + (key->repeat ? "1" : "0") + " " + key->text);
     } else if (const auto* typed = std::get_if<Event::TextInput>(&event.value)) {
       tell("text " + typed->text);
@@ -85,6 +92,13 @@ public:
   Rect get_rect() const override { return rect; }
 
 private:
+  static void tell_lateness(const std::string& what, const EventContext& context) {
+    if (auto made = context.now()) {
+      auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Instant::now().to_steady() - made->to_steady());
+      tell("late " + what + " " + std::to_string(late.count()));
+    }
+  }
+
   void press(const Event::PointerButtonChange& change, EventContext& context) {
     if (change.button != PointerButton::Primary) {
       return;

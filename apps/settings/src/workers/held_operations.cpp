@@ -242,8 +242,4 @@ std::vector<std::string> HeldOperations::take_unseen_failures() {
   return std::exchange(unseen_failures, {});
 }
 
-bool HeldOperations::busy() const {
-  return std::ranges::any_of(records, [](const auto& record) { return !record->outcome; });
-}
-
 } // namespace settings

@@ -363,9 +363,6 @@ public:
     return found;
   }
 
-  // Whether any record has not ended yet.
-  bool busy() const;
-
 private:
   template <class Change, class Result>
   std::shared_ptr<held_detail::TypedRecord<Change, Result>> take(OperationId id, HeldPlan<Change, Result> plan) {

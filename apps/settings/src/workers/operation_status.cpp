@@ -29,9 +29,4 @@ bool OperationStatus::is_running(std::string_view operation_text) const {
   return running != nullptr && running->operation == operation_text;
 }
 
-bool OperationStatus::awaits_confirmation(std::string_view operation_text) const {
-  const auto* running = std::get_if<operation_status::Running>(&value);
-  return running != nullptr && running->awaiting_confirmation && running->operation == operation_text;
-}
-
 } // namespace settings

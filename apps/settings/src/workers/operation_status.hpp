@@ -1,7 +1,8 @@
 #pragma once
-// `OperationStatus`: the value of the operation-status cell. The runner
-// publishes running with an operation's canonical text; the pane that
-// carries the operation out publishes its outcome with the same text.
+// `OperationStatus`: how the program's record of an operation stands, with
+// the operation's canonical text: running (still with its page, or handed
+// over), saving (ended by its page, its writes still to land), succeeded or
+// failed; idle for an operation the program does not hold.
 
 #include <file_writer/file_writer.hpp>
 
@@ -79,10 +80,8 @@ struct OperationStatus {
   const std::string* operation() const;
   // The outcome's message; none unless succeeded or failed.
   const std::string* message() const;
-  // The gate of the panes: running, with exactly this operation's text.
+  // Running, with exactly this operation's text.
   bool is_running(std::string_view operation_text) const;
-  // Running with this text and marked as waiting for a confirmation.
-  bool awaits_confirmation(std::string_view operation_text) const;
 
   friend bool operator==(const OperationStatus&, const OperationStatus&) = default;
 };

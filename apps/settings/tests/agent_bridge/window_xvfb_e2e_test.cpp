@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -139,6 +140,69 @@ TEST(SettingsWindowUnderX, ASecondStartShowsTheFirstWindowAndCtrlQEndsTheProgram
   ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the program";
   EXPECT_EQ(*status, 0) << read_file(run.log());
   EXPECT_FALSE(std::filesystem::exists(run.x->socket())) << "the socket was left behind";
+}
+
+// Whether the simulated device still lists the login among its users.
+bool device_lists_user(const SettingsUnderX& run, const std::string& login) {
+  auto document = nlohmann::json::parse(read_file(*run.x / "state" / "kavo" / "device.json"), nullptr, false);
+  if (!document.is_object() || !document["users"]["users"].is_array()) {
+    return true;
+  }
+  for (const auto& user : document["users"]["users"]) {
+    if (user.value("login", "") == login) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A second Return made while the removal's confirmation waits its first
+// second reaches the window only after the second has passed (the program
+// held as a long frame would hold it): it is judged by when it was made and
+// dropped. A Return made after the second removes the account.
+TEST(SettingsWindowUnderX, AConfirmationTakesNoKeyMadeInItsFirstSecondHoweverLateTheWindowTakesIt) {
+  SKIP_WITHOUT_X_TOOLS();
+  SettingsUnderX run;
+  ASSERT_NO_FATAL_FAILURE(start_settings(run));
+  const std::string open_users = R"({"op":"invoke","resource":"settings.section:users","action":"open"})";
+  ASSERT_FALSE(kavo_test::agent_exchange(run.x->socket(), open_users + "\n", 1, 10s).empty());
+  ASSERT_TRUE(run.x->xdotool({"windowfocus", "--sync", run.id}));
+  // The person takes in the page the agent opened before their keys count.
+  std::this_thread::sleep_for(1200ms);
+  const std::string remove = "settings.users.remove.alex";
+  const std::string confirm = "settings.users.confirm_remove_keep.alex";
+
+  // Made within the confirmation's first second only when Return followed
+  // the first one that soon: on a loaded machine the attempt is made again.
+  bool made_in_time = false;
+  for (int attempt = 0; attempt < 4 && !made_in_time; ++attempt) {
+    ASSERT_TRUE(run.tab_to(remove)) << run.focused();
+    const auto first_sent = Clock::now();
+    ASSERT_EQ(run.move_focus("Return", remove), confirm) << "the confirmation takes the focus";
+    ASSERT_TRUE(run.settings->signal(SIGSTOP));
+    const bool sent = run.x->xdotool({"key", "Return"}).has_value();
+    made_in_time = Clock::now() - first_sent < 900ms;
+    std::this_thread::sleep_for(1300ms);
+    ASSERT_TRUE(run.settings->signal(SIGCONT));
+    ASSERT_TRUE(sent);
+    // What a Return taken would start shows within a moment (the last
+    // step below shows how soon).
+    for (auto until = Clock::now() + 2s; Clock::now() < until; std::this_thread::sleep_for(100ms)) {
+      ASSERT_EQ(run.focused(), confirm) << "the confirmation still waits";
+      ASSERT_TRUE(device_lists_user(run, "alex")) << read_file(run.log());
+    }
+    if (!made_in_time) {
+      ASSERT_EQ(run.move_focus("Escape", confirm), remove) << "Escape closes the choices";
+    }
+  }
+  ASSERT_TRUE(made_in_time) << "Return never followed within the first second";
+
+  ASSERT_TRUE(run.x->xdotool({"key", "Return"}));
+  bool removed = false;
+  for (auto deadline = Clock::now() + 20s; !removed && Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+    removed = !device_lists_user(run, "alex");
+  }
+  EXPECT_TRUE(removed) << "a Return after the second removes the account; it said: " << read_file(run.log());
 }
 
 TEST(SettingsWindowUnderX, PastesFromTheXClipboardAndNeverCopiesAPasswordOut) {

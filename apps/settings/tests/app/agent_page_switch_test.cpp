@@ -1,8 +1,10 @@
 // A person's key or press is aimed at the page they saw. An agent's request
 // that would show another section waits while the person is at work on the
-// page shown, so what they type next still reaches it; a key or press that
-// comes just after an agent did show another page goes nowhere, never to the
-// page that came. The agent's requests still all land.
+// page shown, so what they type next still reaches it, and is refused while
+// they keep typing; after an agent did show another page, a press counts
+// only once the pointer has moved and a key only after the person's next
+// pause, never on the page that came unseen. A notice names that page. The
+// agent's requests that were answered completed all land.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
@@ -15,8 +17,11 @@
 #include <kavo_test/operation_road.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_test/workers.hpp>
 #include <kavo_ui/action_road.hpp>
 #include <kavo_ui/testing.hpp>
+#include <kavo_ui/widgets/button.hpp>
+#include <kavo_ui/widgets/text_input.hpp>
 #include <kavo_ui/widgets/toggle.hpp>
 
 #include <gtest/gtest.h>
@@ -113,6 +118,21 @@ protected:
     driver->pump();
     return outcome;
   }
+  // Where Accessibility's large-cursor switch stands, as the person saw it
+  // earlier.
+  kavo_ui::Point large_cursor_point() {
+    app().select_section(SettingsSection::accessibility);
+    driver->run_frame();
+    EXPECT_TRUE(kavo_test::run_until(*driver, [&] { return toggle(panes::a11y_keys::large_cursor) != nullptr; }));
+    Toggle* large_cursor = toggle(panes::a11y_keys::large_cursor);
+    const auto rect = large_cursor != nullptr ? large_cursor->get_rect() : kavo_ui::Rect{};
+    return kavo_ui::Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
+  }
+  void click_on(const kavo_ui::Widget& widget) {
+    const auto rect = widget.get_rect();
+    driver->click(kavo_ui::Point{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
+    driver->pump();
+  }
   // An agent opens Accessibility while the person is idle; the focus lands
   // on its large-cursor switch.
   Toggle* agent_opens_accessibility() {
@@ -159,13 +179,16 @@ TEST_F(AgentPageSwitch, AKeyBeforeAnAgentsOpenReachesThePageThePersonSawAndTheOp
   }
 }
 
-// The agent's open first: keys that come within the double-click time after
-// it are not taken by the page that came, whichever control has the focus
-// there; a key after that is the person's, who now sees that page.
-TEST_F(AgentPageSwitch, KeysJustAfterAnAgentOpenedAnotherSectionGoNowhere) {
+// The agent's open first: keys the person goes on typing after it are not
+// taken by the page that came, whichever control has the focus there, for
+// as long as they type without a pause; a notice names the page. A key
+// after their next pause is theirs, who now sees that page.
+TEST_F(AgentPageSwitch, KeysAfterAnAgentOpenedAnotherSectionGoNowhereUntilThePersonPauses) {
   ASSERT_NE(show_appearance(), nullptr);
   Toggle* large_cursor = agent_opens_accessibility();
   ASSERT_NE(large_cursor, nullptr);
+  ASSERT_TRUE(road->shown_notice());
+  EXPECT_EQ(road->shown_notice()->outcome.message, kavo_ui::agent_opened_notice("Accessibility"));
   const std::string stored = stored_settings_text();
   const bool large_before = large_cursor->is_on();
 
@@ -174,37 +197,126 @@ TEST_F(AgentPageSwitch, KeysJustAfterAnAgentOpenedAnotherSectionGoNowhere) {
     driver->key(key);
   }
   driver->type_text("x");
+  for (int key = 0; key < 6; ++key) {
+    driver->advance(500ms);
+    driver->key(KeyCode::Space);
+  }
   driver->pump();
   EXPECT_EQ(stored_settings_text(), stored) << "nothing changed on the page that came";
   ASSERT_EQ(toggle(panes::a11y_keys::large_cursor), large_cursor);
   EXPECT_EQ(large_cursor->is_on(), large_before);
   EXPECT_TRUE(large_cursor->is_focused()) << "not even the focus moved";
 
-  driver->advance(kavo_ui::double_click_time);
+  driver->advance(kavo_ui::person_pause);
   driver->key(KeyCode::Space);
   driver->pump();
-  EXPECT_EQ(stored_member("accessibility", "large_cursor"), !large_before) << "a key once the page was seen is taken";
+  EXPECT_EQ(stored_member("accessibility", "large_cursor"), !large_before) << "a key after a pause is taken";
 }
 
-// The same for a press: a click on the page that came, just after it came,
-// goes nowhere, also on a control where the page before had none.
-TEST_F(AgentPageSwitch, APressJustAfterAnAgentOpenedAnotherSectionGoesNowhere) {
+// The same for a press: clicks where the pointer stood when the page came
+// go nowhere, however long after, also on a control where the page before
+// had none; once the person moved the pointer, a click is theirs.
+TEST_F(AgentPageSwitch, APressOnAPageAnAgentOpenedCountsOnlyOnceThePointerHasMoved) {
+  const kavo_ui::Point at = large_cursor_point();
   ASSERT_NE(show_appearance(), nullptr);
+  driver->move_pointer(at);
+  driver->advance(2s);
   Toggle* large_cursor = agent_opens_accessibility();
   ASSERT_NE(large_cursor, nullptr);
   const bool large_before = large_cursor->is_on();
-  const auto rect = large_cursor->get_rect();
-  const kavo_ui::Point at{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
+  ASSERT_TRUE(large_cursor->get_rect().contains(at));
 
-  driver->advance(50ms);
+  for (const auto after : {50ms, 500ms, 1000ms, 3000ms}) {
+    driver->advance(after);
+    driver->click(at);
+    driver->pump();
+  }
+  EXPECT_EQ(toggle(panes::a11y_keys::large_cursor)->is_on(), large_before) << "the clicks went nowhere";
+
+  driver->move_pointer(kavo_ui::Point{at.x, at.y + 40});
   driver->click(at);
   driver->pump();
-  EXPECT_EQ(toggle(panes::a11y_keys::large_cursor)->is_on(), large_before) << "the click went nowhere";
+  EXPECT_EQ(stored_member("accessibility", "large_cursor"), !large_before) << "a click once the pointer moved is taken";
+}
 
-  driver->advance(kavo_ui::double_click_time);
-  driver->click(at);
-  driver->pump();
-  EXPECT_EQ(stored_member("accessibility", "large_cursor"), !large_before) << "a click once the page was seen is taken";
+// A person clicks at one point of Appearance every 1.5 s, or every 0.7 s,
+// without moving the pointer; an agent asks to open Accessibility just
+// after a click. The open waits for the person's pause (or, clicking on
+// without one, for the budget), is answered as the page shows, and no later
+// click presses the control of Accessibility under the pointer.
+TEST_F(AgentPageSwitch, APersonClickingOnNeverPressesAControlOfThePageAnAgentOpened) {
+  for (const auto interval : {1500ms, 700ms}) {
+    SCOPED_TRACE(::testing::Message() << "a click every " << interval.count() << " ms");
+    const kavo_ui::Point at = large_cursor_point();
+    ASSERT_NE(show_appearance(), nullptr);
+    driver->move_pointer(at);
+    driver->advance(2s);
+    const auto stored_large = stored_member("accessibility", "large_cursor");
+    const std::size_t request = tickets.size();
+    std::optional<RoadOutcome> opened;
+    std::optional<std::chrono::milliseconds> opened_at;
+    std::chrono::milliseconds clicked{0};
+    for (int click = 0; click < 12; ++click) {
+      driver->click(at);
+      if (click == 0) {
+        post_agent(accessibility_id, "open");
+        driver->pump();
+      }
+      for (auto step = 0ms; step < interval; step += 100ms) {
+        driver->advance(100ms);
+        if (!opened) {
+          opened = poll(tickets[request]);
+          if (app().current_section() == SettingsSection::accessibility) {
+            EXPECT_TRUE(opened) << "answered as soon as the page shows";
+            opened_at = clicked + step + 100ms;
+          }
+        }
+      }
+      clicked += interval;
+    }
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->kind, RoadOutcome::Kind::completed) << opened->message;
+    ASSERT_TRUE(opened_at);
+    EXPECT_LE(*opened_at, std::chrono::milliseconds(kavo_ui::ActionRoad::person_wait_limit) + 100ms);
+    EXPECT_EQ(app().current_section(), SettingsSection::accessibility);
+    EXPECT_EQ(stored_member("accessibility", "large_cursor"), stored_large) << "no click pressed the page that came";
+    app().select_section(SettingsSection::appearance);
+    driver->run_frame();
+  }
+}
+
+// A person types their name into the Add user form without a pause while
+// an agent asks to open About: the page stays, every key lands in the form,
+// and the agent is refused with a reason it can act on.
+TEST_F(AgentPageSwitch, APersonTypingWithoutAPauseKeepsEveryKeyAndTheFormAndTheAgentIsRefused) {
+  app().select_section(SettingsSection::users);
+  driver->run_frame();
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] {
+    return kavo_test::find_control<kavo_ui::Button>(driver->root(), "settings.users.add") != nullptr;
+  })) << ::testing::PrintToString(kavo_test::page_texts(*app().shell()->content()));
+  driver->advance(1s);
+  click_on(*kavo_test::find_control<kavo_ui::Button>(driver->root(), "settings.users.add"));
+  const auto* name = kavo_test::find_control<kavo_ui::TextInput>(driver->root(), "users.form.full_name");
+  ASSERT_NE(name, nullptr);
+  click_on(*name);
+
+  const std::string typed = "Jo Tester of the Night Shift";
+  for (std::size_t at = 0; at < typed.size(); ++at) {
+    driver->advance(300ms);
+    driver->type_text(typed.substr(at, 1));
+    if (at == 0) {
+      post_agent("settings.section:about", "open");
+      driver->pump();
+    }
+  }
+  auto answered = poll(tickets.back());
+  ASSERT_TRUE(answered) << "answered within the budget";
+  EXPECT_EQ(answered->kind, RoadOutcome::Kind::rejected);
+  EXPECT_EQ(answered->message, kavo_ui::person_typing_refusal);
+  EXPECT_EQ(app().current_section(), SettingsSection::users);
+  name = kavo_test::find_control<kavo_ui::TextInput>(driver->root(), "users.form.full_name");
+  ASSERT_NE(name, nullptr) << "the form is still there";
+  EXPECT_EQ(name->text(), typed) << "every key landed";
 }
 
 // Agents stream changes of another section while the person opens their

@@ -1,7 +1,8 @@
 // Closing the window while Devices & Sync applies a change that the
-// privileged tool holds: the apply runs on a worker of the window's group,
-// so the window goes at once, the tool is stopped, and the run is over as
-// soon as that worker has ended, on the driver's clock without moving it.
+// privileged tool holds: the window holds the apply, which runs on a worker
+// of its group, so the window goes at once, the tool is stopped, and the run
+// is over as soon as that worker has ended, on the driver's clock without
+// moving it.
 
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
@@ -49,9 +50,10 @@ TEST(Closing, CtrlQDuringADevicesAndSyncApplyStopsTheToolAndTheRunEndsWhenItsWor
   driver->inject(kavo_ui::Event{kavo_ui::Event::KeyPress{kavo_ui::KeyCode::Character, false, control, "q"}});
   EXPECT_TRUE(driver->surface().closed()) << "the window is gone after the frame that took Ctrl+Q";
 
-  while (driver->loop().running_work() > 0) {
-    ASSERT_TRUE(kavo_test::wait_for_wake(*driver)) << "the held apply was not stopped";
-  }
+  // The window holds the apply: it takes the stopped tool's end at the wake
+  // its worker sends, and then nothing runs any more.
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return driver->loop().running_work() == 0; }))
+      << "the held apply was not stopped";
   EXPECT_EQ(driver->clock().now(), closed_at);
   EXPECT_TRUE(driver->loop().run_ended());
   EXPECT_EQ(driver->frames(), frames + 1) << "nothing is drawn after the close";

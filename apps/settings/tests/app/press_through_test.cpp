@@ -508,6 +508,66 @@ TEST_P(ConfirmationOf, AConfirmationTakesNoKeyOrActivationForASecond) {
       << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
 }
 
+// Each press and key is judged by when the person made it, not by the frame
+// that brings it: made during the confirmation's first second, it is
+// dropped however late a busy frame delivers it, alone or in one batch with
+// others, with or without a frame in between that made the confirmation
+// pressable; never carried out when the wait ends. A press made after the
+// second, in the same batch, is the person's own.
+TEST_P(ConfirmationOf, APressOrKeyMadeDuringTheWaitIsDroppedHoweverLateAFrameBringsIt) {
+  const Confirmation c = confirmations()[GetParam()];
+  if (!c.waits) {
+    GTEST_SKIP() << "a step that is neither destructive nor a trust step";
+  }
+  SCOPED_TRACE(c.name);
+  kavo_test::IdentityFixture identity;
+  identity.write();
+  auto shown_window = window_for(c, identity);
+  Window& window = *shown_window;
+  const Point at = first_press(window, c);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::string confirmation = window.button(c.second)->label();
+  auto& driver = *window.driver;
+  // The confirmation was first drawn at the manual clock's present instant.
+  const kavo_ui::Instant shown = driver.clock().now();
+  const auto deliver_at = [&](std::chrono::milliseconds after) {
+    driver.clock().set(shown.after(after));
+    driver.pump();
+    window.settle();
+  };
+  const auto still_waits = [&] {
+    ASSERT_NE(window.button(confirmation), nullptr) << "the confirmation still waits";
+    EXPECT_FALSE(done(window, c, confirmation));
+  };
+
+  // A press at 0.9 s that a frame brings at 1.1 s.
+  driver.queue_click(at, shown.after(900ms));
+  deliver_at(1100ms);
+  ASSERT_NO_FATAL_FAILURE(still_waits());
+
+  // Enter at 0.95 s, brought at 1.15 s, after the frames that made it
+  // pressable; the focus on the confirmation, as Enter on the first step
+  // leaves it.
+  ASSERT_TRUE(window.button(confirmation)->is_enabled());
+  for (auto* widget : kavo_test::find_all<kavo_ui::Widget>(driver.root())) {
+    widget->set_focus(false);
+  }
+  kavo_test::find_widget<kavo_ui::Button>(window.content(), window.button(confirmation)->id().value_or(""))
+      ->set_focus(true);
+  driver.queue_key(kavo_ui::KeyCode::Enter, shown.after(950ms));
+  deliver_at(1150ms);
+  ASSERT_NO_FATAL_FAILURE(still_waits());
+
+  // Presses at 0.45 s and 0.98 s, and one at 1.2 s, in one batch at 1.3 s:
+  // only the last is the person's.
+  driver.queue_click(at, shown.after(450ms));
+  driver.queue_click(at, shown.after(980ms));
+  driver.queue_click(at, shown.after(1200ms));
+  deliver_at(1300ms);
+  EXPECT_TRUE(window.until([&] { return done(window, c, confirmation); }))
+      << "the second step is done: " << ::testing::PrintToString(kavo_test::page_texts(window.content()));
+}
+
 // A person who scrolled the page so that the first button stands at the
 // bottom of a window of 800, or as near its top as the page scrolls, finds
 // the confirmation, and the question it asks, in view: it takes the

@@ -70,7 +70,9 @@ public:
   Button&& with_labels(std::span<const std::string_view> labels) && { return std::move(with_labels(labels)); }
   // The button takes no press (pointer, key or activation) until it has
   // been on screen for the time, and is drawn as a disabled one meanwhile;
-  // then it becomes pressable by itself. The time on screen counts from
+  // then it becomes pressable by itself. A press or key is judged by when
+  // the person made it: one made during the wait is dropped, also when the
+  // frame that delivers it comes after the wait. The time on screen counts from
   // when a button of the same id and label was first drawn, across rebuilds
   // of the page and while it is scrolled out of view, for as long as such a
   // button stays on the page in every frame.
@@ -166,6 +168,8 @@ private:
   DeedOutcome activate();
   // The wait has ended by the instant of an event.
   void catch_up_arming(std::optional<Instant> at);
+  // Whether input the person made at the instant may press the button.
+  bool takes_input_made_at(std::optional<Instant> at) const;
   // What the frame's record of time on screen knows the button by.
   std::string screen_key() const;
   // Tells the frame that the button is still on its page, and learns since

@@ -1,5 +1,6 @@
-// The device rows: how each row looks, what a press on one of its controls
-// does, and the pairing worker with its result.
+// The device rows: how each row looks, and what a press on one of its
+// controls starts. While a change runs, the presses of another wait for its
+// end; a pairing runs beside them.
 
 #include "panes/bluetooth/bluetooth_device_row.hpp"
 
@@ -11,7 +12,6 @@
 #include "rows/text_roles.hpp"
 #include "state/local_state.hpp"
 #include "text/text_bounds.hpp"
-#include "text/unicode_text.hpp"
 
 #include <kavo_ui/widgets/button.hpp>
 #include <kavo_ui/widgets/row_column.hpp>
@@ -148,15 +148,6 @@ void push_details(std::vector<WidgetBox>& children,
   }
 }
 
-// How a device's request or press ended: the status line and the outcome.
-OperationResult outcome_of(const BluetoothBackend::Result& done, std::string success, std::string failure) {
-  return done ? OperationResult(std::move(success)) : OperationResult(std::unexpected(std::move(failure)));
-}
-
-std::string shown(const OperationResult& outcome) {
-  return outcome ? *outcome : outcome.error();
-}
-
 } // namespace
 
 std::unique_ptr<kavo_ui::Widget> bluetooth_device_row(const BluetoothDevice& device, const BluetoothPane& pane) {
@@ -214,50 +205,34 @@ void BluetoothPane::pair_pressed(StateDocument& document, const BluetoothDevice&
   if (!take_state_flag(document, bluetooth_device_key(device.path, keys::pair))) {
     return;
   }
-  if (pairing_path) {
-    finish_if_taken(Pair{device.path},
-                    std::unexpected("Could not pair " + device.name + ": " + std::string(pairing_busy)));
+  if (pairing) {
+    finish_operation(Pair{device.path},
+                     std::unexpected("Could not pair " + device.name + ": " + std::string(pairing_busy)));
     return;
   }
-  auto [sender, receiver] = channel::make_channel<PairResult>();
   pairing_path = device.path;
-  pair_results = std::move(receiver);
   status_line = "Pairing " + device.name + "… Security prompts appear in system UI.";
-  workers.start(
-      "kavo-bt-pair",
-      std::move(sender),
-      [path = device.path, backend = backend] { return pair_device_job(path, backend); },
-      [path = device.path](const WorkerFault& fault) {
-        return PairResult{path, pair_outcome::Failed{fault.text}};
-      });
-  request_rebuild();
+  start_change({BluetoothChange::Kind::pair, device.path, device.name}, Pair{device.path});
 }
 
+// Pairing ends only when its own worker answers.
 void BluetoothPane::cancel_pressed(StateDocument& document, const BluetoothDevice& device) {
-  if (!take_state_flag(document, bluetooth_device_key(device.path, keys::cancel))) {
+  if (change || !take_state_flag(document, bluetooth_device_key(device.path, keys::cancel))) {
     return;
   }
-  // Pairing ends only when the worker reports.
-  auto done = backend->cancel_pairing(device.path);
-  status_line = done ? "Cancelled pairing " + device.name + "." : "Could not cancel pairing: " + done.error();
-  request_rebuild();
+  start_change({BluetoothChange::Kind::cancel_pairing, device.path, device.name}, std::nullopt);
 }
 
 void BluetoothPane::connection_pressed(StateDocument& document, const BluetoothDevice& device, bool connect) {
   const std::string_view action = connect ? keys::connect : keys::disconnect;
-  if (!take_state_flag(document, bluetooth_device_key(device.path, action))) {
+  if (change || !take_state_flag(document, bluetooth_device_key(device.path, action))) {
     return;
   }
-  auto done = connect ? backend->connect(device.path) : backend->disconnect(device.path);
-  auto outcome =
-      outcome_of(done,
-                 (connect ? "Connected " : "Disconnected ") + device.name + ".",
-                 "Could not " + std::string(action) + " " + device.name + ": " + (done ? std::string() : done.error()) +
-                     " Check that it is awake and in range, then retry.");
-  status_line = shown(outcome);
-  finish_operation(connect ? BluetoothOperation{Connect{device.path}} : BluetoothOperation{Disconnect{device.path}},
-                   std::move(outcome));
-  reload_devices();
+  if (connect) {
+    start_change({BluetoothChange::Kind::connect, device.path, device.name}, Connect{device.path});
+  } else {
+    start_change({BluetoothChange::Kind::disconnect, device.path, device.name}, Disconnect{device.path});
+  }
 }
 
 void BluetoothPane::details_pressed(StateDocument& document, const BluetoothDevice& device) {
@@ -268,10 +243,12 @@ void BluetoothPane::details_pressed(StateDocument& document, const BluetoothDevi
   request_rebuild();
 }
 
+// While a change runs the switch is left as it is: a trust change running
+// shows the trust asked for until it ends.
 void BluetoothPane::trust_changed(StateDocument& document, const BluetoothDevice& device) {
   const std::string key = bluetooth_device_key(device.path, keys::trusted);
   auto wanted = read_state_bool(document, ObjId::root(), key);
-  if (!wanted) {
+  if (!wanted || change) {
     return;
   }
   auto shown = trust_shown.find(device.path);
@@ -285,40 +262,34 @@ void BluetoothPane::trust_changed(StateDocument& document, const BluetoothDevice
     }
     return;
   }
-  trust_shown[device.path] = device.trusted;
+  trust_shown[device.path] = *wanted;
   if (*wanted == device.trusted) {
     return;
   }
-  if (auto done = backend->set_trusted(device.path, *wanted)) {
-    trust_shown[device.path] = *wanted;
-    status_line = device.name + (*wanted ? " is now trusted." : " now requires service authorisation.");
-  } else {
-    status_line = "Could not change device trust: " + done.error();
-    put_state(document, key, device.trusted);
-  }
-  reload_devices();
+  BluetoothChange asked{BluetoothChange::Kind::trust, device.path, device.name};
+  asked.value = *wanted;
+  start_change(std::move(asked), std::nullopt);
 }
 
 void BluetoothPane::rename_pressed(StateDocument& document, const BluetoothDevice& device) {
-  if (!take_state_flag(document, bluetooth_device_key(device.path, keys::rename))) {
+  if (change || !take_state_flag(document, bluetooth_device_key(device.path, keys::rename))) {
     return;
   }
   // Sent as entered; the message shows it without the spaces around it.
-  const auto alias =
+  auto alias =
       read_state_text(document, ObjId::root(), bluetooth_device_key(device.path, keys::alias)).value_or(std::string());
   if (auto refused = longer_than(alias, "the name", name_max_characters)) {
     status_line = "Could not rename " + device.name + ": " + *refused + ".";
     request_rebuild();
     return;
   }
-  auto done = backend->set_alias(device.path, alias);
-  status_line = done ? "Renamed device to " + std::string(trim_white_space(alias)) + "."
-                     : "Could not rename " + device.name + ": " + done.error();
-  reload_devices();
+  BluetoothChange asked{BluetoothChange::Kind::rename, device.path, device.name};
+  asked.alias = std::move(alias);
+  start_change(std::move(asked), std::nullopt);
 }
 
 void BluetoothPane::forget_pressed(StateDocument& document, const BluetoothDevice& device) {
-  if (!take_state_flag(document, bluetooth_device_key(device.path, keys::forget))) {
+  if (change || !take_state_flag(document, bluetooth_device_key(device.path, keys::forget))) {
     return;
   }
   const BluetoothOperation operation = Forget{device.path};
@@ -329,47 +300,7 @@ void BluetoothPane::forget_pressed(StateDocument& document, const BluetoothDevic
     request_rebuild();
     return;
   }
-  if (auto done = backend->forget(device.path)) {
-    status_line = "Forgot " + device.name + ". Pair it again to reconnect.";
-    forget_confirm_path.reset();
-    finish_operation(operation, "Forgot " + device.name + ".");
-  } else {
-    const std::string message = "Could not forget " + device.name + ": " + done.error();
-    status_line = message;
-    finish_operation(operation, std::unexpected(message));
-  }
-  reload_devices();
-}
-
-void BluetoothPane::handle_pair_result(const PairResult& result) {
-  auto listed = std::ranges::find(devices, result.path, &BluetoothDevice::path);
-  const std::string name = listed == devices.end() ? "Device" : listed->name;
-  OperationResult outcome = std::visit(
-      [&](const auto& variant) -> OperationResult {
-        using T = std::decay_t<decltype(variant)>;
-        if constexpr (std::is_same_v<T, pair_outcome::Failed>) {
-          return std::unexpected("Could not pair " + name + ": " + variant.error +
-                                 " Check that it is awake and in pairing mode, then retry.");
-        } else if (variant.connect_error) {
-          return name + " paired, but did not connect: " + *variant.connect_error + " Use Connect to retry.";
-        } else {
-          return name + " is paired and connected.";
-        }
-      },
-      result.outcome);
-  status_line = shown(outcome);
-  finish_operation(Pair{result.path}, std::move(outcome));
-  pairing_path.reset();
-  pair_results.reset();
-  reload_devices();
-}
-
-PairResult pair_device_job(const std::string& path, const std::shared_ptr<const BluetoothBackend>& backend) {
-  auto outcome = backend->pair(path);
-  if (!outcome) {
-    return PairResult{path, pair_outcome::Failed{outcome.error()}};
-  }
-  return PairResult{path, std::move(*outcome)};
+  start_change({BluetoothChange::Kind::forget, device.path, device.name}, operation);
 }
 
 } // namespace settings::panes

@@ -1,5 +1,6 @@
 // The Bluetooth pane's state: construction from the adapter, the builder
-// steps, and the adapter's handlers (power, discovery, refresh).
+// steps, and the adapter's handlers (power, discovery, refresh), which start
+// their change once none runs.
 
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/bluetooth/make_bluetooth_pane.hpp"
@@ -7,6 +8,7 @@
 #include "actions/state_values.hpp"
 #include "operations/operation_text.hpp"
 #include "panes/bluetooth/bluetooth_keys.hpp"
+#include "section_list/settings_section.hpp"
 #include "state/local_state.hpp"
 
 #include <kavo_ui/widgets/support.hpp>
@@ -45,8 +47,20 @@ BluetoothPane&& BluetoothPane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
+// The page before this one left at most a change and a pairing running:
+// this one shows them to their end.
 BluetoothPane&& BluetoothPane::with_status(std::shared_ptr<HeldOperations> records) && {
   attach_status(std::move(records));
+  for (auto& left :
+       operations->running_of<BluetoothChange, BluetoothChangeEnd>(SettingsSection(SettingsSection::bluetooth).id())) {
+    if (left.change().kind != BluetoothChange::Kind::pair) {
+      change = std::move(left);
+      continue;
+    }
+    pairing_path = left.change().path;
+    status_line = "Pairing " + left.change().name + "… Security prompts appear in system UI.";
+    pairing = std::move(left);
+  }
   return std::move(*this);
 }
 
@@ -54,40 +68,14 @@ void BluetoothPane::finish_operation(const BluetoothOperation& operation, Operat
   PaneFrame::finish_operation(encode_bluetooth_operation(bluetooth_operation::kind, operation), std::move(outcome));
 }
 
-void BluetoothPane::finish_if_taken(const BluetoothOperation& operation, OperationResult outcome) const {
-  if (taken_request == operation) {
-    finish_operation(operation, std::move(outcome));
-  }
-}
-
-void BluetoothPane::reload_devices() {
-  if (auto listed = backend->devices()) {
-    devices = std::move(*listed);
-  } else {
-    status_line = "Could not refresh devices: " + listed.error();
-  }
-  read_adapter();
-  request_rebuild();
-}
-
-void BluetoothPane::read_adapter() {
-  // A state that cannot be read stays as last known.
-  if (auto live = backend->is_scanning()) {
-    scanning = *live;
-  }
-  if (auto live = backend->is_powered()) {
-    powered = *live;
-  }
-}
-
 void BluetoothPane::set_power(StateDocument& document) {
   auto wanted = read_state_bool(document, ObjId::root(), keys::enabled);
-  if (!wanted) {
+  if (!wanted || change) {
     return;
   }
   const BluetoothOperation operation = SetPowered{*wanted};
   if (*wanted == powered) {
-    finish_if_taken(operation, std::string(power_message(*wanted)));
+    finish_operation(operation, std::string(power_message(*wanted)));
     return;
   }
   if (!is_current_operation(encode_bluetooth_operation(bluetooth_operation::kind, operation))) {
@@ -96,54 +84,25 @@ void BluetoothPane::set_power(StateDocument& document) {
     request_rebuild();
     return;
   }
-  if (auto done = backend->set_powered(*wanted); !done) {
-    const std::string message = "Could not change Bluetooth power: " + done.error();
-    status_line = message;
-    put_state(document, keys::enabled, powered);
-    finish_operation(operation, std::unexpected(message));
-  } else {
-    powered = *wanted;
-    // Powering off drops every connection: the rows show the devices as
-    // they are now.
-    reload_devices();
-    status_line = powered ? "Bluetooth is on." : "Bluetooth is off.";
-    finish_operation(operation, std::string(power_message(powered)));
-  }
-  request_rebuild();
+  BluetoothChange asked{BluetoothChange::Kind::power};
+  asked.value = *wanted;
+  start_change(std::move(asked), operation);
 }
 
 void BluetoothPane::set_discovery(StateDocument& document) {
-  if (!take_state_flag(document, keys::scan)) {
+  if (change || !take_state_flag(document, keys::scan)) {
     return;
   }
-  const bool was_scanning = scanning;
-  if (auto done = was_scanning ? backend->stop_scan() : backend->start_scan(); !done) {
-    status_line = "Could not change discovery: " + done.error();
-    finish_operation(StartScan{}, std::unexpected("Could not change Bluetooth discovery: " + done.error()));
-  } else {
-    scanning = !was_scanning;
-    status_line = was_scanning ? "Discovery stopped." : "Discovery started. Use Refresh as devices wake up.";
-    finish_operation(StartScan{},
-                     std::string(scanning ? "Bluetooth discovery started." : "Bluetooth discovery stopped."));
-  }
-  reload_devices();
+  BluetoothChange asked{BluetoothChange::Kind::discovery};
+  asked.value = scanning;
+  start_change(std::move(asked), StartScan{});
 }
 
 void BluetoothPane::refresh(StateDocument& document) {
-  if (!take_state_flag(document, keys::refresh)) {
+  if (change || !take_state_flag(document, keys::refresh)) {
     return;
   }
-  auto listed = backend->devices();
-  if (!listed) {
-    status_line = "Could not refresh devices: " + listed.error();
-    request_rebuild();
-    finish_operation(Refresh{}, std::unexpected("Could not refresh Bluetooth devices: " + listed.error()));
-    return;
-  }
-  devices = std::move(*listed);
-  read_adapter();
-  request_rebuild();
-  finish_operation(Refresh{}, std::string("Bluetooth devices refreshed."));
+  start_change({BluetoothChange::Kind::refresh}, Refresh{});
 }
 
 std::unique_ptr<kavo_ui::Widget> make_bluetooth_pane(const PaneCells& cells) {

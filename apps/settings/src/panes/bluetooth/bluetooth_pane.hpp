@@ -1,17 +1,18 @@
 #pragma once
 // The Bluetooth pane: the adapter's power switch, discovery and refresh, a
 // status line, and one row per known device with its primary action,
-// details, trust, alias and a two-step forget. Everything but pairing runs
-// on the window's thread; pairing runs on one worker at a time and reports
-// through a channel that `sync` drains. Requests of the runner arrive as the
-// edits the pane's own controls make.
+// details, trust, alias and a two-step forget. Requests of the runner arrive
+// as the edits the pane's own controls make. Every call to the Bluetooth
+// service runs on a worker, handed to the program's records as it starts:
+// they answer the request whatever becomes of the page, and a new page
+// shows the change to its end. A pairing runs beside the other changes,
+// which run one at a time.
 
 #include "operations/bluetooth_operation.hpp"
 #include "panes/bluetooth/bluetooth_backend.hpp"
 #include "panes/frame/pane_frame.hpp"
 
-#include <channel/channel.hpp>
-
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,11 +22,40 @@
 
 namespace settings::panes {
 
-// What the pairing worker sends: the device and how pairing went.
-struct PairResult {
-  std::string path;
-  PairOutcome outcome;
+// A change of the adapter or of a device, as it is handed over: what is
+// asked of the service, and the device's path and name as it started.
+struct BluetoothChange {
+  enum class Kind { power, discovery, refresh, pair, cancel_pairing, connect, disconnect, trust, rename, forget };
+  Kind kind = Kind::refresh;
+  std::string path = {};
+  std::string name = {};
+  // The power or trust asked for; for discovery, whether it ran before.
+  bool value = false;
+  // The name a rename gives, as entered.
+  std::string alias = {};
 };
+
+// The adapter and its devices as read after a change; a read that failed
+// keeps what the page shows.
+struct BluetoothRead {
+  std::expected<std::vector<BluetoothDevice>, std::string> devices;
+  std::expected<bool, std::string> powered;
+  std::expected<bool, std::string> scanning;
+};
+
+// How a change ended: the service's answer (for a pairing, how it went),
+// then the state read again; no read when the call could not be made.
+struct BluetoothChangeEnd {
+  std::expected<void, std::string> done;
+  std::optional<PairOutcome> pairing;
+  std::optional<BluetoothRead> read;
+};
+
+// The body of a change's worker: the call, then the state read again.
+BluetoothChangeEnd run_bluetooth_change(const BluetoothChange& change, const BluetoothBackend& backend);
+// The answer of a request carried by the change, and the line the page
+// shows for it.
+OperationResult bluetooth_change_answer(const BluetoothChange& change, const StepEnd<BluetoothChangeEnd>& end);
 
 class BluetoothPane final : public PaneFrame {
 public:
@@ -45,7 +75,9 @@ public:
   std::vector<BluetoothDevice>& listed_devices() { return devices; }
   bool& adapter_powered() { return powered; }
   const std::optional<std::string>& device_being_paired() const { return pairing_path; }
-  bool awaits_pairing() const { return pair_results.has_value(); }
+  bool awaits_pairing() const { return pairing.has_value(); }
+  // A change other than a pairing runs.
+  bool is_changing() const { return change.has_value(); }
 
 private:
   friend std::unique_ptr<kavo_ui::Widget> bluetooth_device_row(const BluetoothDevice& device,
@@ -66,7 +98,20 @@ private:
   // Reads the device list and both adapter states again.
   void reload_devices();
 
-  std::optional<channel::Receiver<PairResult>> pair_results;
+  // Hands the change over, for the request of `operation` when that is the
+  // one the pane carries out, and keeps it to show.
+  void start_change(BluetoothChange asked, std::optional<BluetoothOperation> operation);
+  // Once a change or the pairing ended: what the page shows of it.
+  void show_ended_changes(kavo_ui::StateDocument& document);
+  void show_change_end(kavo_ui::StateDocument& document,
+                       const BluetoothChange& ended,
+                       const StepEnd<BluetoothChangeEnd>& end);
+  void take_read(const BluetoothRead& read);
+
+  using HeldChange = HeldHandle<BluetoothChange, BluetoothChangeEnd>;
+  // The running change and pairing, this page's or the page's before it.
+  std::optional<HeldChange> change;
+  std::optional<HeldChange> pairing;
   std::vector<BluetoothDevice> devices;
   std::optional<std::string> details_path;
   std::optional<std::string> forget_confirm_path;
@@ -79,22 +124,14 @@ private:
   // put back, or carried out): a switch that still holds it was not moved by
   // the person and follows the device instead.
   std::map<std::string, bool> trust_shown;
-  // The request taken in this sync: one whose change already holds, or that
-  // cannot be carried out, still gets its outcome.
-  std::optional<BluetoothOperation> taken_request;
-  void finish_if_taken(const BluetoothOperation& operation, OperationResult outcome) const;
-
-  void read_adapter();
   void seed(kavo_ui::StateDocument& document);
   void seed_device(kavo_ui::StateDocument& document, const BluetoothDevice& device);
-  // Writes the request's edit; false for a device that is not listed, even
-  // after reading the list again, whose request then ends failed.
-  bool take_request(kavo_ui::StateDocument& document, const BluetoothOperation& operation);
+  // Writes the request's edit; a request for a device that is not listed,
+  // even after reading the list again, ends failed instead.
+  void take_request(kavo_ui::StateDocument& document, const BluetoothOperation& operation);
   // The user's presses act unless another kind's operation runs.
   bool handlers_may_run() const;
   void run_handlers(kavo_ui::StateDocument& document);
-  void receive_pair_result();
-  void handle_pair_result(const PairResult& result);
 
   // The per-device handlers, in their order.
   void pair_pressed(kavo_ui::StateDocument& document, const BluetoothDevice& device);
@@ -105,9 +142,5 @@ private:
   void rename_pressed(kavo_ui::StateDocument& document, const BluetoothDevice& device);
   void forget_pressed(kavo_ui::StateDocument& document, const BluetoothDevice& device);
 };
-
-// The body of the pairing worker: pairs through its own backend handle; an
-// error of the call counts as a failed pairing with its text.
-PairResult pair_device_job(const std::string& path, const std::shared_ptr<const BluetoothBackend>& backend);
 
 } // namespace settings::panes

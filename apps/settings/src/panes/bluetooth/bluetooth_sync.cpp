@@ -1,5 +1,5 @@
-// The Bluetooth pane's sync: the pairing result, the first seed, the request
-// from the cell, and the handlers in their order.
+// The Bluetooth pane's sync: the ends of the changes, the first seed, the
+// request from the cell, and the handlers in their order.
 
 #include "panes/bluetooth/bluetooth_keys.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
@@ -20,7 +20,6 @@ using kavo_ui::StateDocument;
 using namespace bluetooth_operation;
 
 constexpr std::string_view device_gone = "Bluetooth device is no longer available.";
-constexpr std::string_view worker_vanished = "pairing ended without a result";
 
 // The device a request names; none for the adapter's operations.
 const std::string* request_path(const BluetoothOperation& operation) {
@@ -67,21 +66,19 @@ bool lists(const std::vector<BluetoothDevice>& devices, std::string_view path) {
 
 void BluetoothPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& context) {
   StateDocument& document = working_document(frame_document);
-  receive_pair_result();
+  show_ended_changes(document);
   if (seed_pending) {
     seed(document);
     seed_pending = false;
   }
   if (auto request = take_request_of<BluetoothOperation>()) {
-    taken_request = std::move(*request);
-    if (take_request(document, *taken_request)) {
-      run_handlers(document);
-    }
+    take_request(document, *request);
   }
   if (handlers_may_run()) {
     run_handlers(document);
   }
-  taken_request.reset();
+  // A change whose worker could not start has ended already.
+  show_ended_changes(document);
   sync_content(document, context);
 }
 
@@ -111,18 +108,17 @@ void BluetoothPane::seed_device(StateDocument& document, const BluetoothDevice& 
   seed_text_field(document, ObjId::root(), bluetooth_device_key(device.path, keys::alias));
 }
 
-bool BluetoothPane::take_request(StateDocument& document, const BluetoothOperation& operation) {
+void BluetoothPane::take_request(StateDocument& document, const BluetoothOperation& operation) {
   if (const auto* path = request_path(operation); path && !lists(devices, *path)) {
     // It may have appeared since the list was read.
     reload_devices();
     if (!lists(devices, *path)) {
       finish_operation(operation, std::unexpected(std::string(device_gone)));
-      return false;
+      return;
     }
   }
   auto [key, value] = request_edit(operation);
   put_state(document, key, value);
-  return true;
 }
 
 bool BluetoothPane::handlers_may_run() const {
@@ -138,18 +134,6 @@ void BluetoothPane::run_handlers(StateDocument& document) {
   set_discovery(document);
   refresh(document);
   device_action(document);
-}
-
-void BluetoothPane::receive_pair_result() {
-  if (!pair_results) {
-    return;
-  }
-  auto received = pair_results->try_recv();
-  if (received) {
-    handle_pair_result(*received);
-  } else if (received.error() == channel::TryRecvError::disconnected) {
-    handle_pair_result(PairResult{pairing_path.value_or(""), pair_outcome::Failed{std::string(worker_vanished)}});
-  }
 }
 
 } // namespace settings::panes

@@ -1,6 +1,7 @@
 // The configuration apply and its outcome. A request that changed the
 // configuration ends with the apply that carries it, so the caller learns
-// whether the change was saved, not only that it was started.
+// whether the change was saved, not only that it was started; the window
+// holds that apply, so the page may go meanwhile.
 
 #include "panes/device_mesh/device_mesh_apply.hpp"
 
@@ -8,6 +9,7 @@
 #include "mesh_workspaces/workspace_entries.hpp"
 #include "model/device_mesh/mesh_choices.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
+#include "section_list/settings_section.hpp"
 #include "text/unicode_text.hpp"
 
 #include <text_forms/utf8.hpp>
@@ -23,8 +25,7 @@ namespace {
 
 constexpr std::size_t command_message_limit = 512;
 constexpr std::string_view apply_verb = "apply";
-constexpr std::string_view saving_text = "Saving changes…";
-constexpr std::string_view saved_text = "Saved";
+constexpr std::string_view saving_latest_text = "Saving latest changes…";
 constexpr std::string_view not_saved_prefix = "Not saved: ";
 constexpr std::string_view start_failed_prefix = "could not start system setup: ";
 constexpr std::string_view apply_thread_name = "kavo-mesh-apply";
@@ -124,57 +125,156 @@ std::optional<std::string> apply_stored_configuration() {
   return apply_failure_line(run_mesh_command(*command));
 }
 
-std::optional<std::string> DeviceMeshPane::apply_device_config() {
+struct MeshApplies::Turn {
+  std::shared_ptr<Shared> shared;
+  std::uint64_t change = 0;
+  bool over = false;
+
+  ~Turn() {
+    if (!over) {
+      shared->end_turn(change);
+    }
+  }
+};
+
+void MeshApplies::Shared::end_turn(std::uint64_t change) {
+  {
+    std::lock_guard guard(lock);
+    ended_early.insert(change);
+    while (ended_early.erase(next) > 0) {
+      ++next;
+    }
+  }
+  turns.notify_all();
+}
+
+std::function<AppliedLine()> MeshApplies::carrying(MeshCommand command) {
+  auto turn = std::make_shared<Turn>();
+  std::optional<MeshCommand> own;
+  {
+    std::lock_guard guard(shared->lock);
+    turn->shared = shared;
+    turn->change = ++shared->queued;
+    if (shared->next == turn->change) {
+      own = command;
+    }
+    shared->latest = std::move(command);
+  }
+  return [turn, own = std::move(own)] {
+    auto line = carry(*turn->shared, turn->change, own);
+    turn->over = true;
+    turn->shared->end_turn(turn->change);
+    return line;
+  };
+}
+
+AppliedLine MeshApplies::carry(Shared& shared, std::uint64_t change, const std::optional<MeshCommand>& own) {
+  std::unique_lock guard(shared.lock);
+  shared.turns.wait(guard, [&] { return shared.next == change; });
+  if (change <= shared.answered) {
+    // The apply that ran while it waited carried it.
+    return shared.last;
+  }
+  const MeshCommand command = own ? *own : *shared.latest;
+  const std::uint64_t carried = own ? change : shared.queued;
+  guard.unlock();
+  AppliedLine line;
+  {
+    std::lock_guard running(shared.running);
+    line = apply_failure_line(run_mesh_command(command));
+  }
+  guard.lock();
+  // A failure also ends the changes that came while it ran: none is applied
+  // on top of a configuration that was not saved.
+  shared.answered = line ? shared.queued : carried;
+  shared.last = line;
+  return line;
+}
+
+AppliedLine MeshApplies::alone(const std::function<AppliedLine()>& apply) {
+  std::lock_guard running(shared->running);
+  return apply();
+}
+
+namespace {
+
+HeldOutcome applied_outcome(const StepEnd<AppliedLine>& end) {
+  if (!end) {
+    return std::unexpected(std::string(not_saved_prefix) + std::string(command_lost_text));
+  }
+  if (*end) {
+    return std::unexpected(**end);
+  }
+  return std::string(device_mesh_saved_message);
+}
+
+} // namespace
+
+void DeviceMeshPane::hold_relay_change(std::string_view text) {
   auto command = apply_command_for(relay_config);
+  if (command) {
+    if (auto found = find_program(*command); !found) {
+      command =
+          std::unexpected(std::string(not_saved_prefix) + std::string(start_failed_prefix) + found.error().display());
+    }
+  }
   if (!command) {
     status_line = command.error();
-    return status_line;
+    finish_operation(text, std::unexpected(command.error()));
+    apply_failed = true;
+    show_stored_configuration();
+    return;
   }
-  auto started = RunningCommand::start(workers, apply_thread_name, std::move(*command));
-  if (!started) {
-    status_line = std::string(not_saved_prefix) + std::string(start_failed_prefix) + started.error().display();
-    return status_line;
-  }
-  apply_command = std::move(*started);
-  status_line = std::string(saving_text);
-  return std::nullopt;
+  status_line = std::string(held_applies.empty() ? apply_saving_text : saving_latest_text);
+  auto fault = [](const WorkerFault& fault) {
+    return AppliedLine(std::string(not_saved_prefix) + (fault.not_started ? std::string(start_failed_prefix) : "") +
+                       fault.text);
+  };
+  held_applies.push_back(
+      operations->hold(answering(text),
+                       HeldPlan<RelayChange, AppliedLine>{
+                           std::string(SettingsSection(SettingsSection::devices_sync).id()),
+                           RelayChange{applies, relay_config, apply_card},
+                           {},
+                           step_on_worker<AppliedLine>(
+                               workers, std::string(apply_thread_name), applies->carrying(std::move(*command)), fault),
+                           [](const RelayChange&, const StepEnd<AppliedLine>& end) { return applied_outcome(end); }}));
 }
 
-void DeviceMeshPane::poll_apply() {
-  if (!apply_command) {
-    return;
-  }
-  auto outcome = apply_command->take_outcome();
-  if (!outcome) {
-    return;
-  }
-  apply_command.reset();
-  request_rebuild();
-  if (auto failed = apply_failure_line(*outcome)) {
-    fail_apply(std::move(*failed));
-  } else if (std::exchange(apply_again, false)) {
-    finish_all(carried, std::nullopt);
-    carried = std::exchange(waiting, {});
-    if (auto failed = apply_device_config()) {
-      finish_all(carried, failed);
+void DeviceMeshPane::take_held_applies() {
+  std::optional<HeldOutcome> shown;
+  std::erase_if(held_applies, [&](const auto& change) {
+    if (!change.ended()) {
+      return false;
     }
-  } else {
-    status_line = std::string(saved_text);
-    finish_all(carried, std::nullopt);
+    // A failure stays shown over the success of a later apply.
+    if (!shown || *shown || !change.outcome()) {
+      shown = change.outcome();
+      apply_card = change.change().card;
+    }
+    apply_failed = apply_failed || !change.outcome();
+    return true;
+  });
+  if (!shown) {
+    return;
   }
+  request_rebuild();
+  if (!*shown) {
+    status_line = shown->error();
+  } else {
+    status_line = std::string(held_applies.empty() ? apply_saved_text : apply_saving_text);
+  }
+  show_stored_configuration();
 }
 
-// A failed apply also drops the one that was to follow it.
-void DeviceMeshPane::fail_apply(std::string line) {
-  apply_again = false;
-  status_line = line;
-  finish_all(carried, line);
-  finish_all(waiting, line);
-}
-
-void DeviceMeshPane::finish_all(PendingOperations& operations, const std::optional<std::string>& error) {
-  for (const auto& operation : std::exchange(operations, {})) {
-    finish_operation(operation, error);
+void DeviceMeshPane::show_stored_configuration() {
+  if (!held_applies.empty() || !std::exchange(apply_failed, false)) {
+    return;
+  }
+  const auto role = relay_config.role;
+  (void)read_configuration();
+  if (relay_config.role != role) {
+    refresh_deadline = last_sync;
   }
 }
 

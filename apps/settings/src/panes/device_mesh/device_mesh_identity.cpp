@@ -5,6 +5,7 @@
 
 #include "panes/device_mesh/device_mesh_pane.hpp"
 
+#include "section_list/settings_section.hpp"
 #include "workers/writes_in_progress.hpp"
 
 #include <runtime_identity/unix.hpp>
@@ -38,6 +39,10 @@ void DeviceMeshPane::take_trusted_read(kavo_ui::StateDocument& document) {
     return;
   }
   trusted = std::move(*read);
+  if (revocation_step) {
+    // Taken over from the page before: still being written.
+    trusted.revoking = revocation_step->change().device;
+  }
   // The first sync seeds the devices it knows; these came later.
   if (!seed_pending) {
     seed_trusted_devices(document, trusted);
@@ -45,28 +50,43 @@ void DeviceMeshPane::take_trusted_read(kavo_ui::StateDocument& document) {
   request_rebuild();
 }
 
+// The window holds the revocation: a new page of the section shows it being
+// written, then revoked, and one that fails once its page went is told.
 void DeviceMeshPane::take_revocation(kavo_ui::StateDocument& document) {
   const auto presses = take_device_presses(document, trusted);
   if (presses.changed) {
     request_rebuild();
   }
-  if (const auto& revocation = presses.confirmed) {
-    std::vector<std::filesystem::path> files;
-    if (trusted.fleet_file) {
-      files.push_back(*trusted.fleet_file);
-    }
-    // A close lets the fleet file's write land, as it does a queued write.
-    auto job = [revocation = *revocation, held = hold_writes(files)] { return write_revocation(revocation); };
-    revocation_writing.start(
-        workers, "kavo-fleet-revoke", std::move(job), [revocation = *revocation](WorkerFault fault) {
-          return RevocationEnd{revocation, std::move(fault.text), {}};
-        });
-  }
-  auto ended = revocation_writing.take([] { return RevocationEnd{{}, std::string(revocation_lost), {}}; });
-  if (!ended) {
+  const auto& revocation = presses.confirmed;
+  if (!revocation) {
     return;
   }
-  take_revocation_end(trusted, std::move(*ended), status_line);
+  std::vector<std::filesystem::path> files;
+  if (trusted.fleet_file) {
+    files.push_back(*trusted.fleet_file);
+  }
+  // A close lets the fleet file's write land, as it does a queued write.
+  auto job = [revocation = *revocation, held = hold_writes(files)] { return write_revocation(revocation); };
+  auto fault = [revocation = *revocation](WorkerFault fault) {
+    return RevocationEnd{revocation, std::move(fault.text), {}};
+  };
+  revocation_step = operations->hold(
+      no_operation,
+      HeldPlan<Revocation, RevocationEnd>{
+          std::string(SettingsSection(SettingsSection::devices_sync).id()),
+          *revocation,
+          {},
+          step_on_worker<RevocationEnd>(workers, "kavo-fleet-revoke", std::move(job), std::move(fault)),
+          [](const Revocation& asked, const StepEnd<RevocationEnd>& end) -> HeldOutcome {
+            const auto shown = end ? *end : RevocationEnd{asked, std::string(revocation_lost), {}};
+            return revocation_outcome(shown);
+          }});
+}
+
+void DeviceMeshPane::show_revocation_end(const HeldHandle<Revocation, RevocationEnd>& ended) {
+  take_revocation_end(trusted,
+                      ended.end() ? *ended.end() : RevocationEnd{ended.change(), std::string(revocation_lost), {}},
+                      status_line);
   request_rebuild();
 }
 

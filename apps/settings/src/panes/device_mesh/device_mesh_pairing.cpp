@@ -1,5 +1,5 @@
 // Pairing: the candidate a discovery prints, the four command lines, and the
-// pane's start of a pairing command and handling of its outcome.
+// pane's hand-over of each step to the window and what its end shows.
 
 #include "panes/device_mesh/device_mesh_pairing.hpp"
 
@@ -8,6 +8,7 @@
 #include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/device_mesh/home_peer_card.hpp"
 #include "panes/device_mesh/trusted_devices_card.hpp"
+#include "section_list/settings_section.hpp"
 #include "workers/writes_in_progress.hpp"
 #include "json/record_reader.hpp"
 
@@ -28,13 +29,17 @@ constexpr std::string_view discovery_timeout = "15";
 constexpr std::string_view discovery_start_failed_prefix = "Could not start nearby discovery: ";
 constexpr std::string_view approval_start_failed_prefix = "Could not start pairing: ";
 constexpr std::string_view pairing_thread_name = "kavo-mesh-pair";
-constexpr std::string_view identity_search_lost = "the search ended without an answer";
+constexpr std::string_view retry_suffix = ". Choose the pairing action to retry.";
+
+HeldOutcome pairing_failed(std::string line) {
+  return std::unexpected(std::move(line));
+}
+
+} // namespace
 
 std::string approving_text(const PairCandidate& candidate) {
   return "Approving " + candidate.label + " with code " + candidate.verification_code + "…";
 }
-
-} // namespace
 
 std::expected<PairCandidate, std::string> read_pair_candidate(std::string_view text) {
   PairCandidate candidate;
@@ -111,6 +116,61 @@ std::string approve_label(const PairCandidate& candidate) {
   return "Approve " + candidate.label + " · " + candidate.verification_code;
 }
 
+PairingAnswer pairing_answer(const PairingStep& step, const MeshCommandOutcome& outcome) {
+  const bool discovery = !step.candidate;
+  if (!outcome) {
+    const auto& error = outcome.error();
+    if (never_started(error)) {
+      return {pairing_failed(std::string(discovery ? discovery_start_failed_prefix : approval_start_failed_prefix) +
+                             error.display())};
+    }
+    return {pairing_failed("Pairing stopped: " + error.display() + std::string(retry_suffix))};
+  }
+  if (!outcome->success()) {
+    return {
+        pairing_failed("Device was not paired: " + command_message(outcome->stderr_bytes, pairing_text::window_closed) +
+                       std::string(retry_suffix))};
+  }
+  if (!discovery) {
+    return {std::string(step.personal ? pairing_text::personal_added : pairing_text::server_paired)};
+  }
+  auto candidate = read_pair_candidate(outcome->stdout_bytes);
+  if (!candidate) {
+    return {pairing_failed(std::string(pairing_text::invalid_identity))};
+  }
+  return {found_text(*candidate), std::move(*candidate)};
+}
+
+PairingAnswer approve_candidate(const PairingStep& step,
+                                const std::filesystem::path& identity_root,
+                                const std::vector<std::uint64_t>& workspace_ids) {
+  std::vector<std::string> args;
+  if (step.personal) {
+    auto folder = runtime_identity::unix::identity_dir_from_env();
+    if (!folder) {
+      return {pairing_failed("Could not find your identity: " + folder.error())};
+    }
+    args = device_approval_arguments(*step.candidate, identity_root.string(), folder->string());
+  } else {
+    args = enrollment_approval_arguments(*step.candidate, identity_root.string(), workspace_ids);
+  }
+  auto answer = pairing_answer(
+      step, run_mesh_command({std::string(apply_program), std::move(args), std::nullopt, approval_time_limit}));
+  if (answer.line) {
+    // The new server's card and the new device's row show at once.
+    answer.home_peers = load_home_peers(identity_root);
+    if (step.personal) {
+      auto devices = load_active_fleet();
+      if (devices) {
+        answer.devices = std::move(*devices);
+      } else {
+        answer.devices = std::unexpected(devices.error().display());
+      }
+    }
+  }
+  return answer;
+}
+
 void DeviceMeshPane::start_pairing(bool personal) {
   if (pairing()) {
     return;
@@ -146,7 +206,7 @@ void DeviceMeshPane::drop_candidate() {
 
 std::vector<std::string> DeviceMeshPane::confirmation_choices() const {
   std::vector<std::string> ids = revocation_choice_ids(trusted);
-  if (pair_candidate && !pairing_command) {
+  if (pair_candidate && !pairing()) {
     ids.emplace_back(pairing_personal ? personal_button_id : server_button_id);
     ids.emplace_back(cancel_candidate_id);
   }
@@ -162,24 +222,40 @@ std::vector<std::string> DeviceMeshPane::confirmation_choices() const {
 void DeviceMeshPane::close_confirmation() {
   trusted.revoke_pending.clear();
   remove_pending.clear();
-  if (!pairing_command) {
+  if (!pairing()) {
     drop_candidate();
   }
   request_rebuild();
 }
 
-void DeviceMeshPane::start_discovery(bool personal) {
-  pairing_personal = personal;
-  auto started = RunningCommand::start(
-      workers,
-      pairing_thread_name,
-      MeshCommand{std::string(enroll_program), discovery_arguments(personal), std::nullopt, discovery_time_limit});
-  if (!started) {
-    status_line = std::string(discovery_start_failed_prefix) + started.error().display();
+template <class Job> void DeviceMeshPane::hold_pairing(PairingStep step, const MeshCommand& command, Job job) {
+  const bool discovery = !step.candidate;
+  if (auto found = find_program(command); !found) {
+    status_line =
+        std::string(discovery ? discovery_start_failed_prefix : approval_start_failed_prefix) + found.error().display();
     return;
   }
-  watch_pairing(std::move(*started), true);
-  status_line = std::string(personal ? pairing_text::looking_personal : pairing_text::looking_server);
+  status_line = discovery ? std::string(step.personal ? pairing_text::looking_personal : pairing_text::looking_server)
+                          : approving_text(*step.candidate);
+  auto fault = [step](const WorkerFault& fault) { return pairing_answer(step, worker_fault_outcome(fault)); };
+  pairing_step = operations->hold(
+      no_operation,
+      HeldPlan<PairingStep, PairingAnswer>{
+          std::string(SettingsSection(SettingsSection::devices_sync).id()),
+          std::move(step),
+          {},
+          step_on_worker<PairingAnswer>(workers, std::string(pairing_thread_name), std::move(job), std::move(fault)),
+          [](const PairingStep& held, const StepEnd<PairingAnswer>& end) {
+            return end ? end->line : pairing_answer(held, lost_outcome()).line;
+          }});
+}
+
+void DeviceMeshPane::start_discovery(bool personal) {
+  pairing_personal = personal;
+  MeshCommand command{std::string(enroll_program), discovery_arguments(personal), std::nullopt, discovery_time_limit};
+  PairingStep step{personal, std::nullopt};
+  auto job = [step, command] { return pairing_answer(step, run_mesh_command(command)); };
+  hold_pairing(std::move(step), command, std::move(job));
 }
 
 void DeviceMeshPane::start_approval() {
@@ -188,124 +264,51 @@ void DeviceMeshPane::start_approval() {
     status_line = std::string(approval_start_failed_prefix) + found_root.error();
     return;
   }
-  if (!pairing_personal) {
-    run_approval(enrollment_approval_arguments(
-        *pair_candidate, found_root->string(), enrollment_workspace_ids(relay_config, workspaces)));
-    return;
-  }
-  // Finding the identity folder of a fresh profile writes the default
-  // identity: on a worker, and the approval starts once it is found.
-  auto job = [held = hold_writes(runtime_identity::unix::default_identity_files())] {
-    return IdentityFolder{runtime_identity::unix::identity_dir_from_env()};
+  const PairingStep step{pairing_personal, pair_candidate};
+  const auto ids = enrollment_workspace_ids(relay_config, workspaces);
+  // Only its program is looked up here: the identity folder is found on
+  // the worker.
+  const MeshCommand command{std::string(apply_program),
+                            pairing_personal
+                                ? device_approval_arguments(*pair_candidate, found_root->string(), "")
+                                : enrollment_approval_arguments(*pair_candidate, found_root->string(), ids),
+                            std::nullopt,
+                            approval_time_limit};
+  const auto identity_files =
+      pairing_personal ? runtime_identity::unix::default_identity_files() : std::vector<std::filesystem::path>();
+  auto job = [step, root = *found_root, ids, held = hold_writes(identity_files)] {
+    return approve_candidate(step, root, ids);
   };
-  identity_finding.start(workers, pairing_thread_name, std::move(job), [](WorkerFault fault) {
-    return IdentityFolder{std::unexpected(std::move(fault.text)), !fault.not_started};
-  });
-  status_line = approving_text(*pair_candidate);
+  hold_pairing(step, command, std::move(job));
 }
 
-void DeviceMeshPane::take_identity_folder() {
-  auto found = identity_finding.take([] { return IdentityFolder{std::unexpected(std::string(identity_search_lost))}; });
-  if (!found) {
-    return;
-  }
+void DeviceMeshPane::show_pairing_end(const HeldHandle<PairingStep, PairingAnswer>& ended) {
   request_rebuild();
-  const auto root = identity_root();
-  if (!found->started) {
-    status_line = std::string(approval_start_failed_prefix) + found->folder.error();
-  } else if (!found->folder) {
-    status_line = "Could not find your identity: " + found->folder.error();
-  } else if (!root) {
-    status_line = std::string(approval_start_failed_prefix) + root.error();
-  } else if (pair_candidate) {
-    run_approval(device_approval_arguments(*pair_candidate, root->string(), found->folder->string()));
-  }
+  const auto& outcome = ended.outcome();
+  status_line = outcome ? *outcome : outcome.error();
   pairing_line = status_line;
-}
-
-void DeviceMeshPane::run_approval(std::vector<std::string> args) {
-  const auto& candidate = *pair_candidate;
-  auto started = RunningCommand::start(
-      workers,
-      pairing_thread_name,
-      MeshCommand{std::string(apply_program), std::move(args), std::nullopt, approval_time_limit});
-  if (!started) {
-    status_line = std::string(approval_start_failed_prefix) + started.error().display();
+  if (!ended.end()) {
     return;
   }
-  watch_pairing(std::move(*started), false);
-  status_line = approving_text(candidate);
-}
-
-void DeviceMeshPane::watch_pairing(RunningCommand command, bool discovery) {
-  pairing_command = std::move(command);
-  pairing_discovery = discovery;
-}
-
-void DeviceMeshPane::poll_pairing() {
-  take_identity_folder();
-  if (!pairing_command) {
+  const PairingAnswer& answer = *ended.end();
+  if (answer.found) {
+    pair_candidate = answer.found;
+  }
+  if (!ended.change().candidate || !answer.line) {
     return;
   }
-  auto outcome = pairing_command->take_outcome();
-  if (!outcome) {
-    return;
-  }
-  pairing_command.reset();
-  request_rebuild();
-  take_pairing_outcome(*outcome);
-  pairing_line = status_line;
-}
-
-void DeviceMeshPane::take_pairing_outcome(const MeshCommandOutcome& outcome) {
-  const bool discovery = pairing_discovery;
-  if (outcome) {
-    pairing_discovery = false;
-  }
-  if (!outcome) {
-    const auto& error = outcome.error();
-    if (never_started(error)) {
-      status_line =
-          std::string(discovery ? discovery_start_failed_prefix : approval_start_failed_prefix) + error.display();
-    } else {
-      status_line = "Pairing stopped: " + error.display() + ". Choose the pairing action to retry.";
-    }
-    return;
-  }
-  const auto& output = *outcome;
-  if (!output.success()) {
-    status_line = "Device was not paired: " + command_message(output.stderr_bytes, pairing_text::window_closed) +
-                  ". Choose the pairing action to retry.";
-    return;
-  }
-  if (discovery) {
-    auto candidate = read_pair_candidate(output.stdout_bytes);
-    if (!candidate) {
-      status_line = std::string(pairing_text::invalid_identity);
-      return;
-    }
-    status_line = found_text(*candidate);
-    pair_candidate = std::move(*candidate);
-    return;
-  }
-  approval_succeeded();
-}
-
-void DeviceMeshPane::approval_succeeded() {
-  // The new server's card shows at once, not only after the next status
-  // check reloads the list.
-  if (const auto root = identity_root()) {
-    home_peers = load_home_peers(*root);
+  pair_candidate.reset();
+  if (answer.home_peers) {
+    home_peers = *answer.home_peers;
     paired_server_count = home_peers.size();
   }
   refresh_status(last_sync);
-  if (pairing_personal) {
-    reload_trusted_devices(trusted);
-    status_line = std::string(pairing_text::personal_added);
-  } else {
-    status_line = std::string(pairing_text::server_paired);
+  if (answer.devices && *answer.devices) {
+    trusted.devices = **answer.devices;
+    trusted.devices_error.reset();
+  } else if (answer.devices) {
+    trusted.devices_error = answer.devices->error();
   }
-  pair_candidate.reset();
 }
 
 } // namespace settings::panes

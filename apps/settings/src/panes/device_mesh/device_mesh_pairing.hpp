@@ -3,13 +3,19 @@
 // approval of what it found through the privileged home-peer tool, as a
 // personal device of this identity or as a home server.
 
+#include "identity/fleet_device.hpp"
 #include "pane_lists/list_orders.hpp"
+#include "panes/device_mesh/home_peers.hpp"
+#include "panes/device_mesh/mesh_commands.hpp"
+#include "workers/held_operations.hpp"
 
 #include <kavo_relay/relay_config.hpp>
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +28,24 @@ struct PairCandidate {
   std::string relay_service_node_id;
   std::string label;
   std::string verification_code;
+};
+
+// A pairing step the window holds: a discovery, or the approval of the
+// device it found.
+struct PairingStep {
+  bool personal = false;
+  // The device being approved; none for a discovery.
+  std::optional<PairCandidate> candidate;
+};
+
+// How a step ended: the line the pairing cards show (a failure is the
+// person's to retry), what a discovery found, and after an approval the
+// home servers and the trusted devices read again.
+struct PairingAnswer {
+  HeldOutcome line;
+  std::optional<PairCandidate> found = {};
+  std::optional<std::vector<HomePeerRegistration>> home_peers = {};
+  std::optional<std::expected<std::vector<FleetDevice>, std::string>> devices = {};
 };
 
 inline constexpr std::string_view enroll_program = "/usr/bin/kavo-enroll";
@@ -64,6 +88,20 @@ std::vector<std::string> device_approval_arguments(const PairCandidate& candidat
 std::vector<std::string> enrollment_approval_arguments(const PairCandidate& candidate,
                                                        std::string_view identity_root,
                                                        const std::vector<std::uint64_t>& workspace_ids);
+
+// The line of a step's command outcome, and what a discovery found.
+PairingAnswer pairing_answer(const PairingStep& step, const MeshCommandOutcome& outcome);
+
+// The approval of the step's candidate, run to its end on the calling
+// worker: a personal device's first finds the identity folder (a fresh
+// profile's first look writes the default identity); after it, the lists
+// are read again.
+PairingAnswer approve_candidate(const PairingStep& step,
+                                const std::filesystem::path& identity_root,
+                                const std::vector<std::uint64_t>& workspace_ids);
+
+// "Approving {label} with code {code}…"
+std::string approving_text(const PairCandidate& candidate);
 
 // "Found {label}. Confirm code {code} on both devices, then approve."
 std::string found_text(const PairCandidate& candidate);

@@ -22,21 +22,29 @@ constexpr std::string_view loaded_text = "Configuration loaded";
 constexpr std::string_view not_configured_text = "Not configured on this device";
 constexpr auto command_poll_interval = std::chrono::milliseconds(100);
 
+// The handle of a step that ended, taken out of its place once.
+template <class Change, class Result>
+std::optional<HeldHandle<Change, Result>> take_ended(std::optional<HeldHandle<Change, Result>>& held) {
+  if (!held || !held->ended()) {
+    return std::nullopt;
+  }
+  return std::exchange(held, std::nullopt);
+}
+
+// The one step of its kind the window still runs for the section.
+template <class Change, class Result>
+std::optional<HeldHandle<Change, Result>> running_step(const HeldOperations& operations) {
+  auto running = operations.running_of<Change, Result>(SettingsSection(SettingsSection::devices_sync).id());
+  if (running.empty()) {
+    return std::nullopt;
+  }
+  return std::move(running.back());
+}
+
 } // namespace
 
 DeviceMeshPane::DeviceMeshPane() {
-  auto loaded = kavo_relay::RelayConfig::load(relay_config_file);
-  if (loaded) {
-    relay_config = std::move(*loaded);
-    status_line = std::string(loaded_text);
-  } else if (loaded.error().kind == kavo_relay::ConfigError::Kind::not_found) {
-    relay_config = kavo_relay::RelayConfig::default_config();
-    status_line = std::string(not_configured_text);
-  } else {
-    relay_config = kavo_relay::RelayConfig::default_config();
-    config_error = loaded.error().display();
-    status_line = std::string(unreadable_config_prefix) + *config_error;
-  }
+  status_line = read_configuration();
   relay_health = panes::relay_health(relay_config, std::chrono::system_clock::now());
   workspaces = load_workspace_entries(relay_config);
   const auto root = identity_root();
@@ -58,9 +66,77 @@ DeviceMeshPane&& DeviceMeshPane::with_requests(DeviceLocalRequestCell cell) && {
 
 DeviceMeshPane&& DeviceMeshPane::with_status(std::shared_ptr<HeldOperations> records) && {
   attach_status(std::move(records));
-  held_continuity =
-      operations->running_of<HeldContinuity, ContinuityApplied>(SettingsSection(SettingsSection::devices_sync).id());
+  take_over_running();
   return std::move(*this);
+}
+
+std::string DeviceMeshPane::read_configuration() {
+  auto loaded = kavo_relay::RelayConfig::load(relay_config_file);
+  config_error.reset();
+  if (loaded) {
+    relay_config = std::move(*loaded);
+    return std::string(loaded_text);
+  }
+  relay_config = kavo_relay::RelayConfig::default_config();
+  if (loaded.error().kind == kavo_relay::ConfigError::Kind::not_found) {
+    return std::string(not_configured_text);
+  }
+  config_error = loaded.error().display();
+  return std::string(unreadable_config_prefix) + *config_error;
+}
+
+// The page before went while the window ran these: this page shows them
+// running, then their end.
+void DeviceMeshPane::take_over_running() {
+  const auto owner = SettingsSection(SettingsSection::devices_sync).id();
+  held_continuity = operations->running_of<HeldContinuity, ContinuityApplied>(owner);
+  held_applies = operations->running_of<RelayChange, AppliedLine>(owner);
+  if (!held_applies.empty()) {
+    // The changes still to be saved show, and the next one follows them.
+    const RelayChange& latest = held_applies.back().change();
+    relay_config = latest.config;
+    relay_health = panes::relay_health(relay_config, std::chrono::system_clock::now());
+    workspaces = load_workspace_entries(relay_config);
+    applies = latest.applies;
+    apply_card = latest.card;
+    status_line = std::string(apply_saving_text);
+  } else if (!held_continuity.empty()) {
+    applies = held_continuity.back().change().applies;
+    apply_card = MeshCard::continuity;
+    status_line = std::string(apply_saving_text);
+  }
+  if ((pairing_step = running_step<PairingStep, PairingAnswer>(*operations))) {
+    const PairingStep& step = pairing_step->change();
+    pairing_personal = step.personal;
+    pair_candidate = step.candidate;
+    status_line = step.candidate
+                      ? approving_text(*step.candidate)
+                      : std::string(step.personal ? pairing_text::looking_personal : pairing_text::looking_server);
+    pairing_line = status_line;
+  }
+  if ((admin_step = running_step<AdminStep, AdminEnd>(*operations))) {
+    peer_status[admin_step->change().node] = std::string(home_peer_text::connecting);
+  }
+  revocation_step = running_step<Revocation, RevocationEnd>(*operations);
+}
+
+void DeviceMeshPane::take_ended_steps() {
+  take_held_applies();
+  std::erase_if(held_continuity, [this](const auto& change) {
+    if (change.ended()) {
+      show_continuity_end(change);
+    }
+    return change.ended();
+  });
+  if (auto ended = take_ended(pairing_step)) {
+    show_pairing_end(*ended);
+  }
+  if (auto ended = take_ended(admin_step)) {
+    show_admin_end(*ended);
+  }
+  if (auto ended = take_ended(revocation_step)) {
+    show_revocation_end(*ended);
+  }
 }
 
 void DeviceMeshPane::apply_layout(const kavo_ui::LayoutTree& tree,
@@ -100,7 +176,7 @@ std::optional<kavo_actions::ControlInvocation> DeviceMeshPane::take_control_invo
 }
 
 std::optional<kavo_ui::Instant> DeviceMeshPane::next_wake_deadline() const {
-  if (apply_command || pairing() || admin_command) {
+  if (applying() || pairing() || administering()) {
     return last_sync.after(command_poll_interval);
   }
   if (relay_config.role == kavo_relay::DeviceRole::interactive) {
@@ -117,12 +193,6 @@ std::string DeviceMeshPane::availability(const std::string& node) const {
     return offline_since_text(seen->second);
   }
   return std::string(home_peer_text::checking);
-}
-
-void DeviceMeshPane::finish_operation(OperationId record, std::optional<std::string> error) const {
-  finish_request(record,
-                 error ? OperationResult(std::unexpected(std::move(*error)))
-                       : OperationResult(std::string(device_mesh_saved_message)));
 }
 
 std::unique_ptr<kavo_ui::Widget> make_device_mesh_pane(const PaneCells& cells) {

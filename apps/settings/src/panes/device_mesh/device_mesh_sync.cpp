@@ -20,12 +20,9 @@ namespace settings::panes {
 namespace {
 
 constexpr auto refresh_interval = std::chrono::seconds(2);
-constexpr std::string_view saving_latest_text = "Saving latest changes…";
 constexpr std::string_view continuity_prefix = "continuity.";
 constexpr std::string_view continuity_master = "enabled";
 constexpr std::string_view continuity_apply_thread = "kavo-mesh-apply";
-constexpr std::string_view continuity_saving_text = "Saving changes…";
-constexpr std::string_view continuity_saved_text = "Saved";
 constexpr std::string_view continuity_not_saved = "Not saved: ";
 
 void set_continuity_switch(ContinuityPrivacy& record, std::optional<ContinuityCapability> capability, bool enabled) {
@@ -70,10 +67,7 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
   if (!refresh_deadline) {
     refresh_deadline = context.now.after(refresh_interval);
   }
-  poll_apply();
-  take_held_continuity();
-  poll_pairing();
-  poll_admin();
+  take_ended_steps();
   take_trusted_read(document);
   take_request(context.now);
   if (seed_pending) {
@@ -98,7 +92,7 @@ void DeviceMeshPane::sync(kavo_ui::StateDocument& frame_document, kavo_ui::SyncC
 
 // A press while a pairing command runs is taken and does nothing.
 void DeviceMeshPane::take_pairing_presses(kavo_ui::StateDocument& document) {
-  if (take_state_flag(document, cancel_candidate_key) && !pairing_command) {
+  if (take_state_flag(document, cancel_candidate_key) && !pairing()) {
     drop_candidate();
   }
   for (const auto& [key, personal] :
@@ -128,30 +122,20 @@ void DeviceMeshPane::take_request(kavo_ui::Instant now) {
   if (!operation) {
     return;
   }
-  const OperationId record = taken_request();
   // Refused or not, the page shows the configuration as it now stands.
   request_rebuild();
   apply_card = card_of(*operation);
+  const auto text = encode_device_mesh_operation(device_mesh_operation::kind, *operation);
   if (const auto* service = std::get_if<device_mesh_operation::SetService>(&*operation);
       service != nullptr && service->service.starts_with(continuity_prefix)) {
-    take_continuity_request(*operation, *service);
+    take_continuity_request(text, *service);
     return;
   }
   if (auto refused = change_configuration(*operation, now)) {
-    finish_operation(record, std::move(*refused));
+    finish_operation(text, std::unexpected(std::move(*refused)));
     return;
   }
-  if (apply_command) {
-    apply_again = true;
-    status_line = std::string(saving_latest_text);
-    waiting.push_back(record);
-    return;
-  }
-  if (auto failed = apply_device_config()) {
-    finish_operation(record, std::move(*failed));
-    return;
-  }
-  carried.push_back(record);
+  hold_relay_change(text);
 }
 
 std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMeshOperation& operation,
@@ -193,14 +177,13 @@ std::optional<std::string> DeviceMeshPane::change_configuration(const DeviceMesh
 // record is on disk and the apply ended well. A choice that could not be
 // saved changes nothing, and one whose apply failed is taken back, so the
 // switches, the answer and the card say the same.
-void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operation,
-                                             const device_mesh_operation::SetService& request) {
+void DeviceMeshPane::take_continuity_request(std::string_view text, const device_mesh_operation::SetService& request) {
   const auto key = std::string_view(request.service).substr(continuity_prefix.size());
-  HeldContinuity change{settings_path, std::nullopt, request.enabled, false, {}};
+  HeldContinuity change{settings_path, std::nullopt, request.enabled, false, {}, applies};
   if (key != continuity_master) {
     change.capability = capability_named(key);
     if (!change.capability) {
-      finish_operation(taken_request(), std::string(unsupported_continuity_message));
+      finish_operation(text, std::unexpected(std::string(unsupported_continuity_message)));
       return;
     }
   }
@@ -214,20 +197,18 @@ void DeviceMeshPane::take_continuity_request(const DeviceMeshOperation& operatio
   if (!saved) {
     continuity_error = std::string(setting_not_saved_prefix) + saved.error();
     continuity = load_continuity_privacy(settings_path);
-    finish_operation(taken_request(), continuity_error);
+    finish_operation(text, std::unexpected(*continuity_error));
     return;
   }
   continuity_error.reset();
   report_saved(own_document(), *saved);
-  hold_continuity_change(operation, std::move(change), std::move(*saved));
+  hold_continuity_change(text, std::move(change), std::move(*saved));
 }
 
-void DeviceMeshPane::hold_continuity_change(const DeviceMeshOperation& operation,
-                                            HeldContinuity change,
-                                            file_writer::Write write) {
-  const OperationId record = answering(encode_device_mesh_operation(device_mesh_operation::kind, operation));
+void DeviceMeshPane::hold_continuity_change(std::string_view text, HeldContinuity change, file_writer::Write write) {
+  const OperationId record = answering(text);
   apply_card = MeshCard::continuity;
-  status_line = std::string(continuity_saving_text);
+  status_line = std::string(apply_saving_text);
   std::move_only_function<void(channel::Sender<ContinuityApplied>)> step;
   if (config_error) {
     // An unreadable configuration is never applied.
@@ -236,7 +217,7 @@ void DeviceMeshPane::hold_continuity_change(const DeviceMeshOperation& operation
     step = step_on_worker<ContinuityApplied>(
         workers,
         std::string(continuity_apply_thread),
-        [] { return apply_stored_configuration(); },
+        [applies = applies] { return applies->alone(apply_stored_configuration); },
         [](WorkerFault fault) { return ContinuityApplied(std::string(continuity_not_saved) + fault.text); },
         // The stored record reaches the relay even through a close.
         AtClose::finishes);
@@ -260,33 +241,25 @@ void DeviceMeshPane::hold_continuity_change(const DeviceMeshOperation& operation
           },
           take_continuity_switch_back}));
   // One that ended at once (its write landed, nothing to apply) answers now.
-  take_held_continuity();
+  take_ended_steps();
 }
 
-void DeviceMeshPane::take_held_continuity() {
-  for (std::size_t i = 0; i < held_continuity.size();) {
-    if (!held_continuity[i].ended()) {
-      ++i;
-      continue;
-    }
-    const auto ended = std::move(held_continuity[i]);
-    held_continuity.erase(held_continuity.begin() + static_cast<std::ptrdiff_t>(i));
-    request_rebuild();
-    // Later saves rest on the switch put back after a failure.
-    for (const auto& write : ended.put_back()) {
-      report_saved(own_document(), write);
-    }
-    continuity = load_continuity_privacy(settings_path);
-    apply_card = MeshCard::continuity;
-    const auto& outcome = ended.outcome();
-    if (outcome) {
-      status_line = std::string(continuity_saved_text);
-    } else if (!ended.end() && ended.end().error().why == StepNotRun::Why::write_failed) {
-      // The frame shows the write's failure in the card.
-      status_line.reset();
-    } else {
-      status_line = outcome.error();
-    }
+void DeviceMeshPane::show_continuity_end(const HeldHandle<HeldContinuity, ContinuityApplied>& ended) {
+  request_rebuild();
+  // Later saves rest on the switch put back after a failure.
+  for (const auto& write : ended.put_back()) {
+    report_saved(own_document(), write);
+  }
+  continuity = load_continuity_privacy(settings_path);
+  apply_card = MeshCard::continuity;
+  const auto& outcome = ended.outcome();
+  if (outcome) {
+    status_line = std::string(apply_saved_text);
+  } else if (!ended.end() && ended.end().error().why == StepNotRun::Why::write_failed) {
+    // The frame shows the write's failure in the card.
+    status_line.reset();
+  } else {
+    status_line = outcome.error();
   }
 }
 

@@ -55,7 +55,7 @@ void DeviceMeshPane::take_home_peer_presses(kavo_ui::StateDocument& document) {
   for (const auto& peer : peers) {
     const auto& node = peer.device_node_id;
     const auto rename_key = home_peer_key(home_peer_field::rename, node);
-    if (!admin_command && take_state_flag(document, rename_key)) {
+    if (!admin_step && take_state_flag(document, rename_key)) {
       auto name = state_text_at(document, home_peer_key(home_peer_field::name, node));
       if (name && kavo_relay::home_peer::valid_home_peer_label(*name)) {
         run_relay_admin(peer, home_peer_command::rename, std::string(trim_white_space(*name)));
@@ -68,7 +68,7 @@ void DeviceMeshPane::take_home_peer_presses(kavo_ui::StateDocument& document) {
     }
     const auto remove_key = home_peer_key(home_peer_field::remove, node);
     const bool confirming = remove_pending.contains(node);
-    if ((confirming && admin_command) || !take_state_flag(document, remove_key)) {
+    if ((confirming && admin_step) || !take_state_flag(document, remove_key)) {
       continue;
     }
     if (confirming) {

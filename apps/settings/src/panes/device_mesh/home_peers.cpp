@@ -7,6 +7,8 @@
 #include "identity/identity_root.hpp"
 #include "panes/device_mesh/device_mesh_apply.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
+#include "section_list/settings_section.hpp"
+#include "workers/writes_in_progress.hpp"
 #include "json/record_reader.hpp"
 
 #include <atomic_file/atomic_file.hpp>
@@ -248,10 +250,44 @@ PeerBadge peer_badge(std::string_view status) {
   return {"Offline", tone};
 }
 
+AdminEnd admin_end(const MeshCommandOutcome& outcome,
+                   const std::string& node,
+                   PeerLastSeen last_seen,
+                   const std::filesystem::path& identity_root) {
+  if (!outcome) {
+    return {false, std::string(home_peer_text::offline_prefix) + outcome.error().display()};
+  }
+  if (!outcome->success()) {
+    auto seen = last_seen.find(node);
+    return {false,
+            seen != last_seen.end() ? offline_since_text(seen->second)
+                                    : std::string(home_peer_text::offline_prefix) +
+                                          command_message(outcome->stderr_bytes, home_peer_text::not_reachable)};
+  }
+  auto text = answered_status_text(outcome->stdout_bytes);
+  if (!text) {
+    return {true};
+  }
+  const auto now = unix_time_millis();
+  last_seen[node] = now;
+  write_home_peer_health(identity_root, last_seen);
+  return {true, std::string(*text), now, load_home_peers(identity_root)};
+}
+
+HeldOutcome admin_outcome(const AdminStep& step, const StepEnd<AdminEnd>& end) {
+  const bool own = step.subcommand == home_peer_command::rename || step.subcommand == home_peer_command::remove;
+  const std::string status = end ? end->status.value_or(std::string(home_peer_text::connecting))
+                                 : std::string(home_peer_text::offline_prefix) + std::string(command_lost_text);
+  if (own && (!end || !end->answered)) {
+    return std::unexpected(step.label + ": " + status);
+  }
+  return status;
+}
+
 void DeviceMeshPane::run_relay_admin(const HomePeerRegistration& peer,
                                      std::string_view subcommand,
                                      std::optional<std::string> label) {
-  if (admin_command) {
+  if (admin_step) {
     return;
   }
   request_rebuild();
@@ -260,69 +296,59 @@ void DeviceMeshPane::run_relay_admin(const HomePeerRegistration& peer,
     peer_status[peer.device_node_id] = std::string(home_peer_text::offline_prefix) + root.error();
     return;
   }
-  auto started = RunningCommand::start(workers,
-                                       admin_thread_name,
-                                       MeshCommand{std::string(relay_admin_program),
-                                                   relay_admin_arguments(peer, subcommand, root->string(), label),
-                                                   std::nullopt,
-                                                   relay_admin_time_limit});
-  if (!started) {
-    peer_status[peer.device_node_id] = std::string(home_peer_text::offline_prefix) + started.error().display();
-    return;
-  }
-  watch_admin(std::move(*started), peer.device_node_id);
-  peer_status[peer.device_node_id] = std::string(home_peer_text::connecting);
+  run_admin(AdminStep{std::string(subcommand), peer.device_node_id, peer.label},
+            *root,
+            relay_admin_arguments(peer, subcommand, root->string(), label));
 }
 
-void DeviceMeshPane::watch_admin(RunningCommand command, std::string peer) {
-  admin_command = std::move(command);
-  admin_peer = std::move(peer);
+// The window holds the command: a new page of the section shows it
+// running, and a rename or removal that fails once the page went is told.
+void DeviceMeshPane::run_admin(AdminStep step, const std::filesystem::path& root, std::vector<std::string> args) {
+  const MeshCommand command{std::string(relay_admin_program), std::move(args), std::nullopt, relay_admin_time_limit};
+  if (auto found = find_program(command); !found) {
+    peer_status[step.node] = std::string(home_peer_text::offline_prefix) + found.error().display();
+    return;
+  }
+  peer_status[step.node] = std::string(home_peer_text::connecting);
+  auto job =
+      [command, node = step.node, last_seen = peer_last_seen, root, held = hold_writes({home_peer_health_path(root)})] {
+        return admin_end(run_mesh_command(command), node, last_seen, root);
+      };
+  auto fault = [node = step.node, root](const WorkerFault& fault) {
+    return admin_end(worker_fault_outcome(fault), node, {}, root);
+  };
+  admin_step = operations->hold(
+      no_operation,
+      HeldPlan<AdminStep, AdminEnd>{
+          std::string(SettingsSection(SettingsSection::devices_sync).id()),
+          std::move(step),
+          {},
+          step_on_worker<AdminEnd>(workers, std::string(admin_thread_name), std::move(job), std::move(fault)),
+          admin_outcome});
 }
 
-void DeviceMeshPane::poll_admin() {
-  if (!admin_command) {
-    return;
-  }
-  auto outcome = admin_command->take_outcome();
-  if (!outcome) {
-    return;
-  }
-  admin_command.reset();
-  const auto key = std::exchange(admin_peer, std::nullopt);
+void DeviceMeshPane::show_admin_end(const HeldHandle<AdminStep, AdminEnd>& ended) {
   request_rebuild();
-  if (!*outcome) {
-    if (key) {
-      peer_status[*key] = std::string(home_peer_text::offline_prefix) + outcome->error().display();
-    }
+  const auto& node = ended.change().node;
+  if (!ended.end()) {
+    peer_status[node] = std::string(home_peer_text::offline_prefix) + std::string(command_lost_text);
     return;
   }
-  const auto node = key.value_or(std::string());
-  const auto& output = **outcome;
-  if (!output.success()) {
-    auto seen = peer_last_seen.find(node);
-    peer_status[node] = seen != peer_last_seen.end()
-                            ? offline_since_text(seen->second)
-                            : std::string(home_peer_text::offline_prefix) +
-                                  command_message(output.stderr_bytes, home_peer_text::not_reachable);
-    return;
+  const AdminEnd& end = *ended.end();
+  if (end.status) {
+    peer_status[node] = *end.status;
   }
-  auto text = answered_status_text(output.stdout_bytes);
-  if (!text) {
-    return;
+  if (end.seen_at) {
+    peer_last_seen[node] = *end.seen_at;
   }
-  peer_status[node] = std::string(*text);
-  peer_last_seen[node] = unix_time_millis();
-  const auto root = identity_root();
-  if (!root) {
-    return;
+  if (end.home_peers) {
+    home_peers = *end.home_peers;
+    paired_server_count = home_peers.size();
   }
-  write_home_peer_health(*root, peer_last_seen);
-  home_peers = load_home_peers(*root);
-  paired_server_count = home_peers.size();
 }
 
 void DeviceMeshPane::check_home_peers() {
-  if (admin_command) {
+  if (admin_step) {
     return;
   }
   const auto root = identity_root();
@@ -330,15 +356,9 @@ void DeviceMeshPane::check_home_peers() {
     return;
   }
   if (removals_pending(*root)) {
-    auto started = RunningCommand::start(workers,
-                                         admin_thread_name,
-                                         MeshCommand{std::string(relay_admin_program),
-                                                     retry_removals_arguments(root->string()),
-                                                     std::nullopt,
-                                                     relay_admin_time_limit});
-    if (started) {
-      watch_admin(std::move(*started), std::string(pending_removals_marker));
-    }
+    run_admin(AdminStep{std::string(home_peer_command::retry_removals), std::string(pending_removals_marker), {}},
+              *root,
+              retry_removals_arguments(root->string()));
     return;
   }
   if (home_peers.empty()) {

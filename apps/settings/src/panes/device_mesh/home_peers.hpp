@@ -4,6 +4,8 @@
 // removes them.
 
 #include "identity/device_fleet.hpp"
+#include "panes/device_mesh/mesh_commands.hpp"
+#include "workers/held_operations.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -83,6 +85,39 @@ std::vector<std::string> retry_removals_arguments(std::string_view identity_root
 // The status a successful command printed: "Removed", "Online · Files ready"
 // or "Online · Syncing files"; none when the output is not JSON.
 std::optional<std::string_view> answered_status_text(std::string_view output);
+
+// A command of the relay administration the window holds: about one
+// server, or the retry of pending removals.
+struct AdminStep {
+  std::string subcommand;
+  // The server's node; the marker for the retry of pending removals.
+  std::string node;
+  // Its name, for a failure told after its page went.
+  std::string label;
+};
+
+// How it ended: what the server's card says now, none when the tool's
+// answer could not be read; after an answer, when it came and the servers
+// read again.
+struct AdminEnd {
+  bool answered = false;
+  std::optional<std::string> status = {};
+  std::optional<std::uint64_t> seen_at = {};
+  std::optional<std::vector<HomePeerRegistration>> home_peers = {};
+};
+
+// What the end of an administration command makes of its outcome: the
+// card's status, and after an answer the time it came, written with the
+// others into the health file, and the servers read again. On the
+// calling worker.
+AdminEnd admin_end(const MeshCommandOutcome& outcome,
+                   const std::string& node,
+                   PeerLastSeen last_seen,
+                   const std::filesystem::path& identity_root);
+
+// A person's rename or removal is answered by the card's status; a failed
+// one names the server.
+HeldOutcome admin_outcome(const AdminStep& step, const StepEnd<AdminEnd>& end);
 
 // Milliseconds since the Unix epoch, 0 before it.
 std::uint64_t unix_time_millis(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());

@@ -20,6 +20,7 @@ constexpr std::string_view revoke_field = "revoke";
 constexpr std::string_view cancel_field = "cancel";
 constexpr std::string_view reason_field = "reason";
 constexpr std::string_view revoked_suffix = " can no longer access your workspaces";
+constexpr std::string_view devices_unavailable_prefix = "Device list unavailable: ";
 // Asked, confirming, being written: the button keeps one width whatever it
 // says.
 constexpr std::array<std::string_view, 3> revoke_labels = {"Decommission", "Revoke access", revoking_label};
@@ -137,16 +138,6 @@ TrustedDevices load_trusted_devices() {
   return trusted;
 }
 
-void reload_trusted_devices(TrustedDevices& trusted) {
-  auto devices = load_active_fleet();
-  if (devices) {
-    trusted.devices = std::move(*devices);
-    trusted.devices_error.reset();
-  } else {
-    trusted.devices_error = devices.error().display();
-  }
-}
-
 void seed_trusted_devices(kavo_ui::StateDocument& document, const TrustedDevices& trusted) {
   for (const auto& device : trusted.devices) {
     put_state(document, personal_device_key(revoke_field, device.device_public_key), false);
@@ -192,15 +183,22 @@ RevocationEnd write_revocation(const Revocation& revocation) {
   return end;
 }
 
+std::expected<std::string, std::string> revocation_outcome(const RevocationEnd& end) {
+  if (end.error) {
+    return std::unexpected(std::string(devices_unavailable_prefix) + *end.error);
+  }
+  return end.revocation.label + std::string(revoked_suffix);
+}
+
 void take_revocation_end(TrustedDevices& trusted, RevocationEnd end, std::optional<std::string>& status_line) {
   trusted.revoking.reset();
   if (end.error) {
     trusted.devices_error = std::move(end.error);
     return;
   }
+  status_line = *revocation_outcome(end);
   trusted.devices = std::move(end.devices);
   trusted.devices_error.reset();
-  status_line = end.revocation.label + std::string(revoked_suffix);
 }
 
 WidgetBox trusted_devices_card(const TrustedDevices& trusted) {
@@ -219,8 +217,9 @@ WidgetBox trusted_devices_card(const TrustedDevices& trusted) {
   }
   // A revocation that fails says so where nothing moves.
   return card_with_line("Your trusted devices",
-                        trusted.devices_error ? std::optional("Device list unavailable: " + *trusted.devices_error)
-                                              : std::nullopt,
+                        trusted.devices_error
+                            ? std::optional(std::string(devices_unavailable_prefix) + *trusted.devices_error)
+                            : std::nullopt,
                         section_box(std::move(rows)));
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -72,10 +73,6 @@ std::string personal_device_key(std::string_view field, const DeviceKey& key);
 // identity.
 TrustedDevices load_trusted_devices();
 
-// After a device joined: the list read again; a failure keeps the list and
-// shows why.
-void reload_trusted_devices(TrustedDevices& trusted);
-
 // The first sync's seeds: every device's revoke and cancel keys false and its
 // reason "Retired".
 void seed_trusted_devices(kavo_ui::StateDocument& document, const TrustedDevices& trusted);
@@ -87,6 +84,10 @@ DevicePresses take_device_presses(kavo_ui::StateDocument& document, TrustedDevic
 
 // Signs and writes the revocation, then reads the list again: on a worker.
 RevocationEnd write_revocation(const Revocation& revocation);
+
+// How a revocation is answered: "{label} can no longer access your
+// workspaces", or the card's line of why it failed.
+std::expected<std::string, std::string> revocation_outcome(const RevocationEnd& end);
 
 // The end of the revocation being written: the list read again and
 // `status_line` set, or the card says why it failed.

@@ -96,15 +96,16 @@ void NetworkPane::connect_enterprise(StateDocument& document) {
   if (enterprise_password) {
     enterprise_password->clear();
   }
-  say(NetworkCard::enterprise, "Connecting to enterprise Wi-Fi…");
-  request_rebuild();
   auto job = [configuration = enterprise_configuration(document, std::move(password))] {
     auto connected = net::connect_enterprise_wifi(configuration);
-    return NetworkJobResult{NetworkJobKind::enterprise_wifi,
-                            connected ? NetworkJobOutcome{network_job::Message{"Enterprise Wi-Fi connected."}}
-                                      : NetworkJobOutcome{network_job::Failed{connected.error()}}};
+    return connected ? NetworkJobOutcome{network_job::Message{"Enterprise Wi-Fi connected."}}
+                     : NetworkJobOutcome{network_job::Failed{connected.error()}};
   };
-  workers.start("network-802.1x", job_results_tx, std::move(job), failed_job_result(NetworkJobKind::enterprise_wifi));
+  start_work(job_work(NetworkJobKind::enterprise_wifi,
+                      std::string(keys::enterprise_connect),
+                      "Connecting to enterprise Wi-Fi…"),
+             "network-802.1x",
+             std::move(job));
 }
 
 // The portal's chooser waits for the person, so it runs on a worker; a

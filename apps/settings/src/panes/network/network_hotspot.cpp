@@ -83,7 +83,7 @@ void NetworkPane::hotspot_form(StateDocument& document) {
 // is the status line only.
 void NetworkPane::apply_hotspot(StateDocument& document) {
   request_rebuild();
-  if (pending_changes.contains(std::string(keys::hotspot_apply))) {
+  if (working_on(keys::hotspot_apply)) {
     return;
   }
   read_hotspot_form(document);
@@ -92,21 +92,21 @@ void NetworkPane::apply_hotspot(StateDocument& document) {
     say(NetworkCard::hotspot, configuration.error());
     return;
   }
-  start_change(
-      std::string(keys::hotspot_apply),
-      "network-hotspot",
-      [configuration = std::move(*configuration)]() -> ChangeAnswer { return net::configure_hotspot(configuration); },
-      [](ChangeTarget target, ChangeAnswer configured) {
-        if (!configured) {
-          target.say(NetworkCard::hotspot, "Hotspot failed: " + configured.error());
-          return;
-        }
-        target.pane.radio.hotspot = true;
-        put_state(target.document, keys::hotspot, true);
-        target.say(NetworkCard::hotspot, "Hotspot is active.");
-        // Its clients are read with the rest of the live state.
-        target.read_live = true;
-      });
+  start_change(NetworkWork{.key = std::string(keys::hotspot_apply),
+                           .card = NetworkCard::hotspot,
+                           .told = change_told("Hotspot is active.", "Hotspot failed: "),
+                           .take =
+                               [](ChangeTarget target, const NetworkJobOutcome& end) {
+                                 if (std::holds_alternative<network_job::Failed>(end)) {
+                                   return;
+                                 }
+                                 target.pane.radio.hotspot = true;
+                                 put_state(target.document, keys::hotspot, true);
+                                 // Its clients are read with the rest of the live state.
+                                 target.read_live = true;
+                               }},
+               "network-hotspot",
+               [configuration = std::move(*configuration)] { return net::configure_hotspot(configuration); });
 }
 
 } // namespace settings::panes

@@ -31,15 +31,14 @@ void NetworkPane::create_mobile_profile(StateDocument& document) {
   // Sent as typed: the carrier decides what a valid APN is.
   auto name = read_state_text(document, ObjId::root(), keys::mobile_profile).value_or("");
   auto apn = read_state_text(document, ObjId::root(), keys::mobile_apn).value_or("");
-  say(NetworkCard::mobile, "Creating mobile profile…");
-  request_rebuild();
   auto job = [name = std::move(name), apn = std::move(apn)] {
     auto created = os_actions::network::create_mobile_profile(name, apn);
-    return NetworkJobResult{NetworkJobKind::mobile_profile,
-                            created ? NetworkJobOutcome{network_job::Message{"Mobile profile created."}}
-                                    : NetworkJobOutcome{network_job::Failed{created.error()}}};
+    return created ? NetworkJobOutcome{network_job::Message{"Mobile profile created."}}
+                   : NetworkJobOutcome{network_job::Failed{created.error()}};
   };
-  workers.start("network-mobile", job_results_tx, std::move(job), failed_job_result(NetworkJobKind::mobile_profile));
+  start_work(job_work(NetworkJobKind::mobile_profile, std::string(keys::mobile_create), "Creating mobile profile…"),
+             "network-mobile",
+             std::move(job));
 }
 
 void NetworkPane::unlock_sim(StateDocument& document) {
@@ -60,8 +59,6 @@ void NetworkPane::unlock_sim(StateDocument& document) {
   if (sim != mobile_sims.end()) {
     identifier = sim->identifier;
   }
-  say(NetworkCard::mobile, "Unlocking SIM…");
-  request_rebuild();
   auto job = [identifier = std::move(identifier), pin = std::move(pin)]() mutable {
     NetworkJobOutcome outcome = network_job::Failed{std::string(no_sim)};
     if (identifier) {
@@ -70,9 +67,10 @@ void NetworkPane::unlock_sim(StateDocument& document) {
                          : NetworkJobOutcome{network_job::Failed{unlocked.error()}};
     }
     pin.wipe();
-    return NetworkJobResult{NetworkJobKind::sim, std::move(outcome)};
+    return outcome;
   };
-  workers.start("network-sim", job_results_tx, std::move(job), failed_job_result(NetworkJobKind::sim));
+  start_work(
+      job_work(NetworkJobKind::sim, std::string(keys::mobile_unlock), "Unlocking SIM…"), "network-sim", std::move(job));
 }
 
 } // namespace settings::panes

@@ -99,46 +99,7 @@ void wipe(const SecretBuffer& buffer) {
 
 } // namespace
 
-std::string job_subject(const NetworkJob& job) {
-  if (const auto* join = std::get_if<WifiJoinJob>(&job)) {
-    return join->ssid;
-  }
-  switch (std::get<NetworkJobKind>(job)) {
-  case NetworkJobKind::saved_wifi_profile:
-    return std::string(job_label::saved_wifi_profile);
-  case NetworkJobKind::mobile_profile:
-    return std::string(job_label::mobile_profile);
-  case NetworkJobKind::sim:
-    return std::string(job_label::sim);
-  case NetworkJobKind::enterprise_wifi:
-    break;
-  }
-  return std::string(job_label::enterprise_wifi);
-}
-
-NetworkCard card_of(const NetworkJob& job) {
-  if (std::holds_alternative<WifiJoinJob>(job)) {
-    return NetworkCard::wifi;
-  }
-  switch (std::get<NetworkJobKind>(job)) {
-  case NetworkJobKind::saved_wifi_profile:
-    return NetworkCard::profiles;
-  case NetworkJobKind::mobile_profile:
-  case NetworkJobKind::sim:
-    return NetworkCard::mobile;
-  case NetworkJobKind::enterprise_wifi:
-    break;
-  }
-  return NetworkCard::enterprise;
-}
-
-std::function<NetworkJobResult(WorkerFault)> failed_job_result(NetworkJob job) {
-  return [job = std::move(job)](WorkerFault fault) {
-    return NetworkJobResult{job, network_job::Failed{std::move(fault.text)}};
-  };
-}
-
-NetworkPane::NetworkPane() : NetworkFields(channel::make_channel<NetworkJobResult>()) {
+NetworkPane::NetworkPane() {
   list_wifi_networks = std::make_shared<const ListNetworks>([] { return net::list_wifi_networks(); });
   list_vpn_connections = std::make_shared<const ListVpns>(read_vpn_rows);
   auto read = read_network(*list_wifi_networks, *list_vpn_connections);
@@ -196,11 +157,6 @@ NetworkPane&& NetworkPane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
-NetworkPane&& NetworkPane::with_status(std::shared_ptr<HeldOperations> records) && {
-  attach_status(std::move(records));
-  return std::move(*this);
-}
-
 bool NetworkPane::is_current_operation(const NetworkOperation& operation) const {
   return PaneFrame::is_current_operation(encode_network_operation(network_operation::kind, operation));
 }
@@ -209,12 +165,16 @@ void NetworkPane::finish_operation(const NetworkOperation& operation, OperationR
   PaneFrame::finish_operation(encode_network_operation(network_operation::kind, operation), std::move(outcome));
 }
 
+OperationId NetworkPane::answering(const NetworkOperation& operation) const {
+  return PaneFrame::answering(encode_network_operation(network_operation::kind, operation));
+}
+
 // A refresh writes what it read under the switches' keys, so the ungated
 // handlers see no edit and leave a change made elsewhere alone.
 void NetworkPane::write_autoconnect_keys(StateDocument& document) const {
   for (const auto& profile : saved_profiles) {
     // A switch a worker is changing keeps the position it goes to.
-    if (auto key = network_keys::profile("autoconnect", profile.uuid); !pending_changes.contains(key)) {
+    if (auto key = network_keys::profile("autoconnect", profile.uuid); !working_on(key)) {
       put_state(document, key, profile.autoconnect);
     }
   }
@@ -224,61 +184,63 @@ void NetworkPane::refresh(StateDocument& document) {
   if (!take_state_flag(document, keys::refresh)) {
     return;
   }
-  if (reading) {
-    // The reading that runs answers this press too.
-    reading->report = true;
-    return;
+  // A request gets a reading of its own; a press while one runs is
+  // answered by it.
+  const OperationId record = answering(network_operation::Refresh{});
+  if (record != no_operation || readings.empty()) {
+    start_reading(record, true);
   }
-  start_reading(true);
 }
 
 // Reading the live state runs the network tools, so it runs on a worker;
 // the Refresh button waits disabled meanwhile.
-void NetworkPane::start_reading(bool report) {
-  if (reading) {
+void NetworkPane::start_reading(OperationId record, bool asked) {
+  if (!asked && !readings.empty()) {
     read_again = true;
     return;
   }
-  auto [sender, receiver] = channel::make_channel<NetworkReading>();
-  reading = PendingReading{report, std::move(receiver)};
   request_rebuild();
   auto job = [networks = list_wifi_networks, vpns = list_vpn_connections] { return read_network(*networks, *vpns); };
-  workers.start("network-read", std::move(sender), std::move(job), [](WorkerFault fault) {
-    return unread(std::move(fault.text));
+  auto settle = [](const NetworkRead& read, const StepEnd<NetworkReading>& end) -> HeldOutcome {
+    const std::string why = !end ? std::string(keys::worker_stopped) : end->networks ? "" : end->networks.error();
+    if (!why.empty()) {
+      logging::warn(network_keys::log_module, "rescan failed", {{"op", "list_wifi_networks"}, {"error", why}});
+    }
+    if (!read.asked) {
+      return std::string();
+    }
+    if (!why.empty()) {
+      return std::unexpected("Could not refresh network list: " + why);
+    }
+    return std::string("Network list refreshed.");
+  };
+  readings.push_back(operations->hold(
+      record,
+      HeldPlan<NetworkRead, NetworkReading>{
+          network_owner(),
+          NetworkRead{asked},
+          {},
+          step_on_worker<NetworkReading>(
+              workers, "network-read", std::move(job), [](WorkerFault fault) { return unread(std::move(fault.text)); }),
+          std::move(settle)}));
+}
+
+// The readings land in the order they started, so an older one never puts
+// back what a newer one read.
+void NetworkPane::take_readings(StateDocument& document) {
+  take_ended(readings, true, [&](const HeldReading& ended) {
+    take_reading(document, ended.end() ? *ended.end() : unread(std::string(keys::worker_stopped)));
   });
-}
-
-void NetworkPane::drain_reading(StateDocument& document) {
-  if (!reading) {
-    return;
-  }
-  auto received = reading->answer.try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
-  }
-  const bool report = reading->report;
-  reading.reset();
-  take_reading(document, received ? std::move(*received) : unread(std::string(keys::worker_stopped)), report);
-  if (read_again) {
+  if (read_again && readings.empty()) {
     read_again = false;
-    start_reading(false);
+    start_reading(no_operation, false);
   }
 }
 
-void NetworkPane::take_reading(StateDocument& document, NetworkReading read, bool report) {
+void NetworkPane::take_reading(StateDocument& document, NetworkReading read) {
   request_rebuild();
   if (read.networks) {
     wifi_networks = std::move(*read.networks);
-    if (report) {
-      finish_operation(network_operation::Refresh{}, "Network list refreshed.");
-    }
-  } else {
-    logging::warn(
-        network_keys::log_module, "rescan failed", {{"op", "list_wifi_networks"}, {"error", read.networks.error()}});
-    if (report) {
-      finish_operation(network_operation::Refresh{},
-                       std::unexpected("Could not refresh network list: " + read.networks.error()));
-    }
   }
   // A switch a worker is changing keeps the position it goes to.
   auto settled = [&](PowerSwitch which) { return !switch_changes[static_cast<std::size_t>(which)]; };
@@ -316,26 +278,10 @@ void NetworkPane::take_reading(StateDocument& document, NetworkReading read, boo
   wired_profile = kept_or_first(wired_profile, saved_profiles, ethernet_kind);
   vpn_connections = std::move(read.vpn_connections);
   for (const auto& row : vpn_connections) {
-    if (!pending_changes.contains(keys::vpn(row.name))) {
+    if (!working_on(keys::vpn(row.name))) {
       put_state(document, keys::vpn(row.name), row.active);
     }
   }
-}
-
-bool NetworkPane::start_change(std::string key,
-                               std::string_view name,
-                               std::move_only_function<ChangeAnswer()> job,
-                               TakeChange take) {
-  if (pending_changes.contains(key)) {
-    return false;
-  }
-  auto [sender, receiver] = channel::make_channel<ChangeAnswer>();
-  pending_changes.emplace(std::move(key), PendingChange{std::move(receiver), std::move(take)});
-  request_rebuild();
-  workers.start(name, std::move(sender), std::move(job), [](WorkerFault fault) -> ChangeAnswer {
-    return std::unexpected(std::move(fault.text));
-  });
-  return true;
 }
 
 void NetworkPane::say(NetworkCard card, std::string line) {
@@ -345,25 +291,6 @@ void NetworkPane::say(NetworkCard card, std::string line) {
 
 std::optional<std::string> NetworkPane::line_in(NetworkCard card) const {
   return line_card == card ? status_line : std::nullopt;
-}
-
-void NetworkPane::drain_changes(StateDocument& document) {
-  for (auto change = pending_changes.begin(); change != pending_changes.end();) {
-    auto received = change->second.answer.try_recv();
-    if (!received && received.error() == channel::TryRecvError::empty) {
-      ++change;
-      continue;
-    }
-    auto take = std::move(change->second.take);
-    change = pending_changes.erase(change);
-    bool read_live = false;
-    take(ChangeTarget{*this, status_line, document, read_live},
-         received ? std::move(*received) : std::unexpected(std::string(keys::worker_stopped)));
-    if (read_live) {
-      start_reading(false);
-    }
-    request_rebuild();
-  }
 }
 
 void NetworkPane::set_expanded(StateDocument& document, std::optional<std::string> ssid) {

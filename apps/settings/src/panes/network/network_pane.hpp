@@ -5,7 +5,9 @@
 // controls record into the pane's document and the handlers in `sync` carry
 // the changes out. The Wi-Fi and wired switches act only for the operation
 // the runner is running; airplane mode, the hotspot, mobile broadband, VPN,
-// refresh and diagnostics act on any recorded change.
+// refresh and diagnostics act on any recorded change. Whatever reaches the
+// device runs on a worker that the window holds, so it ends the same
+// whatever becomes of the page.
 
 #include "operations/network_operation.hpp"
 #include "panes/frame/pane_frame.hpp"
@@ -63,38 +65,16 @@ using NetworkJobOutcome = std::variant<network_job::Failed,
                                        network_job::Message>;
 
 // The pane's jobs other than joins, which the network's SSID names. Kept
-// apart by type: a network may be called anything, "SIM" included.
+// apart by type: a network may be called anything, "SIM" included. In the
+// order of `job_work`'s labels.
 enum class NetworkJobKind : std::uint8_t { saved_wifi_profile, mobile_profile, sim, enterprise_wifi };
 struct WifiJoinJob {
   std::string ssid;
 };
 using NetworkJob = std::variant<WifiJoinJob, NetworkJobKind>;
 
-// The words messages name a job by: the SSID, or the kind's label below.
-std::string job_subject(const NetworkJob& job);
-
 // The cards whose controls' outcomes the page tells, each in its own card.
 enum class NetworkCard : std::uint8_t { internet, wifi, enterprise, wired, profiles, diagnostics, hotspot, mobile };
-
-// The card of the controls that start the job.
-NetworkCard card_of(const NetworkJob& job);
-
-// What every network worker sends back: its job and the outcome.
-struct NetworkJobResult {
-  NetworkJob job;
-  NetworkJobOutcome outcome;
-};
-
-// What a worker that threw or never started reports for its job.
-std::function<NetworkJobResult(WorkerFault)> failed_job_result(NetworkJob job);
-
-// The labels of the fixed kinds in messages.
-namespace job_label {
-inline constexpr std::string_view saved_wifi_profile = "saved Wi-Fi profile";
-inline constexpr std::string_view mobile_profile = "mobile profile";
-inline constexpr std::string_view sim = "SIM";
-inline constexpr std::string_view enterprise_wifi = "enterprise Wi-Fi";
-} // namespace job_label
 
 // The answer of the CA certificate chooser: a path, cancelled, or an error.
 namespace ca_choice {
@@ -122,6 +102,9 @@ using WifiContinuity = std::function<std::expected<os_actions::wifi_continuity::
 enum class PowerSwitch : std::uint8_t { airplane_mode, hotspot, mobile_broadband, wifi, wired };
 inline constexpr std::size_t power_switch_count = 5;
 
+// The state key of the switch's control.
+std::string_view switch_key(PowerSwitch which);
+
 // What airplane mode switched with it, read after the switch; what could
 // not be read stays as the pane knew it.
 struct AirplaneFollowUp {
@@ -136,12 +119,11 @@ struct SwitchAnswer {
   std::optional<AirplaneFollowUp> follow;
 };
 
-// A power switch being changed on a worker, held by the window so that an
-// agent's switch is answered even when the page goes: the position it goes
+// A power switch being changed on a worker: which, and the position it goes
 // to.
-struct SwitchChange {
+struct PowerSwitchChange {
+  PowerSwitch which = PowerSwitch::wifi;
   bool enabled = false;
-  HeldAnswer<SwitchAnswer> answer;
 };
 
 // The live network state as a worker read it; what could not be read is
@@ -157,48 +139,71 @@ struct NetworkReading {
   std::vector<VpnRow> vpn_connections;
 };
 
-// A reading of the live state on a worker; `report` when it answers the
-// Refresh operation.
-struct PendingReading {
-  bool report = false;
-  channel::Receiver<NetworkReading> answer;
+// A reading of the live state: `asked` by Refresh (a press or a request),
+// whose failure is told, or the page's own reading after a change.
+struct NetworkRead {
+  bool asked = false;
 };
 
 using DiagnosticsAnswer = std::expected<os_actions::network::ConnectionDiagnostics, std::string>;
+
+// A run of the connection diagnostics.
+struct NetworkDiagnosis {};
 
 // A device change a worker carries out: done, or why not.
 using ChangeAnswer = std::expected<void, std::string>;
 
 struct NetworkFields;
 
-// What a change's answer may touch: the pane's fields, its status line and
-// its document; `read_live` asks for the live state to be read again.
+// What the end of the person's work may touch besides its line: the pane's
+// fields and its document; `read_live` asks for the live state to be read
+// again.
 struct ChangeTarget {
   NetworkFields& pane;
-  std::optional<std::string>& status_line;
   kavo_ui::StateDocument& document;
   bool& read_live;
-
-  // The status line becomes `line`, shown in `card`.
-  void say(NetworkCard card, std::string line);
 };
-using TakeChange = std::move_only_function<void(ChangeTarget, ChangeAnswer)>;
 
-// A change running on a worker, by the key of the control that asked for
-// it; `take` carries its answer into the pane.
-struct PendingChange {
-  channel::Receiver<ChangeAnswer> answer;
-  TakeChange take;
+// Work a worker carries out for the person's control (a join, a profile,
+// VPN or hotspot change, a form sent), held by the window: it ends the same
+// whatever becomes of the page, a new page of the section shows it running
+// and then its end, and a failure whose page has gone is told as a notice.
+struct NetworkWork {
+  // The key of the control that started it, which waits while it runs.
+  std::string key = {};
+  // The network a join joins: its row opens for a password, or closes.
+  std::optional<std::string> joining = {};
+  // The card whose line tells of it; none when only the log does.
+  std::optional<NetworkCard> card = {};
+  // The line while it runs; empty for none.
+  std::string running = {};
+  // The position its switch shows while it runs.
+  std::optional<bool> wanted = {};
+  // The answer of what the worker sent: the line its card shows.
+  std::function<HeldOutcome(const NetworkJobOutcome&)> told = {};
+  // What the page takes from the end besides the line; none for nothing.
+  std::function<void(ChangeTarget, const NetworkJobOutcome&)> take = {};
 };
+
+// The work of a job started by the control at `key`, with its line while it
+// runs.
+NetworkWork job_work(const NetworkJob& job, std::string key, std::string running);
+// The answer of a device change: `done` when it was made (empty: nothing to
+// say), else `failed` followed by the error, which `logged` logs.
+std::function<HeldOutcome(const NetworkJobOutcome&)>
+change_told(std::string done, std::string failed, std::function<void(const std::string&)> logged = nullptr);
+
+// The id of the section whose pages show the pane's work.
+const std::string& network_owner();
+
+using HeldSwitch = HeldHandle<PowerSwitchChange, SwitchAnswer>;
+using HeldReading = HeldHandle<NetworkRead, NetworkReading>;
+using HeldDiagnosis = HeldHandle<NetworkDiagnosis, DiagnosticsAnswer>;
+using HeldWork = HeldHandle<NetworkWork, NetworkJobOutcome>;
 
 // What the pane knows of the device and of its open rows, which its page
 // shows. Only the pane and its view read it.
 struct NetworkFields {
-  explicit NetworkFields(std::pair<channel::Sender<NetworkJobResult>, channel::Receiver<NetworkJobResult>> channel)
-      : job_results_tx(std::move(channel.first)), job_results_rx(std::move(channel.second)) {}
-
-  channel::Sender<NetworkJobResult> job_results_tx;
-  channel::Receiver<NetworkJobResult> job_results_rx;
   std::optional<channel::Receiver<CaChooserMessage>> ca_chooser_rx;
   std::vector<os_actions::network::WifiNetwork> wifi_networks;
   bool wifi_enabled = true;
@@ -222,7 +227,6 @@ struct NetworkFields {
   // shared with a network that has some name.
   SecretBuffer mobile_pin;
   SecretBuffer enterprise_password;
-  std::vector<std::string> pending_joins;
   std::optional<std::string> expanded_network;
   std::optional<os_actions::network::ConnectionDiagnostics> diagnostics;
   bool advanced_open = false;
@@ -236,23 +240,23 @@ struct NetworkFields {
   std::shared_ptr<const std::function<std::expected<void, std::string>(const os_actions::tool_intent::ToolIntent&)>>
       open_tool;
   std::shared_ptr<const WifiContinuity> wifi_continuity;
-  // The power switches a worker is changing: each one's answer, by switch.
-  std::array<std::optional<SwitchChange>, power_switch_count> switch_changes;
-  // The reading of the live state that runs, and whether another one is
-  // wanted after it.
-  std::optional<PendingReading> reading;
+  // The work the window holds for the page, each kind in the order it
+  // started: the power switches by switch, the readings of the live state
+  // (and whether another one is wanted after them), the diagnostics runs and
+  // the person's other work.
+  std::array<std::optional<HeldSwitch>, power_switch_count> switch_changes;
+  std::vector<HeldReading> readings;
   bool read_again = false;
-  std::optional<channel::Receiver<DiagnosticsAnswer>> diagnosing;
-  // The other changes workers carry out, by their control's key.
-  std::map<std::string, PendingChange> pending_changes;
+  std::vector<HeldDiagnosis> diagnoses;
+  std::vector<HeldWork> works;
   // The card whose controls the status line speaks of.
   NetworkCard line_card = NetworkCard::wifi;
-};
 
-inline void ChangeTarget::say(NetworkCard card, std::string line) {
-  pane.line_card = card;
-  status_line = std::move(line);
-}
+  // Whether work started by the control at `key` runs.
+  bool working_on(std::string_view key) const;
+  // Whether a join of the network runs.
+  bool joining(std::string_view ssid) const;
+};
 
 class NetworkPane final : public PaneFrame, private NetworkFields {
 public:
@@ -266,14 +270,15 @@ public:
   ~NetworkPane() override;
 
   NetworkPane&& with_requests(DeviceLocalRequestCell cell) &&;
+  // Also takes over the work a page of the section before it left running.
   NetworkPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "NetworkPane"; }
 
-  // The test seam: the channel the pane's workers answer on, for outcomes
-  // that no fixture device gives.
-  channel::Sender<NetworkJobResult> job_results() const { return job_results_tx; }
+  // The test seam: a job that ends at once as its worker would, for
+  // outcomes that no fixture device gives.
+  void hand_over_job_end(const NetworkJob& job, NetworkJobOutcome outcome);
 
 private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
@@ -284,35 +289,37 @@ private:
   // The status line when it speaks of `card`'s controls.
   std::optional<std::string> line_in(NetworkCard card) const;
   void finish_operation(const NetworkOperation& operation, OperationResult outcome) const;
+  // The record a hand-over of the operation answers.
+  OperationId answering(const NetworkOperation& operation) const;
 
   // Handlers, each on the document's root map.
   void set_switches(kavo_ui::StateDocument& document);
   // Takes the radios that airplane mode switched with it.
   void follow_airplane_mode(kavo_ui::StateDocument& document, AirplaneFollowUp read);
   void refresh(kavo_ui::StateDocument& document);
-  // Reads the live state on a worker; `report` answers the Refresh
-  // operation with it.
-  void start_reading(bool report);
-  void drain_reading(kavo_ui::StateDocument& document);
-  void take_reading(kavo_ui::StateDocument& document, NetworkReading read, bool report);
+  // Reads the live state on a worker; `record` and `asked` as a Refresh
+  // answers them.
+  void start_reading(OperationId record, bool asked);
+  void take_readings(kavo_ui::StateDocument& document);
+  void take_reading(kavo_ui::StateDocument& document, NetworkReading read);
   void run_diagnostics(kavo_ui::StateDocument& document);
-  void drain_diagnostics();
-  // Runs `job` on a worker for the control at `key`; `take` carries the
-  // answer into the pane. False when one already runs for that control.
-  bool
-  start_change(std::string key, std::string_view name, std::move_only_function<ChangeAnswer()> job, TakeChange take);
-  void drain_changes(kavo_ui::StateDocument& document);
+  void take_diagnoses();
+  // Hands `work` over with the step that `start` starts; its line says it
+  // runs.
+  void hand_over(NetworkWork work, std::move_only_function<void(channel::Sender<NetworkJobOutcome>)> start);
+  // The same with `job` on a worker named `thread`.
+  void start_work(NetworkWork work, std::string_view thread, std::move_only_function<NetworkJobOutcome()> job);
+  // The same for a device change whose worker answers done or why not;
+  // nothing while one started by the same control runs.
+  void start_change(NetworkWork work, std::string_view thread, std::move_only_function<ChangeAnswer()> job);
+  void take_works(kavo_ui::StateDocument& document);
+  void take_work_end(kavo_ui::StateDocument& document, const HeldWork& ended);
   void set_expanded(kavo_ui::StateDocument& document, std::optional<std::string> ssid);
-  void handle_job_result(kavo_ui::StateDocument& document, NetworkJobResult result);
   // Starts one join on a worker, unless one for the SSID is already running.
   void start_wifi_join(const std::string& ssid,
                        std::uint8_t security,
                        std::optional<secrets::SecretText> password,
                        bool use_sealed);
-
-  // The request taken in this sync: a switch already in its state answers it.
-  std::optional<NetworkOperation> taken_request;
-  void finish_if_taken(const NetworkOperation& operation, OperationResult outcome) const;
 
   void drain_ca_chooser(kavo_ui::StateDocument& document);
   // The hotspot form (the name, band and password) and its two buttons.
@@ -324,9 +331,8 @@ private:
   void toggle_enterprise_editor(kavo_ui::StateDocument& document);
   void connect_enterprise(kavo_ui::StateDocument& document);
   void choose_ca(kavo_ui::StateDocument& document);
-  void drain_job_results(kavo_ui::StateDocument& document);
-  void drain_switch_answers(kavo_ui::StateDocument& document);
-  void take_switch_answer(kavo_ui::StateDocument& document, PowerSwitch which, bool enabled, SwitchAnswer answer);
+  void take_switch_answers(kavo_ui::StateDocument& document);
+  void take_switch_answer(kavo_ui::StateDocument& document, const HeldSwitch& ended);
   void start_switch(PowerSwitch which, bool enabled);
   void start_ipv4_apply(const os_actions::network::SavedProfile& profile, os_actions::network::Ipv4Settings request);
   void seed(kavo_ui::StateDocument& document);
@@ -345,5 +351,24 @@ private:
   void connect_buttons(kavo_ui::StateDocument& document, const std::vector<os_actions::network::WifiNetwork>& networks);
   void join_buttons(kavo_ui::StateDocument& document, const std::vector<os_actions::network::WifiNetwork>& networks);
 };
+
+// The work that ended, taken out of `held` in the order it started;
+// `in_order`: none before all work started earlier has ended.
+template <class Handle, class Take> void take_ended(std::vector<Handle>& held, bool in_order, Take take) {
+  std::vector<Handle> ended;
+  for (auto next = held.begin(); next != held.end();) {
+    if (next->ended()) {
+      ended.push_back(std::move(*next));
+      next = held.erase(next);
+    } else if (in_order) {
+      break;
+    } else {
+      ++next;
+    }
+  }
+  for (const Handle& handle : ended) {
+    take(handle);
+  }
+}
 
 } // namespace settings::panes

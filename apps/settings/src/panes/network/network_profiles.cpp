@@ -129,42 +129,42 @@ void NetworkPane::profile_switches(StateDocument& document) {
   for (const auto& profile : saved_profiles) {
     auto autoconnect_key = keys::profile("autoconnect", profile.uuid);
     if (auto wanted = read_state_bool(document, ObjId::root(), autoconnect_key);
-        wanted && *wanted != profile.autoconnect && !pending_changes.contains(autoconnect_key)) {
-      start_change(
-          autoconnect_key,
-          "network-autoconn",
-          [uuid = profile.uuid, on = *wanted]() -> ChangeAnswer { return net::set_network_autoconnect(uuid, on); },
-          [uuid = profile.uuid, name = profile.name, on = *wanted, key = autoconnect_key](ChangeTarget target,
-                                                                                          ChangeAnswer changed) {
-            auto live = std::find_if(target.pane.saved_profiles.begin(),
-                                     target.pane.saved_profiles.end(),
-                                     [&](const net::SavedProfile& p) { return p.uuid == uuid; });
-            if (live == target.pane.saved_profiles.end()) {
-              return;
-            }
-            if (changed) {
-              live->autoconnect = on;
-            } else {
-              target.say(NetworkCard::profiles, "Could not update " + name + ": " + changed.error());
-            }
-            put_state(target.document, key, live->autoconnect);
-          });
+        wanted && *wanted != profile.autoconnect && !working_on(autoconnect_key)) {
+      start_change(NetworkWork{.key = autoconnect_key,
+                               .card = NetworkCard::profiles,
+                               .wanted = *wanted,
+                               .told = change_told("", "Could not update " + profile.name + ": "),
+                               .take =
+                                   [uuid = profile.uuid, on = *wanted, key = autoconnect_key](
+                                       ChangeTarget target, const NetworkJobOutcome& end) {
+                                     auto& profiles = target.pane.saved_profiles;
+                                     auto live = std::ranges::find(profiles, uuid, &net::SavedProfile::uuid);
+                                     if (live == profiles.end()) {
+                                       return;
+                                     }
+                                     if (!std::holds_alternative<network_job::Failed>(end)) {
+                                       live->autoconnect = on;
+                                     }
+                                     put_state(target.document, key, live->autoconnect);
+                                   }},
+                   "network-autoconn",
+                   [uuid = profile.uuid, on = *wanted] { return net::set_network_autoconnect(uuid, on); });
     }
     if (!take_state_flag(document, keys::profile("forget", profile.uuid))) {
       continue;
     }
     start_change(
-        keys::profile("forget", profile.uuid),
+        NetworkWork{.key = keys::profile("forget", profile.uuid),
+                    .card = NetworkCard::profiles,
+                    .told = change_told("Forgot " + profile.name + ".", "Could not forget " + profile.name + ": "),
+                    .take =
+                        [uuid = profile.uuid](ChangeTarget target, const NetworkJobOutcome& end) {
+                          if (!std::holds_alternative<network_job::Failed>(end)) {
+                            std::erase_if(target.pane.saved_profiles, [&](const auto& p) { return p.uuid == uuid; });
+                          }
+                        }},
         "network-forget",
-        [uuid = profile.uuid]() -> ChangeAnswer { return net::forget_network_profile(uuid); },
-        [uuid = profile.uuid, name = profile.name](ChangeTarget target, ChangeAnswer forgotten) {
-          if (forgotten) {
-            std::erase_if(target.pane.saved_profiles, [&](const auto& p) { return p.uuid == uuid; });
-            target.say(NetworkCard::profiles, "Forgot " + name + ".");
-          } else {
-            target.say(NetworkCard::profiles, "Could not forget " + name + ": " + forgotten.error());
-          }
-        });
+        [uuid = profile.uuid] { return net::forget_network_profile(uuid); });
   }
 }
 
@@ -186,7 +186,7 @@ void NetworkPane::apply_ipv4(StateDocument& document) {
       continue;
     }
     request_rebuild();
-    if (pending_changes.contains(keys::ipv4(profile.uuid, "apply"))) {
+    if (working_on(keys::ipv4(profile.uuid, "apply"))) {
       // Its answer comes first.
       continue;
     }
@@ -202,18 +202,13 @@ void NetworkPane::apply_ipv4(StateDocument& document) {
 // NetworkManager may take its time over a profile change, so it is applied
 // on a worker; the status line says so meanwhile.
 void NetworkPane::start_ipv4_apply(const net::SavedProfile& profile, net::Ipv4Settings request) {
-  say(NetworkCard::wired, "Applying IP settings to " + profile.name + "…");
-  start_change(
-      keys::ipv4(profile.uuid, "apply"),
-      "network-ipv4",
-      [uuid = profile.uuid, request = std::move(request)]() -> ChangeAnswer {
-        return net::configure_ipv4(uuid, request);
-      },
-      [name = profile.name](ChangeTarget target, ChangeAnswer applied) {
-        target.say(NetworkCard::wired,
-                   applied ? "Applied IP settings to " + name + "."
-                           : "IP settings were not applied: " + applied.error());
-      });
+  start_change(NetworkWork{.key = keys::ipv4(profile.uuid, "apply"),
+                           .card = NetworkCard::wired,
+                           .running = "Applying IP settings to " + profile.name + "…",
+                           .told = change_told("Applied IP settings to " + profile.name + ".",
+                                               "IP settings were not applied: ")},
+               "network-ipv4",
+               [uuid = profile.uuid, request = std::move(request)] { return net::configure_ipv4(uuid, request); });
 }
 
 void NetworkPane::toggle_advanced(StateDocument& document) {
@@ -250,17 +245,12 @@ void NetworkPane::apply_policy(StateDocument& document) {
         changed_value(document, keys::profile("mac", uuid), mac_choices, current.mac),
         changed_proxy(document, keys::profile("proxy", uuid), current.proxy),
     };
-    start_change(
-        keys::profile("policy", uuid),
-        "network-policy",
-        [uuid, patch = std::move(patch)]() -> ChangeAnswer {
-          return net::configure_connection_policy_patch(uuid, patch);
-        },
-        [name = profile.name](ChangeTarget target, ChangeAnswer applied) {
-          target.say(NetworkCard::profiles,
-                     applied ? "Applied advanced policy to " + name + "."
-                             : "Policy was not applied: " + applied.error());
-        });
+    start_change(NetworkWork{.key = keys::profile("policy", uuid),
+                             .card = NetworkCard::profiles,
+                             .told = change_told("Applied advanced policy to " + profile.name + ".",
+                                                 "Policy was not applied: ")},
+                 "network-policy",
+                 [uuid, patch = std::move(patch)] { return net::configure_connection_policy_patch(uuid, patch); });
   }
 }
 

@@ -6,7 +6,6 @@
 #include "panes/network/network_pane.hpp"
 
 #include "actions/state_values.hpp"
-#include "section_list/settings_section.hpp"
 
 #include <logging/log.hpp>
 
@@ -113,40 +112,38 @@ std::string switched(std::string_view name, bool enabled) {
 
 } // namespace
 
-void NetworkPane::finish_if_taken(const NetworkOperation& operation, OperationResult outcome) const {
-  if (taken_request == operation) {
-    finish_operation(operation, std::move(outcome));
-  }
+std::string_view switch_key(PowerSwitch which) {
+  return switch_entries[static_cast<std::size_t>(which)].key;
 }
 
+// A request ends here only while the page still has it to carry out; a
+// person's own change answers nobody.
 void NetworkPane::set_switches(StateDocument& document) {
   for (std::size_t index = 0; index < switch_entries.size(); ++index) {
     const auto& entry = switch_entries[index];
     auto wanted = read_state_bool(document, ObjId::root(), entry.key);
-    if (!wanted) {
+    if (!wanted || switch_changes[index]) {
+      // One change at a time: the next one follows its answer, and a
+      // request that came meanwhile then sees where the switch stands.
       continue;
     }
     const NetworkOperation operation = entry.operation(*wanted);
     if (static_cast<PowerSwitch>(index) == PowerSwitch::wired && !wired.interface) {
       // Only a request that slipped past the runner's check can get here.
-      finish_if_taken(operation, std::unexpected(std::string(entry.failure) + std::string(no_wired_device)));
+      finish_operation(operation, std::unexpected(std::string(entry.failure) + std::string(no_wired_device)));
       continue;
     }
     const bool live = entry.live(*this);
     if (static_cast<PowerSwitch>(index) == PowerSwitch::wifi && *wanted && radio.airplane_mode &&
-        (!live || taken_request == operation)) {
+        (!live || is_current_operation(operation))) {
       // The radio stays blocked whatever the switch asks.
       put_state(document, entry.key, live);
-      finish_if_taken(operation, std::unexpected(std::string(entry.failure) + std::string(keys::wifi_blocked)));
+      finish_operation(operation, std::unexpected(std::string(entry.failure) + std::string(keys::wifi_blocked)));
       continue;
     }
     if (*wanted == live) {
       // Already so: a request for it has nothing left to do.
-      finish_if_taken(operation, switched(entry.name, *wanted));
-      continue;
-    }
-    if (switch_changes[index]) {
-      // One change at a time: the next one follows its answer.
+      finish_operation(operation, switched(entry.name, *wanted));
       continue;
     }
     if (entry.gated && !is_current_operation(operation)) {
@@ -162,11 +159,9 @@ void NetworkPane::set_switches(StateDocument& document) {
 // started it has changed the system, so the window holds it and answers an
 // agent's request with how it ended, whatever becomes of the page.
 void NetworkPane::start_switch(PowerSwitch which, bool enabled) {
-  const auto index = static_cast<std::size_t>(which);
-  const auto& entry = switch_entries[index];
-  const NetworkOperation operation = entry.operation(enabled);
+  const auto& entry = switch_entries[static_cast<std::size_t>(which)];
   request_rebuild();
-  auto job = [call = switch_entries[index].call,
+  auto job = [call = entry.call,
               dispatcher = dispatcher,
               networks = list_wifi_networks,
               airplane = which == PowerSwitch::airplane_mode,
@@ -177,80 +172,65 @@ void NetworkPane::start_switch(PowerSwitch which, bool enabled) {
     }
     return answer;
   };
-  auto settle = [name = entry.name, failure = entry.failure, enabled](std::monostate&,
-                                                                      const StepEnd<SwitchAnswer>& end) -> HeldOutcome {
-    if (!end) {
-      return std::unexpected(std::string(failure) + std::string(keys::worker_stopped));
+  auto settle = [](const PowerSwitchChange& change, const StepEnd<SwitchAnswer>& end) -> HeldOutcome {
+    const auto& entry = switch_entries[static_cast<std::size_t>(change.which)];
+    const os_actions::ActionResult done =
+        end ? end->done : os_actions::ActionResult(std::unexpected(std::string(keys::worker_stopped)));
+    if (!done) {
+      logging::warn(network_keys::log_module,
+                    std::string(entry.warning),
+                    {{"op", std::string(entry.op)}, {"error", done.error()}});
+      return std::unexpected(std::string(entry.failure) + done.error());
     }
-    if (!end->done) {
-      return std::unexpected(std::string(failure) + end->done.error());
-    }
-    return switched(name, enabled);
+    return switched(entry.name, change.enabled);
   };
-  switch_changes[index] = SwitchChange{
-      enabled,
-      operations->hold_answer(
-          answering(encode_network_operation(network_operation::kind, operation)),
-          HeldPlan<std::monostate, SwitchAnswer>{
-              std::string(SettingsSection(SettingsSection::network).id()),
-              {},
-              {},
-              step_on_worker<SwitchAnswer>(workers,
-                                           "network-switch",
-                                           std::move(job),
-                                           [](WorkerFault fault) {
-                                             return SwitchAnswer{std::unexpected(std::move(fault.text)), std::nullopt};
-                                           }),
-              std::move(settle)})};
+  switch_changes[static_cast<std::size_t>(which)] = operations->hold(
+      answering(entry.operation(enabled)),
+      HeldPlan<PowerSwitchChange, SwitchAnswer>{
+          network_owner(),
+          PowerSwitchChange{which, enabled},
+          {},
+          step_on_worker<SwitchAnswer>(workers,
+                                       "network-switch",
+                                       std::move(job),
+                                       [](WorkerFault fault) {
+                                         return SwitchAnswer{std::unexpected(std::move(fault.text)), std::nullopt};
+                                       }),
+          std::move(settle)});
 }
 
-void NetworkPane::drain_switch_answers(StateDocument& document) {
-  for (std::size_t index = 0; index < switch_changes.size(); ++index) {
-    auto& pending = switch_changes[index];
-    if (!pending) {
-      continue;
+void NetworkPane::take_switch_answers(StateDocument& document) {
+  for (auto& pending : switch_changes) {
+    if (pending && pending->ended()) {
+      const HeldSwitch ended = std::move(*pending);
+      pending.reset();
+      take_switch_answer(document, ended);
     }
-    auto received = pending->answer.try_recv();
-    if (!received && received.error() == channel::TryRecvError::empty) {
-      continue;
-    }
-    const bool enabled = pending->enabled;
-    pending.reset();
-    take_switch_answer(document,
-                       static_cast<PowerSwitch>(index),
-                       enabled,
-                       received ? std::move(*received)
-                                : SwitchAnswer{std::unexpected(std::string(keys::worker_stopped)), std::nullopt});
   }
 }
 
-void NetworkPane::take_switch_answer(StateDocument& document, PowerSwitch which, bool enabled, SwitchAnswer answer) {
+void NetworkPane::take_switch_answer(StateDocument& document, const HeldSwitch& ended) {
+  const auto [which, enabled] = ended.change();
   const auto& entry = switch_entries[static_cast<std::size_t>(which)];
-  const NetworkOperation operation = entry.operation(enabled);
   request_rebuild();
   bool& live = entry.live(*this);
-  if (answer.done) {
-    live = enabled;
-    if (reading) {
-      // A reading started before this change would put the old state back
-      // when it lands: read once more after it.
-      read_again = true;
-    }
-    if (answer.follow) {
-      follow_airplane_mode(document, std::move(*answer.follow));
-    }
-    if (which == PowerSwitch::airplane_mode && enabled) {
-      // The connection or join the line told of went with the radio.
-      status_line.reset();
-    }
-    finish_operation(operation, switched(entry.name, enabled));
+  if (!ended.outcome()) {
+    put_state(document, entry.key, live);
     return;
   }
-  logging::warn(network_keys::log_module,
-                std::string(entry.warning),
-                {{"op", std::string(entry.op)}, {"error", answer.done.error()}});
-  put_state(document, entry.key, live);
-  finish_operation(operation, std::unexpected(std::string(entry.failure) + answer.done.error()));
+  live = enabled;
+  if (!readings.empty()) {
+    // A reading started before this change would put the old state back
+    // when it lands: read once more after it.
+    read_again = true;
+  }
+  if (ended.end()->follow) {
+    follow_airplane_mode(document, *ended.end()->follow);
+  }
+  if (which == PowerSwitch::airplane_mode && enabled) {
+    // The connection or join the line told of went with the radio.
+    status_line.reset();
+  }
 }
 
 void NetworkPane::follow_airplane_mode(StateDocument& document, AirplaneFollowUp read) {

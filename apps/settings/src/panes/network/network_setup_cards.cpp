@@ -87,7 +87,7 @@ WidgetBox hotspot_card(const NetworkFields& pane, const std::optional<std::strin
       bound_entry(keys::hotspot_ssid, "Hotspot name"),
       boxed(secret_field(pane.hotspot_password, "network.hotspot.password", "Password · at least 8 characters", true)),
       setting_row_fixed("Band", choice_with_id({"Automatic", "2.4 GHz", "5 GHz"}, keys::hotspot_band, "Automatic")),
-      row(widgets(waiting_button(pane.pending_changes.contains(std::string(keys::hotspot_apply)),
+      row(widgets(waiting_button(pane.working_on(keys::hotspot_apply),
                                  "settings.network.hotspot.apply",
                                  "Apply and start",
                                  keys::hotspot_apply),

@@ -8,8 +8,6 @@
 #include "actions/state_values.hpp"
 #include "state/local_state.hpp"
 
-#include <logging/log.hpp>
-
 #include <algorithm>
 #include <array>
 
@@ -94,11 +92,10 @@ std::pair<std::string_view, bool> request_entry(const NetworkOperation& operatio
 void NetworkPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& context) {
   StateDocument& document = working_document(frame_document);
   drain_ca_chooser(document);
-  drain_job_results(document);
-  drain_switch_answers(document);
-  drain_reading(document);
-  drain_diagnostics();
-  drain_changes(document);
+  take_works(document);
+  take_switch_answers(document);
+  take_readings(document);
+  take_diagnoses();
   if (seed_pending) {
     seed(document);
     seed_pending = false;
@@ -127,53 +124,6 @@ void NetworkPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
   connect_buttons(document, networks);
   join_buttons(document, networks);
   sync_content(document, context);
-}
-
-void NetworkPane::drain_job_results(StateDocument& document) {
-  while (auto received = job_results_rx.try_recv()) {
-    handle_job_result(document, std::move(*received));
-  }
-}
-
-void NetworkPane::handle_job_result(StateDocument& document, NetworkJobResult result) {
-  const auto* join = std::get_if<WifiJoinJob>(&result.job);
-  const std::string subject = job_subject(result.job);
-  const NetworkCard card = card_of(result.job);
-  if (join) {
-    std::erase(pending_joins, join->ssid);
-  }
-  std::visit(
-      [&](auto& outcome) {
-        using T = std::decay_t<decltype(outcome)>;
-        if constexpr (std::is_same_v<T, network_job::Failed>) {
-          say(card, "Could not configure " + subject + ": " + outcome.error);
-          logging::warn(network_keys::log_module,
-                        "network pane operation failed",
-                        {{"op", "network_job"}, {"subject", subject}, {"error", outcome.error}});
-        } else if constexpr (std::is_same_v<T, network_job::Connected>) {
-          say(card, "Connected to " + subject + "." + (outcome.detail ? " " + *outcome.detail : ""));
-          // The list and the saved profiles changed with the connection.
-          start_reading(false);
-          if (join) {
-            set_expanded(document, std::nullopt);
-          }
-        } else if constexpr (std::is_same_v<T, network_job::PasswordNeeded>) {
-          if (join) {
-            set_expanded(document, join->ssid);
-            say(card,
-                "Enter the password for " + subject + "." +
-                    (outcome.reason ? " Shared password unavailable: " + *outcome.reason : ""));
-          }
-        } else if constexpr (std::is_same_v<T, network_job::Sealed>) {
-          say(card,
-              outcome.name +
-                  " is sealed for your certified devices. Device-specific profile settings were not shared.");
-        } else {
-          say(card, outcome.text);
-        }
-      },
-      result.outcome);
-  request_rebuild();
 }
 
 void NetworkPane::seed(StateDocument& document) {
@@ -252,6 +202,17 @@ void NetworkPane::seed(StateDocument& document) {
   }
   put_state(document, keys::refresh, false);
   put_if_absent(document, keys::expanded, expanded_network.value_or(""));
+  // Work a page before this one left running shows where it goes.
+  for (const auto& change : switch_changes) {
+    if (change) {
+      put_state(document, switch_key(change->change().which), change->change().enabled);
+    }
+  }
+  for (const auto& work : works) {
+    if (work.change().wanted) {
+      put_state(document, work.change().key, *work.change().wanted);
+    }
+  }
 }
 
 void NetworkPane::take_request(StateDocument& document) {
@@ -261,11 +222,9 @@ void NetworkPane::take_request(StateDocument& document) {
   }
   auto [key, value] = request_entry(*request);
   put_state(document, key, value);
-  taken_request = std::move(request);
   set_switches(document);
   refresh(document);
   run_diagnostics(document);
-  taken_request.reset();
 }
 
 // A row opened from outside gets its password buffer, and the one closed

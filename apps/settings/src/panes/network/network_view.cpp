@@ -111,7 +111,7 @@ WidgetBox wifi_card(const NetworkFields& pane, const std::optional<std::string>&
     push_network_rows(pane, children);
   }
   children.push_back(row(widgets(
-      WidgetBox{}, waiting_button(pane.reading.has_value(), "settings.network.refresh", "Refresh", keys::refresh))));
+      WidgetBox{}, waiting_button(!pane.readings.empty(), "settings.network.refresh", "Refresh", keys::refresh))));
   children.push_back(caption_text("Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt "
                                   "for a password before joining."));
   return card_with_line("Wi-Fi", line, section_box(std::move(children)), boxed(wifi_switch(pane)));
@@ -162,8 +162,7 @@ void push_policy_editor(const NetworkFields& pane,
                                  entry("", keys::profile("proxy", uuid), "https://proxy.example.com/proxy.pac")));
   const auto policy = keys::profile("policy", uuid);
   children.push_back(row(widgets(
-      waiting_button(
-          pane.pending_changes.contains(policy), "settings.network.profile.policy." + uuid, "Apply policy", policy),
+      waiting_button(pane.working_on(policy), "settings.network.profile.policy." + uuid, "Apply policy", policy),
       WidgetBox{})));
 }
 
@@ -180,14 +179,12 @@ WidgetBox profiles_card(const NetworkFields& pane, const std::optional<std::stri
     const auto autoconnect_key = keys::profile("autoconnect", uuid);
     const auto forget_key = keys::profile("forget", uuid);
     kavo_ui::Toggle autoconnect("settings.network.profile.autoconnect." + uuid, autoconnect_key);
-    autoconnect.with_id("network.profile.autoconnect." + uuid)
-        .with_enabled(!pane.pending_changes.contains(autoconnect_key));
+    autoconnect.with_id("network.profile.autoconnect." + uuid).with_enabled(!pane.working_on(autoconnect_key));
     children.push_back(row(widgets(
         list_text(profile->name),
         WidgetBox{},
         button("settings.network.profile.share." + uuid, "Share with my devices", keys::profile("share", uuid)),
-        waiting_button(
-            pane.pending_changes.contains(forget_key), "settings.network.profile.forget." + uuid, "Forget", forget_key),
+        waiting_button(pane.working_on(forget_key), "settings.network.profile.forget." + uuid, "Forget", forget_key),
         boxed(std::move(autoconnect)))));
   }
   children.push_back(caption_text("Sharing is opt-in and seals only the network name, security mode, and passphrase "
@@ -201,8 +198,7 @@ WidgetBox profiles_card(const NetworkFields& pane, const std::optional<std::stri
 
 WidgetBox diagnostics_card(const NetworkFields& pane, const std::optional<std::string>& line) {
   auto children = widgets(row(widgets(
-      waiting_button(
-          pane.diagnosing.has_value(), "settings.network.diagnostics", "Run diagnostics", keys::diagnostics_run),
+      waiting_button(!pane.diagnoses.empty(), "settings.network.diagnostics", "Run diagnostics", keys::diagnostics_run),
       WidgetBox{})));
   if (!pane.diagnostics) {
     children.push_back(caption_text(
@@ -237,13 +233,12 @@ WidgetBox vpn_card(const NetworkFields& pane) {
         row(widgets(WidgetBox{}, button("settings.network.vpn.wendo.open", "Open VPN Wendo", keys::vpn_wendo_open))));
   } else {
     for (const auto& vpn : pane.vpn_connections) {
-      children.push_back(
-          row(widgets(list_text(vpn.name),
-                      WidgetBox{},
-                      button("settings.network.vpn.wendo." + vpn.name, "Open VPN Wendo", keys::vpn_wendo(vpn.name)),
-                      waiting_toggle(pane.pending_changes.contains(keys::vpn(vpn.name)),
-                                     "settings.network.vpn." + vpn.name,
-                                     keys::vpn(vpn.name)))));
+      children.push_back(row(
+          widgets(list_text(vpn.name),
+                  WidgetBox{},
+                  button("settings.network.vpn.wendo." + vpn.name, "Open VPN Wendo", keys::vpn_wendo(vpn.name)),
+                  waiting_toggle(
+                      pane.working_on(keys::vpn(vpn.name)), "settings.network.vpn." + vpn.name, keys::vpn(vpn.name)))));
     }
     children.push_back(
         caption_text("Connect here day to day. Use VPN Wendo only for imports, DNS, routing, and kill-switch rules."));

@@ -38,40 +38,41 @@ bool is_web_address(std::string_view uri) {
 } // namespace
 
 // Each VPN switch runs on a worker of its own and waits, disabled, for its
-// answer.
+// answer. A failure is only logged while the page shows the switch going
+// back; once the page has gone, the window tells it.
 void NetworkPane::vpn_rows(StateDocument& document) {
   for (const auto& row : vpn_connections) {
     auto key = keys::vpn(row.name);
     auto wanted = read_state_bool(document, ObjId::root(), key);
-    if (!wanted || *wanted == row.active || pending_changes.contains(key)) {
+    if (!wanted || *wanted == row.active || working_on(key)) {
       continue;
     }
+    auto told = change_told("", "Could not change VPN " + row.name + ": ", [name = row.name](const std::string& error) {
+      logging::warn(network_keys::log_module,
+                    "VPN action failed",
+                    {{"op", "set_vpn_connection"}, {"profile", name}, {"error", error}});
+    });
+    auto take = [name = row.name, on = *wanted, key](ChangeTarget target, const NetworkJobOutcome& end) {
+      auto& rows = target.pane.vpn_connections;
+      auto live = std::ranges::find(rows, name, &VpnRow::name);
+      if (live == rows.end()) {
+        return;
+      }
+      if (!std::holds_alternative<network_job::Failed>(end)) {
+        live->active = on;
+      }
+      put_state(target.document, key, live->active);
+    };
     start_change(
-        key,
+        NetworkWork{.key = key, .wanted = *wanted, .told = std::move(told), .take = std::move(take)},
         "network-vpn",
-        [dispatcher = dispatcher, name = row.name, on = *wanted]() -> ChangeAnswer {
-          return dispatcher->set_vpn_connection(name, on);
-        },
-        [name = row.name, on = *wanted, key](ChangeTarget target, ChangeAnswer done) {
-          auto live = std::find_if(target.pane.vpn_connections.begin(),
-                                   target.pane.vpn_connections.end(),
-                                   [&](const VpnRow& vpn) { return vpn.name == name; });
-          if (done && live != target.pane.vpn_connections.end()) {
-            live->active = on;
-          } else if (!done) {
-            logging::warn(network_keys::log_module,
-                          "VPN action failed",
-                          {{"op", "set_vpn_connection"}, {"profile", name}, {"error", done.error()}});
-          }
-          if (live != target.pane.vpn_connections.end()) {
-            put_state(target.document, key, live->active);
-          }
-        });
+        [dispatcher = dispatcher, name = row.name, on = *wanted] { return dispatcher->set_vpn_connection(name, on); });
   }
 }
 
 // Opening VPN Wendo hands the desktop an intent, which may take its time:
-// a worker does it, and a failure is only logged.
+// a worker does it, and a failure is only logged (and told once the page
+// has gone).
 void NetworkPane::open_vpn_app(StateDocument& document) {
   std::vector<std::optional<std::string>> chosen;
   for (const auto& row : vpn_connections) {
@@ -83,24 +84,20 @@ void NetworkPane::open_vpn_app(StateDocument& document) {
     chosen.emplace_back(std::nullopt);
   }
   for (auto& connection : chosen) {
-    auto key = connection ? keys::vpn_wendo(*connection) : std::string(keys::vpn_wendo_open);
-    start_change(
-        std::move(key),
-        "network-vpn-app",
-        [open = open_tool, connection]() -> ChangeAnswer {
-          return (*open)(ToolIntent{os_actions::tool_intent::kind::vpn_wendo, std::nullopt, connection});
-        },
-        [connection](ChangeTarget, ChangeAnswer opened) {
-          if (opened) {
-            return;
-          }
-          std::vector<logging::Field> fields;
-          if (connection) {
-            fields.push_back({"profile", *connection});
-          }
-          fields.push_back({"error", opened.error()});
-          logging::warn(network_keys::log_module, "could not open VPN Wendo", std::move(fields));
-        });
+    auto told = change_told("", "Could not open VPN Wendo: ", [connection](const std::string& error) {
+      std::vector<logging::Field> fields;
+      if (connection) {
+        fields.push_back({"profile", *connection});
+      }
+      fields.push_back({"error", error});
+      logging::warn(network_keys::log_module, "could not open VPN Wendo", std::move(fields));
+    });
+    start_change(NetworkWork{.key = connection ? keys::vpn_wendo(*connection) : std::string(keys::vpn_wendo_open),
+                             .told = std::move(told)},
+                 "network-vpn-app",
+                 [open = open_tool, connection] {
+                   return (*open)(ToolIntent{os_actions::tool_intent::kind::vpn_wendo, std::nullopt, connection});
+                 });
   }
 }
 
@@ -109,63 +106,65 @@ void NetworkPane::open_captive_portal(StateDocument& document) {
   if (!take_state_flag(document, keys::captive_portal_open)) {
     return;
   }
-  start_change(
-      std::string(keys::captive_portal_open),
-      "network-portal",
-      []() -> ChangeAnswer {
-        auto uri = os_actions::network::captive_portal_uri();
-        if (!uri) {
-          return std::unexpected(uri.error());
-        }
-        if (!is_web_address(*uri)) {
-          return std::unexpected(std::string(not_a_web_address));
-        }
-        if (auto shown = runtime_portal::OpenUri::open(*uri); !shown) {
-          return std::unexpected("could not open browser through the desktop portal: " + shown.error());
-        }
-        return {};
-      },
-      [](ChangeTarget target, ChangeAnswer opened) {
-        if (!opened) {
-          target.say(NetworkCard::internet, "Could not open network sign-in: " + opened.error());
-        }
-      });
+  start_change(NetworkWork{.key = std::string(keys::captive_portal_open),
+                           .card = NetworkCard::internet,
+                           .told = change_told("", "Could not open network sign-in: ")},
+               "network-portal",
+               []() -> ChangeAnswer {
+                 auto uri = os_actions::network::captive_portal_uri();
+                 if (!uri) {
+                   return std::unexpected(uri.error());
+                 }
+                 if (!is_web_address(*uri)) {
+                   return std::unexpected(std::string(not_a_web_address));
+                 }
+                 if (auto shown = runtime_portal::OpenUri::open(*uri); !shown) {
+                   return std::unexpected("could not open browser through the desktop portal: " + shown.error());
+                 }
+                 return {};
+               });
 }
 
 void NetworkPane::run_diagnostics(StateDocument& document) {
-  if (!take_state_flag(document, keys::diagnostics_run) || diagnosing) {
-    // A run that is going answers this press too.
+  if (!take_state_flag(document, keys::diagnostics_run)) {
     return;
   }
-  auto [sender, receiver] = channel::make_channel<DiagnosticsAnswer>();
-  diagnosing = std::move(receiver);
+  // A request gets a run of its own; a press while one runs is answered by
+  // it.
+  const OperationId record = answering(network_operation::RunDiagnostics{});
+  if (record == no_operation && !diagnoses.empty()) {
+    return;
+  }
   request_rebuild();
-  workers.start(
-      "network-diagnose",
-      std::move(sender),
-      [] { return os_actions::network::connection_diagnostics(); },
-      [](WorkerFault fault) -> DiagnosticsAnswer { return std::unexpected(std::move(fault.text)); });
+  diagnoses.push_back(operations->hold(
+      record,
+      HeldPlan<NetworkDiagnosis, DiagnosticsAnswer>{
+          network_owner(),
+          NetworkDiagnosis{},
+          {},
+          step_on_worker<DiagnosticsAnswer>(
+              workers,
+              "network-diagnose",
+              [] { return os_actions::network::connection_diagnostics(); },
+              [](WorkerFault fault) -> DiagnosticsAnswer { return std::unexpected(std::move(fault.text)); }),
+          [](NetworkDiagnosis&, const StepEnd<DiagnosticsAnswer>& end) -> HeldOutcome {
+            if (end && *end) {
+              return std::string("Network diagnostics completed.");
+            }
+            return std::unexpected("Diagnostics unavailable: " +
+                                   (end ? end->error() : std::string(keys::worker_stopped)));
+          }}));
 }
 
-void NetworkPane::drain_diagnostics() {
-  if (!diagnosing) {
-    return;
-  }
-  auto received = diagnosing->try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
-  }
-  diagnosing.reset();
-  DiagnosticsAnswer report = received ? std::move(*received) : std::unexpected(std::string(keys::worker_stopped));
-  const NetworkOperation operation = network_operation::RunDiagnostics{};
-  if (report) {
-    diagnostics = std::move(*report);
-    finish_operation(operation, "Network diagnostics completed.");
-  } else {
-    say(NetworkCard::diagnostics, "Diagnostics unavailable: " + report.error());
-    finish_operation(operation, std::unexpected(*status_line));
-  }
-  request_rebuild();
+void NetworkPane::take_diagnoses() {
+  take_ended(diagnoses, true, [&](const HeldDiagnosis& ended) {
+    if (ended.outcome()) {
+      diagnostics = **ended.end();
+    } else {
+      say(NetworkCard::diagnostics, ended.outcome().error());
+    }
+    request_rebuild();
+  });
 }
 
 } // namespace settings::panes

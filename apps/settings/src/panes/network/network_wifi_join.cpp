@@ -166,20 +166,18 @@ void NetworkPane::start_wifi_join(const std::string& ssid,
                                   std::uint8_t security,
                                   std::optional<secrets::SecretText> password,
                                   bool use_sealed) {
-  if (std::find(pending_joins.begin(), pending_joins.end(), ssid) != pending_joins.end()) {
+  if (joining(ssid)) {
     if (password) {
       password->wipe();
     }
     return;
   }
-  pending_joins.push_back(ssid);
-  say(NetworkCard::wifi, "Connecting to " + ssid + "…");
-  request_rebuild();
   auto job = [input =
                   JoinInput{ssid, std::move(password), wifi_continuity, dispatcher, use_sealed, security}]() mutable {
-    return NetworkJobResult{WifiJoinJob{input.ssid}, join(input)};
+    return join(input);
   };
-  workers.start("network-join", job_results_tx, std::move(job), failed_job_result(WifiJoinJob{ssid}));
+  start_work(
+      job_work(WifiJoinJob{ssid}, keys::join(ssid), "Connecting to " + ssid + "…"), "network-join", std::move(job));
 }
 
 void NetworkPane::share_profiles(StateDocument& document) {
@@ -188,13 +186,11 @@ void NetworkPane::share_profiles(StateDocument& document) {
     if (profile.kind != wifi_kind || !take_state_flag(document, keys::profile("share", profile.uuid))) {
       continue;
     }
-    say(NetworkCard::profiles, "Sealing " + profile.name + " for your devices…");
-    request_rebuild();
-    auto job = [continuity = wifi_continuity, uuid = profile.uuid] {
-      return NetworkJobResult{NetworkJobKind::saved_wifi_profile, share(*continuity, uuid)};
-    };
-    workers.start(
-        "network-share", job_results_tx, std::move(job), failed_job_result(NetworkJobKind::saved_wifi_profile));
+    start_work(job_work(NetworkJobKind::saved_wifi_profile,
+                        keys::profile("share", profile.uuid),
+                        "Sealing " + profile.name + " for your devices…"),
+               "network-share",
+               [continuity = wifi_continuity, uuid = profile.uuid] { return share(*continuity, uuid); });
   }
 }
 

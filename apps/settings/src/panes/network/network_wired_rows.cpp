@@ -39,7 +39,7 @@ void push_ipv4_editor(const NetworkFields& pane, std::vector<WidgetBox>& rows) {
   rows.push_back(entry("network.ipv4.address", keys::ipv4(uuid, "address"), "Address/prefix · e.g. 192.0.2.10/24"));
   rows.push_back(entry("network.ipv4.gateway", keys::ipv4(uuid, "gateway"), "Gateway"));
   rows.push_back(entry("network.ipv4.dns", keys::ipv4(uuid, "dns"), "DNS servers · comma-separated"));
-  rows.push_back(row(widgets(waiting_button(pane.pending_changes.contains(keys::ipv4(uuid, "apply")),
+  rows.push_back(row(widgets(waiting_button(pane.working_on(keys::ipv4(uuid, "apply")),
                                             "settings.network.ipv4.apply",
                                             "Apply IP settings",
                                             keys::ipv4(uuid, "apply")),

@@ -1,16 +1,18 @@
 // The presses that change the printing system: adding a printer found nearby,
 // the default, pausing and resuming, removal after its confirmation, and
 // cancelling or retrying a job. A press acts whoever made it; only the press
-// a request was recorded as (for a removal, its confirmation) ends that
-// request, so a person's other clicks meanwhile never report for it. The
+// a request was recorded as (for a removal, its confirmation) carries that
+// request, so a person's other clicks meanwhile never answer for it. The
 // printing service may be a scheduler that takes its time, so each change
-// runs on a worker, one at a time.
+// runs on a worker, one at a time, handed to the program's records as it
+// starts: they answer the request, and a new page shows its end.
 
 #include "panes/printers/printers_pane.hpp"
 
 #include "actions/state_values.hpp"
 #include "operations/operation_text.hpp"
 #include "panes/printers/printer_ids.hpp"
+#include "section_list/settings_section.hpp"
 #include "state/local_state.hpp"
 
 #include <kavo_ui/state_document.hpp>
@@ -47,6 +49,23 @@ const std::string* requested_job(const PrinterOperation& operation) {
     return &retry->id;
   }
   return nullptr;
+}
+
+HeldOutcome change_answer(PrinterChange&, const StepEnd<PrinterChangeMessage>& end) {
+  if (!end) {
+    return std::unexpected(std::string("The printer change stopped without a result."));
+  }
+  if (!*end) {
+    return std::unexpected(end->error());
+  }
+  return std::string(printer_text::operation_completed);
+}
+
+PrinterChangeMessage change_fault(WorkerFault fault) {
+  if (fault.not_started) {
+    return std::unexpected("Could not start the printer change: " + fault.text);
+  }
+  return std::unexpected(std::move(fault.text));
 }
 
 } // namespace
@@ -94,10 +113,6 @@ void PrintersPane::follow_item_request() {
 // appears under the same name is not changed without anyone asking.
 void PrintersPane::check_requested_item(bool queues_read, bool jobs_read) {
   if (!item_request || polls_started < item_request->answering_poll) {
-    return;
-  }
-  // A removal being carried out takes the queue away; its own answer ends it.
-  if (change_rx && change_press == item_request->finishing_press) {
     return;
   }
   if (const auto* queue = requested_queue(item_request->operation)) {
@@ -189,36 +204,35 @@ void PrintersPane::take_job_presses(StateDocument& document, const os_actions::p
 }
 
 bool PrintersPane::take_change_press(StateDocument& document, std::string_view press) {
-  return !change_rx && take_state_flag(document, press);
+  return !change && take_state_flag(document, press);
 }
 
 void PrintersPane::start_change(std::string press, std::function<PrinterChangeMessage(const PrintingBackend&)> call) {
-  auto [sender, receiver] = channel::make_channel<PrinterChangeMessage>();
-  change_rx.emplace(std::move(receiver));
-  change_press = std::move(press);
+  OperationId record = no_operation;
+  if (item_request && item_request->finishing_press == press) {
+    record = answering(item_request->text);
+    item_request.reset();
+  }
   auto job = [backend = backend, call = std::move(call)] { return call(*backend); };
-  auto fault = [](WorkerFault fault) -> PrinterChangeMessage {
-    if (fault.not_started) {
-      return std::unexpected("Could not start the printer change: " + fault.text);
-    }
-    return std::unexpected(std::move(fault.text));
-  };
-  workers.start("kavo-printer-op", std::move(sender), std::move(job), fault);
+  change = operations->hold(
+      record,
+      HeldPlan<PrinterChange, PrinterChangeMessage>{
+          std::string(SettingsSection(SettingsSection::printers).id()),
+          PrinterChange{std::move(press)},
+          {},
+          step_on_worker<PrinterChangeMessage>(workers, "kavo-printer-op", std::move(job), change_fault),
+          change_answer});
 }
 
-void PrintersPane::drain_change_result() {
-  if (!change_rx) {
+void PrintersPane::show_change_end() {
+  if (!change || !change->ended()) {
     return;
   }
-  auto received = change_rx->try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
-  }
-  change_rx.reset();
-  PrinterChangeMessage result =
-      received ? std::move(*received)
-               : PrinterChangeMessage(std::unexpected("The printer change stopped without a result."));
-  finish_press(std::exchange(change_press, {}), std::move(result));
+  const HeldOutcome outcome = change->outcome();
+  change.reset();
+  status_line = outcome ? std::nullopt : std::optional(outcome.error());
+  request_rebuild();
+  start_printer_status();
 }
 
 std::vector<std::string> PrintersPane::confirmation_choices() const {
@@ -243,18 +257,6 @@ void PrintersPane::set_pending_removal(std::optional<std::string> queue) {
     pending_removal = std::move(queue);
     request_rebuild();
   }
-}
-
-void PrintersPane::finish_press(std::string_view press, PrintingResult<void> result) {
-  status_line = result ? std::nullopt : std::optional(result.error());
-  request_rebuild();
-  if (item_request && item_request->finishing_press == press) {
-    finish_operation(item_request->text,
-                     result ? OperationResult(std::string(printer_text::operation_completed))
-                            : OperationResult(std::unexpected(result.error())));
-    item_request.reset();
-  }
-  start_printer_status();
 }
 
 } // namespace settings::panes

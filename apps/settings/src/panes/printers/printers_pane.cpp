@@ -1,6 +1,8 @@
 #include "panes/printers/printers_pane.hpp"
 #include "panes/printers/make_printers_pane.hpp"
 
+#include "section_list/settings_section.hpp"
+
 #include <kavo_ui/widgets/support.hpp>
 #include <utility>
 
@@ -19,9 +21,15 @@ PrintersPane&& PrintersPane::with_requests(DeviceLocalRequestCell cell) && {
   return std::move(*this);
 }
 
-// The shared cell only carries outcomes here: no handler waits for a gate.
+// No handler waits for a gate. One change at a time: the page before this
+// one ran at most one, which this page shows to its end.
 PrintersPane&& PrintersPane::with_status(std::shared_ptr<HeldOperations> records) && {
   attach_status(std::move(records));
+  auto left =
+      operations->running_of<PrinterChange, PrinterChangeMessage>(SettingsSection(SettingsSection::printers).id());
+  if (!left.empty()) {
+    change = std::move(left.front());
+  }
   return std::move(*this);
 }
 

@@ -6,7 +6,9 @@
 // while it is shown; a discovery worker searches the network when asked.
 // Every control is a button that records its press under its own id, and a
 // request from the runner is turned into the press of the matching button,
-// so a click and an agent take one road.
+// so a click and an agent take one road. What a press starts for a request
+// (a change, a requested poll or search) is handed to the program's records,
+// which answer it whatever becomes of the page.
 
 #include "operations/printer_operation.hpp"
 #include "panes/frame/pane_frame.hpp"
@@ -24,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace settings::panes {
@@ -43,9 +46,21 @@ using PrinterDiscoveryMessage = PrintingResult<std::vector<os_actions::printing:
 // What a change worker sends: done, or the printing service's error text.
 using PrinterChangeMessage = PrintingResult<void>;
 
+// A change handed over: the press it carries out.
+struct PrinterChange {
+  std::string press;
+};
+
+// The answer a page waits for: from its own worker, or from a step the
+// program holds for a request.
+template <class T> using PrinterAnswer = std::variant<channel::Receiver<T>, HeldAnswer<T>>;
+
 // The workers' bodies.
 PrinterStatusSnapshot printer_status_job(const PrintingBackend& backend);
 PrinterDiscoveryMessage printer_discovery_job(const PrintingBackend& backend);
+// The line of a poll's failed reads, one per read, in the order read; none
+// when every read answered.
+std::optional<std::string> printer_status_problems(const PrinterStatusSnapshot& snapshot);
 
 // How long after an answer the pane reads the status again.
 inline constexpr std::chrono::seconds printer_poll_interval{3};
@@ -76,8 +91,10 @@ public:
   // The next poll is due three seconds after the last answer.
   std::optional<kavo_ui::Instant> next_wake_deadline() const override;
 
-  // Starts a status poll unless one runs.
-  void start_printer_status();
+  // Starts a status poll unless one runs. A poll a request asked for (by its
+  // text) is held for it, answers it with what it read, and takes the place
+  // of any the page waits for.
+  void start_printer_status(std::optional<std::string> requested = std::nullopt);
 
   // What the page is built from, for tests.
   const std::vector<os_actions::printing::PrintQueue>& queue_list() const { return queues; }
@@ -87,7 +104,7 @@ public:
   bool is_refreshing() const { return refreshing; }
   bool is_discovering() const { return discovering; }
   // A change (default, pause, removal, job…) is being carried out.
-  bool is_changing() const { return change_rx.has_value(); }
+  bool is_changing() const { return change.has_value(); }
   const std::optional<std::string>& removal_pending() const { return pending_removal; }
 
 private:
@@ -104,7 +121,8 @@ private:
   void drain_discovery_result();
   void take_refresh_press(kavo_ui::StateDocument& document);
   void take_discover_press(kavo_ui::StateDocument& document);
-  void start_discovery();
+  // The same for a search.
+  void start_discovery(std::optional<std::string> requested = std::nullopt);
   void apply_snapshot(PrinterStatusSnapshot snapshot);
   // Item operations (printers_operations.cpp).
   void remember_item_request(const PrinterOperation& operation, std::string press);
@@ -117,19 +135,15 @@ private:
   // presses stay recorded for the sync after its answer.
   bool take_change_press(kavo_ui::StateDocument& document, std::string_view press);
   void start_change(std::string press, std::function<PrinterChangeMessage(const PrintingBackend&)> call);
-  void drain_change_result();
+  // Once the running change ended: its line and a new poll.
+  void show_change_end();
   void set_pending_removal(std::optional<std::string> queue);
-  // A press's outcome: the status line, the request it ends, if any, and a new poll.
-  void finish_press(std::string_view press, PrintingResult<void> result);
   void fail_item_request(std::string_view message);
-  // A requested refresh or discovery ends with the answer it waited for.
-  void finish_waiting(std::optional<std::string>& waiting, std::string_view success);
 
-  std::optional<channel::Receiver<PrinterStatusMessage>> status_rx;
-  std::optional<channel::Receiver<PrinterDiscoveryMessage>> discovery_rx;
-  // The running change and the press it answers.
-  std::optional<channel::Receiver<PrinterChangeMessage>> change_rx;
-  std::string change_press;
+  std::optional<PrinterAnswer<PrinterStatusMessage>> status_rx;
+  std::optional<PrinterAnswer<PrinterDiscoveryMessage>> discovery_rx;
+  // The running change, this page's or one the page before it left.
+  std::optional<HeldHandle<PrinterChange, PrinterChangeMessage>> change;
   std::vector<os_actions::printing::PrintQueue> queues;
   std::vector<os_actions::printing::PrintJob> jobs;
   std::vector<os_actions::printing::DiscoveredPrinter> discovered;
@@ -141,20 +155,18 @@ private:
   std::shared_ptr<const PrintingBackend> backend;
   bool refreshing = false;
   bool discovering = false;
-  // The canonical texts of a requested refresh or discovery: first taken
-  // from the cell, then, once its press is taken, waiting for the answer of
-  // the poll or search that press joined.
+  // The canonical texts of a requested refresh or discovery, from its take
+  // until its press starts it.
   std::optional<std::string> requested_refresh;
   std::optional<std::string> requested_discovery;
-  std::optional<std::string> refresh_waiting;
-  std::optional<std::string> discovery_waiting;
 
-  // A requested item operation, from its take until its outcome.
+  // A requested item operation, from its take until its change is handed
+  // over or it fails.
   struct ItemRequest {
     std::string text;
     PrinterOperation operation;
-    // The press recorded for it, and the one whose outcome ends it (for a
-    // removal, the confirmation of that queue).
+    // The press recorded for it, and the one whose change carries it out
+    // (for a removal, the confirmation of that queue).
     std::string press;
     std::string finishing_press;
     // The first poll that began after the request was taken: its answer,

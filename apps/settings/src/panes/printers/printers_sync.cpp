@@ -1,5 +1,7 @@
 // The pane's sync: the request from the cell as a press, the worker answers,
-// the next poll, and the refresh and find-printers presses.
+// the next poll, and the refresh and find-printers presses. A requested
+// refresh or search is a read: the program holds it and answers with what
+// it read, also when the page has gone.
 
 #include "panes/printers/printers_pane.hpp"
 
@@ -11,6 +13,7 @@
 #include <kavo_ui/state_document.hpp>
 
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace settings::panes {
@@ -43,22 +46,8 @@ std::string press_id(const PrinterOperation& operation) {
       operation);
 }
 
-// The problems of one answer, one per failed read, in the order read.
-std::optional<std::string> problems_of(const PrinterStatusSnapshot& snapshot) {
-  std::string problems;
-  auto add = [&problems](std::string_view label, const auto& result) {
-    if (result) {
-      return;
-    }
-    if (!problems.empty()) {
-      problems += " · ";
-    }
-    problems += std::string(label) + ": " + result.error();
-  };
-  add("Printers", snapshot.queues);
-  add("Jobs", snapshot.jobs);
-  add("Scanners", snapshot.scanners);
-  return problems.empty() ? std::nullopt : std::optional(std::move(problems));
+template <class T> std::expected<T, channel::TryRecvError> try_take(PrinterAnswer<T>& answer) {
+  return std::visit([](auto& from) { return from.try_recv(); }, answer);
 }
 
 } // namespace
@@ -73,7 +62,7 @@ void PrintersPane::sync(StateDocument& document, kavo_ui::SyncContext& context) 
   follow_item_request();
   drain_status_result(context.now);
   drain_discovery_result();
-  drain_change_result();
+  show_change_end();
   if (!status_rx && context.now.to_steady() - last_status->to_steady() >= printer_poll_interval) {
     start_printer_status();
   }
@@ -104,7 +93,7 @@ void PrintersPane::drain_status_result(kavo_ui::Instant now) {
   if (!status_rx) {
     return;
   }
-  auto received = status_rx->try_recv();
+  auto received = try_take(*status_rx);
   if (!received && received.error() == channel::TryRecvError::empty) {
     return;
   }
@@ -122,12 +111,11 @@ void PrintersPane::drain_status_result(kavo_ui::Instant now) {
     apply_snapshot(std::move(**received));
     check_requested_item(queues_read, jobs_read);
   }
-  finish_waiting(refresh_waiting, printer_text::refreshed);
 }
 
 // A failed read keeps the list it concerns and says so.
 void PrintersPane::apply_snapshot(PrinterStatusSnapshot snapshot) {
-  status_line = problems_of(snapshot);
+  status_line = printer_status_problems(snapshot);
   if (snapshot.queues) {
     queues = std::move(*snapshot.queues);
   }
@@ -143,7 +131,7 @@ void PrintersPane::drain_discovery_result() {
   if (!discovery_rx) {
     return;
   }
-  auto received = discovery_rx->try_recv();
+  auto received = try_take(*discovery_rx);
   if (!received && received.error() == channel::TryRecvError::empty) {
     return;
   }
@@ -158,46 +146,23 @@ void PrintersPane::drain_discovery_result() {
     discovered = std::move(**received);
     status_line.reset();
   }
-  finish_waiting(discovery_waiting, printer_text::discovery_finished);
 }
 
-void PrintersPane::finish_waiting(std::optional<std::string>& waiting, std::string_view success) {
-  if (!waiting) {
-    return;
-  }
-  std::string text = std::move(*waiting);
-  waiting.reset();
-  if (status_line) {
-    finish_operation(text, std::unexpected(*status_line));
-  } else {
-    finish_operation(text, std::string(success));
-  }
-}
-
-// A requested refresh waits for the poll its press starts, or for the one
-// already running.
+// A person's press while a poll runs joins that poll.
 void PrintersPane::take_refresh_press(StateDocument& document) {
   if (!take_state_flag(document, refresh_printers_id)) {
     return;
   }
-  start_printer_status();
-  if (requested_refresh) {
-    refresh_waiting = std::move(requested_refresh);
-    requested_refresh.reset();
-  }
+  start_printer_status(std::exchange(requested_refresh, std::nullopt));
 }
 
-// A press while a search runs joins that search.
+// A person's press while a search runs joins that search.
 void PrintersPane::take_discover_press(StateDocument& document) {
   if (!take_state_flag(document, discover_printers_id)) {
     return;
   }
-  if (!discovery_rx) {
-    start_discovery();
-  }
-  if (requested_discovery) {
-    discovery_waiting = std::move(requested_discovery);
-    requested_discovery.reset();
+  if (requested_discovery || !discovery_rx) {
+    start_discovery(std::exchange(requested_discovery, std::nullopt));
   }
 }
 

@@ -1,8 +1,11 @@
 // The status and discovery workers. Each sends one message over its own
 // channel; a worker that threw or never started sends the line the page
-// shows for it.
+// shows for it. A poll or search asked for by a request is held by the
+// program, which answers the request with what it read.
 
 #include "panes/printers/printers_pane.hpp"
+
+#include "section_list/settings_section.hpp"
 
 namespace settings::panes {
 namespace {
@@ -21,6 +24,33 @@ PrinterDiscoveryMessage discovery_fault(WorkerFault fault) {
   return std::unexpected(std::move(fault.text));
 }
 
+HeldOutcome refresh_answer(std::monostate&, const StepEnd<PrinterStatusMessage>& end) {
+  if (!end) {
+    return std::unexpected(std::string(printer_text::status_worker_lost));
+  }
+  if (!*end) {
+    return std::unexpected(end->error());
+  }
+  if (auto problems = printer_status_problems(**end)) {
+    return std::unexpected(std::move(*problems));
+  }
+  return std::string(printer_text::refreshed);
+}
+
+HeldOutcome discovery_answer(std::monostate&, const StepEnd<PrinterDiscoveryMessage>& end) {
+  if (!end) {
+    return std::unexpected(std::string(printer_text::discovery_worker_lost));
+  }
+  if (!*end) {
+    return std::unexpected(end->error());
+  }
+  return std::string(printer_text::discovery_finished);
+}
+
+std::string printers_owner() {
+  return std::string(SettingsSection(SettingsSection::printers).id());
+}
+
 } // namespace
 
 PrinterStatusSnapshot printer_status_job(const PrintingBackend& backend) {
@@ -35,26 +65,65 @@ PrinterDiscoveryMessage printer_discovery_job(const PrintingBackend& backend) {
   return backend.discover_driverless();
 }
 
-void PrintersPane::start_printer_status() {
-  if (status_rx) {
+std::optional<std::string> printer_status_problems(const PrinterStatusSnapshot& snapshot) {
+  std::string problems;
+  auto add = [&problems](std::string_view label, const auto& result) {
+    if (result) {
+      return;
+    }
+    if (!problems.empty()) {
+      problems += " · ";
+    }
+    problems += std::string(label) + ": " + result.error();
+  };
+  add("Printers", snapshot.queues);
+  add("Jobs", snapshot.jobs);
+  add("Scanners", snapshot.scanners);
+  return problems.empty() ? std::nullopt : std::optional(std::move(problems));
+}
+
+void PrintersPane::start_printer_status(std::optional<std::string> requested) {
+  if (status_rx && !requested) {
     return;
   }
-  auto [sender, receiver] = channel::make_channel<PrinterStatusMessage>();
-  status_rx.emplace(std::move(receiver));
   ++polls_started;
   refreshing = true;
   request_rebuild();
   auto job = [backend = backend]() -> PrinterStatusMessage { return printer_status_job(*backend); };
-  workers.start("kavo-printer-status", std::move(sender), std::move(job), status_fault);
+  if (!requested) {
+    auto [sender, receiver] = channel::make_channel<PrinterStatusMessage>();
+    status_rx.emplace(std::move(receiver));
+    workers.start("kavo-printer-status", std::move(sender), std::move(job), status_fault);
+    return;
+  }
+  status_rx.emplace(operations->hold_answer(
+      answering(*requested),
+      HeldPlan<std::monostate, PrinterStatusMessage>{
+          printers_owner(),
+          {},
+          {},
+          step_on_worker<PrinterStatusMessage>(workers, "kavo-printer-status", std::move(job), status_fault),
+          refresh_answer}));
 }
 
-void PrintersPane::start_discovery() {
-  auto [sender, receiver] = channel::make_channel<PrinterDiscoveryMessage>();
-  discovery_rx.emplace(std::move(receiver));
+void PrintersPane::start_discovery(std::optional<std::string> requested) {
   discovering = true;
   request_rebuild();
   auto job = [backend = backend] { return printer_discovery_job(*backend); };
-  workers.start("kavo-printer-discovery", std::move(sender), std::move(job), discovery_fault);
+  if (!requested) {
+    auto [sender, receiver] = channel::make_channel<PrinterDiscoveryMessage>();
+    discovery_rx.emplace(std::move(receiver));
+    workers.start("kavo-printer-discovery", std::move(sender), std::move(job), discovery_fault);
+    return;
+  }
+  discovery_rx.emplace(operations->hold_answer(
+      answering(*requested),
+      HeldPlan<std::monostate, PrinterDiscoveryMessage>{
+          printers_owner(),
+          {},
+          {},
+          step_on_worker<PrinterDiscoveryMessage>(workers, "kavo-printer-discovery", std::move(job), discovery_fault),
+          discovery_answer}));
 }
 
 } // namespace settings::panes

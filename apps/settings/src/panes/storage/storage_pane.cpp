@@ -1,11 +1,12 @@
 // The Storage pane's state: the local scan and the cache preview read when
-// the pane opens and again after a cleanup, the builder steps, the outcome of
-// the running operation and the size texts.
+// the pane opens, the builder steps, the outcome of a request and the size
+// texts.
 
 #include "panes/storage/storage_pane.hpp"
 #include "panes/storage/make_storage_pane.hpp"
 
 #include "operations/operation_text.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <array>
 #include <cstdio>
@@ -34,6 +35,10 @@ struct SizeUnit {
 constexpr std::array<SizeUnit, 3> size_units = {{{1'000'000'000, "GB"}, {1'000'000, "MB"}, {1'000, "kB"}}};
 
 } // namespace
+
+LocalStorage read_local_storage(const storage::StorageRoots& roots) {
+  return LocalStorage{storage::scan_storage(roots), preview_of(roots)};
+}
 
 std::string format_storage_size(std::uint64_t bytes) {
   for (const auto& unit : size_units) {
@@ -100,9 +105,11 @@ StoragePane::StoragePane() : StoragePane(synced_storage_at(runtime_fs::storage::
 // The synced storage is read from the first sync on, once the pane's
 // workers are in place; the card says it is loading until then.
 StoragePane::StoragePane(SyncedStorageAccess given)
-    : storage_roots(storage::StorageRoots::discover()), local_scan(storage::scan_storage(storage_roots)),
-      cleanup_preview(preview_of(storage_roots)), access(std::move(given)),
+    : storage_roots(storage::StorageRoots::discover()), access(std::move(given)),
       synced_message(std::string(loading_synced)) {
+  auto local = read_local_storage(storage_roots);
+  local_scan = std::move(local.scan);
+  cleanup_preview = std::move(local.preview);
 }
 
 StoragePane&& StoragePane::with_requests(DeviceLocalRequestCell cell) && {
@@ -112,17 +119,12 @@ StoragePane&& StoragePane::with_requests(DeviceLocalRequestCell cell) && {
 
 StoragePane&& StoragePane::with_status(std::shared_ptr<HeldOperations> records) && {
   attach_status(std::move(records));
+  changes = operations->running_of<StorageOperation, StorageChangeEnd>(SettingsSection(SettingsSection::storage).id());
   return std::move(*this);
 }
 
 void StoragePane::finish_operation(const StorageOperation& operation, OperationResult outcome) const {
   PaneFrame::finish_operation(storage_operation_text(operation), std::move(outcome));
-}
-
-void StoragePane::refresh_local() {
-  local_scan = storage::scan_storage(storage_roots);
-  cleanup_preview = preview_of(storage_roots);
-  request_rebuild();
 }
 
 std::unique_ptr<kavo_ui::Widget> make_storage_pane(const PaneCells& cells) {

@@ -3,8 +3,9 @@
 // storage it holds and can free, which application cache items a cleanup
 // removes, and the Disks and Backups tools. Its buttons and
 // the storage operations of the application take one road: a request becomes
-// the press its button would make, and the outcome is published only while
-// that exact operation runs.
+// the press its button would make. Each change runs on a worker, handed to
+// the program's records as it starts: they answer the request whatever
+// becomes of the page, and a new page shows the change to its end.
 
 #include "cells/settings_cells.hpp"
 #include "operations/storage_operation.hpp"
@@ -53,6 +54,21 @@ std::string_view storage_category_label(desktop_policy::storage::StorageCategory
 // The canonical text of a storage operation.
 std::string storage_operation_text(const StorageOperation& operation);
 
+// The device's storage as the page shows it: the scan and the cleanup
+// preview (none when it cannot be read: no cleanup is offered).
+struct LocalStorage {
+  desktop_policy::storage::StorageSnapshot scan;
+  std::optional<desktop_policy::storage::CleanupPreview> preview;
+};
+LocalStorage read_local_storage(const desktop_policy::storage::StorageRoots& roots);
+
+// How a storage change ended: done, with an eviction's report, or the
+// service's error; after a cleanup, the storage read again.
+struct StorageChangeEnd {
+  std::expected<std::optional<runtime_fs::storage::EvictionReport>, std::string> done;
+  std::optional<LocalStorage> local;
+};
+
 class StoragePane final : public PaneFrame {
 public:
   // Scans the device's storage and previews its cache cleanup; the synced
@@ -66,8 +82,8 @@ public:
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "StoragePane"; }
 
-  // Publishes the outcome while exactly this operation runs; otherwise the
-  // message is dropped.
+  // Ends the request the pane took when it is exactly this operation and
+  // nothing was started for it; otherwise the message is dropped.
   using PaneFrame::finish_operation;
   void finish_operation(const StorageOperation& operation, OperationResult outcome) const;
 
@@ -79,14 +95,22 @@ public:
 
 private:
   using SnapshotMessage = std::expected<runtime_fs::storage::SyncedStorageSnapshot, std::string>;
-  using EvictMessage = std::expected<runtime_fs::storage::EvictionReport, std::string>;
+  using StorageChange = HeldHandle<StorageOperation, StorageChangeEnd>;
 
   std::unique_ptr<kavo_ui::Widget> view() const override;
 
   // Starts a snapshot worker; a snapshot still on its way is dropped.
   void start_synced_snapshot();
   void drain_snapshot(kavo_ui::StateDocument& document);
-  void drain_eviction();
+  // Hands a change over to the program's records for the request of its
+  // text, if one waits, and keeps it to show.
+  void start_change(const StorageOperation& operation, std::move_only_function<StorageChangeEnd()> job);
+  // Whether a change of the operation's kind runs.
+  bool runs(const StorageOperation& operation) const;
+  bool is_evicting() const { return runs(storage_operation::FreeSyncedFiles{}); }
+  // The changes that ended: what each shows.
+  void show_ended_changes();
+  void show_change_end(const StorageOperation& operation, const StepEnd<StorageChangeEnd>& end);
 
   void take_request(kavo_ui::StateDocument& document);
   void handle_cleanup(kavo_ui::StateDocument& document);
@@ -96,14 +120,15 @@ private:
   // The page's line under its last card: why the last cleanup failed,
   // whether a click or a request asked for it; none once one succeeded.
   void show_failure(std::optional<std::string> line);
-  void refresh_local();
 
   desktop_policy::storage::StorageRoots storage_roots;
   desktop_policy::storage::StorageSnapshot local_scan;
   std::optional<desktop_policy::storage::CleanupPreview> cleanup_preview;
   SyncedStorageAccess access;
   std::optional<channel::Receiver<SnapshotMessage>> snapshot_receiver;
-  std::optional<channel::Receiver<EvictMessage>> evict_receiver;
+  // The running changes, this page's and those the page before it left;
+  // one of each kind at a time.
+  std::vector<StorageChange> changes;
   // The last snapshot received.
   std::optional<runtime_fs::storage::SyncedStorageSnapshot> synced;
   // The files the synced card lists: a row, once shown, stays while the
@@ -111,7 +136,6 @@ private:
   std::vector<runtime_fs::storage::SyncedFileState> listed_synced;
   // The synced-storage card's message: loading, a failure, an eviction's report.
   std::optional<std::string> synced_message;
-  bool evicting = false;
   // A free request that came before the first snapshot: carried out once it
   // arrives, failed if it cannot be read.
   bool free_waits_for_snapshot = false;

@@ -1,6 +1,8 @@
 // The pane's sync: a request becomes its button's press, the synced-storage
-// workers' answers are taken, then the presses are carried out in a fixed
-// order and the page is passed the document.
+// snapshot and the ends of the changes are taken, then the presses are
+// carried out in a fixed order and the page is passed the document. A change
+// starts on a worker handed to the program's records, which answer the
+// request with how it ended.
 
 #include "panes/storage/storage_keys.hpp"
 #include "panes/storage/storage_pane.hpp"
@@ -8,8 +10,10 @@
 #include "panes/storage/synced_card.hpp"
 
 #include "actions/state_values.hpp"
+#include "section_list/settings_section.hpp"
 #include "state/local_state.hpp"
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -47,13 +51,48 @@ std::string report_text(const runtime_fs::storage::EvictionReport& report) {
          " synced files.";
 }
 
-std::string_view press_key(const StorageOperation& operation) {
+const StorageTool* tool_of(const StorageOperation& operation) {
   for (const auto& tool : storage_tools()) {
     if (tool.operation.index() == operation.index()) {
-      return tool.press_key;
+      return &tool;
     }
   }
+  return nullptr;
+}
+
+std::string_view press_key(const StorageOperation& operation) {
+  if (const auto* tool = tool_of(operation)) {
+    return tool->press_key;
+  }
   return std::holds_alternative<CleanupCaches>(operation) ? storage_keys::cleanup : storage_keys::free_synced;
+}
+
+// The service's error, or why the step gave no answer; none when it did
+// what was asked.
+std::optional<std::string> failure_of(const StepEnd<StorageChangeEnd>& end) {
+  if (!end) {
+    return end.error().reason;
+  }
+  return end->done ? std::nullopt : std::optional(end->done.error());
+}
+
+// How a change is answered: the texts the page shows for it.
+HeldOutcome storage_answer(StorageOperation& operation, const StepEnd<StorageChangeEnd>& end) {
+  const bool evicts = std::holds_alternative<FreeSyncedFiles>(operation);
+  const auto* tool = tool_of(operation);
+  if (!end && evicts) {
+    return std::unexpected(std::string(snapshot_ended));
+  }
+  if (auto failure = failure_of(end)) {
+    return std::unexpected(evicts ? std::string(nothing_removed) + *failure
+                           : tool ? *failure
+                                  : std::string(cleanup_failed) + *failure);
+  }
+  return std::string(evicts ? reclamation_completed : tool ? tool->opened : caches_cleaned);
+}
+
+StorageChangeEnd change_fault(WorkerFault fault) {
+  return StorageChangeEnd{std::unexpected(std::move(fault.text)), std::nullopt};
 }
 
 } // namespace
@@ -66,12 +105,14 @@ void StoragePane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   }
   take_request(working);
   drain_snapshot(working);
-  drain_eviction();
+  show_ended_changes();
   handle_cleanup(working);
   handle_free_synced(working);
   for (const auto& tool : storage_tools()) {
     handle_open_tool(working, tool);
   }
+  // A change that could not start has ended already.
+  show_ended_changes();
   // A tool opened by a click or a request may have changed the tools' line.
   if (tools->take_changed()) {
     request_rebuild();
@@ -87,8 +128,9 @@ void StoragePane::take_request(StateDocument& document) {
   }
 }
 
+// One cleanup at a time: a press while one runs waits for its end.
 void StoragePane::handle_cleanup(StateDocument& document) {
-  if (!take_state_flag(document, storage_keys::cleanup)) {
+  if (runs(CleanupCaches{}) || !take_state_flag(document, storage_keys::cleanup)) {
     return;
   }
   if (!cleanup_preview) {
@@ -96,19 +138,76 @@ void StoragePane::handle_cleanup(StateDocument& document) {
     finish_operation(CleanupCaches{}, std::unexpected(std::string(no_cache)));
     return;
   }
-  // Every item of the preview, also those the page does not list.
-  std::vector<std::size_t> indices(cleanup_preview->items.size());
-  std::iota(indices.begin(), indices.end(), std::size_t{0});
-  auto applied = desktop_policy::storage::apply_cleanup(*cleanup_preview, indices);
-  if (!applied) {
-    const std::string failure = std::string(cleanup_failed) + applied.error().display();
-    show_failure(failure);
-    finish_operation(CleanupCaches{}, std::unexpected(failure));
+  start_change(CleanupCaches{}, [preview = *cleanup_preview, roots = storage_roots]() -> StorageChangeEnd {
+    // Every item of the preview, also those the page does not list.
+    std::vector<std::size_t> indices(preview.items.size());
+    std::iota(indices.begin(), indices.end(), std::size_t{0});
+    if (auto applied = desktop_policy::storage::apply_cleanup(preview, indices); !applied) {
+      return StorageChangeEnd{std::unexpected(applied.error().display()), std::nullopt};
+    }
+    return StorageChangeEnd{std::nullopt, read_local_storage(roots)};
+  });
+}
+
+void StoragePane::start_change(const StorageOperation& operation, std::move_only_function<StorageChangeEnd()> job) {
+  const OperationId record = answering(storage_operation_text(operation));
+  changes.push_back(
+      operations->hold(record,
+                       HeldPlan<StorageOperation, StorageChangeEnd>{
+                           std::string(SettingsSection(SettingsSection::storage).id()),
+                           operation,
+                           {},
+                           step_on_worker<StorageChangeEnd>(workers, "kavo-storage-op", std::move(job), change_fault),
+                           storage_answer}));
+  request_rebuild();
+}
+
+bool StoragePane::runs(const StorageOperation& operation) const {
+  return std::ranges::any_of(changes,
+                             [&](const StorageChange& change) { return change.change().index() == operation.index(); });
+}
+
+void StoragePane::show_ended_changes() {
+  std::vector<StorageChange> ended;
+  std::erase_if(changes, [&](const StorageChange& change) {
+    if (change.ended()) {
+      ended.push_back(change);
+    }
+    return change.ended();
+  });
+  for (const auto& change : ended) {
+    show_change_end(change.change(), change.end());
+  }
+}
+
+void StoragePane::show_change_end(const StorageOperation& operation, const StepEnd<StorageChangeEnd>& end) {
+  request_rebuild();
+  const auto failure = failure_of(end);
+  if (std::holds_alternative<FreeSyncedFiles>(operation)) {
+    if (!failure) {
+      start_synced_snapshot();
+    }
+    synced_message = !end      ? std::string(eviction_ended)
+                     : failure ? std::string(nothing_removed) + *failure
+                               : report_text(end->done->value_or(runtime_fs::storage::EvictionReport{}));
     return;
   }
-  refresh_local();
+  if (const auto* tool = tool_of(operation)) {
+    (void)tools->record(failure ? std::expected<void, std::string>(std::unexpected(*failure))
+                                : std::expected<void, std::string>(),
+                        tool->opened,
+                        tool->not_opened);
+    return;
+  }
+  if (failure) {
+    show_failure(std::string(cleanup_failed) + *failure);
+    return;
+  }
+  if (end->local) {
+    local_scan = end->local->scan;
+    cleanup_preview = end->local->preview;
+  }
   show_failure(std::nullopt);
-  finish_operation(CleanupCaches{}, std::string(caches_cleaned));
 }
 
 void StoragePane::start_synced_snapshot() {
@@ -150,41 +249,15 @@ void StoragePane::drain_snapshot(StateDocument& document) {
   }
 }
 
-void StoragePane::drain_eviction() {
-  if (!evict_receiver) {
-    return;
-  }
-  auto received = evict_receiver->try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
-  }
-  evict_receiver.reset();
-  evicting = false;
-  request_rebuild();
-  if (!received) {
-    synced_message = std::string(eviction_ended);
-    finish_operation(FreeSyncedFiles{}, std::unexpected(std::string(snapshot_ended)));
-    return;
-  }
-  if (!*received) {
-    synced_message = std::string(nothing_removed) + received->error();
-    finish_operation(FreeSyncedFiles{}, std::unexpected(*synced_message));
-    return;
-  }
-  start_synced_snapshot();
-  synced_message = report_text(**received);
-  finish_operation(FreeSyncedFiles{}, std::string(reclamation_completed));
-}
-
 void StoragePane::handle_free_synced(StateDocument& document) {
   if (!take_state_flag(document, storage_keys::free_synced)) {
     return;
   }
-  if (!synced && snapshot_receiver && !evicting) {
+  if (!synced && snapshot_receiver && !is_evicting()) {
     free_waits_for_snapshot = true;
     return;
   }
-  if (evicting || !synced) {
+  if (is_evicting() || !synced) {
     finish_operation(FreeSyncedFiles{}, std::unexpected(std::string(no_synced_files)));
     return;
   }
@@ -194,26 +267,26 @@ void StoragePane::handle_free_synced(StateDocument& document) {
       selections.push_back(runtime_fs::storage::EvictionSelection::from(file));
     }
   }
-  auto [sender, receiver] = channel::make_channel<EvictMessage>();
-  evict_receiver.emplace(std::move(receiver));
-  evicting = true;
-  request_rebuild();
-  auto job = [evict = access.evict, selections = std::move(selections)]() mutable {
-    return evict(std::move(selections));
-  };
-  auto fault = [](WorkerFault fault) -> EvictMessage { return std::unexpected(std::move(fault.text)); };
-  workers.start("kavo-synced-evict", std::move(sender), std::move(job), fault);
+  start_change(FreeSyncedFiles{}, [evict = access.evict, selections = std::move(selections)]() mutable {
+    auto report = evict(std::move(selections));
+    if (!report) {
+      return StorageChangeEnd{std::unexpected(std::move(report.error())), std::nullopt};
+    }
+    return StorageChangeEnd{std::optional(*report), std::nullopt};
+  });
 }
 
+// One opening of a tool at a time: a request while one runs waits for it.
 void StoragePane::handle_open_tool(StateDocument& document, const StorageTool& tool) {
-  if (!take_state_flag(document, tool.press_key)) {
+  if (runs(tool.operation) || !take_state_flag(document, tool.press_key)) {
     return;
   }
-  auto result = open_storage_tool(tool, *tools);
-  // The operation's own failure is the opener's error as it stands.
-  finish_operation(tool.operation,
-                   result ? OperationResult(std::string(tool.opened))
-                          : OperationResult(std::unexpected(result.error())));
+  start_change(tool.operation, [intent = tool.intent]() -> StorageChangeEnd {
+    if (auto opened = os_actions::tool_intent::open_tool(intent); !opened) {
+      return StorageChangeEnd{std::unexpected(std::move(opened.error())), std::nullopt};
+    }
+    return StorageChangeEnd{std::nullopt, std::nullopt};
+  });
 }
 
 void StoragePane::show_failure(std::optional<std::string> line) {

@@ -100,7 +100,7 @@ WidgetBox storage_tools_card(const SharedDeedReport& report) {
 std::unique_ptr<kavo_ui::Widget> StoragePane::view() const {
   std::vector<WidgetBox> cards;
   cards.push_back(storage_use_card(local_scan, synced));
-  const auto work = evicting                      ? SyncedWork::evicting
+  const auto work = is_evicting()                 ? SyncedWork::evicting
                     : synced && snapshot_receiver ? SyncedWork::reading_again
                                                   : SyncedWork::none;
   cards.push_back(synced_storage_card(synced, listed_synced, synced_message, work));

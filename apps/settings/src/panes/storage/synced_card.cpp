@@ -83,7 +83,11 @@ WidgetBox synced_storage_card(const std::optional<runtime_fs::storage::SyncedSto
                               SyncedWork work) {
   std::vector<WidgetBox> rows;
   if (!synced) {
-    rows.push_back(caption_text(message ? std::string_view(*message) : no_accounting));
+    // An eviction the page before this one started runs before the first
+    // snapshot of this one.
+    rows.push_back(caption_text(work == SyncedWork::evicting ? verifying
+                                : message                    ? std::string_view(*message)
+                                                             : no_accounting));
     return card_box(card_title, section_box(std::move(rows)));
   }
   const auto sums = synced_sums(*synced);

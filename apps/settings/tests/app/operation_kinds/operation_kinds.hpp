@@ -33,6 +33,22 @@ struct Probe {
   Json value;
 };
 
+// A file and its text: a system file of the device by its path
+// ("/etc/kavo/relay.toml"), or a file of the configuration folder by its
+// relative path ("kavo/state.json").
+struct FileText {
+  std::string path;
+  std::string text;
+};
+
+// A line of a system file of the device afterwards, and whether the file
+// holds it.
+struct FileLine {
+  std::string path;
+  std::string line;
+  bool held = true;
+};
+
 struct KindRow {
   // What the row shows, as a case name.
   std::string name = {};
@@ -58,6 +74,10 @@ struct KindRow {
   std::vector<Probe> stored = {};
   // settings-store.json afterwards.
   std::vector<Probe> store = {};
+  // Files written before the window opens.
+  std::vector<FileText> written = {};
+  // The system files afterwards.
+  std::vector<FileLine> files = {};
 };
 
 // One function a section, each in its own file.

@@ -13,6 +13,7 @@
 #include <kavo_test/device.hpp>
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <os_actions/system_path.hpp>
 #include <sim/device_store.hpp>
 #include <stored_file/stored_file.hpp>
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,22 @@ Json read_json(const std::filesystem::path& file) {
   return Json::parse(stored_file::read(file).value_or("{}"), nullptr, false);
 }
 
+// Where a row's file is: a system file of the device, or one of the
+// configuration folder.
+std::filesystem::path file_of(const kavo_test::XdgSandbox& sandbox, const std::string& path) {
+  return path.starts_with('/') ? os_actions::system_path(path) : sandbox.config / path;
+}
+
+bool holds_line(const std::filesystem::path& file, const std::string& line) {
+  std::istringstream lines(stored_file::read(file).value_or(""));
+  for (std::string read; std::getline(lines, read);) {
+    if (read == line) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether the answer reads as expected: a trailing "…" matches any end.
 bool reads_as(const std::string& answer, const std::string& expected) {
   const std::string any = "…";
@@ -80,6 +98,9 @@ protected:
     Json device = sim::default_document();
     device.merge_patch(GetParam().device);
     kavo_test::write_device(sandbox, device.dump(2));
+    for (const auto& file : GetParam().written) {
+      kavo_test::write_file(file_of(sandbox, file.path), file.text);
+    }
     open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1800, 1.0}));
     driver->pump();
   }
@@ -182,6 +203,11 @@ TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
   const Json store = read_json(sandbox.config / "kavo" / "settings-store.json");
   for (const auto& probe : row.store) {
     EXPECT_EQ(value_at(store, probe.pointer), probe.value) << "settings-store.json at " << probe.pointer;
+  }
+  for (const auto& probe : row.files) {
+    const auto file = file_of(sandbox, probe.path);
+    EXPECT_EQ(holds_line(file, probe.line), probe.held) << probe.path << ": " << probe.line << "\n"
+                                                        << stored_file::read(file).value_or("(unreadable)");
   }
 }
 

@@ -231,8 +231,7 @@ TEST_F(AccountWrites, APageBuiltWhileAChangeIsWrittenLeavesItsJournalAlone) {
   ASSERT_TRUE(midway.save());
   const std::string store_midway = store_file();
 
-  ASSERT_NE(agent("settings.section:about", "open").kind, RoadOutcome::Kind::rejected);
-  ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
+  ASSERT_NO_FATAL_FAILURE(agent_reopens_the_page());
   EXPECT_TRUE(std::filesystem::exists(journal())) << "the running change's journal is left to it";
   EXPECT_EQ(store_file(), store_midway) << "nothing rolled back under the running change";
 
@@ -335,8 +334,7 @@ TEST_F(AccountWrites, AChangeWhosePageIsReplacedIsWrittenAndShownByTheNextPage) 
     }
     c.start(*this);
     ASSERT_EQ(jobs->waiting(), 1U);
-    ASSERT_NE(agent("settings.section:about", "open").kind, RoadOutcome::Kind::rejected);
-    ASSERT_NE(agent("settings.section:external_accounts", "open").kind, RoadOutcome::Kind::rejected);
+    ASSERT_NO_FATAL_FAILURE(agent_reopens_the_page());
     EXPECT_TRUE(page_shows(c.running)) << "the new page shows the change it took over";
     EXPECT_TRUE(pane().writing());
 

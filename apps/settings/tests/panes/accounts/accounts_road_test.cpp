@@ -50,12 +50,11 @@ protected:
     driver->pump();
   }
 
-  // The person acts on the page an agent showed later than the window's
-  // guard against input aimed at a page an agent replaced.
+  // The person acts on the page an agent showed once they took it in.
   RoadOutcome agent(std::string_view resource, std::string_view action) {
     auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
     EXPECT_TRUE(outcome) << outcome.error();
-    driver->advance(kavo_ui::double_click_time);
+    kavo_test::look_at_agents_page(*driver);
     return outcome.value_or(RoadOutcome{});
   }
 
@@ -221,9 +220,10 @@ TEST_F(AccountsRoad, ThePasswordFieldOfAnOpenedFormKeepsItsTextAndCancelClosesTh
   ASSERT_NE(cancel, nullptr);
   EXPECT_TRUE(save->is_enabled());
   EXPECT_TRUE(cancel->is_enabled());
+  const auto notice_before = road->last_notice();
   click(*cancel);
   EXPECT_FALSE(page_shows("Add Email account"));
-  EXPECT_FALSE(road->last_notice()) << road->last_notice()->message;
+  EXPECT_EQ(road->last_notice(), notice_before) << "cancelling says nothing";
   click(*find_control<kavo_ui::Button>(pane(), "settings.accounts.add.mail"));
   ASSERT_TRUE(page_shows("Add Email account"));
   EXPECT_EQ(field_text("accounts.form.password"), "") << "closing the form wiped the typed password";

@@ -50,14 +50,22 @@ protected:
 
   // An agent's invocation, and the frame that shows its change. It comes
   // once the person has paused, as an agent's page switch waits for them, and
-  // the person acts on its page later than the window's guard against input
-  // aimed at a page an agent replaced.
+  // the person acts on its page once they took it in.
   kavo_ui::RoadOutcome agent(std::string_view resource, std::string_view action) {
     driver->advance(kavo_ui::ActionRoad::person_pause);
     auto outcome = kavo_test::invoke_on_road(*driver, *road, resource, action);
     EXPECT_TRUE(outcome) << outcome.error();
-    driver->advance(kavo_ui::double_click_time);
+    kavo_test::look_at_agents_page(*driver);
     return outcome.value_or(kavo_ui::RoadOutcome{});
+  }
+
+  // An agent shows About, then External Accounts again: a page built anew.
+  // The person has left the window alone in between, as an agent switches
+  // the page only once in a pause of a person who may come back.
+  void agent_reopens_the_page() {
+    ASSERT_NE(agent("settings.section:about", "open").kind, kavo_ui::RoadOutcome::Kind::rejected);
+    driver->advance(kavo_ui::ActionRoad::person_away_after);
+    ASSERT_NE(agent("settings.section:external_accounts", "open").kind, kavo_ui::RoadOutcome::Kind::rejected);
   }
 
   AccountsPane& pane() {

@@ -99,6 +99,7 @@ TEST(BluetoothPairing, WhilePairingTheButtonCancelsAndOtherPairingsAreRefused) {
 
   attached.press(bluetooth_device_key(phone, "cancel"));
   attached.sync();
+  attached.finish_change();
   EXPECT_EQ(attached.status_line(), "Cancelled pairing Pixel 8.");
   EXPECT_EQ(attached.pane.device_being_paired(), phone) << "only the worker's result ends the pairing";
 
@@ -109,7 +110,9 @@ TEST(BluetoothPairing, WhilePairingTheButtonCancelsAndOtherPairingsAreRefused) {
   EXPECT_EQ(button_label(attached.pane, "settings.bluetooth.disconnect.dev_5C_F9_38_A4_07_E1"), "Disconnect");
 }
 
-TEST(BluetoothPairing, AResultForADeviceThatLeftNamesItDevice) {
+// The answer is the program's, made as the pairing ends: it names the
+// device as the pairing found it, whatever the page lists by then.
+TEST(BluetoothPairing, AResultNamesTheDeviceAsThePairingFoundIt) {
   BluetoothDeviceFixture device;
   auto backend = std::make_shared<testing::LatchedBackend>();
   AttachedPane attached(backend);
@@ -120,7 +123,41 @@ TEST(BluetoothPairing, AResultForADeviceThatLeftNamesItDevice) {
   backend->release();
   attached.sync_after_pairing();
   EXPECT_EQ(attached.status.snapshot(),
-            OperationStatus::succeeded(text_of(Pair{phone}), "Device is paired and connected."));
+            OperationStatus::succeeded(text_of(Pair{phone}), "Pixel 8 is paired and connected."));
+}
+
+// The pairing is the program's once started: the next page of the section
+// shows it running, then how it went.
+TEST(BluetoothPairing, ANewPageShowsThePairingThePageBeforeLeftRunning) {
+  BluetoothDeviceFixture device;
+  auto backend = std::make_shared<testing::LatchedBackend>();
+  AttachedPane attached(backend);
+  attached.sync();
+  attached.request(Pair{phone});
+  attached.sync();
+
+  BluetoothPane next = BluetoothPane(backend).with_requests(attached.requests).with_status(attached.status.records);
+  next.use_workers(WorkerStarter(kavo_ui::WakeHandle(attached.wake)));
+  kavo_ui::StateDocument document;
+  auto sync_next = [&] {
+    attached.status.records->advance();
+    kavo_ui::SyncContext context;
+    next.sync(document, context);
+  };
+  sync_next();
+  EXPECT_EQ(next.device_being_paired(), phone);
+  EXPECT_EQ(next.shown_status(), "Pairing Pixel 8… Security prompts appear in system UI.");
+  EXPECT_EQ(button_label(next, "settings.bluetooth.cancel.dev_5C_F9_38_A4_07_E1"), "Cancel pairing");
+  EXPECT_EQ(attached.status.snapshot(), OperationStatus::running(text_of(Pair{phone})));
+
+  backend->release();
+  attached.wake->wait();
+  sync_next();
+  EXPECT_FALSE(next.device_being_paired());
+  EXPECT_EQ(next.shown_status(), "Pixel 8 is paired and connected.");
+  EXPECT_EQ(button_label(next, "settings.bluetooth.disconnect.dev_5C_F9_38_A4_07_E1"), "Disconnect");
+  EXPECT_EQ(attached.status.snapshot(),
+            OperationStatus::succeeded(text_of(Pair{phone}), "Pixel 8 is paired and connected."));
 }
 
 TEST(BluetoothPairing, AWorkerThatEndsWithoutAResultIsAFailedPairing) {
@@ -179,12 +216,14 @@ TEST(BluetoothRows, ConnectAndDisconnectReportThroughTheirOperations) {
   attached.sync();
   attached.request(Connect{mouse});
   attached.sync();
+  attached.finish_change();
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text_of(Connect{mouse}), "Connected MX Master 3."));
   EXPECT_EQ(device.device(mouse)["connected"], true);
 
   device.fault("disconnect", "org.bluez.Error.NotConnected");
   attached.request(Disconnect{headphones});
   attached.sync();
+  attached.finish_change();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::failed(text_of(Disconnect{headphones}),
                                     "Could not disconnect WH-1000XM4: org.bluez.Error.NotConnected Check that it is "
@@ -199,6 +238,7 @@ TEST(BluetoothRows, AFailedTrustChangePutsTheSwitchBack) {
   ASSERT_TRUE(
       attached.pane.own_document().put(kavo_ui::ObjId::root(), bluetooth_device_key(headphones, "trusted"), false));
   attached.sync();
+  attached.finish_change();
   EXPECT_EQ(attached.status_line(), "Could not change device trust: org.bluez.Error.Failed");
   EXPECT_EQ(attached.key(bluetooth_device_key(headphones, "trusted")), true);
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::idle()) << "no operation is involved";
@@ -212,6 +252,7 @@ TEST(BluetoothRows, TrustChangedElsewhereIsShownNotUndone) {
   device.fault("set_trusted", "must not be called");
   attached.press("bluetooth.refresh");
   attached.sync();
+  attached.finish_change();
   attached.sync();
   EXPECT_EQ(device.device(headphones)["trusted"], false);
   EXPECT_EQ(attached.key(bluetooth_device_key(headphones, "trusted")), false) << "the switch follows the device";

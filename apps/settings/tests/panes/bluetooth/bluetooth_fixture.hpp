@@ -130,6 +130,13 @@ struct AttachedPane {
     wake->wait();
     sync();
   }
+  // Waits for the running change's worker, then syncs its end in.
+  void finish_change() {
+    while (pane.is_changing()) {
+      wake->wait();
+      sync();
+    }
+  }
   std::vector<std::string> page() const { return kavo_test::page_texts(*pane.fresh_page()); }
   std::string status_line() const { return pane.shown_status().value_or("<none>"); }
 

@@ -61,6 +61,7 @@ TEST(BluetoothRequests, PowerActsOnlyForItsRunningOperation) {
     attached.status.publish(c.status);
     attached.requests.publish(DeviceLocalRequest::of(BluetoothOperation{SetPowered{true}}, attached.status.last));
     attached.sync();
+    attached.finish_change();
     EXPECT_EQ(attached.requests.snapshot(), DeviceLocalRequest::none());
     EXPECT_EQ(device.bluetooth()["powered"], c.powered_after);
     EXPECT_EQ(attached.pane.adapter_powered(), c.powered_after);
@@ -102,6 +103,7 @@ TEST(BluetoothRequests, ARequestForAnUnlistedDeviceEndsFailed) {
   const BluetoothOperation appeared = Connect{"/org/bluez/hci0/dev_NEW"};
   attached.request(appeared);
   attached.sync();
+  attached.finish_change();
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text_of(appeared), "Connected Speaker."));
   EXPECT_EQ(device.device("/org/bluez/hci0/dev_NEW")["connected"], true);
 }
@@ -112,6 +114,7 @@ TEST(BluetoothDiscovery, FindDevicesTogglesAndReportsStartScanBothWays) {
   attached.sync();
   attached.request(StartScan{});
   attached.sync();
+  attached.finish_change();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::succeeded(text_of(StartScan{}), "Bluetooth discovery started."));
   EXPECT_EQ(attached.status_line(), "Discovery started. Use Refresh as devices wake up.");
@@ -120,6 +123,7 @@ TEST(BluetoothDiscovery, FindDevicesTogglesAndReportsStartScanBothWays) {
 
   attached.request(StartScan{});
   attached.sync();
+  attached.finish_change();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::succeeded(text_of(StartScan{}), "Bluetooth discovery stopped."));
   EXPECT_EQ(attached.status_line(), "Discovery stopped.");
@@ -128,6 +132,7 @@ TEST(BluetoothDiscovery, FindDevicesTogglesAndReportsStartScanBothWays) {
   device.fault("start_scan", "org.bluez.Error.InProgress");
   attached.request(StartScan{});
   attached.sync();
+  attached.finish_change();
   EXPECT_EQ(attached.status.snapshot(),
             OperationStatus::failed(text_of(StartScan{}),
                                     "Could not change Bluetooth discovery: org.bluez.Error.InProgress"));
@@ -141,6 +146,7 @@ TEST(BluetoothRefresh, AFailedRefreshKeepsTheListAndShowsWhy) {
   device.fault("devices", "org.bluez.Error.NotReady");
   attached.request(Refresh{});
   attached.sync();
+  attached.finish_change();
   EXPECT_EQ(
       attached.status.snapshot(),
       OperationStatus::failed(text_of(Refresh{}), "Could not refresh Bluetooth devices: org.bluez.Error.NotReady"));

@@ -50,7 +50,11 @@ protected:
     ASSERT_NE(widget, nullptr) << id;
     const auto at = widget->get_rect();
     driver->click({(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2});
-    driver->pump();
+    // What the click started ends on its worker.
+    ASSERT_TRUE(kavo_test::run_until(*driver, [this] {
+      const auto* pane = kavo_test::find_widget<BluetoothPane>(driver->root());
+      return pane == nullptr || !pane->is_changing();
+    }));
   }
   const kavo_ui::Toggle* toggle_named(const std::string& name) {
     for (const auto* toggle : kavo_test::find_all<kavo_ui::Toggle>(driver->root())) {

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace settings::panes {
@@ -90,6 +91,8 @@ protected:
   DeviceMeshPane open(bool attach_status = true) {
     auto pane = DeviceMeshPane().with_requests(requests);
     pane.use_workers(WorkerStarter(kavo_ui::WakeHandle(wake)));
+    // As in the window, a pane that goes leaves its workers running.
+    pane.keep_workers_in(workers_group);
     if (attach_status) {
       // Attaches in place.
       (void)std::move(pane).with_status(status.records);
@@ -107,6 +110,20 @@ protected:
     pane.sync(document, context);
   }
 
+  // Moves the records on after each wake until `done` holds, with no page
+  // of the section to take them: as the window does while another section
+  // shows.
+  void advance_records_until(const std::function<bool()>& done) {
+    for (int round = 0; round < 64; ++round) {
+      status.records->advance();
+      if (done()) {
+        return;
+      }
+      wake->wait();
+    }
+    FAIL() << "the held work did not end";
+  }
+
   // Publishes the request as the runner does, and lets the pane take it.
   void request(DeviceMeshPane& pane, DeviceMeshOperation operation) {
     const auto text = encode_device_mesh_operation(device_mesh_operation::kind, operation);
@@ -115,13 +132,14 @@ protected:
   }
 
   // Syncs until the running applies have ended, each sync after the wake
-  // that the end of an apply sends.
+  // that the end of an apply sends, and once more for the page to show how.
   void settle(DeviceMeshPane& pane) {
     for (int round = 0; round < 64 && pane.applying(); ++round) {
       wake->wait();
       sync(pane);
     }
     ASSERT_FALSE(pane.applying()) << "the apply did not end";
+    sync(pane);
   }
 
   kavo_test::XdgSandbox sandbox;
@@ -132,6 +150,8 @@ protected:
   kavo_ui::StateDocument document;
   kavo_ui::Instant now{100, 0};
   std::shared_ptr<kavo_test::WorkerWake> wake = std::make_shared<kavo_test::WorkerWake>();
+  // Last, so that it waits for the workers first.
+  std::shared_ptr<WorkerGroup> workers_group = std::make_shared<WorkerGroup>();
 };
 
 } // namespace settings::panes

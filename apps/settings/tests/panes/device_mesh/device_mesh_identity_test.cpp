@@ -6,10 +6,14 @@
 
 #include "app/settings_app.hpp"
 
+#include "actions/state_values.hpp"
+
 #include <file_writer/file_writer.hpp>
+#include <kavo_test/identity_fixture.hpp>
 #include <kavo_test/watched_writes.hpp>
 #include <kavo_test/widget_tree.hpp>
 #include <kavo_test/window_goes_on.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <runtime_identity/unix.hpp>
 
 namespace settings::panes {
@@ -81,6 +85,41 @@ TEST_F(DeviceMeshFirstLook, AReadThatNeverAnswersSaysWhy) {
         << c.said;
     EXPECT_FALSE(shows(texts, trusted_devices_loading));
   }
+}
+
+// The window holds a revocation being written: the next page of the section
+// shows the row being revoked, then revoked, and the line that says so.
+class DeviceMeshRevocation : public DeviceMeshFixture {};
+
+TEST_F(DeviceMeshRevocation, ARevocationWhosePageWentIsShownByTheNextPage) {
+  kavo_test::IdentityFixture fleet;
+  fleet.write();
+  const auto laptop = kavo_test::test_key(kavo_test::IdentityFixture::laptop);
+  auto jobs = std::make_shared<HeldWorkers>();
+  {
+    auto pane = open();
+    sync(pane);
+    pane.use_workers(WorkerStarter::holding(jobs));
+    for (int press = 0; press < 2; ++press) {
+      put_state(document, personal_device_key("revoke", laptop), true);
+      sync(pane);
+    }
+    ASSERT_EQ(pane.trusted_devices().revoking, laptop);
+  }
+  auto pane = open();
+  sync(pane);
+  EXPECT_EQ(pane.trusted_devices().revoking, laptop) << "read again, and still being written";
+  const auto page = pane.fresh_page();
+  const auto* row = kavo_test::find_control<kavo_ui::Button>(*page, personal_device_key("revoke", laptop));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->label(), revoking_label);
+
+  ASSERT_EQ(jobs->run_all(), 1U);
+  sync(pane);
+  EXPECT_FALSE(pane.trusted_devices().revoking);
+  EXPECT_EQ(pane.shown_status(), "Laptop can no longer access your workspaces");
+  EXPECT_TRUE(std::ranges::any_of(pane.trusted_devices().devices,
+                                  [](const auto& device) { return device.label == "Laptop" && device.revoked; }));
 }
 
 } // namespace

@@ -243,6 +243,52 @@ TEST_F(PairingTest, WithoutBindingsAServerKeepsEveryKnownWorkspace) {
   EXPECT_EQ(ids, expected);
 }
 
+// The window holds each pairing step: a page that goes while a discovery
+// runs leaves it running, and the next page shows it, then what it found.
+TEST_F(PairingTest, ADiscoveryWhosePageWentIsShownByTheNextPage) {
+  hold_discovery(true);
+  {
+    auto pane = open();
+    sync(pane);
+    press(pane, true);
+    ASSERT_TRUE(pane.pairing());
+  }
+  auto pane = open();
+  EXPECT_TRUE(pane.pairing());
+  EXPECT_EQ(pane.shown_status(), "Looking for your new device…");
+  EXPECT_EQ(button(pane, "device_mesh.approve_personal_device")->label(), "Pairing…");
+  hold_discovery(false);
+  finish(pane);
+  EXPECT_EQ(pane.shown_status(), "Found Kitchen tablet. Confirm code 105274 on both devices, then approve.");
+  EXPECT_EQ(button(pane, "device_mesh.approve_personal_device")->label(), "Approve Kitchen tablet · 105274");
+  EXPECT_EQ(runs_of("kavo-enroll").size(), 1u);
+
+  press(pane, true);
+  finish(pane);
+  EXPECT_EQ(pane.shown_status(), "Personal device added");
+}
+
+// An approval refused once its page went is told by the window, the
+// person's own step having no caller.
+TEST_F(PairingTest, AnApprovalRefusedAfterItsPageWentIsTold) {
+  {
+    auto pane = open();
+    sync(pane);
+    press(pane, false);
+    finish(pane);
+    ASSERT_TRUE(pane.candidate());
+    refuse_authorisation();
+    press(pane, false);
+    ASSERT_TRUE(pane.pairing());
+  }
+  std::vector<std::string> told;
+  advance_records_until([&] {
+    std::ranges::move(status.records->take_unseen_failures(), std::back_inserter(told));
+    return !told.empty();
+  });
+  EXPECT_EQ(told, std::vector<std::string>{std::string(refused_pairing_text)});
+}
+
 struct RevocationAfter {
   std::string name;
   // The kind of the pairing before the revocation; none without one.

@@ -8,6 +8,7 @@
 #include "identity/identity_root.hpp"
 
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/widgets/toggle.hpp>
 
 namespace settings::panes {
 namespace {
@@ -176,6 +177,101 @@ TEST_F(DeviceMeshPaneTest, AFailedApplyAlsoEndsTheChangeWaitingForTheNext) {
   EXPECT_EQ(pane.shown_status(), "Not saved: relay busy");
   EXPECT_EQ(*status.snapshot().message(), "Not saved: relay busy");
   EXPECT_EQ(home_peer_tool_runs(), 1) << "no follow-up after a failure";
+}
+
+// The window holds the apply: the page that took the request goes, and the
+// next page of the section shows the change running, then saved.
+TEST_F(DeviceMeshPaneTest, AChangeWhosePageWentIsShownByTheNextPageAndAnsweredByItsApply) {
+  hold_applies(true);
+  {
+    auto pane = open();
+    request(pane, SetService{"compute", true});
+    ASSERT_TRUE(pane.applying());
+  }
+  EXPECT_TRUE(status.snapshot().is_running(encode_device_mesh_operation(kind, SetService{"compute", true})))
+      << "the page went; its change did not";
+  auto pane = open();
+  EXPECT_TRUE(pane.applying());
+  EXPECT_TRUE(pane.configuration().compute) << "the change shows while it runs";
+  EXPECT_EQ(pane.shown_status(), "Saving changes…");
+
+  hold_applies(false);
+  settle(pane);
+  EXPECT_EQ(status.snapshot().tag(), OperationStatus::Tag::succeeded);
+  EXPECT_EQ(*status.snapshot().message(), device_mesh_saved_message);
+  EXPECT_EQ(pane.shown_status(), "Saved");
+  EXPECT_TRUE(kavo_relay::RelayConfig::load(relay_config_file)->compute);
+}
+
+// Changes that came while an apply ran are carried by one more, each
+// answered by the apply that carried it, and a change asked on the next
+// page follows them: it is applied on top of theirs.
+TEST_F(DeviceMeshPaneTest, ChangesCarriedTogetherAreAnsweredWithoutTheirPage) {
+  hold_applies(true);
+  std::vector<OperationId> records;
+  {
+    auto pane = open();
+    for (const auto* service : {"compute", "inbound_relay", "app_serving"}) {
+      request(pane, SetService{service, true});
+      records.push_back(status.last);
+    }
+  }
+  auto pane = open();
+  request(pane, SetService{"remote_control_relay", true});
+  records.push_back(status.last);
+  hold_applies(false);
+  settle(pane);
+  for (const auto record : records) {
+    EXPECT_EQ(status.records->answer(record), HeldOutcome(std::string(device_mesh_saved_message)));
+  }
+  EXPECT_EQ(home_peer_tool_runs(), 2) << "the first apply, and the one that carried the others";
+  const auto written = kavo_relay::RelayConfig::load(relay_config_file);
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(written->compute && written->inbound_relay && written->app_serving && written->remote_control_relay);
+}
+
+// A change the tool refused is not shown as made: the page shows the
+// configuration as stored once no apply runs, also on the next page.
+TEST_F(DeviceMeshPaneTest, AChangeThatWasNotSavedIsNoLongerShown) {
+  write_relay_role(kavo_relay::DeviceRole::hybrid);
+  write_device(R"({"home_peer_control":{"hold":true},"faults":{"home_peer_control.apply":"relay busy"}})");
+  {
+    auto pane = open();
+    request(pane, SetRole{"Always-on server"});
+    request(pane, SetService{"compute", true});
+    EXPECT_EQ(pane.configuration().role, kavo_relay::DeviceRole::always_on);
+  }
+  auto pane = open();
+  EXPECT_TRUE(pane.configuration().compute);
+  hold_applies(false);
+  settle(pane);
+  EXPECT_EQ(*status.snapshot().message(), "Not saved: relay busy");
+  EXPECT_EQ(pane.shown_status(), "Not saved: relay busy");
+  EXPECT_EQ(pane.configuration().role, kavo_relay::DeviceRole::hybrid);
+  EXPECT_FALSE(pane.configuration().compute);
+  const auto page = pane.fresh_page();
+  const auto* compute = kavo_test::find_control<kavo_ui::Toggle>(*page, "device_mesh.compute");
+  ASSERT_NE(compute, nullptr);
+  EXPECT_FALSE(compute->is_on());
+}
+
+// A person's change (no record) that fails once its page went is told by
+// the window.
+TEST_F(DeviceMeshPaneTest, APersonsChangeThatFailsAfterItsPageWentIsTold) {
+  write_device(R"({"home_peer_control":{"hold":true},"faults":{"home_peer_control.apply":"relay busy"}})");
+  {
+    auto pane = open();
+    requests.publish(DeviceLocalRequest::of(DeviceMeshOperation{SetService{"compute", true}}));
+    sync(pane);
+    ASSERT_TRUE(pane.applying());
+  }
+  hold_applies(false);
+  std::vector<std::string> told;
+  advance_records_until([&] {
+    std::ranges::move(status.records->take_unseen_failures(), std::back_inserter(told));
+    return !told.empty();
+  });
+  EXPECT_EQ(told, std::vector<std::string>{"Not saved: relay busy"});
 }
 
 TEST_F(DeviceMeshPaneTest, RequestsItCannotTakeFailAtOnceWithoutAnApply) {

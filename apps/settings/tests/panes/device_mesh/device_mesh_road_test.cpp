@@ -155,6 +155,40 @@ TEST_F(DeviceMeshRoad, AnAlwaysOnServerIsReportedOnlyOnceTheApplyHasSaved) {
   EXPECT_TRUE(shows(shown, "Home peer"));
 }
 
+// Agents' changes asked while the tool holds an apply, the section left
+// meanwhile: the first apply answers the first, the one that carried the
+// others answers each of them, and the relay file holds them all.
+TEST_F(DeviceMeshRoad, ChangesAskedWhileAnApplyRunsAreEachAnsweredAfterThePageWent) {
+  show_page();
+  hold_applies(true);
+  std::vector<std::string> tickets;
+  for (const auto* action : {"compute", "app-serving", "inbound-relay"}) {
+    auto ticket = road->invoke(driver->loop(), section_id, action, ActionArgs().set("value", true));
+    ASSERT_TRUE(ticket) << ticket.error().display();
+    tickets.push_back(*ticket);
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !app().is_busy(); })) << "handed to the window";
+  }
+  app().select_section(SettingsSection::about);
+  driver->pump();
+  hold_applies(false);
+  for (const auto& ticket : tickets) {
+    auto outcome = kavo_test::poll_frames(
+        *driver,
+        [&]() -> std::optional<RoadOutcome> {
+          auto polled = road->poll(driver->loop(), ticket, false);
+          return polled ? *polled : std::nullopt;
+        },
+        apply_patience);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, RoadOutcome::Kind::succeeded) << outcome->message;
+    EXPECT_EQ(outcome->message, device_mesh_saved_message);
+  }
+  EXPECT_EQ(home_peer_tool_runs(), 2);
+  auto written = kavo_relay::RelayConfig::load(relay_config_file);
+  ASSERT_TRUE(written) << written.error().text;
+  EXPECT_TRUE(written->compute && written->app_serving && written->inbound_relay);
+}
+
 TEST_F(DeviceMeshRoad, ARefusedApprovalEndsTheRequestFailed) {
   write_device(R"({"faults":{"polkit.authorize":""}})");
   const auto outcome = agent("role", ActionArgs().set("choice", "Always-on server"));

@@ -5,6 +5,7 @@
 
 #include "actions/state_values.hpp"
 #include "panes/device_mesh/home_peer_card.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_test/widget_tree.hpp>
 
@@ -223,6 +224,61 @@ TEST_F(HomePeerTest, ARenamePressedDuringACheckRunsWhenTheCheckEnds) {
                                       "Attic NAS"}));
   EXPECT_EQ(pane.paired_home_peers().at(0).label, "Attic NAS");
   EXPECT_TRUE(shows(texts(pane), "Attic NAS"));
+}
+
+// The window holds the administration command: the next page shows the
+// server being reached, then the name it took.
+TEST_F(HomePeerTest, ARenameWhosePageWentIsShownByTheNextPage) {
+  write_peers({"n1"});
+  set_admin_hold(true);
+  {
+    auto pane = open();
+    sync(pane);
+    put_state_string(document, home_peer_key(home_peer_field::name, "n1"), "Attic NAS");
+    press(pane, home_peer_field::rename, "n1");
+    ASSERT_TRUE(pane.administering());
+  }
+  auto pane = open();
+  EXPECT_TRUE(pane.administering());
+  EXPECT_EQ(pane.availability("n1"), "Connecting…");
+  set_admin_hold(false);
+  finish(pane);
+  EXPECT_EQ(admin_runs().size(), 1u) << "the next page starts no command of its own meanwhile";
+  EXPECT_EQ(pane.paired_home_peers().at(0).label, "Attic NAS");
+  EXPECT_EQ(pane.availability("n1"), "Online · Files ready");
+}
+
+// A removal that fails once its page went is told by the window, naming
+// the server; a status check that finds a server offline is no failure.
+TEST_F(HomePeerTest, ARemovalThatFailsAfterItsPageWentIsTold) {
+  write_device(R"({"faults": {"relay_admin.home-peer-remove": "the server did not answer",
+                              "relay_admin.home-peer-status": "the server did not answer"}})");
+  write_peers({"n1"});
+  {
+    auto pane = open();
+    sync(pane);
+    now = now.after(2s);
+    sync(pane);
+    ASSERT_TRUE(pane.administering()) << "a status check";
+  }
+  std::vector<std::string> told;
+  advance_records_until([&] {
+    std::ranges::move(status.records->take_unseen_failures(), std::back_inserter(told));
+    return status.records->running_of<AdminStep, AdminEnd>(SettingsSection(SettingsSection::devices_sync).id()).empty();
+  });
+  EXPECT_TRUE(told.empty()) << told.front();
+  {
+    auto pane = open();
+    sync(pane);
+    press(pane, home_peer_field::remove, "n1");
+    press(pane, home_peer_field::remove, "n1");
+    ASSERT_TRUE(pane.administering());
+  }
+  advance_records_until([&] {
+    std::ranges::move(status.records->take_unseen_failures(), std::back_inserter(told));
+    return !told.empty();
+  });
+  EXPECT_EQ(told, std::vector<std::string>{"Server n1: Offline · the server did not answer"});
 }
 
 TEST_F(HomePeerTest, ANameTheToolWouldRefuseChangesNothing) {

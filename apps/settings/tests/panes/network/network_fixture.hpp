@@ -73,13 +73,13 @@ struct DrivenPane {
   }
   void press(std::string_view key) { ASSERT_TRUE(pane.own_document().put(kavo_ui::ObjId::root(), key, true)); }
   // Syncs, then runs the workers started and takes their results until
-  // none is left.
+  // none is left. A pane outside a window moves its records on as its sync
+  // ends, so a worker's answer reaches the page at the sync after that.
   void settle() {
     do {
       sync();
+      sync();
     } while (workers->run_all() > 0);
-    // The answers of the last workers reach the page at the sync after.
-    sync();
   }
   std::vector<std::string> texts() const { return kavo_test::page_texts(*pane.fresh_page()); }
   // The network row that is open; none when every row is closed.
@@ -129,6 +129,13 @@ struct AttachedPane {
       sync();
     } while (workers->run_all() > 0);
     // The answers of the last workers reach the page at the sync after.
+    sync();
+  }
+  // Another section was shown and this one again: a new page on the same
+  // records, whose workers wait as the first page's do.
+  void open_again() {
+    pane = NetworkPane().with_requests(requests).with_status(status.records);
+    pane.use_workers(WorkerStarter::holding(workers));
     sync();
   }
   std::optional<bool> key(std::string_view name) const {

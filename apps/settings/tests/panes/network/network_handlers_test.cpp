@@ -87,21 +87,23 @@ TEST(NetworkHandlers, WorkerResultsAreTakenInOrder) {
   Pane p;
   p.sync();
   using namespace network_job;
-  auto results = p.pane.job_results();
-  results.send({NetworkJobKind::sim, PasswordNeeded{std::nullopt}});
+  auto results = [&](const NetworkJob& job, NetworkJobOutcome outcome) {
+    p.pane.hand_over_job_end(job, std::move(outcome));
+  };
+  results(NetworkJobKind::sim, PasswordNeeded{std::nullopt});
   p.sync();
   EXPECT_FALSE(p.pane.shown_status()) << "a SIM does not open a Wi-Fi row";
   EXPECT_FALSE(p.open_row());
-  results.send({WifiJoinJob{"Studio Loft 5G"}, PasswordNeeded{"no sealed password"}});
-  results.send({NetworkJobKind::mobile_profile, Failed{"APN rejected"}});
-  results.send({NetworkJobKind::saved_wifi_profile, Sealed{"Harbour Lane"}});
+  results(WifiJoinJob{"Studio Loft 5G"}, PasswordNeeded{"no sealed password"});
+  results(NetworkJobKind::mobile_profile, Failed{"APN rejected"});
+  results(NetworkJobKind::saved_wifi_profile, Sealed{"Harbour Lane"});
   p.sync();
   EXPECT_EQ(p.open_row(), "Studio Loft 5G");
   ASSERT_EQ(events.with_message("network pane operation failed").size(), 1u);
   EXPECT_EQ(*events.with_message("network pane operation failed")[0].field("subject"), "mobile profile");
   EXPECT_EQ(p.pane.shown_status(),
             "Harbour Lane is sealed for your certified devices. Device-specific profile settings were not shared.");
-  results.send({WifiJoinJob{"Studio Loft 5G"}, Connected{"Using the sealed password."}});
+  results(WifiJoinJob{"Studio Loft 5G"}, Connected{"Using the sealed password."});
   p.sync();
   EXPECT_EQ(p.pane.shown_status(), "Connected to Studio Loft 5G. Using the sealed password.");
   EXPECT_FALSE(p.open_row());
@@ -136,7 +138,7 @@ TEST(NetworkHandlers, OpeningAnotherRowWipesTheOldPassword) {
   const std::vector<std::pair<const char*, std::function<void(Pane&)>>> openers = {
       {"by the pane",
        [](Pane& p) {
-         p.pane.job_results().send({WifiJoinJob{"Harbour Lane"}, network_job::PasswordNeeded{}});
+         p.pane.hand_over_job_end(WifiJoinJob{"Harbour Lane"}, network_job::PasswordNeeded{});
          p.sync();
        }},
       {"from outside", [](Pane& p) { p.open("Harbour Lane"); }},

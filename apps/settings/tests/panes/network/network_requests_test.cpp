@@ -54,11 +54,12 @@ TEST(NetworkRequests, TheWifiSwitchActsOnlyForTheRunningOperation) {
        OperationStatus::idle(),
        false,
        false},
-      {"running the opposite request: nothing is called",
+      // The switch goes back, and the record's own ask holds already.
+      {"a record asking the opposite: nothing is called",
        OperationStatus::running(text_of(SetWifiEnabled{false})),
        std::nullopt,
        false,
-       OperationStatus::running(text_of(SetWifiEnabled{false})),
+       OperationStatus::succeeded(text_of(SetWifiEnabled{false}), "Wi-Fi disabled."),
        false,
        false},
       {"a failing switch reports the error",
@@ -223,6 +224,43 @@ TEST(NetworkRequests, AirplaneModeEndsTheLineOfAConnection) {
   attached.settle();
   EXPECT_EQ(testing::value_after(attached.texts(), "Status"), "Connected to Cafe Vela Guest");
   EXPECT_FALSE(testing::shows(attached.texts(), "Connected to Cafe Vela Guest."));
+}
+
+// A request that comes while the person's own change of the same switch
+// runs waits for it, then does what it asks: its answer is what the switch
+// ends as, never what it was before that change landed.
+TEST(NetworkRequests, ARequestWaitsForTheChangeOfItsSwitchThatRuns) {
+  const struct {
+    bool asked;
+    std::string answer;
+    std::size_t changes;
+  } cases[] = {
+      {false, "hotspot disabled.", 2},
+      {true, "hotspot enabled.", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    NetworkDevice device;
+    std::size_t changes = 0;
+    AttachedPane attached;
+    attached.sync();
+    ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.hotspot", true));
+    attached.sync();
+    ASSERT_EQ(attached.workers->waiting(), 1u);
+    const auto text = text_of(SetHotspot{c.asked});
+    attached.status.hand_over(attached.requests, text, NetworkOperation{SetHotspot{c.asked}});
+    attached.sync();
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::running(text)) << "it waits for the switch";
+    while (attached.workers->waiting() > 0) {
+      changes += attached.workers->run_all();
+      attached.sync();
+      attached.sync();
+    }
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text, c.answer));
+    EXPECT_EQ(device.network()["radio"]["hotspot"], c.asked);
+    EXPECT_EQ(attached.key("network.hotspot"), c.asked);
+    EXPECT_EQ(changes, c.changes);
+  }
 }
 
 TEST(NetworkRequests, AFailingRadioReportsAndReturnsTheSwitch) {

@@ -70,6 +70,15 @@ protected:
     FAIL() << name << " never came into view";
   }
 
+  // Holds the network service's joins busy, or lets them go.
+  void hold_connect(bool held) {
+    auto changed = sim::device().update(sim::holds_key, "hold", [&](sim::Json& holds) -> sim::Result {
+      holds["network.connect_wifi"] = held;
+      return {};
+    });
+    ASSERT_TRUE(changed) << changed.error();
+  }
+
   const kavo_ui::Toggle* toggle(const std::string& name) {
     return testing::find_control<kavo_ui::Toggle>(driver->root(), name);
   }
@@ -101,41 +110,23 @@ TEST_F(NetworkRoad, AirplaneModeThroughItsPublishedAction) {
   EXPECT_TRUE(toggle("settings.network.airplane")->is_on()) << "the switch shows the real state again";
 }
 
-// Once a switch has started it changes the system whatever becomes of its
-// page: an agent's switch whose page another section replaced is answered
-// with how it ended, never "pane closed".
-TEST_F(NetworkRoad, ASwitchWhosePageGoesIsAnsweredWithHowItEnded) {
-  for (const bool fails : {true, false}) {
-    SCOPED_TRACE(fails ? "refused" : "switched");
-    device.edit([&](Json& d) {
-      d["faults"] = fails ? Json{{"network.set_airplane_mode", "rfkill is hard-blocked"}} : Json::object();
-    });
-    open();
-    const auto section = network_section();
-    const auto* spec = section.find_action("enable-airplane-mode");
-    ASSERT_NE(spec, nullptr);
-    const auto encoded = spec->encode(kavo_actions::ActionArgs{Json::object()});
-    const auto ticket = Driver::ticket(++tickets);
-    ASSERT_EQ(driver->start(ticket, kavo_ui::OperationClass::Effect, encoded.operation_type, encoded.payload),
-              kavo_ui::StartOutcome::accepted());
-    driver->run_frame();
-    app().select_section(SettingsSection::about);
-    driver->run_frame();
-    std::optional<kavo_ui::CompletionRecord> record;
-    ASSERT_TRUE(frames_until([&] { return (record = driver->poll(ticket)).has_value(); }));
-    if (fails) {
-      const auto* failed = std::get_if<kavo_ui::CompletionRecord::Failed>(&record->outcome);
-      ASSERT_NE(failed, nullptr) << record->outcome.index();
-      EXPECT_EQ(failed->message, "Could not change airplane state: rfkill is hard-blocked");
-      EXPECT_EQ(device.network()["radio"]["airplane_mode"], false);
-    } else {
-      const auto* done = std::get_if<kavo_ui::CompletionRecord::Succeeded>(&record->outcome);
-      ASSERT_NE(done, nullptr);
-      EXPECT_EQ(done->output, "airplane enabled.");
-      EXPECT_EQ(device.network()["radio"]["airplane_mode"], true);
-    }
-    driver.reset();
-  }
+// A person's join that fails once they have left the section is still
+// told: the window shows it as a notice over the page they went to.
+TEST_F(NetworkRoad, AJoinThatFailsAfterItsSectionWentIsToldAsANotice) {
+  device.fault("connect_wifi", "the access point did not answer");
+  open_on_road();
+  driver->run_frame();
+  ASSERT_EQ(app().current_section(), SettingsSection::network);
+  hold_connect(true);
+  click<kavo_ui::Button>("settings.network.connect.Cafe Vela Guest");
+  app().select_section(SettingsSection::about);
+  driver->run_frame();
+  hold_connect(false);
+  const std::string told = "Could not configure Cafe Vela Guest: the access point did not answer";
+  ASSERT_TRUE(frames_until([&] { return road->last_notice() && road->last_notice()->message == told; }));
+  EXPECT_EQ(road->last_notice()->kind, kavo_ui::RoadOutcome::Kind::failed);
+  ASSERT_TRUE(road->shown_notice());
+  EXPECT_EQ(road->shown_notice()->outcome.message, told) << "over the page they went to";
 }
 
 TEST_F(NetworkRoad, AirplaneModeTakesWifiDownAndBringsItBackAsItWas) {

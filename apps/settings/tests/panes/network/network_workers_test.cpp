@@ -181,7 +181,10 @@ TEST(NetworkWorkers, AVpnSwitchWhoseWorkerEndsWithoutAnAnswerGoesBack) {
   EXPECT_EQ(*events.with_message("VPN action failed")[0].field("error"), "worker stopped");
 }
 
-TEST(NetworkWorkers, ARefreshRequestedWhileOneRunsEndsOnceWithItsReading) {
+// A request answers with a reading of its own, never with one that started
+// before it; readings land in the order they started, so one that ends late
+// never puts back the state a newer one read.
+TEST(NetworkWorkers, ARefreshRequestedWhileOneRunsIsAnsweredByItsOwnReading) {
   NetworkDevice device;
   AttachedPane attached;
   attached.sync();
@@ -189,14 +192,23 @@ TEST(NetworkWorkers, ARefreshRequestedWhileOneRunsEndsOnceWithItsReading) {
   ASSERT_TRUE(attached.pane.own_document().put(kavo_ui::ObjId::root(), "network.refresh", true));
   attached.sync();
   ASSERT_EQ(attached.workers->waiting(), 1u);
+  auto newer = std::make_shared<HeldWorkers>();
+  attached.pane.use_workers(WorkerStarter::holding(newer));
   const auto text = text_of(Refresh{});
-  attached.status.publish(OperationStatus::running(text));
-  attached.requests.publish(DeviceLocalRequest::of(NetworkOperation{Refresh{}}, attached.status.last));
+  attached.status.hand_over(attached.requests, text, NetworkOperation{Refresh{}});
   attached.sync();
-  EXPECT_EQ(attached.workers->waiting(), 1u) << "the running reading answers it";
+  EXPECT_EQ(newer->waiting(), 1u) << "the request reads again";
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::running(text));
-  attached.settle();
+
+  device.edit_network([](Json& n) { n["connectivity"] = 1; });
+  newer->run_all();
+  attached.sync();
   EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text, "Network list refreshed."));
+  EXPECT_EQ(testing::value_after(attached.texts(), "Connectivity"), "Connected to the internet")
+      << "the newer reading waits for the older one";
+  device.edit_network([](Json& n) { n["connectivity"] = 3; });
+  attached.settle();
+  EXPECT_EQ(testing::value_after(attached.texts(), "Connectivity"), "Offline");
 }
 
 TEST(NetworkWorkers, AJoinReadsTheListAgainOnAWorker) {
@@ -207,7 +219,7 @@ TEST(NetworkWorkers, AJoinReadsTheListAgainOnAWorker) {
     n["wifi_networks"].push_back(
         {{"ssid", "Late Arrival"}, {"secured", false}, {"active", false}, {"security", 0}, {"signal", 2}});
   });
-  p.pane.job_results().send({WifiJoinJob{"Harbour Lane"}, network_job::Connected{std::nullopt}});
+  p.pane.hand_over_job_end(WifiJoinJob{"Harbour Lane"}, network_job::Connected{std::nullopt});
   p.sync();
   EXPECT_EQ(p.workers->waiting(), 1u);
   EXPECT_FALSE(testing::shows(p.texts(), "Late Arrival"));

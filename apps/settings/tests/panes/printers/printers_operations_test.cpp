@@ -131,6 +131,41 @@ TEST(PrinterOperations, ChangesRunOneAtATimeOffTheWindowsThread) {
             OperationStatus::succeeded(PrintersWorld::text_of(op::SetDefault{"Home"}), completed));
 }
 
+// The change is the program's once started: the page going changes nothing
+// of its answer, and the next page of the section shows it to its end.
+TEST(PrinterOperations, ANewPageShowsTheChangeThePageBeforeLeftRunning) {
+  OpenWorld world;
+  auto gate = std::make_shared<std::latch>(1);
+  world.script->change_gate = gate;
+  world.script->errors = {{"cancel_job", "cups: not-authorized"}};
+  const std::string text = PrintersWorld::text_of(op::CancelJob{"42"});
+  world.request(op::CancelJob{"42"});
+  world.sync();
+  ASSERT_TRUE(world.pane.is_changing());
+
+  PrintersPane next = PrintersPane(std::make_shared<ScriptedPrinting>(world.script))
+                          .with_requests(world.requests)
+                          .with_status(world.status.records);
+  next.use_workers(WorkerStarter(kavo_ui::WakeHandle(world.wake)));
+  kavo_ui::StateDocument document;
+  auto sync_next = [&] {
+    world.status.records->advance();
+    kavo_ui::SyncContext context(world.now);
+    next.sync(document, context);
+  };
+  sync_next();
+  EXPECT_TRUE(next.is_changing());
+  EXPECT_EQ(world.status.snapshot(), OperationStatus::running(text));
+  gate->count_down();
+  while (next.is_changing()) {
+    world.wake->wait();
+    sync_next();
+  }
+  EXPECT_EQ(next.shown_status(), "cups: not-authorized");
+  EXPECT_EQ(world.status.snapshot(), OperationStatus::failed(text, "cups: not-authorized"));
+  EXPECT_EQ(world.calls(), std::vector<std::string>{"cancel_job 42"});
+}
+
 TEST(PrinterOperations, AFailedRequestFailsWithTheServicesText) {
   OpenWorld world;
   world.script->errors = {{"cancel_job", "E"}};

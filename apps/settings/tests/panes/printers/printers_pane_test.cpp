@@ -179,8 +179,7 @@ TEST(PrintersPane, ASecondSearchPressJoinsTheRunningSearch) {
   world.press(discover_printers_id);
   world.sync();
   EXPECT_TRUE(world.pane.is_discovering());
-
-  world.request(printer_operation::Discover{});
+  world.press(discover_printers_id);
   world.sync();
   EXPECT_EQ(world.key(discover_printers_id), false);
   world.script->discovery_gate->count_down();
@@ -188,6 +187,28 @@ TEST(PrintersPane, ASecondSearchPressJoinsTheRunningSearch) {
 
   EXPECT_EQ(world.script->searches.load(), 1);
   EXPECT_FALSE(world.pane.is_discovering());
+  ASSERT_EQ(world.pane.discovered_list().size(), 1U);
+  EXPECT_EQ(world.status.snapshot(), OperationStatus::idle());
+}
+
+// The person's search is the page's: the request is answered by a search
+// held for it, which the page then shows.
+TEST(PrintersPane, ARequestedSearchWhileOneRunsIsAnsweredByItsOwn) {
+  PrintersWorld world;
+  world.open();
+  world.script->discovery_gate = std::make_shared<std::latch>(1);
+  world.script->discovered = std::vector<printing::DiscoveredPrinter>{{"ipps://lobby/", "Lobby", std::nullopt}};
+  world.press(discover_printers_id);
+  world.sync();
+  world.request(printer_operation::Discover{});
+  world.sync();
+  EXPECT_EQ(world.key(discover_printers_id), false);
+  EXPECT_EQ(world.status.snapshot(), OperationStatus::running(discover));
+  world.script->discovery_gate->count_down();
+  while (world.pane.is_discovering()) {
+    world.answer();
+  }
+  EXPECT_EQ(world.script->searches.load(), 2);
   ASSERT_EQ(world.pane.discovered_list().size(), 1U);
   EXPECT_EQ(world.status.snapshot(),
             OperationStatus::succeeded(discover, std::string(printer_text::discovery_finished)));

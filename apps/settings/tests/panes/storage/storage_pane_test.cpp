@@ -89,6 +89,7 @@ TEST_F(StorageWindow, AClickOutsideARunningOperationChangesTheDeviceAndReportsNo
   const std::string running = storage_operation_text(op::OpenDisks{});
   status().publish(OperationStatus::running(running));
   click("storage.clean");
+  settle();
   EXPECT_TRUE(cache_paths(device()).empty());
   EXPECT_EQ(status().snapshot(), OperationStatus::running(running));
   EXPECT_TRUE(shows("There is no application cache to clean."));
@@ -121,6 +122,7 @@ TEST_F(StorageWindow, AToolClickIsToldInTheToolsCardAndACleanupsFailureAtTheEndO
   EXPECT_FALSE(road->shown_notice()) << "the card says it in view";
 
   click("storage.clean");
+  settle();
   EXPECT_EQ(cache_paths(device()).size(), 3u);
   EXPECT_EQ(page().back(), cleanup_failed);
   EXPECT_TRUE(shows(backups_failed)) << "each in its own place";

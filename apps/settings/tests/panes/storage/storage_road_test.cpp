@@ -12,11 +12,6 @@ namespace {
 
 class StorageRoad : public StorageWindow {
 protected:
-  kavo_ui::RoadOutcome invoke(std::string_view action) {
-    auto outcome = kavo_test::invoke_on_road(*driver, *road, "settings.section:storage", action);
-    EXPECT_TRUE(outcome) << outcome.error();
-    return outcome.value_or(kavo_ui::RoadOutcome{});
-  }
   // The invocation, with the pane's held workers run between frames.
   std::string start(std::string_view action) {
     auto ticket = road->invoke(driver->loop(), "settings.section:storage", action, {});
@@ -53,26 +48,21 @@ TEST_F(StorageRoad, AnAgentCleansTheCachesOfTheBuiltInDevice) {
   ASSERT_NE(clean, nullptr);
   EXPECT_TRUE(clean->label().starts_with("Remove "));
 
-  const auto outcome = invoke("cleanup-caches");
-  EXPECT_EQ(outcome.kind, kavo_ui::RoadOutcome::Kind::succeeded);
-  EXPECT_EQ(outcome.message, "Application caches cleaned.");
+  EXPECT_EQ(finish(start("cleanup-caches")), "succeeded: Application caches cleaned.");
   EXPECT_TRUE(device()["storage"]["cache"]["items"].empty());
   EXPECT_TRUE(shows("There is no application cache to clean."));
 }
 
 TEST_F(StorageRoad, AnAgentOpensTheToolsAndSeesAToolsFailure) {
   open();
-  auto disks = invoke("open-disks");
-  EXPECT_EQ(disks.kind, kavo_ui::RoadOutcome::Kind::succeeded);
-  EXPECT_EQ(disks.message, "Opened Disks.");
+  EXPECT_EQ(finish(start("open-disks")), "succeeded: Opened Disks.");
   EXPECT_EQ(device()["tools"]["intents"].back(), Json::parse(R"({"kind":5,"argument":null,"connection":null})"));
 
   auto document = device();
   document["faults"] = {{"tools.open_tool", "The Backups tool is not installed."}};
   kavo_test::write_device(sandbox, document.dump());
-  auto backups = invoke("open-backups");
-  EXPECT_EQ(backups.kind, kavo_ui::RoadOutcome::Kind::failed);
-  EXPECT_EQ(backups.message, "The Backups tool is not installed.");
+  EXPECT_EQ(finish(start("open-backups")), "failed: The Backups tool is not installed.");
+  EXPECT_TRUE(shows("Could not open Backups: The Backups tool is not installed."));
 }
 
 TEST_F(StorageRoad, AnAgentFreesTheSyncedFilesOfTheBuiltInDevice) {
@@ -94,14 +84,24 @@ TEST_F(StorageRoad, AnAgentFreesTheSyncedFilesOfTheBuiltInDevice) {
   EXPECT_TRUE(shows("Nothing is safely reclaimable. Dirty, pinned, shared, and unverified content stays local."));
 }
 
-TEST_F(StorageRoad, LeavingTheSectionDuringAnEvictionEndsIt) {
+// The eviction is the program's once started: leaving the section changes
+// nothing of its answer, and the section opened again shows it to its end.
+TEST_F(StorageRoad, AnEvictionOutlivesItsPageAndTheNextPageShowsIt) {
   open();
   settle();
   auto ticket = start("free-synced-files");
   driver->pump();
   ASSERT_TRUE(shows("Verifying remote copies and freeing local space…")) << "the eviction's worker waits";
   app().select_section(SettingsSection::about);
-  EXPECT_EQ(finish(ticket), "failed: The Settings pane was closed before the operation finished.");
+  driver->run_frame();
+  app().select_section(SettingsSection::storage);
+  driver->run_frame();
+  driver->pump();
+  EXPECT_TRUE(shows("Verifying remote copies and freeing local space…")) << "the new page shows it running";
+  EXPECT_EQ(finish(ticket), "succeeded: Synced-file reclamation completed.");
+  settle();
+  EXPECT_EQ(synced_paths().size(), 3U);
+  EXPECT_TRUE(shows("Freed 3.8 GB from 3 synced file(s); 1 more queued for verified background reclamation."));
 }
 
 TEST_F(StorageRoad, AFreeRequestFromAnotherSectionWaitsForTheFirstSnapshot) {

@@ -95,6 +95,7 @@ TEST_F(StorageWindow, EightCacheItemsAreListedAndTheButtonRemovesThemAll) {
   EXPECT_EQ(rows[18], "Storage tools") << "no ninth row";
 
   click("storage.clean");
+  settle();
   EXPECT_TRUE(device()["storage"]["cache"]["items"].empty());
 }
 
