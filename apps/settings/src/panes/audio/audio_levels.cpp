@@ -1,8 +1,9 @@
 // Output volume, input level and mute go to the platform on workers the
-// program holds, one change per control at a time; balance and mono are preferences of this
-// desktop session, kept in settings.json. A recorded value starts a change
-// only for exactly its own running operation; anything refused or failed is
-// written back, so the control shows the applied value again.
+// program holds, one change per control at a time; balance and mono are
+// preferences of this desktop session, kept in settings.json. A recorded
+// value starts a change only for exactly its own running operation; anything
+// refused or failed is written back, so the control shows the applied value
+// again.
 
 #include "panes/audio/audio_names.hpp"
 #include "panes/frame/save_failure.hpp"
