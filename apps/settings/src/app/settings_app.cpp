@@ -154,7 +154,8 @@ PaneCells SettingsApp::pane_cells() const {
                    keyboard_layouts,
                    account_form_outcomes,
                    account_writes,
-                   held_operations};
+                   held_operations,
+                   staged_display};
 }
 
 std::unique_ptr<Widget> SettingsApp::build_content() {

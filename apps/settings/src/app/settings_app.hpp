@@ -10,6 +10,7 @@
 #include "app/pane_factory.hpp"
 #include "cells/settings_cells.hpp"
 #include "input_sources/keyboard_layout_catalog.hpp"
+#include "model/display/staged_display.hpp"
 #include "panes/accounts/account_changes.hpp"
 #include "runner/applied_operations.hpp"
 #include "search/search_documents.hpp"
@@ -340,6 +341,9 @@ private:
   // Read again only after the rules files changed: the tree, the runner and
   // the Mouse & Keyboard pane all name the layouts.
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts = std::make_shared<KeyboardLayoutCatalog>();
+  // What the person staged on a Displays page, kept until they apply,
+  // revert or drop it, whatever page is shown meanwhile.
+  std::shared_ptr<StagedDisplay> staged_display = std::make_shared<StagedDisplay>();
   DeviceLocalRequestCell device_local_requests{DeviceLocalRequest::none()};
   // The failure line the shown pane's page showed last, handed to the
   // window after each sync.

@@ -15,6 +15,7 @@ class AccountProber;
 class HeldOperations;
 class KeyboardLayoutCatalog;
 class SerialQueue;
+struct StagedDisplay;
 
 // Handles of the cells SettingsApp owns; each pane keeps its own copy of the
 // ones it receives.
@@ -33,6 +34,8 @@ struct PaneCells {
   // The program's record of every operation: a pane answers the requests
   // it takes there and hands over what must outlive its page.
   std::shared_ptr<HeldOperations> held_operations;
+  // The display changes staged for Apply, which outlive the Displays page.
+  std::shared_ptr<StagedDisplay> staged_display;
 };
 
 } // namespace settings

@@ -1,9 +1,10 @@
 // The default output and input, the streams of applications and the card
-// profiles. A recorded choice starts a change on a worker only for exactly
-// its own running operation; the sound server's answer then ends that
-// operation. Anything refused or failed is written back, so the control
-// shows the applied value again. A default device is stored as the preferred
-// one before the switch, and the old preference again when the switch fails.
+// profiles. A recorded choice is handed over to the program as a change on a
+// worker only for exactly its own running operation; the sound server's
+// answer then ends that operation, whatever became of the page. Anything
+// refused or failed is written back, so the control shows the applied value
+// again. A default device is stored as the preferred one before the switch,
+// and the old preference again when the switch fails.
 
 #include "panes/audio/audio_names.hpp"
 #include "panes/frame/save_failure.hpp"
@@ -154,19 +155,35 @@ PutBackWrite forget_device(GraphChange& change) {
   return std::move(saved->write);
 }
 
-// The change without its answer's channel: what the page handed over.
-GraphChange copy_of(const GraphChange& change) {
-  GraphChange copy;
-  copy.kind = change.kind;
-  copy.target = change.target;
-  copy.device = change.device;
-  copy.text = change.text;
-  copy.volume = change.volume;
-  copy.muted = change.muted;
-  copy.operation = change.operation;
-  copy.preference_saved = change.preference_saved;
-  copy.preference_before = change.preference_before;
-  return copy;
+SoundCard card_of(GraphChangeKind kind) {
+  switch (kind) {
+  case GraphChangeKind::output:
+    return SoundCard::output;
+  case GraphChangeKind::input:
+    return SoundCard::input;
+  default:
+    return SoundCard::capabilities;
+  }
+}
+
+// The answer of a graph change once it ended, whatever became of its page.
+HeldOutcome graph_outcome(const GraphChange& change, const StepEnd<LevelAnswer>& end) {
+  const GraphTexts texts = texts_of(change.kind);
+  if (!end && end.error().why == StepNotRun::Why::write_failed) {
+    return std::unexpected(std::string(setting_not_saved_prefix) + end.error().reason);
+  }
+  auto error = answer_error(end);
+  if (!error) {
+    return std::string(texts.success);
+  }
+  std::vector<logging::Field> fields = {{"op", std::string(texts.op)}, {"error", *error}};
+  if (change.kind == GraphChangeKind::profile) {
+    fields.push_back({"device", std::to_string(change.target)});
+  } else if (change.kind != GraphChangeKind::output && change.kind != GraphChangeKind::input) {
+    fields.push_back({"stream", std::to_string(change.target)});
+  }
+  logging::warn(audio_log_module, texts.warning, std::move(fields));
+  return std::unexpected(std::string(texts.failure_prefix) + *error);
 }
 
 } // namespace
@@ -210,9 +227,17 @@ void AudioPane::seed_streams(StateDocument& document) {
 }
 
 bool AudioPane::graph_change_running(GraphChangeKind kind, std::uint32_t target) const {
-  auto of_control = [&](const GraphChange& change) { return change.kind == kind && change.target == target; };
-  return std::ranges::any_of(graph_changes, of_control) ||
-         std::ranges::any_of(held_switches, [&](const HeldSwitch& waiting) { return of_control(waiting.change()); });
+  return std::ranges::any_of(graph_changes, [&](const HeldGraphChange& held) {
+    return held.change().kind == kind && held.change().target == target;
+  });
+}
+
+bool AudioPane::request_waits_for(const GraphChange& change) const {
+  if (!waiting_graph_request || !operation_allowed(*waiting_graph_request)) {
+    return false;
+  }
+  auto control = graph_request_control(*waiting_graph_request);
+  return control && control->first == change.kind && control->second == change.target;
 }
 
 void AudioPane::select_devices(StateDocument& document) {
@@ -270,69 +295,70 @@ void AudioPane::select_devices(StateDocument& document) {
       finish_operation(operation, std::unexpected(std::string(setting_not_saved_prefix) + remembered.error()));
       continue;
     }
+    file_writer::Writes writes;
     if (*remembered) {
       saved_card = kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output;
       report_saved(document, **remembered);
-      hold_switch(std::move(change), {std::move(**remembered)});
-      continue;
+      writes.push_back(std::move(**remembered));
     }
-    hold_switch(std::move(change), {});
+    hold_graph_change(std::move(change), std::move(writes), [setter = default_device_setter, device = entry->id] {
+      return setter->run(device);
+    });
   }
 }
 
-void AudioPane::hold_switch(GraphChange change, file_writer::Writes writes) {
-  const GraphTexts texts = texts_of(change.kind);
-  const OperationId record =
-      change.operation ? answering(encode_audio_operation(audio_operation::kind, *change.operation)) : no_operation;
-  auto job = [setter = default_device_setter, device = change.device] { return setter->run(device); };
+// The sound server and wpctl are other processes: the call runs on a worker
+// the program holds, and the control keeps the wanted value until it ends.
+void AudioPane::hold_graph_change(GraphChange change, file_writer::Writes writes, std::function<LevelAnswer()> job) {
+  const OperationId record = change.operation ? record_for(*change.operation) : no_operation;
+  const std::string_view thread = texts_of(change.kind).thread;
   // A switch that carries a stored preference to the device finishes through
   // a close, so the two agree afterwards.
   const AtClose at_close = writes.empty() ? AtClose::stops : AtClose::finishes;
-  HeldPlan<GraphChange, LevelAnswer> plan{
-      std::string(SettingsSection(SettingsSection::sound).id()),
-      std::move(change),
-      std::move(writes),
-      step_on_worker<LevelAnswer>(
-          workers,
-          std::string(texts.thread),
-          std::move(job),
-          [](WorkerFault fault) { return LevelAnswer(std::unexpected(std::move(fault.text))); },
-          at_close),
-      [](const GraphChange& change, const StepEnd<LevelAnswer>& end) -> HeldOutcome {
-        const GraphTexts texts = texts_of(change.kind);
-        if (!end && end.error().why == StepNotRun::Why::write_failed) {
-          return std::unexpected(std::string(setting_not_saved_prefix) + end.error().reason);
-        }
-        if (end && *end) {
-          return std::string(texts.success);
-        }
-        return std::unexpected(std::string(texts.failure_prefix) + (end ? end->error() : std::string(worker_stopped)));
-      },
-      forget_device};
-  held_switches.push_back(operations->hold(record, std::move(plan)));
+  request_rebuild();
+  graph_changes.push_back(
+      operations->hold(record,
+                       HeldPlan<GraphChange, LevelAnswer>{
+                           sound_section_id(),
+                           std::move(change),
+                           std::move(writes),
+                           step_on_worker<LevelAnswer>(
+                               workers,
+                               std::string(thread),
+                               std::move(job),
+                               [](WorkerFault fault) { return LevelAnswer(std::unexpected(std::move(fault.text))); },
+                               at_close),
+                           graph_outcome,
+                           forget_device}));
 }
 
-void AudioPane::take_held_switches(StateDocument& document) {
-  for (std::size_t i = 0; i < held_switches.size();) {
-    if (!held_switches[i].ended()) {
+void AudioPane::take_graph_ends(StateDocument& document) {
+  for (std::size_t i = 0; i < graph_changes.size();) {
+    if (!graph_changes[i].ended()) {
       ++i;
       continue;
     }
-    const HeldSwitch ended = std::move(held_switches[i]);
-    held_switches.erase(held_switches.begin() + static_cast<std::ptrdiff_t>(i));
-    GraphChange change = copy_of(ended.change());
-    const auto& end = ended.end();
-    if (!end && end.error().why == StepNotRun::Why::write_failed) {
-      // Nothing was switched: the stored device shows again.
-      put_back(document, change);
-      say(change.kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output, ended.outcome().error());
-      request_rebuild();
-    } else {
-      take_graph_answer(document, std::move(change), end ? *end : std::unexpected(std::string(worker_stopped)), true);
-    }
-    // Later saves rest on the preference put back after a failure.
-    for (const auto& write : ended.put_back()) {
-      report_saved(document, write);
+    const HeldGraphChange ended = std::move(graph_changes[i]);
+    graph_changes.erase(graph_changes.begin() + static_cast<std::ptrdiff_t>(i));
+    take_graph_end(document, ended);
+  }
+}
+
+void AudioPane::take_over_running_changes() {
+  const std::string owner = sound_section_id();
+  graph_changes = operations->running_of<GraphChange, LevelAnswer>(owner);
+  for (auto& held : operations->running_of<LevelChange, LevelAnswer>(owner)) {
+    level_changes[static_cast<std::size_t>(held.change().control)] = std::move(held);
+  }
+}
+
+void AudioPane::show_running_changes(StateDocument& document) const {
+  for (const auto& held : graph_changes) {
+    show_wanted(document, held.change());
+  }
+  for (const auto& held : level_changes) {
+    if (held) {
+      put_level(document, held->change().control, held->change().value);
     }
   }
 }
@@ -419,16 +445,16 @@ void AudioPane::route_stream(StateDocument& document, const AudioStream& stream)
     return;
   }
   if (!device) {
-    start_graph_change(std::move(change),
-                       [control = graph_control, id = stream.id] { return control->unroute_stream(id); });
+    hold_graph_change(
+        std::move(change), {}, [control = graph_control, id = stream.id] { return control->unroute_stream(id); });
     return;
   }
   const AudioNode* routed = stream.playback ? graph.sink_by_id(*device) : graph.source_by_id(*device);
   if (routed == nullptr) {
-    start_graph_change(std::move(change), [] { return LevelAnswer(std::unexpected(std::string(route_gone))); });
+    hold_graph_change(std::move(change), {}, [] { return LevelAnswer(std::unexpected(std::string(route_gone))); });
     return;
   }
-  start_graph_change(std::move(change), [control = graph_control, id = stream.id, target = routed->route_target] {
+  hold_graph_change(std::move(change), {}, [control = graph_control, id = stream.id, target = routed->route_target] {
     return control->route_stream(id, target);
   });
 }
@@ -458,10 +484,10 @@ void AudioPane::set_stream_volume(StateDocument& document, const AudioStream& st
     put_back(document, change);
     return;
   }
-  start_graph_change(std::move(change),
-                     [control = graph_control, id = stream.id, level = std::clamp(value, 0.0F, 1.0F)] {
-                       return control->set_node_volume(id, level);
-                     });
+  hold_graph_change(
+      std::move(change), {}, [control = graph_control, id = stream.id, level = std::clamp(value, 0.0F, 1.0F)] {
+        return control->set_node_volume(id, level);
+      });
 }
 
 void AudioPane::set_stream_mute(StateDocument& document, const AudioStream& stream) {
@@ -483,7 +509,7 @@ void AudioPane::set_stream_mute(StateDocument& document, const AudioStream& stre
     put_back(document, change);
     return;
   }
-  start_graph_change(std::move(change), [control = graph_control, id = stream.id, muted = *recorded] {
+  hold_graph_change(std::move(change), {}, [control = graph_control, id = stream.id, muted = *recorded] {
     return control->set_node_mute(id, muted);
   });
 }
@@ -526,35 +552,9 @@ void AudioPane::set_card_profile(StateDocument& document, const AudioCard& card)
     put_back(document, change);
     return;
   }
-  start_graph_change(std::move(change), [control = graph_control, id = card.id, index = profile->index] {
+  hold_graph_change(std::move(change), {}, [control = graph_control, id = card.id, index = profile->index] {
     return control->set_device_profile(id, index);
   });
-}
-
-// The sound server and wpctl are other processes: the call runs on a
-// worker, and the control keeps the wanted value until it answers.
-void AudioPane::start_graph_change(GraphChange change, std::function<LevelAnswer()> job) {
-  auto [sender, receiver] = channel::make_channel<LevelAnswer>();
-  change.answer.emplace(std::move(receiver));
-  const std::string_view thread = texts_of(change.kind).thread;
-  graph_changes.push_back(std::move(change));
-  workers.start(thread, std::move(sender), std::move(job), [](WorkerFault fault) -> LevelAnswer {
-    return std::unexpected(std::move(fault.text));
-  });
-}
-
-void AudioPane::drain_graph_answers(StateDocument& document) {
-  for (std::size_t i = 0; i < graph_changes.size();) {
-    auto received = graph_changes[i].answer->try_recv();
-    if (!received && received.error() == channel::TryRecvError::empty) {
-      ++i;
-      continue;
-    }
-    GraphChange change = std::move(graph_changes[i]);
-    graph_changes.erase(graph_changes.begin() + static_cast<std::ptrdiff_t>(i));
-    take_graph_answer(
-        document, std::move(change), received ? std::move(*received) : std::unexpected(std::string(worker_stopped)));
-  }
 }
 
 void AudioPane::put_back(StateDocument& document, const GraphChange& change) const {
@@ -588,44 +588,59 @@ void AudioPane::put_back(StateDocument& document, const GraphChange& change) con
   }
 }
 
-void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, LevelAnswer answer, bool held) {
-  const GraphTexts texts = texts_of(change.kind);
-  const bool ends_request = !held && change.operation && operation_allowed(*change.operation);
-  request_rebuild();
-  if (!answer) {
-    const std::string& error = answer.error();
-    put_back(document, change);
-    if (!held) {
-      forget_device(change);
-    }
-    std::vector<logging::Field> fields = {{"op", std::string(texts.op)}, {"error", error}};
-    switch (change.kind) {
-    case GraphChangeKind::output:
-    case GraphChangeKind::input:
-      say(change.kind == GraphChangeKind::input ? SoundCard::input : SoundCard::output,
-          std::string(texts.failure_prefix) + error);
-      break;
-    case GraphChangeKind::profile:
-      say(SoundCard::capabilities, "Device profile could not be changed: " + error);
-      fields.push_back({"device", std::to_string(change.target)});
-      break;
-    default:
-      fields.push_back({"stream", std::to_string(change.target)});
-      break;
-    }
-    logging::warn(audio_log_module, texts.warning, std::move(fields));
-    if (ends_request) {
-      finish_operation(*change.operation, std::unexpected(std::string(texts.failure_prefix) + error));
-    }
+void AudioPane::show_wanted(StateDocument& document, const GraphChange& change) const {
+  switch (change.kind) {
+  case GraphChangeKind::output:
+  case GraphChangeKind::input:
+    put_state(document, key_of_device(change.kind), change.text);
     return;
+  case GraphChangeKind::route:
+    put_state(document, keys::stream(change.target, "sink"), change.text);
+    return;
+  case GraphChangeKind::stream_volume:
+    put_state(document, keys::stream(change.target, "volume"), ScalarValue::f64(change.volume));
+    return;
+  case GraphChangeKind::stream_mute:
+    put_state(document, keys::stream(change.target, "muted"), change.muted);
+    return;
+  case GraphChangeKind::profile:
+    break;
   }
+  put_state(document, keys::device_profile(change.target), change.text);
+}
+
+void AudioPane::take_graph_end(StateDocument& document, const HeldGraphChange& ended) {
+  const GraphChange& change = ended.change();
+  const StepEnd<LevelAnswer>& end = ended.end();
+  request_rebuild();
+  if (auto error = answer_error(end)) {
+    // A request of the same control that came meanwhile keeps its value:
+    // it is carried out next.
+    if (!request_waits_for(change)) {
+      put_back(document, change);
+    }
+    const bool write_failed = !end && end.error().why == StepNotRun::Why::write_failed;
+    if (write_failed || change.kind == GraphChangeKind::output || change.kind == GraphChangeKind::input) {
+      // What the program answered, with a preference it could not put back.
+      say(card_of(change.kind), ended.outcome().error());
+    } else if (change.kind == GraphChangeKind::profile) {
+      say(SoundCard::capabilities, "Device profile could not be changed: " + *error);
+    }
+  } else {
+    take_graph_success(change);
+  }
+  // Later saves rest on the preference put back after a failure.
+  for (const auto& write : ended.put_back()) {
+    report_saved(document, write);
+  }
+}
+
+void AudioPane::take_graph_success(const GraphChange& change) {
   switch (change.kind) {
   case GraphChangeKind::output:
   case GraphChangeKind::input: {
     const bool output = change.kind == GraphChangeKind::output;
     (output ? selected_output : selected_input) = change.text;
-    // A page that took the switch over from the one before it shows it now.
-    put_state(document, key_of_device(change.kind), change.text);
     // The default marks follow at once: the tests play on and read the new
     // default without waiting for the next topology change.
     for (auto& node : output ? graph.sinks : graph.sources) {
@@ -637,32 +652,27 @@ void AudioPane::take_graph_answer(StateDocument& document, GraphChange change, L
     if (output) {
       start_output_levels_read();
     }
-    break;
+    return;
   }
   case GraphChangeKind::route:
     stream_routes[change.target] = change.text;
-    break;
+    return;
   case GraphChangeKind::stream_volume:
     stream_volumes[change.target] = change.volume;
-    break;
+    return;
   case GraphChangeKind::stream_mute:
     stream_mutes[change.target] = change.muted;
-    break;
+    return;
   case GraphChangeKind::profile:
-    device_profiles[change.target] = change.text;
-    if (change.operation) {
-      if (const auto* chosen = std::get_if<SetDeviceProfile>(&*change.operation)) {
-        for (auto& card : graph.cards) {
-          if (card.id == change.target) {
-            card.active_profile = chosen->profile_index;
-          }
-        }
-      }
-    }
     break;
   }
-  if (ends_request) {
-    finish_operation(*change.operation, std::string(texts.success));
+  device_profiles[change.target] = change.text;
+  if (const auto* chosen = change.operation ? std::get_if<SetDeviceProfile>(&*change.operation) : nullptr) {
+    for (auto& card : graph.cards) {
+      if (card.id == change.target) {
+        card.active_profile = chosen->profile_index;
+      }
+    }
   }
 }
 

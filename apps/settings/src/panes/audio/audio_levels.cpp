@@ -1,8 +1,9 @@
-// Output volume, input level and mute go to the platform on workers, one
-// change per control at a time; balance and mono are preferences of this
-// desktop session, kept in settings.json. A recorded value starts a change
-// only for exactly its own running operation; anything refused or failed is
-// written back, so the control shows the applied value again.
+// Output volume, input level and mute go to the platform on workers the
+// program holds, one change per control at a time; balance and mono are
+// preferences of this desktop session, kept in settings.json. A recorded
+// value starts a change only for exactly its own running operation; anything
+// refused or failed is written back, so the control shows the applied value
+// again.
 
 #include "panes/audio/audio_names.hpp"
 #include "panes/frame/save_failure.hpp"
@@ -117,6 +118,16 @@ std::optional<bool> changed_flag(const StateDocument& document, std::string_view
   return recorded && *recorded != applied ? recorded : std::nullopt;
 }
 
+// The answer of a level change once it ended, whatever became of its page.
+HeldOutcome level_outcome(const LevelChange& change, const StepEnd<LevelAnswer>& end) {
+  const auto& texts = texts_of(change.control);
+  if (auto error = answer_error(end)) {
+    logging::warn(audio_log_module, dispatch_failed, {{"op", std::string(texts.op)}, {"error", *error}});
+    return std::unexpected(std::string(texts.failure_prefix) + *error);
+  }
+  return applied_text(change.control, change.value);
+}
+
 } // namespace
 
 std::optional<LevelControl> level_control_of(const AudioOperation& operation) {
@@ -155,11 +166,15 @@ std::optional<double> AudioPane::wanted_level(const StateDocument& document, Lev
 }
 
 void AudioPane::put_back(StateDocument& document, LevelControl control) const {
+  put_level(document, control, applied_level(control));
+}
+
+void AudioPane::put_level(StateDocument& document, LevelControl control, double value) const {
   const auto& key = texts_of(control).key;
   if (control == LevelControl::mute) {
-    put_state(document, key, muted);
+    put_state(document, key, value != 0.0);
   } else {
-    put_state(document, key, ScalarValue::f64(applied_level(control)));
+    put_state(document, key, ScalarValue::f64(value));
   }
 }
 
@@ -211,17 +226,19 @@ bool AudioPane::keeps_newer_level(const StateDocument& document, const AudioOper
 void AudioPane::set_levels(StateDocument& document) {
   for (auto control : level_controls) {
     if (level_changes[static_cast<std::size_t>(control)]) {
-      // The running change's answer starts the next with what is wanted then.
+      // The running change's end starts the next with what is wanted then.
       continue;
     }
     auto recorded = wanted_level(document, control);
     if (kept_level == control && taken_request) {
-      // The request's own value first; the newer one follows its answer.
+      // The request's own value first, and the newer one follows its end;
+      // when its own value already holds, the newer one answers it.
       const double requested = level_value_of(*taken_request);
+      const OperationId record = record_for(*taken_request);
       if (!level_holds(control, requested)) {
-        start_level_change(control, requested);
+        start_level_change(control, requested, record);
       } else if (recorded) {
-        start_level_change(control, *recorded);
+        start_level_change(control, *recorded, record);
       }
       continue;
     }
@@ -229,26 +246,21 @@ void AudioPane::set_levels(StateDocument& document) {
       continue;
     }
     // The gate sees the value as it was requested, not its 32-bit neighbour.
-    if (!operation_allowed(operation_of(control, *recorded))) {
+    const AudioOperation operation = operation_of(control, *recorded);
+    if (!operation_allowed(operation)) {
       put_back(document, control);
       continue;
     }
-    start_level_change(control, *recorded);
+    start_level_change(control, *recorded, record_for(operation));
   }
 }
 
-// The platform and wpctl are other processes: the call runs on a worker,
-// and the control keeps the wanted value until it answers.
-void AudioPane::start_level_change(LevelControl control, double value) {
+// The platform and wpctl are other processes: the call runs on a worker the
+// program holds, and the control keeps the wanted value until it ends.
+void AudioPane::start_level_change(LevelControl control, double value, OperationId record) {
   if (output_levels) {
     output_levels->changed_since[static_cast<std::size_t>(control)] = true;
   }
-  auto [sender, receiver] = channel::make_channel<LevelAnswer>();
-  std::optional<AudioOperation> operation = operation_of(control, value);
-  if (!operation_allowed(*operation)) {
-    operation.reset();
-  }
-  level_changes[static_cast<std::size_t>(control)] = LevelChange{std::move(receiver), value, std::move(operation)};
   request_rebuild();
   // The percent is taken from the requested value, so that 0.3 reaches the
   // platform as 30, not as the percent of 0.3's 32-bit neighbour.
@@ -264,9 +276,18 @@ void AudioPane::start_level_change(LevelControl control, double value) {
     }
     return dispatcher->set_mute(value != 0.0);
   };
-  workers.start(texts_of(control).thread, std::move(sender), std::move(job), [](WorkerFault fault) -> LevelAnswer {
-    return std::unexpected(std::move(fault.text));
-  });
+  level_changes[static_cast<std::size_t>(control)] = operations->hold(
+      record,
+      HeldPlan<LevelChange, LevelAnswer>{sound_section_id(),
+                                         LevelChange{control, value},
+                                         {},
+                                         step_on_worker<LevelAnswer>(workers,
+                                                                     std::string(texts_of(control).thread),
+                                                                     std::move(job),
+                                                                     [](WorkerFault fault) -> LevelAnswer {
+                                                                       return std::unexpected(std::move(fault.text));
+                                                                     }),
+                                         level_outcome});
 }
 
 void AudioPane::start_output_levels_read() {
@@ -313,81 +334,53 @@ void AudioPane::drain_output_levels(StateDocument& document) {
   }
 }
 
-void AudioPane::drain_level_answers(StateDocument& document) {
-  for (auto control : level_controls) {
-    auto& pending = level_changes[static_cast<std::size_t>(control)];
-    if (!pending) {
-      continue;
+void AudioPane::take_level_ends(StateDocument& document) {
+  for (auto& held : level_changes) {
+    if (held && held->ended()) {
+      const HeldLevel ended = *std::exchange(held, std::nullopt);
+      take_level_end(document, ended);
     }
-    auto received = pending->answer.try_recv();
-    if (!received && received.error() == channel::TryRecvError::empty) {
-      continue;
-    }
-    LevelChange change = std::move(*pending);
-    pending.reset();
-    take_level_answer(document,
-                      control,
-                      std::move(change),
-                      received ? std::move(*received) : std::unexpected(std::string(worker_stopped)));
   }
 }
 
-void AudioPane::take_level_answer(StateDocument& document,
-                                  LevelControl control,
-                                  LevelChange change,
-                                  LevelAnswer answer) {
-  const auto& texts = texts_of(control);
-  const double value = change.value;
+void AudioPane::take_level_end(StateDocument& document, const HeldLevel& ended) {
+  const LevelControl control = ended.change().control;
+  const double value = ended.change().value;
   request_rebuild();
-  // The operation the change carried out, or else the request of this
-  // control that still runs, whatever value it named: a person's later
-  // value on the same control supersedes it.
-  std::optional<AudioOperation> request = std::move(change.operation);
-  if (!request && open_level_request && level_control_of(*open_level_request) == control) {
-    request = open_level_request;
+  // A request of this control that came while the change ran: the next
+  // change answers it, or, when none is wanted, its value holds.
+  OperationId waiting = no_operation;
+  if (open_level_request && level_control_of(*open_level_request) == control) {
+    waiting = record_for(*open_level_request);
+    open_level_request.reset();
   }
-  if (request && !operation_allowed(*request)) {
-    request.reset();
-  }
-  auto end_request = [&](OperationResult outcome) {
-    finish_operation(*request, std::move(outcome));
-    if (open_level_request && level_control_of(*open_level_request) == control) {
-      open_level_request.reset();
-    }
-  };
-  if (!answer) {
-    const std::string& error = answer.error();
-    put_back(document, control);
+  if (auto error = answer_error(ended.end())) {
     say(control == LevelControl::input_level ? SoundCard::input : SoundCard::output,
-        std::string(texts.status_prefix) + error);
-    if (request) {
-      end_request(std::unexpected(std::string(texts.failure_prefix) + error));
+        std::string(texts_of(control).status_prefix) + *error);
+    if (waiting == no_operation) {
+      put_back(document, control);
+      return;
     }
-    logging::warn(audio_log_module, dispatch_failed, {{"op", std::string(texts.op)}, {"error", error}});
-    return;
+  } else {
+    switch (control) {
+    case LevelControl::output_volume:
+      volume = static_cast<float>(value);
+      break;
+    case LevelControl::input_level:
+      input_volume = static_cast<float>(value);
+      input_level_set = input_level_set || wpctl_results.has_value();
+      break;
+    case LevelControl::mute:
+      muted = value != 0.0;
+      break;
+    }
   }
-  switch (control) {
-  case LevelControl::output_volume:
-    volume = static_cast<float>(value);
-    break;
-  case LevelControl::input_level:
-    input_volume = static_cast<float>(value);
-    input_level_set = input_level_set || wpctl_results.has_value();
-    break;
-  case LevelControl::mute:
-    muted = value != 0.0;
-    break;
-  }
-  const auto wanted = wanted_level(document, control);
-  // A request ends with the change that carried its value, or, when a
-  // person's later value superseded it, with the last change.
-  if (request && (!wanted || *request == operation_of(control, value))) {
-    end_request(applied_text(control, value));
-  }
-  if (wanted) {
-    // Values recorded meanwhile (a drag, a run of key steps) are merged
-    // into one next change, to the latest.
-    start_level_change(control, *wanted);
+  // Values recorded meanwhile (a drag, a run of key steps, a request) are
+  // merged into one next change, to the latest.
+  if (auto wanted = wanted_level(document, control)) {
+    start_level_change(control, *wanted, waiting);
+  } else if (waiting != no_operation) {
+    finish_request(waiting, applied_text(control, applied_level(control)));
   }
 }
 
@@ -396,15 +389,16 @@ std::optional<std::string> AudioPane::level_change_text(LevelControl control) co
   if (!pending) {
     return std::nullopt;
   }
+  const double value = pending->change().value;
   switch (control) {
   case LevelControl::output_volume:
-    return "Setting output volume to " + std::to_string(whole_percent(static_cast<float>(pending->value))) + "%…";
+    return "Setting output volume to " + std::to_string(whole_percent(static_cast<float>(value))) + "%…";
   case LevelControl::input_level:
-    return "Setting input level to " + std::to_string(whole_percent(static_cast<float>(pending->value))) + "%…";
+    return "Setting input level to " + std::to_string(whole_percent(static_cast<float>(value))) + "%…";
   case LevelControl::mute:
     break;
   }
-  return pending->value != 0.0 ? "Muting output…" : "Unmuting output…";
+  return value != 0.0 ? "Muting output…" : "Unmuting output…";
 }
 
 StoredValue AudioPane::mix_value(std::string_view key) const {
@@ -490,7 +484,10 @@ void AudioPane::answer_unchanged_request() {
   }
   if (auto control = level_control_of(*taken_request)) {
     if (level_changes[static_cast<std::size_t>(*control)]) {
-      open_level_request = taken_request;
+      // One handed over already answers with its change.
+      if (operation_allowed(*taken_request)) {
+        open_level_request = taken_request;
+      }
       return;
     }
   }

@@ -5,9 +5,13 @@
 #include "panes/audio/audio_keys.hpp"
 #include "panes/audio/audio_pane.hpp"
 
+#include "section_list/settings_section.hpp"
+
 #include <kavo_ui/state_document.hpp>
 #include <media/audio.hpp>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace settings::panes::audio_names {
@@ -25,5 +29,19 @@ inline constexpr std::string_view worker_stopped = "the worker stopped without a
 inline constexpr float change_threshold = 0.001F;
 // The warning of a preference that could not be saved.
 inline constexpr std::string_view prefs_failed = "failed to persist audio prefs";
+
+// What went wrong with a change the program held: the platform's error, or
+// the worker's end without an answer; none when it was carried out.
+inline std::optional<std::string> answer_error(const StepEnd<LevelAnswer>& end) {
+  if (!end) {
+    return end.error().why == StepNotRun::Why::write_failed ? end.error().reason : std::string(worker_stopped);
+  }
+  return *end ? std::nullopt : std::optional(end->error());
+}
+
+// The section whose pages show the changes the pane hands over.
+inline std::string sound_section_id() {
+  return std::string(SettingsSection(SettingsSection::sound).id());
+}
 
 } // namespace settings::panes::audio_names

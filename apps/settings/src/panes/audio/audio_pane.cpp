@@ -1,6 +1,7 @@
 // The Sound pane's state: construction from the audio graph, the session,
 // the default output and wpctl, with a fallback for every failure; the
-// builder steps; the gate and the outcome.
+// builder steps, which take over the changes an earlier page handed over;
+// the gate and the outcome.
 
 #include "panes/audio/audio_pane.hpp"
 #include "panes/audio/make_audio_pane.hpp"
@@ -8,11 +9,9 @@
 #include "operations/operation_text.hpp"
 #include "prefs/settings_document.hpp"
 
-#include <file_writer/file_writer.hpp>
 #include <kavo_ui/widgets/control.hpp>
 #include <kavo_ui/widgets/support.hpp>
 #include <os_actions/audio.hpp>
-#include <stored_file/stored_file.hpp>
 
 #include <algorithm>
 #include <utility>
@@ -26,38 +25,6 @@ void append_entries(std::vector<AudioDeviceEntry>& entries, const std::vector<me
   for (const auto& node : nodes) {
     entries.push_back(AudioDeviceEntry{node.description, node.id, node.is_default});
   }
-}
-
-// Makes the first node with the description the default, through `set`; on
-// success the graph's copy shows it, on failure the graph stays as it was.
-void prefer(std::vector<media_audio::AudioNode>& nodes,
-            const std::optional<std::string>& description,
-            const std::function<media_audio::ControlResult(std::uint32_t)>& set) {
-  if (!description) {
-    return;
-  }
-  auto found = std::ranges::find(nodes, *description, &media_audio::AudioNode::description);
-  if (found == nodes.end()) {
-    return;
-  }
-  const std::uint32_t id = found->id;
-  if (!set(id)) {
-    return;
-  }
-  for (auto& node : nodes) {
-    node.is_default = node.id == id;
-  }
-}
-
-// The devices as the disk holds them: a choice still being written is
-// switched by the change that stores it, once it is stored, and not by a
-// page opened meanwhile.
-AudioPrefs landed_audio_prefs(const AudioPrefs& read) {
-  const auto path = settings_json_path();
-  if (!path || !file_writer::pending_content(*path)) {
-    return read;
-  }
-  return SettingsPrefs::parse(stored_file::read(*path).value_or("")).audio;
 }
 
 } // namespace
@@ -79,14 +46,12 @@ AudioPane::AudioPane() {
     volume = state->volume;
     muted = state->muted;
   }
-  const AudioPrefs prefs = SettingsPrefs::load().audio;
+  // The graph as it is: opening the page changes nothing on the device,
+  // and a switch an earlier page started shows as running once taken over.
   graph = media_audio::enumerate();
   runtime = std::make_shared<const media_audio::RealAudioRuntime>();
   capabilities = runtime->capabilities();
   graph_control = std::make_shared<const media_audio::RealGraphControl>();
-  const AudioPrefs landed = landed_audio_prefs(prefs);
-  prefer(graph.sinks, landed.output_device, [&](std::uint32_t id) { return graph_control->set_default_sink(id); });
-  prefer(graph.sources, landed.input_device, [&](std::uint32_t id) { return graph_control->set_default_source(id); });
   if (!graph.sinks.empty() || !graph.sources.empty()) {
     devices = device_lists_of(graph);
   }
@@ -96,7 +61,7 @@ AudioPane::AudioPane() {
   input_level_setter = std::make_shared<const WpctlInputLevelSetter>();
   default_device_setter = std::make_shared<const WpctlDefaultDeviceSetter>();
   enumerator = std::make_shared<const media_audio::RealEnumerator>();
-  take_stored_mix(prefs);
+  take_stored_mix(SettingsPrefs::load().audio);
 }
 
 void AudioPane::take_stored_mix(const AudioPrefs& stored) {
@@ -111,7 +76,7 @@ AudioPane&& AudioPane::with_requests(DeviceLocalRequestCell cell) && {
 
 AudioPane&& AudioPane::with_status(std::shared_ptr<HeldOperations> records) && {
   attach_status(std::move(records));
-  held_switches = operations->running_of<GraphChange, LevelAnswer>(SettingsSection(SettingsSection::sound).id());
+  take_over_running_changes();
   return std::move(*this);
 }
 
@@ -135,6 +100,10 @@ bool AudioPane::operation_allowed(const AudioOperation& operation) const {
 
 void AudioPane::finish_operation(const AudioOperation& operation, OperationResult outcome) const {
   PaneFrame::finish_operation(encode_audio_operation(audio_operation::kind, operation), std::move(outcome));
+}
+
+OperationId AudioPane::record_for(const AudioOperation& operation) const {
+  return answering(encode_audio_operation(audio_operation::kind, operation));
 }
 
 bool AudioPane::default_sink_is_stereo() const {

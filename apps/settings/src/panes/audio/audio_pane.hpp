@@ -1,10 +1,13 @@
 #pragma once
 // The Sound pane: the output and input devices of the audio graph, output
 // volume, mute, balance and mono, the input level, and the speaker and
-// microphone tests. Live state is read
-// when the pane is built, what wpctl answers on a worker that its first sync
-// starts; the graph is polled for devices, streams and cards that come or go. Recorded values are carried out only
-// while an audio operation runs, and each handler acts only for exactly its own operation.
+// microphone tests. Live state is read when the pane is built, what wpctl
+// answers on a worker that its first sync starts; the graph is polled for
+// devices, streams and cards that come or go. Recorded values are carried
+// out only while an audio operation runs, and each handler acts only for
+// exactly its own operation. A change that reaches the device is handed over
+// to the program, which answers it whatever becomes of the page; a new page
+// shows the changes still running, then their result.
 
 #include "operations/audio_operation.hpp"
 #include "panes/audio/audio_tool.hpp"
@@ -51,13 +54,16 @@ std::optional<LevelControl> level_control_of(const AudioOperation& operation);
 // What the platform or wpctl answered to one change.
 using LevelAnswer = std::expected<void, std::string>;
 
-// A change on its way: the value sent (1 or 0 for mute), its answer, and
-// the running operation it carries out, if it was started for one.
+// A level change the program holds: the control and the value sent (1 or 0
+// for mute). The request it answers is its record's.
 struct LevelChange {
-  channel::Receiver<LevelAnswer> answer;
+  LevelControl control = LevelControl::output_volume;
   double value = 0.0;
-  std::optional<AudioOperation> operation;
 };
+
+// A level change handed over: it runs to its answer whether or not the page
+// that started it is still there, and a new page takes it over.
+using HeldLevel = HeldHandle<LevelChange, LevelAnswer>;
 
 // The volume and mute of the output that has just become the default, read
 // on a worker, and the levels the person changed since the read began: for
@@ -71,9 +77,9 @@ struct OutputLevelsRead {
 // stream's route, volume or mute, and a card's profile.
 enum class GraphChangeKind { output, input, route, stream_volume, stream_mute, profile };
 
-// A graph change on its way: the stream or card it acts on (0 for the
-// default devices), the value recorded for it, its answer, and the running
-// operation it carries out, if it was started for one.
+// A graph change the program holds: the stream or card it acts on (0 for
+// the default devices), the value recorded for it, and the request it
+// carries out, if it was started for one.
 struct GraphChange {
   GraphChangeKind kind = GraphChangeKind::output;
   std::uint32_t target = 0;
@@ -88,14 +94,12 @@ struct GraphChange {
   // started: the preference it replaced, stored again when the switch fails.
   bool preference_saved = false;
   std::optional<std::string> preference_before;
-  // Set when the change starts.
-  std::optional<channel::Receiver<LevelAnswer>> answer;
 };
 
-// A default switch the window holds: the device stored as the preferred
-// one first, then the switch, then its answer, whether or not the page is
-// still there.
-using HeldSwitch = HeldHandle<GraphChange, LevelAnswer>;
+// A graph change handed over: a default switch waits for its device to be
+// stored as the preferred one; each runs to its answer whether or not the
+// page is still there.
+using HeldGraphChange = HeldHandle<GraphChange, LevelAnswer>;
 
 // The control and the stream or card (0 for the default devices) that a
 // device, stream or profile request changes; none for another request.
@@ -130,17 +134,25 @@ private:
 
   bool operation_allowed(const AudioOperation& operation) const;
   void finish_operation(const AudioOperation& operation, OperationResult outcome) const;
+  // The record a change handed over for the operation answers: the request
+  // the pane took last while the gate is open for it, else none.
+  OperationId record_for(const AudioOperation& operation) const;
 
-  // Output volume, then input level, then mute: each recorded change starts
-  // a worker unless one for its control runs.
+  // Output volume, then input level, then mute: each recorded change is
+  // handed over unless one of its control runs.
   void set_levels(kavo_ui::StateDocument& document);
-  void start_level_change(LevelControl control, double value);
-  void drain_level_answers(kavo_ui::StateDocument& document);
-  void
-  take_level_answer(kavo_ui::StateDocument& document, LevelControl control, LevelChange change, LevelAnswer answer);
+  // Hands the change over, answering `record` (`no_operation`: a person's
+  // later value, which nobody waits on).
+  void start_level_change(LevelControl control, double value, OperationId record);
+  // Changes that ended show their answer; the value recorded meanwhile
+  // follows.
+  void take_level_ends(kavo_ui::StateDocument& document);
+  void take_level_end(kavo_ui::StateDocument& document, const HeldLevel& ended);
   double applied_level(LevelControl control) const;
   std::optional<double> wanted_level(const kavo_ui::StateDocument& document, LevelControl control) const;
   void put_back(kavo_ui::StateDocument& document, LevelControl control) const;
+  // The control shows the value, mute as 1 or 0.
+  void put_level(kavo_ui::StateDocument& document, LevelControl control, double value) const;
   bool level_holds(LevelControl control, double value) const;
   // The control's recorded value, mute as 1 or 0.
   std::optional<double> recorded_level(const kavo_ui::StateDocument& document, LevelControl control) const;
@@ -181,22 +193,31 @@ private:
   void set_stream_mute(kavo_ui::StateDocument& document, const media::audio::AudioStream& stream);
   void set_card_profile(kavo_ui::StateDocument& document, const media::audio::AudioCard& card);
   bool graph_change_running(GraphChangeKind kind, std::uint32_t target) const;
-  void start_graph_change(GraphChange change, std::function<LevelAnswer()> job);
-  void drain_graph_answers(kavo_ui::StateDocument& document);
-  // A held switch was answered by the window, which also stored the
-  // preference back when it failed: the page only shows it.
-  void take_graph_answer(kavo_ui::StateDocument& document, GraphChange change, LevelAnswer answer, bool held = false);
+  // Whether a request for the change's control waits for it to end: that
+  // request's value stays recorded, to be carried out next.
+  bool request_waits_for(const GraphChange& change) const;
   // The recorded value of the change's key put back to the remembered one.
   void put_back(kavo_ui::StateDocument& document, const GraphChange& change) const;
+  // The control of a change taken over from an earlier page shows the value
+  // it sets while it runs.
+  void show_wanted(kavo_ui::StateDocument& document, const GraphChange& change) const;
   // Stores a default switch's device as the preferred one before the switch
   // starts; the write, none when the device was stored already, or the
   // save's error.
   std::expected<std::optional<file_writer::Write>, std::string> remember_device(GraphChange& change) const;
-  // Hands the switch to the window: it starts once `writes` landed.
-  void hold_switch(GraphChange change, file_writer::Writes writes);
-  // Switches that ended show their outcome; one whose write failed shows
-  // the stored device again with the page's line.
-  void take_held_switches(kavo_ui::StateDocument& document);
+  // Hands the change over to the program: `job` runs on a worker once
+  // `writes` landed.
+  void hold_graph_change(GraphChange change, file_writer::Writes writes, std::function<LevelAnswer()> job);
+  // Changes that ended show their outcome, which the program answered; one
+  // whose write failed shows the stored device again with the page's line.
+  void take_graph_ends(kavo_ui::StateDocument& document);
+  void take_graph_end(kavo_ui::StateDocument& document, const HeldGraphChange& ended);
+  // A change carried out: the pane's record of what is applied follows it.
+  void take_graph_success(const GraphChange& change);
+  // The changes an earlier page of the section handed over and that still
+  // run: this page shows them, then their result.
+  void take_over_running_changes();
+  void show_running_changes(kavo_ui::StateDocument& document) const;
   // The running request, when it is of type T.
   template <class T> const T* running_request_of() const {
     return running_request ? std::get_if<T>(&*running_request) : nullptr;
@@ -273,8 +294,8 @@ private:
 
   // The request taken in this sync, answered when its value already held.
   std::optional<AudioOperation> taken_request;
-  // The changes on their way, by control.
-  std::array<std::optional<LevelChange>, 3> level_changes;
+  // The level changes on their way, by control.
+  std::array<std::optional<HeldLevel>, 3> level_changes;
   // Each level's recorded value as the pane's last sync left it, and the
   // ones recorded since, as this sync found them.
   std::array<std::optional<double>, 3> seen_levels;
@@ -285,8 +306,7 @@ private:
   // A level or mute request that waits for its control's change to answer.
   std::optional<AudioOperation> open_level_request;
   // The graph changes on their way.
-  std::vector<GraphChange> graph_changes;
-  std::vector<HeldSwitch> held_switches;
+  std::vector<HeldGraphChange> graph_changes;
   // The request taken last, while it runs: a lookup by shown text prefers
   // the entry it names.
   std::optional<AudioOperation> running_request;

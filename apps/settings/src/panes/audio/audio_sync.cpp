@@ -154,18 +154,20 @@ void AudioPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& contex
   if (waiting_graph_request && !operation_allowed(*waiting_graph_request)) {
     waiting_graph_request.reset();
   }
-  drain_level_answers(document);
-  drain_graph_answers(document);
-  take_held_switches(document);
+  take_level_ends(document);
+  take_graph_ends(document);
   drain_output_levels(document);
   follow_tests();
   poll_topology(context.now);
   if (seed_pending) {
     seed(document);
-    seed_pending = false;
   }
   // Before the intake, so a seed never overwrites a request for a stream.
   seed_streams(document);
+  if (seed_pending) {
+    show_running_changes(document);
+    seed_pending = false;
+  }
   taken_request.reset();
   kept_level.reset();
   take_request(document);

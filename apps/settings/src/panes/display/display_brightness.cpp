@@ -1,5 +1,6 @@
-// The brightness handler: a changed slider value goes to a worker, one
-// request at a time, and its answer ends the operation.
+// The brightness handler: a changed slider value is handed over to the
+// program as a change on a worker, one at a time, and its end answers the
+// operation whatever became of the page.
 
 #include "panes/display/display_keys.hpp"
 #include "panes/display/display_pane.hpp"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace settings::panes {
 namespace {
@@ -35,6 +37,22 @@ void put_brightness(StateDocument& document, float level) {
   (void)document.put(ObjId::root(), keys::brightness, ScalarValue::f64(level));
 }
 
+// The answer of a brightness change once it ended, whatever became of its
+// page.
+HeldOutcome brightness_outcome(const BrightnessChange& change, const StepEnd<BrightnessAnswer>& end) {
+  if (end && *end) {
+    return brightness_message(**end);
+  }
+  if (!end || end->error().not_started) {
+    return std::unexpected(std::string(worker_unavailable));
+  }
+  const std::string& error = end->error().text;
+  logging::warn(display_keys::log_module,
+                "display worker dispatch failed",
+                {{"op", "set_brightness"}, {"error", error}, {"requested", json::format_f32(change.requested)}});
+  return std::unexpected(std::string(dispatch_failed_prefix) + error);
+}
+
 } // namespace
 
 void DisplayPane::set_brightness(StateDocument& document) {
@@ -44,7 +62,9 @@ void DisplayPane::set_brightness(StateDocument& document) {
   }
   const auto requested = static_cast<float>(*recorded);
   const float current = shown_brightness;
-  if (pending_brightness) {
+  // One change at a time: a request waits until the running one ended, and
+  // until the probe told the level it is compared with.
+  if (brightness_change || probing()) {
     return;
   }
   if (!(std::fabs(requested - current) > brightness_threshold)) {
@@ -52,39 +72,48 @@ void DisplayPane::set_brightness(StateDocument& document) {
     finish_operation(DisplayHandler::brightness, brightness_message(current));
     return;
   }
-  const float percent = std::min(1.0F, std::max(0.0F, requested)) * 100.0F;
-  pending_brightness = std::pair(current, requested);
-  start_brightness_worker(percent);
+  hold_brightness_change(BrightnessChange{current, requested});
 }
 
-void DisplayPane::take_brightness_answer(StateDocument& document) {
-  if (!brightness_answer || !pending_brightness) {
+void DisplayPane::hold_brightness_change(BrightnessChange change) {
+  const float percent = std::min(1.0F, std::max(0.0F, change.requested)) * 100.0F;
+  auto apply = [dispatcher = dispatcher, percent]() -> BrightnessAnswer {
+    auto applied = dispatcher->set_brightness(percent);
+    if (!applied) {
+      return std::unexpected(WorkerFault{false, applied.error()});
+    }
+    return percent / 100.0F;
+  };
+  brightness_change =
+      operations->hold(record_of(DisplayHandler::brightness),
+                       HeldPlan<BrightnessChange, BrightnessAnswer>{
+                           displays_section_id(),
+                           change,
+                           {},
+                           step_on_worker<BrightnessAnswer>(
+                               workers,
+                               "settings-brightness-apply",
+                               std::move(apply),
+                               [](WorkerFault fault) { return BrightnessAnswer(std::unexpected(std::move(fault))); }),
+                           brightness_outcome});
+}
+
+void DisplayPane::take_brightness_end(StateDocument& document) {
+  if (!brightness_change || !brightness_change->ended()) {
     return;
   }
-  auto received = brightness_answer->try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return;
-  }
-  brightness_answer.reset();
-  const auto [previous, requested] = *pending_brightness;
-  pending_brightness.reset();
-  if (received && *received) {
-    shown_brightness = **received;
-    finish_operation(DisplayHandler::brightness, brightness_message(shown_brightness));
+  const HeldBrightness ended = *std::exchange(brightness_change, std::nullopt);
+  if (const auto& end = ended.end(); end && *end) {
+    shown_brightness = **end;
     return;
   }
   // The display stays as it was.
-  shown_brightness = previous;
-  put_brightness(document, previous);
-  if (!received || received->error().not_started) {
-    finish_operation(DisplayHandler::brightness, std::unexpected(std::string(worker_unavailable)));
-    return;
-  }
-  const std::string error = std::move(received->error().text);
-  finish_operation(DisplayHandler::brightness, std::unexpected(std::string(dispatch_failed_prefix) + error));
-  logging::warn(display_keys::log_module,
-                "display worker dispatch failed",
-                {{"op", "set_brightness"}, {"error", error}, {"requested", json::format_f32(requested)}});
+  shown_brightness = ended.change().previous;
+  put_brightness(document, shown_brightness);
+}
+
+float DisplayPane::brightness_on_slider() const {
+  return brightness_change ? brightness_change->change().requested : shown_brightness;
 }
 
 } // namespace settings::panes

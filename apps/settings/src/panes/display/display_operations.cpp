@@ -98,7 +98,7 @@ std::pair<std::string, ScalarValue> control_entry(const DisplayOperation& operat
 } // namespace
 
 void DisplayPane::restore_gated_controls(StateDocument& document) const {
-  put_state(document, keys::brightness, ScalarValue::f64(shown_brightness));
+  put_state(document, keys::brightness, ScalarValue::f64(brightness_on_slider()));
   put_state(document, keys::auto_brightness, applied_prefs.auto_brightness);
   put_state(document, keys::scale, scale_label(applied_prefs.scale));
   put_state(document, keys::apply, false);

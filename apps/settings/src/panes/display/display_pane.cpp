@@ -9,6 +9,7 @@
 #include "operations/operation_text.hpp"
 #include "pane_lists/list_orders.hpp"
 #include "prefs/settings_document.hpp"
+#include "section_list/settings_section.hpp"
 
 #include <kavo_ui/widgets/support.hpp>
 #include <settings_store/display_snapshot.hpp>
@@ -92,6 +93,22 @@ DisplayPane&& DisplayPane::with_requests(DeviceLocalRequestCell cell) && {
 
 DisplayPane&& DisplayPane::with_status(std::shared_ptr<HeldOperations> records) && {
   attach_status(std::move(records));
+  // An earlier page's changes still running: this page shows them, then
+  // their result.
+  const std::string owner = displays_section_id();
+  for (auto& held : operations->running_of<BrightnessChange, BrightnessAnswer>(owner)) {
+    brightness_change = std::move(held);
+  }
+  for (auto& held : operations->running_of<TransactionChange, TransactionEnd>(owner)) {
+    transaction_step = std::move(held);
+  }
+  return std::move(*this);
+}
+
+DisplayPane&& DisplayPane::with_staging(std::shared_ptr<StagedDisplay> kept) && {
+  if (kept) {
+    staging = std::move(kept);
+  }
   return std::move(*this);
 }
 
@@ -122,6 +139,18 @@ void DisplayPane::finish_operation(DisplayHandler handler, OperationResult outco
 
 void DisplayPane::publish(const std::string& operation_text, OperationResult outcome) const {
   PaneFrame::finish_operation(operation_text, std::move(outcome));
+}
+
+OperationId DisplayPane::record_of(DisplayHandler handler) const {
+  auto running = running_operation();
+  if (!running || display_handler_of(*running) != handler) {
+    return no_operation;
+  }
+  return answering(*running_operation_text());
+}
+
+std::string displays_section_id() {
+  return std::string(SettingsSection(SettingsSection::displays).id());
 }
 
 std::vector<DisplayOutput> load_display_outputs() {
@@ -159,7 +188,10 @@ std::optional<std::filesystem::file_time_type> snapshot_modification_time() {
 }
 
 std::unique_ptr<kavo_ui::Widget> make_display_pane(const PaneCells& cells) {
-  return kavo_ui::boxed(DisplayPane().with_requests(cells.device_local_requests).with_status(cells.held_operations));
+  return kavo_ui::boxed(DisplayPane()
+                            .with_requests(cells.device_local_requests)
+                            .with_status(cells.held_operations)
+                            .with_staging(cells.staged_display));
 }
 
 } // namespace settings::panes

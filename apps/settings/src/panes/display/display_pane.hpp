@@ -1,13 +1,16 @@
 #pragma once
 // The Displays pane: the outputs the display probe reports, the brightness
-// set through the dispatcher on a worker of its own, and the display
-// preferences (automatic brightness, Night Light and its warmth, the
-// desktop scale) kept in settings.json. The gated controls (brightness,
-// automatic brightness, scale and the per-output values) act only for the
-// display operation the runner is running; Night Light and its warmth act on
-// every recorded change.
+// set through the dispatcher on a worker, and the display preferences
+// (automatic brightness, Night Light and its warmth, the desktop scale) kept
+// in settings.json. The gated controls (brightness, automatic brightness,
+// scale and the per-output values) act only for the display operation the
+// runner is running; Night Light and its warmth act on every recorded
+// change. The brightness and the compositor's calls (Apply, Keep, Revert)
+// are handed over to the program, which answers them whatever becomes of
+// the page; what is staged is kept with the window, not with the page.
 
 #include "model/display/display_output.hpp"
+#include "model/display/staged_display.hpp"
 #include "operations/display_operation.hpp"
 #include "panes/display/display_transaction_card.hpp"
 #include "panes/frame/pane_frame.hpp"
@@ -44,6 +47,34 @@ struct ProbeResult {
 // level stayed (the dispatcher's error, or no worker).
 using BrightnessAnswer = std::expected<float, WorkerFault>;
 
+// A brightness change the program holds: the level shown before it and the
+// one asked for.
+struct BrightnessChange {
+  float previous = 0.5F;
+  float requested = 0.5F;
+};
+using HeldBrightness = HeldHandle<BrightnessChange, BrightnessAnswer>;
+
+// A call to the compositor the program holds: Apply with the configuration
+// it hands over, Keep or Revert of the transaction on test.
+enum class TransactionCall { apply, keep, revert };
+struct TransactionChange {
+  TransactionCall call = TransactionCall::apply;
+  std::optional<settings_store::hardware::DisplayConfig> plan;
+};
+
+// What a call found and did: the transaction it answered (a Keep or Revert
+// that looked and found none has none), the call's own result, the
+// transaction an Apply asked for, and where the compositor took it.
+struct TransactionEnd {
+  bool looked = false;
+  std::optional<settings_store::hardware::DisplayTransaction> before;
+  std::expected<void, std::string> call;
+  std::uint64_t requested = 0;
+  std::optional<settings_store::hardware::DisplayTransaction> after;
+};
+using HeldTransaction = HeldHandle<TransactionChange, TransactionEnd>;
+
 // A look at the display snapshot on a worker (bringing the file up to date
 // writes it): its modification time, when it has one; not looked when the
 // worker could not run.
@@ -64,16 +95,19 @@ public:
 
   DisplayPane&& with_requests(DeviceLocalRequestCell cell) &&;
   DisplayPane&& with_status(std::shared_ptr<HeldOperations> records) &&;
+  // What is staged lives with the window: a new page shows it.
+  DisplayPane&& with_staging(std::shared_ptr<StagedDisplay> kept) &&;
 
   void sync(kavo_ui::StateDocument& document, kavo_ui::SyncContext& context) override;
   std::string_view type_name() const override { return "DisplayPane"; }
-  // While the transaction moves on its own or an Apply, Keep or Revert runs.
+  // While the transaction moves on its own, or a brightness change or a call
+  // to the compositor runs.
   bool needs_idle_sync() const override;
 
   // The test seam: the display probe has not reported yet.
   bool probing() const { return seed_pending || probe_results.has_value(); }
   // The test seam: the configuration waiting for Apply.
-  const std::optional<settings_store::hardware::DisplayConfig>& staged_configuration() const { return staged; }
+  const std::optional<settings_store::hardware::DisplayConfig>& staged_configuration() const { return staging->staged; }
 
 private:
   std::unique_ptr<kavo_ui::Widget> view() const override;
@@ -88,10 +122,18 @@ private:
   // Publishes the outcome when the running display operation is one the
   // handler carries out; otherwise drops it.
   void finish_operation(DisplayHandler handler, OperationResult outcome) const;
+  // The record a change handed over for the handler answers: the running
+  // display operation's when the handler carries it out, else none.
+  OperationId record_of(DisplayHandler handler) const;
 
   // Handlers, each on the document's root map.
   void set_brightness(kavo_ui::StateDocument& document);
-  void take_brightness_answer(kavo_ui::StateDocument& document);
+  // Hands the change over: the level (0 to 100) goes to a worker.
+  void hold_brightness_change(BrightnessChange change);
+  // A change that ended shows its level, or the one before it again.
+  void take_brightness_end(kavo_ui::StateDocument& document);
+  // What the slider shows: the level being set, else the applied one.
+  float brightness_on_slider() const;
   void apply_preferences(kavo_ui::StateDocument& document, bool gated);
   // Reads the per-output controls into a configuration and stages it when
   // it is valid.
@@ -105,7 +147,10 @@ private:
   // Apply, Keep and Revert: the calls to the compositor.
   void handle_transaction(kavo_ui::StateDocument& document);
   void request_transaction();
-  void answer_transaction(bool keep);
+  // Hands the call over; the page shows it running, then where the
+  // transaction went.
+  void hold_transaction_call(TransactionCall call, std::optional<settings_store::hardware::DisplayConfig> plan);
+  void take_transaction_end();
   // Follows the stored transaction: the card, the countdown and the outcome
   // of the operation that moved it.
   void poll_transaction(kavo_ui::StateDocument& document, std::uint64_t now_ms);
@@ -113,8 +158,9 @@ private:
   // A step of the transaction changed the outputs' modes: the page built for
   // the step shows them, so the snapshot watch has nothing left to rebuild.
   void take_snapshot_of_step();
-  bool first_call_for_running();
-  void forget_finished_call();
+  // The safety test ended: the committed configuration is read again, and
+  // what was staged beyond the tested layout stays staged.
+  void take_test_end();
   // What the per-output controls show: the staged configuration, else the
   // committed one.
   const settings_store::hardware::DisplayConfig& shown_config() const;
@@ -133,20 +179,18 @@ private:
                             const settings_store::hardware::DisplayConfig& config) const;
 
   std::optional<channel::Receiver<ProbeResult>> probe_results;
-  // The answer of the brightness request a worker carries out.
-  std::optional<channel::Receiver<BrightnessAnswer>> brightness_answer;
   std::shared_ptr<const os_actions::Dispatcher> dispatcher;
-  // (previous, requested) of the request the worker has.
-  std::optional<std::pair<float, float>> pending_brightness;
+  // The brightness change on its way, this page's or taken over.
+  std::optional<HeldBrightness> brightness_change;
+  // The call to the compositor on its way, this page's or taken over.
+  std::optional<HeldTransaction> transaction_step;
   float live_brightness = 0.5F;
   float shown_brightness = 0.5F;
   bool has_ambient_light_sensor = false;
   std::vector<DisplayOutput> outputs;
   settings_store::hardware::DisplayConfig config;
-  std::optional<settings_store::hardware::DisplayConfig> staged;
-  // What the last Apply handed to the compositor, until its safety test
-  // ends: what was staged beyond it outlives the test.
-  std::optional<settings_store::hardware::DisplayConfig> applied;
+  // What is staged and on test; the window's once attached.
+  std::shared_ptr<StagedDisplay> staging = std::make_shared<StagedDisplay>();
   DisplayPrefs prefs;
   DisplayPrefs applied_prefs;
   // The frame clock's time of the last look at the snapshot; none until the
@@ -165,10 +209,6 @@ private:
   // What the waiting card's line says; it changes every second without the
   // page being built again.
   CountdownLine countdown_line = std::make_shared<kavo_ui::LocalStateInner<std::string>>(keep_prompt_text(0));
-  // The operation for which the compositor was called, while it runs.
-  std::optional<std::string> called_for;
-  // The transaction the last Apply asked for.
-  std::optional<std::uint64_t> requested_transaction;
 
   void watch_snapshot(kavo_ui::Instant now);
   // Starts a look at the snapshot unless one runs; with `baseline`, the
@@ -181,8 +221,6 @@ private:
   void run_handlers(kavo_ui::StateDocument& document, bool gated);
   void start_probe();
   void take_probe_result(kavo_ui::StateDocument& document);
-  // Sends the level (0 to 100) to a worker of its own.
-  void start_brightness_worker(float percent);
   void save_automatic_brightness(kavo_ui::StateDocument& document);
   void save_night_light(kavo_ui::StateDocument& document);
   void save_warmth(kavo_ui::StateDocument& document);
@@ -208,6 +246,9 @@ settings_store::hardware::OutputConfig display_output_entry_or_default(std::size
 // transaction was answered.
 std::uint64_t display_countdown(const std::optional<settings_store::hardware::DisplayTransaction>& transaction,
                                 std::uint64_t now_ms);
+
+// The id of the section whose pages show the changes the pane hands over.
+std::string displays_section_id();
 
 // The modification time of the display snapshot file, when it has one,
 // after bringing the file up to date: it may write the file.

@@ -107,6 +107,11 @@ void DisplayPane::save_automatic_brightness(StateDocument& document) {
     finish_operation(DisplayHandler::auto_brightness, automatic_brightness_message(enabled));
     return;
   }
+  if (enabled && probing()) {
+    // Whether there is a sensor is not known yet: the request waits for the
+    // probe.
+    return;
+  }
   if (enabled && !has_ambient_light_sensor) {
     put_state(document, keys::auto_brightness, false);
     finish_operation(DisplayHandler::auto_brightness, std::unexpected(std::string(no_sensor)));

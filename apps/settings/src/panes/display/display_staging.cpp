@@ -218,11 +218,11 @@ std::vector<hw::OutputCapabilities> output_capabilities(const std::vector<Displa
 }
 
 const hw::DisplayConfig& DisplayPane::shown_config() const {
-  return staged ? *staged : config;
+  return staging->staged ? *staging->staged : config;
 }
 
 const hw::DisplayConfig& DisplayPane::active_config() const {
-  return applied ? *applied : config;
+  return staging->applied ? *staging->applied : config;
 }
 
 hw::DisplayConfig DisplayPane::with_every_output(hw::DisplayConfig configuration) const {
@@ -233,11 +233,11 @@ hw::DisplayConfig DisplayPane::with_every_output(hw::DisplayConfig configuration
 }
 
 std::optional<hw::DisplayConfig> DisplayPane::edits_after_test() const {
-  if (!staged || !applied) {
+  if (!staging->staged || !staging->applied) {
     return std::nullopt;
   }
-  const auto edited = with_every_output(*staged);
-  const auto tested = with_every_output(*applied);
+  const auto edited = with_every_output(*staging->staged);
+  const auto tested = with_every_output(*staging->applied);
   auto carried = with_every_output(config);
   for (const auto& [connector, entry] : edited.outputs) {
     auto was = tested.outputs.find(connector);
@@ -434,7 +434,7 @@ void DisplayPane::stage_output_change(StateDocument& document) {
   if (with_every_output(working) == with_every_output(active_config())) {
     // Set back to what the outputs show: nothing is left to apply (on
     // test, what is staged is the tested layout itself).
-    staged = applied;
+    staging->staged = staging->applied;
     request_rebuild();
     finish_operation(DisplayHandler::staging, std::string(unchanged_message));
     return;
@@ -446,7 +446,7 @@ void DisplayPane::stage_output_change(StateDocument& document) {
                      std::unexpected(std::string(invalid_prefix) + hw::display_text(valid.error()) + "."));
     return;
   }
-  staged = std::move(working);
+  staging->staged = std::move(working);
   request_rebuild();
   finish_operation(DisplayHandler::staging, std::string(staged_message));
 }

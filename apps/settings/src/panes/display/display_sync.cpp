@@ -34,8 +34,13 @@ void DisplayPane::sync(StateDocument& frame_document, kavo_ui::SyncContext& cont
     // The outputs were read with the pane: the first look only notes the
     // snapshot's time.
     look_at_snapshot(true);
+    // A safety test that ended while no page of the section showed.
+    if (staging->applied && !transaction_step && transaction && transaction->state > 3) {
+      take_test_end();
+    }
   }
-  take_brightness_answer(document);
+  take_brightness_end(document);
+  take_transaction_end();
   take_probe_result(document);
   watch_snapshot(context.now);
   if (refresh_pending) {
@@ -61,7 +66,7 @@ void DisplayPane::take_probe_result(StateDocument& document) {
     live_brightness = received->brightness;
     shown_brightness = received->brightness;
     has_ambient_light_sensor = received->has_sensor;
-    put_state(document, keys::brightness, ScalarValue::f64(received->brightness));
+    put_state(document, keys::brightness, ScalarValue::f64(brightness_on_slider()));
     probe_results.reset();
     request_rebuild();
   } else if (received.error() == channel::TryRecvError::disconnected) {
@@ -114,7 +119,7 @@ void DisplayPane::take_snapshot_look() {
 }
 
 void DisplayPane::refresh(StateDocument& document) {
-  put_state(document, keys::brightness, ScalarValue::f64(live_brightness));
+  put_state(document, keys::brightness, ScalarValue::f64(brightness_change ? brightness_on_slider() : live_brightness));
   put_state(document, keys::auto_brightness, prefs.auto_brightness);
   put_state(document, keys::night_light, prefs.night_light);
   put_state(document, keys::night_light_temperature, night_light_label(prefs.night_light_temperature));
@@ -123,9 +128,13 @@ void DisplayPane::refresh(StateDocument& document) {
   put_state(document, keys::keep, false);
   put_state(document, keys::revert, false);
   for (std::size_t index = 0; index < outputs.size(); ++index) {
-    const DisplayOutput& output = outputs[index];
-    const auto& entry =
-        config.outputs.try_emplace(output.connector, display_output_entry_or_default(index)).first->second;
+    config.outputs.try_emplace(outputs[index].connector, display_output_entry_or_default(index));
+  }
+  // The controls show what is staged, which outlives the page that staged
+  // it.
+  const auto shown = with_every_output(shown_config());
+  for (const DisplayOutput& output : outputs) {
+    const auto& entry = shown.outputs.at(output.connector);
     auto key = [&](std::string_view name) { return display_output_key(output.connector, name); };
     put_state(document, key(field::primary), entry.primary);
     put_state(document, key(field::enabled), entry.enabled);

@@ -1,7 +1,7 @@
 // The display transaction as the pane follows it: Apply, Keep and Revert
-// hand the staged configuration to the compositor, once per running
-// operation, and the transaction is watched at every sync so that the page
-// and the operation that caused a change follow it.
+// are calls to the compositor handed over to the program, which answers
+// them whatever becomes of the page, and the transaction is watched at every
+// sync so that the page follows it.
 
 #include "actions/state_values.hpp"
 #include "panes/display/display_keys.hpp"
@@ -31,8 +31,74 @@ constexpr std::string_view kept_message = "Display changes kept.";
 constexpr std::string_view reverted_message = "Display changes reverted.";
 constexpr std::string_view rejected_message = "Display configuration was rejected.";
 
-template <class T> bool runs(const std::optional<DisplayOperation>& running) {
-  return running && std::holds_alternative<T>(*running);
+// The compositor is another process: the call runs on a worker, and it
+// looks where the compositor took the transaction once it was made.
+TransactionEnd call_compositor(const TransactionChange& change) {
+  TransactionEnd end;
+  if (change.call == TransactionCall::apply) {
+    auto requested = hw::DisplayTransaction::request(*change.plan);
+    if (!requested) {
+      end.call = std::unexpected(std::move(requested.error()));
+      return end;
+    }
+    end.requested = requested->id;
+  } else {
+    end.looked = true;
+    end.before = hw::DisplayTransaction::load();
+    if (!end.before) {
+      return end;
+    }
+    end.call = change.call == TransactionCall::keep ? hw::DisplayTransaction::request_confirmation(*end.before)
+                                                    : hw::DisplayTransaction::request_revert(*end.before);
+  }
+  end.after = hw::DisplayTransaction::load();
+  return end;
+}
+
+// An Apply whose request failed leaves nothing on test.
+HeldOutcome apply_outcome(const TransactionEnd& end, StagedDisplay& staging) {
+  if (!end.call) {
+    staging.applied.reset();
+    logging::warn(keys::log_module, "failed to stage display configuration", {{"error", end.call.error()}});
+    return std::unexpected(std::string(staging_failed_prefix) + end.call.error());
+  }
+  if (end.after && end.after->id == end.requested && end.after->state == states::rejected) {
+    return std::unexpected(end.after->reason.value_or(std::string(rejected_message)));
+  }
+  return std::string(applied_message);
+}
+
+HeldOutcome answer_outcome(bool keep, const TransactionEnd& end) {
+  if (end.looked && !end.before) {
+    return std::unexpected(std::string(keep ? nothing_to_keep : nothing_to_revert));
+  }
+  if (end.call) {
+    return std::string(keep ? kept_message : reverted_message);
+  }
+  // The safety test ended between the look and the keep: the keep did not
+  // happen.
+  if (keep && end.before && end.before->state == states::awaiting_confirmation && end.after &&
+      end.after->id == end.before->id && end.after->state == states::reverted) {
+    return std::unexpected(std::string(reverted_message));
+  }
+  logging::warn(keys::log_module,
+                keep ? "failed to confirm display configuration" : "failed to revert display configuration",
+                {{"error", end.call.error()}});
+  return std::unexpected(std::string(keep ? keep_failed_prefix : revert_failed_prefix) + end.call.error());
+}
+
+// The answer of a call once it ended, whatever became of its page; a worker
+// that ended without one failed the call.
+HeldOutcome
+call_outcome(const TransactionChange& change, const StepEnd<TransactionEnd>& ended, StagedDisplay& staging) {
+  TransactionEnd end = ended.value_or(TransactionEnd{});
+  if (!ended) {
+    end.call = std::unexpected(ended.error().reason);
+  }
+  if (change.call == TransactionCall::apply) {
+    return apply_outcome(end, staging);
+  }
+  return answer_outcome(change.call == TransactionCall::keep, end);
 }
 
 } // namespace
@@ -47,72 +113,59 @@ std::uint64_t display_countdown(const std::optional<hw::DisplayTransaction>& tra
   return (*transaction->deadline - now_ms + 999) / 1000;
 }
 
-// The call is made once per running operation; without a status to follow,
-// once per press.
-bool DisplayPane::first_call_for_running() {
-  auto running = running_operation_text();
-  if (!running) {
-    return true;
-  }
-  if (called_for == *running) {
-    return false;
-  }
-  called_for = std::move(running);
-  return true;
-}
-
-void DisplayPane::forget_finished_call() {
-  if (!called_for) {
-    return;
-  }
-  if (running_operation_text() != called_for) {
-    called_for.reset();
-  }
-}
-
+// One call at a time: a request for another waits until the running one
+// ended, and the compositor then answers it as it stands.
 void DisplayPane::handle_transaction(StateDocument& document) {
-  if (take_state_flag(document, keys::apply) && first_call_for_running()) {
+  if (!transaction_step && take_state_flag(document, keys::apply)) {
     request_transaction();
   }
-  if (take_state_flag(document, keys::keep) && first_call_for_running()) {
-    answer_transaction(true);
+  if (!transaction_step && take_state_flag(document, keys::keep)) {
+    hold_transaction_call(TransactionCall::keep, std::nullopt);
   }
-  if (take_state_flag(document, keys::revert) && first_call_for_running()) {
-    answer_transaction(false);
+  if (!transaction_step && take_state_flag(document, keys::revert)) {
+    hold_transaction_call(TransactionCall::revert, std::nullopt);
   }
 }
 
 void DisplayPane::request_transaction() {
-  if (!staged) {
+  if (!staging->staged) {
     finish_operation(DisplayHandler::transaction, std::unexpected(std::string(nothing_staged)));
     return;
   }
-  auto requested = hw::DisplayTransaction::request(*staged);
-  if (!requested) {
-    logging::warn(keys::log_module, "failed to stage display configuration", {{"error", requested.error()}});
-    finish_operation(DisplayHandler::transaction,
-                     std::unexpected(std::string(staging_failed_prefix) + requested.error()));
-    return;
-  }
-  requested_transaction = requested->id;
-  applied = staged;
+  // What goes on test: what is staged beyond it outlives the test.
+  staging->applied = staging->staged;
+  hold_transaction_call(TransactionCall::apply, staging->staged);
 }
 
-void DisplayPane::answer_transaction(bool keep) {
-  auto stored = hw::DisplayTransaction::load();
-  if (!stored) {
-    finish_operation(DisplayHandler::transaction,
-                     std::unexpected(std::string(keep ? nothing_to_keep : nothing_to_revert)));
-    return;
-  }
-  auto answered =
-      keep ? hw::DisplayTransaction::request_confirmation(*stored) : hw::DisplayTransaction::request_revert(*stored);
-  if (!answered) {
-    logging::warn(keys::log_module,
-                  keep ? "failed to confirm display configuration" : "failed to revert display configuration",
-                  {{"error", answered.error()}});
-    finish_operation(DisplayHandler::transaction,
-                     std::unexpected(std::string(keep ? keep_failed_prefix : revert_failed_prefix) + answered.error()));
+void DisplayPane::hold_transaction_call(TransactionCall call, std::optional<hw::DisplayConfig> plan) {
+  TransactionChange change{call, std::move(plan)};
+  auto job = [change] { return call_compositor(change); };
+  transaction_step =
+      operations->hold(record_of(DisplayHandler::transaction),
+                       HeldPlan<TransactionChange, TransactionEnd>{
+                           displays_section_id(),
+                           std::move(change),
+                           {},
+                           step_on_worker<TransactionEnd>(workers,
+                                                          "display-call",
+                                                          std::move(job),
+                                                          [](WorkerFault fault) {
+                                                            TransactionEnd end;
+                                                            end.call = std::unexpected(std::move(fault.text));
+                                                            return end;
+                                                          }),
+                           [staging = staging](TransactionChange& change, const StepEnd<TransactionEnd>& end) {
+                             return call_outcome(change, end, *staging);
+                           }});
+  request_rebuild();
+}
+
+// The card follows the transaction itself; the call's answer went to its
+// record.
+void DisplayPane::take_transaction_end() {
+  if (transaction_step && transaction_step->ended()) {
+    transaction_step.reset();
+    request_rebuild();
   }
 }
 
@@ -142,7 +195,6 @@ void DisplayPane::take_snapshot_of_step() {
 // Only the line shows the countdown: the page is built again for a step of
 // the transaction, never for a second that passed.
 void DisplayPane::poll_transaction(StateDocument& document, std::uint64_t now_ms) {
-  forget_finished_call();
   transaction = hw::DisplayTransaction::load();
   show_countdown(display_countdown(transaction, now_ms));
   if (!transaction) {
@@ -155,46 +207,24 @@ void DisplayPane::poll_transaction(StateDocument& document, std::uint64_t now_ms
   last_transaction = seen;
   request_rebuild();
   take_snapshot_of_step();
-  const auto running = running_operation();
-  if (transaction->state == states::awaiting_confirmation) {
-    if (runs<display_operation::Apply>(running) && requested_transaction == transaction->id) {
-      finish_operation(DisplayHandler::transaction, std::string(applied_message));
-    }
-    return;
-  }
   if (transaction->state <= 3) {
     return;
   }
+  take_test_end();
+  output_config_values(document, shown_config());
+}
+
+void DisplayPane::take_test_end() {
   config = hw::DisplayConfig::load();
   // A value picked while the layout was on test is not the tested one: it
   // stays staged on whichever layout the test left.
-  staged = edits_after_test();
-  applied.reset();
-  output_config_values(document, shown_config());
-  switch (transaction->state) {
-  case states::kept:
-    finish_operation(DisplayHandler::transaction, std::string(kept_message));
-    break;
-  case states::reverted:
-    // A keep that came too late did not happen.
-    finish_operation(DisplayHandler::transaction,
-                     runs<display_operation::Confirm>(running)
-                         ? OperationResult(std::unexpected(std::string(reverted_message)))
-                         : OperationResult(std::string(reverted_message)));
-    break;
-  case states::rejected:
-    finish_operation(DisplayHandler::transaction,
-                     std::unexpected(transaction->reason.value_or(std::string(rejected_message))));
-    break;
-  default:
-    break;
-  }
+  staging->staged = edits_after_test();
+  staging->applied.reset();
 }
 
 bool DisplayPane::needs_idle_sync() const {
   const bool moving = transaction && transaction->state <= 3;
-  const auto running = running_operation();
-  return moving || (running && display_handler_of(*running) == DisplayHandler::transaction);
+  return moving || transaction_step.has_value() || brightness_change.has_value();
 }
 
 } // namespace settings::panes

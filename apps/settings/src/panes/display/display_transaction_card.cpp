@@ -117,17 +117,19 @@ std::string keep_prompt_text(std::uint64_t countdown) {
 
 WidgetBox transaction_card(const std::optional<settings_store::hardware::DisplayTransaction>& transaction,
                            bool has_staged,
+                           bool applying,
                            const CountdownLine& countdown) {
   const auto state = transaction ? std::optional(transaction->state) : std::nullopt;
   if (state == states::awaiting_confirmation) {
     return card_of(
         "Keep this display configuration?", boxed(role_text({}, TextRole::Caption).following(countdown)), test_steps());
   }
-  if (state && *state <= 3) {
-    return card_of(
-        "Applying display configuration",
-        caption_text(transaction->reason.value_or("The compositor is validating and applying the output plan…")),
-        setting_row(test_staged_label, idle_button("settings.display.apply", "Apply")));
+  if (applying || (state && *state <= 3)) {
+    const bool moving = state && *state <= 3;
+    return card_of("Applying display configuration",
+                   caption_text((moving ? transaction->reason : std::nullopt)
+                                    .value_or("The compositor is validating and applying the output plan…")),
+                   setting_row(test_staged_label, idle_button("settings.display.apply", "Apply")));
   }
   if (state == states::rejected) {
     return card_of("Display change was not applied",

@@ -22,8 +22,10 @@ std::string keep_prompt_text(std::uint64_t countdown);
 // into it, so the page is not built again while someone uses its lists.
 using CountdownLine = std::shared_ptr<kavo_ui::LocalStateInner<std::string>>;
 
+// `applying`: an Apply is on its way to the compositor.
 WidgetBox transaction_card(const std::optional<settings_store::hardware::DisplayTransaction>& transaction,
                            bool has_staged,
+                           bool applying,
                            const CountdownLine& countdown);
 
 } // namespace settings::panes

@@ -109,7 +109,8 @@ std::unique_ptr<kavo_ui::Widget> DisplayPane::view() const {
                     outputs,
                     found == config.outputs.end() ? display_output_entry_or_default(index) : found->second));
   }
-  cards.push_back(transaction_card(transaction, staged.has_value(), countdown_line));
+  const bool applying = transaction_step && transaction_step->change().call == TransactionCall::apply;
+  cards.push_back(transaction_card(transaction, staging->staged.has_value(), applying, countdown_line));
   cards.push_back(brightness_card(has_ambient_light_sensor, prefs.night_light_temperature, status_line));
   return section_box_wide(std::move(cards));
 }

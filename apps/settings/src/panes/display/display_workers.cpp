@@ -1,6 +1,6 @@
 // The Displays pane's workers: the one-shot probe of the backlight and the
-// ambient-light sensor, one worker per brightness request, and the looks at
-// the display snapshot, which bring its file up to date.
+// ambient-light sensor, and the looks at the display snapshot, which bring
+// its file up to date.
 
 #include "panes/display/display_pane.hpp"
 
@@ -27,21 +27,6 @@ void DisplayPane::start_probe() {
   };
   // A probe that fails reports the unknown level without a sensor.
   workers.start("settings-display-probe", std::move(sender), probe, [](const WorkerFault&) { return ProbeResult{}; });
-}
-
-void DisplayPane::start_brightness_worker(float percent) {
-  auto [sender, receiver] = channel::make_channel<BrightnessAnswer>();
-  brightness_answer.emplace(std::move(receiver));
-  auto apply = [dispatcher = dispatcher, percent]() -> BrightnessAnswer {
-    auto applied = dispatcher->set_brightness(percent);
-    if (!applied) {
-      return std::unexpected(WorkerFault{false, applied.error()});
-    }
-    return percent / 100.0F;
-  };
-  workers.start("settings-brightness-apply", std::move(sender), std::move(apply), [](WorkerFault fault) {
-    return BrightnessAnswer(std::unexpected(std::move(fault)));
-  });
 }
 
 void DisplayPane::look_at_snapshot(bool baseline) {

@@ -56,7 +56,9 @@ struct KindRow {
   Asked asked = {};
   // The device operations held busy while it runs ("network.set_wifi"), as
   // a busy system service would hold them; the operation must be held at
-  // its service, never on the window's thread.
+  // its service, never on the window's thread. None for a kind that changes
+  // no system service (a preference the page stores): it is answered once
+  // its write landed, whatever became of its page.
   std::vector<std::string> held = {};
   // The stored files' writes held too, as on a busy disk: for a kind whose
   // answer waits only for what it stored.

@@ -196,9 +196,14 @@ TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
   ASSERT_FALSE(ticket.empty());
   // Its page takes the request and hands its work over.
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !app().is_busy(); })) << "the page never carried it out";
-  ASSERT_FALSE(polled(ticket)) << "answered while its service was held: the row holds the wrong operation";
+  const bool held = !row.held.empty() || row.held_writes;
+  if (held) {
+    ASSERT_FALSE(polled(ticket)) << "answered while its service was held: the row holds the wrong operation";
+  }
   ASSERT_NO_FATAL_FAILURE(let_the_page_go(row.page));
-  EXPECT_FALSE(polled(ticket)) << "answered before its service was let go";
+  if (held) {
+    EXPECT_FALSE(polled(ticket)) << "answered before its service was let go";
+  }
   hold(row, false);
 
   const std::string answer = answer_of(ticket);

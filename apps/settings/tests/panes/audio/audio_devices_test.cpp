@@ -106,6 +106,123 @@ TEST(AudioDevices, AnOutputSwitchShowsTheNewOutputsVolumeAndMute) {
   }
 }
 
+// A page opened while the changes an earlier page handed over still run
+// changes nothing as it opens: it shows them running, then their result,
+// which the program answered.
+TEST(AudioDevices, APageOpenedWhileChangesRunShowsThemRunningThenTheirResult) {
+  AudioDevice device;
+  const Json before = device.audio();
+  AttachedPane first;
+  first.open();
+  const struct {
+    AudioOperation operation;
+    std::string message;
+  } handed_over[] = {
+      {SetOutputVolume{0.3}, "Output volume set to 30%."},
+      {SelectOutput{57}, "Audio output device changed."},
+      {SetStreamMuted{91, true}, "Audio stream mute changed."},
+      {SetDeviceProfile{40, 0}, "Audio device profile changed."},
+  };
+  std::vector<OperationId> records;
+  for (const auto& each : handed_over) {
+    first.request(each.operation);
+    first.sync();
+    records.push_back(first.status.last);
+    ASSERT_EQ(first.status.snapshot(), OperationStatus::running(text_of(each.operation)));
+  }
+  // The output's choice is stored before it is switched.
+  (void)file_writer::wait_idle(kavo_test::SlowDisk::patience);
+  first.status.records->advance();
+
+  AttachedPane reopened(first.status);
+  reopened.open();
+  EXPECT_EQ(device.audio(), before) << "nothing ran yet, and opening the page did nothing";
+  EXPECT_EQ(reopened.number("audio.volume"), 0.3);
+  EXPECT_EQ(reopened.text("audio.output_device"), "Wireless Headphones");
+  EXPECT_EQ(reopened.flag("audio.stream.91.muted"), true);
+  EXPECT_EQ(reopened.text("audio.device.40.profile"), "Off");
+  EXPECT_TRUE(kavo_test::shows(kavo_test::page_texts(*reopened.pane.fresh_page()), "Setting output volume to 30%…"));
+
+  EXPECT_EQ(first.held->run_all(), std::size(handed_over));
+  reopened.settle();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(reopened.status.records->status_of(records[i]),
+              OperationStatus::succeeded(text_of(handed_over[i].operation), handed_over[i].message));
+  }
+  const Json audio = device.audio();
+  EXPECT_EQ(audio["sinks"][0]["volume"], 0.3);
+  EXPECT_EQ(audio["sinks"][1]["is_default"], true);
+  EXPECT_EQ(audio["playback_streams"][0]["muted"], true);
+  EXPECT_EQ(audio["cards"][0]["active_profile"], 0);
+  EXPECT_EQ(reopened.text("audio.output_device"), "Wireless Headphones");
+  EXPECT_TRUE(reopened.pane.device_lists().outputs[1].is_default);
+  EXPECT_FALSE(kavo_test::shows(kavo_test::page_texts(*reopened.pane.fresh_page()), "Setting output volume to 30%…"));
+}
+
+// Two requests for one control: the second waits for the first's change to
+// end and is then carried out by a change of its own, also when the first
+// failed; it is never answered by the first's end.
+TEST(AudioDevices, ARequestThatWaitsForItsControlIsCarriedOutByItsOwnChange) {
+  const struct {
+    std::string name;
+    AudioOperation first;
+    AudioOperation second;
+    std::optional<std::string> first_fault;
+    std::string second_message;
+    // Where the device shows the second's value.
+    std::string pointer;
+    Json value;
+  } cases[] = {
+      {"another stream volume",
+       SetStreamVolume{91, 0.4},
+       SetStreamVolume{91, 0.25},
+       std::nullopt,
+       "Audio stream volume changed.",
+       "/playback_streams/0/volume",
+       0.25},
+      {"the same output after a failed switch",
+       SelectOutput{57},
+       SelectOutput{57},
+       "Connection refused",
+       "Audio output device changed.",
+       "/sinks/1/is_default",
+       true},
+      {"the same volume after a failed change",
+       SetOutputVolume{0.3},
+       SetOutputVolume{0.3},
+       "Connection refused",
+       "Output volume set to 30%.",
+       "/sinks/0/volume",
+       0.3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioDevice device;
+    AttachedPane attached;
+    attached.open();
+    attached.request(c.first);
+    attached.sync();
+    (void)file_writer::wait_idle(kavo_test::SlowDisk::patience);
+    attached.sync();
+    const OperationId first = attached.status.last;
+    attached.request(c.second);
+    attached.sync();
+    if (c.first_fault) {
+      device.fault("wpctl.set-default", *c.first_fault);
+      device.fault("audio.set_volume", *c.first_fault);
+    }
+    ASSERT_EQ(attached.held->run_all(), 1U) << "the second waits";
+    device.edit([](Json& d) { d.erase("faults"); });
+    // The failure's put-back lands, then the second's own choice.
+    attached.settle_fully();
+    attached.settle_fully();
+    EXPECT_EQ(attached.status.records->status_of(first).tag(),
+              c.first_fault ? OperationStatus::Tag::failed : OperationStatus::Tag::succeeded);
+    EXPECT_EQ(attached.status.snapshot(), OperationStatus::succeeded(text_of(c.second), c.second_message));
+    EXPECT_EQ(device.audio().at(Json::json_pointer(c.pointer)), c.value);
+  }
+}
+
 TEST(AudioDevices, AStreamThatCameAfterThePaneOpenedIsCarriedOut) {
   AudioDevice device;
   AttachedPane attached;

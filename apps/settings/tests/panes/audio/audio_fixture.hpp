@@ -81,6 +81,11 @@ inline void sync_after_read(AudioPane& pane, kavo_ui::StateDocument& document, k
 }
 
 struct AttachedPane {
+  AttachedPane() = default;
+  // A new page of the section on the program's records of an earlier one,
+  // as the window builds it while that page's changes run.
+  explicit AttachedPane(const kavo_test::RecordedStatus& earlier) : status(earlier) {}
+
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
   kavo_test::RecordedStatus status;
   AudioPane pane = AudioPane().with_requests(requests).with_status(status.records);

@@ -1,6 +1,6 @@
-// The Sound pane's construction and sync: the fallbacks of every read, the
-// preferred devices, the topology poll, the seed, and what the pane leaves
-// alone while no audio operation runs.
+// The Sound pane's construction and sync: the fallbacks of every read, a
+// page that changes nothing as it opens, the topology poll, the seed, and
+// what the pane leaves alone while no audio operation runs.
 
 #include "audio_fixture.hpp"
 
@@ -62,35 +62,27 @@ TEST(AudioPaneConstruction, EveryReadFallsBack) {
   }
 }
 
-TEST(AudioPaneConstruction, PreferredDevicesBecomeTheDefaults) {
+// The stored choice of a device is not carried to the device by a page
+// that opens: the page shows the graph as it is.
+TEST(AudioPaneConstruction, OpeningThePageChangesNothingOnTheDevice) {
   AudioDevice device;
   SettingsPrefs prefs;
   prefs.audio.output_device = "Wireless Headphones";
-  prefs.audio.input_device = "A microphone that is gone";
+  prefs.audio.input_device = "HD Pro Webcam C920 Analog Stereo";
   prefs.audio.balance = 1.7F;
   ASSERT_TRUE(prefs.save());
+  const Json before = device.audio();
   AudioPane pane;
-  const auto* output = default_entry(pane.device_lists().outputs);
-  ASSERT_NE(output, nullptr);
-  EXPECT_EQ(output->id, 57U);
-  EXPECT_EQ(output->name, "Wireless Headphones");
-  EXPECT_EQ(device.audio()["sinks"][1]["is_default"], true);
-  ASSERT_NE(default_entry(pane.device_lists().inputs), nullptr);
-  EXPECT_EQ(default_entry(pane.device_lists().inputs)->id, 50U) << "an unknown input is not asked for";
   kavo_ui::StateDocument document;
   sync_after_read(pane, document, kavo_ui::Instant{1000, 0});
-  EXPECT_EQ(state_text_at(document, "audio.output_device"), "Wireless Headphones");
+  EXPECT_EQ(device.audio(), before);
+  ASSERT_NE(default_entry(pane.device_lists().outputs), nullptr);
+  EXPECT_EQ(default_entry(pane.device_lists().outputs)->id, 48U);
+  ASSERT_NE(default_entry(pane.device_lists().inputs), nullptr);
+  EXPECT_EQ(default_entry(pane.device_lists().inputs)->id, 50U);
+  EXPECT_EQ(state_text_at(document, "audio.output_device"), "Built-in Audio Analog Stereo");
+  EXPECT_EQ(state_text_at(document, "audio.input_device"), "Built-in Audio Analog Stereo");
   EXPECT_EQ(read_state_number(document, kavo_ui::ObjId::root(), "audio.balance"), 1.0);
-
-  device.fault("audio.set_default_sink", "Access denied");
-  device.edit_audio([](Json& a) {
-    a["sinks"][0]["is_default"] = true;
-    a["sinks"][1]["is_default"] = false;
-  });
-  AudioPane refused;
-  ASSERT_NE(default_entry(refused.device_lists().outputs), nullptr);
-  EXPECT_EQ(default_entry(refused.device_lists().outputs)->id, 48U)
-      << "a refused switch leaves the graph's own default";
 }
 
 TEST(AudioPaneSync, AGraphWithoutNodesShowsTheToolsListUntilAPollSeesNodes) {

@@ -55,10 +55,16 @@ public:
 // Its workers wait until `settle` runs them on the test's thread.
 struct AttachedPane {
   AttachedPane() { pane.use_workers(WorkerStarter::holding(workers)); }
+  // A new page of the section on the program's records and staging of an
+  // earlier one, as the window builds it while that page's changes run.
+  explicit AttachedPane(const AttachedPane& earlier) : status(earlier.status), staging(earlier.staging) {
+    pane.use_workers(WorkerStarter::holding(workers));
+  }
 
   DeviceLocalRequestCell requests{DeviceLocalRequest::none()};
   kavo_test::RecordedStatus status;
-  DisplayPane pane = DisplayPane().with_requests(requests).with_status(status.records);
+  std::shared_ptr<StagedDisplay> staging = std::make_shared<StagedDisplay>();
+  DisplayPane pane = DisplayPane().with_requests(requests).with_status(status.records).with_staging(staging);
   std::shared_ptr<HeldWorkers> workers = std::make_shared<HeldWorkers>();
   kavo_ui::StateDocument frame_document;
 

@@ -4,6 +4,7 @@
 
 #include "display_fixture.hpp"
 
+#include "actions/state_values.hpp"
 #include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 #include "panes/display/display_labels.hpp"
@@ -219,6 +220,45 @@ TEST_F(DisplayOutputRoad, TheTransactionCardsButtonsApplyKeepAndRevert) {
   EXPECT_EQ(current_mode("DP-1"), uhd_mode);
   EXPECT_EQ(device.displays()["config"]["DP-1"]["scale"], 1.25);
   EXPECT_TRUE(shows("No unapplied display changes."));
+}
+
+// What is staged stays staged while another section shows, until the person
+// applies or reverts it: a new page of the section shows it, and Apply
+// applies it. A safety test that ends while another section shows drops the
+// tested layout, and what was picked beyond it stays staged.
+TEST_F(DisplayOutputRoad, AStagedChangeOutlivesItsPageUntilItIsAppliedOrReverted) {
+  const auto pane = [&] { return kavo_test::find_widget<DisplayPane>(driver->root()); };
+  const auto away_and_back = [&] {
+    app().section_request_cell().publish(SettingsSection::region_formats);
+    run_frames(2);
+    ASSERT_EQ(pane(), nullptr);
+    app().section_request_cell().publish(SettingsSection::displays);
+    run_frames(2);
+    ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return pane() != nullptr && !pane()->probing(); }));
+    driver->pump();
+  };
+  ASSERT_TRUE(choose("display.output.DP-1.scale", "125%"));
+  ASSERT_NO_FATAL_FAILURE(away_and_back());
+  EXPECT_TRUE(shows("Apply display changes"));
+  EXPECT_EQ(state_text_at(pane()->own_document(), "display.output.DP-1.scale"), "125%") << "the control shows it";
+  EXPECT_EQ(invoke("settings.section:displays", "apply", Json::object()),
+            "Display changes applied. Keep or revert them before the safety test ends.");
+  EXPECT_EQ(device.displays()["transaction"]["plan"]["DP-1"]["scale"], 1.25);
+
+  // A rotation picked while the scale is on test; nobody keeps the test.
+  ASSERT_TRUE(choose("display.output.DP-1.transform", "Portrait right"));
+  app().section_request_cell().publish(SettingsSection::region_formats);
+  run_frames(2);
+  set_device_clock(device_start + 16);
+  driver->advance(std::chrono::seconds(2));
+  ASSERT_NO_FATAL_FAILURE(away_and_back());
+  EXPECT_EQ(device.displays()["transaction"]["state"], 5);
+  EXPECT_EQ(device.displays()["config"]["DP-1"]["scale"], 1.0);
+  const auto& staged = pane()->staged_configuration();
+  ASSERT_TRUE(staged.has_value()) << "the rotation is still asked for";
+  EXPECT_EQ(staged->outputs.at("DP-1").transform, settings_store::hardware::OutputTransform::rotate90);
+  EXPECT_EQ(staged->outputs.at("DP-1").scale, 1.0) << "the tested scale went with its test";
+  EXPECT_TRUE(shows("Apply display changes"));
 }
 
 // eDP-1 mirrors HDMI-1, which is gone; DP-1 keeps a profile it no longer

@@ -184,6 +184,39 @@ TEST(DisplayPane, AWorkerThatIsGoneLeavesTheDisplayAsItWas) {
   }
 }
 
+// A brightness request that comes while another runs waits for it, and is
+// then carried out by a change of its own: one for the same level is not
+// answered by the first's failure, nor one that came before the probe by
+// the level the page had not read yet.
+TEST(DisplayPane, ABrightnessRequestThatWaitsIsCarriedOutByItsOwnChange) {
+  DisplayDevice device;
+  device.edit_displays([](Json& d) { d["backlight"] = 0.7; });
+  AttachedPane attached;
+  attached.request(SetBrightness{0.5});
+  attached.sync();
+  EXPECT_TRUE(attached.running()) << "it waits for the probe";
+  attached.settle();
+  EXPECT_EQ(attached.status.snapshot(),
+            OperationStatus::succeeded(AttachedPane::text_of(SetBrightness{0.5}), "Brightness set to 50%."));
+  EXPECT_EQ(device.displays()["backlight"], 0.5);
+
+  attached.request(SetBrightness{0.62});
+  attached.sync();
+  const OperationId first = attached.status.last;
+  attached.request(SetBrightness{0.62});
+  attached.sync();
+  device.fault("set_brightness", "The backlight is controlled by the firmware");
+  ASSERT_EQ(attached.workers->run_all(), 1u) << "the second waits";
+  auto cleared = device.document();
+  cleared.erase("faults");
+  kavo_test::write_device(device.sandbox, cleared.dump(2));
+  attached.settle();
+  EXPECT_EQ(attached.status.records->status_of(first).tag(), OperationStatus::Tag::failed);
+  EXPECT_EQ(attached.status.snapshot(),
+            OperationStatus::succeeded(AttachedPane::text_of(SetBrightness{0.62}), "Brightness set to 62%."));
+  EXPECT_EQ(device.displays()["backlight"], 0.62);
+}
+
 TEST(DisplayPane, ARequestWhoseValueHoldsEndsWithItsUsualMessage) {
   const struct {
     DisplayOperation operation;

@@ -175,7 +175,7 @@ TEST_F(DisplayTransactions, TheCompositorIsAskedOncePerApply) {
   ASSERT_EQ(carry_out(attached, SetOutputScale{"DP-1", "150%"}).substr(0, 10), "succeeded:");
   attached.request(Apply{});
   for (int frame = 0; frame < 4; ++frame) {
-    attached.sync();
+    attached.settle();
   }
   EXPECT_EQ(attached.status.snapshot().tag(), OperationStatus::Tag::succeeded);
   // A second request would meet the scripted failure.
@@ -278,6 +278,41 @@ TEST_F(DisplayTransactions, AStagedValueSetBackToTheActiveOneLeavesNothingToAppl
   EXPECT_EQ(device.displays()["config"]["DP-1"]["scale"], 1.5);
   EXPECT_FALSE(attached.pane.staged_configuration()) << "the test's own layout is kept, nothing more";
   EXPECT_TRUE(shows(attached, "No unapplied display changes."));
+}
+
+// A page opened while the brightness and an Apply an earlier page handed
+// over still run changes nothing as it opens: it shows them running, then
+// their result, which the program answered.
+TEST_F(DisplayTransactions, APageOpenedWhileChangesRunShowsThemRunningThenTheirResult) {
+  AttachedPane first;
+  first.settle_probe();
+  ASSERT_EQ(carry_out(first, SetOutputScale{"DP-1", "125%"}).substr(0, 10), "succeeded:");
+  first.request(SetBrightness{0.4});
+  first.sync();
+  const OperationId brightness = first.status.last;
+  first.request(Apply{});
+  first.sync();
+  const OperationId apply = first.status.last;
+
+  AttachedPane reopened(first);
+  reopened.settle_probe();
+  EXPECT_NEAR(reopened.number("display.brightness").value_or(0.0), 0.4, 1e-6) << "the slider shows the level being set";
+  EXPECT_TRUE(shows(reopened, "Applying display configuration"));
+  EXPECT_EQ(device.displays()["backlight"], 0.5);
+  EXPECT_FALSE(device.displays().contains("transaction"));
+
+  EXPECT_EQ(first.workers->run_all(), 2u);
+  reopened.sync();
+  EXPECT_EQ(reopened.status.records->status_of(brightness),
+            OperationStatus::succeeded(AttachedPane::text_of(SetBrightness{0.4}), "Brightness set to 40%."));
+  EXPECT_EQ(
+      reopened.status.records->status_of(apply),
+      OperationStatus::succeeded(AttachedPane::text_of(Apply{}), applied.substr(std::string("succeeded: ").size())));
+  EXPECT_EQ(device.displays()["backlight"], 0.4);
+  EXPECT_TRUE(shows(reopened, "Keep this display configuration?"));
+  EXPECT_EQ(carry_out(reopened, Confirm{}), "succeeded: Display changes kept.");
+  EXPECT_EQ(device.displays()["config"]["DP-1"]["scale"], 1.25);
+  EXPECT_FALSE(reopened.pane.staged_configuration());
 }
 
 TEST(DisplayCountdown, RoundsUpTheSecondsLeft) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace settings::panes::testing {
 namespace {
 
@@ -204,6 +206,10 @@ TEST(PrintersPane, ARequestedSearchWhileOneRunsIsAnsweredByItsOwn) {
   world.sync();
   EXPECT_EQ(world.key(discover_printers_id), false);
   EXPECT_EQ(world.status.snapshot(), OperationStatus::running(discover));
+  // Both searches have started: the person's and the request's own.
+  while (world.script->searches.load() < 2) {
+    std::this_thread::yield();
+  }
   world.script->discovery_gate->count_down();
   // The request's own search may end after the person's.
   while (world.pane.is_discovering() || world.status.snapshot().tag() == OperationStatus::Tag::running) {
