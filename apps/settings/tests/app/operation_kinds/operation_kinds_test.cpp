@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +231,112 @@ TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OperationKinds, ::testing::ValuesIn(every_row()), case_name);
+
+// The operation an encoded action carries: its kind and variant
+// ("settings.power-operation SetProfile"), or none for a set-setting or an
+// open.
+std::optional<std::string> operation_of(const kavo_actions::EncodedAction& encoded) {
+  if (std::ranges::find(settings_operation_kinds, encoded.operation_type) == settings_operation_kinds.end() ||
+      encoded.operation_type == open_pane_kind) {
+    return std::nullopt;
+  }
+  // A variant without fields is written as its name alone.
+  const Json payload = Json::parse(encoded.payload, nullptr, false);
+  if (payload.is_string()) {
+    return encoded.operation_type + " " + payload.get<std::string>();
+  }
+  if (!payload.is_object() || payload.empty()) {
+    return encoded.operation_type + " (unreadable)";
+  }
+  return encoded.operation_type + " " + payload.begin().key();
+}
+
+// The published actions by the kind of their resource (a section by its
+// id, any other resource by its type, "settings.printer") and their id.
+std::string kind_key(std::string_view resource, std::string_view action) {
+  const bool section = resource.starts_with("settings.section:");
+  return std::string(section ? resource : resource.substr(0, resource.find(':'))) + " " + std::string(action);
+}
+
+void collect_actions(const kavo_actions::Resource& node, std::map<std::string, kavo_actions::ActionSpec>& actions) {
+  for (const auto& spec : node.actions) {
+    // An agent is refused a privileged action.
+    if (!spec.is_privileged) {
+      actions.try_emplace(kind_key(node.id, spec.id), spec);
+    }
+  }
+  for (const auto& child : node.children) {
+    collect_actions(child, actions);
+  }
+}
+
+// Every operation an action can carry: each option of each choice, both
+// ends of each switch.
+std::set<std::string> operations_of(const kavo_actions::ActionSpec& spec) {
+  std::vector<Json> arguments{Json::object()};
+  for (const auto& param : spec.params) {
+    std::vector<Json> values;
+    for (const auto& option : param.options) {
+      values.emplace_back(option);
+    }
+    if (param.kind == kavo_actions::ParamKind::boolean) {
+      values = {true, false};
+    }
+    std::vector<Json> grown;
+    for (const auto& base : arguments) {
+      for (const auto& value : values) {
+        grown.push_back(base);
+        grown.back()[param.name] = value;
+      }
+    }
+    if (!values.empty()) {
+      arguments = std::move(grown);
+    }
+  }
+  std::set<std::string> operations;
+  for (const auto& argument : arguments) {
+    if (auto operation = operation_of(spec.encode(kavo_actions::ActionArgs{argument}))) {
+      operations.insert(*operation);
+    }
+  }
+  return operations;
+}
+
+class OperationKindTable : public kavo_test::SectionWindow {
+protected:
+  void SetUp() override {
+    kavo_test::write_device(sandbox, sim::default_document().dump(2));
+    open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1800, 1.0}));
+    driver->pump();
+  }
+
+  kavo_test::XdgSandbox sandbox;
+};
+
+// Each operation the tree of the default device publishes is asked by a row.
+TEST_F(OperationKindTable, HasARowForEveryOperationTheTreePublishes) {
+  std::map<std::string, kavo_actions::ActionSpec> actions;
+  for (const auto& tree : app().resources(driver->document())) {
+    collect_actions(tree, actions);
+  }
+  std::set<std::string> published;
+  for (const auto& [key, spec] : actions) {
+    published.merge(operations_of(spec));
+  }
+  std::set<std::string> asked;
+  for (const auto& row : every_row()) {
+    const auto action = actions.find(kind_key(row.asked.resource, row.asked.action));
+    if (action != actions.end()) {
+      if (auto operation = operation_of(action->second.encode(kavo_actions::ActionArgs{row.asked.arguments}))) {
+        asked.insert(*operation);
+      }
+    }
+  }
+  std::vector<std::string> missing;
+  std::ranges::set_difference(published, asked, std::back_inserter(missing));
+  EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+  EXPECT_GT(published.size(), 50U) << "the tree publishes its operations";
+}
 
 } // namespace
 } // namespace settings::operation_kinds
