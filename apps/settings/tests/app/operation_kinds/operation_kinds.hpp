@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,8 @@ struct KindRow {
   // The stored files' writes held too, as on a busy disk: for a kind whose
   // answer waits only for what it stored.
   bool held_writes = false;
+  // The held writes fail with this reason once let go.
+  std::string write_fails = {};
   PageGoes page = PageGoes::another_section;
   // Merged into the default device before the window opens: the state the
   // row starts from, and scripted "faults" for a row that fails.
@@ -81,7 +84,16 @@ struct KindRow {
   std::vector<FileText> written = {};
   // The system files afterwards.
   std::vector<FileLine> files = {};
+  // Texts the section's new page shows one after another: while it runs
+  // (for a row whose section shows again), and once it is answered.
+  std::vector<std::string> running = {};
+  std::vector<std::string> shown = {};
 };
+
+// A failing case names its row.
+inline void PrintTo(const KindRow& row, std::ostream* out) {
+  *out << row.name;
+}
 
 // One function a section, each in its own file.
 std::vector<KindRow> network_rows();

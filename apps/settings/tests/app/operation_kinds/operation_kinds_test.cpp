@@ -14,6 +14,7 @@
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <os_actions/system_path.hpp>
 #include <sim/device_store.hpp>
 #include <stored_file/stored_file.hpp>
@@ -139,6 +140,9 @@ protected:
   void hold(const KindRow& row, bool held) {
     if (row.held_writes && held) {
       disk.emplace();
+      if (!row.write_fails.empty()) {
+        disk->fail_with(row.write_fails);
+      }
     } else if (disk) {
       disk->open();
     }
@@ -183,6 +187,28 @@ protected:
     }
   }
 
+  // Whether the section's page shows the texts one after another; the
+  // section is shown first when another is.
+  ::testing::AssertionResult page_shows(const std::vector<std::string>& texts) {
+    if (app().current_section() != GetParam().section) {
+      app().section_request_cell().publish(GetParam().section);
+      run_frames(2);
+    }
+    std::vector<std::string> shown;
+    const bool found = kavo_test::run_until(*driver, [&] {
+      shown = kavo_test::page_texts(driver->root(), {.dropdown_choices = true});
+      return !std::ranges::search(shown, texts).empty();
+    });
+    if (found) {
+      return ::testing::AssertionSuccess();
+    }
+    auto failure = ::testing::AssertionFailure() << "the page shows:";
+    for (const auto& text : shown) {
+      failure << " \"" << text << "\"";
+    }
+    return failure;
+  }
+
   kavo_test::XdgSandbox sandbox;
   std::optional<kavo_test::SlowDisk> disk;
 };
@@ -206,6 +232,10 @@ TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
   if (held) {
     EXPECT_FALSE(polled(ticket)) << "answered before its service was let go";
   }
+  if (!row.running.empty()) {
+    ASSERT_NE(row.page, PageGoes::another_section) << "the row shows a page of its section while it runs";
+    EXPECT_TRUE(page_shows(row.running)) << "the new page shows it running";
+  }
   hold(row, false);
 
   const std::string answer = answer_of(ticket);
@@ -227,6 +257,9 @@ TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
     const auto file = file_of(sandbox, probe.path);
     EXPECT_EQ(holds_line(file, probe.line), probe.held) << probe.path << ": " << probe.line << "\n"
                                                         << stored_file::read(file).value_or("(unreadable)");
+  }
+  if (!row.shown.empty()) {
+    EXPECT_TRUE(page_shows(row.shown)) << "the section's page shows how it ended";
   }
 }
 
