@@ -96,6 +96,13 @@ std::vector<KindRow> updates_rows() {
        .page = PageGoes::rebuilt,
        .answer = "succeeded: previous system image selected for next boot",
        .system = {{"/updates/status/status/booted/image/version", "42.20261115.0"}}},
+      // Opening the rollback review only changes what the page shows.
+      {.name = "the rollback review opened while the section is opened again",
+       .section = SettingsSection::updates,
+       .asked = {updates, "review-rollback"},
+       .page = PageGoes::same_section_again,
+       .answer = "completed: ",
+       .system = {{"/updates/status/status/booted/image/version", "42.20261201.0"}}},
   };
 }
 
