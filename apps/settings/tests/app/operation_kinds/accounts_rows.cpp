@@ -14,7 +14,32 @@ constexpr std::string_view stored_accounts = R"({"accounts":[
 } // namespace
 
 std::vector<KindRow> accounts_rows() {
+  const std::string accounts = "settings.section:external_accounts";
+  // Adding opens the account form on the page; nothing is checked or stored
+  // until the form is saved, so it is answered at once, holding nothing.
   return {
+      {.name = "the mail account form opened while another section shows",
+       .section = SettingsSection::external_accounts,
+       .asked = {accounts, "add-mail"},
+       .answer = "completed: ",
+       .written = {{"kavo/accounts/accounts.json", std::string(stored_accounts)}},
+       .files = {{"kavo/accounts/accounts.json", R"({"accounts":[)"}}},
+      {.name = "the calendar account form opened while the section is opened again",
+       .section = SettingsSection::external_accounts,
+       .asked = {accounts, "add-caldav"},
+       .page = PageGoes::same_section_again,
+       .answer = "completed: ",
+       .written = {{"kavo/accounts/accounts.json", std::string(stored_accounts)}},
+       .files = {{"kavo/accounts/accounts.json", R"({"accounts":[)"}}},
+      {.name = "the WebDAV account form opened while the page is built anew",
+       .section = SettingsSection::external_accounts,
+       .asked = {accounts, "add-webdav"},
+       .page = PageGoes::rebuilt,
+       .answer = "completed: "},
+      {.name = "the Nextcloud account form opened while another section shows",
+       .section = SettingsSection::external_accounts,
+       .asked = {accounts, "add-nextcloud"},
+       .answer = "completed: "},
       {.name = "an account removed by an agent while another section shows",
        .section = SettingsSection::external_accounts,
        .asked = {"settings.account:m1", "remove"},

@@ -72,6 +72,9 @@ struct KindRow {
   Json device = Json::object();
   // Asked first, and answered before the row's own request.
   std::vector<Asked> before = {};
+  // The control the person presses once the request waits for them (a
+  // removal's confirmation), after it has been on screen for its wait.
+  std::string confirmed = {};
   // The answer: "<kind>: <message>"; a trailing "…" matches any end.
   std::string answer = {};
   // The device document afterwards.

@@ -15,6 +15,7 @@
 #include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
 #include <kavo_test/widget_tree.hpp>
+#include <kavo_ui/widgets/button.hpp>
 #include <os_actions/system_path.hpp>
 #include <sim/device_store.hpp>
 #include <stored_file/stored_file.hpp>
@@ -159,6 +160,14 @@ protected:
     }
   }
 
+  // The person reads the confirmation the request waits for, then presses it.
+  void confirm(const std::string& id) {
+    const auto* shown = wheel_into_view(id);
+    ASSERT_NE(shown, nullptr) << "the page never offered " << id;
+    driver->advance(kavo_ui::Button::confirmation_wait);
+    click_on(*wheel_into_view(id));
+  }
+
   void show_another_section() {
     const SettingsSection other = GetParam().section == SettingsSection::region_formats
                                       ? SettingsSection::about
@@ -222,6 +231,9 @@ TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
   hold(row, true);
   const std::string ticket = invoke(row.asked);
   ASSERT_FALSE(ticket.empty());
+  if (!row.confirmed.empty()) {
+    ASSERT_NO_FATAL_FAILURE(confirm(row.confirmed));
+  }
   // Its page takes the request and hands its work over.
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return !app().is_busy(); })) << "the page never carried it out";
   const bool held = !row.held.empty() || row.held_writes;

@@ -1,5 +1,7 @@
 #include "operation_kinds/operation_kinds.hpp"
 
+#include "panes/printers/printer_ids.hpp"
+
 namespace settings::operation_kinds {
 
 std::vector<KindRow> printers_rows() {
@@ -55,6 +57,23 @@ std::vector<KindRow> printers_rows() {
        .page = PageGoes::rebuilt,
        .answer = "failed: print job 43 is not stopped, canceled or failed",
        .system = {{"/printers/jobs/1/state", "held"}}},
+      {.name = "a printer removed once confirmed while the page is built anew",
+       .section = SettingsSection::printers,
+       .asked = {home, "remove"},
+       .held = {"printers.remove_queue"},
+       .page = PageGoes::rebuilt,
+       .confirmed = panes::printer_control_id("confirm_remove", "Home_Inkjet"),
+       .answer = "succeeded: Printer operation completed.",
+       .system = {{"/printers/queues/0/name", "Office_Laser"}, {"/printers/queues/1", nullptr}}},
+      {.name = "a confirmed removal the scheduler refuses while the section is opened again",
+       .section = SettingsSection::printers,
+       .asked = {office, "remove"},
+       .held = {"printers.remove_queue"},
+       .page = PageGoes::same_section_again,
+       .device = {{"faults", {{"printers.remove_queue", "cups: printer-is-shared"}}}},
+       .confirmed = panes::printer_control_id("confirm_remove", "Office_Laser"),
+       .answer = "failed: cups: printer-is-shared",
+       .system = {{"/printers/queues/0/name", "Office_Laser"}, {"/printers/queues/0/is_default", true}}},
       {.name = "printers found nearby while another section shows",
        .section = SettingsSection::printers,
        .asked = {printers, "discover"},
