@@ -1,8 +1,7 @@
-// An operation outlives its page: with the disk holding every write, an
-// agent's change whose page is replaced while its write waits is answered as
-// what was done once the write and the system step after it have ended, and
-// a new page of the section shows the outcome. "Pane closed" is answered
-// only when nothing was done.
+// Held operations with the disk holding every write: a choice made as the
+// window closes still reaches the system once it lands, a change set aside
+// is told as running, and queued changes are stored in order. (Each kind
+// with its page replaced is asked by the table of operation kinds.)
 
 #include "actions/section_open.hpp"
 #include "app/launch_description.hpp"
@@ -15,9 +14,7 @@
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
-#include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
-#include <kavo_ui/widgets/dropdown.hpp>
 #include <sim/device_store.hpp>
 #include <stored_file/stored_file.hpp>
 
@@ -33,8 +30,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using kavo_ui::RoadOutcome;
-
-constexpr std::string_view held_disk_failure = "the disk is full";
 
 class HeldOperationsRoad : public kavo_test::SectionWindow {
 protected:
@@ -67,18 +62,6 @@ protected:
     return std::string(kavo_ui::outcome_kind_name(outcome->kind)) + ": " + outcome->message;
   }
 
-  // Waits until the disk holds `writes` writes, then shows another section,
-  // as another agent or the person would.
-  void replace_page_while_written(std::size_t writes) {
-    // The page may first read the system on a worker.
-    ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return disk->written().size() >= writes; }))
-        << "the change is being written";
-    ASSERT_FALSE(disk->waited_on_owner()) << "the window's thread never writes";
-    app().section_request_cell().publish(SettingsSection::displays);
-    run_frames(2);
-    ASSERT_EQ(app().current_section(), SettingsSection::displays);
-  }
-
   // Lets the held writes land (or fail) and the window finish them.
   void let_the_disk_go() {
     disk->open();
@@ -88,8 +71,6 @@ protected:
   SettingsPrefs stored_prefs() const {
     return SettingsPrefs::parse(stored_file::read(*settings_json_path()).value_or(""));
   }
-
-  void switch_output_while_the_page_is_replaced(bool disk_fails, const std::string& answer, const std::string& output);
 
   kavo_test::XdgSandbox sandbox;
   std::optional<kavo_test::SlowDisk> disk;
@@ -102,49 +83,6 @@ std::optional<std::string> shown_default_output(const Json& device) {
     }
   }
   return std::nullopt;
-}
-
-// Chooses the output as an agent, replaces the page while the choice is
-// being stored, opens Sound again and lets the disk go. The answer is given
-// as its beginning and its end, split at "|" (the reason names the file).
-void HeldOperationsRoad::switch_output_while_the_page_is_replaced(bool disk_fails,
-                                                                  const std::string& answer,
-                                                                  const std::string& output) {
-  app().select_section(SettingsSection::sound);
-  driver->pump();
-  disk.emplace();
-  if (disk_fails) {
-    disk->fail_with(std::string(held_disk_failure));
-  }
-  const auto ticket = invoke(SettingsSection::sound, "output-device", Json{{"choice", "Wireless Headphones"}});
-  replace_page_while_written(1);
-  EXPECT_FALSE(polled(ticket)) << "not answered while its write waits";
-  // A new Sound page while the switch is still held.
-  app().section_request_cell().publish(SettingsSection::sound);
-  run_frames(2);
-
-  let_the_disk_go();
-  const auto answered = outcome_of(ticket);
-  EXPECT_TRUE(answered.starts_with(answer.substr(0, answer.find('|'))) &&
-              answered.ends_with(answer.substr(answer.find('|') + 1)))
-      << answered;
-  EXPECT_EQ(shown_default_output(device()), output) << "the answer is what the device did";
-  EXPECT_EQ(stored_prefs().audio.output_device.value_or("Built-in Audio Analog Stereo"), output)
-      << "and what is stored";
-  EXPECT_TRUE(kavo_test::run_until(*driver, [&] {
-    const auto* chooser = kavo_test::find_control<kavo_ui::Dropdown>(driver->root(), "audio.output_device");
-    return chooser != nullptr && chooser->selected() == output;
-  })) << "the new page shows the outcome";
-}
-
-TEST_F(HeldOperationsRoad, AnOutputWhoseChoiceLandsIsSwitchedThoughItsPageWasReplaced) {
-  switch_output_while_the_page_is_replaced(false, "succeeded: Audio output device changed.|", "Wireless Headphones");
-}
-
-TEST_F(HeldOperationsRoad, AnOutputWhoseChoiceIsNotStoredIsNeitherSwitchedNorStored) {
-  switch_output_while_the_page_is_replaced(true,
-                                           "failed: The setting could not be saved: |" + std::string(held_disk_failure),
-                                           "Built-in Audio Analog Stereo");
 }
 
 // The window closes while the output's choice is still being stored: once
@@ -166,47 +104,6 @@ TEST_F(HeldOperationsRoad, AnOutputChosenAsTheWindowClosesIsSwitchedOnceItsChoic
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return driver->loop().run_ended(); }));
   EXPECT_EQ(stored_prefs().audio.output_device, "Wireless Headphones");
   EXPECT_EQ(shown_default_output(device()), "Wireless Headphones") << "the device agrees with what is stored";
-}
-
-TEST_F(HeldOperationsRoad, AnAutomaticTimerChoiceIsCarriedOutAndAnsweredThoughItsPageWasReplaced) {
-  struct Case {
-    const char* name;
-    bool disk_fails;
-    std::string answer;
-    std::string timer;
-    bool stored;
-  };
-  const std::vector<Case> cases = {
-      {"the choice lands", false, "succeeded: automatic-update timer changed|", "disabled", false},
-      {"the choice is not stored",
-       true,
-       "failed: The setting could not be saved: |" + std::string(held_disk_failure),
-       "enabled",
-       true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(*settings_json_path());
-    kavo_test::write_device(sandbox, sim::default_document().dump(2));
-    app().select_section(SettingsSection::updates);
-    driver->pump();
-    disk.emplace();
-    if (c.disk_fails) {
-      disk->fail_with(std::string(held_disk_failure));
-    }
-    const auto ticket = invoke(SettingsSection::updates, "automatic", Json{{"value", false}});
-    replace_page_while_written(1);
-    EXPECT_FALSE(polled(ticket)) << "not answered while its write waits";
-    let_the_disk_go();
-    const auto answered = outcome_of(ticket);
-    EXPECT_TRUE(answered.starts_with(c.answer.substr(0, c.answer.find('|'))) &&
-                answered.ends_with(c.answer.substr(c.answer.find('|') + 1)))
-        << answered;
-    EXPECT_EQ(device()["systemd"]["units"]["bootc-fetch-apply-updates.timer"]["unit_file_state"], c.timer)
-        << "the timer is what the answer says";
-    EXPECT_EQ(stored_prefs().updates.auto_, c.stored) << "and so is the stored choice";
-    disk.reset();
-  }
 }
 
 // A change set aside while its write waits is still told as running by the

@@ -241,6 +241,9 @@ TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
     ASSERT_FALSE(polled(ticket)) << "answered while its service was held: the row holds the wrong operation";
   }
   ASSERT_NO_FATAL_FAILURE(let_the_page_go(row.page));
+  if (disk) {
+    EXPECT_FALSE(disk->waited_on_owner()) << "the window's thread never writes";
+  }
   if (held) {
     EXPECT_FALSE(polled(ticket)) << "answered before its service was let go";
   }

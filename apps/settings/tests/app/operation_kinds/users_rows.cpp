@@ -12,6 +12,7 @@ std::vector<KindRow> users_rows() {
        .page = PageGoes::same_section_again,
        .answer = "succeeded: User account updated.",
        .system = {{"/users/groups/1/members", {"alex", "sam"}}},
+       .files = {{"/etc/group", "wheel:x:10:alex,sam"}},
        .running = {"Applying the change…"},
        .shown = {"Sam Rivera", "sam · UID 1001", "Make standard"}},
       {.name = "automatic login turned on while another section shows",

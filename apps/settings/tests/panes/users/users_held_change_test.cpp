@@ -1,7 +1,6 @@
-// A role change outlives its page: the change held on a worker while an
-// agent's page is replaced is answered as what it did, the group file and
-// the device agree with the answer, and a Users page opened meanwhile shows
-// the change running and then its result.
+// A role change its page never took: the page is replaced before it takes
+// the agent's request, so nothing is done and the answer says so. (A change
+// the page took is asked by the table of operation kinds.)
 
 #include "users_fixture.hpp"
 
@@ -43,7 +42,6 @@ protected:
     return outcome ? *outcome : std::nullopt;
   }
 
-  UsersPane* pane() { return kavo_test::find_widget<UsersPane>(driver->root()); }
   std::string group_file() const {
     return kavo_test::read_file(kavo_test::device_file(sandbox).parent_path() / "system/etc/group");
   }
@@ -61,39 +59,6 @@ protected:
   kavo_test::XdgSandbox sandbox;
   kavo_test::ScopedEnv user{"USER", "me"};
 };
-
-TEST_F(UsersHeldChange, ARoleChangeWhosePageIsReplacedIsAnsweredAsDoneAndShownByTheNextPage) {
-  ASSERT_NE(pane(), nullptr);
-  ASSERT_TRUE(pane()->loaded());
-  auto ticket = road->invoke(driver->loop(), "settings.user:bob", "set-admin", {});
-  ASSERT_TRUE(ticket) << ticket.error().display();
-  run_frames(2);
-  ASSERT_EQ(jobs->waiting(), 1U) << "the change waits on its worker";
-
-  app().section_request_cell().publish(SettingsSection::displays);
-  run_frames(2);
-  EXPECT_FALSE(polled(*ticket)) << "a change under way is not answered \"pane closed\"";
-
-  app().section_request_cell().publish(SettingsSection::users);
-  run_frames(2);
-  ASSERT_NE(pane(), nullptr);
-  EXPECT_TRUE(pane()->changing()) << "the new page shows the change running";
-  EXPECT_EQ(pane()->page_line(), std::string(change_running_text));
-
-  run_held();
-  const auto outcome = polled(*ticket);
-  ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->kind, kavo_ui::RoadOutcome::Kind::succeeded);
-  EXPECT_EQ(outcome->message, "User account updated.");
-  EXPECT_NE(group_file().find("wheel:x:10:alice,bob\n"), std::string::npos) << "the group file holds the answer";
-  EXPECT_TRUE(bob_in_wheel()) << "and so does the device";
-  ASSERT_NE(pane(), nullptr);
-  EXPECT_FALSE(pane()->changing());
-  auto texts = page_texts(*pane());
-  auto row = std::find(texts.begin(), texts.end(), "Bob Stone");
-  ASSERT_NE(row, texts.end());
-  EXPECT_EQ(*std::next(row), "Administrator") << "the new page shows the result";
-}
 
 TEST_F(UsersHeldChange, ARequestThePageNeverTookIsAnsweredPaneClosedAndChangesNothing) {
   // The page is replaced before it takes the request: nothing was done.
