@@ -107,6 +107,11 @@ std::optional<std::pair<GraphChangeKind, std::uint32_t>> graph_request_control(c
 // The message of such a request whose value already holds.
 std::optional<std::string> graph_unchanged_text(const AudioOperation& operation);
 
+// A speaker tone or the microphone meter as the audio runtime started it:
+// its handle, or why it could not start.
+using ToneStart = media::audio::Started<media::audio::ChannelTestHandle>;
+using MeterStart = media::audio::Started<media::audio::MeterHandle>;
+
 // What the microphone meter's line says of a level.
 std::string microphone_activity_text(float level);
 
@@ -181,6 +186,11 @@ private:
   void run_tests(kavo_ui::StateDocument& document);
   // A tone's end, and the meter's level and end.
   void follow_tests();
+  // The tone or meter whose start the program held, once it answered.
+  void take_test_starts();
+  // Hands the start over: the runtime is another process.
+  void start_tone(bool left, const std::string& sink, OperationId record);
+  void start_meter(const std::string& source, OperationId record);
 
   // The output chooser, then the input chooser.
   void select_devices(kavo_ui::StateDocument& document);
@@ -285,6 +295,11 @@ private:
   // The running tone and meter; dropping a handle stops it.
   std::unique_ptr<media::audio::ChannelTestHandle> speaker_test;
   std::unique_ptr<media::audio::MeterHandle> mic_test;
+  // Their starts, until they answer: a start dropped leaves its handle to
+  // its record, which stops it as it goes once answered.
+  std::optional<HeldAnswer<ToneStart>> tone_start;
+  bool tone_left = true;
+  std::optional<HeldAnswer<MeterStart>> meter_start;
   // The wpctl read, until it arrives; the input level shows its fallback.
   std::optional<channel::Receiver<WpctlRead>> wpctl_results;
   // A level was set before the read arrived: the read's level is older.

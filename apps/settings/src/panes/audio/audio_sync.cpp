@@ -258,6 +258,8 @@ void AudioPane::apply_topology(AudioGraph fresh) {
   // The tests played on or read the old graph's defaults: they end quietly.
   speaker_test.reset();
   mic_test.reset();
+  tone_start.reset();
+  meter_start.reset();
   devices = device_lists_of(fresh);
   graph = std::move(fresh);
   request_rebuild();

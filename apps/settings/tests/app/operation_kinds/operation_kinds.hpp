@@ -77,6 +77,10 @@ struct KindRow {
   std::string confirmed = {};
   // The answer: "<kind>: <message>"; a trailing "…" matches any end.
   std::string answer = {};
+  // Asked once the answer came, each answered as a success before the
+  // probes: what the operation left for a later one (a staged layout that
+  // an Apply then hands to the compositor).
+  std::vector<Asked> after = {};
   // The device document afterwards.
   std::vector<Probe> system = {};
   // settings.json afterwards (the configuration folder's kavo/settings.json).

@@ -256,6 +256,10 @@ TEST_P(OperationKinds, IsAnsweredAsWhatWasDoneWhateverBecameOfItsPage) {
   const std::string answer = answer_of(ticket);
   EXPECT_TRUE(reads_as(answer, row.answer)) << answer;
   EXPECT_EQ(answer.find(pane_closed_message), std::string::npos);
+  for (const auto& asked : row.after) {
+    const auto later = answer_of(invoke(asked));
+    EXPECT_TRUE(later.starts_with("succeeded") || later.starts_with("completed")) << asked.action << ": " << later;
+  }
   const Json device = read_json(kavo_test::device_file(sandbox));
   for (const auto& probe : row.system) {
     EXPECT_PRED2(probed, value_at(device, probe.pointer), probe.value) << "the system at " << probe.pointer;

@@ -6,6 +6,7 @@ std::vector<KindRow> sound_rows() {
   const std::string sound = "settings.section:sound";
   const std::string firefox = "settings.audio-playback:91";
   const std::string card = "settings.audio-device:40";
+  const Json tests = {{"audio", {{"tests", {{"channel_test_answers", 2}, {"meter_answers", 2}}}}}};
   return {
       // Opening the page again switches nothing itself: the sound server's
       // own switch may be as busy as the tool.
@@ -127,6 +128,40 @@ std::vector<KindRow> sound_rows() {
                        {"target", 57}}}}}}},
        .answer = "succeeded: Audio stream route changed.",
        .system = {{"/audio/playback_streams/0/target", nullptr}}},
+      // The tests start in the sound server, another process; their tones
+      // and levels are scripted, so nothing waits on the clock.
+      {.name = "the left speaker test started while the section is opened again",
+       .section = SettingsSection::sound,
+       .asked = {sound, "test-left"},
+       .held = {"audio.start_channel_test"},
+       .page = PageGoes::same_section_again,
+       .device = tests,
+       .answer = "succeeded: left speaker test started."},
+      {.name = "a right speaker test the sound server refuses while the page is built anew",
+       .section = SettingsSection::sound,
+       .asked = {sound, "test-right"},
+       .held = {"audio.start_channel_test"},
+       .page = PageGoes::rebuilt,
+       .device = {{"faults", {{"audio.start_channel_test", "Device busy"}}}},
+       .answer = "failed: Could not test the right speaker: Device busy"},
+      {.name = "the microphone meter started while another section shows",
+       .section = SettingsSection::sound,
+       .asked = {sound, "microphone-meter"},
+       .held = {"audio.start_microphone_meter"},
+       .device = tests,
+       .answer = "succeeded: Microphone level test started for eight seconds."},
+      {.name = "a microphone meter the sound server refuses while the section is opened again",
+       .section = SettingsSection::sound,
+       .asked = {sound, "microphone-meter"},
+       .held = {"audio.start_microphone_meter"},
+       .page = PageGoes::same_section_again,
+       .device = {{"faults", {{"audio.start_microphone_meter", "Device busy"}}}},
+       .answer = "failed: Could not test the microphone: Device busy"},
+      // Showing the speaker test's buttons changes only the page.
+      {.name = "the speaker diagnostics shown while another section shows",
+       .section = SettingsSection::sound,
+       .asked = {sound, "diagnostics"},
+       .answer = "succeeded: Speaker diagnostics shown."},
       // The session's preferences change no device: each is answered once
       // settings.json holds it.
       {.name = "the output balance stored while another section shows",

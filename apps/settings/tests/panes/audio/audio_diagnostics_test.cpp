@@ -22,10 +22,10 @@ std::vector<std::string> page(const AttachedPane& attached) {
   return kavo_test::page_texts(*attached.pane.fresh_page());
 }
 
-// Runs the request and gives its end.
+// Runs the request, and the start it hands over, and gives its end.
 OperationStatus run(AttachedPane& attached, const AudioOperation& operation) {
   attached.request(operation);
-  attached.sync();
+  attached.settle();
   return attached.status.snapshot();
 }
 

@@ -361,6 +361,8 @@ TEST_F(AudioRoad, TheOpenOutputListStaysOpenWhileThePageFollowsWhatItShows) {
        true},
       {"a tone starts and ends",
        [&] {
+         // The tone and the meter start on workers of the page's own.
+         kavo_test::find_widget<AudioPane>(driver->root())->use_workers(WorkerStarter());
          EXPECT_EQ(agent(sound, "test-left", Json::object()), "succeeded: left speaker test started.");
          EXPECT_TRUE(frames_until_shown("Speaker test finished."));
        },
