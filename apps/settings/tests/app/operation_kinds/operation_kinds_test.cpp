@@ -351,8 +351,21 @@ std::set<std::string> operations_of(const kavo_actions::ActionSpec& spec) {
 
 class OperationKindTable : public kavo_test::SectionWindow {
 protected:
+  // The default device with what every row starts from (its device and its
+  // files), so the tree also publishes the resources only some rows have:
+  // accounts, print jobs, users.
   void SetUp() override {
-    kavo_test::write_device(sandbox, sim::default_document().dump(2));
+    Json device = sim::default_document();
+    for (const auto& row : every_row()) {
+      Json patch = row.device;
+      patch.erase("faults");
+      patch.erase("holds");
+      device.merge_patch(patch);
+      for (const auto& file : row.written) {
+        kavo_test::write_file(file_of(sandbox, file.path), file.text);
+      }
+    }
+    kavo_test::write_device(sandbox, device.dump(2));
     open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1800, 1.0}));
     driver->pump();
   }
@@ -360,7 +373,7 @@ protected:
   kavo_test::XdgSandbox sandbox;
 };
 
-// Each operation the tree of the default device publishes is asked by a row.
+// Each operation the tree publishes is asked by a row.
 TEST_F(OperationKindTable, HasARowForEveryOperationTheTreePublishes) {
   std::map<std::string, kavo_actions::ActionSpec> actions;
   for (const auto& tree : app().resources(driver->document())) {
