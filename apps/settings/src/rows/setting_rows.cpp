@@ -87,6 +87,17 @@ WidgetBox horizontal_gap(double width) {
   return boxed(kavo_ui::Container().with_width(width).with_height(horizontal_gap_height));
 }
 
+WidgetBox spaced_buttons(std::vector<WidgetBox> buttons) {
+  kavo_ui::Row row;
+  for (std::size_t at = 0; at < buttons.size(); ++at) {
+    if (at > 0) {
+      row.push(horizontal_gap(button_spacing));
+    }
+    row.push(std::move(buttons[at]));
+  }
+  return boxed(std::move(row));
+}
+
 WidgetBox vertical_gap(double height) {
   return boxed(kavo_ui::Container().with_height(height));
 }

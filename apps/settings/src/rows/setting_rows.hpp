@@ -62,6 +62,9 @@ WidgetBox fixed_width_container(WidgetBox child, double width);
 // high with the width left to the parent.
 WidgetBox horizontal_gap(double width);
 WidgetBox vertical_gap(double height);
+// Buttons side by side, button_spacing apart.
+inline constexpr double button_spacing = 8.0;
+WidgetBox spaced_buttons(std::vector<WidgetBox> buttons);
 // A wrapping, muted caption (caption role).
 WidgetBox caption_text(std::string_view text);
 

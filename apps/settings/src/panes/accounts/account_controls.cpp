@@ -13,7 +13,6 @@
 namespace settings::panes {
 namespace {
 
-constexpr double control_gap = 8.0;
 // The toolkit's input kind of a password.
 constexpr std::uint8_t input_password = 9;
 
@@ -21,17 +20,6 @@ constexpr std::uint8_t input_password = 9;
 
 WidgetBox password_input(const SecretBuffer& buffer, std::string_view id, std::string_view placeholder) {
   return kavo_ui::boxed(secret_field(buffer, id, placeholder, true).with_kind(input_password));
-}
-
-WidgetBox account_button_row(std::vector<WidgetBox> buttons) {
-  kavo_ui::Row row;
-  for (std::size_t i = 0; i < buttons.size(); ++i) {
-    if (i > 0) {
-      row.push(horizontal_gap(control_gap));
-    }
-    row.push(std::move(buttons[i]));
-  }
-  return kavo_ui::boxed(std::move(row));
 }
 
 WidgetBox section_button(std::string_view control_id,

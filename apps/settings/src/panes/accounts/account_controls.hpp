@@ -16,9 +16,6 @@ namespace settings::panes {
 // across a rebuild.
 WidgetBox password_input(const SecretBuffer& buffer, std::string_view id, std::string_view placeholder);
 
-// The buttons side by side, 8 pixels apart.
-WidgetBox account_button_row(std::vector<WidgetBox> buttons);
-
 // A button that records its press under `control_id` and is bound to the
 // section's `action_id`; actions the tree does not publish carry the label.
 WidgetBox section_button(std::string_view control_id,

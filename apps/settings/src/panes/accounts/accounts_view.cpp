@@ -119,7 +119,7 @@ WidgetBox row_buttons(const AccountRow& row) {
   // confirmation card.
   const std::string remove_id = remove_request_key(row.id);
   buttons.push_back(kavo_ui::boxed(kavo_ui::Button(remove_id, "Remove", remove_id)));
-  return account_button_row(std::move(buttons));
+  return spaced_buttons(std::move(buttons));
 }
 
 // What the page says while a change it took over is written.
@@ -196,7 +196,7 @@ struct AccountsView {
     buttons.push_back(
         section_button("settings.accounts.form.cancel", "Cancel", "cancel-form", mode_no_effect, op::CancelForm{}));
     // What the save is doing, or why it did not, beside the button pressed.
-    rows.push_back(buttons_with_line(account_button_row(std::move(buttons)), form_line));
+    rows.push_back(buttons_with_line(spaced_buttons(std::move(buttons)), form_line));
     const std::string title =
         std::string(pane.editing_id ? "Edit" : "Add") + " " + std::string(account_kind_label(kind)) + " account";
     return card_box(title, section_box(std::move(rows)));

@@ -2,6 +2,7 @@
 
 #include "panes/accounts/account_controls.hpp"
 #include "panes/accounts/accounts_pane.hpp"
+#include "rows/setting_rows.hpp"
 #include "rows/status_line.hpp"
 
 #include <kavo_actions/action_spec.hpp>
@@ -44,7 +45,7 @@ WidgetBox reauth_card(std::string_view account_id, const SecretBuffer& password,
                                    "cancel-reauthentication",
                                    kavo_actions::mode_no_effect,
                                    op::CancelReauthentication{}));
-  rows.push_back(buttons_with_line(account_button_row(std::move(buttons)), status));
+  rows.push_back(buttons_with_line(spaced_buttons(std::move(buttons)), status));
   return card_box("Replace saved password", section_box(std::move(rows)));
 }
 

@@ -96,14 +96,6 @@ std::string forget_question(const BluetoothDevice& device) {
   return "Forget " + device.name + "? This removes its bond and keys.";
 }
 
-WidgetBox with_spacer_row(std::vector<WidgetBox> items) {
-  kavo_ui::Row row;
-  for (auto& item : items) {
-    row.push(std::move(item));
-  }
-  return boxed(std::move(row));
-}
-
 void push_paired_details(std::vector<WidgetBox>& children,
                          const BluetoothDevice& device,
                          const std::optional<std::string>& forget_confirm_path) {
@@ -120,17 +112,17 @@ void push_paired_details(std::vector<WidgetBox>& children,
       .with_max_characters(name_max_characters);
   children.push_back(boxed(std::move(alias)));
   const bool confirming = forget_confirm_path == device.path;
-  kavo_ui::Row buttons;
-  buttons.push(device_button(keys::rename, "Rename", device));
+  std::vector<WidgetBox> buttons;
+  buttons.push_back(device_button(keys::rename, "Rename", device));
   // The question and its Cancel stand beside the confirmation, in the room
   // the row has after it: nothing before it moves.
-  buttons.push(confirming ? forget_confirmation(device)
-                          : device_button(keys::forget, forget_labels[0], device, forget_labels));
+  buttons.push_back(confirming ? forget_confirmation(device)
+                               : device_button(keys::forget, forget_labels[0], device, forget_labels));
   if (confirming) {
-    buttons.push(device_button(keys::cancel_forget, "Cancel", device));
+    buttons.push_back(device_button(keys::cancel_forget, "Cancel", device));
   }
-  children.push_back(
-      buttons_with_line(boxed(std::move(buttons)), confirming ? std::optional(forget_question(device)) : std::nullopt));
+  children.push_back(buttons_with_line(spaced_buttons(std::move(buttons)),
+                                       confirming ? std::optional(forget_question(device)) : std::nullopt));
 }
 
 void push_details(std::vector<WidgetBox>& children,
@@ -159,7 +151,7 @@ std::unique_ptr<kavo_ui::Widget> bluetooth_device_row(const BluetoothDevice& dev
   top.push_back(device_button(keys::details, details_labels[pane.details_path == device.path], device, details_labels));
 
   std::vector<WidgetBox> children;
-  children.push_back(with_spacer_row(std::move(top)));
+  children.push_back(spaced_buttons(std::move(top)));
   children.push_back(caption_text(state_caption(device)));
   if (pane.details_path == device.path) {
     push_details(children, device, pane.forget_confirm_path);

@@ -28,12 +28,12 @@ constexpr std::array<std::string_view, 2> scan_labels = {"Find devices", "Stop d
 
 // The two buttons, with the status line beside them.
 WidgetBox toolbar(bool scanning, const std::optional<std::string>& status_line) {
-  kavo_ui::Row buttons;
-  buttons.push(
+  std::vector<WidgetBox> buttons;
+  buttons.push_back(
       boxed(kavo_ui::Button("settings.bluetooth.scan", std::string(scan_labels[scanning]), std::string(keys::scan))
                 .with_labels(scan_labels)));
-  buttons.push(boxed(kavo_ui::Button("settings.bluetooth.refresh", "Refresh", std::string(keys::refresh))));
-  return buttons_with_line(boxed(std::move(buttons)), status_line);
+  buttons.push_back(boxed(kavo_ui::Button("settings.bluetooth.refresh", "Refresh", std::string(keys::refresh))));
+  return buttons_with_line(spaced_buttons(std::move(buttons)), status_line);
 }
 
 WidgetBox power_switch() {
