@@ -68,14 +68,8 @@ std::optional<CompletionRecord> SettingsApp::report_record(OperationId id, bool 
           ticket,
           CompletionRecord::Failed{held_operations->failure_code(id), std::move(answer->error()), std::nullopt, 0}};
     }
-    // An operation applied here has no pane to put its values back: the
-    // page reads the files again, as they are stored, and the system once a
-    // change of it has ended.
-    const bool changed_later = std::erase(changed_on_workers, id) > 0;
-    if (std::erase(applied_here, id) > 0 && (!*answer || changed_later)) {
-      structure_changed = true;
-      rebuild();
-    }
+    // The page shows it before its record goes.
+    show_ended_applied_operations();
     // An account removed, or not: the accounts are read again.
     if (held_operations->owner_of(id) == SettingsSection(SettingsSection::external_accounts).id()) {
       reload_accounts();

@@ -224,6 +224,27 @@ void SettingsApp::reload_accounts() {
   account_list = accounts::AccountStore::load().accounts;
 }
 
+// An operation applied here has no pane to put its values back: once it
+// ended, whether its answer is taken or not, the page reads the files again
+// after a failure, and the system after a change of it.
+void SettingsApp::show_ended_applied_operations() {
+  bool reread = false;
+  std::erase_if(applied_here, [&](OperationId id) {
+    auto answer = held_operations->answer(id);
+    if (!answer) {
+      // Still running, or forgotten: nothing of it is shown any more.
+      return held_operations->ticket_of(id) == std::nullopt;
+    }
+    const bool changed_later = std::erase(changed_on_workers, id) > 0;
+    reread = reread || !*answer || changed_later;
+    return true;
+  });
+  if (reread) {
+    structure_changed = true;
+    rebuild();
+  }
+}
+
 void SettingsApp::sync(StateDocument& document, SyncContext& context) {
   // Only the navigation's rows publish here: the person opened the page.
   // Beside the navigation it did not appear under their pointer; the narrow
@@ -237,6 +258,7 @@ void SettingsApp::sync(StateDocument& document, SyncContext& context) {
   }
   settle_account_recovery();
   held_operations->advance();
+  show_ended_applied_operations();
   // A person's change that failed after they left its page: the window
   // tells them.
   for (auto& failure : held_operations->take_unseen_failures()) {

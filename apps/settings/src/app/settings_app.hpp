@@ -229,6 +229,9 @@ private:
                              SettingsSection target);
   // Hands a change of the system the runner carries out itself to a worker,
   // answered by the record `id` once it has ended.
+  // Once an operation the runner applied has ended, the page shows what is
+  // stored and the system as they are.
+  void show_ended_applied_operations();
   void hold_system_change(OperationId id, SettingsSection target, SystemChange change);
   // Takes the request still in its cell out; false when a pane took it.
   bool withdraw_request();
@@ -290,8 +293,8 @@ private:
   bool structure_changed = false;
   // Every operation the program accepted, until its answer is taken.
   std::shared_ptr<HeldOperations> held_operations = std::make_shared<HeldOperations>();
-  // Records of operations the runner applied itself: a failure shows the
-  // stored state again.
+  // Records of operations the runner applied itself, until they ended: a
+  // failure shows the stored state again.
   std::vector<OperationId> applied_here;
   // Those of them whose change of the system ran on a worker: the page shows
   // the system again once they ended, whatever their end.

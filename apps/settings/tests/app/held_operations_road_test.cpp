@@ -14,7 +14,9 @@
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
+#include <kavo_test/widget_tree.hpp>
 #include <kavo_test/workers.hpp>
+#include <kavo_ui/widgets/dropdown.hpp>
 #include <sim/device_store.hpp>
 #include <stored_file/stored_file.hpp>
 
@@ -98,6 +100,28 @@ TEST_F(HeldOperationsRoad, AnOutputChosenAsTheWindowClosesIsSwitchedOnceItsChoic
   ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return driver->loop().run_ended(); }));
   EXPECT_EQ(stored_prefs().audio.output_device, "Wireless Headphones");
   EXPECT_EQ(shown_default_output(device()), "Wireless Headphones") << "the device agrees with what is stored";
+}
+
+// A change the runner applies itself whose write fails late: the page shows
+// the stored value again once it ended, though nobody took its answer yet.
+TEST_F(HeldOperationsRoad, AnAppliedChangeThatFailsLateShowsTheStoredValueBeforeItsAnswerIsTaken) {
+  app().select_section(SettingsSection::mouse_keyboard);
+  driver->run_frame();
+  driver->pump();
+  auto compose_key = [&]() -> std::string {
+    const auto* chooser = kavo_test::find_control<kavo_ui::Dropdown>(*app().shell()->content(), "input.compose_key");
+    return chooser == nullptr ? "" : kavo_test::shown_choice(*chooser);
+  };
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return compose_key() == "Disabled"; })) << compose_key();
+  disk.emplace();
+  disk->fail_with("the disk is full");
+  const auto ticket = invoke(SettingsSection::mouse_keyboard, "compose-key", Json{{"choice", "Right Alt"}});
+  ASSERT_TRUE(kavo_test::run_until(*driver, [&] { return disk->written().size() >= 1; }));
+  EXPECT_EQ(compose_key(), "Right Alt") << "the page shows the change while it is written";
+  let_the_disk_go();
+  EXPECT_TRUE(kavo_test::run_until(*driver, [&] { return compose_key() == "Disabled"; }))
+      << "the chooser shows the stored value again, not " << compose_key();
+  EXPECT_TRUE(outcome_of(ticket).starts_with("failed: ")) << "and the answer says it failed";
 }
 
 // A change set aside while its write waits is still told as running by the
