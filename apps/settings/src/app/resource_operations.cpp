@@ -76,8 +76,10 @@ std::optional<CompletionRecord> SettingsApp::report_record(OperationId id, bool 
       structure_changed = true;
       rebuild();
     }
-    // An account removed, or not: the accounts are read again.
-    if (held_operations->owner_of(id) == SettingsSection(SettingsSection::external_accounts).id()) {
+    // An account changed, or not: the accounts are read again. A connection
+    // check changes nothing.
+    if (held_operations->owner_of(id) == SettingsSection(SettingsSection::external_accounts).id() &&
+        held_operations->failure_code(id) != account_check_failure_code) {
       reload_accounts();
       rebuild();
     }
@@ -100,12 +102,6 @@ std::optional<CompletionRecord>
 SettingsApp::poll_resource_operation(OperationTicket ticket, bool cancel, OperationExtra extra) {
   if (const OperationId id = held_operations->of_ticket(ticket); id != no_operation) {
     return report_record(id, cancel);
-  }
-  if (pending_account_check && ticket == pending_account_check->ticket) {
-    return poll_account_check(ticket, cancel);
-  }
-  if (pending_form_save && std::ranges::find(pending_form_save->tickets, ticket) != pending_form_save->tickets.end()) {
-    return poll_form_save(ticket, cancel);
   }
   if (auto ended = std::ranges::find(ended_at_start, ticket, &CompletionRecord::ticket);
       ended != ended_at_start.end()) {

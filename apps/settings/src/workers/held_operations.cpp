@@ -36,7 +36,7 @@ void held_detail::Record::answer_with(HeldOutcome answer, PutBackWrite written) 
   finishing.reset();
 }
 
-void held_detail::Record::advance() {
+void held_detail::Record::advance(std::optional<kavo_ui::Instant> now) {
   if (outcome) {
     return;
   }
@@ -63,6 +63,9 @@ void held_detail::Record::advance() {
     return;
   }
   if (step_started) {
+    if (now) {
+      follow_step(*now);
+    }
     take_step_result();
     return;
   }
@@ -227,12 +230,15 @@ std::string HeldOperations::status_line() const {
   return {};
 }
 
-void HeldOperations::advance() {
+void HeldOperations::advance(std::optional<kavo_ui::Instant> now) {
+  if (now) {
+    clock = now;
+  }
   {
     // A step's settle may hold something new: walk a copy.
     const auto walked = records;
     for (const auto& record : walked) {
-      record->advance();
+      record->advance(clock);
     }
   }
   // A person's change that ended answers nobody: its page holds it through

@@ -27,6 +27,7 @@
 #include <bounded_command/bounded_command.hpp>
 #include <channel/channel.hpp>
 #include <file_writer/file_writer.hpp>
+#include <kavo_ui/instant.hpp>
 #include <kavo_ui/operation.hpp>
 #include <kavo_ui/wake.hpp>
 
@@ -78,11 +79,13 @@ namespace held_detail {
 struct Record {
   virtual ~Record() = default;
   // The writes landed: the step starts; a failed one ends the operation.
-  void advance();
+  // `now` is the window's clock, once it has given one.
+  void advance(std::optional<kavo_ui::Instant> now = std::nullopt);
   // Whether the page handed over a step of its own.
   virtual bool has_step() const { return false; }
   virtual void start_step() {}
   virtual void take_step_result() {}
+  virtual void follow_step(kavo_ui::Instant) {}
   virtual void end_without_step(StepNotRun) {}
   // The answer: at once, or after the put-back's write.
   void answer_with(HeldOutcome answer, PutBackWrite written);
@@ -123,6 +126,7 @@ template <class Change, class Result> struct TypedRecord final : Record {
   std::move_only_function<HeldOutcome(Change&, const StepEnd<Result>&)> settle;
   std::move_only_function<PutBackWrite(Change&)> put_back_with;
   std::move_only_function<file_writer::Writes(const Change&)> stored_by;
+  std::move_only_function<std::optional<Result>(Change&, kavo_ui::Instant)> follow_with;
   std::optional<channel::Receiver<Result>> results;
 
   bool has_step() const override { return true; }
@@ -146,6 +150,15 @@ template <class Change, class Result> struct TypedRecord final : Record {
       finish(std::move(*received));
     } else {
       finish(std::unexpected(StepNotRun{StepNotRun::Why::lost, std::string(step_lost_text)}));
+    }
+  }
+  void follow_step(kavo_ui::Instant now) override {
+    if (!results || !follow_with) {
+      return;
+    }
+    if (auto ended = follow_with(change, now)) {
+      results.reset();
+      finish(std::move(*ended));
     }
   }
   void end_without_step(StepNotRun why) override { finish(std::unexpected(std::move(why))); }
@@ -255,6 +268,10 @@ template <class Change, class Result> struct HeldPlan {
   // (the time of a check). The answer waits for them, and fails as a
   // setting not saved when one fails.
   std::move_only_function<file_writer::Writes(const Change&)> stored = nullptr;
+  // While the step runs, at each advance with the window's clock: moves a
+  // step of stages on (a check, then the write it allowed), or ends it with
+  // a result of its own (a time limit on the window's clock).
+  std::move_only_function<std::optional<Result>(Change&, kavo_ui::Instant)> follow = nullptr;
 };
 
 // What a closing window does with a step's commands: stops them as it stops
@@ -357,8 +374,9 @@ public:
   std::string status_line() const;
 
   // Starts the steps whose writes landed and settles those that ended. The
-  // window's thread, at each sync; nothing else moves a record on.
-  void advance();
+  // window's thread, at each sync, with the frame's time when it has one;
+  // nothing else moves a record on.
+  void advance(std::optional<kavo_ui::Instant> now = std::nullopt);
   // The failures of a person's own changes that ended after their page had
   // gone, once each: nobody else would tell them.
   std::vector<std::string> take_unseen_failures();
@@ -390,9 +408,10 @@ private:
     record->settle = std::move(plan.settle);
     record->put_back_with = std::move(plan.put_back);
     record->stored_by = std::move(plan.stored);
+    record->follow_with = std::move(plan.follow);
     record->finishing = kavo_ui::WakeHandle().hold_finishing_work();
     place(id, record);
-    record->advance();
+    record->advance(clock);
     return record;
   }
   // Puts the handed-over record where the runner's record of `id` stood,
@@ -405,6 +424,8 @@ private:
   std::vector<std::shared_ptr<held_detail::Record>> records;
   OperationId last_id = no_operation;
   std::vector<std::string> unseen_failures;
+  // The window's clock at its last sync.
+  std::optional<kavo_ui::Instant> clock;
 };
 
 } // namespace settings

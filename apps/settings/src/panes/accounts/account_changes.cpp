@@ -26,15 +26,105 @@ AccountResult account_change_result(const StepEnd<AccountResult>& end) {
 HeldOutcome account_change_answer(AccountChange& change, const StepEnd<AccountResult>& end) {
   const AccountResult result = account_change_result(end);
   const bool form = change.kind == AccountChange::Kind::save;
-  if (change.answer_to) {
-    change.answer_to->publish(result ? AccountFormOutcome{AccountFormOutcome::Ended::saved, {}}
-                                     : AccountFormOutcome{AccountFormOutcome::Ended::failed,
-                                                          std::string(save_failure_prefix) + result.error()});
-  }
   if (!result) {
     return std::unexpected(form ? std::string(save_failure_prefix) + result.error() : result.error());
   }
   return std::string();
+}
+
+namespace {
+
+auto change_fault() {
+  return [](const WorkerFault& fault) { return AccountResult(std::unexpected(fault.text)); };
+}
+
+// A checked change while it runs: the check's reply, then the write's
+// channel, which the record reads.
+struct CheckedRun {
+  std::optional<channel::Receiver<ProbeResult>> check;
+  std::optional<channel::Sender<AccountResult>> results;
+  std::shared_ptr<SerialQueue> writes;
+  WorkerStarter workers;
+  std::move_only_function<AccountResult()> job;
+  kavo_ui::Instant deadline;
+  std::string stopped;
+
+  // Moves the change on from its check: none while it runs or once the
+  // write is queued, else how it ended.
+  std::optional<AccountResult> follow(AccountChange& change, kavo_ui::Instant now) {
+    if (!change.checking || !check) {
+      return std::nullopt;
+    }
+    auto received = check->try_recv();
+    if (!received && received.error() == channel::TryRecvError::empty) {
+      if (now >= deadline) {
+        return AccountResult(std::unexpected(std::string(check_timed_out_message)));
+      }
+      return std::nullopt;
+    }
+    check.reset();
+    if (!received) {
+      return AccountResult(std::unexpected(stopped));
+    }
+    if (!*received) {
+      return AccountResult(std::unexpected(std::move(received->error())));
+    }
+    change.checking = false;
+    // The files it may write count as being written from now on, not while
+    // the server was asked.
+    auto written = [job = std::move(job), files = hold_writes(account_change_files())]() mutable { return job(); };
+    writes->push(workers,
+                 thread_names.at(static_cast<std::size_t>(change.kind)),
+                 std::move(*results),
+                 std::move(written),
+                 change_fault());
+    results.reset();
+    return std::nullopt;
+  }
+};
+
+} // namespace
+
+HeldAccountChange hold_checked_change(HeldOperations& held,
+                                      OperationId record,
+                                      const std::shared_ptr<SerialQueue>& writes,
+                                      const WorkerStarter& check_workers,
+                                      const WorkerStarter& change_workers,
+                                      SharedAccountProber prober,
+                                      AccountCheck check,
+                                      AccountChange change,
+                                      std::move_only_function<AccountResult()> job) {
+  change.checking = true;
+  auto run = std::make_shared<CheckedRun>();
+  run->writes = writes;
+  run->workers = change_workers;
+  run->job = std::move(job);
+  run->deadline = check.deadline;
+  run->stopped = check.stopped;
+  auto start = [run, check_workers, prober = std::move(prober), check = std::move(check)](
+                   channel::Sender<AccountResult> results) mutable {
+    run->results.emplace(std::move(results));
+    auto [sender, receiver] = channel::make_channel<ProbeResult>();
+    run->check.emplace(std::move(receiver));
+    // The worker owns its copies: the page may go while it asks.
+    auto probe = [prober = std::move(prober), account = std::move(check.account), credential = std::move(check.credential)] {
+      return prober->probe(account, credential.view());
+    };
+    check_workers.start("kavo-account-check",
+                        std::move(sender),
+                        std::move(probe),
+                        [stopped = check.stopped](const WorkerFault&) { return ProbeResult(std::unexpected(stopped)); });
+  };
+  return held.hold(record,
+                   HeldPlan<AccountChange, AccountResult>{
+                       std::string(SettingsSection(SettingsSection::external_accounts).id()),
+                       std::move(change),
+                       {},
+                       std::move(start),
+                       account_change_answer,
+                       nullptr,
+                       nullptr,
+                       [run](AccountChange& held_change, kavo_ui::Instant now) { return run->follow(held_change, now); }});
 }
 
 HeldAccountChange hold_account_change(HeldOperations& held,
@@ -55,7 +145,7 @@ HeldAccountChange hold_account_change(HeldOperations& held,
                            workers,
                            std::string(name),
                            std::move(written),
-                           [](const WorkerFault& fault) { return AccountResult(std::unexpected(fault.text)); }),
+                           change_fault()),
                        account_change_answer});
 }
 

@@ -64,7 +64,6 @@ protected:
                                   [this, shared_starter](SettingsSection, const PaneCells& cells) {
                                     AccountsPane pane = AccountsPane::new_pane(cells.account_writes)
                                                             .with_commands(cells.account_commands)
-                                                            .with_form_outcomes(cells.account_form_outcomes)
                                                             .with_prober(prober)
                                                             .with_status(cells.held_operations);
                                     pane.use_workers(*shared_starter);
