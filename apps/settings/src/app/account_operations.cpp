@@ -8,7 +8,6 @@
 #include "accounts/account_removal.hpp"
 
 #include "operations/account_operation.hpp"
-#include "panes/accounts/reauth_card.hpp"
 #include "operations/operation_json.hpp"
 
 #include <accounts/vault.hpp>
@@ -32,7 +31,6 @@ constexpr std::string_view account_gone_message = "account no longer exists";
 constexpr std::string_view unsupported_type_message = "unsupported account type";
 constexpr std::string_view form_not_saved_code = "account_form_not_saved";
 constexpr std::string_view credential_not_saved_code = "account_credential_not_saved";
-constexpr std::string_view account_not_removed_code = "account_not_removed";
 
 // The kind ids in the order of their command bytes.
 constexpr std::array<std::string_view, 4> account_kind_ids = {"mail", "caldav", "webdav", "nextcloud"};
@@ -106,7 +104,7 @@ StartOutcome SettingsApp::remove_account_operation(OperationTicket ticket, std::
       std::string(op::kind) + ":" + operation_json(AccountOperation(op::Remove{std::string(id)})),
       std::string(SettingsSection(SettingsSection::external_accounts).id()),
       ticket,
-      std::string(account_not_removed_code));
+      std::string(account_removal_failure_code));
   (void)panes::hold_account_change(*held_operations,
                                    record,
                                    account_writes,
@@ -197,12 +195,6 @@ StartOutcome SettingsApp::start_account_operation(OperationTicket ticket,
 StartOutcome SettingsApp::start_account_submit(OperationTicket ticket, const AccountOperation& operation) {
   const bool form = std::holds_alternative<op::SubmitForm>(operation);
   const auto owner = SettingsSection(SettingsSection::external_accounts).id();
-  for (const auto& change : held_operations->running_of<panes::AccountChange, AccountResult>(owner)) {
-    if (change.change().kind == (form ? panes::AccountChange::Kind::save : panes::AccountChange::Kind::credential)) {
-      return StartOutcome::rejected(
-          std::string(form ? panes::form_save_running_message : panes::reauth_running_message));
-    }
-  }
   const OperationId record = held_operations->accept(std::string(op::kind) + ":" + operation_json(operation),
                                                      std::string(owner),
                                                      ticket,

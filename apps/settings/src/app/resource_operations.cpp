@@ -76,10 +76,10 @@ std::optional<CompletionRecord> SettingsApp::report_record(OperationId id, bool 
       structure_changed = true;
       rebuild();
     }
-    // An account changed, or not: the accounts are read again. A connection
-    // check changes nothing.
-    if (held_operations->owner_of(id) == SettingsSection(SettingsSection::external_accounts).id() &&
-        held_operations->failure_code(id) != account_check_failure_code) {
+    // An account removed, or not: the accounts are read again. The page
+    // that saves a form or credential reads them itself, and a check
+    // changes nothing.
+    if (held_operations->failure_code(id) == account_removal_failure_code) {
       reload_accounts();
       rebuild();
     }

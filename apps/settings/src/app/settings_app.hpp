@@ -68,6 +68,8 @@ inline constexpr std::string_view operation_still_running_message =
 inline constexpr std::string_view operation_cancelled_message = "The operation was cancelled.";
 inline constexpr std::string_view pane_closed_message = "The Settings pane was closed before the operation finished.";
 inline constexpr std::string_view device_local_failure_code = "device_local_operation_failed";
+// The code of a failed removal of a stored account.
+inline constexpr std::string_view account_removal_failure_code = "account_not_removed";
 // The code of a failed connection check of a stored account.
 inline constexpr std::string_view account_check_failure_code = "account_connection_failed";
 // An agent's connection check of a stored account, while it runs.

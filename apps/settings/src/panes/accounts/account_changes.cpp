@@ -127,6 +127,42 @@ HeldAccountChange hold_checked_change(HeldOperations& held,
                        [run](AccountChange& held_change, kavo_ui::Instant now) { return run->follow(held_change, now); }});
 }
 
+namespace {
+
+struct JoinedChange {
+  HeldAccountChange running;
+};
+
+} // namespace
+
+void join_account_change(HeldOperations& held, OperationId record, HeldAccountChange running) {
+  if (record == no_operation) {
+    return;
+  }
+  // Its own channel stays open, unused: the running change's end is its end.
+  auto kept = std::make_shared<std::optional<channel::Sender<AccountResult>>>();
+  const AccountChange::Kind kind = running.change().kind;
+  (void)held.hold(record,
+                  HeldPlan<JoinedChange, AccountResult>{
+                      std::string(SettingsSection(SettingsSection::external_accounts).id()),
+                      JoinedChange{std::move(running)},
+                      {},
+                      [kept](channel::Sender<AccountResult> results) { kept->emplace(std::move(results)); },
+                      [kind](JoinedChange&, const StepEnd<AccountResult>& end) {
+                        AccountChange change{kind, {}};
+                        return account_change_answer(change, end);
+                      },
+                      nullptr,
+                      nullptr,
+                      [kept](JoinedChange& joined, kavo_ui::Instant) -> std::optional<AccountResult> {
+                        if (!joined.running.ended()) {
+                          return std::nullopt;
+                        }
+                        kept->reset();
+                        return account_change_result(joined.running.end());
+                      }});
+}
+
 HeldAccountChange hold_account_change(HeldOperations& held,
                                       OperationId record,
                                       const std::shared_ptr<SerialQueue>& writes,

@@ -26,7 +26,6 @@ namespace settings::panes {
 inline constexpr std::string_view save_failure_prefix = "Could not save: ";
 inline constexpr std::string_view account_write_lost_message = "the change ended without an answer";
 inline constexpr std::string_view check_timed_out_message = "connection check timed out";
-inline constexpr std::string_view form_save_running_message = "the account form is still being checked";
 // How long a whole connection check may take, on the window's clock.
 inline constexpr std::chrono::seconds check_time_limit{10};
 
@@ -83,5 +82,9 @@ HeldAccountChange hold_checked_change(HeldOperations& held,
                                       AccountCheck check,
                                       AccountChange change,
                                       std::move_only_function<AccountResult()> job);
+
+// A submit that came while the same change ran (the request beside a
+// click): `record` is answered with that change's end.
+void join_account_change(HeldOperations& held, OperationId record, HeldAccountChange running);
 
 } // namespace settings::panes

@@ -204,10 +204,10 @@ void AccountsPane::serve_submit_form(StateDocument& document, kavo_ui::Instant n
     refuse(std::string(no_form_open_message));
     return;
   }
-  // A second press of the same click, or a submit while the first is
-  // checked or written, starts nothing of its own.
+  // A second request of the same click, or one while the check runs or its
+  // save is written, is answered with that save's end.
   if (saving) {
-    refuse(std::string(form_save_running_message));
+    join_account_change(*operations, record, *saving);
     return;
   }
   auto form = submitted_form();
@@ -274,9 +274,12 @@ void AccountsPane::serve_submit_reauth(StateDocument& document, kavo_ui::Instant
     return;
   }
   const OperationId record = requested.value_or(no_operation);
-  if (saving_credential || !reauth_id) {
-    operations->end(record,
-                    std::unexpected(std::string(saving_credential ? reauth_running_message : no_reauth_open_message)));
+  if (saving_credential) {
+    join_account_change(*operations, record, *saving_credential);
+    return;
+  }
+  if (!reauth_id) {
+    operations->end(record, std::unexpected(std::string(no_reauth_open_message)));
     return;
   }
   request_rebuild();
