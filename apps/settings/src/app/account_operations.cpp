@@ -195,10 +195,11 @@ StartOutcome SettingsApp::start_account_operation(OperationTicket ticket,
 StartOutcome SettingsApp::start_account_submit(OperationTicket ticket, const AccountOperation& operation) {
   const bool form = std::holds_alternative<op::SubmitForm>(operation);
   const auto owner = SettingsSection(SettingsSection::external_accounts).id();
-  const OperationId record = held_operations->accept(std::string(op::kind) + ":" + operation_json(operation),
-                                                     std::string(owner),
-                                                     ticket,
-                                                     std::string(form ? form_not_saved_code : credential_not_saved_code));
+  const OperationId record =
+      held_operations->accept(std::string(op::kind) + ":" + operation_json(operation),
+                              std::string(owner),
+                              ticket,
+                              std::string(form ? form_not_saved_code : credential_not_saved_code));
   account_commands.publish(form ? AccountCommand{account_command::SubmitForm{record}}
                                 : AccountCommand{account_command::SubmitReauthentication{record}});
   return StartOutcome::accepted();

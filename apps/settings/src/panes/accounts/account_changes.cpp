@@ -107,24 +107,25 @@ HeldAccountChange hold_checked_change(HeldOperations& held,
     auto [sender, receiver] = channel::make_channel<ProbeResult>();
     run->check.emplace(std::move(receiver));
     // The worker owns its copies: the page may go while it asks.
-    auto probe = [prober = std::move(prober), account = std::move(check.account), credential = std::move(check.credential)] {
-      return prober->probe(account, credential.view());
-    };
-    check_workers.start("kavo-account-check",
-                        std::move(sender),
-                        std::move(probe),
-                        [stopped = check.stopped](const WorkerFault&) { return ProbeResult(std::unexpected(stopped)); });
+    auto probe = [prober = std::move(prober),
+                  account = std::move(check.account),
+                  credential = std::move(check.credential)] { return prober->probe(account, credential.view()); };
+    check_workers.start(
+        "kavo-account-check", std::move(sender), std::move(probe), [stopped = check.stopped](const WorkerFault&) {
+          return ProbeResult(std::unexpected(stopped));
+        });
   };
-  return held.hold(record,
-                   HeldPlan<AccountChange, AccountResult>{
-                       std::string(SettingsSection(SettingsSection::external_accounts).id()),
-                       std::move(change),
-                       {},
-                       std::move(start),
-                       account_change_answer,
-                       nullptr,
-                       nullptr,
-                       [run](AccountChange& held_change, kavo_ui::Instant now) { return run->follow(held_change, now); }});
+  return held.hold(
+      record,
+      HeldPlan<AccountChange, AccountResult>{
+          std::string(SettingsSection(SettingsSection::external_accounts).id()),
+          std::move(change),
+          {},
+          std::move(start),
+          account_change_answer,
+          nullptr,
+          nullptr,
+          [run](AccountChange& held_change, kavo_ui::Instant now) { return run->follow(held_change, now); }});
 }
 
 namespace {
@@ -171,18 +172,14 @@ HeldAccountChange hold_account_change(HeldOperations& held,
                                       std::move_only_function<AccountResult()> job) {
   const auto name = thread_names.at(static_cast<std::size_t>(change.kind));
   auto written = [job = std::move(job), files = hold_writes(account_change_files())]() mutable { return job(); };
-  return held.hold(record,
-                   HeldPlan<AccountChange, AccountResult>{
-                       std::string(SettingsSection(SettingsSection::external_accounts).id()),
-                       std::move(change),
-                       {},
-                       step_in_queue<AccountResult>(
-                           writes,
-                           workers,
-                           std::string(name),
-                           std::move(written),
-                           change_fault()),
-                       account_change_answer});
+  return held.hold(
+      record,
+      HeldPlan<AccountChange, AccountResult>{
+          std::string(SettingsSection(SettingsSection::external_accounts).id()),
+          std::move(change),
+          {},
+          step_in_queue<AccountResult>(writes, workers, std::string(name), std::move(written), change_fault()),
+          account_change_answer});
 }
 
 } // namespace settings::panes

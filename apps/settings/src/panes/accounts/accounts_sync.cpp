@@ -186,9 +186,9 @@ void AccountsPane::follow_refused_form() {
 }
 
 AccountCheck AccountsPane::check_of(accounts::Account account,
-                                   secrets::SecretText credential,
-                                   kavo_ui::Instant now,
-                                   std::string_view stopped) const {
+                                    secrets::SecretText credential,
+                                    kavo_ui::Instant now,
+                                    std::string_view stopped) const {
   return AccountCheck{std::move(account), std::move(credential), now.after(check_time_limit), std::string(stopped)};
 }
 

@@ -253,9 +253,8 @@ std::unique_ptr<kavo_ui::Widget> AccountsPane::view() const {
     cards.push_back(AccountsView::form_card(*this, *form_kind));
   }
   if (reauth_id) {
-    auto status = reauth_message
-                      ? std::optional(reauth_status_line(*reauth_message, saving_credential.has_value()))
-                      : std::nullopt;
+    auto status = reauth_message ? std::optional(reauth_status_line(*reauth_message, saving_credential.has_value()))
+                                 : std::nullopt;
     cards.push_back(reauth_card(*reauth_id, reauth_buffer, std::move(status)));
   }
   // A pending removal whose account is gone from the list shows no card.
