@@ -73,6 +73,16 @@ void AccountsPane::start_edit(std::string_view id) {
 }
 
 void AccountsPane::serve_command(StateDocument& document) {
+  // While a form's save is checked or written, the commands that would open
+  // another form wait for its end; a submit beside a click joins it.
+  if (saving) {
+    const auto waiting = commands.snapshot();
+    if (!waiting || std::holds_alternative<account_command::Add>(waiting->value) ||
+        std::holds_alternative<account_command::Edit>(waiting->value) ||
+        std::holds_alternative<account_command::Reauthenticate>(waiting->value)) {
+      return;
+    }
+  }
   auto command = kavo_ui::take(commands);
   if (!command) {
     return;
@@ -397,10 +407,10 @@ void AccountsPane::follow_sync_ages() {
 void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   take_over_changes();
   poll_taken_over();
-  // While a form's save is written, the commands and presses that would
-  // open another form wait for its end.
+  serve_command(document);
+  // While a form's save is checked or written, the presses that would open
+  // another form wait for its end.
   if (!saving) {
-    serve_command(document);
     serve_add_keys(document);
     serve_edit_keys(document);
   }
