@@ -25,6 +25,9 @@ namespace op = account_operation;
 
 constexpr std::string_view account_mismatch_message = "operation kind does not match account operation";
 constexpr std::string_view unknown_kind_message = "unknown account kind";
+constexpr std::string_view check_cancelled_message = "connection check cancelled";
+// The flag a failed check is told with.
+constexpr std::uint8_t account_check_failure_flag = 1;
 constexpr std::string_view check_running_message = "an account connection check is already running";
 constexpr std::string_view no_credential_message = "this account has no saved credential; sign in again first";
 constexpr std::string_view account_gone_message = "account no longer exists";
@@ -136,7 +139,9 @@ StartOutcome SettingsApp::start_account_check(OperationTicket ticket, std::strin
       held_operations->accept(std::string(op::kind) + ":" + operation_json(AccountOperation(op::Test{std::string(id)})),
                               std::string(owner),
                               ticket,
-                              std::string(account_check_failure_code));
+                              std::string(account_check_failure_code),
+                              account_check_failure_flag);
+  held_operations->drop_on_cancel(record, std::string(check_cancelled_message));
   // The worker owns its copies: the window may drop everything it read.
   auto job = [prober = account_prober, account = *account, secret = secrets::SecretText(saved->secret.view())] {
     return prober->probe(account, secret.view());

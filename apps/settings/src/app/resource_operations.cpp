@@ -61,12 +61,16 @@ std::optional<CompletionRecord> SettingsApp::report_record(OperationId id, bool 
   const OperationTicket ticket = *held_operations->ticket_of(id);
   if (auto answer = held_operations->answer(id)) {
     std::optional<CompletionRecord> record;
-    if (*answer) {
+    if (held_operations->cancelled(id)) {
+      record = CompletionRecord{ticket, CompletionRecord::Cancelled{std::string(operation_cancelled_message)}};
+    } else if (*answer) {
       record = CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, std::move(**answer)}};
     } else {
-      record = CompletionRecord{
-          ticket,
-          CompletionRecord::Failed{held_operations->failure_code(id), std::move(answer->error()), std::nullopt, 0}};
+      record = CompletionRecord{ticket,
+                                CompletionRecord::Failed{held_operations->failure_code(id),
+                                                         std::move(answer->error()),
+                                                         std::nullopt,
+                                                         held_operations->failure_flag(id)}};
     }
     // An operation applied here has no pane to put its values back: the
     // page reads the files again, as they are stored, and the system once a
@@ -86,8 +90,14 @@ std::optional<CompletionRecord> SettingsApp::report_record(OperationId id, bool 
     held_operations->forget(id);
     return record;
   }
-  // A cancel ends only what has not really started: a request still in its
-  // cell, or one that waits for a person's confirmation.
+  // A cancel ends a running step that changes nothing (a connection check;
+  // its worker runs on, its result dropped with the record).
+  if (auto dropped = cancel ? held_operations->dropped_by_cancel(id) : std::nullopt) {
+    held_operations->forget(id);
+    return CompletionRecord{ticket, CompletionRecord::Cancelled{std::move(*dropped)}};
+  }
+  // Else a cancel ends only what has not really started: a request still in
+  // its cell, or one that waits for a person's confirmation.
   if (cancel && held_operations->with_page(id)) {
     const bool untaken = withdraw_request();
     if (untaken || held_operations->awaiting_confirmation(id)) {

@@ -101,15 +101,28 @@ void held_detail::Record::advance(std::optional<kavo_ui::Instant> now) {
 OperationId HeldOperations::accept(std::string operation,
                                    std::string owner,
                                    std::optional<kavo_ui::OperationTicket> ticket,
-                                   std::string failure_code) {
+                                   std::string failure_code,
+                                   std::uint8_t failure_flag) {
   auto record = std::make_shared<held_detail::Record>();
   record->id = ++last_id;
   record->operation = std::move(operation);
   record->owner = std::move(owner);
   record->ticket = ticket;
   record->failure_code = std::move(failure_code);
+  record->failure_flag = failure_flag;
   records.push_back(std::move(record));
   return last_id;
+}
+
+void HeldOperations::drop_on_cancel(OperationId id, std::string text) {
+  if (auto* record = find(id)) {
+    record->dropped_by_cancel = std::move(text);
+  }
+}
+
+std::optional<std::string> HeldOperations::dropped_by_cancel(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr && !record->outcome ? record->dropped_by_cancel : std::nullopt;
 }
 
 void HeldOperations::place(OperationId id, std::shared_ptr<held_detail::Record> record) {
@@ -124,6 +137,8 @@ void HeldOperations::place(OperationId id, std::shared_ptr<held_detail::Record> 
   record->operation = std::move((*found)->operation);
   record->ticket = (*found)->ticket;
   record->failure_code = std::move((*found)->failure_code);
+  record->failure_flag = (*found)->failure_flag;
+  record->dropped_by_cancel = std::move((*found)->dropped_by_cancel);
   *found = std::move(record);
 }
 
@@ -199,6 +214,16 @@ const std::string& HeldOperations::failure_code(OperationId id) const {
   return record != nullptr ? record->failure_code : nothing;
 }
 
+std::uint8_t HeldOperations::failure_flag(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr ? record->failure_flag : 0;
+}
+
+bool HeldOperations::cancelled(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr && record->outcome && record->cancelled;
+}
+
 std::optional<kavo_ui::OperationTicket> HeldOperations::ticket_of(OperationId id) const {
   const auto* record = find(id);
   return record != nullptr ? record->ticket : std::nullopt;
@@ -247,7 +272,7 @@ void HeldOperations::advance(std::optional<kavo_ui::Instant> now) {
     if (!record->outcome || record->id != no_operation) {
       return false;
     }
-    if (!*record->outcome && record.use_count() == 1) {
+    if (!*record->outcome && !record->cancelled && record.use_count() == 1) {
       unseen_failures.push_back(record->outcome->error());
     }
     return true;

@@ -97,8 +97,13 @@ struct Record {
   std::string owner;
   // Who polls for the answer; none for a person's own change.
   std::optional<kavo_ui::OperationTicket> ticket;
-  // The code of a failure as its caller is told it.
+  // The code of a failure as its caller is told it, and its flag.
   std::string failure_code;
+  std::uint8_t failure_flag = 0;
+  // A step that changes nothing: a cancel drops it, answered with this.
+  std::optional<std::string> dropped_by_cancel;
+  // The person withdrew it while its step ran: answered as cancelled.
+  bool cancelled = false;
   // A request still to be carried out waits only for the person at the
   // device to confirm it: it may still be cancelled.
   bool awaiting_confirmation = false;
@@ -127,6 +132,7 @@ template <class Change, class Result> struct TypedRecord final : Record {
   std::move_only_function<PutBackWrite(Change&)> put_back_with;
   std::move_only_function<file_writer::Writes(const Change&)> stored_by;
   std::move_only_function<std::optional<Result>(Change&, kavo_ui::Instant)> follow_with;
+  std::move_only_function<bool(const Change&)> withdrawn_by;
   std::optional<channel::Receiver<Result>> results;
 
   bool has_step() const override { return true; }
@@ -164,6 +170,7 @@ template <class Change, class Result> struct TypedRecord final : Record {
   void end_without_step(StepNotRun why) override { finish(std::unexpected(std::move(why))); }
   void finish(StepEnd<Result> ended) {
     end = std::move(ended);
+    cancelled = withdrawn_by && withdrawn_by(change);
     HeldOutcome answer = settle(change, *end);
     if (answer && stored_by) {
       if (auto writes = stored_by(change); !writes.empty()) {
@@ -272,6 +279,9 @@ template <class Change, class Result> struct HeldPlan {
   // step of stages on (a check, then the write it allowed), or ends it with
   // a result of its own (a time limit on the window's clock).
   std::move_only_function<std::optional<Result>(Change&, kavo_ui::Instant)> follow = nullptr;
+  // Once ended: whether the person withdrew it before it did anything. It
+  // is answered as cancelled, and told to nobody as a failure.
+  std::move_only_function<bool(const Change&)> withdrawn = nullptr;
 };
 
 // What a closing window does with a step's commands: stops them as it stops
@@ -329,7 +339,14 @@ public:
   OperationId accept(std::string operation,
                      std::string owner,
                      std::optional<kavo_ui::OperationTicket> ticket = std::nullopt,
-                     std::string failure_code = {});
+                     std::string failure_code = {},
+                     std::uint8_t failure_flag = 0);
+  // A cancel of the caller drops the running step of `id` (one that changes
+  // nothing), answered with `text`.
+  void drop_on_cancel(OperationId id, std::string text);
+  // The text a cancel of the running `id` is answered with; none when a
+  // cancel does not end it.
+  std::optional<std::string> dropped_by_cancel(OperationId id) const;
 
   // The page hands over what the request `id` (or, with `no_operation`, a
   // person's change) still has to do; its step starts at once when it
@@ -360,6 +377,9 @@ public:
   // Once ended (its writes landed and its step settled): how.
   std::optional<HeldOutcome> answer(OperationId id) const;
   const std::string& failure_code(OperationId id) const;
+  std::uint8_t failure_flag(OperationId id) const;
+  // Once ended: whether the person withdrew it.
+  bool cancelled(OperationId id) const;
   // Who polls for its answer; none for a record nobody polls.
   std::optional<kavo_ui::OperationTicket> ticket_of(OperationId id) const;
   // Whether it still waits only for the person to confirm it.
@@ -409,6 +429,7 @@ private:
     record->put_back_with = std::move(plan.put_back);
     record->stored_by = std::move(plan.stored);
     record->follow_with = std::move(plan.follow);
+    record->withdrawn_by = std::move(plan.withdrawn);
     record->finishing = kavo_ui::WakeHandle().hold_finishing_work();
     place(id, record);
     record->advance(clock);

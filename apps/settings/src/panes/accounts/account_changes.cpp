@@ -55,6 +55,11 @@ struct CheckedRun {
     if (!change.checking || !check) {
       return std::nullopt;
     }
+    if (is_withdrawn(change)) {
+      // Its worker runs on; the reply is dropped with the channel.
+      check.reset();
+      return AccountResult(std::unexpected(std::string(check_withdrawn_message)));
+    }
     auto received = check->try_recv();
     if (!received && received.error() == channel::TryRecvError::empty) {
       if (now >= deadline) {
@@ -125,7 +130,8 @@ HeldAccountChange hold_checked_change(HeldOperations& held,
           account_change_answer,
           nullptr,
           nullptr,
-          [run](AccountChange& held_change, kavo_ui::Instant now) { return run->follow(held_change, now); }});
+          [run](AccountChange& held_change, kavo_ui::Instant now) { return run->follow(held_change, now); },
+          is_withdrawn});
 }
 
 namespace {
@@ -161,7 +167,8 @@ void join_account_change(HeldOperations& held, OperationId record, HeldAccountCh
                         }
                         kept->reset();
                         return account_change_result(joined.running.end());
-                      }});
+                      },
+                      [](const JoinedChange& joined) { return is_withdrawn(joined.running.change()); }});
 }
 
 HeldAccountChange hold_account_change(HeldOperations& held,

@@ -26,6 +26,7 @@ namespace settings::panes {
 inline constexpr std::string_view save_failure_prefix = "Could not save: ";
 inline constexpr std::string_view account_write_lost_message = "the change ended without an answer";
 inline constexpr std::string_view check_timed_out_message = "connection check timed out";
+inline constexpr std::string_view check_withdrawn_message = "cancelled during the connection check";
 // How long a whole connection check may take, on the window's clock.
 inline constexpr std::chrono::seconds check_time_limit{10};
 
@@ -37,7 +38,15 @@ struct AccountChange {
   // Its connection check still runs: nothing is written before the server
   // accepted what was submitted.
   bool checking = false;
+  // Set by the person's Cancel while the check runs: the change ends
+  // without writing anything, answered as cancelled.
+  std::shared_ptr<bool> withdrawn = std::make_shared<bool>(false);
 };
+
+// Whether the person withdrew the change during its check.
+inline bool is_withdrawn(const AccountChange& change) {
+  return *change.withdrawn;
+}
 
 using HeldAccountChange = HeldHandle<AccountChange, AccountResult>;
 

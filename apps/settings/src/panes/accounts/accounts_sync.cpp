@@ -141,6 +141,11 @@ void AccountsPane::serve_edit_keys(StateDocument& document) {
 
 void AccountsPane::serve_cancel_form(StateDocument& document) {
   const bool pressed = take_state_flag(document, form_cancel_key);
+  if (saving && saving->change().checking && (pressed || cancel_form_requested)) {
+    // Nothing is written yet: the person's Cancel ends the save unsaved.
+    *saving->change().withdrawn = true;
+    saving.reset();
+  }
   if (saving) {
     // A save being written ends first: the form closes with it, or this
     // closes it after its failure.
@@ -267,6 +272,10 @@ void AccountsPane::serve_reauth_keys(StateDocument& document) {
 
 void AccountsPane::serve_cancel_reauth(StateDocument& document) {
   const bool pressed = take_state_flag(document, reauth_cancel_key);
+  if (saving_credential && saving_credential->change().checking && (pressed || cancel_reauth_requested)) {
+    *saving_credential->change().withdrawn = true;
+    saving_credential.reset();
+  }
   if (saving_credential) {
     // The credential being written ends first, as a form's save does.
     cancel_reauth_requested = cancel_reauth_requested || pressed;

@@ -173,7 +173,7 @@ void AccountsPane::take_over_changes() {
   const auto owner = SettingsSection(SettingsSection::external_accounts).id();
   for (auto& change : operations->running_of<AccountChange, AccountResult>(owner)) {
     const auto mine = [&](const std::optional<HeldAccountChange>& own) { return own && *own == change; };
-    if (mine(saving) || mine(removing) || mine(saving_credential) ||
+    if (is_withdrawn(change.change()) || mine(saving) || mine(removing) || mine(saving_credential) ||
         std::ranges::find(taken_over, change) != taken_over.end()) {
       continue;
     }
