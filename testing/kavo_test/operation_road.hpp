@@ -175,4 +175,23 @@ inline std::optional<kavo_ui::RoadOutcome> await_road_outcome(kavo_ui::testing::
   return std::nullopt;
 }
 
+// The ticket's outcome once it has ended; none while it runs. No frame runs.
+inline std::optional<kavo_ui::RoadOutcome>
+peek_outcome(kavo_ui::testing::Driver& driver, kavo_ui::ActionRoad& road, std::string_view ticket) {
+  auto outcome = road.poll(driver.loop(), ticket, false);
+  return outcome ? *outcome : std::nullopt;
+}
+
+// "<kind>: <message>" once the ticket has ended, frames and workers run
+// meanwhile; "no outcome" when it has not ended in time.
+inline std::string
+outcome_text(kavo_ui::testing::Driver& driver, kavo_ui::ActionRoad& road, std::string_view ticket, Patience patience) {
+  auto outcome = poll_frames(
+      driver, [&] { return peek_outcome(driver, road, ticket); }, patience);
+  if (!outcome) {
+    return "no outcome";
+  }
+  return std::string(kavo_ui::outcome_kind_name(outcome->kind)) + ": " + outcome->message;
+}
+
 } // namespace kavo_test

@@ -25,32 +25,17 @@ using namespace std::chrono_literals;
 using kavo_ui::test::Box;
 using kavo_ui::testing::Driver;
 
-// A root that can tell the loop, in its sync, that the person opened the
-// page it now shows (as a navigation does).
-class PageRoot final : public Box {
-public:
-  using Box::Box;
-  bool announce_page = false;
-
-  void sync(StateDocument& document, SyncContext& context) override {
-    Box::sync(document, context);
-    if (std::exchange(announce_page, false)) {
-      context.note_page_opened_by_person();
-    }
-  }
-};
-
 // A column of three focusable 100 × 50 rows, "a", "b" and "c", from the top
 // of a 400 × 300 window. The first click on any row makes the case's change
 // to the column; rows taken out are kept, so their clicks can be counted.
 struct Column {
   std::shared_ptr<test::Journal> journal = std::make_shared<test::Journal>();
-  PageRoot* root = nullptr;
+  test::PageRoot* root = nullptr;
   std::vector<std::unique_ptr<Box>> taken_out;
   std::unique_ptr<Driver> driver;
 
   explicit Column(std::function<void(Column&)> change) {
-    auto box = std::make_unique<PageRoot>("root", journal, test::fill_column());
+    auto box = std::make_unique<test::PageRoot>("root", journal, test::fill_column());
     root = box.get();
     for (const char* name : {"a", "b", "c"}) {
       add_row(name, root->kids.size());

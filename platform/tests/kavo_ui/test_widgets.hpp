@@ -201,6 +201,21 @@ private:
   void note(std::string_view step) { journal->push_back(name + ":" + std::string(step)); }
 };
 
+// A root that can tell the loop, in its sync, that the person opened the
+// page it now shows (as a navigation does).
+class PageRoot final : public Box {
+public:
+  using Box::Box;
+  bool announce_page = false;
+
+  void sync(StateDocument& document, SyncContext& context) override {
+    Box::sync(document, context);
+    if (std::exchange(announce_page, false)) {
+      context.note_page_opened_by_person();
+    }
+  }
+};
+
 inline LayoutStyle fixed(double width, double height) {
   LayoutStyle s;
   s.width = Dimension::points(width);

@@ -26,31 +26,16 @@ using namespace std::chrono_literals;
 using kavo_ui::test::Box;
 using kavo_ui::testing::Driver;
 
-// A root that can tell the loop, in its sync, that the person opened the
-// page it now shows (as the navigation does).
-class OpenedRoot final : public Box {
-public:
-  using Box::Box;
-  bool announce_page = false;
-
-  void sync(StateDocument& document, SyncContext& context) override {
-    Box::sync(document, context);
-    if (std::exchange(announce_page, false)) {
-      context.note_page_opened_by_person();
-    }
-  }
-};
-
 // Three focusable 100 × 50 rows, "a", "b" and "c", from the top of the
 // window; the person has looked at them for a while, the pointer on "a".
 struct Page {
   std::shared_ptr<test::Journal> journal = std::make_shared<test::Journal>();
-  OpenedRoot* root = nullptr;
+  test::PageRoot* root = nullptr;
   std::unique_ptr<Driver> driver;
   const Point on_a{50, 25};
 
   Page() {
-    auto box = std::make_unique<OpenedRoot>("root", journal, test::fill_column());
+    auto box = std::make_unique<test::PageRoot>("root", journal, test::fill_column());
     root = box.get();
     for (const char* name : {"a", "b", "c"}) {
       add_row(name, root->kids.size());

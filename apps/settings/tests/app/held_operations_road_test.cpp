@@ -48,18 +48,12 @@ protected:
   }
 
   std::optional<RoadOutcome> polled(const std::string& ticket) {
-    auto outcome = road->poll(driver->loop(), ticket, false);
-    return outcome ? *outcome : std::nullopt;
+    return kavo_test::peek_outcome(*driver, *road, ticket);
   }
 
   // "kind: message" once the invocation has ended, the workers included.
   std::string outcome_of(const std::string& ticket) {
-    auto outcome = kavo_test::poll_frames(
-        *driver, [&] { return polled(ticket); }, kavo_test::worker_patience);
-    if (!outcome) {
-      return "no outcome";
-    }
-    return std::string(kavo_ui::outcome_kind_name(outcome->kind)) + ": " + outcome->message;
+    return kavo_test::outcome_text(*driver, *road, ticket, kavo_test::worker_patience);
   }
 
   // Lets the held writes land (or fail) and the window finish them.

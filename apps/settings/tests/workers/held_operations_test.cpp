@@ -102,6 +102,21 @@ protected:
         settle_note};
   }
 
+  // The case's write of settings.json, held on a slow disk that lets it
+  // land or fail once opened.
+  void write_held(Write write, std::optional<kavo_test::SlowDisk>& disk, file_writer::Writes& writes) const {
+    if (write == Write::none) {
+      return;
+    }
+    disk.emplace();
+    if (write == Write::fails) {
+      disk->fail_with("disk full");
+    }
+    auto written = file_writer::write(folder.path() / "settings.json", "{}");
+    ASSERT_TRUE(written) << written.error();
+    writes.push_back(*written);
+  }
+
   std::shared_ptr<HeldWorkers> jobs = std::make_shared<HeldWorkers>();
   std::shared_ptr<int> ran = std::make_shared<int>(0);
   std::shared_ptr<FinishingCounter> waker = std::make_shared<FinishingCounter>();
@@ -152,15 +167,7 @@ TEST_F(HeldOperationsTest, AnOperationEndsAsItsWritesAndStepDidWhateverBecameOfI
     HeldOperations held;
     std::optional<kavo_test::SlowDisk> disk;
     file_writer::Writes writes;
-    if (c.write != Write::none) {
-      disk.emplace();
-      if (c.write == Write::fails) {
-        disk->fail_with("disk full");
-      }
-      auto write = file_writer::write(folder.path() / "settings.json", "{}");
-      ASSERT_TRUE(write) << write.error();
-      writes.push_back(*write);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_held(c.write, disk, writes));
     const OperationId id = held.accept("settings.audio-operation:" + c.name, "sound");
     EXPECT_TRUE(held.with_page(id));
     std::optional page = held.hold(id, plan(c.step, writes));
@@ -245,15 +252,7 @@ TEST_F(HeldOperationsTest, ARequestEndedByItsPageIsAnsweredOnceItsWritesLanded) 
     HeldOperations held;
     std::optional<kavo_test::SlowDisk> disk;
     file_writer::Writes writes;
-    if (c.write != Write::none) {
-      disk.emplace();
-      if (c.write == Write::fails) {
-        disk->fail_with("disk full");
-      }
-      auto write = file_writer::write(folder.path() / "settings.json", "{}");
-      ASSERT_TRUE(write) << write.error();
-      writes.push_back(*write);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_held(c.write, disk, writes));
     const OperationId id = held.accept("settings.power-operation:" + c.name, "power");
     held.end(id, c.ended, writes);
     EXPECT_FALSE(held.with_page(id));

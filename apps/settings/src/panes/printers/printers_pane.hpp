@@ -123,6 +123,9 @@ private:
   void take_discover_press(kavo_ui::StateDocument& document);
   // The same for a search.
   void start_discovery(std::optional<std::string> requested = std::nullopt);
+  template <class Message, class Job, class Fault, class Answer>
+  PrinterAnswer<Message>
+  start_read(std::string_view thread, const std::optional<std::string>& requested, Job job, Fault fault, Answer answer);
   void apply_snapshot(PrinterStatusSnapshot snapshot);
   // Item operations (printers_operations.cpp).
   void remember_item_request(const PrinterOperation& operation, std::string press);

@@ -82,6 +82,25 @@ std::optional<std::string> printer_status_problems(const PrinterStatusSnapshot& 
   return problems.empty() ? std::nullopt : std::optional(std::move(problems));
 }
 
+// The page's own read runs on a worker whose message the page takes; a
+// read asked for by a request is held by the program, which answers it.
+template <class Message, class Job, class Fault, class Answer>
+PrinterAnswer<Message> PrintersPane::start_read(
+    std::string_view thread, const std::optional<std::string>& requested, Job job, Fault fault, Answer answer) {
+  if (!requested) {
+    auto [sender, receiver] = channel::make_channel<Message>();
+    workers.start(std::string(thread), std::move(sender), std::move(job), fault);
+    return std::move(receiver);
+  }
+  return operations->hold_answer(
+      answering(*requested),
+      HeldPlan<std::monostate, Message>{printers_owner(),
+                                        {},
+                                        {},
+                                        step_on_worker<Message>(workers, std::string(thread), std::move(job), fault),
+                                        answer});
+}
+
 void PrintersPane::start_printer_status(std::optional<std::string> requested) {
   if (status_rx && !requested) {
     return;
@@ -89,41 +108,23 @@ void PrintersPane::start_printer_status(std::optional<std::string> requested) {
   ++polls_started;
   refreshing = true;
   request_rebuild();
-  auto job = [backend = backend]() -> PrinterStatusMessage { return printer_status_job(*backend); };
-  if (!requested) {
-    auto [sender, receiver] = channel::make_channel<PrinterStatusMessage>();
-    status_rx.emplace(std::move(receiver));
-    workers.start("kavo-printer-status", std::move(sender), std::move(job), status_fault);
-    return;
-  }
-  status_rx.emplace(operations->hold_answer(
-      answering(*requested),
-      HeldPlan<std::monostate, PrinterStatusMessage>{
-          printers_owner(),
-          {},
-          {},
-          step_on_worker<PrinterStatusMessage>(workers, "kavo-printer-status", std::move(job), status_fault),
-          refresh_answer}));
+  status_rx.emplace(start_read<PrinterStatusMessage>(
+      "kavo-printer-status",
+      requested,
+      [backend = backend]() -> PrinterStatusMessage { return printer_status_job(*backend); },
+      status_fault,
+      refresh_answer));
 }
 
 void PrintersPane::start_discovery(std::optional<std::string> requested) {
   discovering = true;
   request_rebuild();
-  auto job = [backend = backend] { return printer_discovery_job(*backend); };
-  if (!requested) {
-    auto [sender, receiver] = channel::make_channel<PrinterDiscoveryMessage>();
-    discovery_rx.emplace(std::move(receiver));
-    workers.start("kavo-printer-discovery", std::move(sender), std::move(job), discovery_fault);
-    return;
-  }
-  discovery_rx.emplace(operations->hold_answer(
-      answering(*requested),
-      HeldPlan<std::monostate, PrinterDiscoveryMessage>{
-          printers_owner(),
-          {},
-          {},
-          step_on_worker<PrinterDiscoveryMessage>(workers, "kavo-printer-discovery", std::move(job), discovery_fault),
-          discovery_answer}));
+  discovery_rx.emplace(start_read<PrinterDiscoveryMessage>(
+      "kavo-printer-discovery",
+      requested,
+      [backend = backend] { return printer_discovery_job(*backend); },
+      discovery_fault,
+      discovery_answer));
 }
 
 } // namespace settings::panes

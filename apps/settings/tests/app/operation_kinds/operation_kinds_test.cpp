@@ -11,6 +11,7 @@
 #include "app/settings_app.hpp"
 
 #include <kavo_test/device.hpp>
+#include <kavo_test/operation_road.hpp>
 #include <kavo_test/section_window.hpp>
 #include <kavo_test/slow_disk.hpp>
 #include <kavo_test/temp_dir.hpp>
@@ -122,18 +123,12 @@ protected:
   }
 
   std::optional<kavo_ui::RoadOutcome> polled(const std::string& ticket) {
-    auto outcome = road->poll(driver->loop(), ticket, false);
-    return outcome ? *outcome : std::nullopt;
+    return kavo_test::peek_outcome(*driver, *road, ticket);
   }
 
   // "<kind>: <message>" once it has ended, the workers included.
   std::string answer_of(const std::string& ticket) {
-    auto outcome = kavo_test::poll_frames(
-        *driver, [&] { return polled(ticket); }, kavo_test::Patience{512, true});
-    if (!outcome) {
-      return "no answer";
-    }
-    return std::string(kavo_ui::outcome_kind_name(outcome->kind)) + ": " + outcome->message;
+    return kavo_test::outcome_text(*driver, *road, ticket, kavo_test::Patience{512, true});
   }
 
   // Holds the row's device operations busy, and its writes when it asks,

@@ -181,4 +181,17 @@ template <class W> const W* find_control(const kavo_ui::Widget& widget, const st
   return nullptr;
 }
 
+// Whether the control named `id` is there and takes input; none when the
+// page lacks it.
+inline std::optional<bool> enabled(const NetworkPane& pane, const std::string& id) {
+  auto page = pane.fresh_page();
+  if (const auto* toggle = find_control<kavo_ui::Toggle>(*page, id)) {
+    return toggle->is_enabled();
+  }
+  if (const auto* button = find_control<kavo_ui::Button>(*page, id)) {
+    return button->is_enabled();
+  }
+  return std::nullopt;
+}
+
 } // namespace settings::panes::testing

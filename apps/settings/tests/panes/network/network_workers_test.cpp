@@ -19,6 +19,7 @@ namespace {
 using namespace network_operation;
 using testing::AttachedPane;
 using testing::DrivenPane;
+using testing::enabled;
 using testing::Json;
 using testing::NetworkDevice;
 using testing::text_of;
@@ -27,18 +28,6 @@ constexpr std::string_view harbour_uuid = "6f1c2a8e-4b7d-4e19-9a3c-2d5f8e1b7c40"
 
 void record(DrivenPane& p, const std::string& key, kavo_ui::ScalarValue value) {
   ASSERT_TRUE(p.pane.own_document().put(kavo_ui::ObjId::root(), key, std::move(value)));
-}
-
-// Whether the control named `id` is there and takes input.
-std::optional<bool> enabled(const NetworkPane& pane, const std::string& id) {
-  auto page = pane.fresh_page();
-  if (const auto* toggle = testing::find_control<kavo_ui::Toggle>(*page, id)) {
-    return toggle->is_enabled();
-  }
-  if (const auto* button = testing::find_control<kavo_ui::Button>(*page, id)) {
-    return button->is_enabled();
-  }
-  return std::nullopt;
 }
 
 TEST(NetworkWorkers, EachControlWaitsForItsWorkerAndTheWindowNeverCallsTheDevice) {
