@@ -25,15 +25,15 @@ namespace op = account_operation;
 
 constexpr std::string_view account_mismatch_message = "operation kind does not match account operation";
 constexpr std::string_view unknown_kind_message = "unknown account kind";
+constexpr std::string_view check_cancelled_message = "connection check cancelled";
+// The flag a failed check is told with.
+constexpr std::uint8_t account_check_failure_flag = 1;
 constexpr std::string_view check_running_message = "an account connection check is already running";
 constexpr std::string_view no_credential_message = "this account has no saved credential; sign in again first";
-constexpr std::string_view check_cancelled_message = "connection check cancelled";
-constexpr std::string_view check_failure_code = "account_connection_failed";
 constexpr std::string_view account_gone_message = "account no longer exists";
 constexpr std::string_view unsupported_type_message = "unsupported account type";
-constexpr std::string_view form_save_running_message = "the account form is still being checked";
 constexpr std::string_view form_not_saved_code = "account_form_not_saved";
-constexpr std::string_view account_not_removed_code = "account_not_removed";
+constexpr std::string_view credential_not_saved_code = "account_credential_not_saved";
 
 // The kind ids in the order of their command bytes.
 constexpr std::array<std::string_view, 4> account_kind_ids = {"mail", "caldav", "webdav", "nextcloud"};
@@ -107,7 +107,7 @@ StartOutcome SettingsApp::remove_account_operation(OperationTicket ticket, std::
       std::string(op::kind) + ":" + operation_json(AccountOperation(op::Remove{std::string(id)})),
       std::string(SettingsSection(SettingsSection::external_accounts).id()),
       ticket,
-      std::string(account_not_removed_code));
+      std::string(account_removal_failure_code));
   (void)panes::hold_account_change(*held_operations,
                                    record,
                                    account_writes,
@@ -118,7 +118,8 @@ StartOutcome SettingsApp::remove_account_operation(OperationTicket ticket, std::
 }
 
 StartOutcome SettingsApp::start_account_check(OperationTicket ticket, std::string_view id) {
-  if (pending_account_check) {
+  const auto owner = SettingsSection(SettingsSection::external_accounts).id();
+  if (!held_operations->running_of<AccountTest, ProbeResult>(owner).empty()) {
     return StartOutcome::rejected(std::string(check_running_message));
   }
   if (account_recovery) {
@@ -130,45 +131,37 @@ StartOutcome SettingsApp::start_account_check(OperationTicket ticket, std::strin
     return StartOutcome::rejected(std::string(account_gone_message));
   }
   const auto vault = accounts::vault::SecretVault::open();
-  const auto* record = vault.get(id);
-  if (record == nullptr) {
+  const auto* saved = vault.get(id);
+  if (saved == nullptr) {
     return StartOutcome::rejected(std::string(no_credential_message));
   }
-  auto [sender, receiver] = channel::make_channel<ProbeResult>();
+  const OperationId record =
+      held_operations->accept(std::string(op::kind) + ":" + operation_json(AccountOperation(op::Test{std::string(id)})),
+                              std::string(owner),
+                              ticket,
+                              std::string(account_check_failure_code),
+                              account_check_failure_flag);
+  held_operations->drop_on_cancel(record, std::string(check_cancelled_message));
   // The worker owns its copies: the window may drop everything it read.
-  auto job = [prober = account_prober, account = *account, secret = secrets::SecretText(record->secret.view())] {
+  auto job = [prober = account_prober, account = *account, secret = secrets::SecretText(saved->secret.view())] {
     return prober->probe(account, secret.view());
   };
-  auto fault = [](WorkerFault fault) { return ProbeResult(std::unexpected(std::move(fault.text))); };
-  pending_account_check = PendingAccountCheck{ticket, std::move(receiver)};
-  account_check_workers.start("kavo-account-check", std::move(sender), std::move(job), fault);
+  auto fault = [](const WorkerFault& fault) { return ProbeResult(std::unexpected(fault.text)); };
+  auto answer = [](AccountTest&, const StepEnd<ProbeResult>& end) -> HeldOutcome {
+    if (!end) {
+      return std::unexpected(std::string(save_check_stopped_message));
+    }
+    return *end;
+  };
+  (void)held_operations->hold(
+      record,
+      HeldPlan<AccountTest, ProbeResult>{
+          std::string(owner),
+          AccountTest{std::string(id)},
+          {},
+          step_on_worker<ProbeResult>(account_check_workers, "kavo-account-check", std::move(job), fault),
+          answer});
   return StartOutcome::accepted();
-}
-
-std::optional<CompletionRecord> SettingsApp::poll_account_check(OperationTicket ticket, bool cancel) {
-  if (cancel) {
-    // The worker runs on to its end; its result is dropped with the channel.
-    pending_account_check.reset();
-    return CompletionRecord{ticket, CompletionRecord::Cancelled{std::string(check_cancelled_message)}};
-  }
-  auto received = pending_account_check->result.try_recv();
-  if (!received && received.error() == channel::TryRecvError::empty) {
-    return std::nullopt;
-  }
-  pending_account_check.reset();
-  if (!received) {
-    // A worker that ended without a result ends the check.
-    return CompletionRecord{
-        ticket,
-        CompletionRecord::Failed{
-            std::string(check_failure_code), std::string(save_check_stopped_message), std::nullopt, 1}};
-  }
-  if (!*received) {
-    return CompletionRecord{
-        ticket,
-        CompletionRecord::Failed{std::string(check_failure_code), std::move(received->error()), std::nullopt, 1}};
-  }
-  return CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, std::move(received->value())}};
 }
 
 StartOutcome SettingsApp::start_account_operation(OperationTicket ticket,
@@ -194,8 +187,8 @@ StartOutcome SettingsApp::start_account_operation(OperationTicket ticket,
   if (!is_form_command(*operation, operation_class)) {
     return StartOutcome::rejected(std::string(account_mismatch_message));
   }
-  if (std::holds_alternative<op::SubmitForm>(*operation)) {
-    return start_form_save(ticket, payload);
+  if (operation_class == OperationClass::Effect) {
+    return start_account_submit(ticket, *operation);
   }
   auto outcome = invoke_account_operation(operation_class, operation_json(*operation), extra);
   if (const auto* error = outcome.error_message()) {
@@ -204,77 +197,17 @@ StartOutcome SettingsApp::start_account_operation(OperationTicket ticket,
   return StartOutcome::completed();
 }
 
-StartOutcome SettingsApp::start_form_save(OperationTicket ticket, std::string_view payload) {
-  if (pending_form_save) {
-    if (pending_form_save->answer) {
-      return StartOutcome::rejected(std::string(form_save_running_message));
-    }
-    pending_form_save->tickets.push_back(ticket);
-    return StartOutcome::accepted();
-  }
-  account_form_outcomes.publish(std::nullopt);
-  auto outcome = invoke_account_operation(OperationClass::Effect, payload, OperationExtra{});
-  if (const auto* error = outcome.error_message()) {
-    return StartOutcome::rejected(*error);
-  }
-  pending_form_save = PendingFormSave{{ticket}, std::nullopt};
-  return StartOutcome::accepted();
-}
-
-std::optional<CompletionRecord> SettingsApp::poll_form_save(OperationTicket ticket, bool cancel) {
-  auto& pending = *pending_form_save;
-  auto drop_ticket = [&] {
-    std::erase(pending.tickets, ticket);
-    if (pending.tickets.empty()) {
-      pending_form_save.reset();
-    }
-  };
-  if (!pending.answer) {
-    pending.answer = kavo_ui::take(account_form_outcomes);
-  }
-  if (pending.answer) {
-    const AccountFormOutcome answer = *pending.answer;
-    drop_ticket();
-    switch (answer.ended) {
-    case AccountFormOutcome::Ended::saved:
-      return CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, answer.message}};
-    case AccountFormOutcome::Ended::cancelled:
-      return CompletionRecord{ticket, CompletionRecord::Cancelled{std::string(operation_cancelled_message)}};
-    case AccountFormOutcome::Ended::failed:
-      break;
-    }
-    return CompletionRecord{
-        ticket, CompletionRecord::Failed{std::string(form_not_saved_code), answer.message, std::nullopt, 0}};
-  }
-  // Only a form the pane has not taken yet can be withdrawn; a running check
-  // ends with its own answer.
-  const auto waiting = account_commands.snapshot();
-  if (cancel && waiting && std::holds_alternative<account_command::SubmitForm>(waiting->value)) {
-    if (pending.tickets.size() == 1) {
-      account_commands.publish(std::nullopt);
-    }
-    drop_ticket();
-    return CompletionRecord{ticket, CompletionRecord::Cancelled{std::string(operation_cancelled_message)}};
-  }
-  return std::nullopt;
-}
-
-void SettingsApp::end_form_save_of_dropped_pane() {
-  if (!pending_form_save || pending_form_save->answer || account_form_outcomes.snapshot()) {
-    return;
-  }
-  // A save being written goes on without its page and answers the form.
+StartOutcome SettingsApp::start_account_submit(OperationTicket ticket, const AccountOperation& operation) {
+  const bool form = std::holds_alternative<op::SubmitForm>(operation);
   const auto owner = SettingsSection(SettingsSection::external_accounts).id();
-  for (const auto& change : held_operations->running_of<panes::AccountChange, AccountResult>(owner)) {
-    if (change.change().answer_to) {
-      return;
-    }
-  }
-  const auto waiting = account_commands.snapshot();
-  if (waiting && std::holds_alternative<account_command::SubmitForm>(waiting->value)) {
-    account_commands.publish(std::nullopt);
-  }
-  pending_form_save->answer = AccountFormOutcome{AccountFormOutcome::Ended::failed, std::string(pane_closed_message)};
+  const OperationId record =
+      held_operations->accept(std::string(op::kind) + ":" + operation_json(operation),
+                              std::string(owner),
+                              ticket,
+                              std::string(form ? form_not_saved_code : credential_not_saved_code));
+  account_commands.publish(form ? AccountCommand{account_command::SubmitForm{record}}
+                                : AccountCommand{account_command::SubmitReauthentication{record}});
+  return StartOutcome::accepted();
 }
 
 InvokeOutcome SettingsApp::invoke_account_operation(OperationClass operation_class,

@@ -172,6 +172,13 @@ void SettingsApp::hold_system_change(OperationId id, SettingsSection target, Sys
 }
 
 bool SettingsApp::withdraw_request() {
+  // A submit of the account form or credential not taken yet.
+  if (const auto waiting = account_commands.snapshot();
+      waiting && (std::holds_alternative<account_command::SubmitForm>(waiting->value) ||
+                  std::holds_alternative<account_command::SubmitReauthentication>(waiting->value))) {
+    account_commands.publish(std::nullopt);
+    return true;
+  }
   if (device_local_requests.snapshot().tag() == DeviceLocalRequest::Tag::none) {
     return false;
   }

@@ -61,25 +61,37 @@ std::optional<CompletionRecord> SettingsApp::report_record(OperationId id, bool 
   const OperationTicket ticket = *held_operations->ticket_of(id);
   if (auto answer = held_operations->answer(id)) {
     std::optional<CompletionRecord> record;
-    if (*answer) {
+    if (held_operations->cancelled(id)) {
+      record = CompletionRecord{ticket, CompletionRecord::Cancelled{std::string(operation_cancelled_message)}};
+    } else if (*answer) {
       record = CompletionRecord{ticket, CompletionRecord::Succeeded{{}, std::nullopt, std::move(**answer)}};
     } else {
-      record = CompletionRecord{
-          ticket,
-          CompletionRecord::Failed{held_operations->failure_code(id), std::move(answer->error()), std::nullopt, 0}};
+      record = CompletionRecord{ticket,
+                                CompletionRecord::Failed{held_operations->failure_code(id),
+                                                         std::move(answer->error()),
+                                                         std::nullopt,
+                                                         held_operations->failure_flag(id)}};
     }
     // The page shows it before its record goes.
     show_ended_applied_operations();
-    // An account removed, or not: the accounts are read again.
-    if (held_operations->owner_of(id) == SettingsSection(SettingsSection::external_accounts).id()) {
+    // An account removed, or not: the accounts are read again. The page
+    // that saves a form or credential reads them itself, and a check
+    // changes nothing.
+    if (held_operations->failure_code(id) == account_removal_failure_code) {
       reload_accounts();
       rebuild();
     }
     held_operations->forget(id);
     return record;
   }
-  // A cancel ends only what has not really started: a request still in its
-  // cell, or one that waits for a person's confirmation.
+  // A cancel ends a running step that changes nothing (a connection check;
+  // its worker runs on, its result dropped with the record).
+  if (auto dropped = cancel ? held_operations->dropped_by_cancel(id) : std::nullopt) {
+    held_operations->forget(id);
+    return CompletionRecord{ticket, CompletionRecord::Cancelled{std::move(*dropped)}};
+  }
+  // Else a cancel ends only what has not really started: a request still in
+  // its cell, or one that waits for a person's confirmation.
   if (cancel && held_operations->with_page(id)) {
     const bool untaken = withdraw_request();
     if (untaken || held_operations->awaiting_confirmation(id)) {
@@ -94,12 +106,6 @@ std::optional<CompletionRecord>
 SettingsApp::poll_resource_operation(OperationTicket ticket, bool cancel, OperationExtra extra) {
   if (const OperationId id = held_operations->of_ticket(ticket); id != no_operation) {
     return report_record(id, cancel);
-  }
-  if (pending_account_check && ticket == pending_account_check->ticket) {
-    return poll_account_check(ticket, cancel);
-  }
-  if (pending_form_save && std::ranges::find(pending_form_save->tickets, ticket) != pending_form_save->tickets.end()) {
-    return poll_form_save(ticket, cancel);
   }
   if (auto ended = std::ranges::find(ended_at_start, ticket, &CompletionRecord::ticket);
       ended != ended_at_start.end()) {

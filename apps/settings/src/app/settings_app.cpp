@@ -152,7 +152,6 @@ PaneCells SettingsApp::pane_cells() const {
                    account_commands,
                    account_prober,
                    keyboard_layouts,
-                   account_form_outcomes,
                    account_writes,
                    held_operations,
                    staged_display};
@@ -160,7 +159,6 @@ PaneCells SettingsApp::pane_cells() const {
 
 std::unique_ptr<Widget> SettingsApp::build_content() {
   end_hand_off_of_dropped_pane();
-  end_form_save_of_dropped_pane();
   new_pane = true;
   if (section == SettingsSection::external_accounts && account_recovery) {
     return build_page_frame(section, accounts_loading_page());
@@ -257,7 +255,7 @@ void SettingsApp::sync(StateDocument& document, SyncContext& context) {
     }
   }
   settle_account_recovery();
-  held_operations->advance();
+  held_operations->advance(context.now);
   show_ended_applied_operations();
   // A person's change that failed after they left its page: the window
   // tells them.

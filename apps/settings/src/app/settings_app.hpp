@@ -11,6 +11,7 @@
 #include "cells/settings_cells.hpp"
 #include "input_sources/keyboard_layout_catalog.hpp"
 #include "model/display/staged_display.hpp"
+#include "operations/account_operation.hpp"
 #include "panes/accounts/account_changes.hpp"
 #include "runner/applied_operations.hpp"
 #include "search/search_documents.hpp"
@@ -67,6 +68,15 @@ inline constexpr std::string_view operation_still_running_message =
 inline constexpr std::string_view operation_cancelled_message = "The operation was cancelled.";
 inline constexpr std::string_view pane_closed_message = "The Settings pane was closed before the operation finished.";
 inline constexpr std::string_view device_local_failure_code = "device_local_operation_failed";
+// The code of a failed removal of a stored account.
+inline constexpr std::string_view account_removal_failure_code = "account_not_removed";
+// The code of a failed connection check of a stored account.
+inline constexpr std::string_view account_check_failure_code = "account_connection_failed";
+// An agent's connection check of a stored account, while it runs.
+struct AccountTest {
+  std::string id;
+};
+
 // While the account files are put right at start.
 inline constexpr std::string_view accounts_loading_text = "Loading accounts…";
 inline constexpr std::string_view accounts_recovering_message =
@@ -253,16 +263,13 @@ private:
   // the program holds; once it has ended the accounts are read again and
   // the page is built anew.
   kavo_ui::StartOutcome remove_account_operation(kavo_ui::OperationTicket ticket, std::string_view id);
-  // Starts the connection check of the stored account with its saved
-  // credential on a worker; at most one runs.
+  // Checks the stored account with its saved credential on a worker, as an
+  // operation the program holds; at most one runs.
   kavo_ui::StartOutcome start_account_check(kavo_ui::OperationTicket ticket, std::string_view id);
-  std::optional<kavo_ui::CompletionRecord> poll_account_check(kavo_ui::OperationTicket ticket, bool cancel);
-  // Hands a submitted form to the External Accounts pane; the operation
-  // ends when the pane answers, after its connection check.
-  kavo_ui::StartOutcome start_form_save(kavo_ui::OperationTicket ticket, std::string_view payload);
-  std::optional<kavo_ui::CompletionRecord> poll_form_save(kavo_ui::OperationTicket ticket, bool cancel);
-  // Ends a form save whose pane is about to be dropped before it answered.
-  void end_form_save_of_dropped_pane();
+  // Hands a submit of the form or of a replacement credential to the
+  // External Accounts pane with its record, which answers once the check
+  // and the save that follows have ended.
+  kavo_ui::StartOutcome start_account_submit(kavo_ui::OperationTicket ticket, const AccountOperation& operation);
   kavo_ui::InvokeOutcome invoke_account_operation(kavo_ui::OperationClass operation_class,
                                                   std::string_view payload,
                                                   kavo_ui::OperationExtra extra);
@@ -317,25 +324,10 @@ private:
   kavo_ui::SearchCatalog catalog = build_search_catalog();
   AccountCommandCell account_commands{std::nullopt};
   SharedAccountProber account_prober;
-  // The account connection check whose end no poll has reported yet. It is
-  // independent of the busy flag.
-  struct PendingAccountCheck {
-    kavo_ui::OperationTicket ticket;
-    channel::Receiver<ProbeResult> result;
-  };
-  std::optional<PendingAccountCheck> pending_account_check;
-  // The submitted form whose answer not every poll has reported yet: a
-  // submit while its check runs shares that answer.
-  struct PendingFormSave {
-    std::vector<kavo_ui::OperationTicket> tickets;
-    std::optional<AccountFormOutcome> answer;
-  };
-  std::optional<PendingFormSave> pending_form_save;
   // Operations a widget of the page ended as it accepted them (a control whose
   // deed failed), taken at once: the page may be built anew, and the widget
   // dropped, before the ticket is polled. Kept until polled, the latest few.
   std::vector<kavo_ui::CompletionRecord> ended_at_start;
-  AccountFormOutcomeCell account_form_outcomes{std::nullopt};
   WorkerStarter account_check_workers;
   // The one worker that writes account changes, shared with every External
   // Accounts pane: no two changes of the journal overlap.

@@ -22,13 +22,16 @@ struct Reauthenticate {
   std::string id;
   friend bool operator==(const Reauthenticate&, const Reauthenticate&) = default;
 };
+// The submits carry the number of the record they answer; 0 for none.
 struct SubmitForm {
+  std::uint64_t record = 0;
   friend bool operator==(const SubmitForm&, const SubmitForm&) = default;
 };
 struct CancelForm {
   friend bool operator==(const CancelForm&, const CancelForm&) = default;
 };
 struct SubmitReauthentication {
+  std::uint64_t record = 0;
   friend bool operator==(const SubmitReauthentication&, const SubmitReauthentication&) = default;
 };
 struct CancelReauthentication {
@@ -53,17 +56,6 @@ struct AccountCommand {
   std::uint8_t tag() const { return static_cast<std::uint8_t>(value.index()); }
 
   friend bool operator==(const AccountCommand&, const AccountCommand&) = default;
-};
-
-// How a form submitted by a command ended, once its connection check and the
-// save are over: the pane publishes it, SettingsApp answers the operation.
-struct AccountFormOutcome {
-  // Cancelled: the person closed the form while its check ran.
-  enum class Ended : std::uint8_t { saved, failed, cancelled };
-  Ended ended = Ended::failed;
-  std::string message;
-
-  friend bool operator==(const AccountFormOutcome&, const AccountFormOutcome&) = default;
 };
 
 } // namespace settings

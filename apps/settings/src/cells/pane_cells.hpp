@@ -26,8 +26,6 @@ struct PaneCells {
   std::shared_ptr<AccountProber> account_prober;
   // The installed keyboard layouts the window keeps; none: the pane reads them.
   std::shared_ptr<KeyboardLayoutCatalog> keyboard_layouts;
-  // Where the External Accounts pane answers a submitted form.
-  AccountFormOutcomeCell account_form_outcomes{std::nullopt};
   // The one worker that writes the account changes, in order: the window's
   // and every External Accounts pane's.
   std::shared_ptr<SerialQueue> account_writes;

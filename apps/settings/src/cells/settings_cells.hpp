@@ -18,7 +18,6 @@ using SectionRequestCell = kavo_ui::WakeCell<std::optional<SettingsSection>>;
 // The text of the sidebar's search field.
 using SearchTextCell = kavo_ui::WakeCell<std::string>;
 using AccountCommandCell = kavo_ui::WakeCell<std::optional<AccountCommand>>;
-using AccountFormOutcomeCell = kavo_ui::WakeCell<std::optional<AccountFormOutcome>>;
 using DeviceLocalRequestCell = kavo_ui::WakeCell<DeviceLocalRequest>;
 // The failure line a pane's page showed last, which SettingsApp hands to the
 // window to tell where the person looks when its place is out of view.

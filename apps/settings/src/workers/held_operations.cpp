@@ -36,7 +36,7 @@ void held_detail::Record::answer_with(HeldOutcome answer, PutBackWrite written) 
   finishing.reset();
 }
 
-void held_detail::Record::advance() {
+void held_detail::Record::advance(std::optional<kavo_ui::Instant> now) {
   if (outcome) {
     return;
   }
@@ -63,6 +63,9 @@ void held_detail::Record::advance() {
     return;
   }
   if (step_started) {
+    if (now) {
+      follow_step(*now);
+    }
     take_step_result();
     return;
   }
@@ -98,15 +101,28 @@ void held_detail::Record::advance() {
 OperationId HeldOperations::accept(std::string operation,
                                    std::string owner,
                                    std::optional<kavo_ui::OperationTicket> ticket,
-                                   std::string failure_code) {
+                                   std::string failure_code,
+                                   std::uint8_t failure_flag) {
   auto record = std::make_shared<held_detail::Record>();
   record->id = ++last_id;
   record->operation = std::move(operation);
   record->owner = std::move(owner);
   record->ticket = ticket;
   record->failure_code = std::move(failure_code);
+  record->failure_flag = failure_flag;
   records.push_back(std::move(record));
   return last_id;
+}
+
+void HeldOperations::drop_on_cancel(OperationId id, std::string text) {
+  if (auto* record = find(id)) {
+    record->dropped_by_cancel = std::move(text);
+  }
+}
+
+std::optional<std::string> HeldOperations::dropped_by_cancel(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr && !record->outcome ? record->dropped_by_cancel : std::nullopt;
 }
 
 void HeldOperations::place(OperationId id, std::shared_ptr<held_detail::Record> record) {
@@ -121,6 +137,8 @@ void HeldOperations::place(OperationId id, std::shared_ptr<held_detail::Record> 
   record->operation = std::move((*found)->operation);
   record->ticket = (*found)->ticket;
   record->failure_code = std::move((*found)->failure_code);
+  record->failure_flag = (*found)->failure_flag;
+  record->dropped_by_cancel = std::move((*found)->dropped_by_cancel);
   *found = std::move(record);
 }
 
@@ -196,6 +214,16 @@ const std::string& HeldOperations::failure_code(OperationId id) const {
   return record != nullptr ? record->failure_code : nothing;
 }
 
+std::uint8_t HeldOperations::failure_flag(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr ? record->failure_flag : 0;
+}
+
+bool HeldOperations::cancelled(OperationId id) const {
+  const auto* record = find(id);
+  return record != nullptr && record->outcome && record->cancelled;
+}
+
 std::optional<kavo_ui::OperationTicket> HeldOperations::ticket_of(OperationId id) const {
   const auto* record = find(id);
   return record != nullptr ? record->ticket : std::nullopt;
@@ -227,12 +255,15 @@ std::string HeldOperations::status_line() const {
   return {};
 }
 
-void HeldOperations::advance() {
+void HeldOperations::advance(std::optional<kavo_ui::Instant> now) {
+  if (now) {
+    clock = now;
+  }
   {
     // A step's settle may hold something new: walk a copy.
     const auto walked = records;
     for (const auto& record : walked) {
-      record->advance();
+      record->advance(clock);
     }
   }
   // A person's change that ended answers nobody: its page holds it through
@@ -241,7 +272,7 @@ void HeldOperations::advance() {
     if (!record->outcome || record->id != no_operation) {
       return false;
     }
-    if (!*record->outcome && record.use_count() == 1) {
+    if (!*record->outcome && !record->cancelled && record.use_count() == 1) {
       unseen_failures.push_back(record->outcome->error());
     }
     return true;

@@ -27,6 +27,7 @@
 #include <bounded_command/bounded_command.hpp>
 #include <channel/channel.hpp>
 #include <file_writer/file_writer.hpp>
+#include <kavo_ui/instant.hpp>
 #include <kavo_ui/operation.hpp>
 #include <kavo_ui/wake.hpp>
 
@@ -78,11 +79,13 @@ namespace held_detail {
 struct Record {
   virtual ~Record() = default;
   // The writes landed: the step starts; a failed one ends the operation.
-  void advance();
+  // `now` is the window's clock, once it has given one.
+  void advance(std::optional<kavo_ui::Instant> now = std::nullopt);
   // Whether the page handed over a step of its own.
   virtual bool has_step() const { return false; }
   virtual void start_step() {}
   virtual void take_step_result() {}
+  virtual void follow_step(kavo_ui::Instant) {}
   virtual void end_without_step(StepNotRun) {}
   // The answer: at once, or after the put-back's write.
   void answer_with(HeldOutcome answer, PutBackWrite written);
@@ -94,8 +97,13 @@ struct Record {
   std::string owner;
   // Who polls for the answer; none for a person's own change.
   std::optional<kavo_ui::OperationTicket> ticket;
-  // The code of a failure as its caller is told it.
+  // The code of a failure as its caller is told it, and its flag.
   std::string failure_code;
+  std::uint8_t failure_flag = 0;
+  // A step that changes nothing: a cancel drops it, answered with this.
+  std::optional<std::string> dropped_by_cancel;
+  // The person withdrew it while its step ran: answered as cancelled.
+  bool cancelled = false;
   // A request still to be carried out waits only for the person at the
   // device to confirm it: it may still be cancelled.
   bool awaiting_confirmation = false;
@@ -123,6 +131,8 @@ template <class Change, class Result> struct TypedRecord final : Record {
   std::move_only_function<HeldOutcome(Change&, const StepEnd<Result>&)> settle;
   std::move_only_function<PutBackWrite(Change&)> put_back_with;
   std::move_only_function<file_writer::Writes(const Change&)> stored_by;
+  std::move_only_function<std::optional<Result>(Change&, kavo_ui::Instant)> follow_with;
+  std::move_only_function<bool(const Change&)> withdrawn_by;
   std::optional<channel::Receiver<Result>> results;
 
   bool has_step() const override { return true; }
@@ -148,9 +158,19 @@ template <class Change, class Result> struct TypedRecord final : Record {
       finish(std::unexpected(StepNotRun{StepNotRun::Why::lost, std::string(step_lost_text)}));
     }
   }
+  void follow_step(kavo_ui::Instant now) override {
+    if (!results || !follow_with) {
+      return;
+    }
+    if (auto ended = follow_with(change, now)) {
+      results.reset();
+      finish(std::move(*ended));
+    }
+  }
   void end_without_step(StepNotRun why) override { finish(std::unexpected(std::move(why))); }
   void finish(StepEnd<Result> ended) {
     end = std::move(ended);
+    cancelled = withdrawn_by && withdrawn_by(change);
     HeldOutcome answer = settle(change, *end);
     if (answer && stored_by) {
       if (auto writes = stored_by(change); !writes.empty()) {
@@ -255,6 +275,13 @@ template <class Change, class Result> struct HeldPlan {
   // (the time of a check). The answer waits for them, and fails as a
   // setting not saved when one fails.
   std::move_only_function<file_writer::Writes(const Change&)> stored = nullptr;
+  // While the step runs, at each advance with the window's clock: moves a
+  // step of stages on (a check, then the write it allowed), or ends it with
+  // a result of its own (a time limit on the window's clock).
+  std::move_only_function<std::optional<Result>(Change&, kavo_ui::Instant)> follow = nullptr;
+  // Once ended: whether the person withdrew it before it did anything. It
+  // is answered as cancelled, and told to nobody as a failure.
+  std::move_only_function<bool(const Change&)> withdrawn = nullptr;
 };
 
 // What a closing window does with a step's commands: stops them as it stops
@@ -312,7 +339,14 @@ public:
   OperationId accept(std::string operation,
                      std::string owner,
                      std::optional<kavo_ui::OperationTicket> ticket = std::nullopt,
-                     std::string failure_code = {});
+                     std::string failure_code = {},
+                     std::uint8_t failure_flag = 0);
+  // A cancel of the caller drops the running step of `id` (one that changes
+  // nothing), answered with `text`.
+  void drop_on_cancel(OperationId id, std::string text);
+  // The text a cancel of the running `id` is answered with; none when a
+  // cancel does not end it.
+  std::optional<std::string> dropped_by_cancel(OperationId id) const;
 
   // The page hands over what the request `id` (or, with `no_operation`, a
   // person's change) still has to do; its step starts at once when it
@@ -343,6 +377,9 @@ public:
   // Once ended (its writes landed and its step settled): how.
   std::optional<HeldOutcome> answer(OperationId id) const;
   const std::string& failure_code(OperationId id) const;
+  std::uint8_t failure_flag(OperationId id) const;
+  // Once ended: whether the person withdrew it.
+  bool cancelled(OperationId id) const;
   // Who polls for its answer; none for a record nobody polls.
   std::optional<kavo_ui::OperationTicket> ticket_of(OperationId id) const;
   // Whether it still waits only for the person to confirm it.
@@ -357,8 +394,9 @@ public:
   std::string status_line() const;
 
   // Starts the steps whose writes landed and settles those that ended. The
-  // window's thread, at each sync; nothing else moves a record on.
-  void advance();
+  // window's thread, at each sync, with the frame's time when it has one;
+  // nothing else moves a record on.
+  void advance(std::optional<kavo_ui::Instant> now = std::nullopt);
   // The failures of a person's own changes that ended after their page had
   // gone, once each: nobody else would tell them.
   std::vector<std::string> take_unseen_failures();
@@ -390,9 +428,11 @@ private:
     record->settle = std::move(plan.settle);
     record->put_back_with = std::move(plan.put_back);
     record->stored_by = std::move(plan.stored);
+    record->follow_with = std::move(plan.follow);
+    record->withdrawn_by = std::move(plan.withdrawn);
     record->finishing = kavo_ui::WakeHandle().hold_finishing_work();
     place(id, record);
-    record->advance();
+    record->advance(clock);
     return record;
   }
   // Puts the handed-over record where the runner's record of `id` stood,
@@ -405,6 +445,8 @@ private:
   std::vector<std::shared_ptr<held_detail::Record>> records;
   OperationId last_id = no_operation;
   std::vector<std::string> unseen_failures;
+  // The window's clock at its last sync.
+  std::optional<kavo_ui::Instant> clock;
 };
 
 } // namespace settings

@@ -37,11 +37,6 @@ AccountsPane&& AccountsPane::with_commands(AccountCommandCell cell) && {
   return std::move(*this);
 }
 
-AccountsPane&& AccountsPane::with_form_outcomes(AccountFormOutcomeCell cell) && {
-  form_outcomes = std::move(cell);
-  return std::move(*this);
-}
-
 AccountsPane&& AccountsPane::with_prober(SharedAccountProber shared) && {
   prober = std::move(shared);
   return std::move(*this);
@@ -76,7 +71,8 @@ void AccountsPane::reload_accounts() {
 }
 
 bool AccountsPane::needs_idle_sync() const {
-  if (pending_save || pending_reauth) {
+  // The check's time limit runs on the window's clock.
+  if (checking()) {
     return true;
   }
   return page() != nullptr && page()->needs_idle_sync();
@@ -85,7 +81,6 @@ bool AccountsPane::needs_idle_sync() const {
 std::unique_ptr<kavo_ui::Widget> make_accounts_pane(const PaneCells& cells) {
   return kavo_ui::boxed(AccountsPane::new_pane(cells.account_writes)
                             .with_commands(cells.account_commands)
-                            .with_form_outcomes(cells.account_form_outcomes)
                             .with_prober(cells.account_prober ? cells.account_prober : production_account_prober())
                             .with_account_writes(cells.account_writes)
                             .with_status(cells.held_operations));

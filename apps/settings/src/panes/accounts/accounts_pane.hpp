@@ -47,33 +47,14 @@ using CheckResult = ProbeResult;
 inline constexpr std::string_view save_checking_message = "Checking the account before saving…";
 inline constexpr std::string_view no_form_open_message = "no account form is open";
 inline constexpr std::string_view reauth_checking_message = "Checking the replacement credential…";
-inline constexpr std::string_view check_timed_out_message = "connection check timed out";
 inline constexpr std::string_view reauth_check_stopped_message = "credential check stopped unexpectedly";
-inline constexpr std::string_view save_check_without_draft_message = "account check result had no pending draft";
-inline constexpr std::string_view reauth_check_without_draft_message = "credential check result had no pending draft";
 // While a change is being written; the window goes on meanwhile.
 inline constexpr std::string_view saving_account_message = "Saving the account…";
 inline constexpr std::string_view removing_account_message = "Removing the account…";
 inline constexpr std::string_view saving_credential_message = "Saving the new credential…";
 
-// How long a whole connection check may take, on the frame's clock.
-inline constexpr std::chrono::seconds check_time_limit{10};
-
-// A connection check running on a worker: its one result (a success or a
-// failure text) and the frame time after which it counts as failed. The pane
-// only polls it; the window syncs it often enough while it runs.
-struct PendingCheck {
-  channel::Receiver<CheckResult> result;
-  kavo_ui::Instant deadline;
-
-  // The outcome once the check ended: its result, the failure `stopped` when
-  // the worker ended without one, or the time-out at the deadline; none while
-  // it still runs.
-  std::optional<CheckResult> poll(kavo_ui::Instant now, std::string_view stopped);
-};
-
-// A submitted form while its check runs: the id the first check chose and
-// the texts as submitted, checked again once the server accepted them.
+// A submitted form: the id the check chose and the texts as submitted,
+// checked again once the server accepted them.
 struct AccountDraft {
   std::string id;
   AccountFormTexts form;
@@ -81,7 +62,7 @@ struct AccountDraft {
   AccountKind kind = AccountKind::mail;
 };
 
-// A replacement password while its check runs, in a copy of the account's
+// A replacement password, in a copy of the account's
 // vault record whose other fields stay as they were.
 struct ReauthDraft {
   std::string id;
@@ -117,8 +98,6 @@ public:
   static AccountsPane with_store(AccountLists lists, bool examples);
 
   AccountsPane&& with_commands(AccountCommandCell cell) &&;
-  // Where a form submitted by a command is answered once saved or not.
-  AccountsPane&& with_form_outcomes(AccountFormOutcomeCell cell) &&;
   AccountsPane&& with_prober(SharedAccountProber shared) &&;
   // The queue that writes the account changes: the window's, shared with
   // its removals, so no two changes of the journal overlap.
@@ -138,6 +117,8 @@ public:
 
   // The test seam: a change the page shows is being written.
   bool writing() const { return saving || removing || saving_credential || !taken_over.empty(); }
+  // Whether a connection check it shows still runs.
+  bool checking() const;
 
 private:
   // Empties the four form cells and the password.
@@ -160,9 +141,7 @@ private:
   // The sync line of each listed account, as the page shows them now.
   std::vector<std::string> sync_lines() const;
 
-  std::optional<PendingCheck> pending_save;
-  std::optional<PendingCheck> pending_reauth;
-  // The changes being written, each answered once its write has ended.
+  // The changes being checked or written, each answered once it has ended.
   std::shared_ptr<SerialQueue> account_writes = std::make_shared<SerialQueue>();
   std::optional<HeldAccountChange> saving;
   std::optional<HeldAccountChange> removing;
@@ -185,8 +164,6 @@ private:
   std::optional<std::string> editing_id;
   std::optional<std::string> reauth_message;
   std::optional<std::string> reauth_id;
-  std::optional<AccountDraft> save_draft;
-  std::optional<ReauthDraft> reauth_draft;
   std::optional<PendingRemoval> pending_removal;
   TextCell display_name_cell{std::string()};
   TextCell email_cell{std::string()};
@@ -196,17 +173,15 @@ private:
   SecretBuffer password_buffer = std::make_shared<kavo_ui::TextBuffer>();
   SecretBuffer reauth_buffer = std::make_shared<kavo_ui::TextBuffer>();
   AccountCommandCell commands{std::nullopt};
-  AccountFormOutcomeCell form_outcomes{std::nullopt};
-  // A command submitted the form: its end is answered in form_outcomes.
-  bool form_outcome_owed = false;
   SharedAccountProber prober = production_account_prober();
   accounts::status::AccountSyncStatusStore statuses;
   // The sync lines of the last sync; their ages move on with the clock.
   std::vector<std::string> shown_sync_lines;
   bool examples = false;
-  bool submit_form_requested = false;
+  // A submit asked by a command, with the record it answers.
+  std::optional<OperationId> submit_form_requested;
   bool cancel_form_requested = false;
-  bool submit_reauth_requested = false;
+  std::optional<OperationId> submit_reauth_requested;
   bool cancel_reauth_requested = false;
   std::optional<AccountKind> form_kind;
   // Unix seconds now, for the age of the last sync.
@@ -220,8 +195,6 @@ private:
   void serve_edit_keys(kavo_ui::StateDocument& document);
   void serve_cancel_form(kavo_ui::StateDocument& document);
   void serve_submit_form(kavo_ui::StateDocument& document, kavo_ui::Instant now);
-  // Publishes how the submitted form ended when a command asked for it.
-  void answer_form(AccountFormOutcome::Ended ended, std::string message = {});
   void serve_reauth_keys(kavo_ui::StateDocument& document);
   void serve_cancel_reauth(kavo_ui::StateDocument& document);
   void serve_submit_reauth(kavo_ui::StateDocument& document, kavo_ui::Instant now);
@@ -230,25 +203,26 @@ private:
   FormSnapshot form_snapshot() const;
   // Drops a refusal of the form once the form has changed since it came.
   void follow_refused_form();
-  // Checks the account against its server on a worker; the failure text
-  // `stopped` when the worker ends without a result.
-  PendingCheck start_check(accounts::Account account,
-                           secrets::SecretText credential,
-                           kavo_ui::Instant now,
-                           std::string_view stopped);
+  // What a submit asks the server, its deadline from `now`.
+  AccountCheck check_of(accounts::Account account,
+                        secrets::SecretText credential,
+                        kavo_ui::Instant now,
+                        std::string_view stopped) const;
   // Queues the change on the account writes as a change the window holds.
   HeldAccountChange write_account_change(AccountChange change, std::move_only_function<AccountResult()> job);
   // Takes over the running changes this page did not ask for, and shows
   // those that ended.
   void take_over_changes();
   void poll_taken_over();
-  // The checked draft validated again and saved on the account writes.
-  void start_account_save(AccountDraft draft);
+  // The draft checked with its server, then validated again and saved on
+  // the account writes, answering `record`.
+  void start_account_save(OperationId record, AccountDraft draft, AccountCheck check);
   void poll_account_save();
   void start_removal(PendingRemoval removal);
   void poll_removal();
-  // The replacement credential saved into the vault on the account writes.
-  void start_credential_save(ReauthDraft draft);
+  // The replacement credential checked, then saved into the vault on the
+  // account writes, answering `record`.
+  void start_credential_save(OperationId record, ReauthDraft draft, AccountCheck check);
   void poll_credential_save();
   void open_reauth(std::string id);
   void close_reauth();
@@ -257,8 +231,6 @@ private:
   // The removal keys that hold a press not yet served.
   std::vector<std::string> pressed_removal_keys(const kavo_ui::StateDocument& document) const;
   void follow_sync_ages();
-  void poll_save_check(kavo_ui::Instant now);
-  void poll_reauth_check(kavo_ui::Instant now);
 };
 
 } // namespace settings::panes

@@ -33,32 +33,6 @@ std::string config_text(const nlohmann::ordered_json& config, std::string_view m
   return found != config.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-// Ends a check that has finished: a failure drops its draft and becomes the
-// message; a success without a draft says so. False while it still runs.
-template <class Draft>
-bool finish_check(std::optional<PendingCheck>& pending,
-                  std::optional<Draft>& draft,
-                  std::optional<std::string>& message,
-                  kavo_ui::Instant now,
-                  std::string_view stopped,
-                  std::string_view without_draft) {
-  if (!pending) {
-    return false;
-  }
-  auto outcome = pending->poll(now, stopped);
-  if (!outcome) {
-    return false;
-  }
-  pending.reset();
-  if (!*outcome) {
-    draft.reset();
-    message = std::move(outcome->error());
-  } else if (!draft) {
-    message = std::string(without_draft);
-  }
-  return true;
-}
-
 } // namespace
 
 void AccountsPane::reset_form_fields() {
@@ -99,6 +73,16 @@ void AccountsPane::start_edit(std::string_view id) {
 }
 
 void AccountsPane::serve_command(StateDocument& document) {
+  // While a form's save is checked or written, the commands that would open
+  // another form wait for its end; a submit beside a click joins it.
+  if (saving) {
+    const auto waiting = commands.snapshot();
+    if (!waiting || std::holds_alternative<account_command::Add>(waiting->value) ||
+        std::holds_alternative<account_command::Edit>(waiting->value) ||
+        std::holds_alternative<account_command::Reauthenticate>(waiting->value)) {
+      return;
+    }
+  }
   auto command = kavo_ui::take(commands);
   if (!command) {
     return;
@@ -120,11 +104,11 @@ void AccountsPane::serve_command(StateDocument& document) {
           (void)take_state_flag(document, reauth_request_key(value.id));
           open_reauth(value.id);
         } else if constexpr (std::is_same_v<T, account_command::SubmitForm>) {
-          submit_form_requested = true;
+          submit_form_requested = value.record;
         } else if constexpr (std::is_same_v<T, account_command::CancelForm>) {
           cancel_form_requested = true;
         } else if constexpr (std::is_same_v<T, account_command::SubmitReauthentication>) {
-          submit_reauth_requested = true;
+          submit_reauth_requested = value.record;
         } else if constexpr (std::is_same_v<T, account_command::CancelReauthentication>) {
           cancel_reauth_requested = true;
         }
@@ -157,6 +141,11 @@ void AccountsPane::serve_edit_keys(StateDocument& document) {
 
 void AccountsPane::serve_cancel_form(StateDocument& document) {
   const bool pressed = take_state_flag(document, form_cancel_key);
+  if (saving && saving->change().checking && (pressed || cancel_form_requested)) {
+    // Nothing is written yet: the person's Cancel ends the save unsaved.
+    *saving->change().withdrawn = true;
+    saving.reset();
+  }
   if (saving) {
     // A save being written ends first: the form closes with it, or this
     // closes it after its failure.
@@ -169,12 +158,9 @@ void AccountsPane::serve_cancel_form(StateDocument& document) {
   if (!form_kind) {
     return;
   }
-  answer_form(AccountFormOutcome::Ended::cancelled);
   form_kind.reset();
   editing_id.reset();
   form_message.reset();
-  pending_save.reset();
-  save_draft.reset();
   reset_form_fields();
   request_rebuild();
 }
@@ -198,7 +184,7 @@ FormSnapshot AccountsPane::form_snapshot() const {
 
 void AccountsPane::follow_refused_form() {
   // "Checking…" and "Saving…" speak of the work that runs, not of the fields.
-  if (!form_kind || !form_message || pending_save || saving) {
+  if (!form_kind || !form_message || saving) {
     refused_form.reset();
     return;
   }
@@ -214,33 +200,29 @@ void AccountsPane::follow_refused_form() {
   }
 }
 
-PendingCheck AccountsPane::start_check(accounts::Account account,
-                                       secrets::SecretText credential,
-                                       kavo_ui::Instant now,
-                                       std::string_view stopped) {
-  auto [sender, receiver] = channel::make_channel<CheckResult>();
-  auto job = [shared = prober, account = std::move(account), credential = std::move(credential)] {
-    return shared->probe(account, credential.view());
-  };
-  auto fault = [stopped = std::string(stopped)](const WorkerFault&) { return CheckResult(std::unexpected(stopped)); };
-  workers.start("kavo-account-check", std::move(sender), std::move(job), fault);
-  return PendingCheck{std::move(receiver), now.after(check_time_limit)};
+AccountCheck AccountsPane::check_of(accounts::Account account,
+                                    secrets::SecretText credential,
+                                    kavo_ui::Instant now,
+                                    std::string_view stopped) const {
+  return AccountCheck{std::move(account), std::move(credential), now.after(check_time_limit), std::string(stopped)};
 }
 
 void AccountsPane::serve_submit_form(StateDocument& document, kavo_ui::Instant now) {
   const bool pressed = take_state_flag(document, form_save_key);
-  const bool requested = std::exchange(submit_form_requested, false);
+  const auto requested = std::exchange(submit_form_requested, std::nullopt);
   if (!requested && !pressed) {
     return;
   }
-  form_outcome_owed = form_outcome_owed || requested;
+  const OperationId record = requested.value_or(no_operation);
+  auto refuse = [&](std::string text) { operations->end(record, std::unexpected(std::move(text))); };
   if (!form_kind) {
-    answer_form(AccountFormOutcome::Ended::failed, std::string(no_form_open_message));
+    refuse(std::string(no_form_open_message));
     return;
   }
   // A second request of the same click, or one while the check runs or its
   // save is written, is answered with that save's end.
-  if (pending_save || saving) {
+  if (saving) {
+    join_account_change(*operations, record, *saving);
     return;
   }
   auto form = submitted_form();
@@ -248,13 +230,14 @@ void AccountsPane::serve_submit_form(StateDocument& document, kavo_ui::Instant n
   request_rebuild();
   if (!validated) {
     form_message = std::move(validated.error());
-    answer_form(AccountFormOutcome::Ended::failed, std::string(save_failure_prefix) + *form_message);
+    refuse(std::string(save_failure_prefix) + *form_message);
     return;
   }
-  save_draft = AccountDraft{validated->account.id, std::move(form), editing_id, *form_kind};
-  pending_save =
-      start_check(std::move(validated->account), std::move(validated->credential), now, save_check_stopped_message);
-  form_message = std::string(save_checking_message);
+  std::string id = validated->account.id;
+  start_account_save(
+      record,
+      AccountDraft{std::move(id), std::move(form), editing_id, *form_kind},
+      check_of(std::move(validated->account), std::move(validated->credential), now, save_check_stopped_message));
 }
 
 void AccountsPane::open_reauth(std::string id) {
@@ -267,8 +250,6 @@ void AccountsPane::open_reauth(std::string id) {
 void AccountsPane::close_reauth() {
   reauth_id.reset();
   reauth_message.reset();
-  pending_reauth.reset();
-  reauth_draft.reset();
   reauth_buffer->clear();
   request_rebuild();
 }
@@ -291,6 +272,10 @@ void AccountsPane::serve_reauth_keys(StateDocument& document) {
 
 void AccountsPane::serve_cancel_reauth(StateDocument& document) {
   const bool pressed = take_state_flag(document, reauth_cancel_key);
+  if (saving_credential && saving_credential->change().checking && (pressed || cancel_reauth_requested)) {
+    *saving_credential->change().withdrawn = true;
+    saving_credential.reset();
+  }
   if (saving_credential) {
     // The credential being written ends first, as a form's save does.
     cancel_reauth_requested = cancel_reauth_requested || pressed;
@@ -303,34 +288,44 @@ void AccountsPane::serve_cancel_reauth(StateDocument& document) {
 
 void AccountsPane::serve_submit_reauth(StateDocument& document, kavo_ui::Instant now) {
   const bool pressed = take_state_flag(document, reauth_save_key);
-  if (!std::exchange(submit_reauth_requested, false) && !pressed) {
+  const auto requested = std::exchange(submit_reauth_requested, std::nullopt);
+  if (!requested && !pressed) {
     return;
   }
-  if (pending_reauth || saving_credential || !reauth_id) {
+  const OperationId record = requested.value_or(no_operation);
+  if (saving_credential) {
+    join_account_change(*operations, record, *saving_credential);
+    return;
+  }
+  if (!reauth_id) {
+    operations->end(record, std::unexpected(std::string(no_reauth_open_message)));
     return;
   }
   request_rebuild();
+  auto refuse = [&](std::string_view text) {
+    reauth_message = std::string(text);
+    operations->end(record, std::unexpected(*reauth_message));
+  };
   const auto password = secrets::SecretText::take(reauth_buffer->get());
   const auto trimmed = trim_white_space(password.view());
   if (trimmed.empty()) {
-    reauth_message = std::string(account_form_text::enter_password);
+    refuse(account_form_text::enter_password);
     return;
   }
   const auto store = accounts::AccountStore::load();
   const auto* account = store.get(*reauth_id);
   if (account == nullptr) {
-    reauth_message = std::string(account_form_text::account_gone);
+    refuse(account_form_text::account_gone);
     return;
   }
   const auto opened = accounts::vault::SecretVault::open();
-  accounts::vault::SecretRecord record;
-  if (const auto* stored = opened.get(*reauth_id)) {
-    record = stored->clone();
+  accounts::vault::SecretRecord stored;
+  if (const auto* saved = opened.get(*reauth_id)) {
+    stored = saved->clone();
   }
-  record.secret = secrets::SecretText(trimmed);
-  reauth_draft = ReauthDraft{*reauth_id, record.clone()};
-  pending_reauth = start_check(*account, std::move(record.secret), now, reauth_check_stopped_message);
-  reauth_message = std::string(reauth_checking_message);
+  stored.secret = secrets::SecretText(trimmed);
+  auto check = check_of(*account, secrets::SecretText(stored.secret.view()), now, reauth_check_stopped_message);
+  start_credential_save(record, ReauthDraft{*reauth_id, std::move(stored)}, std::move(check));
 }
 
 void AccountsPane::serve_removal(StateDocument& document) {
@@ -396,58 +391,6 @@ std::vector<std::string> AccountsPane::pressed_removal_keys(const StateDocument&
   return pressed;
 }
 
-std::optional<CheckResult> PendingCheck::poll(kavo_ui::Instant now, std::string_view stopped) {
-  auto received = result.try_recv();
-  if (received) {
-    return std::move(*received);
-  }
-  if (received.error() == channel::TryRecvError::disconnected) {
-    return std::unexpected(std::string(stopped));
-  }
-  if (now >= deadline) {
-    return std::unexpected(std::string(check_timed_out_message));
-  }
-  return std::nullopt;
-}
-
-void AccountsPane::poll_save_check(kavo_ui::Instant now) {
-  if (!finish_check(
-          pending_save, save_draft, form_message, now, save_check_stopped_message, save_check_without_draft_message)) {
-    return;
-  }
-  request_rebuild();
-  // A draft is left only when the server accepted it.
-  auto draft = std::exchange(save_draft, std::nullopt);
-  if (!draft) {
-    answer_form(AccountFormOutcome::Ended::failed, std::string(save_failure_prefix) + form_message.value_or(""));
-    return;
-  }
-  start_account_save(std::move(*draft));
-}
-
-void AccountsPane::answer_form(AccountFormOutcome::Ended ended, std::string message) {
-  if (std::exchange(form_outcome_owed, false)) {
-    form_outcomes.publish(AccountFormOutcome{ended, std::move(message)});
-  }
-}
-
-void AccountsPane::poll_reauth_check(kavo_ui::Instant now) {
-  if (!finish_check(pending_reauth,
-                    reauth_draft,
-                    reauth_message,
-                    now,
-                    reauth_check_stopped_message,
-                    reauth_check_without_draft_message)) {
-    return;
-  }
-  request_rebuild();
-  auto draft = std::exchange(reauth_draft, std::nullopt);
-  if (!draft) {
-    return;
-  }
-  start_credential_save(std::move(*draft));
-}
-
 std::vector<std::string> AccountsPane::sync_lines() const {
   std::vector<std::string> lines;
   if (examples) {
@@ -473,22 +416,20 @@ void AccountsPane::follow_sync_ages() {
 void AccountsPane::sync(StateDocument& document, kavo_ui::SyncContext& context) {
   take_over_changes();
   poll_taken_over();
-  // While a form's save is written, the commands and presses that would
-  // open another form wait for its end.
+  serve_command(document);
+  // While a form's save is checked or written, the presses that would open
+  // another form wait for its end.
   if (!saving) {
-    serve_command(document);
     serve_add_keys(document);
     serve_edit_keys(document);
   }
   serve_cancel_form(document);
   serve_submit_form(document, context.now);
-  poll_save_check(context.now);
   poll_account_save();
   follow_refused_form();
   serve_reauth_keys(document);
   serve_cancel_reauth(document);
   serve_submit_reauth(document, context.now);
-  poll_reauth_check(context.now);
   poll_credential_save();
   poll_removal();
   serve_removal(document);

@@ -122,17 +122,17 @@ WidgetBox row_buttons(const AccountRow& row) {
   return spaced_buttons(std::move(buttons));
 }
 
-// What the page says while a change it took over is written.
-std::string_view running_change_text(AccountChange::Kind kind) {
-  switch (kind) {
+// What the page says while a change it took over is checked or written.
+std::string_view running_change_text(const AccountChange& change) {
+  switch (change.kind) {
   case AccountChange::Kind::save:
-    return saving_account_message;
+    return change.checking ? save_checking_message : saving_account_message;
   case AccountChange::Kind::removal:
     return removing_account_message;
   case AccountChange::Kind::credential:
     break;
   }
-  return saving_credential_message;
+  return change.checking ? reauth_checking_message : saving_credential_message;
 }
 
 } // namespace
@@ -149,7 +149,7 @@ struct AccountsView {
     if (pane.removing) {
       removal_line = std::string(removing_account_message);
     } else if (!pane.taken_over.empty()) {
-      removal_line = std::string(running_change_text(pane.taken_over.front().change().kind));
+      removal_line = std::string(running_change_text(pane.taken_over.front().change()));
     } else if (pane.removal_message) {
       removal_line = removal_failure_text(*pane.removal_message);
     } else {
@@ -186,7 +186,7 @@ struct AccountsView {
                                password_input(pane.password_buffer, "accounts.form.password", "Password")));
     std::optional<std::string> form_line;
     if (pane.form_message) {
-      const bool running = pane.pending_save || pane.saving;
+      const bool running = pane.saving.has_value();
       form_line = running ? *pane.form_message : std::string(save_failure_prefix) + *pane.form_message;
     }
     rows.push_back(caption_text(form_caption));
@@ -253,9 +253,8 @@ std::unique_ptr<kavo_ui::Widget> AccountsPane::view() const {
     cards.push_back(AccountsView::form_card(*this, *form_kind));
   }
   if (reauth_id) {
-    auto status = reauth_message
-                      ? std::optional(reauth_status_line(*reauth_message, pending_reauth || saving_credential))
-                      : std::nullopt;
+    auto status = reauth_message ? std::optional(reauth_status_line(*reauth_message, saving_credential.has_value()))
+                                 : std::nullopt;
     cards.push_back(reauth_card(*reauth_id, reauth_buffer, std::move(status)));
   }
   // A pending removal whose account is gone from the list shows no card.

@@ -52,19 +52,31 @@ HeldAccountChange AccountsPane::write_account_change(AccountChange change,
   return hold_account_change(*operations, no_operation, account_writes, workers, std::move(change), std::move(job));
 }
 
-void AccountsPane::start_account_save(AccountDraft draft) {
-  form_message = std::string(saving_account_message);
-  AccountChange change{AccountChange::Kind::save, draft.id, std::nullopt};
-  // The window answers the form's command once the save is written, even
-  // after this page has gone.
-  if (std::exchange(form_outcome_owed, false)) {
-    change.answer_to = form_outcomes;
-  }
-  saving = write_account_change(std::move(change), [draft = std::move(draft)] { return save_checked(draft); });
+void AccountsPane::start_account_save(OperationId record, AccountDraft draft, AccountCheck check) {
+  form_message = std::string(save_checking_message);
+  AccountChange change{AccountChange::Kind::save, draft.id};
+  // The program answers the submit once checked and written, even after
+  // this page has gone.
+  saving = hold_checked_change(*operations,
+                               record,
+                               account_writes,
+                               workers,
+                               workers,
+                               prober,
+                               std::move(check),
+                               std::move(change),
+                               [draft = std::move(draft)] { return save_checked(draft); });
 }
 
 void AccountsPane::poll_account_save() {
-  if (!saving || !saving->ended()) {
+  if (saving && !saving->ended()) {
+    if (!saving->change().checking && form_message != saving_account_message) {
+      form_message = std::string(saving_account_message);
+      request_rebuild();
+    }
+    return;
+  }
+  if (!saving) {
     return;
   }
   const auto saved = account_change_result(saving->end());
@@ -72,7 +84,6 @@ void AccountsPane::poll_account_save() {
   request_rebuild();
   if (!saved) {
     form_message = saved.error();
-    answer_form(AccountFormOutcome::Ended::failed, std::string(save_failure_prefix) + *form_message);
     return;
   }
   form_kind.reset();
@@ -80,14 +91,13 @@ void AccountsPane::poll_account_save() {
   editing_id.reset();
   reset_form_fields();
   reload_accounts();
-  answer_form(AccountFormOutcome::Ended::saved);
 }
 
 void AccountsPane::start_removal(PendingRemoval removal) {
   removal_message.reset();
   // A leftover press of its "Remove" asks nothing while it goes.
   removed_ids.push_back(removal.id);
-  removing = write_account_change(AccountChange{AccountChange::Kind::removal, removal.id, std::nullopt},
+  removing = write_account_change(AccountChange{AccountChange::Kind::removal, removal.id},
                                   [kind = removal.kind, id = removal.id] { return remove_account(kind, id); });
 }
 
@@ -107,19 +117,35 @@ void AccountsPane::poll_removal() {
   reload_accounts();
 }
 
-void AccountsPane::start_credential_save(ReauthDraft draft) {
-  reauth_message = std::string(saving_credential_message);
-  AccountChange change{AccountChange::Kind::credential, draft.id, std::nullopt};
-  saving_credential = write_account_change(std::move(change), [draft = std::move(draft)]() mutable -> AccountResult {
-    // Only the vault changes: no journal, the account store is not touched.
-    auto opened = accounts::vault::SecretVault::open();
-    opened.put(draft.id, std::move(draft.record));
-    return opened.try_save();
-  });
+void AccountsPane::start_credential_save(OperationId record, ReauthDraft draft, AccountCheck check) {
+  reauth_message = std::string(reauth_checking_message);
+  AccountChange change{AccountChange::Kind::credential, draft.id};
+  saving_credential = hold_checked_change(*operations,
+                                          record,
+                                          account_writes,
+                                          workers,
+                                          workers,
+                                          prober,
+                                          std::move(check),
+                                          std::move(change),
+                                          [draft = std::move(draft)]() mutable -> AccountResult {
+                                            // Only the vault changes: no journal, the account store is
+                                            // not touched.
+                                            auto opened = accounts::vault::SecretVault::open();
+                                            opened.put(draft.id, std::move(draft.record));
+                                            return opened.try_save();
+                                          });
 }
 
 void AccountsPane::poll_credential_save() {
-  if (!saving_credential || !saving_credential->ended()) {
+  if (saving_credential && !saving_credential->ended()) {
+    if (!saving_credential->change().checking && reauth_message != saving_credential_message) {
+      reauth_message = std::string(saving_credential_message);
+      request_rebuild();
+    }
+    return;
+  }
+  if (!saving_credential) {
     return;
   }
   const auto saved = account_change_result(saving_credential->end());
@@ -135,11 +161,19 @@ void AccountsPane::poll_credential_save() {
   reauth_buffer->clear();
 }
 
+bool AccountsPane::checking() const {
+  const auto checks = [](const std::optional<HeldAccountChange>& change) {
+    return change && !change->ended() && change->change().checking;
+  };
+  return checks(saving) || checks(saving_credential) ||
+         std::ranges::any_of(taken_over, [](const auto& change) { return change.change().checking; });
+}
+
 void AccountsPane::take_over_changes() {
   const auto owner = SettingsSection(SettingsSection::external_accounts).id();
   for (auto& change : operations->running_of<AccountChange, AccountResult>(owner)) {
     const auto mine = [&](const std::optional<HeldAccountChange>& own) { return own && *own == change; };
-    if (mine(saving) || mine(removing) || mine(saving_credential) ||
+    if (is_withdrawn(change.change()) || mine(saving) || mine(removing) || mine(saving_credential) ||
         std::ranges::find(taken_over, change) != taken_over.end()) {
       continue;
     }

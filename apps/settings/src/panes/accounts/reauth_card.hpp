@@ -13,6 +13,7 @@ namespace settings::panes {
 
 inline constexpr std::string_view reauth_save_key = "settings.accounts.reauth.save";
 inline constexpr std::string_view reauth_cancel_key = "settings.accounts.reauth.cancel";
+inline constexpr std::string_view no_reauth_open_message = "no account is being signed in again";
 
 // "settings.accounts.reauth.{id}": a row's "Sign in again" was pressed.
 std::string reauth_request_key(std::string_view id);

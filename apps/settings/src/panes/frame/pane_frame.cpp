@@ -163,7 +163,7 @@ void PaneFrame::sync_content(kavo_ui::StateDocument& document, kavo_ui::SyncCont
   // A pane outside a window keeps records of its own, which nobody else
   // moves on.
   if (!status_attached) {
-    operations->advance();
+    operations->advance(context.now);
   }
   settle_saves(document);
   if (content) {

@@ -74,6 +74,20 @@ std::vector<KindRow> accounts_rows() {
        .device = {{"faults", {{"accounts.store.save", "the disk is full"}}}},
        .answer = "failed: could not remove account metadata: the disk is full",
        .written = {{"kavo/accounts/accounts.json", std::string(stored_accounts)}}},
+      {.name = "an account's connection check while another section shows",
+       .section = SettingsSection::external_accounts,
+       .asked = {"settings.account:m1", "test"},
+       .answer = "succeeded: IMAP sign-in succeeded",
+       .written = {{"kavo/accounts/accounts.json", std::string(stored_accounts)}},
+       .secrets = {{"m1", "secret"}},
+       .probed = "IMAP sign-in succeeded"},
+      {.name = "an account's connection check the server refuses while another section shows",
+       .section = SettingsSection::external_accounts,
+       .asked = {"settings.account:w1", "test"},
+       .answer = "failed: server rejected the saved credential",
+       .written = {{"kavo/accounts/accounts.json", std::string(stored_accounts)}},
+       .secrets = {{"w1", "secret"}},
+       .probed = "!server rejected the saved credential"},
   };
 }
 

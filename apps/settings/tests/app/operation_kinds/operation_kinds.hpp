@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -89,6 +90,11 @@ struct KindRow {
   std::vector<Probe> store = {};
   // Files written before the window opens.
   std::vector<FileText> written = {};
+  // Account secrets in the vault before the window opens: id and secret.
+  std::vector<std::pair<std::string, std::string>> secrets = {};
+  // The window's account checks answer this (a refusal after "!") instead
+  // of asking a server; none: the window's own prober.
+  std::optional<std::string> probed = std::nullopt;
   // The system files afterwards.
   std::vector<FileLine> files = {};
   // Texts the section's new page shows one after another: while it runs

@@ -8,6 +8,7 @@
 #include "operation_kinds/operation_kinds.hpp"
 
 #include "actions/section_open.hpp"
+#include "app/launch_description.hpp"
 #include "app/settings_app.hpp"
 
 #include <kavo_test/device.hpp>
@@ -21,6 +22,7 @@
 #include <sim/device_store.hpp>
 #include <stored_file/stored_file.hpp>
 
+#include <accounts/vault.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +97,21 @@ bool holds_line(const std::filesystem::path& file, const std::string& line) {
 }
 
 // Whether the answer reads as expected: a trailing "…" matches any end.
+// Answers every account check as its row says, asking no server.
+class RowProber final : public AccountProber {
+public:
+  explicit RowProber(std::string answer) : answer(std::move(answer)) {}
+  ProbeResult probe(const accounts::Account&, std::string_view) const override {
+    if (answer.starts_with('!')) {
+      return std::unexpected(answer.substr(1));
+    }
+    return answer;
+  }
+
+private:
+  std::string answer;
+};
+
 bool reads_as(const std::string& answer, const std::string& expected) {
   const std::string any = "…";
   if (expected.ends_with(any)) {
@@ -112,7 +129,19 @@ protected:
     for (const auto& file : GetParam().written) {
       kavo_test::write_file(file_of(sandbox, file.path), file.text);
     }
-    open_on_road(kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1800, 1.0}));
+    if (!GetParam().secrets.empty()) {
+      auto vault = accounts::vault::SecretVault::open();
+      for (const auto& [id, secret] : GetParam().secrets) {
+        vault.put(id, accounts::vault::SecretRecord{secrets::SecretText(secret)});
+      }
+      ASSERT_TRUE(vault.try_save());
+    }
+    const auto window = kavo_test::window_of(kavo_ui::SurfaceSize{1280, 1800, 1.0});
+    if (GetParam().probed) {
+      open_on_road(settings_launch_description(build_pane, std::make_shared<RowProber>(*GetParam().probed)), window);
+    } else {
+      open_on_road(window);
+    }
     driver->pump();
   }
 

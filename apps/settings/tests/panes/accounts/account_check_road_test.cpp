@@ -141,6 +141,7 @@ TEST_F(AccountCheck, OneCheckAtATimeEndedByThePollOrItsCancel) {
 
   ASSERT_EQ(start_test(3, "w1"), kavo_ui::StartOutcome::accepted());
   EXPECT_EQ(held->run_all(), 2u) << "the cancelled worker runs to its end; its result is dropped";
+  driver->pump();
   EXPECT_EQ(driver->poll(Driver::ticket(1)), std::nullopt) << "the cancelled ticket is gone";
   EXPECT_EQ(
       driver->poll(Driver::ticket(3)),
@@ -165,6 +166,8 @@ TEST_F(AccountCheck, RefusalsAndFailures) {
 
   ASSERT_EQ(start_test(3, "m1"), kavo_ui::StartOutcome::accepted());
   held->run_all();
+  // The window takes the check's end at its sync.
+  driver->pump();
   EXPECT_EQ(driver->poll(Driver::ticket(3)),
             (CompletionRecord{
                 Driver::ticket(3),
@@ -173,6 +176,7 @@ TEST_F(AccountCheck, RefusalsAndFailures) {
 
   app().set_account_check_workers(WorkerStarter::dropping_results());
   ASSERT_EQ(start_test(4, "m1"), kavo_ui::StartOutcome::accepted());
+  driver->pump();
   EXPECT_EQ(
       driver->poll(Driver::ticket(4)),
       (CompletionRecord{Driver::ticket(4),

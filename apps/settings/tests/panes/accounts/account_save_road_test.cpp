@@ -64,7 +64,6 @@ protected:
                                   [this, shared_starter](SettingsSection, const PaneCells& cells) {
                                     AccountsPane pane = AccountsPane::new_pane(cells.account_writes)
                                                             .with_commands(cells.account_commands)
-                                                            .with_form_outcomes(cells.account_form_outcomes)
                                                             .with_prober(prober)
                                                             .with_status(cells.held_operations);
                                     pane.use_workers(*shared_starter);
@@ -231,7 +230,10 @@ TEST_F(AccountSaveRoad, AnAgentsSaveIsAnsweredWithTheChecksEnd) {
   EXPECT_NE(store_file().find("Home files"), std::string::npos) << "only the accepted one was saved";
 }
 
-TEST_F(AccountSaveRoad, AnAgentsSaveWithoutAFormIsRefusedAndOneWhosePaneIsClosedFails) {
+// The submitted form is the program's from the moment the page took it:
+// its check and save go on after another section is shown, and the agent
+// is answered with what was done.
+TEST_F(AccountSaveRoad, AnAgentsSaveWithoutAFormIsRefusedAndOneWhosePageGoesIsCheckedAndSaved) {
   open_window();
   EXPECT_FALSE(road->invoke(driver->loop(), "settings.section:external_accounts", "save-form", {}))
       << "no form is shown to save";
@@ -241,13 +243,21 @@ TEST_F(AccountSaveRoad, AnAgentsSaveWithoutAFormIsRefusedAndOneWhosePaneIsClosed
   ASSERT_TRUE(ticket);
   driver->run_frame();
   ASSERT_NE(agent("settings.section:network", "open").kind, RoadOutcome::Kind::rejected);
+  EXPECT_FALSE(kavo_test::poll_frames(
+      *driver, [&] { return road->poll(driver->loop(), *ticket, false).value_or(std::nullopt); }, {16}))
+      << "not answered while the check runs";
+  EXPECT_EQ(store_file(), mail_and_files_store);
+  finish_checks();
   auto outcome = kavo_test::poll_frames(
       *driver, [&] { return road->poll(driver->loop(), *ticket, false).value_or(std::nullopt); }, {16});
   ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::failed);
-  EXPECT_EQ(outcome->message, "The Settings pane was closed before the operation finished.");
-  finish_checks();
-  EXPECT_EQ(store_file(), mail_and_files_store);
+  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::succeeded) << outcome->message;
+  EXPECT_NE(store_file().find("Home files"), std::string::npos);
+  const auto store = accounts::AccountStore::load();
+  const auto added = std::ranges::find(store.accounts, "Home files", &accounts::Account::display_name);
+  ASSERT_NE(added, store.accounts.end());
+  EXPECT_EQ(secret_of(added->id), right_password);
+  EXPECT_FALSE(std::filesystem::exists(journal()));
 }
 
 TEST_F(AccountSaveRoad, AWorkerThatEndsWithoutAResultEndsTheCheck) {
@@ -269,6 +279,23 @@ TEST_F(AccountSaveRoad, CancellingDuringTheCheckSavesNothing) {
   EXPECT_EQ(store_file(), mail_and_files_store);
   EXPECT_FALSE(page_shows("Home files"));
   EXPECT_FALSE(road->last_notice());
+
+  // An agent's save the person cancels during its check is answered so.
+  fill_webdav_form(right_password);
+  auto ticket = road->invoke(driver->loop(), "settings.section:external_accounts", "save-form", {});
+  ASSERT_TRUE(ticket);
+  driver->run_frame();
+  ASSERT_TRUE(page_shows("Checking the account before saving…"));
+  driver->advance(400ms);
+  click("settings.accounts.form.cancel");
+  EXPECT_FALSE(page_shows("Add Files (WebDAV) account"));
+  finish_checks();
+  auto outcome = kavo_test::poll_frames(
+      *driver, [&] { return road->poll(driver->loop(), *ticket, false).value_or(std::nullopt); }, {16});
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, RoadOutcome::Kind::cancelled) << outcome->message;
+  EXPECT_EQ(store_file(), mail_and_files_store);
+  EXPECT_FALSE(page_shows("Checking the account before saving…"));
 }
 
 TEST_F(AccountSaveRoad, AnAccountWhoseKindChangedDuringTheCheckIsNotSaved) {
@@ -355,6 +382,11 @@ TEST_F(AccountSaveRoad, ANewPasswordAcceptedByTheServerReplacesOnlyTheSecret) {
   finish_checks();
   EXPECT_TRUE(page_shows("Could not update credential: IMAP server rejected the saved credential"));
   EXPECT_EQ(secret_of("m1"), "old-pw");
+  // The click's request is answered with the check's end.
+  ASSERT_TRUE(road->last_notice());
+  EXPECT_EQ(road->last_notice()->kind, RoadOutcome::Kind::failed);
+  EXPECT_EQ(road->last_notice()->message, "IMAP server rejected the saved credential");
+  const auto refused = *road->last_notice();
 
   // Opening the card again empties its entry.
   ASSERT_NE(agent("settings.account:m1", "reauthenticate").kind, RoadOutcome::Kind::rejected);
@@ -368,7 +400,8 @@ TEST_F(AccountSaveRoad, ANewPasswordAcceptedByTheServerReplacesOnlyTheSecret) {
   EXPECT_EQ(vault.get("m1")->fields, (nlohmann::ordered_json{{"kind", "password"}}));
   EXPECT_EQ(store_file(), mail_and_files_store);
   EXPECT_FALSE(std::filesystem::exists(journal()));
-  EXPECT_FALSE(road->last_notice());
+  ASSERT_TRUE(road->last_notice());
+  EXPECT_EQ(*road->last_notice(), refused) << "the accepted one is no notice: " << road->last_notice()->message;
 }
 
 TEST_F(AccountSaveRoad, TheReplacementCardRefusesWhatItCannotCheck) {

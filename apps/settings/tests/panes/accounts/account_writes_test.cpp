@@ -55,7 +55,6 @@ protected:
     auto factory = replacing_pane(SettingsSection::external_accounts, [held](SettingsSection, const PaneCells& cells) {
       AccountsPane pane = AccountsPane::new_pane(cells.account_writes)
                               .with_commands(cells.account_commands)
-                              .with_form_outcomes(cells.account_form_outcomes)
                               .with_prober(std::make_shared<AcceptingProber>())
                               .with_account_writes(cells.account_writes)
                               .with_status(cells.held_operations);
